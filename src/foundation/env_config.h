@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace tovana {
+
+// The build's environment constants.
+class EnvConfig
+{
+public:
+    [[nodiscard]] static QString environment();
+    // The backend origin, fixed at build time; tests point it at their stand-in.
+    [[nodiscard]] static QString backendOrigin();
+    static void setBackendOriginForTesting(const QString &origin);
+
+    [[nodiscard]] static QString cognitoRegion();
+    [[nodiscard]] static QString appVersion();
+    [[nodiscard]] static bool isDeveloperBuild();
+    // The development mock-login token; empty in release builds, where no
+    // stored token is ever treated as the mock one.
+    [[nodiscard]] static QString mockLoginToken();
+    [[nodiscard]] static QString identityWebDomain();
+
+    static void debugPrintConfig();
+};
+
+} // namespace tovana

@@ -1,0 +1,140 @@
+#include "secure_store.h"
+
+#include <QCoroSignal>
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
+
+#include <qt6keychain/keychain.h>
+
+Q_LOGGING_CATEGORY(lcSecureStore, "tovana.platform.securestore")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+std::shared_ptr<SecureStore> &installed()
+{
+    static std::shared_ptr<SecureStore> store;
+    return store;
+}
+
+bool keyringUsable()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    if (env.value(u"TOVANA_SECURE_STORE"_s) == u"memory"_s)
+        return false;
+#if defined(Q_OS_LINUX)
+    // libsecret needs a session bus; without one qtkeychain fails on every call.
+    return env.contains(u"DBUS_SESSION_BUS_ADDRESS"_s);
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+SecureStore &SecureStore::instance()
+{
+    auto &store = installed();
+    if (!store) {
+        if (keyringUsable()) {
+            store = std::make_shared<KeychainSecureStore>(u"Tovana"_s);
+        } else {
+            qCInfo(lcSecureStore) << "[SecureStore] No keyring available; credentials are kept in memory only";
+            store = std::make_shared<MemorySecureStore>();
+        }
+    }
+    return *store;
+}
+
+void SecureStore::setInstance(std::shared_ptr<SecureStore> store)
+{
+    installed() = std::move(store);
+}
+
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
+{
+    auto it = _values.constFind(key);
+    if (it == _values.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<> MemorySecureStore::write(QString key, QString value)
+{
+    _values.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<> MemorySecureStore::remove(QString key)
+{
+    _values.remove(key);
+    co_return;
+}
+
+KeychainSecureStore::KeychainSecureStore(QString service)
+    : _service(std::move(service))
+{
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+{
+    if (auto it = _cache.constFind(key); it != _cache.constEnd())
+        co_return *it;
+    if (_keyringBroken)
+        co_return std::nullopt;
+
+    auto *job = new QKeychain::ReadPasswordJob(_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+
+    std::optional<QString> value;
+    if (job->error() == QKeychain::NoError) {
+        value = job->textData();
+    } else if (job->error() != QKeychain::EntryNotFound) {
+        qCWarning(lcSecureStore) << "[SecureStore] Keyring read failed:" << job->errorString();
+        _keyringBroken = true;
+    }
+    _cache.insert(key, value);
+    co_return value;
+}
+
+QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
+{
+    _cache.insert(key, value);
+    if (_keyringBroken)
+        co_return;
+    auto *job = new QKeychain::WritePasswordJob(_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError) {
+        qCWarning(lcSecureStore) << "[SecureStore] Keyring write failed; keeping the value in memory only:"
+                                 << job->errorString();
+        _keyringBroken = true;
+    }
+}
+
+QCoro::Task<> KeychainSecureStore::remove(QString key)
+{
+    _cache.insert(key, std::nullopt);
+    if (_keyringBroken)
+        co_return;
+    auto *job = new QKeychain::DeletePasswordJob(_service);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        qCWarning(lcSecureStore) << "[SecureStore] Keyring delete failed:" << job->errorString();
+}
+
+} // namespace tovana

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+namespace tovana::test {
+
+// Virtual time for tests: nothing happens until advance() moves the clock,
+// which fires every due timer in order and lets the event loop run the
+// coroutines they resume.
+class ManualClock final : public Clock, public std::enable_shared_from_this<ManualClock>
+{
+public:
+    explicit ManualClock(qint64 startMs = 1'767'225'600'000); // 2026-01-01T00:00:00Z
+
+    qint64 nowMs() const override { return _now; }
+    ClockTimer *createTimer(QObject *parent = nullptr) override;
+
+    void advance(qint64 ms);
+    void setNow(qint64 ms) { _now = ms; }
+    // Runs pending events (replies, resumed coroutines) without moving time.
+    static void settle();
+    [[nodiscard]] int activeTimerCount() const;
+
+private:
+    friend class ManualTimer;
+    struct Pending
+    {
+        QPointer<ClockTimer> timer;
+        qint64 due;
+        quint64 serial;
+    };
+    void schedule(ClockTimer *timer, qint64 due);
+    void unschedule(ClockTimer *timer);
+
+    qint64 _now;
+    quint64 _serial = 0;
+    QList<Pending> _pending;
+};
+
+// Installs a ManualClock for the lifetime of the guard.
+class ManualClockGuard
+{
+public:
+    ManualClockGuard();
+    ~ManualClockGuard();
+    ManualClock &operator*() { return *_clock; }
+    ManualClock *operator->() { return _clock.get(); }
+
+private:
+    std::shared_ptr<ManualClock> _clock;
+};
+
+} // namespace tovana::test

@@ -1,0 +1,90 @@
+#include "qml_load_helper.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana::test {
+
+QmlLoadHelper::QmlLoadHelper()
+    : _engine(std::make_unique<QQmlEngine>())
+{
+    _engine->addImportPath(u"qrc:/qt/qml"_s);
+    QObject::connect(_engine.get(), &QQmlEngine::warnings, _engine.get(), [this](const QList<QQmlError> &errors) {
+        for (const auto &e : errors)
+            _warnings.append(e.toString());
+    });
+}
+
+QmlLoadHelper::~QmlLoadHelper()
+{
+    _ownedWindow.reset();
+}
+
+QQmlEngine *QmlLoadHelper::engine() const
+{
+    return _engine.get();
+}
+
+QObject *QmlLoadHelper::load(const QUrl &url, const QVariantMap &properties, const QString &shotName)
+{
+    QQmlComponent component(_engine.get(), url);
+    if (component.isError()) {
+        for (const auto &e : component.errors())
+            _warnings.append(e.toString());
+        return nullptr;
+    }
+    return finish(component.createWithInitialProperties(properties), shotName);
+}
+
+QObject *QmlLoadHelper::loadType(const QString &module, const QString &type, const QVariantMap &properties,
+                                 const QString &shotName)
+{
+    // Qt 6.4 has no QQmlComponent::loadFromModule; a one-line document does the same.
+    const auto source = u"import %1\n%2 {}\n"_s.arg(module, type);
+    QQmlComponent component(_engine.get());
+    component.setData(source.toUtf8(), QUrl(u"qrc:/tovana-test/%1.qml"_s.arg(type)));
+    if (component.isError()) {
+        for (const auto &e : component.errors())
+            _warnings.append(e.toString());
+        return nullptr;
+    }
+    return finish(component.createWithInitialProperties(properties), shotName);
+}
+
+QObject *QmlLoadHelper::finish(QObject *root, const QString &shotName)
+{
+    if (!root)
+        return nullptr;
+    if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+        _window = window;
+        static_cast<QObject *>(window)->setParent(_engine.get());
+    } else if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        _ownedWindow = std::make_unique<QQuickWindow>();
+        _window = _ownedWindow.get();
+        _window->resize(int(std::max<qreal>(item->width(), 400)), int(std::max<qreal>(item->height(), 300)));
+        item->setParentItem(_window->contentItem());
+        item->setParent(_window);
+    } else {
+        root->setParent(_engine.get());
+        return root;
+    }
+    _window->show();
+    if (!QTest::qWaitForWindowExposed(_window))
+        _warnings.append(u"window was never exposed"_s);
+    QTest::qWait(50);
+
+    const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
+    if (!dir.isEmpty() && !shotName.isEmpty()) {
+        QDir().mkpath(dir);
+        _window->grabWindow().save(dir + u'/' + shotName + u".png"_s);
+    }
+    return root;
+}
+
+} // namespace tovana::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace tovana::test {
+
+// Loads a QML file or module type offscreen and records every QML warning, so
+// a load test fails on any of them. When TOVANA_GRAB_DIR is set, load() also
+// saves a PNG of what it rendered there, named after `shotName`.
+class QmlLoadHelper
+{
+public:
+    QmlLoadHelper();
+    ~QmlLoadHelper();
+
+    [[nodiscard]] QQmlEngine *engine() const;
+
+    // Creates the component with the given initial properties (controllers
+    // go in here) and shows it in an offscreen window. Returns the root object.
+    QObject *load(const QUrl &url, const QVariantMap &properties = {}, const QString &shotName = {});
+    QObject *loadType(const QString &module, const QString &type, const QVariantMap &properties = {},
+                      const QString &shotName = {});
+
+    [[nodiscard]] QStringList warnings() const { return _warnings; }
+    [[nodiscard]] QQuickWindow *window() const { return _window; }
+
+private:
+    QObject *finish(QObject *root, const QString &shotName);
+
+    std::unique_ptr<QQmlEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    std::unique_ptr<QQuickWindow> _ownedWindow;
+    QStringList _warnings;
+};
+
+} // namespace tovana::test

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace tovana::test {
+
+// Starts a coroutine and keeps its outcome, so a test can advance virtual
+// time or wait for loopback traffic and then look at the result.
+template<typename T>
+class TaskProbe
+{
+    struct State
+    {
+        bool done = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    };
+
+public:
+    explicit TaskProbe(QCoro::Task<T> task)
+        : _state(std::make_shared<State>())
+    {
+        run(std::move(task), _state);
+    }
+
+    [[nodiscard]] bool done() const { return _state->done; }
+    [[nodiscard]] bool failed() const { return _state->done && _state->error; }
+
+    // Waits in real time for loopback traffic; false on time-out.
+    bool wait(int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor([this] { return _state->done; }, timeoutMs);
+    }
+
+    // The result; rethrows the coroutine's exception.
+    decltype(auto) result() const
+    {
+        if (_state->error)
+            std::rethrow_exception(_state->error);
+        if constexpr (!std::is_void_v<T>)
+            return *_state->value;
+    }
+
+    // Whether the coroutine ended with an exception of type E.
+    template<typename E>
+    [[nodiscard]] bool failedWith() const
+    {
+        if (!_state->error)
+            return false;
+        try {
+            std::rethrow_exception(_state->error);
+        } catch (const E &) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
+    // what() of the exception the coroutine ended with; empty when none.
+    [[nodiscard]] QString errorText() const
+    {
+        if (!_state->error)
+            return {};
+        try {
+            std::rethrow_exception(_state->error);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        return QStringLiteral("unknown exception");
+    }
+
+private:
+    static QCoro::Task<> run(QCoro::Task<T> task, std::shared_ptr<State> state)
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+            } else {
+                state->value = co_await std::move(task);
+            }
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
+    }
+
+    std::shared_ptr<State> _state;
+};
+
+} // namespace tovana::test

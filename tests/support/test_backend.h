@@ -1,0 +1,34 @@
+#pragma once
+
+#include "standin_backend.h"
+
+#include <memory>
+
+namespace tovana::test {
+
+// A stand-in backend on a free loopback port, with the app's backend origin
+// and the settings and secure stores pointed at fresh in-memory ones for as
+// long as the fixture lives.
+class TestBackend
+{
+public:
+    TestBackend();
+    ~TestBackend();
+
+    standin::StandinBackend *operator->() { return _backend.get(); }
+    standin::StandinBackend &operator*() { return *_backend; }
+    [[nodiscard]] standin::HttpServer &http() { return _backend->http(); }
+
+private:
+    std::unique_ptr<standin::StandinBackend> _backend;
+};
+
+// Fresh in-memory settings and secure stores, without a server.
+class FreshStores
+{
+public:
+    FreshStores();
+    ~FreshStores();
+};
+
+} // namespace tovana::test
