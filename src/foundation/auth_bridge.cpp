@@ -1,0 +1,52 @@
+#include "auth_bridge.h"
+
+#include "preferences.h"
+
+namespace tovana {
+
+namespace {
+struct Cache
+{
+    QString token;
+    QString userId;
+};
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+} // namespace
+
+QCoro::Task<> AuthBridge::initialize()
+{
+    try {
+        const auto token = co_await Preferences::instance().getToken();
+        const auto userId = co_await Preferences::instance().getUserId();
+        cache().token = token.value_or(QString());
+        cache().userId = userId.value_or(QString());
+    } catch (...) {
+        // Never raises: a failing store leaves the previous values.
+    }
+}
+
+QCoro::Task<> AuthBridge::refresh()
+{
+    co_await initialize();
+}
+
+QString AuthBridge::getAuthToken()
+{
+    return cache().token;
+}
+
+QString AuthBridge::getUserId()
+{
+    return cache().userId;
+}
+
+void AuthBridge::clear()
+{
+    cache() = {};
+}
+
+} // namespace tovana
