@@ -1,11 +1,13 @@
 #include "app_startup.h"
 
+#include "first_frame_reporter.h"
 #include "foundation/env_config.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(lcStartup, "tovana.app.startup")
 
@@ -28,6 +30,8 @@ QCoro::Task<> AppStartup::_run(QQmlApplicationEngine *engine)
     if (!guard)
         co_return;
     guard->load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
+    if (!guard->rootObjects().isEmpty())
+        reportFirstFrame(qobject_cast<QQuickWindow *>(guard->rootObjects().constFirst()));
     Q_EMIT rootLoaded();
 }
 
