@@ -1,5 +1,7 @@
 #include "standin_backend.h"
 
+#include "routes.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
@@ -8,6 +10,7 @@ StandinBackend::StandinBackend(QObject *parent)
     : QObject(parent)
 {
     registerCoreRoutes();
+    installAllRoutes(*this);
 }
 
 bool StandinBackend::listen(quint16 port)

@@ -5,7 +5,9 @@
 
 #include <QObject>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tovana::standin {
 
@@ -18,6 +20,15 @@ struct DemoAccount
     QString lastName = QStringLiteral("User");
     QString phoneNumber = QStringLiteral("+15555550100");
     QString handle = QStringLiteral("demo");
+};
+
+// One area of the backend (users, intake, chat, ...): its routes and its
+// in-memory state. Each area lives in its own routes_<area>.cpp and is
+// installed once by StandinBackend's constructor.
+class RouteArea
+{
+public:
+    virtual ~RouteArea() = default;
 };
 
 // The local stand-in for the service's backend: an HTTP server on loopback
@@ -39,6 +50,26 @@ public:
     // A fresh ID token for the demo account.
     [[nodiscard]] QString demoToken(qint64 lifetimeSeconds = 3600) const;
 
+    // Creates and keeps an area; the area registers its routes in its constructor.
+    template<typename Area>
+    Area &addArea()
+    {
+        auto area = std::make_unique<Area>(*this);
+        auto &ref = *area;
+        _areas.push_back(std::move(area));
+        return ref;
+    }
+    // The first installed area of that type (tests reach into its state).
+    template<typename Area>
+    Area *area() const
+    {
+        for (const auto &a : _areas) {
+            if (auto *typed = dynamic_cast<Area *>(a.get()))
+                return typed;
+        }
+        return nullptr;
+    }
+
     // The caller's user id from a verified bearer token, or the 401 answer to send.
     struct Caller
     {
@@ -56,6 +87,7 @@ private:
     HttpServer _http;
     TokenIssuer _tokens;
     DemoAccount _demo;
+    std::vector<std::unique_ptr<RouteArea>> _areas;
 };
 
 } // namespace tovana::standin
