@@ -74,7 +74,13 @@ HttpServer::HttpServer(QObject *parent)
     connect(&_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer()
+{
+    // Connections a client keeps alive close as the server goes; their
+    // handlers must not reach members that are already destroyed.
+    for (auto *socket : _server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+}
 
 bool HttpServer::listen(quint16 port, const QHostAddress &address)
 {
@@ -180,6 +186,7 @@ void HttpServer::dispatch(QTcpSocket *socket, Request request)
     }
 
     if (!found) {
+        bool recorded = false;
         const auto segments = request.path.split(u'/', Qt::SkipEmptyParts);
         for (const auto &route : std::as_const(_routes)) {
             if (route.method != request.method || route.segments.size() != segments.size())
@@ -196,15 +203,22 @@ void HttpServer::dispatch(QTcpSocket *socket, Request request)
             if (!match)
                 continue;
             request.params = params;
-            _requests.append(request);
-            Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
+            if (!recorded) {
+                _requests.append(request);
+                Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
+                recorded = true;
+            }
             response = route.handler(request);
+            if (response.passToNext)
+                continue;
             found = true;
             break;
         }
         if (!found) {
-            _requests.append(request);
-            Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
+            if (!recorded) {
+                _requests.append(request);
+                Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
+            }
             response = Response::error(404, u"Not found"_s);
         }
     } else {

@@ -45,10 +45,20 @@ struct Response
     bool hang = false;        // never answer (the client's time-out must act)
     QList<Chunk> chunks;      // when set: stream these, then close (no Content-Length)
     bool keepStreamOpen = false; // after the chunks, leave the connection open
+    // A handler that answers only some requests of a shared path (such as one
+    // area's keys of a common update route) returns pass() for the others:
+    // the next matching route, registered earlier, answers them instead.
+    bool passToNext = false;
 
     static Response json(const QJsonValue &value, int status = 200);
     static Response error(int status, const QString &message);
     static Response text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain");
+    static Response pass()
+    {
+        Response r;
+        r.passToNext = true;
+        return r;
+    }
     Response &withHeader(const QByteArray &name, const QByteArray &value)
     {
         headers.append(qMakePair(name, value));

@@ -1,12 +1,31 @@
 #include "routes.h"
 
 #include "standin_backend.h"
+#include "routes_chat.h"
+#include "routes_chat_account.h"
+#include "routes_intake.h"
+#include "routes_users.h"
+#include "routes_matching.h"
+#include "routes_profile_photo.h"
+#include "routes_safety.h"
+#include "routes_update_check.h"
+#include "routes_speech.h"
 
 namespace tovana::standin {
 
 void installAllRoutes(StandinBackend &backend)
 {
     Q_UNUSED(backend);
+    backend.addArea<UsersArea>();
+    backend.addArea<IntakeArea>();
+    backend.addArea<ChatAccountArea>();
+    backend.addArea<ChatArea>();
+    backend.addArea<UpdateCheckArea>();
+    backend.addArea<SafetyArea>();
+    backend.addArea<MatchingArea>();
+    // After the users area: its photo keys of "/updateUserInfo" answer first.
+    backend.addArea<ProfilePhotoArea>();
+    backend.addArea<SpeechArea>();
 }
 
 } // namespace tovana::standin

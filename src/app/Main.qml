@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tovana.Frame
 
 ApplicationWindow {
     id: window
@@ -7,12 +8,47 @@ ApplicationWindow {
     height: 800
     visible: true
     title: "Tovana"
-    color: "#0B1220"
+    color: TovanaTheme.scaffoldBg
+    font.family: "Poppins"
 
-    Label {
-        anchors.centerIn: parent
-        text: "Tovana"
-        color: "#FFFFFF"
-        font.pixelSize: 32
+    TvStackView {
+        id: pages
+        objectName: "pages"
+        anchors.fill: parent
+        initialItem: startPage
+    }
+
+    Component {
+        id: startPage
+
+        Rectangle {
+            color: TovanaTheme.scaffoldBg
+
+            TvRadialGlow {
+                anchors.fill: parent
+            }
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 24
+
+                TovanaLogoWidget {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 120
+                }
+                TvText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    role: "displayHeading"
+                    text: "Tovana"
+                    color: TovanaTheme.textPrimary
+                }
+            }
+        }
+    }
+
+    ToastLayer {
+        objectName: "toastLayer"
+        anchors.fill: parent
+        backdrop: pages
     }
 }

@@ -1,8 +1,13 @@
 #include "device_fingerprint_service.h"
 
 #include "platform/key_value_store.h"
+#include "uuid_generator.h"
 
-#include <QUuid>
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcDeviceFingerprint, "tovana.foundation.device")
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +27,21 @@ QCoro::Task<std::optional<QString>> DeviceFingerprintService::getDeviceId()
 {
     if (_deviceId)
         co_return _deviceId;
-    _deviceId = co_await _getOrCreateWebId();
+    bool failed = false;
+    try {
+        _deviceId = co_await _getOrCreateWebId();
+        if (_deviceId)
+            KeyValueStore::instance().setString(kKey, *_deviceId);
+    } catch (const std::exception &e) {
+        qCWarning(lcDeviceFingerprint).noquote()
+            << u"DeviceFingerprintService: Error getting device ID: "_s + QString::fromUtf8(e.what());
+        failed = true;
+    }
+    if (failed) {
+        const auto stored = co_await _getStoredId();
+        // An empty copy is no identifier; the next call tries again.
+        _deviceId = stored && !stored->isEmpty() ? stored : std::nullopt;
+    }
     co_return _deviceId;
 }
 
@@ -32,14 +51,18 @@ QCoro::Task<QString> DeviceFingerprintService::_getOrCreateWebId()
     const auto stored = store.getString(kKey);
     if (stored && !stored->isEmpty())
         co_return *stored;
-    const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto id = UuidGenerator::generateV4();
     store.setString(kKey, id);
     co_return id;
 }
 
 QCoro::Task<std::optional<QString>> DeviceFingerprintService::_getStoredId()
 {
-    co_return KeyValueStore::instance().getString(kKey);
+    try {
+        co_return KeyValueStore::instance().getString(kKey);
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 } // namespace tovana

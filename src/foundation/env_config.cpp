@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+Q_LOGGING_CATEGORY(lcEnvConfig, "tovana.foundation.config")
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -42,6 +44,11 @@ QString EnvConfig::appVersion()
     return QStringLiteral(TOVANA_APP_VERSION);
 }
 
+QString EnvConfig::buildNumber()
+{
+    return QStringLiteral(TOVANA_BUILD_NUMBER);
+}
+
 bool EnvConfig::isDeveloperBuild()
 {
     return TOVANA_DEVELOPER_BUILD;
@@ -57,9 +64,36 @@ QString EnvConfig::identityWebDomain()
     return QStringLiteral(TOVANA_IDENTITY_WEB_DOMAIN);
 }
 
+QString EnvConfig::elevenLabsApiKey()
+{
+    return {};
+}
+
+QString EnvConfig::mixpanelToken()
+{
+    return {};
+}
+
 void EnvConfig::debugPrintConfig()
 {
-    // Filled in with the full print-out by the configuration work.
+    const auto setOrNot = [](const QString &key) { return key.isEmpty() ? u"NOT SET"_s : u"SET"_s; };
+    const QStringList lines{
+        u"=== EnvConfig ==="_s,
+        u"Environment: "_s + environment(),
+        u"API Base URL: "_s + backendOrigin(),
+        u"Cognito Region: "_s + cognitoRegion(),
+        u"ElevenLabs Key: "_s + setOrNot(elevenLabsApiKey()),
+        u"Mixpanel Token: "_s + setOrNot(mixpanelToken()),
+        u"Feature Flags:"_s,
+        u"  - Hearts: false"_s,
+        u"  - DM: false"_s,
+        u"  - Voice Mode: true"_s,
+        u"  - Mood Check-in: true"_s,
+        u"  - Verification: false"_s,
+        u"================="_s,
+    };
+    for (const auto &line : lines)
+        qCDebug(lcEnvConfig).noquote() << line;
 }
 
 } // namespace tovana

@@ -15,12 +15,19 @@ public:
 
     [[nodiscard]] static QString cognitoRegion();
     [[nodiscard]] static QString appVersion();
+    [[nodiscard]] static QString buildNumber();
     [[nodiscard]] static bool isDeveloperBuild();
     // The development mock-login token; empty in release builds, where no
     // stored token is ever treated as the mock one.
     [[nodiscard]] static QString mockLoginToken();
     [[nodiscard]] static QString identityWebDomain();
 
+    // Keys the build environment may supply; both absent in this configuration
+    // (the speech and analytics services carry their own).
+    [[nodiscard]] static QString elevenLabsApiKey();
+    [[nodiscard]] static QString mixpanelToken();
+
+    // The configuration print-out at start; keys are named, never shown.
     static void debugPrintConfig();
 };
 

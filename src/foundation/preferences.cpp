@@ -1,11 +1,16 @@
 #include "preferences.h"
 
 #include "auth_bridge.h"
+#include "platform/clock.h"
 #include "platform/identity_client.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcPreferences, "tovana.foundation.preferences")
 
@@ -16,6 +21,75 @@ namespace tovana {
 namespace {
 const auto kUserToken = u"user_token"_s;
 const auto kUserId = u"user_id"_s;
+const auto kUserEmail = u"user_email"_s;
+const auto kUserName = u"user_name"_s;
+const auto kLoginStatus = u"login_status"_s;
+const auto kInTakeStatus = u"In_take_status"_s;
+const auto kTermsAccepted = u"terms_accepted"_s;
+const auto kTermsAcceptedDate = u"terms_accepted_date"_s;
+const auto kSelectedLanguage = u"selected_language"_s;
+const auto kCommunicationMode = u"communication_mode"_s;
+const auto kHasRatedApp = u"has_rated_app"_s;
+const auto kIsVerifiedUser = u"is_verified_user"_s;
+const auto kNotificationsEnabled = u"notifications_enabled"_s;
+const auto kNotificationPermissionAsked = u"notification_permission_asked"_s;
+const auto kUserGender = u"user_gender"_s;
+const auto kGenderPreference = u"gender_preference"_s;
+const auto kPreferredLanguage = u"preferred_language"_s;
+const auto kPreferredAgeMin = u"preferred_age_min"_s;
+const auto kPreferredAgeMax = u"preferred_age_max"_s;
+const auto kIntentionText = u"intention_text"_s;
+const auto kLocalRadiusMiles = u"local_radius_miles"_s;
+const auto kLocalPinLatitude = u"local_pin_latitude"_s;
+const auto kLocalPinLongitude = u"local_pin_longitude"_s;
+const auto kLocalPinName = u"local_pin_name"_s;
+const auto kMockMatchingMode = u"connect_mock_matching_mode"_s;
+const auto kUserInterests = u"user_interests"_s;
+const auto kActiveSession = u"active_session"_s;
+const auto kLastApiSessionId = u"last_api_session_id"_s;
+const auto kLastApiMessage = u"last_api_message"_s;
+const auto kLastApiMessageIndex = u"last_api_message_index"_s;
+const auto kLastApiTimestamp = u"last_api_timestamp"_s;
+const auto kPendingPartyJoinId = u"pending_party_join_id"_s;
+const auto kPendingPartyJoinShareCode = u"pending_party_join_share_code"_s;
+const auto kPendingPartyJoinIntent = u"pending_party_join_intent"_s;
+const auto kReferralCode = u"referral_code"_s;
+const auto kSeenFriendRequestIds = u"seen_friend_request_ids"_s;
+const auto kDismissedUpdateVersion = u"dismissed_update_version"_s;
+const auto kLastUpdateCheckTime = u"last_update_check_time"_s;
+
+constexpr qint64 kLastApiRequestMaxAgeMinutes = 30;
+
+// The "sub" claim of an ID token, or nothing when the token is not a
+// three-part JWT or carries no "sub". A payload that cannot be decoded raises.
+std::optional<QString> subjectOf(const QString &idToken)
+{
+    const auto parts = idToken.split(u'.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    auto payload = parts.at(1).toLatin1();
+    while (payload.size() % 4 != 0)
+        payload.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(
+        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw std::runtime_error("token payload is not base64url");
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw std::runtime_error("token payload is not a JSON object");
+    const auto sub = doc.object().value(u"sub"_s);
+    if (sub.isUndefined() || sub.isNull())
+        return std::nullopt;
+    if (!sub.isString())
+        throw std::runtime_error("token claim sub is not text");
+    return sub.toString();
+}
+
+QString describe(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
 } // namespace
 
 Preferences &Preferences::instance()
@@ -31,7 +105,21 @@ KeyValueStore &Preferences::store() const
 
 QCoro::Task<std::optional<QString>> Preferences::getToken()
 {
-    // The full algorithm (fresh token from the identity session) is filled in with the settings work.
+    try {
+        const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+        if (session.isSignedIn) {
+            if (session.hasTokenError()) {
+                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s
+                                                                  : session.tokensError);
+            }
+            const auto token = session.tokens->idToken;
+            co_await SecureStore::instance().write(kUserToken, token);
+            qCDebug(lcPreferences) << "Preferences: Got fresh token from Cognito";
+            co_return token;
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcPreferences).noquote() << u"Preferences: Cognito token refresh failed: "_s + describe(e);
+    }
     co_return co_await SecureStore::instance().read(kUserToken);
 }
 
@@ -43,6 +131,29 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
 
 QCoro::Task<std::optional<QString>> Preferences::getUserId()
 {
+    try {
+        const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+        if (session.isSignedIn) {
+            if (session.hasTokenError()) {
+                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s
+                                                                  : session.tokensError);
+            }
+            const auto sub = subjectOf(session.tokens->idToken);
+            if (sub && !sub->isEmpty()) {
+                const auto stored = store().getString(kUserId);
+                if (stored != *sub) {
+                    qCDebug(lcPreferences).noquote()
+                        << u"Preferences: Syncing userId from Cognito: %1 (was: %2)"_s.arg(
+                               *sub, stored.value_or(u"null"_s));
+                    store().setString(kUserId, *sub);
+                    co_await AuthBridge::refresh();
+                }
+                co_return sub;
+            }
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcPreferences).noquote() << u"Preferences: Failed to sync userId from Cognito: "_s + describe(e);
+    }
     co_return store().getString(kUserId);
 }
 
@@ -55,8 +166,163 @@ QCoro::Task<> Preferences::saveUserId(QString id)
 QCoro::Task<> Preferences::clearAll()
 {
     co_await SecureStore::instance().remove(kUserToken);
-    store().remove(kUserId);
+    for (const auto &key : {kUserId, kUserEmail, u"user_phone"_s, kUserName, kActiveSession, kIsVerifiedUser,
+                            kSeenFriendRequestIds, kPendingPartyJoinId, kPendingPartyJoinIntent,
+                            kPendingPartyJoinShareCode, u"profile_image_url"_s, u"profile_image_local_path"_s,
+                            u"user_location"_s, u"user_bio"_s, kUserInterests, u"sms_reminder_enabled"_s}) {
+        store().remove(key);
+    }
+    // The chat package reads the bridge synchronously; left filled, the next
+    // person to sign in would send the previous person's bearer token.
+    AuthBridge::clear();
 }
+
+void Preferences::saveEmail(const QString &email) { store().setString(kUserEmail, email); }
+std::optional<QString> Preferences::getEmail() const { return store().getString(kUserEmail); }
+void Preferences::saveName(const QString &name) { store().setString(kUserName, name); }
+std::optional<QString> Preferences::getName() const { return store().getString(kUserName); }
+void Preferences::saveLoginStatus(bool status) { store().setBool(kLoginStatus, status); }
+bool Preferences::getLoginStatus() const { return store().getBool(kLoginStatus).value_or(false); }
+void Preferences::saveInTakeStatus(bool status) { store().setBool(kInTakeStatus, status); }
+bool Preferences::getInTakeStatus() const { return store().getBool(kInTakeStatus).value_or(false); }
+void Preferences::saveTermsAccepted() { store().setBool(kTermsAccepted, true); }
+void Preferences::setTermsAcceptedDate(const QString &isoDate) { store().setString(kTermsAcceptedDate, isoDate); }
+
+void Preferences::saveLanguageCode(const QString &code) { store().setString(kSelectedLanguage, code); }
+QString Preferences::getLanguageCode() const { return store().getString(kSelectedLanguage).value_or(u"en"_s); }
+std::optional<QString> Preferences::getCommunicationMode() const { return store().getString(kCommunicationMode); }
+bool Preferences::getHasRatedApp() const { return store().getBool(kHasRatedApp).value_or(false); }
+bool Preferences::getVerifiedStatus() const { return store().getBool(kIsVerifiedUser).value_or(false); }
+
+void Preferences::saveNotificationEnabled(bool enabled) { store().setBool(kNotificationsEnabled, enabled); }
+void Preferences::saveNotificationPermissionAsked() { store().setBool(kNotificationPermissionAsked, true); }
+
+void Preferences::setUserPreferences(const QVariantMap &preferences)
+{
+    auto &kv = KeyValueStore::instance();
+    for (auto it = preferences.cbegin(); it != preferences.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::Bool)
+            kv.setBool(it.key(), it.value().toBool());
+    }
+}
+
+void Preferences::saveUserGender(const QString &gender) { store().setString(kUserGender, gender); }
+QString Preferences::getUserGender() const { return store().getString(kUserGender).value_or(QString()); }
+void Preferences::saveGenderPreference(const QString &preference) { store().setString(kGenderPreference, preference); }
+QString Preferences::getGenderPreference() const
+{
+    return store().getString(kGenderPreference).value_or(u"everyone"_s);
+}
+void Preferences::savePreferredLanguage(const QString &language) { store().setString(kPreferredLanguage, language); }
+QString Preferences::getPreferredLanguage() const
+{
+    return store().getString(kPreferredLanguage).value_or(u"english"_s);
+}
+void Preferences::savePreferredAgeMin(qint64 age) { store().setInt(kPreferredAgeMin, age); }
+qint64 Preferences::getPreferredAgeMin() const { return store().getInt(kPreferredAgeMin).value_or(18); }
+void Preferences::savePreferredAgeMax(qint64 age) { store().setInt(kPreferredAgeMax, age); }
+qint64 Preferences::getPreferredAgeMax() const { return store().getInt(kPreferredAgeMax).value_or(65); }
+void Preferences::saveIntentionText(const QString &text) { store().setString(kIntentionText, text); }
+QString Preferences::getIntentionText() const { return store().getString(kIntentionText).value_or(QString()); }
+void Preferences::saveLocalRadiusMiles(double miles) { store().setDouble(kLocalRadiusMiles, miles); }
+double Preferences::getLocalRadiusMiles() const { return store().getDouble(kLocalRadiusMiles).value_or(10.0); }
+
+void Preferences::saveLocalPin(const QString &name, double latitude, double longitude)
+{
+    store().setDouble(kLocalPinLatitude, latitude);
+    store().setDouble(kLocalPinLongitude, longitude);
+    store().setString(kLocalPinName, name);
+}
+
+std::optional<LocalPin> Preferences::getLocalPin() const
+{
+    const auto latitude = store().getDouble(kLocalPinLatitude);
+    const auto longitude = store().getDouble(kLocalPinLongitude);
+    if (!latitude || !longitude)
+        return std::nullopt;
+    return LocalPin{*latitude, *longitude, store().getString(kLocalPinName).value_or(QString())};
+}
+
+bool Preferences::getMockMatchingMode() const { return store().getBool(kMockMatchingMode).value_or(false); }
+
+void Preferences::setStringList(const QStringList &list) { store().setStringList(kUserInterests, list); }
+std::optional<QStringList> Preferences::getStringList() const { return store().getStringList(kUserInterests); }
+
+void Preferences::saveActiveSession(const QString &sessionJson) { store().setString(kActiveSession, sessionJson); }
+std::optional<QString> Preferences::getActiveSession() const { return store().getString(kActiveSession); }
+void Preferences::clearActiveSession() { store().remove(kActiveSession); }
+
+void Preferences::saveLastApiRequest(const QString &sessionId, const QString &message, const QString &messageIndex)
+{
+    store().setString(kLastApiSessionId, sessionId);
+    store().setString(kLastApiMessage, message);
+    store().setString(kLastApiMessageIndex, messageIndex);
+    store().setInt(kLastApiTimestamp, Clock::instance().nowMs());
+}
+
+std::optional<QMap<QString, QString>> Preferences::getLastApiRequest()
+{
+    const auto sessionId = store().getString(kLastApiSessionId);
+    const auto message = store().getString(kLastApiMessage);
+    const auto messageIndex = store().getString(kLastApiMessageIndex);
+    const auto timestamp = store().getInt(kLastApiTimestamp);
+    if (!sessionId || !message || !messageIndex || !timestamp)
+        return std::nullopt;
+    // Whole minutes, truncated: 30 min 59 s still counts as 30.
+    const auto ageMinutes = (Clock::instance().nowMs() - *timestamp) / 60'000;
+    if (ageMinutes > kLastApiRequestMaxAgeMinutes) {
+        clearLastApiRequest();
+        return std::nullopt;
+    }
+    return QMap<QString, QString>{{u"sessionId"_s, *sessionId},
+                                  {u"message"_s, *message},
+                                  {u"messageIndex"_s, *messageIndex},
+                                  {u"timestamp"_s, QString::number(*timestamp)}};
+}
+
+void Preferences::clearLastApiRequest()
+{
+    for (const auto &key : {kLastApiSessionId, kLastApiMessage, kLastApiMessageIndex, kLastApiTimestamp})
+        store().remove(key);
+}
+
+void Preferences::savePartyJoinId(const QString &id) { store().setString(kPendingPartyJoinId, id); }
+void Preferences::savePartyJoinShareCode(const QString &code) { store().setString(kPendingPartyJoinShareCode, code); }
+void Preferences::savePartyJoinIntent(const QString &intent) { store().setString(kPendingPartyJoinIntent, intent); }
+
+std::optional<QString> Preferences::getAndClear(const QString &key)
+{
+    const auto value = store().getString(key);
+    if (value)
+        store().remove(key);
+    return value;
+}
+
+std::optional<QString> Preferences::getAndClearPartyJoinId() { return getAndClear(kPendingPartyJoinId); }
+std::optional<QString> Preferences::getAndClearPartyJoinShareCode() { return getAndClear(kPendingPartyJoinShareCode); }
+std::optional<QString> Preferences::getAndClearPartyJoinIntent() { return getAndClear(kPendingPartyJoinIntent); }
+
+void Preferences::saveReferralCode(const QString &code) { store().setString(kReferralCode, code); }
+
+void Preferences::saveSeenFriendRequestIds(const QStringList &ids)
+{
+    QStringList unique = ids;
+    unique.removeDuplicates();
+    store().setStringList(kSeenFriendRequestIds, unique);
+}
+
+QSet<QString> Preferences::getSeenFriendRequestIds() const
+{
+    const auto list = store().getStringList(kSeenFriendRequestIds).value_or(QStringList());
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+std::optional<QString> Preferences::getDismissedUpdateVersion() const
+{
+    return store().getString(kDismissedUpdateVersion);
+}
+void Preferences::saveLastUpdateCheckTime(qint64 epochMs) { store().setInt(kLastUpdateCheckTime, epochMs); }
+std::optional<qint64> Preferences::getLastUpdateCheckTime() const { return store().getInt(kLastUpdateCheckTime); }
 
 std::optional<bool> Preferences::getBool(const QString &key) const { return store().getBool(key); }
 void Preferences::setBool(const QString &key, bool value) { store().setBool(key, value); }
@@ -65,5 +331,10 @@ void Preferences::setString(const QString &key, const QString &value) { store().
 std::optional<qint64> Preferences::getInt(const QString &key) const { return store().getInt(key); }
 void Preferences::setInt(const QString &key, qint64 value) { store().setInt(key, value); }
 void Preferences::remove(const QString &key) { store().remove(key); }
+
+std::optional<QString> getCommunicationMode()
+{
+    return Preferences::instance().getCommunicationMode();
+}
 
 } // namespace tovana

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,6 +13,14 @@
 namespace tovana {
 
 class KeyValueStore;
+
+// A matching location chosen on the map.
+struct LocalPin
+{
+    double latitude = 0;
+    double longitude = 0;
+    QString name;
+};
 
 // The app-wide typed facade over the settings store. Each named accessor owns
 // one key with its kind and default; the bearer token lives in the secure
@@ -29,8 +39,84 @@ public:
     QCoro::Task<std::optional<QString>> getUserID() { return getUserId(); }
     QCoro::Task<> saveUserId(QString id);
 
-    // Removes the signed-in person's keys (sign-out, failed session check, sign-up start).
+    // Removes the signed-in person's keys (sign-out, failed session check,
+    // sign-up start, banned account) and forgets the cached bearer token.
     QCoro::Task<> clearAll();
+
+    // Profile and session flags.
+    void saveEmail(const QString &email);
+    [[nodiscard]] std::optional<QString> getEmail() const;
+    void saveName(const QString &name);
+    [[nodiscard]] std::optional<QString> getName() const;
+    void saveLoginStatus(bool status);
+    [[nodiscard]] bool getLoginStatus() const;
+    void saveInTakeStatus(bool status);
+    [[nodiscard]] bool getInTakeStatus() const;
+    void saveTermsAccepted();
+    void setTermsAcceptedDate(const QString &isoDate);
+
+    void saveLanguageCode(const QString &code);
+    [[nodiscard]] QString getLanguageCode() const;
+    [[nodiscard]] std::optional<QString> getCommunicationMode() const;
+    [[nodiscard]] bool getHasRatedApp() const;
+    [[nodiscard]] bool getVerifiedStatus() const;
+
+    void saveNotificationEnabled(bool enabled);
+    void saveNotificationPermissionAsked();
+    // Writes every boolean entry under its own key; other kinds are skipped.
+    static void setUserPreferences(const QVariantMap &preferences);
+
+    // Matching preferences.
+    void saveUserGender(const QString &gender);
+    [[nodiscard]] QString getUserGender() const;
+    void saveGenderPreference(const QString &preference);
+    [[nodiscard]] QString getGenderPreference() const;
+    void savePreferredLanguage(const QString &language);
+    [[nodiscard]] QString getPreferredLanguage() const;
+    void savePreferredAgeMin(qint64 age);
+    [[nodiscard]] qint64 getPreferredAgeMin() const;
+    void savePreferredAgeMax(qint64 age);
+    [[nodiscard]] qint64 getPreferredAgeMax() const;
+    void saveIntentionText(const QString &text);
+    [[nodiscard]] QString getIntentionText() const;
+    void saveLocalRadiusMiles(double miles);
+    [[nodiscard]] double getLocalRadiusMiles() const;
+    void saveLocalPin(const QString &name, double latitude, double longitude);
+    [[nodiscard]] std::optional<LocalPin> getLocalPin() const;
+    [[nodiscard]] bool getMockMatchingMode() const;
+
+    // "user_interests".
+    void setStringList(const QStringList &list);
+    [[nodiscard]] std::optional<QStringList> getStringList() const;
+
+    // The active chat session as JSON text.
+    void saveActiveSession(const QString &sessionJson);
+    [[nodiscard]] std::optional<QString> getActiveSession() const;
+    void clearActiveSession();
+
+    // The last streamed chat request, kept for 30 minutes so it can be resumed.
+    void saveLastApiRequest(const QString &sessionId, const QString &message, const QString &messageIndex);
+    // {"sessionId", "message", "messageIndex", "timestamp"}; clears a stale entry.
+    [[nodiscard]] std::optional<QMap<QString, QString>> getLastApiRequest();
+    void clearLastApiRequest();
+
+    // A party join waiting for the post-sign-in gate.
+    void savePartyJoinId(const QString &id);
+    void savePartyJoinShareCode(const QString &code);
+    void savePartyJoinIntent(const QString &intent);
+    std::optional<QString> getAndClearPartyJoinId();
+    std::optional<QString> getAndClearPartyJoinShareCode();
+    std::optional<QString> getAndClearPartyJoinIntent();
+
+    void saveReferralCode(const QString &code);
+
+    // Written as a list in the given order, duplicates dropped.
+    void saveSeenFriendRequestIds(const QStringList &ids);
+    [[nodiscard]] QSet<QString> getSeenFriendRequestIds() const;
+
+    [[nodiscard]] std::optional<QString> getDismissedUpdateVersion() const;
+    void saveLastUpdateCheckTime(qint64 epochMs);
+    [[nodiscard]] std::optional<qint64> getLastUpdateCheckTime() const;
 
     // Generic accessors for keys that other parts own.
     [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
@@ -42,7 +128,11 @@ public:
     void remove(const QString &key);
 
 private:
+    std::optional<QString> getAndClear(const QString &key);
     [[nodiscard]] KeyValueStore &store() const;
 };
+
+// The stored communication mode, through the shared instance.
+[[nodiscard]] std::optional<QString> getCommunicationMode();
 
 } // namespace tovana

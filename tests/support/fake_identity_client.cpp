@@ -28,8 +28,10 @@ QCoro::Task<AuthSession> FakeIdentityClient::fetchAuthSession(bool forceRefresh)
     if (!tokensError.isEmpty()) {
         session.tokensError = tokensError;
     } else if (signedIn) {
-        const auto token = forceRefresh && !refreshedIdToken.isEmpty() ? refreshedIdToken : idToken;
-        session.tokens = UserPoolTokens{token, {}, {}};
+        // Like the real client, a forced refresh replaces the session's tokens.
+        if (forceRefresh && !refreshedIdToken.isEmpty())
+            idToken = refreshedIdToken;
+        session.tokens = UserPoolTokens{idToken, {}, {}};
     }
     co_return session;
 }

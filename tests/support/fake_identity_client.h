@@ -19,7 +19,7 @@ public:
 
     bool signedIn = false;
     QString idToken;          // given by a fetch without a forced refresh
-    QString refreshedIdToken; // given by a forced refresh; idToken when empty
+    QString refreshedIdToken; // a forced refresh makes this the session's token
     QString tokensError;      // when set, the session's tokens are this error
     QString fetchError;       // when set, every fetch raises AuthException with it
     bool fetchErrorIsUnauthorized = false;

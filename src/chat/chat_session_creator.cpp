@@ -1,0 +1,166 @@
+#include "chat_session_creator.h"
+
+#include "session_management_service.h"
+
+#include "foundation/consolidated_analytics.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/uuid_generator.h"
+#include "platform/clock.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSessionCreation, "tovana.chat.creation")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+ChatSessionCreator::ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, Host host, QObject *parent)
+    : QObject(parent)
+    , _chatsMessages(chatsMessages)
+    , _host(std::move(host))
+{
+}
+
+bool ChatSessionCreator::mounted() const
+{
+    return !_host.isMounted || _host.isMounted();
+}
+
+void ChatSessionCreator::createSessionOnMessage()
+{
+    qCDebug(lcSessionCreation).noquote() << u"Session ready: id '%1', %2 bubbles"_s.arg(sessionId).arg(
+        _chatsMessages.size());
+    auto change = [this] { isSessionCreated = true; };
+    if (_host.setState)
+        _host.setState(change);
+    else
+        change();
+}
+
+void ChatSessionCreator::scheduleScroll()
+{
+    Clock::instance().singleShot(kScrollDelayMs, this, [this] {
+        if (mounted() && _chatsMessages.size() > 1 && _host.scrollToBottom)
+            _host.scrollToBottom();
+    });
+}
+
+QCoro::Task<> ChatSessionCreator::createSession()
+{
+    if (!sessionId.isEmpty()) {
+        qCWarning(lcSessionCreation).noquote() << u"createSession: a session already exists (%1)"_s.arg(sessionId);
+        co_return;
+    }
+    if (_isCreatingSession) {
+        qCDebug(lcSessionCreation) << "createSession: a creation is already running";
+        co_return;
+    }
+    _isCreatingSession = true;
+    QPointer<ChatSessionCreator> self(this);
+    auto setState = [this](const std::function<void()> &change) {
+        if (_host.setState)
+            _host.setState(change);
+        else
+            change();
+    };
+
+    if (_chatsMessages.isEmpty() && !sessionMessage.isEmpty()) {
+        if (!mounted()) {
+            _isCreatingSession = false;
+            co_return;
+        }
+        setState([this] {
+            ChatDisplayMessagesResponse placeholder;
+            placeholder.messageText = QString();
+            placeholder.responseText = QString();
+            placeholder.status = u"processing"_s;
+            _chatsMessages.append(placeholder);
+        });
+    }
+
+    try {
+        MixpanelAnalyticsService::instance().track(
+            u"session_creation_started"_s,
+            QVariantMap{{u"user_id"_s, userId},
+                        {u"has_message"_s, false},
+                        {u"is_show_progress"_s, true},
+                        {u"session_id"_s, screenSessionId},
+                        {u"topic_id"_s, topicId ? QVariant(*topicId) : QVariant()},
+                        {u"topic_title"_s, topicTitle ? QVariant(*topicTitle) : QVariant()},
+                        {u"is_topic_session"_s, false}});
+        const auto startedMs = Clock::instance().nowMs();
+        const QString initialMessage = sessionMessage.isEmpty() ? QString() : sessionMessage;
+
+        CreateSessionResponse result;
+        if (isGuest) {
+            result = CreateSessionResponse{UuidGenerator::generateV4(), u"true"_s, initialMessage};
+        } else {
+            const auto session = co_await SessionManagementService::instance().createSession(initialMessage);
+            if (!self)
+                co_return;
+            result = CreateSessionResponse{session ? session->sessionId : QString(),
+                                           session ? u"true"_s : u"false"_s, initialMessage};
+        }
+        qCDebug(lcSessionCreation).noquote() << u"Session creation took %1 ms"_s.arg(Clock::instance().nowMs() -
+                                                                                   startedMs);
+
+        if (result.status == u"true"_s || !result.sessionId.isEmpty()) {
+            sessionId = result.sessionId;
+            const bool hasGreeting = !result.greetingMessage.isEmpty();
+            ConsolidatedAnalytics::instance().trackSessionCreated(
+                u"auto_greeting"_s, sessionId, QVariantMap{{u"user_id"_s, userId}, {u"has_greeting"_s, hasGreeting}});
+            ConsolidatedAnalytics::instance().incrementUserCounter(u"increment"_s);
+            MixpanelAnalyticsService::instance().track(u"session_confirmed"_s,
+                                                       QVariantMap{{u"user_id"_s, userId},
+                                                                   {u"session_id"_s, sessionId},
+                                                                   {u"has_greeting"_s, hasGreeting},
+                                                                   {u"creation_method"_s, u"auto"_s}});
+            if (!mounted()) {
+                _isCreatingSession = false;
+                co_return;
+            }
+            setState([this] {
+                createSessionOnMessage();
+                _isCreatingSession = false;
+            });
+            if (!sessionId.isEmpty())
+                Preferences::instance().setInt(u"last_resume_timestamp_"_s + sessionId, Clock::instance().nowMs());
+            scheduleScroll();
+            co_return;
+        }
+
+        if (!mounted()) {
+            _isCreatingSession = false;
+            co_return;
+        }
+        setState([this] {
+            createSessionOnMessage();
+            _isCreatingSession = false;
+        });
+        if (_host.toggleFloatingMenu)
+            _host.toggleFloatingMenu();
+        scheduleScroll();
+        co_return;
+    } catch (const std::exception &e) {
+        const auto text = QString::fromUtf8(e.what());
+        if (text.contains(u"Got personalized greeting:"_s))
+            qCDebug(lcSessionCreation).noquote() << u"Session creation partly succeeded: %1"_s.arg(text);
+        else
+            qCWarning(lcSessionCreation).noquote() << u"Session creation failed: %1"_s.arg(text);
+    }
+    if (!self)
+        co_return;
+    if (!mounted()) {
+        _isCreatingSession = false;
+        co_return;
+    }
+    setState([this] { createSessionOnMessage(); });
+    if (_host.toggleFloatingMenu)
+        _host.toggleFloatingMenu();
+    _isCreatingSession = false;
+    scheduleScroll();
+}
+
+} // namespace tovana

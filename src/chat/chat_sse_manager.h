@@ -1,0 +1,95 @@
+#pragma once
+
+#include "sse_client_with_body.h"
+#include "foundation/http_transport.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace tovana {
+
+
+
+// Turns the raw text pieces of one streamed answer into what the chat screen
+// needs: the growing response text, the thinking text held apart by its tags,
+// phase events, speech chunks and one completion report (or one failure).
+// One manager serves one answer.
+class ChatSSEManager : public QObject
+{
+    Q_OBJECT
+public:
+    struct Callbacks
+    {
+        // full content (thinking and tags included), response text, thinking text
+        std::function<void(const QString &, const QString &, const QString &)> onComplete;
+        // May raise; during the start the failure comes back out of startStreaming().
+        std::function<void(const QString &)> onError;
+        std::function<void(const QJsonObject &)> onPhase;
+        std::function<void(const QString &)> onTextChunkReady;
+        std::function<void(const QString &)> onTextUpdate;
+        std::function<void(const QString &)> onThinking;
+    };
+
+    explicit ChatSSEManager(Callbacks callbacks, QObject *parent = nullptr);
+    ~ChatSSEManager() override;
+
+    // A manager whose last owner closes it and lets the event loop delete it,
+    // so dropping it inside one of its own callbacks is safe.
+    static std::shared_ptr<ChatSSEManager> create(Callbacks callbacks);
+
+    QCoro::Task<> startStreaming(QString body, HttpHeaders headers, QString url);
+    // Closes the current client; nothing more is reported for it.
+    void close();
+
+    [[nodiscard]] QString responseText() const { return _textBuffer; }
+    [[nodiscard]] QString thinkingText() const { return _thinkingBuffer; }
+    [[nodiscard]] QString fullContent() const { return _fullContent; }
+    [[nodiscard]] bool hasStartedTTS() const { return _hasStartedTTS; }
+    [[nodiscard]] SSEClientWithBody *client() const { return _client; }
+
+    // The client's reports. Public so the text rules can be driven piece by
+    // piece without a connection.
+    void handleText(const QString &piece);
+    void handleDone();
+    void handleError(const QString &errorText);
+
+    // Sentence boundaries of a text: one position per display sentence.
+    static QList<qsizetype> findSentenceBoundaries(const QString &text);
+    // Speech chunks of 1, 4, 12 and then 36 sentences each.
+    static QStringList splitIntoExponentialChunks(const QString &text);
+    static QString stripMarkdownForTTS(const QString &text);
+
+    static constexpr qint64 kChunkPauseMs = 10;
+
+private:
+    void processTTSChunks();
+    QCoro::Task<> runCompletion();
+    void appendResponse(QStringView text);
+    void reportThinking();
+
+    Callbacks _callbacks;
+    QPointer<SSEClientWithBody> _client;
+    QString _textBuffer;
+    QString _thinkingBuffer;
+    QString _fullContent;
+    bool _isInThinkingBlock = false;
+    bool _hasStartedTTS = false;
+    int _sentenceCount = 0;
+    // Where the first speech chunk ended in the response text; the rest
+    // handed out at completion starts here.
+    qsizetype _firstChunkEnd = 0;
+    // Bumped by every start and close, so a completion still pausing between
+    // chunks stops once its client is gone.
+    quint64 _generation = 0;
+};
+
+} // namespace tovana

@@ -1,0 +1,372 @@
+#include "sse_client.h"
+
+#include "foundation/log_redaction.h"
+#include "foundation/network_failure.h"
+#include "platform/clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+
+#include <array>
+
+Q_LOGGING_CATEGORY(lcSse, "tovana.chat.sse")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+// The keys that may carry answer text, in the order they are looked for.
+const std::array<QString, 7> kTextKeys{u"token"_s,   u"content"_s,            u"delta"_s,   u"text"_s,
+                                       u"message"_s, u"assistant_response"_s, u"response"_s};
+
+bool looksLikeObject(QStringView payload)
+{
+    for (const QChar c : payload) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+            continue;
+        return c == u'{';
+    }
+    return false;
+}
+
+// Answer data in a log line only where the build lets bodies be logged.
+QString loggable(QStringView data)
+{
+    if (LogRedaction::bodiesLogged())
+        return LogRedaction::text(data.toString());
+    return u"<%1 chars>"_s.arg(data.size());
+}
+
+} // namespace
+
+SSEClient::SSEClient(QString url, HttpHeaders headers, DataHandler onData, ErrorHandler onError, DoneHandler onDone,
+                     PhaseHandler onPhase, QObject *parent)
+    : QObject(parent)
+    , _url(std::move(url))
+    , _headers(std::move(headers))
+    , _onData(std::move(onData))
+    , _onError(std::move(onError))
+    , _onDone(std::move(onDone))
+    , _onPhase(std::move(onPhase))
+{
+}
+
+SSEClient::~SSEClient()
+{
+    // Silent teardown: an owner that drops us without close() wants no report.
+    _isClosed = true;
+    if (_reply) {
+        disconnect(_reply, nullptr, this, nullptr);
+        _reply->abort();
+        _reply->deleteLater();
+    }
+}
+
+void SSEClient::adoptReply(QNetworkReply *reply)
+{
+    _reply = reply;
+}
+
+void SSEClient::close()
+{
+    if (_isClosed)
+        return;
+    qCDebug(lcSse) << "🌊🔒 SSEClient: Closing connection";
+    _isClosed = true;
+    if (_inactivityTimer)
+        _inactivityTimer->stop();
+    if (_reply) {
+        QNetworkReply *reply = _reply;
+        _reply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    Q_EMIT closed();
+}
+
+void SSEClient::failStart(const QString &errorText)
+{
+    qCWarning(lcSse).noquote() << u"SSE Connection Error: %1"_s.arg(errorText);
+    QPointer<SSEClient> self(this);
+    try {
+        _onError(errorText);
+    } catch (...) {
+        if (self)
+            close();
+        throw;
+    }
+    if (self)
+        close();
+}
+
+void SSEClient::openStream(QNetworkReply *reply)
+{
+    _reply = reply;
+    _open = true;
+    _lineCount = 0;
+    _characterCount = 0;
+    _startMs = Clock::instance().nowMs();
+    _currentEventType.clear();
+    _hasEventType = false;
+    _textReceived = false;
+    if (!_inactivityTimer) {
+        _inactivityTimer = Clock::instance().createTimer(this);
+        _inactivityTimer->setSingleShot(true);
+        QObject::connect(_inactivityTimer, &ClockTimer::timeout, this, &SSEClient::onInactivity);
+    }
+    resetInactivityTimer();
+
+    QObject::connect(reply, &QNetworkReply::readyRead, this, &SSEClient::pump);
+    QObject::connect(reply, &QNetworkReply::finished, this, &SSEClient::pump);
+    // What arrived with the head is read on the next turn of the loop, after
+    // the owner has seen connect() complete.
+    QMetaObject::invokeMethod(this, &SSEClient::pump, Qt::QueuedConnection);
+}
+
+void SSEClient::resetInactivityTimer()
+{
+    _inactivityTimer->stop();
+    _inactivityTimer->start(kInactivityTimeoutMs);
+}
+
+void SSEClient::pump()
+{
+    if (_isClosed || !_open || !_reply)
+        return;
+    QPointer<SSEClient> self(this);
+
+    const QByteArray bytes = _reply->readAll();
+    if (!bytes.isEmpty()) {
+        const QString text = _decoder.decode(bytes);
+        if (_decoder.hasError()) {
+            _ended = true;
+            handleStreamError(u"FormatException: Invalid UTF-8 byte sequence in the stream"_s);
+            return;
+        }
+        feed(text);
+        if (!self || _isClosed || !_reply)
+            return;
+    }
+
+    if (!_reply->isFinished() || _ended)
+        return;
+    _ended = true;
+    if (_reply->error() != QNetworkReply::NoError) {
+        const auto error = _reply->error() == QNetworkReply::RemoteHostClosedError
+                               ? u"ClientException: Connection closed while receiving data"_s
+                               : u"ClientException: %1"_s.arg(_reply->errorString());
+        handleStreamError(error);
+        return;
+    }
+    if (!_partialLine.isEmpty()) {
+        // The body's last line needs no terminator.
+        const QString last = std::exchange(_partialLine, QString());
+        handleLine(last);
+        if (!self || _isClosed)
+            return;
+    }
+    handleEnd();
+}
+
+void SSEClient::feed(QStringView text)
+{
+    QPointer<SSEClient> self(this);
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    if (_skipLeadingLineFeed && size > 0) {
+        // The CR that ended the last chunk and this LF are one terminator.
+        if (text.front() == u'\n')
+            start = 1;
+        _skipLeadingLineFeed = false;
+    }
+    for (qsizetype i = start; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const QStringView piece = text.sliced(start, i - start);
+        if (_partialLine.isEmpty()) {
+            handleLine(piece);
+        } else {
+            _partialLine.append(piece);
+            const QString line = std::exchange(_partialLine, QString());
+            handleLine(line);
+        }
+        if (!self || _isClosed)
+            return;
+        if (c == u'\r') {
+            if (i + 1 < size) {
+                if (text[i + 1] == u'\n')
+                    ++i;
+            } else {
+                _skipLeadingLineFeed = true;
+            }
+        }
+        start = i + 1;
+    }
+    if (start < size)
+        _partialLine.append(text.sliced(start));
+}
+
+void SSEClient::handleLine(QStringView line)
+{
+    if (_isClosed)
+        return;
+    ++_lineCount;
+    _characterCount += line.size();
+    resetInactivityTimer();
+
+    if (line.startsWith(u"event: ")) {
+        _currentEventType = line.sliced(7).trimmed().toString();
+        _hasEventType = true;
+    } else if (line.startsWith(u"data: ")) {
+        handleData(line.sliced(6));
+    }
+}
+
+void SSEClient::handleData(QStringView payload)
+{
+    if (_hasEventType && _currentEventType == u"phase"_s) {
+        _hasEventType = false;
+        _currentEventType.clear();
+        QJsonParseError error{};
+        const auto document = QJsonDocument::fromJson(payload.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            qCWarning(lcSse).noquote() << u"🌊❌ Failed to parse phase event: %1"_s.arg(error.errorString());
+        } else if (!document.isObject()) {
+            qCWarning(lcSse).noquote() << u"🌊❌ Failed to parse phase event: not a JSON object"_s;
+        } else if (!_onPhase) {
+            qCWarning(lcSse).noquote() << u"🌊❌ Failed to parse phase event: no phase handler"_s;
+        } else {
+            _onPhase(document.object());
+        }
+        return;
+    }
+
+    if (payload == u"[DONE]") {
+        completeWith("🌊📦 SSEClient: Received [DONE] signal");
+        return;
+    }
+
+    if (looksLikeObject(payload)) {
+        QJsonParseError error{};
+        const auto document = QJsonDocument::fromJson(payload.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            const auto object = document.object();
+            for (const auto &key : kTextKeys) {
+                const auto found = object.constFind(key);
+                if (found == object.constEnd())
+                    continue;
+                const auto value = found.value();
+                if (value.isString()) {
+                    const auto text = value.toString();
+                    if (key == u"message"_s && text == u"Stream complete"_s) {
+                        completeWith("🌊✨ SSEClient: Received stream completion signal");
+                        return;
+                    }
+                    if (!text.isEmpty()) {
+                        _textReceived = true;
+                        _onData(text);
+                        return;
+                    }
+                    break; // an empty text decides too: nothing to pass
+                }
+                if (value.isNull())
+                    break;
+                // A number, flag, object or list: the payload itself is the text.
+                _textReceived = true;
+                _onData(payload.toString());
+                return;
+            }
+            qCDebug(lcSse).noquote() << u"SSE: Unexpected JSON structure: [%1]"_s.arg(object.keys().join(u", "_s));
+            qCDebug(lcSse).noquote() << u"SSE: Full data: %1"_s.arg(loggable(payload));
+            return;
+        }
+    }
+
+    _textReceived = true;
+    _onData(payload.toString());
+}
+
+void SSEClient::completeWith(const char *logLine)
+{
+    qCDebug(lcSse).noquote() << QString::fromUtf8(logLine);
+    close();
+    deliverDone();
+}
+
+void SSEClient::deliverDone()
+{
+    try {
+        if (_onDone)
+            _onDone();
+    } catch (const std::exception &e) {
+        qCWarning(lcSse).noquote() << u"SSE: completion handler failed: %1"_s.arg(QString::fromUtf8(e.what()));
+    }
+}
+
+void SSEClient::logTotals() const
+{
+    const auto seconds = (Clock::instance().nowMs() - _startMs) / 1000;
+    qCDebug(lcSse).noquote() << u"🌊🏁 SSEClient: Stream ended after %1s, received %2 lines, %3 bytes"_s.arg(seconds)
+                                    .arg(_lineCount)
+                                    .arg(_characterCount);
+}
+
+void SSEClient::handleEnd()
+{
+    if (_inactivityTimer)
+        _inactivityTimer->stop();
+    logTotals();
+    if (!_isClosed) {
+        close();
+        deliverDone();
+    }
+}
+
+void SSEClient::handleStreamError(const QString &errorText)
+{
+    qCWarning(lcSse).noquote() << u"SSE Error: %1"_s.arg(errorText);
+    deliverErrorAfterStart(errorText);
+}
+
+void SSEClient::deliverErrorAfterStart(const QString &errorText)
+{
+    QPointer<SSEClient> self(this);
+    try {
+        _onError(errorText);
+    } catch (const std::exception &e) {
+        if (self)
+            close();
+        qCWarning(lcSse).noquote() << u"SSE: error handler failed: %1"_s.arg(QString::fromUtf8(e.what()));
+        return;
+    } catch (...) {
+        if (self)
+            close();
+        qCWarning(lcSse) << "SSE: error handler failed";
+        return;
+    }
+    if (self)
+        close();
+}
+
+void SSEClient::onInactivity()
+{
+    if (_isClosed)
+        return;
+    qCWarning(lcSse).noquote() << u"🌊⏰ SSEClientWithBody: No data received for 45 seconds, possible timeout"_s;
+    logTotals();
+    if (_textReceived) {
+        qCDebug(lcSse).noquote() << u"🌊⏰ SSEClientWithBody: Treating as completed (partial content present)"_s;
+        close();
+        deliverDone();
+        return;
+    }
+    deliverErrorAfterStart(kTimeoutMessage);
+}
+
+} // namespace tovana

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "foundation/http_transport.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringDecoder>
+
+#include <functional>
+
+#include <QNetworkReply>
+
+namespace tovana {
+
+class ClockTimer;
+
+// Reads one server-sent-events answer line by line and reports answer text,
+// phase events, completion and failure. One instance serves one request; it
+// reports at most one outcome (onDone or onError), and none at all once its
+// owner has closed it.
+//
+// onError may raise: during the start that failure comes back out of
+// connect(); later it is logged and goes no further.
+class SSEClient : public QObject
+{
+    Q_OBJECT
+public:
+    using DataHandler = std::function<void(const QString &)>;
+    using ErrorHandler = std::function<void(const QString &)>;
+    using DoneHandler = std::function<void()>;
+    using PhaseHandler = std::function<void(const QJsonObject &)>;
+
+    static constexpr qint64 kInactivityTimeoutMs = 45'000;
+    static inline const QString kTimeoutMessage = QStringLiteral("Stream timeout: No data received for 45 seconds");
+
+    SSEClient(QString url, HttpHeaders headers, DataHandler onData, ErrorHandler onError, DoneHandler onDone,
+              PhaseHandler onPhase = {}, QObject *parent = nullptr);
+    ~SSEClient() override;
+
+    // Synchronous and idempotent; afterwards no callback of this client fires.
+    void close();
+    [[nodiscard]] bool isClosed() const { return _isClosed; }
+
+    [[nodiscard]] const QString &url() const { return _url; }
+    [[nodiscard]] const HttpHeaders &headers() const { return _headers; }
+    [[nodiscard]] bool textReceived() const { return _textReceived; }
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    // The response was accepted: start the counts and the inactivity timer
+    // and read the body as it arrives.
+    void openStream(QNetworkReply *reply);
+    // Adopts the request's reply before its head has arrived, so close() can end it.
+    void adoptReply(QNetworkReply *reply);
+    [[nodiscard]] QNetworkReply *reply() const { return _reply; }
+
+    // Reports a failed start; rethrows what onError raises after closing.
+    void failStart(const QString &errorText);
+
+private:
+    void pump();
+    void feed(QStringView text);
+    void handleLine(QStringView line);
+    void handleData(QStringView payload);
+    void handleEnd();
+    void handleStreamError(const QString &errorText);
+    void onInactivity();
+    void resetInactivityTimer();
+    void completeWith(const char *logLine);
+    void deliverDone();
+    void deliverErrorAfterStart(const QString &errorText);
+    void logTotals() const;
+
+    QString _url;
+    HttpHeaders _headers;
+    DataHandler _onData;
+    ErrorHandler _onError;
+    DoneHandler _onDone;
+    PhaseHandler _onPhase;
+
+    QPointer<QNetworkReply> _reply;
+    ClockTimer *_inactivityTimer = nullptr;
+    bool _isClosed = false;
+    bool _open = false;
+    bool _ended = false;
+
+    QStringDecoder _decoder{QStringDecoder::Utf8};
+    QString _partialLine;
+    bool _skipLeadingLineFeed = false;
+
+    qint64 _lineCount = 0;
+    qint64 _characterCount = 0;
+    qint64 _startMs = 0;
+    QString _currentEventType;
+    bool _hasEventType = false;
+    bool _textReceived = false;
+};
+
+} // namespace tovana

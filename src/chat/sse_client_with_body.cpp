@@ -1,0 +1,98 @@
+#include "sse_client_with_body.h"
+
+#include "foundation/log_redaction.h"
+#include "foundation/network_failure.h"
+
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoroSignal>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSse)
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+SSEClientWithBody::SSEClientWithBody(QString url, HttpHeaders headers, QString body, DataHandler onData,
+                                     ErrorHandler onError, DoneHandler onDone, PhaseHandler onPhase, QObject *parent)
+    : SSEClient(std::move(url), std::move(headers), std::move(onData), std::move(onError), std::move(onDone),
+                std::move(onPhase), parent)
+    , _body(std::move(body))
+{
+    QObject::connect(this, &SSEClient::closed, this, &SSEClientWithBody::settleHead);
+}
+
+void SSEClientWithBody::settleHead()
+{
+    if (_headSignalled)
+        return;
+    _headSignalled = true;
+    Q_EMIT headSettled();
+}
+
+SSEClientWithBody::~SSEClientWithBody()
+{
+    // A connect() still waiting for the head must not wait forever.
+    _destroying = true;
+    settleHead();
+}
+
+namespace {
+// The text of a request that got no HTTP answer, in the failure family's form.
+QString transportFailureText(const QNetworkReply &reply)
+{
+    try {
+        NetworkFailure::raiseFor(reply, false);
+    } catch (const std::exception &e) {
+        return NetworkFailure::text(e);
+    }
+    return u"ClientException: %1"_s.arg(reply.errorString());
+}
+} // namespace
+
+QCoro::Task<> SSEClientWithBody::connect()
+{
+    QPointer<SSEClientWithBody> self(this);
+    qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Connecting to %1 (body %2 chars)"_s.arg(
+        LogRedaction::url(QUrl(url()))).arg(_body.size());
+
+    QNetworkRequest request{QUrl(url())};
+    for (const auto &[name, value] : headers())
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QNetworkReply *reply = HttpTransport::networkManager().post(request, _body.toUtf8());
+    adoptReply(reply);
+    auto settleOnHead = [this, reply] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            settleHead();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, settleOnHead);
+    QObject::connect(reply, &QNetworkReply::finished, this, &SSEClientWithBody::settleHead);
+
+    co_await qCoro(this, &SSEClientWithBody::headSettled);
+
+    if (!self || _destroying || isClosed())
+        co_return; // the owner closed us: no report
+    QObject::disconnect(reply, &QNetworkReply::metaDataChanged, this, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::finished, this, nullptr);
+
+    const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        failStart(transportFailureText(*reply));
+        co_return;
+    }
+    qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Response status %1, content type %2"_s.arg(status.toInt()).arg(
+        reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    if (status.toInt() != 200) {
+        failStart(u"Exception: Failed to connect: %1"_s.arg(status.toInt()));
+        co_return;
+    }
+    openStream(reply);
+}
+
+} // namespace tovana

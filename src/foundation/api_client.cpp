@@ -1,0 +1,211 @@
+#include "api_client.h"
+
+#include "api_config.h"
+#include "network_failure.h"
+#include "preferences.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcApiClient, "tovana.foundation.apiclient")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+std::unique_ptr<ApiClient> &installed()
+{
+    static std::unique_ptr<ApiClient> client;
+    return client;
+}
+
+void putHeader(HttpHeaders &headers, const QString &name, const QString &value)
+{
+    headers.removeIf([&name](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append({name, value});
+}
+} // namespace
+
+ApiClient &ApiClient::instance()
+{
+    auto &client = installed();
+    if (!client)
+        client = std::make_unique<ApiClient>();
+    return *client;
+}
+
+void ApiClient::resetForTesting()
+{
+    installed().reset();
+}
+
+QUrl ApiClient::_buildUri(const QString &path, const QueryParams &query)
+{
+    auto url = ApiConfig::urlFor(path);
+    if (!query.isEmpty()) {
+        QUrlQuery q;
+        for (auto it = query.cbegin(); it != query.cend(); ++it)
+            q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(it.key())),
+                           QString::fromLatin1(QUrl::toPercentEncoding(it.value())));
+        url.setQuery(q);
+    }
+    return url;
+}
+
+QCoro::Task<QJsonObject> ApiClient::_sendRequest(Headers extraHeaders, QUrl address, bool isRetry,
+                                                 std::optional<QString> refreshedToken)
+{
+    std::exception_ptr failure;
+    try {
+        auto attempt = _attempt(extraHeaders, address, isRetry, refreshedToken);
+        auto object = co_await std::move(attempt);
+        co_return object;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnauthorizedException &e) {
+        if (isRetry || !e.message().contains(u"Invalid token"_s))
+            throw;
+    } catch (const ApiException &) {
+        throw;
+    } catch (const SocketException &) {
+        throw NetworkException(u"No internet connection"_s);
+    } catch (const TimeoutException &) {
+        throw NetworkException(u"Request timed out"_s);
+    } catch (const std::exception &e) {
+        throw ApiException(u"Unexpected error: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw ApiException(u"Unexpected error: unknown error"_s);
+    }
+
+    // The backend refused the token as invalid: one refresh, one repeat.
+    qCDebug(lcApiClient).noquote() << u"API Client: Got 401 error, attempting token refresh and retry..."_s;
+    QString fresh;
+    bool refreshFailed = false;
+    try {
+        fresh = co_await _authenticationService.createNewToken();
+        if (!fresh.isEmpty())
+            co_await Preferences::instance().saveUserToken(fresh);
+    } catch (const std::exception &e) {
+        qCDebug(lcApiClient).noquote() << u"API Client: Token refresh error on 401 retry: "_s + QString::fromUtf8(e.what());
+        refreshFailed = true;
+    }
+    if (refreshFailed)
+        throw UnauthorizedException(u"Session expired. Please login again."_s);
+    if (fresh.isEmpty()) {
+        qCDebug(lcApiClient).noquote() << u"API Client: Token refresh failed on 401 retry"_s;
+        throw UnauthorizedException(u"Session expired. Please login again."_s);
+    }
+    qCDebug(lcApiClient).noquote() << u"API Client: Token refreshed, retrying request..."_s;
+    auto repeat = _sendRequest(extraHeaders, address, true, std::optional<QString>(fresh));
+    auto object = co_await std::move(repeat);
+    co_return object;
+}
+
+QCoro::Task<QJsonObject> ApiClient::_attempt(const Headers &extraHeaders, const QUrl &address, bool isRetry,
+                                             const std::optional<QString> &refreshedToken)
+{
+    QString token;
+    if (refreshedToken) {
+        token = *refreshedToken;
+    } else {
+        auto reading = Preferences::instance().getToken();
+        const auto stored = co_await std::move(reading);
+        token = stored.value_or(QString());
+    }
+    if (token.isEmpty())
+        throw UnauthorizedException(u"No authentication token found"_s);
+
+    if (!isRetry && _authenticationService.isTokenExpired(token)) {
+        qCDebug(lcApiClient).noquote() << u"API Client: Token expired, refreshing..."_s;
+        const auto fresh = co_await _authenticationService.createNewToken();
+        if (fresh.isEmpty())
+            throw UnauthorizedException(u"Failed to refresh expired token"_s);
+        co_await Preferences::instance().saveUserToken(fresh);
+        qCDebug(lcApiClient).noquote() << u"API Client: Token refreshed successfully"_s;
+        token = fresh;
+    }
+
+    HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s},
+                        {u"Authorization"_s, u"Bearer "_s + token},
+                        {u"Accept"_s, u"application/json"_s},
+                        {u"X-Platform"_s, u"mobile"_s}};
+    for (auto it = extraHeaders.cbegin(); it != extraHeaders.cend(); ++it) {
+        // The repeat after a refused token must carry the refreshed token,
+        // never the caller's copy of the one the backend just refused.
+        if (refreshedToken && it.key().compare(u"Authorization"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        putHeader(headers, it.key(), it.value());
+    }
+
+    const auto response = co_await _makeHttpRequest(address, headers);
+    co_return _handleResponse(response);
+}
+
+QCoro::Task<HttpResponse> ApiClient::_makeHttpRequest(QUrl address, HttpHeaders headers)
+{
+    auto sending = HttpTransport::send(QByteArrayLiteral("GET"), address, headers, std::nullopt, kTimeoutMs);
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
+QJsonObject ApiClient::_handleResponse(const HttpResponse &response)
+{
+    switch (response.statusCode) {
+    case 200:
+    case 201: {
+        if (response.body.trimmed().isEmpty())
+            return {};
+        // Wrapped so that a bare scalar body decodes too.
+        QJsonParseError error;
+        const auto document = QJsonDocument::fromJson("[" + response.body + "]", &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+            throw ApiException(u"Failed to parse response: "_s
+                               + (error.error != QJsonParseError::NoError ? error.errorString() : u"not one JSON value"_s));
+        const auto value = document.array().first();
+        if (value.isObject())
+            return value.toObject();
+        return QJsonObject{{u"data"_s, value}};
+    }
+    case 400:
+        throw BadRequestException(_extractErrorMessage(response));
+    case 401:
+        throw UnauthorizedException(_extractErrorMessage(response));
+    case 403:
+        throw ForbiddenException(_extractErrorMessage(response));
+    case 404:
+        throw NotFoundException(_extractErrorMessage(response));
+    case 500:
+    case 502:
+    case 503:
+        throw ServerException(_extractErrorMessage(response));
+    default:
+        throw ApiException(u"Unexpected status code: %1\n%2"_s.arg(response.statusCode).arg(response.text()));
+    }
+}
+
+QString ApiClient::_extractErrorMessage(const HttpResponse &response)
+{
+    const auto raw = response.text();
+    const auto fallback = raw.isEmpty() ? u"Unknown error"_s : raw;
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return fallback;
+    const auto object = document.object();
+    auto value = object.value(u"message"_s);
+    if (value.isUndefined() || value.isNull())
+        value = object.value(u"error"_s);
+    if (value.isUndefined() || value.isNull())
+        return u"Unknown error"_s;
+    return value.isString() ? value.toString() : fallback;
+}
+
+} // namespace tovana

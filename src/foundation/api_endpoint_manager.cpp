@@ -1,0 +1,41 @@
+#include "api_endpoint_manager.h"
+
+#include "platform/key_value_store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+const auto kKey = u"api_endpoint_version"_s;
+const auto kDefaultVersion = u"v3"_s;
+} // namespace
+
+ApiEndpointManager &ApiEndpointManager::instance()
+{
+    static ApiEndpointManager manager;
+    return manager;
+}
+
+QCoro::Task<> ApiEndpointManager::init()
+{
+    _hasStore = true;
+    _currentVersion = KeyValueStore::instance().getString(kKey).value_or(kDefaultVersion);
+    co_return;
+}
+
+QCoro::Task<> ApiEndpointManager::setVersion(QString version)
+{
+    _currentVersion = version;
+    if (_hasStore)
+        KeyValueStore::instance().setString(kKey, version);
+    co_return;
+}
+
+void ApiEndpointManager::resetForTesting()
+{
+    _currentVersion = kDefaultVersion;
+    _hasStore = false;
+}
+
+} // namespace tovana

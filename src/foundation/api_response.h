@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace tovana {
+
+// The outcome of a call that never raises: data on success, a message on
+// failure.
+template<typename T>
+class ApiResponse
+{
+public:
+    // A failure built directly, as some callers do.
+    explicit ApiResponse(std::optional<QString> message = std::nullopt, bool success = false)
+        : _error(std::move(message))
+        , _success(success)
+    {
+    }
+
+    static ApiResponse success(T data)
+    {
+        ApiResponse response(std::nullopt, true);
+        response._data = std::move(data);
+        return response;
+    }
+    static ApiResponse error(QString message) { return ApiResponse(std::move(message), false); }
+
+    [[nodiscard]] bool isSuccess() const { return _success; }
+    [[nodiscard]] const std::optional<T> &data() const { return _data; }
+    [[nodiscard]] const std::optional<QString> &errorMessage() const { return _error; }
+
+    // Calls onSuccess with the data when the call succeeded and carries data,
+    // otherwise onError with the message ("Unknown error" when there is none).
+    // Returns what onSuccess returned, or nothing after onError.
+    template<typename OnError, typename OnSuccess>
+    auto when(OnError &&onError, OnSuccess &&onSuccess) const
+    {
+        using Result = std::invoke_result_t<OnSuccess, const T &>;
+        if constexpr (std::is_void_v<Result>) {
+            if (_success && _data) {
+                std::forward<OnSuccess>(onSuccess)(*_data);
+                return;
+            }
+            std::forward<OnError>(onError)(_error.value_or(QStringLiteral("Unknown error")));
+        } else {
+            if (_success && _data)
+                return std::optional<Result>(std::forward<OnSuccess>(onSuccess)(*_data));
+            std::forward<OnError>(onError)(_error.value_or(QStringLiteral("Unknown error")));
+            return std::optional<Result>();
+        }
+    }
+
+private:
+    std::optional<T> _data;
+    std::optional<QString> _error;
+    bool _success = false;
+};
+
+} // namespace tovana

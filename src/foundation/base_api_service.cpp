@@ -1,0 +1,203 @@
+#include "base_api_service.h"
+
+#include "api_config.h"
+#include "check_connectivity.h"
+#include "jwt.h"
+#include "log_redaction.h"
+#include "network_failure.h"
+#include "platform/clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcBaseApi, "tovana.foundation.baseapi")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+// The text form of a JSON value, as the backend's "error" or "message" may be any.
+std::optional<QString> textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double:
+        return QString::number(value.toDouble());
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> encode(const std::optional<QJsonValue> &body)
+{
+    if (!body)
+        return std::nullopt;
+    if (body->isObject())
+        return QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
+    if (body->isArray())
+        return QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
+    // A scalar body: wrap it to let QJsonDocument write it, then unwrap.
+    auto wrapped = QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+} // namespace
+
+HttpHeaders BaseApiService::getAuthHeaders(const QString &token)
+{
+    return {{u"Content-Type"_s, u"application/json"_s},
+            {u"Accept"_s, u"application/json"_s},
+            {u"Authorization"_s, u"Bearer "_s + token}};
+}
+
+bool BaseApiService::isTokenExpired(const QString &token)
+{
+    try {
+        return Clock::instance().nowMs() > Jwt::expirySeconds(token) * 1000;
+    } catch (const std::exception &e) {
+        qCDebug(lcBaseApi).noquote() << u"Error decoding token: "_s + QString::fromUtf8(e.what());
+        return true;
+    }
+}
+
+QUrl BaseApiService::_buildUri(const QString &path, const std::optional<QueryParams> &query)
+{
+    auto url = ApiConfig::urlFor(path);
+    if (query && !query->isEmpty()) {
+        QUrlQuery q;
+        for (auto it = query->cbegin(); it != query->cend(); ++it)
+            q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(it.key())),
+                           QString::fromLatin1(QUrl::toPercentEncoding(it.value())));
+        url.setQuery(q);
+    }
+    return url;
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path, QByteArray method, QString token,
+                                                                   std::optional<QJsonValue> body,
+                                                                   std::optional<QueryParams> queryParams)
+{
+    const bool online = co_await CheckConnectivity::isNetworkConnected();
+    if (!online)
+        co_return ApiResponse<QJsonObject>::error(u"No Internet Connection"_s);
+    if (isTokenExpired(token))
+        co_return ApiResponse<QJsonObject>::error(u"Token expired"_s);
+
+    const auto address = _buildUri(path, queryParams);
+    const auto headers = getAuthHeaders(token);
+    const auto encoded = encode(body);
+
+    std::exception_ptr lastFailure;
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        qCDebug(lcBaseApi).noquote() << u"🌐 API Request: %1 %2 (attempt %3)"_s.arg(QString::fromLatin1(method),
+                                                                                  LogRedaction::url(address))
+                                                .arg(attempt);
+        std::optional<HttpResponse> response;
+        try {
+            auto sending = _sendRequest(encoded, headers, method, address);
+            response = co_await std::move(sending);
+        } catch (const std::exception &e) {
+            lastFailure = std::current_exception();
+            qCDebug(lcBaseApi).noquote() << u"🌐 API Error: %1 (attempt %2)"_s.arg(QString::fromUtf8(e.what())).arg(attempt);
+        } catch (...) {
+            lastFailure = std::current_exception();
+            qCDebug(lcBaseApi).noquote() << u"🌐 API Error: unknown error (attempt %1)"_s.arg(attempt);
+        }
+
+        if (response) {
+            qCDebug(lcBaseApi).noquote() << u"🌐 API Response: %1"_s.arg(response->statusCode);
+            if (response->statusCode >= 200 && response->statusCode <= 299)
+                co_return _parseSuccessResponse(*response);
+            co_return _parseErrorResponse(*response);
+        }
+        if (attempt < kMaxAttempts)
+            co_await Clock::instance().sleep(2000 * attempt);
+    }
+    co_return ApiResponse<QJsonObject>::error(_getErrorMessage(lastFailure));
+}
+
+QCoro::Task<HttpResponse> BaseApiService::_sendRequest(std::optional<QByteArray> body, HttpHeaders headers,
+                                                       QByteArray method, QUrl address)
+{
+    const auto verb = method.toUpper();
+    std::optional<QByteArray> sentBody;
+    if (verb == "POST" || verb == "PUT" || verb == "PATCH")
+        sentBody = body.value_or(QByteArray());
+    else if (verb != "GET" && verb != "DELETE")
+        throw std::invalid_argument("Unsupported HTTP method: " + method.toStdString());
+    auto sending = HttpTransport::send(verb, address, headers, sentBody, kAttemptTimeoutMs);
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
+ApiResponse<QJsonObject> BaseApiService::_parseSuccessResponse(const HttpResponse &response)
+{
+    // A 2xx without a body (a 204, an acknowledged DELETE) is a success.
+    if (response.body.trimmed().isEmpty())
+        return ApiResponse<QJsonObject>::success(QJsonObject());
+
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        logParseError(error.errorString());
+        return ApiResponse<QJsonObject>::error(u"Failed to parse response"_s);
+    }
+    if (!document.isObject()) {
+        logParseError(u"expected a JSON object"_s);
+        return ApiResponse<QJsonObject>::error(u"Failed to parse response"_s);
+    }
+    return ApiResponse<QJsonObject>::success(document.object());
+}
+
+ApiResponse<QJsonObject> BaseApiService::_parseErrorResponse(const HttpResponse &response)
+{
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(response.body, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        const auto object = document.object();
+        if (auto text = textForm(object.value(u"error"_s)))
+            return ApiResponse<QJsonObject>::error(*text);
+        if (auto text = textForm(object.value(u"message"_s)))
+            return ApiResponse<QJsonObject>::error(*text);
+        return ApiResponse<QJsonObject>::error(u"Error %1"_s.arg(response.statusCode));
+    }
+    return ApiResponse<QJsonObject>::error(u"Error %1: %2"_s.arg(response.statusCode).arg(response.reasonPhrase));
+}
+
+QString BaseApiService::_getErrorMessage(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const TimeoutException &) {
+        return u"Request timed out. Please try again."_s;
+    } catch (const FormatException &e) {
+        return u"Response format error: "_s + e.message();
+    } catch (const std::exception &e) {
+        const auto text = QString::fromUtf8(e.what());
+        const auto lower = text.toLower();
+        if (lower.contains(u"socket"_s) || lower.contains(u"connection"_s))
+            return u"Network connection issue. Please check your internet."_s;
+        return u"An unexpected error occurred: "_s + text;
+    } catch (...) {
+    }
+    return u"An unexpected error occurred: unknown error"_s;
+}
+
+void BaseApiService::logParseError(const QString &error)
+{
+    qCDebug(lcBaseApi).noquote() << u"🌐 JSON Parse Error: "_s + error;
+}
+
+} // namespace tovana

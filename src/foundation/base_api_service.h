@@ -1,0 +1,111 @@
+#pragma once
+
+#include "api_response.h"
+#include "http_transport.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBaseApi)
+
+namespace tovana {
+
+// Base of the backend clients whose calls never raise: every outcome comes
+// back as an ApiResponse. Sends only the content type, "Accept" and the
+// bearer token; refuses an expired token without refreshing it; gives each
+// attempt 15 seconds and makes up to four, 2, 4 and 6 seconds apart, when the
+// request fails to complete.
+class BaseApiService
+{
+public:
+    using QueryParams = QMap<QString, QString>;
+    template<typename T>
+    using Converter = std::function<T(const QJsonObject &)>;
+
+    virtual ~BaseApiService() = default;
+
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> get(QString path, Converter<T> converter, QString token,
+                                    std::optional<QueryParams> queryParams = std::nullopt)
+    {
+        auto request = _makeRequest(path, QByteArrayLiteral("GET"), token, std::nullopt, queryParams);
+        const auto raw = co_await std::move(request);
+        co_return convert(raw, converter);
+    }
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> post(QString path, QJsonValue body, Converter<T> converter, QString token)
+    {
+        auto request = _makeRequest(path, QByteArrayLiteral("POST"), token, body, std::nullopt);
+        const auto raw = co_await std::move(request);
+        co_return convert(raw, converter);
+    }
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> put(QString path, QJsonValue body, Converter<T> converter, QString token)
+    {
+        auto request = _makeRequest(path, QByteArrayLiteral("PUT"), token, body, std::nullopt);
+        const auto raw = co_await std::move(request);
+        co_return convert(raw, converter);
+    }
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> patch(QString path, QJsonValue body, Converter<T> converter, QString token)
+    {
+        auto request = _makeRequest(path, QByteArrayLiteral("PATCH"), token, body, std::nullopt);
+        const auto raw = co_await std::move(request);
+        co_return convert(raw, converter);
+    }
+    // DELETE never carries a body.
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> deleteRequest(QString path, Converter<T> converter, QString token)
+    {
+        auto request = _makeRequest(path, QByteArrayLiteral("DELETE"), token, std::nullopt, std::nullopt);
+        const auto raw = co_await std::move(request);
+        co_return convert(raw, converter);
+    }
+
+    [[nodiscard]] static HttpHeaders getAuthHeaders(const QString &token);
+    // No allowance for the development mock token here: it counts as expired.
+    [[nodiscard]] static bool isTokenExpired(const QString &token);
+    [[nodiscard]] static QUrl _buildUri(const QString &path, const std::optional<QueryParams> &query = std::nullopt);
+
+    static constexpr int kMaxAttempts = 4;
+    static constexpr qint64 kAttemptTimeoutMs = 15'000;
+
+protected:
+    // The decoded JSON object of a 2xx answer (empty for an empty body), or
+    // the failure text.
+    QCoro::Task<ApiResponse<QJsonObject>> _makeRequest(QString path, QByteArray method, QString token,
+                                                       std::optional<QJsonValue> body,
+                                                       std::optional<QueryParams> queryParams);
+    static QCoro::Task<HttpResponse> _sendRequest(std::optional<QByteArray> body, HttpHeaders headers,
+                                                  QByteArray method, QUrl address);
+    [[nodiscard]] static ApiResponse<QJsonObject> _parseSuccessResponse(const HttpResponse &response);
+    [[nodiscard]] static ApiResponse<QJsonObject> _parseErrorResponse(const HttpResponse &response);
+    [[nodiscard]] static QString _getErrorMessage(std::exception_ptr error);
+
+private:
+    template<typename T>
+    static ApiResponse<T> convert(const ApiResponse<QJsonObject> &raw, const Converter<T> &converter)
+    {
+        if (!raw.isSuccess() || !raw.data())
+            return ApiResponse<T>(raw.errorMessage(), false);
+        try {
+            return ApiResponse<T>::success(converter(*raw.data()));
+        } catch (const std::exception &e) {
+            logParseError(QString::fromUtf8(e.what()));
+            return ApiResponse<T>::error(QStringLiteral("Failed to parse response"));
+        }
+    }
+    static void logParseError(const QString &error);
+};
+
+} // namespace tovana

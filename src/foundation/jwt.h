@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <stdexcept>
+
+namespace tovana {
+
+// A token that is not a JWT we can read.
+class JwtDecodeException : public std::runtime_error
+{
+public:
+    explicit JwtDecodeException(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// Reads the claims of a JWT without verifying it; the backend verifies, the
+// client only needs the expiry and the subject.
+class Jwt
+{
+public:
+    // The payload's claims; raises JwtDecodeException for anything that is not
+    // three dot-separated parts with a base64url JSON object in the middle.
+    [[nodiscard]] static QJsonObject decodePayload(const QString &token);
+
+    // The "exp" claim as whole seconds since the epoch; raises
+    // JwtDecodeException when it is missing or not an integer.
+    [[nodiscard]] static qint64 expirySeconds(const QString &token);
+};
+
+} // namespace tovana

@@ -1,0 +1,75 @@
+#include "meta_sdk_service.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMetaSdk, "tovana.foundation.appevents")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+std::unique_ptr<MetaSdkService> &slot()
+{
+    static std::unique_ptr<MetaSdkService> service = std::make_unique<MetaSdkService>();
+    return service;
+}
+} // namespace
+
+MetaSdkService &MetaSdkService::instance()
+{
+    return *slot();
+}
+
+void MetaSdkService::resetForTesting()
+{
+    slot() = std::make_unique<MetaSdkService>();
+}
+
+AppEventsSink &MetaSdkService::handle()
+{
+    if (!_handle)
+        _handle = AppEventsSink::instance();
+    return *_handle;
+}
+
+QCoro::Task<> MetaSdkService::initialize()
+{
+    if (_initialized)
+        co_return;
+    try {
+        co_await handle().activateApp();
+        _initialized = true;
+        qCDebug(lcMetaSdk) << "[MetaSDK] Initialized";
+    } catch (const std::exception &e) {
+        qCWarning(lcMetaSdk).noquote() << u"[MetaSDK] Init error: %1"_s.arg(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> MetaSdkService::setAdvertiserTracking()
+{
+    try {
+        co_await handle().setAdvertiserTracking(true, true);
+        qCDebug(lcMetaSdk) << "[MetaSDK] Advertiser tracking: true";
+    } catch (const std::exception &e) {
+        qCWarning(lcMetaSdk).noquote() << u"[MetaSDK] setAdvertiserTracking error: %1"_s.arg(
+            QString::fromUtf8(e.what()));
+    }
+}
+
+void MetaSdkService::trackStartMatch(const QString &category)
+{
+    handle().logEvent(u"StartMatch"_s, QVariantMap{{u"category"_s, category}});
+}
+
+void MetaSdkService::trackMatchConnected()
+{
+    handle().logEvent(u"MatchConnected"_s, std::nullopt);
+}
+
+void MetaSdkService::trackProfilePhotoUploaded()
+{
+    handle().logEvent(u"ProfilePhotoUploaded"_s, std::nullopt);
+}
+
+} // namespace tovana

@@ -1,0 +1,16 @@
+#include "navigation_requests.h"
+
+namespace tovana {
+
+NavigationRequests &NavigationRequests::instance()
+{
+    static NavigationRequests requests;
+    return requests;
+}
+
+void NavigationRequests::requestSignIn()
+{
+    Q_EMIT signInRequested();
+}
+
+} // namespace tovana

@@ -1,0 +1,149 @@
+#include "safety_api.h"
+
+#include "env_config.h"
+#include "http_transport.h"
+#include "network_failure.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSafetyApi, "tovana.foundation.safety")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+HttpHeaders headersFor(const QString &token)
+{
+    return {{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + token}};
+}
+
+QByteArray encode(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject decodeObject(const QByteArray &body)
+{
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatException(error.errorString());
+    if (!doc.isObject())
+        throw FormatException(u"the reply is not a JSON object"_s);
+    return doc.object();
+}
+
+// The error text of a 400: the reply's "error", else the fallback.
+QString badRequestText(const QByteArray &body)
+{
+    const auto error = decodeObject(body).value(u"error"_s);
+    return error.isString() ? error.toString() : u"Invalid request"_s;
+}
+
+ApiResponse<QJsonObject> networkError(const std::exception &error)
+{
+    return ApiResponse<QJsonObject>::error(u"Network error: "_s + QString::fromUtf8(error.what()));
+}
+
+} // namespace
+
+SafetyApi::SafetyApi(QString baseUrl)
+    : _baseUrl(baseUrl.isEmpty() ? EnvConfig::backendOrigin() : std::move(baseUrl))
+{
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::reportUser(UserReport report)
+{
+    QJsonObject body{
+        {u"reported_user_id"_s, report.reportedUserId},
+        {u"room_id"_s, report.roomId.value_or(report.context.value_or(u"general_report"_s))},
+        {u"report_type"_s, reportTypeWire(report.reportType)},
+        {u"description"_s,
+         report.description.value_or(u"User reported for "_s + reportTypeLabel(report.reportType))},
+    };
+    if (report.sessionId)
+        body.insert(u"session_id"_s, *report.sessionId);
+
+    try {
+        const auto response = co_await HttpTransport::send("POST", QUrl(_baseUrl + u"/safety/report"_s),
+                                                           headersFor(report.token), encode(body));
+        switch (response.statusCode) {
+        case 200:
+        case 201:
+            co_return ApiResponse<QJsonObject>::success(decodeObject(response.body));
+        case 400:
+            co_return ApiResponse<QJsonObject>::error(badRequestText(response.body));
+        case 409:
+            co_return ApiResponse<QJsonObject>::error(u"You have already reported this user"_s);
+        default:
+            co_return ApiResponse<QJsonObject>::error(u"Failed to submit report"_s);
+        }
+    } catch (const std::exception &error) {
+        co_return networkError(error);
+    }
+}
+
+QCoro::Task<ApiResponse<FrameAnalysisResult>> SafetyApi::analyzeFrame(FrameCheck check)
+{
+    const QJsonObject body{
+        {u"room_id"_s, check.roomId},
+        {u"user_id"_s, check.userId},
+        {u"frame_base64"_s, check.frame},
+        {u"timestamp"_s, check.timestamp},
+    };
+    try {
+        const auto response =
+            co_await HttpTransport::send("POST", QUrl(_baseUrl + u"/safety/analyze-frame"_s), headersFor(check.token),
+                                         encode(body), kFrameCheckLimitMs);
+        // 403 carries the verdict that applied a ban.
+        if (response.statusCode != 200 && response.statusCode != 403)
+            co_return ApiResponse<FrameAnalysisResult>::error(u"Frame analysis failed"_s);
+        co_return ApiResponse<FrameAnalysisResult>::success(FrameAnalysisResult::fromJson(decodeObject(response.body)));
+    } catch (const std::exception &error) {
+        // Letting the call go on is the lesser harm, but it is not a verdict.
+        qCDebug(lcSafetyApi).noquote() << u"⚠️ [SafetyApi] Frame check did not run, treating frame as safe: "_s
+                + QString::fromUtf8(error.what());
+    }
+    co_return ApiResponse<FrameAnalysisResult>::success(FrameAnalysisResult::safeDefault());
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::submitFeedbackV2(CallFeedback feedback)
+{
+    QJsonObject body{
+        {u"room_id"_s, feedback.roomId},
+        {u"partner_user_id"_s, feedback.partnerUserId},
+        {u"response"_s, feedback.response},
+        {u"attributions"_s, QJsonArray::fromStringList(feedback.attributions)},
+    };
+    if (!feedback.concerns.isEmpty())
+        body.insert(u"concerns"_s, QJsonArray::fromStringList(feedback.concerns));
+    if (feedback.details)
+        body.insert(u"details"_s, *feedback.details);
+    body.insert(u"submission_stage"_s, feedback.submissionStage);
+    body.insert(u"is_final"_s, feedback.isFinal);
+    body.insert(u"feedback_schema_version"_s, 2);
+
+    try {
+        const auto response = co_await HttpTransport::send(
+            "POST", QUrl(_baseUrl + u"/video/session/feedback-v2"_s), headersFor(feedback.token), encode(body));
+        switch (response.statusCode) {
+        case 200:
+        case 201:
+            co_return ApiResponse<QJsonObject>::success(decodeObject(response.body));
+        case 400:
+            co_return ApiResponse<QJsonObject>::error(badRequestText(response.body));
+        case 409:
+            co_return ApiResponse<QJsonObject>::error(u"Feedback already submitted for this session"_s);
+        default:
+            co_return ApiResponse<QJsonObject>::error(u"Failed to submit feedback"_s);
+        }
+    } catch (const std::exception &error) {
+        co_return networkError(error);
+    }
+}
+
+} // namespace tovana

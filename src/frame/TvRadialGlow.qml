@@ -1,0 +1,7 @@
+import QtQuick
+import Tovana.Frame
+
+// The two brand glows behind a decorated screen, following the palette.
+RadialGlowPainter {
+    dark: TovanaTheme.isDark
+}

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointF>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QDateTime;
+
+namespace tovana {
+
+class ClockTimer;
+
+// 8-bit alpha for an opacity: 255 times the opacity, halves rounded away from zero.
+[[nodiscard]] int opacityToAlpha(double opacity);
+// The colour with its alpha replaced by the one for `opacity`.
+[[nodiscard]] QColor withOpacity(QColor color, double opacity);
+
+struct BoxShadow
+{
+    QColor color;
+    QPointF offset;
+    qreal blurRadius = 0;
+    qreal spread = 0;
+
+    // {color, offsetX, offsetY, blurRadius, spread}, the form TvBoxShadow reads.
+    [[nodiscard]] QVariantMap toVariant() const;
+    bool operator==(const BoxShadow &) const = default;
+};
+
+// Colours of the design layer that stay the same night and day.
+namespace palette {
+inline constexpr QRgb brand = 0xFFB8205B;
+inline constexpr QRgb deepBrand = 0xFF8B1545;
+inline constexpr QRgb danger = 0xFFE73651;
+inline constexpr QRgb success = 0xFF2B7554;
+inline constexpr QRgb warning = 0xFFF8A34D;
+inline constexpr QRgb accentBlue = 0xFF2BC5FF;
+inline constexpr QRgb ink = 0xFF1F2937;
+inline constexpr QRgb slate = 0xFF6B7280;
+inline constexpr QRgb mist = 0xFF9CA3AF;
+inline constexpr QRgb line = 0xFFE5E7EB;
+inline constexpr QRgb softSurface = 0xFFF9F9F9;
+inline constexpr QRgb fieldLine = 0xFFD0D5DD;
+inline constexpr QRgb toastSurface = 0xFF2D2D2D;
+} // namespace palette
+
+// The palette of the whole client. Night or day follows the local clock
+// alone: night from 20:00 to 06:59, day from 07:00 to 19:59. Every read asks
+// the clock again, so a read always reflects the hour it is made in; QML
+// bindings are told to re-read when an hour boundary passes.
+class TovanaTheme : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool isDark READ isDark NOTIFY paletteChanged)
+
+    Q_PROPERTY(QColor scaffoldBg READ scaffoldBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor modalBg READ modalBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor cardBg READ cardBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor cardBorder READ cardBorder NOTIFY paletteChanged)
+    Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY paletteChanged)
+    Q_PROPERTY(QColor headerIcon READ headerIcon NOTIFY paletteChanged)
+    Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY paletteChanged)
+    Q_PROPERTY(QColor textTertiary READ textTertiary NOTIFY paletteChanged)
+    Q_PROPERTY(QColor textHint READ textHint NOTIFY paletteChanged)
+    Q_PROPERTY(QColor iconSecondary READ iconSecondary NOTIFY paletteChanged)
+    Q_PROPERTY(QColor chevronColor READ chevronColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor outlineBorder READ outlineBorder NOTIFY paletteChanged)
+    Q_PROPERTY(QColor divider READ divider NOTIFY paletteChanged)
+    Q_PROPERTY(QColor inputFill READ inputFill NOTIFY paletteChanged)
+    Q_PROPERTY(QColor inputBorder READ inputBorder NOTIFY paletteChanged)
+    Q_PROPERTY(QColor cursorColor READ cursorColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor avatarFallbackBg READ avatarFallbackBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor faintFill READ faintFill NOTIFY paletteChanged)
+    Q_PROPERTY(QColor strongFill READ strongFill NOTIFY paletteChanged)
+    Q_PROPERTY(QColor readabilityScrim READ readabilityScrim NOTIFY paletteChanged)
+    Q_PROPERTY(QColor drawerBg READ drawerBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor drawerActiveItemText READ drawerActiveItemText NOTIFY paletteChanged)
+    Q_PROPERTY(QColor drawerInactiveItemBg READ drawerInactiveItemBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor drawerInactiveItemBorder READ drawerInactiveItemBorder NOTIFY paletteChanged)
+    Q_PROPERTY(QColor drawerSearchFill READ drawerSearchFill NOTIFY paletteChanged)
+    Q_PROPERTY(QColor drawerSearchBorder READ drawerSearchBorder NOTIFY paletteChanged)
+
+    Q_PROPERTY(qreal glowOpacityTopRight READ glowOpacityTopRight NOTIFY paletteChanged)
+    Q_PROPERTY(qreal glowOpacityBottomLeft READ glowOpacityBottomLeft NOTIFY paletteChanged)
+    Q_PROPERTY(QVariantList cardShadow READ cardShadowVariant NOTIFY paletteChanged)
+    Q_PROPERTY(QVariantList shadowSm READ shadowSmVariant CONSTANT)
+    Q_PROPERTY(QVariantList shadowMd READ shadowMdVariant CONSTANT)
+
+    Q_PROPERTY(QColor brand READ brand CONSTANT)
+    Q_PROPERTY(QColor deepBrand READ deepBrand CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor accentBlue READ accentBlue CONSTANT)
+    Q_PROPERTY(QColor ink READ ink CONSTANT)
+    Q_PROPERTY(QColor slate READ slate CONSTANT)
+    Q_PROPERTY(QColor mist READ mist CONSTANT)
+    Q_PROPERTY(QColor line READ line CONSTANT)
+    Q_PROPERTY(QColor softSurface READ softSurface CONSTANT)
+    Q_PROPERTY(QColor fieldLine READ fieldLine CONSTANT)
+    Q_PROPERTY(QColor toastSurface READ toastSurface CONSTANT)
+
+public:
+    enum class Token {
+        ScaffoldBg,
+        ModalBg,
+        CardBg,
+        CardBorder,
+        TextPrimary,
+        HeaderIcon,
+        TextSecondary,
+        TextTertiary,
+        TextHint,
+        IconSecondary,
+        ChevronColor,
+        OutlineBorder,
+        Divider,
+        InputFill,
+        InputBorder,
+        CursorColor,
+        AvatarFallbackBg,
+        FaintFill,
+        StrongFill,
+        ReadabilityScrim,
+        DrawerBg,
+        DrawerActiveItemText,
+        DrawerInactiveItemBg,
+        DrawerInactiveItemBorder,
+        DrawerSearchFill,
+        DrawerSearchBorder,
+    };
+    Q_ENUM(Token)
+
+    explicit TovanaTheme(QObject *parent = nullptr);
+
+    // Night when the local hour is 20 or later, or 6 or earlier.
+    [[nodiscard]] static bool isDarkAtHour(int hour);
+    [[nodiscard]] static bool isDarkAt(const QDateTime &localTime);
+    // Reads the clock now.
+    [[nodiscard]] static bool isDarkNow();
+
+    [[nodiscard]] static QColor token(Token token, bool dark);
+    [[nodiscard]] static QColor tokenNow(Token t) { return token(t, isDarkNow()); }
+    [[nodiscard]] static qreal glowOpacityTopRight(bool dark) { return dark ? 0.14 : 0.08; }
+    [[nodiscard]] static qreal glowOpacityBottomLeft(bool dark) { return dark ? 0.10 : 0.06; }
+    [[nodiscard]] static QList<BoxShadow> cardShadow(bool dark);
+    [[nodiscard]] static const QList<BoxShadow> &shadowSm();
+    [[nodiscard]] static const QList<BoxShadow> &shadowMd();
+
+    [[nodiscard]] bool isDark() const { return isDarkNow(); }
+    // Re-reads the clock, tells bindings when the palette flipped, and arms
+    // the next hour-boundary check on the clock installed now.
+    Q_INVOKABLE void refresh();
+
+    QColor scaffoldBg() const { return tokenNow(Token::ScaffoldBg); }
+    QColor modalBg() const { return tokenNow(Token::ModalBg); }
+    QColor cardBg() const { return tokenNow(Token::CardBg); }
+    QColor cardBorder() const { return tokenNow(Token::CardBorder); }
+    QColor textPrimary() const { return tokenNow(Token::TextPrimary); }
+    QColor headerIcon() const { return tokenNow(Token::HeaderIcon); }
+    QColor textSecondary() const { return tokenNow(Token::TextSecondary); }
+    QColor textTertiary() const { return tokenNow(Token::TextTertiary); }
+    QColor textHint() const { return tokenNow(Token::TextHint); }
+    QColor iconSecondary() const { return tokenNow(Token::IconSecondary); }
+    QColor chevronColor() const { return tokenNow(Token::ChevronColor); }
+    QColor outlineBorder() const { return tokenNow(Token::OutlineBorder); }
+    QColor divider() const { return tokenNow(Token::Divider); }
+    QColor inputFill() const { return tokenNow(Token::InputFill); }
+    QColor inputBorder() const { return tokenNow(Token::InputBorder); }
+    QColor cursorColor() const { return tokenNow(Token::CursorColor); }
+    QColor avatarFallbackBg() const { return tokenNow(Token::AvatarFallbackBg); }
+    QColor faintFill() const { return tokenNow(Token::FaintFill); }
+    QColor strongFill() const { return tokenNow(Token::StrongFill); }
+    QColor readabilityScrim() const { return tokenNow(Token::ReadabilityScrim); }
+    QColor drawerBg() const { return tokenNow(Token::DrawerBg); }
+    QColor drawerActiveItemText() const { return tokenNow(Token::DrawerActiveItemText); }
+    QColor drawerInactiveItemBg() const { return tokenNow(Token::DrawerInactiveItemBg); }
+    QColor drawerInactiveItemBorder() const { return tokenNow(Token::DrawerInactiveItemBorder); }
+    QColor drawerSearchFill() const { return tokenNow(Token::DrawerSearchFill); }
+    QColor drawerSearchBorder() const { return tokenNow(Token::DrawerSearchBorder); }
+
+    qreal glowOpacityTopRight() const { return glowOpacityTopRight(isDarkNow()); }
+    qreal glowOpacityBottomLeft() const { return glowOpacityBottomLeft(isDarkNow()); }
+    QVariantList cardShadowVariant() const;
+    QVariantList shadowSmVariant() const;
+    QVariantList shadowMdVariant() const;
+
+    QColor brand() const { return QColor::fromRgba(palette::brand); }
+    QColor deepBrand() const { return QColor::fromRgba(palette::deepBrand); }
+    QColor danger() const { return QColor::fromRgba(palette::danger); }
+    QColor success() const { return QColor::fromRgba(palette::success); }
+    QColor warning() const { return QColor::fromRgba(palette::warning); }
+    QColor accentBlue() const { return QColor::fromRgba(palette::accentBlue); }
+    QColor ink() const { return QColor::fromRgba(palette::ink); }
+    QColor slate() const { return QColor::fromRgba(palette::slate); }
+    QColor mist() const { return QColor::fromRgba(palette::mist); }
+    QColor line() const { return QColor::fromRgba(palette::line); }
+    QColor softSurface() const { return QColor::fromRgba(palette::softSurface); }
+    QColor fieldLine() const { return QColor::fromRgba(palette::fieldLine); }
+    QColor toastSurface() const { return QColor::fromRgba(palette::toastSurface); }
+
+    // The colour with the alpha that `opacity` rounds to, for QML callers.
+    Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const { return withOpacity(color, opacity); }
+    // The text-style table, by role name ("body", "barTitle", ...); see TextStyle.
+    Q_INVOKABLE QVariantMap textStyle(const QString &role) const;
+
+Q_SIGNALS:
+    void paletteChanged();
+
+private:
+    void armBoundaryCheck();
+
+    bool _lastDark = false;
+    ClockTimer *_boundaryTimer = nullptr;
+};
+
+} // namespace tovana

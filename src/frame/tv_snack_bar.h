@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tovana {
+
+class ClockTimer;
+
+// One floating snack bar at a time: a new one hides the one showing and
+// takes its place for three seconds. SnackBarView.qml draws it.
+class TvSnackBar : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool showing READ showing NOTIFY currentChanged)
+    Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
+    Q_PROPERTY(QString message READ message NOTIFY currentChanged)
+    Q_PROPERTY(tovana::TvSnackBar::Kind kind READ kind NOTIFY currentChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY currentChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
+public:
+    enum class Kind { Error, Success, Warning };
+    Q_ENUM(Kind)
+
+    static constexpr qint64 durationMs = 3000;
+
+    // Listens to ToastHub for snack bars raised from C++.
+    // No default argument: QML must reach the process-wide one through create().
+    explicit TvSnackBar(QObject *parent);
+
+    static TvSnackBar &instance();
+    static TvSnackBar *create(QQmlEngine *, QJSEngine *);
+
+    Q_INVOKABLE void error(const QString &message) { show(message, Kind::Error); }
+    Q_INVOKABLE void success(const QString &message) { show(message, Kind::Success); }
+    Q_INVOKABLE void warning(const QString &message) { show(message, Kind::Warning); }
+    Q_INVOKABLE void show(const QString &message, tovana::TvSnackBar::Kind kind);
+    Q_INVOKABLE void hideCurrent();
+
+    [[nodiscard]] bool showing() const { return _showing; }
+    [[nodiscard]] int serial() const { return _serial; }
+    [[nodiscard]] QString message() const { return _message; }
+    [[nodiscard]] Kind kind() const { return _kind; }
+    [[nodiscard]] QColor color() const { return colorOf(_kind); }
+    [[nodiscard]] QString icon() const { return iconOf(_kind); }
+
+    [[nodiscard]] static QColor colorOf(Kind kind);
+    [[nodiscard]] static QString iconOf(Kind kind);
+
+Q_SIGNALS:
+    void currentChanged();
+    // The snack bar with this serial left the screen (replaced or timed out).
+    void hidden(int serial);
+
+private:
+    bool _showing = false;
+    int _serial = 0;
+    QString _message;
+    Kind _kind = Kind::Error;
+    ClockTimer *_timer = nullptr;
+};
+
+} // namespace tovana

@@ -1,0 +1,81 @@
+#include "narration_timing.h"
+
+#include "text_normalizer.h"
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcNarrationTiming, "tovana.voice.tts")
+
+const QRegularExpression &NarrationTiming::wordPattern()
+{
+    static const QRegularExpression re(u"\\b[A-Za-z0-9']+(?:['-][A-Za-z0-9]*)*\\b"_s);
+    return re;
+}
+
+void NarrationTiming::createDummyAlignments(const QString &text)
+{
+    if (!_alignments.isEmpty()) {
+        qCDebug(lcNarrationTiming).noquote()
+            << u"⚠️ Skipping dummy alignment creation - already have %1 real alignments"_s.arg(_alignments.size());
+        return;
+    }
+    QList<CharAlignment> made;
+    made.reserve(text.size());
+    int start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int duration = 100 + 20 * int(i % 3);
+        made.append({QString(text[i]), start, duration});
+        start += duration;
+    }
+    _alignments = std::move(made);
+}
+
+void NarrationTiming::emitBoundaryForSingleChunk(const QString &text)
+{
+    if (_alignments.isEmpty())
+        return;
+
+    const qsizetype count = _alignments.size();
+    QList<int> map = TextNormalizer::normalizeWithMap(text).normToOrigMap;
+    if (map.size() > count) {
+        const qsizetype old = map.size();
+        map.resize(count);
+        qCDebug(lcNarrationTiming).noquote()
+            << u"⚠️ Single chunk normToOrigMap longer than alignments; trimmed from %1 to %2"_s.arg(old).arg(map.size());
+    } else if (!map.isEmpty() && map.size() < count) {
+        const qsizetype old = map.size();
+        const int lastIndex = map.last();
+        while (map.size() < count)
+            map.append(lastIndex);
+        qCDebug(lcNarrationTiming).noquote()
+            << u"⚠️ Single chunk normToOrigMap shorter than alignments: %1 vs %2 - extended using last index"_s
+                   .arg(old)
+                   .arg(count);
+    }
+
+    QString joined;
+    joined.reserve(count);
+    for (const auto &alignment : std::as_const(_alignments)) {
+        if (!alignment.character.isEmpty())
+            joined.append(alignment.character);
+    }
+    QList<WordAlignment> words = WordAlignment::fromMatches(_alignments, joined, wordPattern());
+
+    ChunkBoundary boundary;
+    boundary.alignments = _alignments;
+    boundary.charOffset = 0;
+    boundary.normToOrigMap = map;
+    if (!words.isEmpty())
+        boundary.wordAlignments = std::move(words);
+    if (onBoundary)
+        onBoundary(boundary);
+
+    qCDebug(lcNarrationTiming).noquote()
+        << u"📊 [SINGLE-CHUNK BOUNDARY] startOriginal=0, aligns=%1, map=%2"_s.arg(count).arg(map.size());
+}
+
+} // namespace tovana

@@ -1,0 +1,276 @@
+#include "progressive_text_reveal_manager.h"
+
+#include "chat_text_rendering_service.h"
+#include "platform/clock.h"
+#include "platform/haptics.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcProgressiveReveal, "tovana.voice.progressive")
+
+namespace {
+
+ProgressiveTextRevealManager *&installedManager()
+{
+    // Lives as long as the process; never destroyed at exit so that no timer
+    // outlives the clock it came from.
+    static ProgressiveTextRevealManager *manager = nullptr;
+    return manager;
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+} // namespace
+
+ProgressiveTextRevealManager::ProgressiveTextRevealManager(QObject *parent)
+    : QObject(parent)
+    , _haptic([] { Haptics::light(); })
+{
+}
+
+ProgressiveTextRevealManager::~ProgressiveTextRevealManager() = default;
+
+ProgressiveTextRevealManager &ProgressiveTextRevealManager::instance()
+{
+    auto *&manager = installedManager();
+    if (!manager)
+        manager = new ProgressiveTextRevealManager;
+    return *manager;
+}
+
+void ProgressiveTextRevealManager::resetInstance()
+{
+    delete installedManager();
+    installedManager() = nullptr;
+}
+
+void ProgressiveTextRevealManager::initializeSentences(int messageIndex, const QStringList &sentences)
+{
+    const int previous = _visibleCounts.value(messageIndex, 0);
+    _sentences[messageIndex] = sentences;
+    _usedProgressiveReveal[messageIndex] = true;
+    const int visible = sentences.isEmpty() ? 0 : 1;
+    _visibleCounts[messageIndex] = visible;
+    if (visible > previous)
+        notifyVisibilityListeners(messageIndex, visible, previous);
+    notifyListeners();
+}
+
+void ProgressiveTextRevealManager::updateSentencesIfExpanded(int messageIndex, const QStringList &sentences)
+{
+    const auto it = _sentences.constFind(messageIndex);
+    if (it == _sentences.cend()) {
+        initializeSentences(messageIndex, sentences);
+        return;
+    }
+    if (sentences.size() <= it->size())
+        return;
+
+    _sentences[messageIndex] = sentences;
+    _usedProgressiveReveal[messageIndex] = true;
+    const int previous = _visibleCounts.value(messageIndex, 0);
+    const int visible = std::max(previous, sentences.isEmpty() ? 0 : 1);
+    _visibleCounts[messageIndex] = visible;
+    if (visible > previous)
+        notifyVisibilityListeners(messageIndex, visible, previous);
+    notifyListeners();
+}
+
+void ProgressiveTextRevealManager::revealAllSentences(int messageIndex)
+{
+    const auto it = _sentences.constFind(messageIndex);
+    if (it == _sentences.cend() || it->isEmpty()) {
+        qCDebug(lcProgressiveReveal).noquote()
+            << u"⚠️ REVEAL ALL: msg=%1 has no sentences to reveal"_s.arg(messageIndex);
+        return;
+    }
+
+    const QStringList sentences = *it;
+    int target = int(sentences.size());
+    // An answer cut off mid-sentence keeps its unfinished tail hidden.
+    if (sentences.size() > 1 && ChatTextRenderingService::instance().looksTruncated(sentences.join(u' ')))
+        target -= 1;
+
+    const int previous = _visibleCounts.value(messageIndex, 0);
+    qCDebug(lcProgressiveReveal).noquote() << u"🎯 REVEAL ALL: msg=%1 revealing %2 sentences (was %3 visible)"_s
+                                                  .arg(messageIndex)
+                                                  .arg(target)
+                                                  .arg(previous);
+    for (int i = 0; i < target; ++i)
+        qCDebug(lcProgressiveReveal).noquote() << u"  Sentence %1: '%2' [NOW VISIBLE]"_s.arg(i).arg(sentences[i]);
+
+    if (previous >= target)
+        return;
+    _visibleCounts[messageIndex] = target;
+    notifyVisibilityListeners(messageIndex, target, previous);
+    notifyListeners();
+}
+
+void ProgressiveTextRevealManager::startAutoReveal(int messageIndex)
+{
+    stopTimer(messageIndex);
+    auto *timer = Clock::instance().createTimer(this);
+    timer->setSingleShot(false);
+    _autoRevealTimers.insert(messageIndex, timer);
+    connect(timer, &ClockTimer::timeout, this, [this, messageIndex] {
+        const auto it = _sentences.constFind(messageIndex);
+        const int count = _visibleCounts.value(messageIndex, 0);
+        if (it == _sentences.cend() || count >= it->size()) {
+            stopTimer(messageIndex);
+            return;
+        }
+        _visibleCounts[messageIndex] = count + 1;
+        triggerSentenceRevealHaptic();
+        notifyVisibilityListeners(messageIndex, count + 1, count);
+        notifyListeners();
+    });
+    timer->start(AutoRevealIntervalMs);
+}
+
+void ProgressiveTextRevealManager::stopTimer(int messageIndex)
+{
+    if (auto *timer = _autoRevealTimers.take(messageIndex)) {
+        timer->stop();
+        // May be the timer whose tick is running right now.
+        timer->deleteLater();
+    }
+}
+
+bool ProgressiveTextRevealManager::isAutoRevealRunning(int messageIndex) const
+{
+    const auto *timer = _autoRevealTimers.value(messageIndex);
+    return timer && timer->isActive();
+}
+
+std::optional<QStringList> ProgressiveTextRevealManager::getSentences(int messageIndex) const
+{
+    const auto it = _sentences.constFind(messageIndex);
+    if (it == _sentences.cend())
+        return std::nullopt;
+    return *it;
+}
+
+int ProgressiveTextRevealManager::getVisibleSentenceCount(int messageIndex) const
+{
+    return _visibleCounts.value(messageIndex, 0);
+}
+
+bool ProgressiveTextRevealManager::hasUsedProgressiveReveal(int messageIndex) const
+{
+    return _usedProgressiveReveal.value(messageIndex, false);
+}
+
+ProgressiveTextRevealManager::ListenerId ProgressiveTextRevealManager::addListener(ChangeListener listener)
+{
+    const ListenerId id = _nextListenerId++;
+    _listeners.append({id, std::move(listener)});
+    return id;
+}
+
+void ProgressiveTextRevealManager::removeListener(ListenerId id)
+{
+    for (qsizetype i = 0; i < _listeners.size(); ++i) {
+        if (_listeners[i].first == id) {
+            _listeners.removeAt(i);
+            return;
+        }
+    }
+}
+
+ProgressiveTextRevealManager::ListenerId ProgressiveTextRevealManager::addVisibilityListener(VisibilityListener listener)
+{
+    const ListenerId id = _nextListenerId++;
+    _visibilityListeners.append({id, std::move(listener)});
+    return id;
+}
+
+void ProgressiveTextRevealManager::removeVisibilityListener(ListenerId id)
+{
+    for (qsizetype i = 0; i < _visibilityListeners.size(); ++i) {
+        if (_visibilityListeners[i].first == id) {
+            _visibilityListeners.removeAt(i);
+            return;
+        }
+    }
+}
+
+void ProgressiveTextRevealManager::triggerSentenceRevealHaptic()
+{
+    try {
+        if (_haptic)
+            _haptic();
+        qCDebug(lcProgressiveReveal).noquote() << u"🎯 HAPTIC: Light feedback for single sentence reveal"_s;
+    } catch (...) {
+        qCWarning(lcProgressiveReveal).noquote()
+            << u"⚠️ HAPTIC: Error triggering sentence reveal feedback: "_s + describe(std::current_exception());
+    }
+}
+
+void ProgressiveTextRevealManager::notifyListeners()
+{
+    // A snapshot, so a listener may add or remove listeners; one that throws
+    // does not keep the others from hearing of the change.
+    const auto snapshot = _listeners;
+    for (const auto &[id, listener] : snapshot) {
+        try {
+            listener();
+        } catch (...) {
+            qCWarning(lcProgressiveReveal).noquote()
+                << u"⚠️ LISTENER error: "_s + describe(std::current_exception());
+        }
+    }
+    Q_EMIT changed();
+}
+
+void ProgressiveTextRevealManager::notifyVisibilityListeners(int messageIndex, int newCount, int previousCount)
+{
+    const auto snapshot = _visibilityListeners;
+    for (const auto &[id, listener] : snapshot) {
+        try {
+            listener(messageIndex, newCount, previousCount);
+        } catch (...) {
+            qCWarning(lcProgressiveReveal).noquote() << u"⚠️ VISIBILITY LISTENER error for msg=%1: %2"_s.arg(messageIndex).arg(
+                describe(std::current_exception()));
+        }
+    }
+    Q_EMIT visibleCountChanged(messageIndex, newCount, previousCount);
+}
+
+void ProgressiveTextRevealManager::clearAll()
+{
+    const auto ids = _autoRevealTimers.keys();
+    for (const int id : ids)
+        stopTimer(id);
+    _sentences.clear();
+    _visibleCounts.clear();
+    _usedProgressiveReveal.clear();
+    _autoRevealTimers.clear();
+    notifyListeners();
+}
+
+void ProgressiveTextRevealManager::dispose()
+{
+    const auto ids = _autoRevealTimers.keys();
+    for (const int id : ids)
+        stopTimer(id);
+    _listeners.clear();
+    _visibilityListeners.clear();
+    clearAll();
+}
+
+} // namespace tovana

@@ -1,0 +1,666 @@
+#include "tts_service.h"
+
+#include "empty_audio_source.h"
+#include "multilingual_tts_config.h"
+#include "my_audio_source.h"
+#include "speech_service_config.h"
+#include "tts_playback_state.h"
+
+#include "foundation/http_transport.h"
+#include "foundation/network_failure.h"
+#include "foundation/ordered_json.h"
+#include "foundation/storage_service.h"
+#include "platform/audio_session.h"
+#include "platform/clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcTts, "tovana.voice.tts")
+
+namespace {
+
+QPointer<TTSService> &activeRegistration()
+{
+    static QPointer<TTSService> active;
+    return active;
+}
+
+std::optional<qint64> &lastRequestTime()
+{
+    static std::optional<qint64> time;
+    return time;
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QString processingName(AudioPlayer::ProcessingState state)
+{
+    switch (state) {
+    case AudioPlayer::ProcessingState::Idle:
+        return u"ProcessingState.idle"_s;
+    case AudioPlayer::ProcessingState::Loading:
+        return u"ProcessingState.loading"_s;
+    case AudioPlayer::ProcessingState::Buffering:
+        return u"ProcessingState.buffering"_s;
+    case AudioPlayer::ProcessingState::Ready:
+        return u"ProcessingState.ready"_s;
+    case AudioPlayer::ProcessingState::Completed:
+        return u"ProcessingState.completed"_s;
+    }
+    return {};
+}
+
+QString playerStateText(const AudioPlayer::State &state)
+{
+    return u"PlayerState(playing: %1, processingState: %2)"_s.arg(state.playing ? u"true"_s : u"false"_s,
+                                                                   processingName(state.processingState));
+}
+
+// The body as text: UTF-8 for JSON without a charset, the named charset when
+// there is one, ISO-8859-1 otherwise.
+QString bodyText(const HttpResponse &response)
+{
+    QByteArray contentType;
+    for (const auto &[name, value] : response.headers) {
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+            contentType = value.trimmed().toLower();
+    }
+    const auto parts = contentType.split(';');
+    QByteArray charset;
+    for (const auto &part : parts) {
+        const auto trimmed = part.trimmed();
+        if (trimmed.startsWith("charset="))
+            charset = trimmed.mid(8).replace('"', "");
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(response.body);
+    }
+    if (parts.value(0).trimmed() == "application/json")
+        return QString::fromUtf8(response.body);
+    return QString::fromLatin1(response.body);
+}
+
+QByteArray requestBody(const QString &text, const QVariantMap &params)
+{
+    QByteArray head = orderedJsonObject({{u"text"_s, text}, {u"model_id"_s, params.value(u"model_id"_s).toString()}});
+    head.chop(1);
+    const QByteArray settings =
+        orderedJsonObject({{u"stability"_s, params.value(u"stability"_s).toDouble()},
+                           {u"similarity_boost"_s, params.value(u"similarity_boost"_s).toDouble()}});
+    return head + ",\"voice_settings\":" + settings + '}';
+}
+
+} // namespace
+
+TTSService::TTSService(BoundaryCallback onBoundary, PlayerStateCallback onPlayerStateChange,
+                       TimeUpdateCallback onTimeUpdate, QObject *parent)
+    : QObject(parent)
+    , player(AudioPlayer::create())
+    , onPlayerStateChange(std::move(onPlayerStateChange))
+    , onTimeUpdate(std::move(onTimeUpdate))
+    , _language(u"en"_s)
+{
+    _timing.onBoundary = std::move(onBoundary);
+    qCDebug(lcTts).noquote() << u"🏗️ TTS CONSTRUCTOR: onTimeUpdate callback provided: true"_s;
+
+    if (auto previous = activeRegistration(); previous && previous != this) {
+        qCDebug(lcTts).noquote() << u"🔇 Stopping previous TTS instance before registering new one"_s;
+        [](QPointer<TTSService> previous) -> QCoro::Task<> {
+            try {
+                co_await previous->forceStop();
+                qCDebug(lcTts).noquote() << u"✅ Previous TTS instance stopped"_s;
+            } catch (const std::exception &e) {
+                qCDebug(lcTts).noquote() << u"⚠️ Error stopping previous TTS instance: "_s + errorText(e);
+            }
+        }(previous);
+    }
+    activeRegistration() = this;
+    qCDebug(lcTts).noquote() << u"🎵 TTS instance registered as active"_s;
+
+    [](QPointer<TTSService> self) -> QCoro::Task<> {
+        co_await self->configureAudioSession();
+        if (!self)
+            co_return;
+        self->player->setVolume(1.0);
+        qCDebug(lcTts).noquote() << u"TTS volume set to 1.0"_s;
+        co_await self->initializeQueue();
+    }(this);
+
+    qCDebug(lcTts).noquote() << u"🎨 TTS: Setting up position stream listener"_s;
+    connect(player.get(), &AudioPlayer::positionChanged, this, [this](qint64 position) {
+        if (this->onTimeUpdate)
+            this->onTimeUpdate(position);
+    });
+    connect(player.get(), &AudioPlayer::stateChanged, this, &TTSService::onPlayerState);
+
+    startPlaybackStatePeriodicSave();
+    Clock::instance().singleShot(200, this, [this] { delayedPlayerInitialization(); });
+}
+
+TTSService::~TTSService()
+{
+    if (activeRegistration() == this)
+        activeRegistration() = nullptr;
+}
+
+TTSService *TTSService::activeInstance()
+{
+    return activeRegistration();
+}
+
+void TTSService::resetClassStateForTesting()
+{
+    activeRegistration() = nullptr;
+    lastRequestTime().reset();
+}
+
+bool TTSService::isSaveTimerActive() const
+{
+    return _stateSaveTimer && _stateSaveTimer->isActive();
+}
+
+QString TTSService::voiceId() const
+{
+    return MultilingualTTSConfig::getVoiceForLanguage(_language, u"female"_s);
+}
+
+void TTSService::onPlayerState(const AudioPlayer::State &state)
+{
+    qCDebug(lcTts).noquote() << u"TTS Player state changed: "_s + processingName(state.processingState);
+    if (onPlayerStateChange)
+        onPlayerStateChange(state);
+    if (state.processingState != AudioPlayer::ProcessingState::Completed)
+        return;
+    if (_queue) {
+        qCDebug(lcTts).noquote() << u"TTS: Queue playback completed"_s;
+        return;
+    }
+    _currentText.reset();
+    _currentAudioBytes.reset();
+    clearPersistedState();
+}
+
+QCoro::Task<> TTSService::speak(QString text)
+{
+    QPointer<TTSService> self(this);
+    qCDebug(lcTts).noquote() << u"TTS: speak() called with text length: "_s + QString::number(text.size());
+    qCDebug(lcTts).noquote() << u"TTS: Text preview: "_s + text.left(50) + u"..."_s;
+
+    if (_stateSaveTimer)
+        _stateSaveTimer->stop();
+    _timing.clear();
+    _currentText = text;
+
+    if (_isRequesting) {
+        qCDebug(lcTts).noquote() << u"TTS request already in progress, ignoring new request for: "_s + text.left(30)
+                + u"..."_s;
+        co_return;
+    }
+
+    if (const auto last = lastRequestTime()) {
+        const qint64 since = Clock::instance().nowMs() - *last;
+        if (since < kRequestGapMs) {
+            const qint64 rest = kRequestGapMs - since;
+            qCDebug(lcTts).noquote() << u"TTS rate limiting: waiting %1ms before next request"_s.arg(rest);
+            co_await Clock::instance().sleep(rest);
+            if (!self || _disposed)
+                co_return;
+        }
+    }
+
+    if (auto other = activeRegistration(); other && other != this) {
+        qCDebug(lcTts).noquote() << u"TTS: Stopping other active TTS instance before speaking"_s;
+        co_await other->forceStop();
+        if (!self || _disposed)
+            co_return;
+    }
+    activeRegistration() = this;
+
+    if (player->playing() || player->processingState() == AudioPlayer::ProcessingState::Buffering) {
+        qCDebug(lcTts).noquote() << u"TTS player is currently playing or buffering, stopping before new request"_s;
+        co_await forceStop();
+        if (!self || _disposed)
+            co_return;
+        // Stopping our own playback dropped the registration; this instance
+        // is about to sound, so it must stay the one that stopAnyActiveTTS
+        // and other instances reach.
+        activeRegistration() = this;
+    }
+
+    const QString voice = voiceId();
+    const QVariantMap params = MultilingualTTSConfig::getLanguageParams(_language);
+    qCDebug(lcTts).noquote() << u"TTS: Using voice '%1' for language '%2'"_s.arg(voice, _language);
+    const QString address = SpeechServiceConfig::textToSpeechOrigin() + u"/v1/text-to-speech/"_s + voice
+            + u"/with-timestamps"_s;
+    qCDebug(lcTts).noquote() << u"TTS: Using endpoint: "_s + address;
+
+    _isRequesting = true;
+    lastRequestTime() = Clock::instance().nowMs();
+
+    bool success = false;
+    try {
+        const QString key = co_await SpeechServiceConfig::textToSpeechKey();
+        if (!self || _disposed)
+            co_return;
+        if (key.isEmpty()) {
+            qCWarning(lcTts).noquote() << u"TTS: no text-to-speech API key configured"_s;
+        } else {
+            const HttpHeaders headers{
+                {u"accept"_s, u"audio/mpeg"_s},
+                {u"xi-api-key"_s, key},
+                {u"Content-Type"_s, u"application/json"_s},
+                {u"Connection"_s, u"Keep-Alive"_s},
+            };
+            const QByteArray body = requestBody(text, params);
+            int attempt = 0;
+            while (!success && attempt < kMaxAttempts) {
+                if (attempt > 0) {
+                    qCDebug(lcTts).noquote()
+                        << u"Retrying TTS request (attempt %1/%2)..."_s.arg(attempt + 1).arg(kMaxAttempts);
+                    co_await Clock::instance().sleep(qint64(attempt) * 2000);
+                    if (!self || _disposed)
+                        break;
+                }
+                std::optional<HttpResponse> response;
+                try {
+                    response = co_await HttpTransport::send("POST", QUrl(address), headers, body, kRequestTimeoutMs);
+                } catch (const std::exception &e) {
+                    qCDebug(lcTts).noquote() << u"Network error in TTS request: "_s + errorText(e);
+                }
+                if (!self || _disposed)
+                    break;
+                if (response && response->statusCode != 200) {
+                    qCDebug(lcTts).noquote() << u"TTS Error: "_s + QString::number(response->statusCode);
+                    if (response->statusCode == 429) {
+                        qCDebug(lcTts).noquote() << u"TTS Rate limited - waiting longer before retry"_s;
+                        co_await Clock::instance().sleep(qint64(attempt + 1) * 5000);
+                        if (!self || _disposed)
+                            break;
+                    }
+                } else if (response) {
+                    try {
+                        co_await handleResponse(text, *response);
+                        success = true;
+                    } catch (const std::exception &e) {
+                        qCDebug(lcTts).noquote() << u"Error setting up TTS: "_s + errorText(e);
+                    }
+                    if (!self || _disposed)
+                        break;
+                }
+                ++attempt;
+            }
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"TTS: unexpected error: "_s + errorText(e);
+    }
+    if (!self)
+        co_return;
+    _isRequesting = false;
+    if (!success) {
+        qCDebug(lcTts).noquote() << u"Failed to get TTS after 3 attempts"_s;
+        _currentText.reset();
+        _currentAudioBytes.reset();
+    }
+}
+
+QCoro::Task<> TTSService::setSourceBytes(QByteArray bytes)
+{
+    _currentAudioBytes = bytes;
+    const auto duration = co_await player->setAudioSource(std::make_shared<MyAudioSource>(std::move(bytes)));
+    calibrate(duration);
+}
+
+QCoro::Task<> TTSService::startPlaybackIfIdle(const QString &logLine)
+{
+    if (player->playing())
+        co_return;
+    qCDebug(lcTts).noquote() << logLine;
+    co_await player->play();
+}
+
+QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
+{
+    QPointer<TTSService> self(this);
+    std::optional<QString> unparsable;
+    try {
+        const QString json = bodyText(response);
+        QJsonParseError parseError;
+        const auto doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw FormatException(parseError.errorString());
+        if (!doc.isObject())
+            throw FormatException(u"the answer is not a JSON object"_s);
+        const QJsonObject object = doc.object();
+        const QJsonValue audio = object.value(u"audio_base64"_s);
+        const QJsonValue alignment = object.value(u"normalized_alignment"_s);
+        const bool timed = !audio.isUndefined() && !audio.isNull() && !alignment.isUndefined() && !alignment.isNull();
+        if (timed) {
+            if (!alignment.isObject())
+                throw FormatException(u"normalized_alignment is not an object"_s);
+            processAlignmentData(alignment.toObject());
+            if (!audio.isString())
+                throw FormatException(u"audio_base64 is not text"_s);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(audio.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                throw FormatException(u"audio_base64 is not Base64"_s);
+            co_await setSourceBytes(*decoded);
+            if (!self)
+                co_return;
+            qCDebug(lcTts).noquote() << u"🎯 Before emitting boundary: _alignments.length = "_s
+                    + QString::number(alignments().size());
+            _timing.emitBoundaryForSingleChunk(text);
+            qCDebug(lcTts).noquote() << u"🎯 After emitting boundary: _alignments.length = "_s
+                    + QString::number(alignments().size());
+            co_await startPlaybackIfIdle(u"TTS: Starting playback after setting source"_s);
+            if (!self)
+                co_return;
+            qCDebug(lcTts).noquote() << u"🎯 After player.play(): _alignments.length = "_s
+                    + QString::number(alignments().size());
+            if (alignments().isEmpty()) {
+                qCDebug(lcTts).noquote() << u"🚨 Alignments are empty, creating dummy alignments"_s;
+                _timing.createDummyAlignments(text);
+                _timing.emitBoundaryForSingleChunk(text);
+            } else {
+                qCDebug(lcTts).noquote() << u"✅ Real alignments preserved: "_s + QString::number(alignments().size())
+                        + u" alignments"_s;
+            }
+        } else {
+            qCDebug(lcTts).noquote()
+                << u"Expected JSON with audio_base64 but got different format, falling back to raw audio"_s;
+            qCDebug(lcTts).noquote() << u"🚨 FALLBACK PATH: Creating dummy alignments (was: "_s
+                    + QString::number(alignments().size()) + u")"_s;
+            _timing.createDummyAlignments(text);
+            _timing.emitBoundaryForSingleChunk(text);
+            co_await setSourceBytes(response.body);
+            if (!self)
+                co_return;
+            co_await startPlaybackIfIdle(u"TTS: Starting fallback playback after setting source"_s);
+        }
+    } catch (const std::exception &e) {
+        unparsable = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (unparsable) {
+        qCDebug(lcTts).noquote() << u"Could not parse JSON response from with-timestamps endpoint: "_s + *unparsable;
+        qCDebug(lcTts).noquote() << u"🚨 EXCEPTION PATH: Creating dummy alignments (was: "_s
+                + QString::number(alignments().size()) + u")"_s;
+        _timing.createDummyAlignments(text);
+        _timing.emitBoundaryForSingleChunk(text);
+        co_await setSourceBytes(response.body);
+        if (!self)
+            co_return;
+    }
+
+    qCDebug(lcTts).noquote() << u"TTS: About to play..."_s;
+    qCDebug(lcTts).noquote() << u"TTS: Setting volume to 1.0"_s;
+    player->setVolume(1.0);
+    qCDebug(lcTts).noquote() << u"TTS: Calling player.play()..."_s;
+    try {
+        co_await player->play();
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"TTS: ❌ Error in play(): "_s + errorText(e);
+        throw;
+    }
+    if (!self)
+        co_return;
+    qCDebug(lcTts).noquote() << u"TTS: ✅ play() completed successfully"_s;
+    qCDebug(lcTts).noquote() << u"TTS: Playing: "_s + (player->playing() ? u"true"_s : u"false"_s);
+    qCDebug(lcTts).noquote() << u"TTS: Player state: "_s + playerStateText(player->state());
+    qCDebug(lcTts).noquote() << u"TTS: Processing state: "_s + processingName(player->processingState());
+}
+
+void TTSService::processAlignmentData(const QJsonObject &alignment)
+{
+    const QJsonValue chars = alignment.value(u"characters"_s);
+    const QJsonValue starts = alignment.value(u"character_start_times_seconds"_s);
+    const QJsonValue ends = alignment.value(u"character_end_times_seconds"_s);
+    if (!chars.isArray() || !starts.isArray() || !ends.isArray())
+        throw FormatException(u"alignment lists missing"_s);
+    const QJsonArray charList = chars.toArray();
+    const QJsonArray startList = starts.toArray();
+    const QJsonArray endList = ends.toArray();
+    if (startList.size() < charList.size() || endList.size() < charList.size())
+        throw FormatException(u"alignment time lists shorter than the characters"_s);
+
+    QList<CharAlignment> converted;
+    converted.reserve(charList.size());
+    for (qsizetype i = 0; i < charList.size(); ++i) {
+        const QJsonValue c = charList.at(i);
+        const QJsonValue s = startList.at(i);
+        const QJsonValue e = endList.at(i);
+        if (!c.isString() || !s.isDouble() || !e.isDouble())
+            throw FormatException(u"alignment entry of the wrong type"_s);
+        const int start = int(std::trunc(s.toDouble() * 1000.0));
+        const int end = int(std::trunc(e.toDouble() * 1000.0));
+        converted.append(CharAlignment{c.toString(), start, end - start});
+    }
+    _timing.setAlignments(std::move(converted));
+}
+
+void TTSService::calibrate(std::optional<qint64> durationMs)
+{
+    const auto &current = alignments();
+    if (!durationMs || current.isEmpty())
+        return;
+    const qint64 actual = *durationMs;
+    const qint64 expected = current.last().startTimeMs + current.last().durationMs;
+    // Timing that ends at 0 ms gives no ratio to scale by; it stays as it is.
+    if (expected <= 0)
+        return;
+    const double scale = double(actual) / double(expected);
+    qCDebug(lcTts).noquote() << u"🎯 Audio calibration: actual=%1ms, expected=%2ms, scale=%3"_s.arg(actual)
+                                        .arg(expected)
+                                        .arg(scale, 0, 'f', 3);
+    // Compared in whole milliseconds, so that exactly 5 percent is not
+    // pushed over the limit by rounding in the ratio.
+    if (20 * std::abs(actual - expected) <= expected)
+        return;
+    qCDebug(lcTts).noquote() << u"🎯 Applying calibration scale factor %1 to alignments"_s.arg(scale, 0, 'f', 3);
+    QList<CharAlignment> scaled;
+    scaled.reserve(current.size());
+    for (const auto &a : current)
+        scaled.append(CharAlignment{a.character, int(std::round(a.startTimeMs * scale)),
+                                    int(std::round(a.durationMs * scale))});
+    _timing.setAlignments(std::move(scaled));
+}
+
+QCoro::Task<> TTSService::forceStop()
+{
+    QPointer<TTSService> self(this);
+    if (player->playing()) {
+        co_await player->stop();
+        if (!self)
+            co_return;
+        co_await player->pause();
+        if (!self)
+            co_return;
+    }
+    co_await clearQueue();
+    if (!self)
+        co_return;
+    _pausedByLifecycle = false;
+    _isRequesting = false;
+    clearPersistedState();
+    if (!_disposed)
+        startPlaybackStatePeriodicSave();
+    if (activeRegistration() == this) {
+        activeRegistration() = nullptr;
+        qCDebug(lcTts).noquote() << u"🔇 Cleared active TTS instance reference"_s;
+    }
+    qCDebug(lcTts).noquote() << u"TTS playback forcibly stopped and state cleared"_s;
+}
+
+void TTSService::resetRequestingState()
+{
+    qCDebug(lcTts).noquote() << u"Force resetting TTS requesting state from "_s
+            + (_isRequesting ? u"true"_s : u"false"_s) + u" to false"_s;
+    _isRequesting = false;
+}
+
+QCoro::Task<> TTSService::stopAnyActiveTTS()
+{
+    QPointer<TTSService> active = activeRegistration();
+    if (!active) {
+        qCDebug(lcTts).noquote() << u"ℹ️ No active TTS instance to stop"_s;
+        co_return;
+    }
+    qCDebug(lcTts).noquote() << u"🔇 Stopping active TTS instance from static method"_s;
+    try {
+        co_await active->forceStop();
+        qCDebug(lcTts).noquote() << u"✅ Active TTS instance stopped successfully"_s;
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"⚠️ Error stopping active TTS instance: "_s + errorText(e);
+        activeRegistration() = nullptr;
+    }
+}
+
+QCoro::Task<> TTSService::dispose()
+{
+    QPointer<TTSService> self(this);
+    _disposed = true;
+    if (_stateSaveTimer)
+        _stateSaveTimer->stop();
+    co_await player->release();
+    if (!self)
+        co_return;
+    if (activeRegistration() == this) {
+        activeRegistration() = nullptr;
+        qCDebug(lcTts).noquote() << u"🎵 TTS active instance cleared"_s;
+    }
+}
+
+// ---- player preparation, playlist, saved state, lifecycle ----
+
+QCoro::Task<> TTSService::configureAudioSession()
+{
+    QPointer<TTSService> self(this);
+    try {
+        co_await AudioSession::instance().configure(AudioSessionConfig{});
+        co_await AudioSession::instance().setActive(true);
+        if (!self)
+            co_return;
+        try {
+            co_await player->setAudioSource(std::make_shared<EmptyAudioSource>());
+            if (!self)
+                co_return;
+            co_await player->pause();
+            qCDebug(lcTts).noquote() << u"✅ Audio player pre-initialized successfully"_s;
+        } catch (const std::exception &e) {
+            qCDebug(lcTts).noquote() << u"⚠️ Non-critical error pre-initializing player: "_s + errorText(e);
+        }
+        qCDebug(lcTts).noquote() << u"✅ Audio session configured for speaker playback"_s;
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"⚠️ Error configuring audio session: "_s + errorText(e);
+    }
+}
+
+QCoro::Task<> TTSService::delayedPlayerInitialization()
+{
+    if (_disposed || player->processingState() != AudioPlayer::ProcessingState::Idle)
+        co_return;
+    try {
+        co_await player->setAudioSource(std::make_shared<EmptyAudioSource>());
+        qCDebug(lcTts).noquote() << u"Delayed player initialization complete"_s;
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"Delayed initialization error: "_s + errorText(e);
+    }
+}
+
+QCoro::Task<> TTSService::initializeQueue()
+{
+    _queue = QList<std::shared_ptr<StreamAudioSource>>{};
+    qCDebug(lcTts).noquote() << u"✅ TTS Queue initialized (not yet set as audio source)"_s;
+    qCDebug(lcTts).noquote() << u"TTS: Reset _isProcessingQueue to false during queue creation"_s;
+    co_return;
+}
+
+QCoro::Task<> TTSService::clearQueue()
+{
+    if (!_queue)
+        co_return;
+    QPointer<TTSService> self(this);
+    co_await player->stop();
+    if (!self)
+        co_return;
+    _queue.reset();
+    qCDebug(lcTts).noquote() << u"TTS: Queue cleared"_s;
+}
+
+void TTSService::startPlaybackStatePeriodicSave()
+{
+    if (!_stateSaveTimer) {
+        _stateSaveTimer = Clock::instance().createTimer(this);
+        _stateSaveTimer->setSingleShot(false);
+        connect(_stateSaveTimer, &ClockTimer::timeout, this, &TTSService::savePlaybackState);
+    }
+    _stateSaveTimer->stop();
+    _stateSaveTimer->start(kStateSaveIntervalMs);
+}
+
+void TTSService::savePlaybackState()
+{
+    if (!_currentText || !_currentAudioBytes || !player->playing())
+        return;
+    TTSPlaybackState record{*_currentText, player->positionMs(), *_currentAudioBytes, alignments(),
+                            Clock::instance().now()};
+    StorageService::instance().setString(QString::fromLatin1(TTSPlaybackState::kSettingsKey),
+                                         QString::fromUtf8(record.toJson()));
+}
+
+void TTSService::clearPersistedState()
+{
+    StorageService::instance().remove(QString::fromLatin1(TTSPlaybackState::kSettingsKey));
+    _currentText.reset();
+    _currentAudioBytes.reset();
+    _timing.clear();
+    qCDebug(lcTts).noquote() << u"Cleared persisted TTS state"_s;
+}
+
+void TTSService::handleAppLifecycleChange(bool isInForeground)
+{
+    qCDebug(lcTts).noquote() << u"TTS handling lifecycle change: isInForeground="_s
+            + (isInForeground ? u"true"_s : u"false"_s);
+    if (!isInForeground) {
+        if (player->playing()) {
+            qCDebug(lcTts).noquote() << u"App paused, saving playback state"_s;
+            savePlaybackState();
+            player->pause();
+            _pausedByLifecycle = true;
+        }
+        return;
+    }
+    if (_pausedByLifecycle && _currentText) {
+        qCDebug(lcTts).noquote() << u"App resumed, attempting to resume playback"_s;
+        player->setVolume(1.0);
+        [](QPointer<TTSService> self) -> QCoro::Task<> {
+            try {
+                co_await self->player->play();
+            } catch (const std::exception &e) {
+                qCDebug(lcTts).noquote() << u"TTS: could not resume playback: "_s + errorText(e);
+            }
+        }(this);
+        _pausedByLifecycle = false;
+    }
+}
+
+} // namespace tovana

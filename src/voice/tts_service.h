@@ -1,0 +1,102 @@
+#pragma once
+
+#include "char_alignment.h"
+#include "narration_timing.h"
+#include "platform/audio_player.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovana {
+
+class ClockTimer;
+struct HttpResponse;
+
+// Reads a finished answer aloud: the whole text goes to the text-to-speech
+// service, which answers audio with per-character timing; the audio plays
+// from memory and the timing goes to the owner as a boundary event. One
+// instance per chat screen; at most one sounds in the whole process.
+class TTSService : public QObject
+{
+    Q_OBJECT
+public:
+    using BoundaryCallback = NarrationTiming::BoundaryCallback;
+    using PlayerStateCallback = std::function<void(const AudioPlayer::State &)>;
+    using TimeUpdateCallback = std::function<void(qint64)>;
+
+    TTSService(BoundaryCallback onBoundary, PlayerStateCallback onPlayerStateChange, TimeUpdateCallback onTimeUpdate,
+               QObject *parent = nullptr);
+    ~TTSService() override;
+
+    // The one player of this instance; the chat screen drives it directly
+    // (pause, stop, play, volume).
+    std::unique_ptr<AudioPlayer> player;
+    PlayerStateCallback onPlayerStateChange;
+    TimeUpdateCallback onTimeUpdate;
+
+    // Callers start it without awaiting; failures end up in the log only.
+    QCoro::Task<> speak(QString text);
+    QCoro::Task<> forceStop();
+    void resetRequestingState();
+    static QCoro::Task<> stopAnyActiveTTS();
+    QCoro::Task<> dispose();
+
+    void handleAppLifecycleChange(bool isInForeground);
+    QCoro::Task<> clearQueue();
+    void clearPersistedState();
+
+    [[nodiscard]] const QList<CharAlignment> &alignments() const { return _timing.alignments(); }
+    [[nodiscard]] const std::optional<QString> &currentText() const { return _currentText; }
+    [[nodiscard]] const std::optional<QByteArray> &currentAudioBytes() const { return _currentAudioBytes; }
+    [[nodiscard]] bool isRequesting() const { return _isRequesting; }
+    [[nodiscard]] bool pausedByLifecycle() const { return _pausedByLifecycle; }
+    [[nodiscard]] bool hasQueue() const { return _queue.has_value(); }
+    [[nodiscard]] bool isSaveTimerActive() const;
+    [[nodiscard]] QString voiceId() const;
+
+    [[nodiscard]] static TTSService *activeInstance();
+    // Forgets the class-wide request time and registration (tests).
+    static void resetClassStateForTesting();
+
+    static constexpr int kMaxAttempts = 3;
+    static constexpr qint64 kRequestGapMs = 2000;
+    static constexpr qint64 kRequestTimeoutMs = 15000;
+    static constexpr qint64 kStateSaveIntervalMs = 5000;
+
+private:
+    // Why a status-200 answer could not be played on one of its paths.
+    QCoro::Task<> handleResponse(QString text, HttpResponse response);
+    QCoro::Task<> setSourceBytes(QByteArray bytes);
+    QCoro::Task<> startPlaybackIfIdle(const QString &logLine);
+    void processAlignmentData(const QJsonObject &alignment);
+    void calibrate(std::optional<qint64> durationMs);
+    void onPlayerState(const AudioPlayer::State &state);
+
+    QCoro::Task<> configureAudioSession();
+    QCoro::Task<> initializeQueue();
+    QCoro::Task<> delayedPlayerInitialization();
+    void startPlaybackStatePeriodicSave();
+    void savePlaybackState();
+
+    QString _language;
+    NarrationTiming _timing;
+    std::optional<QString> _currentText;
+    std::optional<QByteArray> _currentAudioBytes;
+    bool _pausedByLifecycle = false;
+    bool _isRequesting = false;
+    QPointer<ClockTimer> _stateSaveTimer;
+    // The playlist: created empty once the audio session is set up, dropped
+    // by the first forceStop; its presence decides the clean-up at the end
+    // of playback.
+    std::optional<QList<std::shared_ptr<StreamAudioSource>>> _queue;
+    bool _disposed = false;
+};
+
+} // namespace tovana

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovana {
+
+class AudioRecorder;
+class ClockTimer;
+
+// The shared push-to-talk recorder and transcriber: records one spoken
+// message at a time into an AAC file, rejects recordings too quiet to hold
+// speech, sends the file to the speech-to-text service, cleans the answer
+// and reports through single-slot callbacks (the last holder receives them).
+class VoiceRecordingService : public QObject
+{
+    Q_OBJECT
+public:
+    ~VoiceRecordingService() override;
+
+    static VoiceRecordingService &instance();
+    // Replaces the shared instance with a fresh one (tests).
+    static void resetForTesting();
+
+    QCoro::Task<> initialize();
+    QCoro::Task<> startRecording();
+    QCoro::Task<> stopRecording();
+    void updateCustomPrompt(const QString &prompt);
+    void dispose();
+
+    [[nodiscard]] static QString formatDuration(int seconds);
+
+    [[nodiscard]] bool isRecording() const { return _isRecording; }
+    [[nodiscard]] bool isProcessing() const { return _isProcessing; }
+    [[nodiscard]] QString customPrompt() const { return _customPrompt; }
+    [[nodiscard]] QString modelName() const { return _modelName; }
+    int elapsedSeconds = 0;
+
+    std::function<void(int)> onDurationUpdate;
+    std::function<void(const QString &)> onTranscriptionComplete;
+    std::function<void(const QString &)> onError;
+    std::function<void()> onRecordingStateChanged;
+    std::function<void()> onProcessingStateChanged;
+
+    // The artefact check and character repair applied to every transcription;
+    // an artefact reports its error and gives the empty text.
+    QString cleanTranscription(const QString &text);
+
+    // The recorder in use, created again after a release.
+    AudioRecorder &recorder();
+
+    static constexpr qint64 kStartLimitMs = 10000;
+    static constexpr qint64 kTranscriptionHeaderLimitMs = 25000;
+    static constexpr double kBytesPerSecondOfSpeech = 9500.0;
+    static constexpr double kSilenceRatio = 0.3;
+
+private:
+    VoiceRecordingService();
+
+    QCoro::Task<bool> loadApiKey();
+    QCoro::Task<> transcribeAudio(QString path);
+    QCoro::Task<> startRecorder(QString path);
+    void subscribeToLevels();
+    void cancelLevelSubscription();
+    void stopDurationTimer();
+    void reportError(const QString &message);
+
+    std::unique_ptr<AudioRecorder> _recorder;
+    QPointer<ClockTimer> _durationTimer;
+    bool _isRecording = false;
+    QMetaObject::Connection _amplitudeSubscription;
+    int _levelSamples = 0;
+    int _quietLevelSamples = 0;
+    std::optional<QString> _apiKey;
+    QString _modelName;
+    bool _isProcessing = false;
+    QString _customPrompt;
+};
+
+} // namespace tovana

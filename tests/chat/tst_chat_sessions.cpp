@@ -1,0 +1,330 @@
+#include "chat/chat_session_creator.h"
+#include "chat/network_service.h"
+#include "chat/session_management_service.h"
+#include "chat/session_service.h"
+#include "fake_identity_client.h"
+#include "manual_clock.h"
+#include "routes_chat.h"
+#include "task_probe.h"
+#include "test_backend.h"
+
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "platform/analytics_sink.h"
+#include "platform/connectivity.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+using tovana::standin::Response;
+
+class TestChatSessions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestBackend> _backend;
+    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<FakeIdentityGuard> _identity;
+    std::shared_ptr<RecordingAnalyticsSink> _analytics;
+
+    standin::HttpServer &http() { return _backend->http(); }
+    QString userId() { return (**_backend).demo().userId; }
+
+    template<typename T>
+    T await(QCoro::Task<T> task)
+    {
+        TaskProbe<T> probe(std::move(task));
+        [&] { QVERIFY(probe.wait()); }();
+        if constexpr (!std::is_void_v<T>)
+            return probe.result();
+    }
+
+    QStringList tracked(const QString &key) const
+    {
+        QStringList out;
+        for (const auto &call : _analytics->callsOf(u"track"_s)) {
+            if (call.properties.value(u"event_key"_s).toString() == key)
+                out.append(call.properties.value(u"session_id"_s).toString());
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Connectivity::setInstance(std::make_shared<FakeConnectivity>());
+    }
+
+    void init()
+    {
+        _stores = std::make_unique<FreshStores>();
+        _backend = std::make_unique<TestBackend>();
+        _identity = std::make_unique<FakeIdentityGuard>();
+        (*_identity)->signedIn = true;
+        (*_identity)->idToken = (**_backend).demoToken();
+        SessionManagementService::resetForTesting();
+        _analytics = std::make_shared<RecordingAnalyticsSink>();
+        AnalyticsSink::setInstance(_analytics);
+        MixpanelAnalyticsService::resetForTesting();
+        await(MixpanelAnalyticsService::instance().initialize());
+    }
+
+    void cleanup()
+    {
+        QTest::qWait(20);
+        _identity.reset();
+        _backend.reset();
+        _stores.reset();
+        AnalyticsSink::setInstance(nullptr);
+        MixpanelAnalyticsService::resetForTesting();
+    }
+
+    void responseHandling_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expectedJson"); // empty when it must fail
+        QTest::addColumn<QString>("expectedError");
+        QTest::newRow("object") << 200 << QByteArray(R"({"a":1})") << QByteArray(R"({"a":1})") << QString();
+        QTest::newRow("list becomes data") << 200 << QByteArray("[1,2]") << QByteArray(R"({"data":[1,2]})")
+                                           << QString();
+        QTest::newRow("empty 204") << 204 << QByteArray() << QByteArray(R"({"success":true})") << QString();
+        QTest::newRow("message first") << 400 << QByteArray(R"({"message":"m","error":"e"})") << QByteArray()
+                                       << u"m"_s;
+        QTest::newRow("then error") << 409 << QByteArray(R"({"error":"e"})") << QByteArray() << u"e"_s;
+        QTest::newRow("then status") << 500 << QByteArray("[]") << QByteArray() << u"HTTP 500"_s;
+        QTest::newRow("empty failure") << 502 << QByteArray() << QByteArray() << u"HTTP 502: Empty response"_s;
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << QByteArray() << u"Invalid JSON response"_s;
+    }
+
+    void responseHandling()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expectedJson);
+        QFETCH(QString, expectedError);
+        HttpResponse response;
+        response.statusCode = status;
+        response.body = body;
+        try {
+            const auto json = NetworkService::handleResponse(response);
+            QVERIFY2(!expectedJson.isEmpty(), "expected a failure");
+            QCOMPARE(json, QJsonDocument::fromJson(expectedJson).object());
+        } catch (const NetworkServiceError &e) {
+            QCOMPARE(e.message(), expectedError);
+        }
+    }
+
+    void headersCarryTokenUserAndDevice()
+    {
+        await(SessionManagementService::instance().createSession(u"hi"_s));
+        const auto sent = http().requestsTo(u"/createDailySession"_s).first();
+        QVERIFY(sent.header("authorization").startsWith("Bearer "));
+        QCOMPARE(QString::fromUtf8(sent.header("x-user-id")), userId());
+        QVERIFY(!sent.header("x-device-id").isEmpty());
+        QCOMPARE(sent.header("accept"), QByteArray("application/json"));
+        QCOMPARE(sent.jsonBody().value(u"initial_message_text"_s).toString(), u"hi"_s);
+    }
+
+    void unauthorisedIsRefreshedOnce()
+    {
+        http().script("POST", u"/createDailySession"_s, Response::error(401, u"Invalid token"_s));
+        const auto session = await(SessionManagementService::instance().createSession(QString()));
+        QVERIFY(session.has_value());
+        QCOMPARE(http().requestsTo(u"/createDailySession"_s).size(), 2);
+
+        http().clearRequests();
+        http().script("POST", u"/createDailySession"_s, Response::error(401, u"Invalid token"_s), 2);
+        NetworkService network;
+        TaskProbe<QJsonObject> twice(network.postMethod(QJsonObject{{u"user_id"_s, userId()}}));
+        QVERIFY(twice.wait());
+        QVERIFY(twice.failedWith<NetworkServiceError>());
+        QCOMPARE(twice.errorText(), u"Invalid token"_s);
+        QCOMPARE(http().requestsTo(u"/createDailySession"_s).size(), 2);
+        QVERIFY(!network.isRefreshing());
+    }
+
+    void creationReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<bool>("isActive");
+        QTest::newRow("only session_id") << QByteArray(R"({"session_id":"only"})") << u"only"_s << true;
+        QTest::newRow("camelCase session") << QByteArray(R"({"session":{"sessionId":"cc","active":false}})")
+                                           << u"cc"_s << false;
+        QTest::newRow("error") << QByteArray(R"({"error":"nope"})") << QString() << false;
+        QTest::newRow("other shape") << QByteArray(R"({"hello":1})") << QString() << false;
+        QTest::newRow("list") << QByteArray("[1]") << QString() << false;
+    }
+
+    void creationReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, sessionId);
+        QFETCH(bool, isActive);
+        http().script("POST", u"/createDailySession"_s, Response::text(reply, 200, "application/json"));
+        const auto session = await(SessionManagementService::instance().createSession(QString()));
+        QCOMPARE(session.has_value(), !sessionId.isEmpty());
+        if (session) {
+            QCOMPARE(session->sessionId, sessionId);
+            QCOMPARE(session->isActive, isActive);
+            QCOMPARE(session->userId.isEmpty(), sessionId == u"cc"_s);
+            const auto cached = Preferences::instance().getActiveSession();
+            QVERIFY(cached && cached->contains(sessionId));
+        }
+    }
+
+    void listenersAndBackendRefresh()
+    {
+        auto &manager = SessionManagementService::instance();
+        QStringList calls;
+        SessionManagementService::ListenerId second = 0;
+        manager.addListener([&] {
+            calls.append(u"first"_s);
+            manager.removeListener(second); // removal while notifying is safe
+        });
+        second = manager.addListener([&] { calls.append(u"second"_s); });
+        const auto third = manager.addListener([&] { calls.append(u"third"_s); });
+
+        const auto created = await(manager.createSession(u"hello"_s));
+        QVERIFY(created);
+        QCOMPARE(calls, (QStringList{u"first"_s, u"third"_s}));
+
+        calls.clear();
+        const auto fetched = await(manager.getActiveSessionFromBackend());
+        QCOMPARE(fetched->sessionId, created->sessionId);
+        QCOMPARE(calls, (QStringList{u"first"_s, u"third"_s}));
+        QVERIFY(http().requestsTo(u"/getActiveSession"_s).first().query.queryItemValue(u"user_id"_s) == userId());
+
+        // No session on the backend: cleared, uncached, announced.
+        calls.clear();
+        manager.removeListener(third);
+        http().script("GET", u"/getActiveSession"_s, Response::json(QJsonObject{{u"session"_s, QJsonValue()}}));
+        QVERIFY(!await(manager.getActiveSessionFromBackend()));
+        QVERIFY(!manager.activeSession());
+        QVERIFY(!Preferences::instance().getActiveSession());
+        QCOMPARE(calls, QStringList{u"first"_s});
+    }
+
+    void initializeLoadsCacheAndKeepsItOnFailure()
+    {
+        ManualClockGuard clock;
+        ActiveSession cached;
+        cached.sessionId = u"cached-1"_s;
+        cached.userId = userId();
+        cached.createdAt = clock->now();
+        Preferences::instance().saveActiveSession(
+            QString::fromUtf8(QJsonDocument(cached.toJson()).toJson(QJsonDocument::Compact)));
+
+        Response hang;
+        hang.hang = true;
+        http().script("GET", u"/getActiveSession"_s, hang);
+        auto &manager = SessionManagementService::instance();
+        TaskProbe<void> init(manager.initialize());
+        QTest::qWait(50);
+        QVERIFY(!init.done());
+        QCOMPARE(manager.activeSession()->sessionId, u"cached-1"_s);
+        clock->advance(NetworkService::kTimeoutMs);
+        QVERIFY(init.wait());
+        QCOMPARE(manager.activeSession()->sessionId, u"cached-1"_s);
+        QVERIFY(Preferences::instance().getActiveSession());
+
+        // Without a user id nothing is asked and the session stays.
+        (*_identity)->signedIn = false;
+        Preferences::instance().remove(u"user_id"_s);
+        http().clearRequests();
+        const auto none = await(manager.getActiveSessionFromBackend());
+        QVERIFY(!none);
+        QVERIFY(http().requestsTo(u"/getActiveSession"_s).isEmpty());
+        QCOMPARE(manager.activeSession()->sessionId, u"cached-1"_s);
+    }
+
+    void guestCreatesLocalSessionWithoutTraffic()
+    {
+        ManualClockGuard clock;
+        QList<ChatDisplayMessagesResponse> bubbles;
+        ChatSessionCreator creator(bubbles, {});
+        creator.isGuest = true;
+        await(creator.createSession());
+        static const QRegularExpression uuidV4(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+        QVERIFY2(uuidV4.match(creator.sessionId).hasMatch(), qPrintable(creator.sessionId));
+        QVERIFY(creator.isSessionCreated);
+        QVERIFY(!creator.isCreatingSession());
+        QVERIFY(http().requests().isEmpty());
+        QCOMPARE(tracked(u"session_created"_s), QStringList{creator.sessionId});
+        QCOMPARE(Preferences::instance().getInt(u"last_resume_timestamp_"_s + creator.sessionId).value(),
+                 clock->nowMs());
+    }
+
+    void signedInCreationAndItsGuards()
+    {
+        ManualClockGuard clock;
+        QList<ChatDisplayMessagesResponse> bubbles;
+        int scrolls = 0;
+        ChatSessionCreator creator(bubbles, {.isMounted = [] { return true; },
+                                             .setState = [](const std::function<void()> &f) { f(); },
+                                             .toggleFloatingMenu = {},
+                                             .scrollToBottom = [&] { ++scrolls; }});
+        creator.userId = userId();
+        creator.sessionMessage = u"Welcome back"_s;
+        TaskProbe<void> first(creator.createSession());
+        QVERIFY(creator.isCreatingSession());
+        QCOMPARE(bubbles.size(), 1); // the placeholder for the greeting
+        QCOMPARE(bubbles.first().status.value(), u"processing"_s);
+        TaskProbe<void> second(creator.createSession()); // ignored while one runs
+        QVERIFY(second.done());
+        QVERIFY(first.wait());
+        QCOMPARE(http().requestsTo(u"/createDailySession"_s).size(), 1);
+        QVERIFY(!creator.sessionId.isEmpty());
+        QCOMPARE(creator.sessionId, SessionManagementService::instance().activeSession()->sessionId);
+        QVERIFY(!creator.isCreatingSession());
+
+        TaskProbe<void> third(creator.createSession()); // a session exists: nothing
+        QVERIFY(third.done());
+        QCOMPARE(http().requestsTo(u"/createDailySession"_s).size(), 1);
+        clock->advance(ChatSessionCreator::kScrollDelayMs);
+        QCOMPARE(scrolls, 0); // one bubble only
+    }
+
+    void failedCreationLeavesNoId()
+    {
+        QList<ChatDisplayMessagesResponse> bubbles;
+        int toggles = 0;
+        ChatSessionCreator creator(bubbles, {.isMounted = {}, .setState = {},
+                                             .toggleFloatingMenu = [&] { ++toggles; }, .scrollToBottom = {}});
+        http().script("POST", u"/createDailySession"_s, Response::json(QJsonObject{{u"error"_s, u"down"_s}}));
+        await(creator.createSession());
+        QVERIFY(creator.sessionId.isEmpty());
+        QVERIFY(creator.isSessionCreated);
+        QVERIFY(!creator.isCreatingSession());
+        QCOMPARE(toggles, 1);
+        QVERIFY(tracked(u"session_created"_s).isEmpty());
+    }
+
+    void pastSessions()
+    {
+        SessionService service;
+        const auto token = (**_backend).demoToken();
+        const auto list = await(service.getPastSessions(nullptr, userId(), token));
+        QVERIFY(list && list->sessions && !list->sessions->isEmpty());
+        QCOMPARE(http().requestsTo(u"/getPastSessions"_s).first().query.queryItemValue(u"user_id"_s), userId());
+
+        http().script("GET", u"/getPastSessions"_s,
+                      Response::json(QJsonObject{{u"sessions"_s, QJsonArray{QJsonObject{{u"session_id"_s, u"a"_s},
+                                                                                         {u"timestamp"_s, true}}}}}));
+        QVERIFY(!await(service.getPastSessions(nullptr, userId(), token)));
+        http().script("GET", u"/getPastSessions"_s, Response::error(404, u"none"_s));
+        QVERIFY(!await(service.getPastSessions(nullptr, userId(), token)));
+        http().script("GET", u"/getPastSessions"_s, Response::json(QJsonObject{{u"count"_s, 0}}));
+        const auto bare = await(service.getPastSessions(nullptr, userId(), token));
+        QVERIFY(bare && !bare->sessions && !bare->toJson().contains(u"sessions"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatSessions)
+#include "tst_chat_sessions.moc"

@@ -1,0 +1,279 @@
+#include "voice/chat_text_rendering_service.h"
+
+#include <QTest>
+
+using namespace tovana;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString words(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << u"w%1"_s.arg(i);
+    return out.join(u' ');
+}
+
+// Fifteen words; two of them never merge (15 + 15 > 25).
+QString longSentence(const QString &subject)
+{
+    return u"%1 said that the whole plan for the week looked good to every one of us."_s.arg(subject);
+}
+
+// Nineteen words ending in a full stop, exactly length characters long.
+QString sentenceOfLength(int length)
+{
+    QString s = u"Word"_s + u" word"_s.repeated(17) + u" "_s;
+    return s + QString(length - s.size() - 1, u'x') + u"."_s;
+}
+
+} // namespace
+
+class TestSentences : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parseSentences_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("empty") << QString() << QStringList{};
+        QTest::newRow("spaces") << u"   \n  "_s << QStringList{};
+        QTest::newRow("short sentences merge") << u"Hi. How are you?"_s << QStringList{u"Hi. How are you?"_s};
+        QTest::newRow("etc is no end") << u"Tea, coffee, etc. Then cake."_s
+                                       << QStringList{u"Tea, coffee, etc. Then cake."_s};
+        QTest::newRow("open apostrophe quote holds ends")
+            << u"He said 'Stop. Now.' Then left."_s << QStringList{u"He said 'Stop. Now.' Then left."_s};
+        QTest::newRow("two long sentences")
+            << longSentence(u"Anna"_s) + u" "_s + longSentence(u"Ben"_s)
+            << QStringList{longSentence(u"Anna"_s), longSentence(u"Ben"_s)};
+        QTest::newRow("abbreviation inside long sentence")
+            << u"Dr. Smith explained the whole plan to the team in the morning meeting today. "
+               u"Everyone agreed that the next step should be taken early next week together."_s
+            << QStringList{u"Dr. Smith explained the whole plan to the team in the morning meeting today."_s,
+                           u"Everyone agreed that the next step should be taken early next week together."_s};
+        QTest::newRow("list lines kept apart then merged")
+            << u"Steps:\n- one\n- two"_s << QStringList{u"Steps: - one - two"_s};
+        QTest::newRow("numbered list items are sentences")
+            << u"Here is the plan for the week ahead of us all, step by step:\n"
+               u"1. Wake up early every single morning and drink a full glass of water first\n"
+               u"2. Walk outside for twenty minutes before you open any messages or email"_s
+            << QStringList{u"Here is the plan for the week ahead of us all, step by step:"_s,
+                           u"1. Wake up early every single morning and drink a full glass of water first"_s,
+                           u"2. Walk outside for twenty minutes before you open any messages or email"_s};
+        // The lone line feed joins the continuation, and the blank line is only
+        // a space by then, so the item runs on to the end.
+        QTest::newRow("list item runs on over its continuation")
+            << u"Here is the plan for the week ahead of us all, step by step:\n"
+               u"- Wake up early every single morning and drink\ncold water first thing\n\n"
+               u"Then walk outside for twenty minutes before you open any messages today."_s
+            << QStringList{u"Here is the plan for the week ahead of us all, step by step:"_s,
+                           u"- Wake up early every single morning and drink cold water first thing "
+                           u"Then walk outside for twenty minutes before you open any messages today."_s};
+        QTest::newRow("fragment joins a last sentence under 100 chars")
+            << u"We all sat in the sun and ate a lot of figs and had a good long talk today. "
+               u"Then six more words come after"_s
+            << QStringList{u"We all sat in the sun and ate a lot of figs and had a good long talk today. "
+                           u"Then six more words come after"_s};
+        // Nineteen words each; with the six-word fragment they stay apart
+        // (25 words, neither short), so only the 100-character rule decides.
+        QTest::newRow("fragment after a 99-char sentence joins it")
+            << sentenceOfLength(99) + u" Then six more words come after"_s
+            << QStringList{sentenceOfLength(99) + u" Then six more words come after"_s};
+        QTest::newRow("fragment after a 100-char sentence stands alone")
+            << sentenceOfLength(100) + u" Then six more words come after"_s
+            << QStringList{sentenceOfLength(100), u"Then six more words come after"_s};
+        QTest::newRow("short and long neighbours over 25 words stay apart")
+            << u"Short one here now. Then "_s + words(1, 21) + u"."_s
+            << QStringList{u"Short one here now."_s, u"Then "_s + words(1, 21) + u"."_s};
+        QTest::newRow("short and long neighbours up to 25 words merge")
+            << u"Short one here now. Then "_s + words(1, 20) + u"."_s
+            << QStringList{u"Short one here now. Then "_s + words(1, 20) + u"."_s};
+        QTest::newRow("long quoted sentence loses its opening quote")
+            << u"\""_s + words(1, 30) + u".\""_s << QStringList{words(1, 30) + u".\""_s};
+        QTest::newRow("typographic marks are straightened")
+            << u"She said \u201Cwait\u2026\u201D \u2013 then left."_s
+            << QStringList{u"She said \"wait...\" \u2014then left."_s};
+        QTest::newRow("blank line between prose paragraphs is a space")
+            << u"First paragraph here.\n\nsecond one continues."_s
+            << QStringList{u"First paragraph here. second one continues."_s};
+    }
+
+    void parseSentences()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        ChatTextRenderingService service;
+        QCOMPARE(service.parseSentences(text), expected);
+    }
+
+    void longSentencesAreCutIntoWindows_data()
+    {
+        QTest::addColumn<int>("wordCount");
+        QTest::addColumn<QList<int>>("windows");
+        QTest::newRow("25 stays") << 25 << QList<int>{25};
+        QTest::newRow("55 stays whole") << 55 << QList<int>{55};
+        QTest::newRow("62") << 62 << QList<int>{40, 22};
+        QTest::newRow("70") << 70 << QList<int>{40, 30};
+        QTest::newRow("100") << 100 << QList<int>{40, 60};
+        QTest::newRow("102") << 102 << QList<int>{40, 40, 22};
+    }
+
+    void longSentencesAreCutIntoWindows()
+    {
+        QFETCH(int, wordCount);
+        QFETCH(QList<int>, windows);
+        ChatTextRenderingService service;
+        const QStringList sentences = service.parseSentences(words(1, wordCount) + u"."_s);
+        QList<int> counts;
+        int first = 1;
+        for (const QString &s : sentences) {
+            const int n = ChatTextRenderingService::countWords(s);
+            QCOMPARE(s, words(first, first + n - 1) + (first + n - 1 == wordCount ? u"."_s : QString()));
+            counts << n;
+            first += n;
+        }
+        QCOMPARE(counts, windows);
+    }
+
+    void normalizeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("crlf and lone cr") << u"a\r\nb\rc"_s << u"a b c"_s;
+        QTest::newRow("many blank lines") << u"a\n\n\n\nb"_s << u"a b"_s;
+        QTest::newRow("line feed before list line stays") << u"Intro\n- one"_s << u"Intro\n- one"_s;
+        QTest::newRow("line feed before numbered line stays") << u"Intro\n12) one"_s << u"Intro\n12) one"_s;
+        QTest::newRow("indented list line joins") << u"Intro\n  - one"_s << u"Intro - one"_s;
+        QTest::newRow("line feed before prose joins") << u"one\ntwo"_s << u"one two"_s;
+        QTest::newRow("dash swallows following space") << u"x \u2013 y \u2011z"_s << u"x \u2014y \u2014z"_s;
+        QTest::newRow("digits keep their whitespace") << u"1\n\n2"_s << u"1\n\n2"_s;
+        QTest::newRow("quotes and ellipsis") << u"It\u2019s \u2018so\u2019 \u201Eok\u201D\u2026"_s
+                                             << u"It's 'so' \"ok\"..."_s;
+    }
+
+    void normalizeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(ChatTextRenderingService::normalizeText(text), expected);
+    }
+
+    void splitIntoWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("joiners") << u"don't-stop now, it\u2019s well\u2014known"_s
+                                 << QStringList{u"don't-stop"_s, u"now"_s, u"it\u2019s"_s, u"well\u2014known"_s};
+        QTest::newRow("digits") << u"2024 rocks!"_s << QStringList{u"2024"_s, u"rocks"_s};
+        QTest::newRow("letters beyond ASCII inside a word") << u"na\u00EFve"_s << QStringList{u"na\u00EFve"_s};
+        // Word boundaries are ASCII: a word that begins and ends outside ASCII
+        // has no boundary at its edges.
+        QTest::newRow("ASCII word boundaries") << u"\u00E9t\u00E9"_s << QStringList{u"t"_s};
+        QTest::newRow("punctuation only") << u"... \u2014 !"_s << QStringList{};
+    }
+
+    void splitIntoWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(ChatTextRenderingService::splitIntoWords(text), expected);
+    }
+
+    void sentenceCacheIsKeyedByTextAndBounded()
+    {
+        const QString a = longSentence(u"Anna"_s) + u" "_s + longSentence(u"Ben"_s);
+        const QString b = longSentence(u"Cleo"_s) + u" "_s + longSentence(u"Dan"_s);
+        ChatTextRenderingService service(a.size() + b.size() - 1);
+
+        const QStringList first = service.parseSentences(a);
+        QVERIFY(service.parseSentences(a).isSharedWith(first));
+        QCOMPARE(service.parseSentences(b).first(), longSentence(u"Cleo"_s));
+        QCOMPARE(service.cachedSentenceTexts(), 1); // a made room for b
+
+        const QStringList again = service.parseSentences(a);
+        QVERIFY(!again.isSharedWith(first));
+        QCOMPARE(again, first);
+
+        ChatTextRenderingService tiny(10);
+        QCOMPARE(tiny.parseSentences(a).size(), 2);
+        QCOMPARE(tiny.cachedSentenceTexts(), 0);
+    }
+
+    void parseThinkingContent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<QString>("thinking");
+        QTest::newRow("thinking then answer") << u"<thinking>plan</thinking> Hello there."_s << u"Hello there."_s
+                                              << u"plan"_s;
+        QTest::newRow("response block") << u"<response>Hi.</response>"_s << u"Hi."_s << QString();
+        QTest::newRow("blocks over several lines")
+            << u"<thinking>line one\nline two</thinking>\n<response>\n Answer here. \n</response>"_s
+            << u"Answer here."_s << u"line one line two"_s;
+        QTest::newRow("no tags") << u"plain \u201Ctext\u201D "_s << u"plain \"text\""_s << QString();
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("second different block stays")
+            << u"<thinking>a</thinking>Hi <thinking>b</thinking>"_s << u"Hi <thinking>b</thinking>"_s << u"a"_s;
+        QTest::newRow("repeated identical block goes")
+            << u"<thinking>a</thinking>X<thinking>a</thinking>"_s << u"X"_s << u"a"_s;
+    }
+
+    void parseThinkingContent()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, response);
+        QFETCH(QString, thinking);
+        const auto parts = ChatTextRenderingService::instance().parseThinkingContent(text);
+        QCOMPARE(parts.response, response);
+        QCOMPARE(parts.thinking, thinking);
+        QCOMPARE(parts.full, text);
+    }
+
+    void looksTruncated_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("truncated");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("white space") << u"  \n "_s << false;
+        QTest::newRow("ellipsis char") << u"Wait\u2026"_s << false;
+        QTest::newRow("closing paren after end") << u"He left.)"_s << false;
+        QTest::newRow("closing curly quote after end") << u"She said \u201Cyes.\u201D  "_s << false;
+        QTest::newRow("open parenthesis") << u"The steps are (first"_s << true;
+        QTest::newRow("open bracket") << u"See [note"_s << true;
+        QTest::newRow("three double quotes") << u"He said \"yes\" and \"no"_s << true;
+        QTest::newRow("opening apostrophe") << u"She said 'hi"_s << true;
+        QTest::newRow("apostrophe inside word") << u"It's done"_s << false;
+        QTest::newRow("hyphen") << u"We could try a well-"_s << true;
+        QTest::newRow("em dash") << u"And then\u2014"_s << true;
+        QTest::newRow("long without end in tail")
+            << u"Done. "_s + u"and this goes on "_s.repeated(5) << true;
+        QTest::newRow("fragment of six words") << u"First part. Then a fragment that goes on and on"_s << true;
+        QTest::newRow("short fragment") << u"Sure thing"_s << false;
+    }
+
+    void looksTruncated()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, truncated);
+        ChatTextRenderingService service;
+        QCOMPARE(service.looksTruncated(text), truncated);
+        QCOMPARE(service.looksTruncated(text), truncated);
+    }
+
+    void truncationVerdictIsCachedOncePerText()
+    {
+        ChatTextRenderingService service;
+        QVERIFY(service.looksTruncated(u"The steps are (first"_s));
+        QVERIFY(service.looksTruncated(u"The steps are (first   "_s));
+        QVERIFY(!service.looksTruncated(u"It's done"_s));
+        QCOMPARE(service.cachedTruncationTexts(), 2);
+        QVERIFY(!service.looksTruncated(u""_s));
+        QCOMPARE(service.cachedTruncationTexts(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSentences)
+#include "tst_sentences.moc"
