@@ -3,6 +3,7 @@
 #include "standin_backend.h"
 #include "routes_chat.h"
 #include "routes_chat_account.h"
+#include "routes_chat_package.h"
 #include "routes_intake.h"
 #include "routes_users.h"
 #include "routes_matching.h"
@@ -10,6 +11,7 @@
 #include "routes_safety.h"
 #include "routes_update_check.h"
 #include "routes_speech.h"
+#include "routes_notifications.h"
 
 namespace tovana::standin {
 
@@ -20,12 +22,14 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<IntakeArea>();
     backend.addArea<ChatAccountArea>();
     backend.addArea<ChatArea>();
+    backend.addArea<ChatPackageArea>();
     backend.addArea<UpdateCheckArea>();
     backend.addArea<SafetyArea>();
     backend.addArea<MatchingArea>();
     // After the users area: its photo keys of "/updateUserInfo" answer first.
     backend.addArea<ProfilePhotoArea>();
     backend.addArea<SpeechArea>();
+    backend.addArea<NotificationsArea>();
 }
 
 } // namespace tovana::standin

@@ -44,8 +44,18 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
         const auto who = authorize(r, &rejection);
         if (!who)
             return rejection;
-        const auto list = sessions.value(who->userId);
-        return Response::json(QJsonObject { { u"sessions"_s, list }, { u"count"_s, int(list.size()) } });
+        const auto all = sessions.value(who->userId);
+        // Paging is optional: without a limit the whole list comes back.
+        const int limit = r.query.queryItemValue(u"limit"_s).toInt();
+        const int offset = std::max(0, r.query.queryItemValue(u"offset"_s).toInt());
+        QJsonArray list;
+        if (limit > 0) {
+            for (int i = offset; i < all.size() && i < offset + limit; ++i)
+                list.append(all.at(i));
+        } else {
+            list = all;
+        }
+        return Response::json(QJsonObject { { u"sessions"_s, list }, { u"count"_s, int(all.size()) } });
     });
 
     backend.http().route("GET", u"/getCurrentStreak"_s, [this, authorize](const Request &r) {

@@ -1,7 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Tovana.App
+import Tovana.Foundation
 import Tovana.Frame
 
+// The root window: one page stack that performs what the app's navigator
+// asks for, the toasts above it, and the pages of every route.
 ApplicationWindow {
     id: window
     width: 1280
@@ -10,41 +14,154 @@ ApplicationWindow {
     title: "Tovana"
     color: TovanaTheme.scaffoldBg
     font.family: "Poppins"
+    locale: language.locale
+    LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    LanguageProvider {
+        id: language
+        Component.onCompleted: initialize()
+    }
+
+    // The page of each route, by its page name.
+    readonly property var pageComponents: ({
+        "EnhancedSplashScreen": splashPage,
+        "ChatHomeWrapper": homePage,
+        "SessionsDrawer": sessionsDrawerPage,
+        "SideNavigationScreen": sideMenuPage,
+        "NotificationPermissionScreen": notificationPermissionPage,
+        "NotificationSettingsScreen": notificationSettingsPage,
+        "UnifiedAuthScreen": unifiedAuthPage,
+        "ChatScreen": chatScreenPage,
+        "PartyJoinByCodeScreen": partyJoinPage,
+        "PartyLobbyScreen": partyLobbyPage,
+        "RoomBrowserScreen": roomBrowserPage,
+        "DmChatScreen": dmChatPage,
+        "DMInboxScreen": dmInboxPage,
+        "FriendsScreen": friendsPage,
+        "ConnectHomeScreenV2": connectPage,
+        "SettingsScreen": settingsPage,
+        "ProfileEditScreen": profileEditPage,
+        "SupportAndFeedbackScreen": supportPage,
+        "TermsAndPrivacy": termsPage,
+        "SessionGraphScreen": sessionGraphPage,
+        "MemoryGraphScreen": memoryGraphPage
+    })
+
+    function componentFor(page) {
+        const component = pageComponents[page]
+        if (!component)
+            console.warn("No page for route " + page)
+        return component
+    }
 
     TvStackView {
         id: pages
         objectName: "pages"
         anchors.fill: parent
-        initialItem: startPage
-    }
-
-    Component {
-        id: startPage
-
-        Rectangle {
-            color: TovanaTheme.scaffoldBg
-
-            TvRadialGlow {
-                anchors.fill: parent
-            }
-
-            Column {
-                anchors.centerIn: parent
-                spacing: 24
-
-                TovanaLogoWidget {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    size: 120
-                }
-                TvText {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    role: "displayHeading"
-                    text: "Tovana"
-                    color: TovanaTheme.textPrimary
-                }
+        onDepthChanged: AppNavigator.reportDepth(depth)
+        // A page entering without its transition (or one cut short) must
+        // still end fully shown in place.
+        onBusyChanged: if (!busy) settle()
+        function settle() {
+            if (currentItem) {
+                currentItem.opacity = 1
+                currentItem.x = 0
             }
         }
     }
+
+    Connections {
+        target: AppNavigator
+
+        function onPushRequested(page, args, presentation) {
+            const component = window.componentFor(page)
+            if (!component)
+                return
+            if (presentation === "drawer") {
+                // A panel over the route below, which stays in sight.
+                pages.push(component, args, StackView.Immediate)
+                pages.settle()
+                const below = pages.get(pages.depth - 2)
+                if (below)
+                    below.visible = true
+            } else {
+                pages.push(component, args)
+            }
+        }
+        function onReplaceRequested(page, args) {
+            const component = window.componentFor(page)
+            if (component)
+                pages.replace(component, args)
+        }
+        function onClearAndPushRequested(page, args) {
+            const component = window.componentFor(page)
+            if (!component)
+                return
+            if (pages.depth === 0) {
+                pages.push(component, args, StackView.Immediate)
+                pages.settle()
+            }
+            else
+                pages.replace(null, component, args)
+        }
+        function onPopRequested(count) {
+            for (let i = 0; i < count && pages.depth > 1; ++i)
+                pages.pop(pages.currentItem && pages.currentItem.isPanel ? StackView.Immediate : StackView.PopTransition)
+        }
+    }
+
+    Component.onCompleted: AppNavigator.attach("EnhancedSplashScreen")
+    Component.onDestruction: AppNavigator.detach()
+
+    Connections {
+        target: CommonFunction
+        function onDismissKeyboardRequested() { window.contentItem.forceActiveFocus() }
+        function onShowLoadingDialogRequested() { loadingDialog.open() }
+        function onHideLoadingDialogRequested() { loadingDialog.close() }
+    }
+
+    Popup {
+        id: loadingDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { radius: 16; color: TovanaTheme.cardBg }
+        contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
+    }
+
+    Component { id: splashPage; EnhancedSplashScreen {} }
+    Component {
+        id: homePage
+        ChatHomeWrapper {
+            talkPage: Component { ChatHomeScreen {} }
+            reelsPage: Component { ReelsFeedScreen {} }
+            connectPage: Component { ConnectHomeScreenV2 {} }
+            messagesPage: Component { DMInboxScreen {} }
+            profilePage: Component { MeScreen {} }
+            bannedScreen: Component { BannedUserScreen {} }
+        }
+    }
+    Component { id: sessionsDrawerPage; SessionsDrawer { readonly property bool isPanel: true } }
+    Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
+    Component { id: notificationPermissionPage; NotificationPermissionScreen {} }
+    Component { id: notificationSettingsPage; NotificationSettingsScreen {} }
+    Component { id: unifiedAuthPage; UnifiedAuthScreen {} }
+    Component { id: chatScreenPage; ChatScreen {} }
+    Component { id: partyJoinPage; PartyJoinByCodeScreen {} }
+    Component { id: partyLobbyPage; PartyLobbyScreen {} }
+    Component { id: roomBrowserPage; RoomBrowserScreen {} }
+    Component { id: dmChatPage; DmChatScreen {} }
+    Component { id: dmInboxPage; DMInboxScreen {} }
+    Component { id: friendsPage; FriendsScreen {} }
+    Component { id: connectPage; ConnectHomeScreenV2 {} }
+    Component { id: settingsPage; SettingsScreen {} }
+    Component { id: profileEditPage; ProfileEditScreen {} }
+    Component { id: supportPage; SupportAndFeedbackScreen {} }
+    Component { id: termsPage; TermsAndPrivacy {} }
+    Component { id: sessionGraphPage; SessionGraphScreen {} }
+    Component { id: memoryGraphPage; MemoryGraphScreen {} }
 
     ToastLayer {
         objectName: "toastLayer"

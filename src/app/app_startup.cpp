@@ -1,10 +1,21 @@
 #include "app_startup.h"
 
+#include "app_root.h"
+#include "chat_past_sessions_provider.h"
 #include "first_frame_reporter.h"
+#include "identity_configuration.h"
+#include "foundation/api_base_service.h"
+#include "foundation/api_endpoint_manager.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/env_config.h"
-#include "foundation/update_checker_service.h"
+#include "foundation/feature_flags.h"
+#include "foundation/loading_state_manager.h"
+#include "foundation/preferences.h"
+#include "foundation/storage_service.h"
 #include "frame/frame_setup.h"
-#include "platform/clock.h"
+#include "frame/past_sessions_provider.h"
+#include "platform/identity_client.h"
+#include "platform/wakelock.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -19,49 +30,149 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-
-QCoro::Task<> forcedUpdateCheck(QPointer<QObject> root)
+void log(const QString &line)
 {
-    const auto result = co_await UpdateCheckerService::instance().forceCheckForUpdates();
-    if (result.hasUpdate && root)
-        qCDebug(lcStartup).noquote() << u"✅ Update available, stored for display when app is ready"_s;
+    qCDebug(lcStartup).noquote() << line;
 }
-
-// Started by the root without being awaited; the outcome is only logged.
-QCoro::Task<> initializeUpdateChecker(QPointer<QObject> root)
-{
-    try {
-        co_await UpdateCheckerService::instance().initialize();
-        if (root)
-            Clock::instance().singleShot(2000, root, [root] { forcedUpdateCheck(root); });
-    } catch (const std::exception &error) {
-        qCDebug(lcStartup).noquote() << u"Error initializing update checker: "_s + QString::fromUtf8(error.what());
-    }
-}
-
 } // namespace
+
+AppStartup::AppStartup() = default;
+AppStartup::~AppStartup() = default;
 
 void AppStartup::run(QQmlApplicationEngine &engine)
 {
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    FrameSetup::initialize();
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    _run(&engine);
+    runSequence(&engine);
 }
 
-QCoro::Task<> AppStartup::_run(QQmlApplicationEngine *engine)
+QCoro::Task<> AppStartup::runSequence(QQmlApplicationEngine *engine)
 {
     QPointer<QQmlApplicationEngine> guard(engine);
-    EnvConfig::debugPrintConfig();
-    if (!guard)
+    setSystemStatusBarStyle();
+    bindToolkit(engine);
+    logPushDeferred();
+    co_await initStorage();
+    co_await initFeatureFlags();
+    printConfiguration();
+    co_await initDeviceFingerprint();
+    co_await initEndpointVersion();
+    createLoadingStateManager();
+    const auto languageCode = readLanguageCode();
+    co_await configureIdentity();
+    lockOrientation();
+    enableWakelock();
+    co_await initAuthBridge();
+    if (engine && !guard)
         co_return;
-    guard->load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
-    if (!guard->rootObjects().isEmpty())
-        reportFirstFrame(qobject_cast<QQuickWindow *>(guard->rootObjects().constFirst()));
-    if (!guard->rootObjects().isEmpty())
-        initializeUpdateChecker(guard->rootObjects().constFirst());
+    startRoot(engine, languageCode);
     Q_EMIT rootLoaded();
+}
+
+void AppStartup::setSystemStatusBarStyle()
+{
+    // A desktop window has no system status bar to colour.
+}
+
+void AppStartup::bindToolkit(QQmlApplicationEngine *engine)
+{
+    if (engine)
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+    FrameSetup::initialize();
+}
+
+void AppStartup::logPushDeferred()
+{
+    log(u"🔔 Skipping Firebase initialization at startup to prevent permission prompts"_s);
+}
+
+QCoro::Task<> AppStartup::initStorage()
+{
+    co_await StorageService::instance().init();
+}
+
+QCoro::Task<> AppStartup::initFeatureFlags()
+{
+    co_await FeatureFlags::init();
+}
+
+void AppStartup::printConfiguration()
+{
+    EnvConfig::debugPrintConfig();
+}
+
+QCoro::Task<> AppStartup::initDeviceFingerprint()
+{
+    co_await ApiBaseService::initDeviceFingerprint();
+}
+
+QCoro::Task<> AppStartup::initEndpointVersion()
+{
+    co_await ApiEndpointManager::instance().init();
+}
+
+void AppStartup::createLoadingStateManager()
+{
+    (void)LoadingStateManager::instance();
+}
+
+QString AppStartup::readLanguageCode()
+{
+    const auto code = Preferences::instance().getLanguageCode();
+    return code.isEmpty() ? u"en"_s : code;
+}
+
+QCoro::Task<> AppStartup::configureIdentity()
+{
+    co_await configureIdentityClient();
+}
+
+QCoro::Task<> AppStartup::configureIdentityClient()
+{
+    auto &client = IdentityClient::instance();
+    bool configured = false;
+    try {
+        configured = client.isConfigured();
+    } catch (...) {
+        configured = false;
+    }
+    if (configured) {
+        log(u"Identity client was already configured"_s);
+        co_return;
+    }
+    try {
+        co_await client.configure(identityConfigurationJson());
+        log(u"Identity client configured successfully"_s);
+    } catch (const std::exception &error) {
+        log(u"Error configuring identity client: "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+void AppStartup::lockOrientation()
+{
+    // Portrait up and down only; a desktop window has no orientation to lock.
+}
+
+void AppStartup::enableWakelock()
+{
+    Wakelock::instance().enable();
+}
+
+QCoro::Task<> AppStartup::initAuthBridge()
+{
+    co_await AuthBridge::initialize();
+}
+
+void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)
+{
+    PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
+    _root = std::make_unique<AppRoot>(languageCode);
+    _root->initState();
+    if (!engine)
+        return;
+    engine->load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
+    if (!engine->rootObjects().isEmpty())
+        reportFirstFrame(qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst()));
 }
 
 } // namespace tovana

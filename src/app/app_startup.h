@@ -1,24 +1,59 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
 
 class QQmlApplicationEngine;
 
 namespace tovana {
 
-// Runs the start-up sequence, strictly in order, then loads the root window.
+class AppRoot;
+
+// Brings the process up in its fixed order, each step awaited before the
+// next, then starts the root. Each step is its own method so tests can
+// record the order.
 class AppStartup : public QObject
 {
     Q_OBJECT
 public:
+    AppStartup();
+    ~AppStartup() override;
+
     void run(QQmlApplicationEngine &engine);
+    QCoro::Task<> runSequence(QQmlApplicationEngine *engine);
+
+    [[nodiscard]] AppRoot *root() const { return _root.get(); }
+
+    // Configures the identity client once per process; a failure is logged
+    // and start-up goes on.
+    static QCoro::Task<> configureIdentityClient();
 
 Q_SIGNALS:
     void rootLoaded();
 
+protected:
+    virtual void setSystemStatusBarStyle();
+    virtual void bindToolkit(QQmlApplicationEngine *engine);
+    virtual void logPushDeferred();
+    virtual QCoro::Task<> initStorage();
+    virtual QCoro::Task<> initFeatureFlags();
+    virtual void printConfiguration();
+    virtual QCoro::Task<> initDeviceFingerprint();
+    virtual QCoro::Task<> initEndpointVersion();
+    virtual void createLoadingStateManager();
+    virtual QString readLanguageCode();
+    virtual QCoro::Task<> configureIdentity();
+    virtual void lockOrientation();
+    virtual void enableWakelock();
+    virtual QCoro::Task<> initAuthBridge();
+    virtual void startRoot(QQmlApplicationEngine *engine, const QString &languageCode);
+
 private:
-    QCoro::Task<> _run(QQmlApplicationEngine *engine);
+    std::unique_ptr<AppRoot> _root;
 };
 
 } // namespace tovana

@@ -28,7 +28,8 @@ void checkSessionTimes(const QJsonObject &json)
 } // namespace
 
 QCoro::Task<std::optional<SessionsResponse>> SessionService::getPastSessions(QPointer<QObject> context,
-                                                                             QString userId, QString token)
+                                                                             QString userId, QString token,
+                                                                             int offset, int limit)
 {
     try {
         const auto validToken = co_await _authenticationService.validateAndRefreshToken(context, token);
@@ -37,10 +38,14 @@ QCoro::Task<std::optional<SessionsResponse>> SessionService::getPastSessions(QPo
 
         // Named first: GCC 12 drops a reference on the captures of a temporary
         // lambda passed inside a co_await expression.
-        const RequestFunction request = [this, userId, validToken]() -> QCoro::Task<HttpResponse> {
+        const RequestFunction request = [this, userId, validToken, offset, limit]() -> QCoro::Task<HttpResponse> {
             logRequest(u"GET"_s, u"getPastSessions?user_id="_s + userId);
             QueryParams query; // built by insert: brace lists misbehave in coroutines on GCC 12
             query.insert(u"user_id"_s, userId);
+            if (limit > 0) {
+                query.insert(u"offset"_s, QString::number(offset));
+                query.insert(u"limit"_s, QString::number(limit));
+            }
             auto answer = co_await makeGetRequest(u"getPastSessions"_s, validToken, query);
             logResponse(u"getPastSessions"_s, answer);
             co_return answer;

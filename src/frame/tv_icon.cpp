@@ -28,6 +28,13 @@ const QHash<QString, QString> &glyphs()
     static const QString eye = u"M12 5 C6.6 5 2.8 8.5 1 12 C2.8 15.5 6.6 19 12 19 C17.4 19 21.2 15.5 23 12 "
                                "C21.2 8.5 17.4 5 12 5 Z M12 7.5 a4.5 4.5 0 1 0 0.001 0z "
                                "M12 9.5 a2.5 2.5 0 1 1 -0.001 0z"_s;
+    static const QString sparkles = u"M10 3 L12 9 L18 11 L12 13 L10 19 L8 13 L2 11 L8 9 Z "
+                                    "M18 2 L19 5 L22 6 L19 7 L18 10 L17 7 L14 6 L17 5 Z"_s;
+    static const QString bubble = u"M4 3 H20 a2 2 0 0 1 2 2 V15 a2 2 0 0 1 -2 2 H7 L2 21.5 V5 a2 2 0 0 1 2 -2 Z"_s;
+    static const QString search = u"M10 3.5 a6.5 6.5 0 1 0 0.001 0z M10 5.5 a4.5 4.5 0 1 1 -0.001 0z "
+                                  "M14.6 13.2 L21 19.6 L19.6 21 L13.2 14.6 Z"_s;
+    static const QString bell = u"M12 2.5 a1.5 1.5 0 0 1 1.5 1.5 V4.7 C16.3 5.4 18 7.9 18 11 V16 L20 18 V19 H4 V18 "
+                                "L6 16 V11 C6 7.9 7.7 5.4 10.5 4.7 V4 a1.5 1.5 0 0 1 1.5 -1.5 Z M10 20 H14 a2 2 0 0 1 -4 0 Z"_s;
     static const QHash<QString, QString> table = {
         {u"arrow_back"_s, u"M20 10.9 H8.2 L13.4 5.7 L12 4.2 L4.2 12 L12 19.8 L13.4 18.3 L8.2 13.1 H20 Z"_s},
         {u"chevron_right"_s, u"M9.2 6.3 L10.6 4.9 L17.7 12 L10.6 19.1 L9.2 17.7 L14.9 12 Z"_s},
@@ -41,6 +48,37 @@ const QHash<QString, QString> &glyphs()
         {u"eye"_s, eye},
         {u"eye_off"_s, eye + u" M3.4 2 L22 20.6 L20.6 22 L2 3.4 Z"_s},
         {u"more_vert"_s, u"M12 4a2 2 0 1 0 0.001 0z M12 10a2 2 0 1 0 0.001 0z M12 16a2 2 0 1 0 0.001 0z"_s},
+        // The app shell's header, tabs, drawer, menu and notification screens.
+        {u"menu"_s, u"M3 6 H21 V8 H3 Z M3 11 H21 V13 H3 Z M3 16 H21 V18 H3 Z"_s},
+        {u"auto_awesome"_s, sparkles},
+        {u"auto_awesome_outlined"_s, sparkles},
+        {u"play_circle_outline"_s, ring + u"M10 8 L16 12 L10 16 Z"_s},
+        {u"videocam"_s, u"M3 6 H15 a1 1 0 0 1 1 1 V10.5 L21 7 V17 L16 13.5 V17 a1 1 0 0 1 -1 1 H3 "
+                        "a1 1 0 0 1 -1 -1 V7 a1 1 0 0 1 1 -1 Z"_s},
+        {u"chat_bubble_outline"_s, bubble + u" M4 5 V16.7 L6.2 15 H20 V5 Z"_s},
+        {u"edit_square"_s, u"M4 4 H13 V6 H6 V18 H18 V11 H20 V20 H4 Z M17.6 3 L21 6.4 L12.4 15 H9 V11.6 Z"_s},
+        {u"search"_s, search},
+        {u"search_off"_s, search + u" M3.4 2 L22 20.6 L20.6 22 L2 3.4 Z"_s},
+        {u"close"_s, u"M6.4 5 L12 10.6 L17.6 5 L19 6.4 L13.4 12 L19 17.6 L17.6 19 L12 13.4 L6.4 19 L5 17.6 "
+                     "L10.6 12 L5 6.4 Z"_s},
+        {u"person_outline"_s, u"M12 4 a4 4 0 1 0 0.001 0z M12 6 a2 2 0 1 1 -0.001 0z M4 20 V18 C4 15 9 13.5 12 13.5 "
+                              "C15 13.5 20 15 20 18 V20 Z M6 18 H18 C18 16.5 14.5 15.5 12 15.5 C9.5 15.5 6 16.5 6 18 Z"_s},
+        {u"settings"_s, u"M10 2 H14 L14.5 5 L17 6.2 L19.6 4.4 L21.6 7.9 L19.3 9.9 V14.1 L21.6 16.1 L19.6 19.6 L17 17.8 "
+                        "L14.5 19 L14 22 H10 L9.5 19 L7 17.8 L4.4 19.6 L2.4 16.1 L4.7 14.1 V9.9 L2.4 7.9 L4.4 4.4 "
+                        "L7 6.2 L9.5 5 Z M12 8.5 a3.5 3.5 0 1 0 0.001 0z"_s},
+        {u"support_agent"_s, u"M12 2 a9 9 0 0 0 -9 9 V16 a2 2 0 0 0 2 2 H7 V11 H5 a7 7 0 0 1 14 0 H17 V18 H19 V19 "
+                             "H13 V21 H19 a2 2 0 0 0 2 -2 V11 a9 9 0 0 0 -9 -9 Z"_s},
+        {u"privacy_tip_outlined"_s, u"M12 1.5 L20.5 5 V11 C20.5 16.5 16.8 21 12 22.5 C7.2 21 3.5 16.5 3.5 11 V5 Z "
+                                    "M12 3.7 L5.5 6.4 V11 C5.5 15.4 8.4 19.2 12 20.4 C15.6 19.2 18.5 15.4 18.5 11 V6.4 Z "
+                                    "M11 10.5 H13 V16.5 H11 Z M11 7 H13 V9 H11 Z"_s},
+        {u"arrow_back_ios_new"_s, u"M16.6 3.4 L15.2 2 L5.2 12 L15.2 22 L16.6 20.6 L8 12 Z"_s},
+        {u"arrow_forward_ios"_s, u"M7.4 3.4 L8.8 2 L18.8 12 L8.8 22 L7.4 20.6 L16 12 Z"_s},
+        {u"notifications"_s, bell},
+        {u"notifications_active"_s, bell},
+        {u"notifications_off"_s, bell + u" M3.4 2 L22 20.6 L20.6 22 L2 3.4 Z"_s},
+        {u"schedule"_s, ring + u"M11 7 H13 V11.6 L16.5 13.7 L15.5 15.4 L11 12.7 Z"_s},
+        {u"insights"_s, u"M3 17 L9 11 L13 15 L21 7 L22.4 8.4 L13 17.8 L9 13.8 L4.4 18.4 Z"_s},
+        {u"announcement"_s, bubble + u" M11 6 H13 V11 H11 Z M11 12.5 H13 V14.5 H11 Z"_s},
     };
     return table;
 }

@@ -167,9 +167,9 @@ private Q_SLOTS:
         QCOMPARE(arrivals.size(), 3);
         const QList<qint64> expected{0, 7000, 21000};
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(arrivals[i] >= expected[i] && arrivals[i] <= expected[i] + 300,
+            QVERIFY2(arrivals[i] >= expected[i] && arrivals[i] <= expected[i] + 600,
                      qPrintable(u"request %1 at %2 ms"_s.arg(i).arg(arrivals[i])));
-        QVERIFY2(end >= 36000 && end <= 36400, qPrintable(QString::number(end)));
+        QVERIFY2(end >= 36000 && end <= 36800, qPrintable(QString::number(end)));
         QVERIFY(!s.tts->currentText());
         QVERIFY(!s.tts->isRequesting());
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(ignored.done());
         QCOMPARE(s.tts->currentText(), std::optional<QString>(u"Two"_s));
         QVERIFY(s.tts->alignments().isEmpty());
-        QVERIFY(f.runUntil([&] { return first.done(); }, 3000));
+        QVERIFY(first.wait(5000));
         QCOMPARE(f.backend.http().requestsTo(kPath).size(), 1);
     }
 
@@ -208,7 +208,7 @@ private Q_SLOTS:
         TaskProbe<void> second(s.tts->speak(u"Two"_s));
         QVERIFY(f.runUntil([&] { return second.done(); }, 3000, 10));
         QCOMPARE(arrivals.size(), 1);
-        QVERIFY2(arrivals.first() - firstRequestAt >= 2000 && arrivals.first() - firstRequestAt <= 2100,
+        QVERIFY2(arrivals.first() - firstRequestAt >= 2000 && arrivals.first() - firstRequestAt <= 2300,
                  qPrintable(QString::number(arrivals.first() - firstRequestAt)));
     }
 

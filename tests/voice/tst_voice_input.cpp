@@ -5,6 +5,7 @@
 #include "frame/frame_setup.h"
 #include "voice/voice_input_widget.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -126,6 +127,10 @@ private Q_SLOTS:
         QCOMPARE(toastsIn(toasts),
                  QStringList{u"Audio recording appears to be silent. Please check microphone and speak louder."_s});
         QCOMPARE(field->property("text").toString(), u"kept"_s);
+        // A silent recording stays for inspection; this test does not need it.
+        QString kept = f.lastRecorder->lastPath;
+        QFile::remove(kept);
+        QFile::remove(kept.replace(u".m4a"_s, u"_DEBUG_SILENCE.m4a"_s));
 
         toasts.clear();
         f.lastRecorder->startFails = true;

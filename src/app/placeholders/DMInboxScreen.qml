@@ -1,0 +1,9 @@
+import QtQuick
+import Tovana.Frame
+
+PlaceholderPage {
+    property var contacts: []
+    property bool standalone: true
+    title: "Messages"
+    subtitle: "Your conversations with friends will appear here."
+}

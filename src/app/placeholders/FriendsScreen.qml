@@ -1,0 +1,8 @@
+import QtQuick
+import Tovana.Frame
+
+PlaceholderPage {
+    property int initialTab: 0
+    title: "Friends"
+    subtitle: initialTab === 1 ? "Friend requests" : "Your friends"
+}

@@ -1,0 +1,19 @@
+import QtQuick
+import Tovana.Frame
+
+PlaceholderPage {
+    property var backAction
+    property bool isFromHome: true
+
+    title: "Profile"
+    subtitle: "Your profile, account and settings."
+
+    TvButton {
+        label: "Settings"
+        onPressed: AppNavigatorHelpers.toSettings()
+    }
+    TvButton {
+        label: "Back"
+        onPressed: if (backAction) backAction()
+    }
+}

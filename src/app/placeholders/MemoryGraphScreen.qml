@@ -1,0 +1,8 @@
+import QtQuick
+import Tovana.Frame
+
+PlaceholderPage {
+
+    title: "Memories"
+
+}

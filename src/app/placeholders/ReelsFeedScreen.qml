@@ -1,0 +1,8 @@
+import QtQuick
+import Tovana.Frame
+
+PlaceholderPage {
+    property bool isActive: false
+    title: "Clips"
+    subtitle: "Highlight clips from your video sessions will play here."
+}

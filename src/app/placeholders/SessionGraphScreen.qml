@@ -1,0 +1,9 @@
+import QtQuick
+import Tovana.Frame
+
+PlaceholderPage {
+    property string sessionId
+    property string title
+    property int sessionLength: 0
+    subtitle: "Session overview"
+}

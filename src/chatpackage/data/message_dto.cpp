@@ -1,0 +1,97 @@
+#include "message_dto.h"
+
+#include "json_fields.h"
+
+#include "foundation/network_failure.h"
+#include "foundation/ordered_json.h"
+#include "platform/clock.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana::chatpackage {
+
+namespace {
+QJsonValue orNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+// The widest span of milliseconds a date-time of this client represents.
+constexpr double kMaxEpochMs = 8.64e15;
+} // namespace
+
+MessageDTO MessageDTO::fromJson(const QJsonObject &json)
+{
+    MessageDTO dto;
+    dto.messageId = jsonfields::text(json, u"message_id"_s);
+    dto.assistantMessageId = jsonfields::text(json, u"assistant_message_id"_s);
+    dto.sessionId = jsonfields::text(json, u"session_id"_s);
+    dto.messageText = jsonfields::text(json, u"message_text"_s);
+    dto.responseText = jsonfields::text(json, u"response_text"_s);
+    dto.thinkingText = jsonfields::text(json, u"thinking_text"_s);
+    dto.fullText = jsonfields::text(json, u"full_text"_s);
+    dto.sender = jsonfields::text(json, u"sender"_s);
+    dto.timestamp = jsonfields::number(json, u"timestamp"_s);
+    dto.isSaved = jsonfields::flag(json, u"is_saved"_s);
+    dto.status = jsonfields::text(json, u"status"_s);
+    return dto;
+}
+
+QByteArray MessageDTO::toJson() const
+{
+    return orderedJsonObject({{u"message_id"_s, orNull(messageId)},
+                              {u"assistant_message_id"_s, orNull(assistantMessageId)},
+                              {u"session_id"_s, orNull(sessionId)},
+                              {u"message_text"_s, orNull(messageText)},
+                              {u"response_text"_s, orNull(responseText)},
+                              {u"thinking_text"_s, orNull(thinkingText)},
+                              {u"full_text"_s, orNull(fullText)},
+                              {u"sender"_s, orNull(sender)},
+                              {u"timestamp"_s, timestamp ? QJsonValue(*timestamp) : QJsonValue(QJsonValue::Null)},
+                              {u"is_saved"_s, isSaved ? QJsonValue(*isSaved) : QJsonValue(QJsonValue::Null)},
+                              {u"status"_s, orNull(status)}});
+}
+
+std::optional<MessageStatus> MessageDTO::mapStatus(const std::optional<QString> &status)
+{
+    if (!status)
+        return std::nullopt;
+    const auto lower = status->toLower();
+    if (lower == u"processing"_s)
+        return MessageStatus::Streaming;
+    if (lower == u"success"_s || lower == u"true"_s)
+        return MessageStatus::Completed;
+    if (lower == u"failed"_s || lower == u"false"_s)
+        return MessageStatus::Failed;
+    return std::nullopt;
+}
+
+Message MessageDTO::toDomain() const
+{
+    Message message;
+    message.id = messageId ? *messageId : assistantMessageId.value_or(QString());
+    message.sessionId = sessionId.value_or(QString());
+    if (sender && *sender == u"user"_s) {
+        message.sender = MessageSender::User;
+        message.content = messageText.value_or(QString());
+    } else {
+        message.sender = MessageSender::Assistant;
+        message.content = responseText.value_or(QString());
+    }
+    if (!timestamp) {
+        message.timestamp = Clock::instance().now();
+    } else {
+        const double ms = std::trunc(*timestamp * 1000.0);
+        if (!std::isfinite(ms) || std::abs(ms) > kMaxEpochMs)
+            throw FormatException(u"Timestamp out of range: %1"_s.arg(*timestamp));
+        message.timestamp = QDateTime::fromMSecsSinceEpoch(qint64(ms));
+    }
+    message.thinkingContent = thinkingText;
+    message.isSaved = isSaved.value_or(false);
+    message.status = mapStatus(status);
+    return message;
+}
+
+} // namespace tovana::chatpackage

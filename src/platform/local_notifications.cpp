@@ -1,0 +1,29 @@
+#include "local_notifications.h"
+
+namespace tovana {
+
+namespace {
+int &count()
+{
+    static int initialized = 0;
+    return initialized;
+}
+} // namespace
+
+bool LocalNotifications::initialize(const Settings &)
+{
+    ++count();
+    return true;
+}
+
+void LocalNotifications::loadTimeZoneDatabase()
+{
+    // Qt carries the system's time-zone database; nothing to load.
+}
+
+int LocalNotifications::initializeCount()
+{
+    return count();
+}
+
+} // namespace tovana

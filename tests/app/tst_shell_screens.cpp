@@ -1,0 +1,74 @@
+#include "qml_load_helper.h"
+#include "test_backend.h"
+
+#include "frame/app_navigator.h"
+
+#include <QTest>
+
+using namespace tovana;
+using namespace tovana::test;
+using namespace Qt::StringLiterals;
+
+// Every screen of the shell, and every placeholder page, loads offscreen
+// with its controller and without a QML warning.
+class TestShellScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void screenLoads_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("properties");
+        const auto frame = u"Tovana.Frame"_s;
+        const auto app = u"Tovana.App"_s;
+        QTest::newRow("home") << frame << u"ChatHomeWrapper"_s << QVariantMap{{u"sessionId"_s, u"s-1"_s}};
+        QTest::newRow("drawer") << frame << u"SessionsDrawer"_s << QVariantMap{{u"currentSessionId"_s, u"s-1"_s}};
+        QTest::newRow("menu") << frame << u"SideNavigationScreen"_s << QVariantMap{};
+        QTest::newRow("permission") << frame << u"NotificationPermissionScreen"_s
+                                    << QVariantMap{{u"fromOnboarding"_s, true}};
+        QTest::newRow("notification settings") << frame << u"NotificationSettingsScreen"_s << QVariantMap{};
+        for (const auto &page : {u"EnhancedSplashScreen"_s, u"UnifiedAuthScreen"_s, u"ChatScreen"_s,
+                                 u"ChatHomeScreen"_s, u"ReelsFeedScreen"_s, u"ConnectHomeScreenV2"_s,
+                                 u"DMInboxScreen"_s, u"DmChatScreen"_s, u"MeScreen"_s, u"BannedUserScreen"_s,
+                                 u"PartyJoinByCodeScreen"_s, u"PartyLobbyScreen"_s, u"RoomBrowserScreen"_s,
+                                 u"FriendsScreen"_s, u"SettingsScreen"_s, u"ProfileEditScreen"_s,
+                                 u"SupportAndFeedbackScreen"_s, u"TermsAndPrivacy"_s, u"SessionGraphScreen"_s,
+                                 u"MemoryGraphScreen"_s})
+            QTest::newRow(qPrintable(page)) << app << page << QVariantMap{};
+    }
+    void screenLoads()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, properties);
+        TestBackend backend;
+        properties.insert(u"width"_s, 1024);
+        properties.insert(u"height"_s, 720);
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(module, type, properties, u"shell_"_s + type);
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QTest::qWait(50);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    void homeWithItsPagesLoads()
+    {
+        TestBackend backend;
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s), {}, u"shell_main"_s);
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
+        AppNavigator::instance().push(u"SessionsDrawer"_s, {}, u"drawer"_s);
+        AppNavigator::instance().push(u"SideNavigationScreen"_s, {}, u"drawer"_s);
+        AppNavigator::instance().push(u"NotificationSettingsScreen"_s);
+        QTest::qWait(400);
+        AppNavigator::instance().popUntilFirst();
+        QTest::qWait(400);
+        QCOMPARE(AppNavigator::instance().depth(), 1);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestShellScreens)
+#include "tst_shell_screens.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "manual_clock.h"
+#include "task_probe.h"
+#include "test_backend.h"
+
+#include "foundation/mixpanel_analytics_service.h"
+#include "frame/app_navigator.h"
+#include "frame/keyboard_shortcut_manager.h"
+#include "platform/analytics_sink.h"
+
+#include <QTest>
+
+namespace tovana::test {
+
+// Analytics recorded from a started service, an attached empty navigator and
+// no shortcut suspension, for one test.
+struct ShellFixture
+{
+    ShellFixture()
+        : sink(std::make_shared<RecordingAnalyticsSink>())
+    {
+        AnalyticsSink::setInstance(sink);
+        MixpanelAnalyticsService::resetForTesting();
+        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
+        start.wait();
+        AppNavigator::resetForTesting();
+        AppNavigator::instance().attach(QStringLiteral("Home"));
+        KeyboardShortcutManager::resetForTesting();
+    }
+    ~ShellFixture()
+    {
+        AppNavigator::resetForTesting();
+        KeyboardShortcutManager::resetForTesting();
+        MixpanelAnalyticsService::resetForTesting();
+        AnalyticsSink::setInstance(nullptr);
+    }
+
+    // The properties of every event with this key, in order.
+    [[nodiscard]] QList<QVariantMap> events(const QString &key) const
+    {
+        QList<QVariantMap> found;
+        const auto name = MixpanelAnalyticsService::formatEventName(key);
+        for (const auto &call : sink->tracked()) {
+            if (call.name == name)
+                found.append(call.properties);
+        }
+        return found;
+    }
+    [[nodiscard]] QStringList pages() const { return AppNavigator::instance().pageNames(); }
+
+    std::shared_ptr<RecordingAnalyticsSink> sink;
+};
+
+} // namespace tovana::test

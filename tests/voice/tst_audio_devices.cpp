@@ -1,0 +1,107 @@
+#include "routes_speech.h"
+
+#include "platform/qt_audio_player.h"
+#include "platform/qt_audio_recorder.h"
+#include "platform/qt_voice_frame_source.h"
+#include "platform/voice_frame_source.h"
+#include "voice/my_audio_source.h"
+
+#include <QAudioDevice>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+using namespace tovana;
+using namespace Qt::StringLiterals;
+
+// The Qt Multimedia layers on the machine's real devices. Machines without
+// audio devices (CI) skip what needs one.
+class TestAudioDevices : public QObject
+{
+    Q_OBJECT
+
+    template<typename T>
+    static bool finish(QCoro::Task<T> &&task, int timeoutMs, std::exception_ptr *error = nullptr)
+    {
+        bool done = false;
+        [](QCoro::Task<T> t, bool *flag, std::exception_ptr *err) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                if (err)
+                    *err = std::current_exception();
+            }
+            *flag = true;
+        }(std::move(task), &done, error);
+        return QTest::qWaitFor([&] { return done; }, timeoutMs);
+    }
+
+private Q_SLOTS:
+    void frameSourceFollowsTheInputs()
+    {
+        VoiceFrameSource::setFactory(nullptr);
+        const auto source = VoiceFrameSource::platformSource();
+        QCOMPARE(source == nullptr, QMediaDevices::audioInputs().isEmpty());
+    }
+
+    void playsAudioFromMemory()
+    {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("no audio output device on this machine");
+        QtAudioPlayer player;
+        const auto clip = standin::SpeechArea::sineClip(600);
+        std::exception_ptr error;
+        QVERIFY(finish(player.setAudioSource(std::make_shared<MyAudioSource>(clip)), 10000, &error));
+        QVERIFY(!error);
+        QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+        QVERIFY(finish(player.play(), 5000, &error));
+        QVERIFY(!error);
+        QVERIFY(QTest::qWaitFor([&] { return !positions.isEmpty(); }, 3000));
+        QVERIFY(finish(player.stop(), 2000));
+        QVERIFY(!player.playing());
+    }
+
+    void recordsAacInMpeg4()
+    {
+        if (QMediaDevices::audioInputs().isEmpty())
+            QSKIP("no audio input device on this machine");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"voice_recording_test.m4a"_s);
+        QtAudioRecorder recorder;
+        std::exception_ptr error;
+        QVERIFY(finish(recorder.start(RecordConfig{}, path), 10000, &error));
+        QVERIFY(!error);
+        QVERIFY(recorder.isRecording());
+        QTest::qWait(1000);
+        std::optional<QString> file;
+        QVERIFY(finish([](QtAudioRecorder *r, std::optional<QString> *out) -> QCoro::Task<> {
+                           *out = co_await r->stop();
+                       }(&recorder, &file),
+                       10000, &error));
+        QVERIFY(!error);
+        QVERIFY(file);
+        QVERIFY(QFileInfo(*file).size() > 0);
+    }
+
+    void deliversVoiceFrames()
+    {
+        if (QMediaDevices::audioInputs().isEmpty())
+            QSKIP("no audio input device on this machine");
+        QtVoiceFrameSource source;
+        QSignalSpy frames(&source, &VoiceFrameSource::frameReady);
+        std::exception_ptr error;
+        QVERIFY(finish(source.start(480, 16000), 5000, &error));
+        QVERIFY(!error);
+        QVERIFY(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 3000));
+        QCOMPARE(frames.first().first().value<QList<qint16>>().size(), 480);
+        QVERIFY(finish(source.stop(), 2000));
+    }
+};
+
+QTEST_MAIN(TestAudioDevices)
+#include "tst_audio_devices.moc"
