@@ -25,13 +25,9 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
     streaks.insert(demo.userId, Streak { 3, 7 });
 
     const auto authorize = [this](const Request &r, Response *rejection) -> std::optional<StandinBackend::Caller> {
-        auto who = _backend.authorize(r, rejection);
+        auto who = _backend.authorizeOwn(r, rejection);
         if (!who)
             return std::nullopt;
-        if (StandinBackend::namesSomeoneElse(r, *who)) {
-            *rejection = Response::error(403, u"You can only act on your own account"_s);
-            return std::nullopt;
-        }
         if (r.query.queryItemValue(u"user_id"_s).isEmpty()) {
             *rejection = Response::error(400, u"user_id is required"_s);
             return std::nullopt;

@@ -36,14 +36,7 @@ IntakeArea::IntakeArea(StandinBackend &backend)
     answers.insert(backend.demo().userId, QJsonObject { { u"gender"_s, u"female"_s }, { u"dob"_s, u"1994-05-17"_s } });
 
     const auto authorize = [this](const Request &r, Response *rejection) -> std::optional<StandinBackend::Caller> {
-        auto who = _backend.authorize(r, rejection);
-        if (!who)
-            return std::nullopt;
-        if (StandinBackend::namesSomeoneElse(r, *who)) {
-            *rejection = Response::error(403, u"You can only act on your own account"_s);
-            return std::nullopt;
-        }
-        return who;
+        return _backend.authorizeOwn(r, rejection);
     };
 
     backend.http().route("GET", u"/getIntake"_s, [this, authorize](const Request &r) {

@@ -31,11 +31,9 @@ MatchingArea::MatchingArea(StandinBackend &backend)
 
     http.route("POST", u"/profile/onboarding-signals"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
+        const auto who = _backend.authorizeOwn(r, &rejection);
         if (!who)
             return rejection;
-        if (StandinBackend::namesSomeoneElse(r, *who))
-            return Response::error(403, u"You can only act on your own account"_s);
         const auto body = r.jsonBody();
         if (body.isEmpty())
             return Response::error(400, u"No signals given"_s);

@@ -46,11 +46,9 @@ ProfilePhotoArea::ProfilePhotoArea(StandinBackend &backend)
 
     http.route("POST", u"/getProfileImageUploadUrl"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
+        const auto who = _backend.authorizeOwn(r, &rejection);
         if (!who)
             return rejection;
-        if (StandinBackend::namesSomeoneElse(r, *who))
-            return Response::error(403, u"You can only act on your own account"_s);
         const auto body = r.jsonBody();
         if (!body.value(u"user_id"_s).isString() || !imageTypes().contains(body.value(u"content_type"_s).toString()))
             return Response::error(400, u"user_id and an image content_type are required"_s);
@@ -98,11 +96,9 @@ ProfilePhotoArea::ProfilePhotoArea(StandinBackend &backend)
         if (!hasPicture && !hasBase64)
             return Response::pass();
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
+        const auto who = _backend.authorizeOwn(r, &rejection);
         if (!who)
             return rejection;
-        if (StandinBackend::namesSomeoneElse(r, *who))
-            return Response::error(403, u"You can only act on your own account"_s);
 
         if (hasBase64) {
             const auto decoded = QByteArray::fromBase64Encoding(body.value(u"profile_picture_base64"_s).toString().toLatin1(),

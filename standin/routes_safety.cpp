@@ -32,14 +32,7 @@ bool isTextList(const QJsonValue &value)
 
 std::optional<StandinBackend::Caller> SafetyArea::caller(const Request &request, Response *rejection) const
 {
-    auto who = _backend.authorize(request, rejection);
-    if (!who)
-        return std::nullopt;
-    if (StandinBackend::namesSomeoneElse(request, *who)) {
-        *rejection = Response::error(403, u"You can only act on your own account"_s);
-        return std::nullopt;
-    }
-    return who;
+    return _backend.authorizeOwn(request, rejection);
 }
 
 SafetyArea::SafetyArea(StandinBackend &backend)

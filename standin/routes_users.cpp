@@ -105,14 +105,7 @@ QJsonObject UsersArea::toJson(const Person &p)
 
 std::optional<StandinBackend::Caller> UsersArea::caller(const Request &request, Response *rejection) const
 {
-    auto who = _backend.authorize(request, rejection);
-    if (!who)
-        return std::nullopt;
-    if (StandinBackend::namesSomeoneElse(request, *who)) {
-        *rejection = Response::error(403, u"You can only act on your own account"_s);
-        return std::nullopt;
-    }
-    return who;
+    return _backend.authorizeOwn(request, rejection);
 }
 
 void UsersArea::registerRoutes()

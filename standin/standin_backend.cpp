@@ -40,6 +40,17 @@ std::optional<StandinBackend::Caller> StandinBackend::authorize(const Request &r
     return Caller{claims->value(u"sub"_s).toString(), *claims};
 }
 
+std::optional<StandinBackend::Caller> StandinBackend::authorizeOwn(const Request &request, Response *rejection) const
+{
+    auto who = authorize(request, rejection);
+    if (who && namesSomeoneElse(request, *who)) {
+        if (rejection)
+            *rejection = Response::error(403, u"You can only act on your own account"_s);
+        return std::nullopt;
+    }
+    return who;
+}
+
 bool StandinBackend::namesSomeoneElse(const Request &request, const Caller &caller)
 {
     const auto fromQuery = request.query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded);

@@ -77,6 +77,8 @@ public:
         QJsonObject claims;
     };
     [[nodiscard]] std::optional<Caller> authorize(const Request &request, Response *rejection) const;
+    // authorize(), and a 403 when the request's "user_id" names someone else.
+    [[nodiscard]] std::optional<Caller> authorizeOwn(const Request &request, Response *rejection) const;
     // A "user_id" in the body or query that is not the caller's is refused:
     // the backend never lets one person act as another.
     [[nodiscard]] static bool namesSomeoneElse(const Request &request, const Caller &caller);

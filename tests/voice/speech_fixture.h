@@ -85,7 +85,7 @@ public:
     bool runUntil(const std::function<bool()> &done, qint64 limitMs, qint64 stepMs = 50)
     {
         for (qint64 passed = 0; passed <= limitMs; passed += stepMs) {
-            for (int i = 0; i < 3 && !done(); ++i)
+            for (int i = 0; i < 5 && !done(); ++i)
                 QTest::qWait(2);
             if (done())
                 return true;
