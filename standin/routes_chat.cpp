@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
@@ -98,6 +100,25 @@ Response ChatArea::streamAnswer(const QString &message) const
     return response;
 }
 
+void ChatArea::recordExchange(const QString &userId, const QString &sessionId, const QString &message)
+{
+    const double now = double(Clock::instance().nowMs()) / 1000.0;
+    auto &thread = threads[userId];
+    const int n = ++_messageCounter;
+    thread.append(QJsonObject{{u"message_text"_s, message},
+                              {u"sender"_s, u"user"_s},
+                              {u"timestamp"_s, now},
+                              {u"message_id"_s, u"msg-%1"_s.arg(n)},
+                              {u"session_id"_s, sessionId},
+                              {u"is_saved"_s, false}});
+    thread.append(QJsonObject{{u"message_text"_s, answerFor(message)},
+                              {u"sender"_s, u"assistant"_s},
+                              {u"timestamp"_s, now + 0.5},
+                              {u"assistant_message_id"_s, u"ans-%1"_s.arg(n)},
+                              {u"session_id"_s, sessionId},
+                              {u"is_saved"_s, false}});
+}
+
 ChatArea::ChatArea(StandinBackend &backend)
     : _backend(backend)
 {
@@ -151,11 +172,78 @@ ChatArea::ChatArea(StandinBackend &backend)
         if (!body.value(u"session_id"_s).isString() || !body.value(u"message"_s).isString())
             return Response::error(400, u"session_id and message are required"_s);
         messages.append(body);
+        recordExchange(who->userId, body.value(u"session_id"_s).toString(), body.value(u"message"_s).toString());
         return streamAnswer(body.value(u"message"_s).toString());
     };
     http.route("POST", u"/talkToTovana/stream/v3"_s, signedInStream);
     http.route("POST", u"/talkToTovana/stream/v2"_s, signedInStream);
     http.route("POST", u"/talkToTovana/stream"_s, signedInStream);
+
+    // Pages run from the newest backwards; the cursor is the number of items
+    // already handed out.
+    http.route("GET", u"/getConversationThread"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorizeOwn(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto it = threads.constFind(who->userId);
+        if (it == threads.cend() || it->isEmpty())
+            return Response::json(QJsonObject{{u"error"_s, u"Conversation not found"_s}}, 404);
+        const int pageSize = qBound(1, r.query.queryItemValue(u"page_size"_s).toInt(), 50);
+        bool ok = false;
+        int skip = r.query.queryItemValue(u"cursor"_s).toInt(&ok);
+        if (!ok || skip < 0)
+            skip = 0;
+        const int end = int(it->size()) - skip;
+        const int begin = qMax(0, end - pageSize);
+        QJsonArray page;
+        for (int i = begin; i < end; ++i)
+            page.append(it->at(i));
+        QJsonObject answer{{u"messages"_s, page}, {u"status"_s, u"success"_s}};
+        answer.insert(u"next_token"_s, begin > 0 ? QJsonValue(QJsonObject{{u"cursor"_s, QString::number(skip + end - begin)}})
+                                                 : QJsonValue());
+        return Response::json(answer);
+    });
+
+    http.route("POST", u"/setMessageSaved"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorizeOwn(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto body = r.jsonBody();
+        if (!body.value(u"session_id"_s).isString() || !body.value(u"saved"_s).isBool())
+            return Response::error(400, u"session_id and saved are required"_s);
+        saveRequests.append(body);
+        const auto id = body.value(u"message_id"_s).toString();
+        for (auto &item : threads[who->userId]) {
+            if (!id.isEmpty()
+                && (item.value(u"message_id"_s).toString() == id
+                    || item.value(u"assistant_message_id"_s).toString() == id))
+                item.insert(u"is_saved"_s, body.value(u"saved"_s));
+        }
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    http.route("DELETE", u"/deleteMessage"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorizeOwn(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto body = r.jsonBody();
+        if (!body.value(u"session_id"_s).isString() || !body.value(u"timestamp"_s).isString())
+            return Response::error(400, u"session_id and timestamp are required"_s);
+        deleteRequests.append(body);
+        const auto id = body.value(u"message_id"_s).toString();
+        auto &thread = threads[who->userId];
+        thread.erase(std::remove_if(thread.begin(), thread.end(),
+                                    [&](const QJsonObject &item) {
+                                        return !id.isEmpty()
+                                               && (item.value(u"message_id"_s).toString() == id
+                                                   || item.value(u"assistant_message_id"_s).toString() == id);
+                                    }),
+                     thread.end());
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
 
     http.route("POST", u"/talkToTovanaPublic/stream"_s, [this](const Request &r) {
         const auto body = r.jsonBody();

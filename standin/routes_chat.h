@@ -22,6 +22,14 @@ public:
     QHash<QString, QJsonObject> activeSessions;
     // Every message body received on a streaming endpoint, in order.
     QList<QJsonObject> messages;
+    // user id -> the stored conversation thread, oldest first; items as the
+    // thread endpoint sends them ("message_text", "sender", "timestamp" in
+    // seconds, "message_id" or "assistant_message_id", "session_id",
+    // "is_saved").
+    QHash<QString, QList<QJsonObject>> threads;
+    // Bodies received by "/setMessageSaved" and "deleteMessage", in order.
+    QList<QJsonObject> saveRequests;
+    QList<QJsonObject> deleteRequests;
 
     // The events of one streamed answer to a message, as SSE text lines.
     [[nodiscard]] static QList<QByteArray> answerEvents(const QString &message);
@@ -30,9 +38,11 @@ public:
 
 private:
     Response streamAnswer(const QString &message) const;
+    void recordExchange(const QString &userId, const QString &sessionId, const QString &message);
 
     StandinBackend &_backend;
     int _sessionCounter = 0;
+    int _messageCounter = 0;
 };
 
 } // namespace tovana::standin

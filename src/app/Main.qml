@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.App
+import Tovana.ChatPackage as ChatPackage
 import Tovana.Foundation
 import Tovana.Frame
 
@@ -59,7 +60,8 @@ ApplicationWindow {
         id: pages
         objectName: "pages"
         anchors.fill: parent
-        onDepthChanged: AppNavigator.reportDepth(depth)
+        // Only pops the view made by itself (a page's own back button).
+        onDepthChanged: if (!window.draining && window.pendingOperations.length === 0) AppNavigator.reportDepth(depth)
         // A page entering without its transition (or one cut short) must
         // still end fully shown in place.
         onBusyChanged: if (!busy) settle()
@@ -71,43 +73,69 @@ ApplicationWindow {
         }
     }
 
+    // Requests run one after another outside the view's own updates, so a
+    // page that navigates while it is being created never re-enters the view.
+    property var pendingOperations: []
+    function enqueue(operation) {
+        pendingOperations.push(operation)
+        Qt.callLater(drainOperations)
+    }
+    property bool draining: false
+    function drainOperations() {
+        const operations = pendingOperations
+        pendingOperations = []
+        draining = true
+        for (const operation of operations)
+            operation()
+        draining = false
+    }
+
     Connections {
         target: AppNavigator
 
         function onPushRequested(page, args, presentation) {
-            const component = window.componentFor(page)
-            if (!component)
-                return
-            if (presentation === "drawer") {
-                // A panel over the route below, which stays in sight.
-                pages.push(component, args, StackView.Immediate)
-                pages.settle()
-                const below = pages.get(pages.depth - 2)
-                if (below)
-                    below.visible = true
-            } else {
-                pages.push(component, args)
-            }
+            window.enqueue(function() {
+                const component = window.componentFor(page)
+                if (!component)
+                    return
+                if (presentation === "drawer") {
+                    // A panel over the route below, which stays in sight.
+                    pages.push(component, args, StackView.Immediate)
+                    pages.settle()
+                    const below = pages.get(pages.depth - 2)
+                    if (below)
+                        below.visible = true
+                } else {
+                    pages.push(component, args)
+                }
+            })
         }
         function onReplaceRequested(page, args) {
-            const component = window.componentFor(page)
-            if (component)
-                pages.replace(component, args)
+            window.enqueue(function() {
+                const component = window.componentFor(page)
+                if (component)
+                    pages.replace(component, args)
+            })
         }
         function onClearAndPushRequested(page, args) {
-            const component = window.componentFor(page)
-            if (!component)
-                return
-            if (pages.depth === 0) {
-                pages.push(component, args, StackView.Immediate)
-                pages.settle()
-            }
-            else
-                pages.replace(null, component, args)
+            window.enqueue(function() {
+                const component = window.componentFor(page)
+                if (!component)
+                    return
+                if (pages.depth === 0) {
+                    pages.push(component, args, StackView.Immediate)
+                    pages.settle()
+                } else {
+                    pages.replace(null, component, args)
+                }
+            })
         }
         function onPopRequested(count) {
-            for (let i = 0; i < count && pages.depth > 1; ++i)
-                pages.pop(pages.currentItem && pages.currentItem.isPanel ? StackView.Immediate : StackView.PopTransition)
+            window.enqueue(function() {
+                for (let i = 0; i < count && pages.depth > 1; ++i)
+                    pages.pop(pages.currentItem && pages.currentItem.isPanel ? StackView.Immediate
+                                                                             : StackView.PopTransition)
+            })
         }
     }
 
@@ -148,7 +176,7 @@ ApplicationWindow {
     Component { id: notificationPermissionPage; NotificationPermissionScreen {} }
     Component { id: notificationSettingsPage; NotificationSettingsScreen {} }
     Component { id: unifiedAuthPage; UnifiedAuthScreen {} }
-    Component { id: chatScreenPage; ChatScreen {} }
+    Component { id: chatScreenPage; ChatPackage.ChatScreen {} }
     Component { id: partyJoinPage; PartyJoinByCodeScreen {} }
     Component { id: partyLobbyPage; PartyLobbyScreen {} }
     Component { id: roomBrowserPage; RoomBrowserScreen {} }

@@ -12,6 +12,8 @@
 #include "foundation/loading_state_manager.h"
 #include "foundation/preferences.h"
 #include "foundation/storage_service.h"
+#include "chatpackage/presentation/chat_providers.h"
+#include "chatpackage/presentation/provider_container.h"
 #include "frame/frame_setup.h"
 #include "frame/past_sessions_provider.h"
 #include "platform/identity_client.h"
@@ -161,6 +163,8 @@ void AppStartup::enableWakelock()
 QCoro::Task<> AppStartup::initAuthBridge()
 {
     co_await AuthBridge::initialize();
+    // The chat package reads the bridge's cache through these providers.
+    chatpackage::ProviderContainer::installRoot(chatpackage::getChatProviderOverrides());
 }
 
 void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)

@@ -28,6 +28,10 @@ struct ChatDisplayMessagesResponse
     std::optional<QString> thinkingText;
     std::optional<QString> fullText;
     std::optional<QString> imagePath;
+    // Stable local identity of the bubble on this screen (0 = not yet given);
+    // per-bubble state and streamed answers are addressed by it, never by
+    // position, since positions move when bubbles are deleted or paged in.
+    quint64 bubbleId = 0;
 
     static constexpr double kMillisecondsThreshold = 1e12;
 

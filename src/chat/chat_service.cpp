@@ -6,6 +6,7 @@
 #include "foundation/language_store.h"
 #include "foundation/log_redaction.h"
 #include "foundation/ordered_json.h"
+#include "foundation/preferences.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -83,6 +84,167 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
     } catch (const std::exception &e) {
         qCWarning(lcChatService).noquote() << u"🔴 SSE: Failed to start streaming: %1"_s.arg(
             QString::fromUtf8(e.what()));
+        throw ApiServiceError(getErrorMessage(e));
+    }
+}
+
+namespace {
+
+QString errorField(const QJsonObject &body)
+{
+    const auto value = body.value(u"error"_s);
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPointer<QObject> context, QString token,
+                                                                            std::optional<QString> cursor)
+{
+    try {
+        const QString validToken = co_await _authenticationService.validateAndRefreshToken(context, token);
+        if (validToken.isEmpty())
+            throw std::runtime_error("Authentication failed");
+        const auto userId = co_await Preferences::instance().getUserID();
+        if (!userId || userId->isEmpty())
+            throw std::runtime_error("Missing user id");
+
+        QueryParams query;
+        query.insert(u"user_id"_s, *userId);
+        query.insert(u"page_size"_s, u"10"_s);
+        if (cursor && !cursor->isEmpty())
+            query.insert(u"cursor"_s, *cursor);
+
+        const RequestFunction request = [this, validToken, query]() -> QCoro::Task<HttpResponse> {
+            QJsonObject logged;
+            for (auto it = query.cbegin(); it != query.cend(); ++it)
+                logged.insert(it.key(), it.value());
+            logRequest(u"GET"_s, u"/getConversationThread"_s, logged);
+            auto send = makeGetRequest(u"/getConversationThread"_s, validToken, query);
+            auto response = co_await std::move(send);
+            logResponse(u"getConversationThread"_s, response);
+            co_return response;
+        };
+        auto attempt = retryRequest(request);
+        const auto response = co_await std::move(attempt);
+
+        if (response.statusCode == 200)
+            co_return GetChatHistoryResponseModel::fromJson(parseJsonResponse(response.text()));
+
+        const auto body = parseJsonResponse(response.text());
+        const auto error = errorField(body);
+        if (response.statusCode == 404 || error.contains(u"failed to load conversation"_s, Qt::CaseInsensitive)) {
+            GetChatHistoryResponseModel empty;
+            if (body.value(u"error"_s).isString())
+                empty.message = error;
+            empty.messages = QList<ChatItems>();
+            empty.status = u"empty"_s;
+            co_return empty;
+        }
+        throw std::runtime_error((error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
+    } catch (const std::exception &e) {
+        throw ApiServiceError(getErrorMessage(e));
+    }
+}
+
+QJsonObject ChatService::saveStateBody(const QString &userId, const QString &sessionId, bool isAssistant, bool saved,
+                                       const std::optional<QString> &messageId,
+                                       const std::optional<double> &timestamp)
+{
+    QJsonObject body{{u"user_id"_s, userId},
+                     {u"session_id"_s, sessionId},
+                     {u"message_type"_s, isAssistant ? u"assistant"_s : u"user"_s},
+                     {u"saved"_s, saved}};
+    if (messageId && !messageId->isEmpty())
+        body.insert(u"message_id"_s, *messageId);
+    if (timestamp)
+        body.insert(u"timestamp"_s, *timestamp);
+    return body;
+}
+
+QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, bool isAssistant,
+                                                  std::optional<QString> messageId, bool saved, QString sessionId,
+                                                  std::optional<double> timestamp, QString token)
+{
+    try {
+        const QString validToken = co_await _authenticationService.validateAndRefreshToken(context, token);
+        if (validToken.isEmpty())
+            throw std::runtime_error("Authentication failed");
+        const auto userId = co_await Preferences::instance().getUserID();
+        if (!userId || userId->isEmpty())
+            throw std::runtime_error("Missing user id");
+        if ((!messageId || messageId->isEmpty()) && !timestamp)
+            throw std::runtime_error("Message identifier is required to update bookmark state");
+
+        const auto body = saveStateBody(*userId, sessionId, isAssistant, saved, messageId, timestamp);
+        const RequestFunction request = [this, validToken, body]() -> QCoro::Task<HttpResponse> {
+            logRequest(u"POST"_s, u"/setMessageSaved"_s, body);
+            auto send = makePostRequest(u"/setMessageSaved"_s, validToken, body);
+            auto response = co_await std::move(send);
+            logResponse(u"setMessageSaved"_s, response);
+            co_return response;
+        };
+        auto attempt = retryRequest(request);
+        const auto response = co_await std::move(attempt);
+        if (response.statusCode == 200)
+            co_return;
+        QString error;
+        try {
+            error = errorField(parseJsonResponse(response.text()));
+        } catch (const std::exception &) {
+        }
+        throw std::runtime_error((error.isEmpty() ? u"Failed to update save state"_s : error).toStdString());
+    } catch (const std::exception &e) {
+        throw ApiServiceError(getErrorMessage(e));
+    }
+}
+
+QJsonObject ChatService::deleteBody(const QString &sessionId, double timestampSeconds,
+                                    const std::optional<QString> &messageId, const QString &sender)
+{
+    // The backend reads the time as the decimal text of a double.
+    auto timeText = QString::number(timestampSeconds, 'f', 6);
+    while (timeText.endsWith(u'0'))
+        timeText.chop(1);
+    if (timeText.endsWith(u'.'))
+        timeText.append(u'0');
+    QJsonObject body{{u"session_id"_s, sessionId}, {u"timestamp"_s, timeText}};
+    if (messageId && !messageId->isEmpty())
+        body.insert(u"message_id"_s, *messageId);
+    if (!sender.isEmpty())
+        body.insert(u"sender"_s, sender);
+    return body;
+}
+
+QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, QString sender, QString sessionId,
+                                             QString token, double timestampSeconds)
+{
+    try {
+        if (_authenticationService.isTokenExpired(token)) {
+            token = co_await _authenticationService.createNewToken();
+            if (token.isEmpty())
+                throw std::runtime_error("Failed to refresh authentication token");
+        }
+        const auto body = deleteBody(sessionId, timestampSeconds, messageId, sender);
+        const RequestFunction request = [this, token, body]() -> QCoro::Task<HttpResponse> {
+            logRequest(u"DELETE"_s, u"deleteMessage"_s, body);
+            auto send = makeDeleteRequest(u"deleteMessage"_s, token, body);
+            auto response = co_await std::move(send);
+            logResponse(u"deleteMessage"_s, response);
+            co_return response;
+        };
+        auto attempt = retryRequest(request);
+        const auto response = co_await std::move(attempt);
+        if (response.statusCode == 200 || response.statusCode == 204)
+            co_return true;
+        QString error;
+        try {
+            error = errorField(parseJsonResponse(response.text()));
+        } catch (const std::exception &) {
+        }
+        throw std::runtime_error(
+            (error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
+    } catch (const std::exception &e) {
         throw ApiServiceError(getErrorMessage(e));
     }
 }

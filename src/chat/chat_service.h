@@ -1,10 +1,12 @@
 #pragma once
 
 #include "chat_sse_manager.h"
+#include "get_chat_history_response_model.h"
 
 #include "foundation/api_base_service.h"
 #include "foundation/authentication_service.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -34,6 +36,29 @@ public:
                                                   const QString &userId, const QString &communicationMode,
                                                   const QDateTime &timestamp,
                                                   const std::optional<QString> &imageBase64);
+
+    // One page (10 items) of the person's conversation thread, the newest
+    // first when cursor is empty. A thread that does not exist yet comes back
+    // as an empty page with status "empty". Raises ApiServiceError.
+    QCoro::Task<GetChatHistoryResponseModel> getConversationThread(QPointer<QObject> context, QString token,
+                                                                   std::optional<QString> cursor);
+
+    // Bookmarks a message or removes its bookmark; identified by its id or,
+    // without one, by its time stamp. Raises ApiServiceError.
+    QCoro::Task<> updateMessageSaveState(QPointer<QObject> context, bool isAssistant,
+                                         std::optional<QString> messageId, bool saved, QString sessionId,
+                                         std::optional<double> timestamp, QString token);
+
+    // Removes one message of a session; true on success. Raises ApiServiceError.
+    QCoro::Task<bool> deleteMessage(std::optional<QString> messageId, QString sender, QString sessionId,
+                                    QString token, double timestampSeconds);
+
+    // The JSON bodies of the two calls above.
+    [[nodiscard]] static QJsonObject saveStateBody(const QString &userId, const QString &sessionId, bool isAssistant,
+                                                   bool saved, const std::optional<QString> &messageId,
+                                                   const std::optional<double> &timestamp);
+    [[nodiscard]] static QJsonObject deleteBody(const QString &sessionId, double timestampSeconds,
+                                                const std::optional<QString> &messageId, const QString &sender);
 
 private:
     AuthenticationService _authenticationService;

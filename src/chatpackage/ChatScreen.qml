@@ -12,12 +12,12 @@ Rectangle {
 
     // The package's colour scheme, generated from the brand's seed colour.
     readonly property color primary: "#00677F"
-    readonly property color onPrimary: "#FFFFFF"
+    readonly property color textOnPrimary: "#FFFFFF"
     readonly property color surface: "#F6FAFD"
     readonly property color surfaceContainerHighest: "#DEE3E7"
-    readonly property color onSurface: "#171C1F"
+    readonly property color textOnSurface: "#171C1F"
     readonly property color errorContainer: "#FFDAD6"
-    readonly property color onErrorContainer: "#410002"
+    readonly property color textOnErrorContainer: "#410002"
 
     implicitWidth: 480
     implicitHeight: 720
@@ -61,7 +61,7 @@ Rectangle {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Chat with Tovana"
-                color: root.onSurface
+                color: root.textOnSurface
                 font.family: "Poppins"
                 font.pixelSize: 22
             }
@@ -83,7 +83,7 @@ Rectangle {
 
                 TvIcon {
                     name: "error_outline"
-                    color: root.onErrorContainer
+                    color: root.textOnErrorContainer
                     size: 24
                     Layout.preferredWidth: 24
                     Layout.preferredHeight: 24
@@ -92,7 +92,7 @@ Rectangle {
                     objectName: "errorText"
                     Layout.fillWidth: true
                     text: root.controller.error
-                    color: root.onErrorContainer
+                    color: root.textOnErrorContainer
                     font.family: "Poppins"
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
@@ -111,7 +111,7 @@ Rectangle {
                             height: 2
                             radius: 1
                             rotation: modelData
-                            color: root.onErrorContainer
+                            color: root.textOnErrorContainer
                         }
                     }
                     MouseArea {
@@ -142,7 +142,7 @@ Rectangle {
                 }
                 Text {
                     text: "Initializing chat session..."
-                    color: root.onSurface
+                    color: root.textOnSurface
                     font.family: "Poppins"
                     font.pixelSize: 14
                 }
@@ -153,7 +153,7 @@ Rectangle {
                 anchors.centerIn: parent
                 visible: !root.controller.isLoading && !root.controller.hasMessages
                 text: "Start chatting with Tovana AI!"
-                color: root.onSurface
+                color: root.textOnSurface
                 font.family: "Poppins"
                 font.pixelSize: 15
             }
@@ -189,7 +189,7 @@ Rectangle {
 
                     property bool thinkingExpanded: false
                     readonly property color bubbleColor: isUser ? root.primary : root.surfaceContainerHighest
-                    readonly property color textColor: isUser ? root.onPrimary : root.onSurface
+                    readonly property color textColor: isUser ? root.textOnPrimary : root.textOnSurface
                     readonly property color softTextColor: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.7)
 
                     objectName: isStreamingBubble ? "streamingBubble" : "messageBubble"

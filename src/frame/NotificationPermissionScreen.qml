@@ -20,6 +20,7 @@ Item {
     Component.onCompleted: controller.start()
 
     Rectangle {
+        id: backdrop
         anchors.fill: parent
         property real shift: 0
         SequentialAnimation on shift {
@@ -29,8 +30,8 @@ Item {
         }
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Qt.tint("#B8205B", Qt.rgba(0.83, 0.27, 0.48, 0.4 * parent.shift)) }
-            GradientStop { position: 1; color: Qt.tint("#8B1845", Qt.rgba(0.72, 0.13, 0.36, 0.4 * (1 - parent.shift))) }
+            GradientStop { position: 0; color: Qt.tint("#B8205B", Qt.rgba(0.83, 0.27, 0.48, 0.4 * backdrop.shift)) }
+            GradientStop { position: 1; color: Qt.tint("#8B1845", Qt.rgba(0.72, 0.13, 0.36, 0.4 * (1 - backdrop.shift))) }
         }
     }
 

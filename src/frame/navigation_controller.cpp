@@ -88,7 +88,7 @@ QCoro::Task<> NavigationController::initialize()
 
 QVariantList NavigationController::menuItems() const
 {
-    const auto texts = lookupAppLocalizations(QLocale().name());
+    const auto texts = lookupAppLocalizations(AppLocalizations::resolveLanguage(QLocale().name()));
     const auto item = [](const QString &title, const QString &icon) {
         QVariantMap map;
         map.insert(u"title"_s, title);

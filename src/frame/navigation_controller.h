@@ -47,7 +47,8 @@ class NavigationController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY stateChanged)
+    // Built when the menu opens, in the interface language of that moment.
+    Q_PROPERTY(QVariantList menuItems READ menuItems CONSTANT)
 public:
     explicit NavigationController(QObject *parent = nullptr);
     ~NavigationController() override;

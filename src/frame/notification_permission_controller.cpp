@@ -34,7 +34,7 @@ void NotificationPermissionController::setFromOnboarding(bool value)
 
 QString NotificationPermissionController::text(const QString &key) const
 {
-    return lookupAppLocalizations(QLocale().name())->text(key);
+    return lookupAppLocalizations(AppLocalizations::resolveLanguage(QLocale().name()))->text(key);
 }
 
 void NotificationPermissionController::_setLoading(bool loading)

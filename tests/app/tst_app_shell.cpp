@@ -48,7 +48,7 @@ protected:
     void lockOrientation() override { journal() << u"orientation"_s; }
     void enableWakelock() override { journal() << u"wakelock"_s; }
     QCoro::Task<> initAuthBridge() override { journal() << u"auth bridge"_s; co_return; }
-    void startRoot(QQmlApplicationEngine *, const QString &code) override { journal() << u"root " + code; }
+    void startRoot(QQmlApplicationEngine *, const QString &code) override { journal() << u"root "_s + code; }
 };
 
 // Records the root's starters; each waits before finishing, so their first

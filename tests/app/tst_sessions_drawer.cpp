@@ -35,7 +35,8 @@ public:
 struct DrawerFixture
 {
     DrawerFixture()
-        : sink(std::make_shared<RecordingAnalyticsSink>())
+        : stores()
+        , sink(std::make_shared<RecordingAnalyticsSink>())
     {
         AnalyticsSink::setInstance(sink);
         MixpanelAnalyticsService::resetForTesting();
@@ -85,6 +86,7 @@ struct DrawerFixture
         QVERIFY(first.wait());
     }
 
+    FreshStores stores;
     ManualClockGuard clock;
     TestBackend backend;
     std::shared_ptr<RecordingAnalyticsSink> sink;

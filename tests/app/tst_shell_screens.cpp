@@ -2,6 +2,8 @@
 #include "test_backend.h"
 
 #include "frame/app_navigator.h"
+#include "foundation/storage_service.h"
+#include "task_probe.h"
 
 #include <QTest>
 
@@ -28,7 +30,7 @@ private Q_SLOTS:
         QTest::newRow("permission") << frame << u"NotificationPermissionScreen"_s
                                     << QVariantMap{{u"fromOnboarding"_s, true}};
         QTest::newRow("notification settings") << frame << u"NotificationSettingsScreen"_s << QVariantMap{};
-        for (const auto &page : {u"EnhancedSplashScreen"_s, u"UnifiedAuthScreen"_s, u"ChatScreen"_s,
+        for (const auto &page : {u"EnhancedSplashScreen"_s, u"UnifiedAuthScreen"_s,
                                  u"ChatHomeScreen"_s, u"ReelsFeedScreen"_s, u"ConnectHomeScreenV2"_s,
                                  u"DMInboxScreen"_s, u"DmChatScreen"_s, u"MeScreen"_s, u"BannedUserScreen"_s,
                                  u"PartyJoinByCodeScreen"_s, u"PartyLobbyScreen"_s, u"RoomBrowserScreen"_s,
@@ -42,7 +44,10 @@ private Q_SLOTS:
         QFETCH(QString, module);
         QFETCH(QString, type);
         QFETCH(QVariantMap, properties);
+        FreshStores stores;
         TestBackend backend;
+        TaskProbe<void> storage(StorageService::instance().init());
+        QVERIFY(storage.wait());
         properties.insert(u"width"_s, 1024);
         properties.insert(u"height"_s, 720);
         QmlLoadHelper helper;
@@ -54,7 +59,10 @@ private Q_SLOTS:
 
     void homeWithItsPagesLoads()
     {
+        FreshStores stores;
         TestBackend backend;
+        TaskProbe<void> storage(StorageService::instance().init());
+        QVERIFY(storage.wait());
         QmlLoadHelper helper;
         auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s), {}, u"shell_main"_s);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));

@@ -18,7 +18,8 @@ namespace tovana::test {
 struct ShellFixture
 {
     ShellFixture()
-        : sink(std::make_shared<RecordingAnalyticsSink>())
+        : stores()
+        , sink(std::make_shared<RecordingAnalyticsSink>())
     {
         AnalyticsSink::setInstance(sink);
         MixpanelAnalyticsService::resetForTesting();
@@ -49,6 +50,7 @@ struct ShellFixture
     }
     [[nodiscard]] QStringList pages() const { return AppNavigator::instance().pageNames(); }
 
+    FreshStores stores;
     std::shared_ptr<RecordingAnalyticsSink> sink;
 };
 

@@ -60,6 +60,7 @@ class TestHomeShortcuts : public QObject
     {
         explicit Home(const QString &sessionId = {})
         {
+            identity->signedIn = true;
             controller.setSessionId(sessionId);
             controller.start();
             controller.setChatPage(&chat);
@@ -69,6 +70,7 @@ class TestHomeShortcuts : public QObject
         {
             return controller.handleKeyEvent(key, Phase::Down, control, editing);
         }
+        FakeIdentityGuard identity;
         ChatHomeWrapperController controller;
         FakeChatPage chat;
         FakeConnectPage connect;

@@ -7,8 +7,8 @@
 namespace tovana::test {
 
 // A stand-in backend on a free loopback port, with the app's backend origin
-// and the settings and secure stores pointed at fresh in-memory ones for as
-// long as the fixture lives.
+// pointed at it for as long as the fixture lives. Pair it with FreshStores
+// for clean settings and secure stores.
 class TestBackend
 {
 public:

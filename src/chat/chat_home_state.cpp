@@ -1,0 +1,1401 @@
+#include "chat_home_state.h"
+
+#include "session_management_service.h"
+
+#include "foundation/adjust_analytics_service.h"
+#include "foundation/api_endpoint_manager.h"
+#include "foundation/consolidated_analytics.h"
+#include "foundation/env_config.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
+#include "platform/clock.h"
+#include "voice/chat_text_rendering_service.h"
+#include "voice/progressive_text_reveal_manager.h"
+#include "voice/sentence_reveal_controller.h"
+#include "voice/tts_service.h"
+#include "voice/voice_recording_service.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcChatHome, "tovana.chat.home")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+const QString kProcessing = u"processing"_s;
+const QString kSuccess = u"success"_s;
+const QString kFailed = u"failed"_s;
+const QString kConnectionError = u"Connection error. Please try again."_s;
+const QString kGreeting = u"Hi, I'm Tovana. How are you feeling today?"_s;
+const QString kWaiting = u"Loading conversation..."_s;
+
+} // namespace
+
+double ChatHomeState::calculateSpacerHeight(double screenHeight, double messagesHeight, double topPadding,
+                                            double bottomInset, bool keyboardVisible)
+{
+    const double free = std::max(0.0, screenHeight - messagesHeight - (topPadding + 96) - bottomInset);
+    return free + (keyboardVisible ? 100 : 50);
+}
+
+namespace {
+
+double nowSeconds()
+{
+    return double(Clock::instance().nowMs()) / 1000.0;
+}
+
+int wordCount(const QString &text)
+{
+    return int(text.trimmed().split(u' ', Qt::SkipEmptyParts).size());
+}
+
+bool isWaitingBubble(const ChatDisplayMessagesResponse &bubble)
+{
+    return bubble.status == kProcessing
+           && bubble.responseText.value_or(QString()).toLower().startsWith(u"loading conversation"_s);
+}
+
+} // namespace
+
+ChatHomeState::ChatHomeState(QObject *parent)
+    : QObject(parent)
+{
+    ChatSessionCreator::Host host;
+    host.isMounted = [this] { return mounted(); };
+    host.setState = [this](const std::function<void()> &change) { setState(change); };
+    host.toggleFloatingMenu = [] {};
+    host.scrollToBottom = [this] { Q_EMIT scrollToBottomRequested(true); };
+    _creator = new ChatSessionCreator(chatsMessages, std::move(host), this);
+    _sentenceReveal = new SentenceRevealController(
+        [this] {
+            if (mounted())
+                Q_EMIT stateChanged();
+        },
+        this);
+}
+
+ChatHomeState::~ChatHomeState()
+{
+    dispose();
+}
+
+void ChatHomeState::startDetached(QCoro::Task<> task)
+{
+    // A started coroutine runs on after its task object is dropped.
+    Q_UNUSED(task);
+}
+
+void ChatHomeState::setState(const std::function<void()> &change)
+{
+    change();
+    ensureIds();
+    if (mounted())
+        Q_EMIT stateChanged();
+}
+
+quint64 ChatHomeState::assignId(ChatDisplayMessagesResponse &bubble)
+{
+    if (bubble.bubbleId == 0)
+        bubble.bubbleId = _nextBubbleId++;
+    return bubble.bubbleId;
+}
+
+void ChatHomeState::ensureIds()
+{
+    for (auto &bubble : chatsMessages)
+        assignId(bubble);
+}
+
+int ChatHomeState::indexOfBubble(quint64 bubbleId) const
+{
+    if (bubbleId == 0)
+        return -1;
+    for (int i = 0; i < chatsMessages.size(); ++i) {
+        if (chatsMessages.at(i).bubbleId == bubbleId)
+            return i;
+    }
+    return -1;
+}
+
+QVariantList ChatHomeState::messagesForView() const
+{
+    QVariantList list;
+    for (const auto &bubble : chatsMessages) {
+        auto map = bubble.toJson().toVariantMap();
+        map.insert(u"bubbleId"_s, bubble.bubbleId);
+        map.insert(u"isAssistant"_s, bubble.isAssistant());
+        QVariantList phases;
+        for (const auto &phase : _agentPhases.value(bubble.bubbleId))
+            phases.append(phase.toVariantMap());
+        map.insert(u"agentPhases"_s, phases);
+        list.append(map);
+    }
+    return list;
+}
+
+void ChatHomeState::setTtsService(TTSService *tts)
+{
+    _tts = tts;
+}
+
+void ChatHomeState::setNarrationEnabled(bool on)
+{
+    if (_isNarrationEnabled == on)
+        return;
+    setState([&] { _isNarrationEnabled = on; });
+}
+
+void ChatHomeState::setInputText(const QString &text)
+{
+    if (_inputText == text)
+        return;
+    _inputText = text;
+    Q_EMIT inputTextChanged();
+}
+
+void ChatHomeState::dispose()
+{
+    if (_disposed)
+        return;
+    qCDebug(lcChatHome).noquote() << u"🔴 ChatHomeScreen dispose called - sessionId: "_s + sessionId();
+    _disposed = true;
+    isOnChatPage = false;
+    if (_currentStreamManager) {
+        _currentStreamManager->close();
+        _currentStreamManager.reset();
+    }
+    if (_tts)
+        startDetached(_tts->forceStop());
+    _sentenceReveal->dispose();
+    auto &recorder = VoiceRecordingService::instance();
+    if (isVoiceInitialized) {
+        recorder.onDurationUpdate = nullptr;
+        recorder.onTranscriptionComplete = nullptr;
+        recorder.onError = nullptr;
+        recorder.onRecordingStateChanged = nullptr;
+        recorder.onProcessingStateChanged = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- set-up
+
+QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
+{
+    QPointer<ChatHomeState> self(this);
+    _arguments = arguments;
+    updatePageReference(true);
+    communicationMode = getCommunicationMode().value_or(u"text"_s);
+    MixpanelAnalyticsService::instance().trackScreen(
+        u"chat_home"_s, QVariantMap{{u"session_id"_s, arguments.sessionId},
+                                    {u"entry_method"_s, u"text"_s},
+                                    {u"has_initial_message"_s, !arguments.sessionMessage.isEmpty()}});
+
+    _creator->sessionId = arguments.sessionId;
+    _creator->screenSessionId = arguments.sessionId;
+    _creator->sessionMessage = arguments.sessionMessage;
+    _creator->topicId = arguments.topicId;
+    _creator->topicTitle = arguments.topicTitle;
+
+    static const QRegularExpression endOfTurn(u"<\\|?[eE][oO][tT](?:_[iI][dD])?\\|?>"_s);
+    const auto initial = QString(arguments.sessionMessage).remove(endOfTurn).trimmed();
+    if (!initial.isEmpty()) {
+        ChatDisplayMessagesResponse bubble;
+        bubble.messageText = QString();
+        bubble.responseText = initial;
+        setState([&] { chatsMessages.append(bubble); });
+        const auto id = chatsMessages.last().bubbleId;
+        Clock::instance().singleShot(2000, this, [this, id, initial] {
+            if (mounted())
+                onResponseReady(id, initial);
+        });
+    }
+
+    if (arguments.sessionId.isEmpty()) {
+        _creator->createSessionOnMessage();
+    } else {
+        _creator->createSessionOnMessage();
+        isResumingSession = true;
+        isSessionLoading = true;
+        setState([this] { isShowingLoadingPlaceholder = true; });
+    }
+
+    auto userData = getUserData();
+    co_await std::move(userData);
+    if (!self || !mounted())
+        co_return;
+    // First-frame steps.
+    auto guest = detectGuestMode();
+    co_await std::move(guest);
+    if (!self || !mounted())
+        co_return;
+    auto pending = checkForPendingRequests();
+    co_await std::move(pending);
+}
+
+QCoro::Task<> ChatHomeState::getUserData()
+{
+    QPointer<ChatHomeState> self(this);
+    auto idTask = Preferences::instance().getUserId();
+    const auto id = co_await std::move(idTask);
+    auto tokenTask = Preferences::instance().getToken();
+    const auto token = co_await std::move(tokenTask);
+    if (!self || !mounted())
+        co_return;
+    if (id && token) {
+        setState([&] {
+            userId = *id;
+            authToken = *token;
+            _creator->userId = *id;
+        });
+        // The first page is in place before the pending-request check
+        // compares the saved position with the list.
+        if (!sessionId().isEmpty()) {
+            auto history = getChatHistory(false);
+            co_await std::move(history);
+        }
+    }
+}
+
+QCoro::Task<> ChatHomeState::detectGuestMode()
+{
+    QPointer<ChatHomeState> self(this);
+    auto tokenTask = Preferences::instance().getToken();
+    const auto token = co_await std::move(tokenTask);
+    auto idTask = Preferences::instance().getUserId();
+    const auto id = co_await std::move(idTask);
+    if (!self || !mounted())
+        co_return;
+    bool guest = !token || token->isEmpty() || !id || id->isEmpty();
+    if (!guest && EnvConfig::isDeveloperBuild())
+        guest = *token == EnvConfig::mockLoginToken();
+    setState([&] { _creator->isGuest = guest; });
+}
+
+void ChatHomeState::updatePageReference(bool onChatPage)
+{
+    setState([&] { isOnChatPage = onChatPage; });
+}
+
+// ---------------------------------------------------------------- input modes
+
+void ChatHomeState::toggleTextInputMode()
+{
+    if (!mounted())
+        return;
+    setState([this] { _isTextInputMode = !_isTextInputMode; });
+    if (_isTextInputMode && _isVoiceMode)
+        startDetached(toggleVoiceMode());
+    if (_isTextInputMode) {
+        Clock::instance().singleShot(100, this, [this] {
+            if (mounted())
+                Q_EMIT focusInputRequested();
+        });
+    }
+    qCDebug(lcChatHome) << "Text input mode:" << _isTextInputMode;
+}
+
+void ChatHomeState::closeTextInputMode()
+{
+    if (mounted() && _isTextInputMode)
+        setState([this] { _isTextInputMode = false; });
+}
+
+void ChatHomeState::toggleVoiceModeFromShortcut()
+{
+    if (mounted())
+        startDetached(toggleVoiceMode());
+}
+
+QCoro::Task<> ChatHomeState::toggleVoiceMode()
+{
+    QPointer<ChatHomeState> self(this);
+    auto &recorder = VoiceRecordingService::instance();
+    if (_isVoiceMode) {
+        setState([this] { _isVoiceMode = false; });
+        if (recorder.isRecording()) {
+            try {
+                auto stop = recorder.stopRecording();
+                co_await std::move(stop);
+            } catch (const std::exception &e) {
+                qCWarning(lcChatHome) << "Failed to stop recording:" << e.what();
+                if (self && mounted())
+                    ToastHub::instance().showToast(u"Failed to stop recording"_s, ToastHub::Type::Error);
+            }
+        }
+        co_return;
+    }
+    setState([this] { _isVoiceMode = true; });
+    try {
+        if (_tts) {
+            auto stop = _tts->forceStop();
+            co_await std::move(stop);
+        }
+        if (!self)
+            co_return;
+        if (!isVoiceInitialized) {
+            auto init = initializeVoiceRecording();
+            co_await std::move(init);
+        }
+        if (!self)
+            co_return;
+        auto start = recorder.startRecording();
+        co_await std::move(start);
+        if (self && mounted())
+            Q_EMIT stateChanged();
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome) << "Failed to start recording:" << e.what();
+        if (self && mounted()) {
+            ToastHub::instance().showToast(u"Failed to start recording: "_s + QString::fromUtf8(e.what()),
+                                           ToastHub::Type::Error);
+            setState([this] { _isVoiceMode = false; });
+        }
+    }
+}
+
+QCoro::Task<> ChatHomeState::initializeVoiceRecording()
+{
+    QPointer<ChatHomeState> self(this);
+    auto &recorder = VoiceRecordingService::instance();
+    try {
+        auto init = recorder.initialize();
+        co_await std::move(init);
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome) << "Voice recording unavailable:" << e.what();
+        if (self && mounted())
+            setState([this] { isVoiceInitialized = false; });
+        co_return;
+    }
+    if (!self || !mounted())
+        co_return;
+    setState([this] { isVoiceInitialized = true; });
+    recorder.onDurationUpdate = [self](int) {
+        if (self && self->mounted())
+            Q_EMIT self->stateChanged();
+    };
+    recorder.onTranscriptionComplete = [self](const QString &text) {
+        if (self)
+            self->onTranscriptionComplete(text);
+    };
+    recorder.onError = [self](const QString &text) {
+        qCWarning(lcChatHome).noquote() << text;
+        if (self && self->mounted())
+            ToastHub::instance().showToast(text, ToastHub::Type::Error);
+    };
+    recorder.onRecordingStateChanged = [self] {
+        if (self && self->mounted())
+            Q_EMIT self->stateChanged();
+    };
+    recorder.onProcessingStateChanged = [self] {
+        if (self && self->mounted())
+            self->setState([&] { self->_isTranscribing = VoiceRecordingService::instance().isProcessing(); });
+    };
+}
+
+void ChatHomeState::onTranscriptionComplete(const QString &text)
+{
+    if (!mounted())
+        return;
+    const auto combined = _inputText.isEmpty() ? text : _inputText + u' ' + text;
+    setInputText(combined);
+    Q_EMIT stateChanged();
+    if (combined.isEmpty())
+        return;
+    Clock::instance().singleShot(kAutoSendDelayMs, this, [this] {
+        if (mounted() && !_inputText.isEmpty())
+            startDetached(sendOnTap());
+    });
+}
+
+QString ChatHomeState::preparePicture(const QString &sourcePath)
+{
+    QImageReader reader(sourcePath);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
+        image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const auto dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const auto target = QDir(dir).filePath(u"tovana_pick_%1.jpg"_s.arg(QUuid::createUuid().toString(QUuid::Id128)));
+    if (!image.save(target, "JPEG", kPictureQuality))
+        return {};
+    return target;
+}
+
+bool ChatHomeState::takePickedImage(const QString &path)
+{
+    const auto prepared = preparePicture(path);
+    if (prepared.isEmpty()) {
+        qCWarning(lcChatHome).noquote() << u"Failed to pick image: %1"_s.arg(path);
+        ToastHub::instance().showSnackBar(u"Failed to pick image"_s, ToastHub::Type::Error);
+        return false;
+    }
+    qCDebug(lcChatHome).noquote() << u"Picked image %1 (%2 bytes)"_s.arg(prepared).arg(QFileInfo(prepared).size());
+    setState([&] {
+        _pendingImagePath = prepared;
+        _isTextInputMode = true;
+    });
+    if (_isVoiceMode)
+        startDetached(toggleVoiceMode());
+    Clock::instance().singleShot(100, this, [this] {
+        if (mounted())
+            Q_EMIT focusInputRequested();
+    });
+    return true;
+}
+
+void ChatHomeState::removePendingImage()
+{
+    setState([this] { _pendingImagePath.clear(); });
+}
+
+// ---------------------------------------------------------------- sending
+
+bool ChatHomeState::handleEditorKey(int key, int modifiers, bool keyDown)
+{
+    if (!keyDown)
+        return false;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (modifiers & Qt::ShiftModifier)
+        return false;
+    if (_inputText.trimmed().isEmpty())
+        return false;
+    startDetached(sendCurrentMessage(u"keyboard_enter"_s));
+    return true;
+}
+
+QCoro::Task<> ChatHomeState::sendCurrentMessage(QString inputMethod)
+{
+    QPointer<ChatHomeState> self(this);
+    const QString typed = _inputText;
+    const QString picture = _pendingImagePath;
+    const bool hasImage = !picture.isEmpty();
+    MixpanelAnalyticsService::instance().trackButtonClick(
+        QVariantMap{{u"button_name"_s, u"send_message"_s},
+                    {u"session_id"_s, _arguments.sessionId},
+                    {u"message_length"_s, typed.size()},
+                    {u"word_count"_s, wordCount(typed)},
+                    {u"is_session_created"_s, isSessionCreated()},
+                    {u"input_method"_s, inputMethod},
+                    {u"has_image"_s, hasImage}});
+
+    if (typed.trimmed().isEmpty() && !hasImage) {
+        MixpanelAnalyticsService::instance().track(u"send_button_blocked"_s,
+                                                   QVariantMap{{u"reason"_s, u"empty_message"_s},
+                                                               {u"session_id"_s, _arguments.sessionId},
+                                                               {u"input_method"_s, inputMethod}});
+        ToastHub::instance().showToast(u"Please enter a message"_s, ToastHub::Type::Warning);
+        co_return;
+    }
+    const QString text = typed.trimmed().isEmpty() ? u"[Image]"_s : typed;
+    std::optional<QString> imageBase64;
+    if (hasImage) {
+        QFile file(picture);
+        if (file.open(QIODevice::ReadOnly))
+            imageBase64 = QString::fromLatin1(file.readAll().toBase64());
+        else
+            qCWarning(lcChatHome).noquote() << u"Error encoding image: "_s + file.errorString();
+    }
+    if (sessionId().isEmpty()) {
+        auto create = _creator->createSession();
+        co_await std::move(create);
+        if (!self || sessionId().isEmpty())
+            co_return;
+    }
+    if (!mounted())
+        co_return;
+
+    ChatDisplayMessagesResponse person;
+    person.messageText = text;
+    person.timestamp = double(Clock::instance().nowMs());
+    person.sessionId = sessionId();
+    if (hasImage)
+        person.imagePath = picture;
+    ChatDisplayMessagesResponse placeholder;
+    placeholder.responseText = QString();
+    placeholder.status = kProcessing;
+    setState([&] {
+        chatsMessages.append(person);
+        chatsMessages.append(placeholder);
+    });
+    const auto target = chatsMessages.last().bubbleId;
+    Q_EMIT scrollToBottomRequested(true);
+    isOnChatPage = true;
+    startDetached(talkToTovana(text, imageBase64, target));
+    if (mounted()) {
+        setInputText(QString());
+        setState([this] { _pendingImagePath.clear(); });
+    }
+}
+
+QCoro::Task<> ChatHomeState::sendOnTap()
+{
+    QPointer<ChatHomeState> self(this);
+    const QString text = _inputText;
+    MixpanelAnalyticsService::instance().track(u"send_message"_s,
+                                               QVariantMap{{u"session_id"_s, _arguments.sessionId},
+                                                           {u"message_length"_s, text.size()},
+                                                           {u"word_count"_s, wordCount(text)},
+                                                           {u"is_session_created"_s, isSessionCreated()},
+                                                           {u"source"_s, u"voice_transcription"_s}});
+    qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: "_s + text;
+    if (text.trimmed().isEmpty()) {
+        MixpanelAnalyticsService::instance().track(u"send_button_blocked"_s,
+                                                   QVariantMap{{u"reason"_s, u"empty_message"_s},
+                                                               {u"session_id"_s, _arguments.sessionId},
+                                                               {u"source"_s, u"voice_transcription"_s}});
+        co_return;
+    }
+    if (sessionId().isEmpty()) {
+        auto create = _creator->createSession();
+        co_await std::move(create);
+        if (!self || sessionId().isEmpty())
+            co_return;
+    }
+    if (!mounted())
+        co_return;
+    ChatDisplayMessagesResponse person;
+    person.messageText = text;
+    person.timestamp = double(Clock::instance().nowMs());
+    person.sessionId = sessionId();
+    ChatDisplayMessagesResponse placeholder;
+    placeholder.responseText = QString();
+    placeholder.status = kProcessing;
+    setState([&] {
+        chatsMessages.append(person);
+        chatsMessages.append(placeholder);
+    });
+    const auto target = chatsMessages.last().bubbleId;
+    saveLastUserMessageTimestamp();
+    Q_EMIT scrollToBottomRequested(true);
+    updatePageReference(true);
+    startDetached(talkToTovana(text, std::nullopt, target));
+    setInputText(QString());
+}
+
+void ChatHomeState::countMessageMilestones()
+{
+    auto &prefs = Preferences::instance();
+    const auto signup = prefs.getString(u"signup_date"_s);
+    const auto signupDate = signup ? QDateTime::fromString(*signup, Qt::ISODate) : QDateTime();
+    const auto now = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs());
+    const auto daysSince = signupDate.isValid() ? int(signupDate.msecsTo(now) / 86'400'000) : 0;
+
+    if (!prefs.getBool(u"adjust_tracked_week_retention"_s).value_or(false) && signup) {
+        if (!signupDate.isValid()) {
+            qCWarning(lcChatHome).noquote() << u"Error parsing signup date: "_s + *signup;
+        } else if (daysSince >= 7) {
+            AttributionSink::CallbackParameters parameters;
+            parameters.append({u"user_id"_s, userId});
+            parameters.append({u"days_since_signup"_s, QString::number(daysSince)});
+            AdjustAnalyticsService::instance().trackEvent(parameters, AdjustAnalyticsService::weekRetentionEventToken());
+            prefs.setBool(u"adjust_tracked_week_retention"_s, true);
+        }
+    }
+    if (!prefs.getBool(u"user_has_activated"_s).value_or(false)
+        && prefs.getInt(u"total_messages"_s).value_or(0) == 0) {
+        std::optional<qint64> toActivation;
+        if (signupDate.isValid())
+            toActivation = signupDate.msecsTo(now);
+        ConsolidatedAnalytics::instance().trackUserActivated(sessionId(), toActivation,
+                                                            QVariantMap{{u"user_id"_s, userId}});
+        ConsolidatedAnalytics::instance().setUserActivated();
+        prefs.setBool(u"user_has_activated"_s, true);
+        qCDebug(lcChatHome) << "✅ User activated milestone tracked!";
+    }
+    const auto messages = prefs.getInt(u"total_messages"_s).value_or(0) + 1;
+    prefs.setInt(u"total_messages"_s, messages);
+    ConsolidatedAnalytics::instance().incrementUserCounter(std::nullopt, u"increment"_s);
+
+    const auto sessions = prefs.getInt(u"total_sessions"_s).value_or(0);
+    if (sessions >= 3 && messages >= 10 && !prefs.getBool(u"user_is_engaged"_s).value_or(false)) {
+        ConsolidatedAnalytics::instance().trackUserEngaged(int(sessions), int(messages), daysSince);
+        ConsolidatedAnalytics::instance().setUserEngaged();
+        prefs.setBool(u"user_is_engaged"_s, true);
+        qCDebug(lcChatHome).noquote()
+            << u"✅ User engaged milestone tracked! Sessions: %1, Messages: %2"_s.arg(sessions).arg(messages);
+    }
+    if (sessions >= 10 && messages >= 50 && !prefs.getBool(u"user_is_power_user"_s).value_or(false)) {
+        ConsolidatedAnalytics::instance().trackUserBecamePowerUser(int(sessions), int(messages), daysSince);
+        ConsolidatedAnalytics::instance().setUserPowerUser();
+        prefs.setBool(u"user_is_power_user"_s, true);
+        qCDebug(lcChatHome).noquote()
+            << u"✅ Power user milestone tracked! Sessions: %1, Messages: %2"_s.arg(sessions).arg(messages);
+    }
+}
+
+void ChatHomeState::supersedeStreamingPlaceholder(quint64 keep)
+{
+    // An answer still streaming into another bubble is cut off by the new
+    // request; leave that bubble retryable instead of spinning forever.
+    if (_streamingBubbleId == 0 || _streamingBubbleId == keep)
+        return;
+    const int index = indexOfBubble(_streamingBubbleId);
+    if (index >= 0 && chatsMessages.at(index).status == kProcessing) {
+        setState([&] {
+            chatsMessages[index].status = kFailed;
+            chatsMessages[index].responseText = QString();
+        });
+    }
+}
+
+QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString> imageBase64,
+                                          std::optional<quint64> targetBubbleId)
+{
+    QPointer<ChatHomeState> self(this);
+    auto &mixpanel = MixpanelAnalyticsService::instance();
+    mixpanel.startTimer();
+    mixpanel.trackChatMessage(u"send_attempt"_s, QVariantMap{{u"session_id"_s, sessionId()},
+                                                             {u"message_length"_s, message.size()},
+                                                             {u"input_type"_s, u"text"_s},
+                                                             {u"has_image"_s, imageBase64.has_value()}});
+    try {
+        countMessageMilestones();
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome) << "Error checking engagement milestones:" << e.what();
+    }
+    try {
+        auto version = ApiEndpointManager::instance().setVersion(u"v3"_s);
+        co_await std::move(version);
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome) << "Failed to set the chat endpoint version:" << e.what();
+    }
+    if (!self || !mounted())
+        co_return;
+    if (_tts && _tts->player && _tts->player->playing()) {
+        startDetached(_tts->player->pause());
+        startDetached(_tts->player->stop());
+    }
+    setState([this] { userScrolledUp = false; });
+
+    quint64 target = targetBubbleId.value_or(0);
+    if (target == 0 && !chatsMessages.isEmpty())
+        target = chatsMessages.last().bubbleId;
+    const int index = indexOfBubble(target);
+    if (index < 0)
+        co_return;
+    supersedeStreamingPlaceholder(target);
+    setState([&] { chatsMessages[index].status = kProcessing; });
+    _streamingBubbleId = target;
+    Preferences::instance().saveLastApiRequest(sessionId(), message, QString::number(index));
+    auto stream = handleStreamingResponse(message, target, imageBase64);
+    co_await std::move(stream);
+}
+
+ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint64 generation)
+{
+    QPointer<ChatHomeState> self(this);
+    const auto current = [self, generation] { return self && self->_streamGeneration == generation; };
+    ChatSSEManager::Callbacks callbacks;
+    callbacks.onTextUpdate = [self, bubbleId, current](const QString &text) {
+        if (!current() || !self->mounted())
+            return;
+        const int index = self->indexOfBubble(bubbleId);
+        if (index < 0 || text == self->currentStreamingText)
+            return;
+        self->currentStreamingText = text;
+        self->chatsMessages[index].responseText = text;
+    };
+    callbacks.onThinking = [self, bubbleId, current](const QString &text) {
+        if (!current() || !self->mounted())
+            return;
+        const int index = self->indexOfBubble(bubbleId);
+        if (index >= 0)
+            self->setState([&] { self->chatsMessages[index].thinkingText = text; });
+    };
+    callbacks.onPhase = [self, bubbleId, current](const QJsonObject &phase) {
+        if (current() && self->mounted())
+            self->storePhase(bubbleId, phase);
+    };
+    callbacks.onTextChunkReady = [](const QString &) {};
+    callbacks.onComplete = [self, bubbleId, current](const QString &full, const QString &response,
+                                                     const QString &thinking) {
+        if (!current())
+            return;
+        MixpanelAnalyticsService::instance().endTimer();
+        MixpanelAnalyticsService::instance().trackChatMessage(
+            u"response_received"_s, QVariantMap{{u"session_id"_s, self->sessionId()},
+                                                {u"response_length"_s, full.size()},
+                                                {u"has_thinking"_s, !thinking.isEmpty()},
+                                                {u"streaming"_s, true}});
+        Preferences::instance().clearLastApiRequest();
+        if (!self->mounted())
+            return;
+        const int index = self->indexOfBubble(bubbleId);
+        if (index >= 0) {
+            self->setState([&] {
+                auto &bubble = self->chatsMessages[index];
+                bubble.status = kSuccess;
+                bubble.fullText = full;
+                bubble.thinkingText = thinking;
+                bubble.responseText = response;
+            });
+        }
+        if (self->_streamingBubbleId == bubbleId)
+            self->_streamingBubbleId = 0;
+        self->onResponseReady(bubbleId, response);
+        self->isOnChatPage = true;
+        if (!self->userScrolledUp)
+            Q_EMIT self->scrollToBottomRequested(true);
+    };
+    callbacks.onError = [self, bubbleId, current](const QString &text) {
+        if (!current())
+            throw std::runtime_error((u"Streaming failed: "_s + text).toStdString());
+        const int index = self->indexOfBubble(bubbleId);
+        if (index >= 0) {
+            const auto &bubble = self->chatsMessages.at(index);
+            if (bubble.status == kSuccess && !bubble.responseText.value_or(QString()).isEmpty())
+                return;
+            if (self->isGuest() && text.contains(u"Stream timeout"_s)
+                && !bubble.responseText.value_or(QString()).isEmpty())
+                return;
+        }
+        MixpanelAnalyticsService::instance().trackError(
+            u"streaming_error"_s, QVariantMap{{u"session_id"_s, self->sessionId()}, {u"error"_s, text}});
+        if (self->mounted() && index >= 0) {
+            self->setState([&] {
+                self->chatsMessages[index].status = kFailed;
+                self->chatsMessages[index].responseText = QString();
+            });
+        }
+        if (self->_streamingBubbleId == bubbleId)
+            self->_streamingBubbleId = 0;
+        if (self->mounted() && self->isGuest()) {
+            if (text.contains(u"Connection closed while receiving data"_s))
+                ToastHub::instance().showSnackBar(
+                    u"Connection lost. The server may be experiencing issues. Please try again."_s,
+                    ToastHub::Type::Error);
+            else if (text.contains(u"ClientException"_s) || text.contains(u"SocketException"_s))
+                ToastHub::instance().showSnackBar(
+                    u"Network error occurred. Please check your connection and try again."_s,
+                    ToastHub::Type::Warning);
+        }
+        throw std::runtime_error((u"Streaming failed: "_s + text).toStdString());
+    };
+    return callbacks;
+}
+
+void ChatHomeState::storePhase(quint64 bubbleId, QJsonObject phase)
+{
+    const auto name = phase.value(u"phase"_s);
+    if (!name.isUndefined() && !name.isString()) {
+        qCWarning(lcChatHome) << "Skipping a phase event whose phase is not a text";
+        return;
+    }
+    // The phase row shows a title; an event without one still gets a row.
+    if (!phase.value(u"title"_s).isString())
+        phase.insert(u"title"_s, name.isString() ? name.toString() : QString());
+    auto &list = _agentPhases[bubbleId];
+    if (name.isString()) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const QJsonObject &o) { return o.value(u"phase"_s) == name; }),
+                   list.end());
+    }
+    list.append(phase);
+    if (mounted())
+        Q_EMIT stateChanged();
+}
+
+QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bubbleId,
+                                                     std::optional<QString> imageBase64)
+{
+    QPointer<ChatHomeState> self(this);
+    if (_currentStreamManager) {
+        _currentStreamManager->close();
+        _currentStreamManager.reset();
+    }
+    if (_tts)
+        _tts->resetRequestingState();
+    currentStreamingText.clear();
+    isOnChatPage = true;
+    const quint64 generation = ++_streamGeneration;
+    try {
+        if (sessionId().isEmpty())
+            throw std::runtime_error("No chat session");
+        std::shared_ptr<ChatSSEManager> manager;
+        if (isGuest()) {
+            qCDebug(lcChatHome) << "🔓 Guest mode: Using PUBLIC chat API (no authentication)";
+            auto start = _publicChatService.talkToTovanaPublicStreaming(sessionId(), message,
+                                                                        streamCallbacks(bubbleId, generation));
+            manager = co_await std::move(start);
+        } else {
+            qCDebug(lcChatHome) << "🔐 Authenticated mode: Using authenticated chat API";
+            auto start = _chatService.talkToTovanaStreaming(sessionId(), authToken, userId, message,
+                                                            communicationMode, imageBase64,
+                                                            streamCallbacks(bubbleId, generation));
+            manager = co_await std::move(start);
+        }
+        if (!self) {
+            manager->close();
+            co_return;
+        }
+        // A later request may have started while this one opened.
+        if (generation == _streamGeneration)
+            _currentStreamManager = manager;
+        else
+            manager->close();
+    } catch (const std::exception &e) {
+        const auto text = QString::fromUtf8(e.what());
+        qCWarning(lcChatHome).noquote() << u"Streaming request failed: "_s + text;
+        if (!self || generation != _streamGeneration)
+            co_return;
+        const int index = indexOfBubble(bubbleId);
+        if (mounted() && index >= 0) {
+            setState([&] {
+                chatsMessages[index].status = kFailed;
+                chatsMessages[index].responseText = kConnectionError;
+            });
+        }
+        if (_streamingBubbleId == bubbleId)
+            _streamingBubbleId = 0;
+        MixpanelAnalyticsService::instance().endTimer();
+        MixpanelAnalyticsService::instance().trackChatMessage(
+            u"response_error"_s, QVariantMap{{u"session_id"_s, sessionId()},
+                                             {u"error_message"_s, text},
+                                             {u"error_type"_s, u"Exception"_s}});
+    }
+}
+
+void ChatHomeState::onResponseReady(quint64 bubbleId, const QString &responseText)
+{
+    if (!isOnChatPage || !mounted() || responseText.isEmpty())
+        return;
+    const int index = indexOfBubble(bubbleId);
+    if (index < 0)
+        return;
+    _sentenceReveal->startReveal(index, responseText, _isNarrationEnabled);
+    if (_isNarrationEnabled && _tts)
+        startDetached(_tts->speak(responseText));
+}
+
+void ChatHomeState::retryMessage(int index)
+{
+    if (index < 0 || index >= chatsMessages.size() || chatsMessages.at(index).status != kFailed)
+        return;
+    QString text;
+    for (int i = index - 1; i >= 0; --i) {
+        if (!chatsMessages.at(i).isAssistant()) {
+            text = *chatsMessages.at(i).messageText;
+            break;
+        }
+    }
+    if (text.isEmpty())
+        return;
+    const auto target = chatsMessages.at(index).bubbleId;
+    setState([&] {
+        chatsMessages[index].status = kProcessing;
+        chatsMessages[index].responseText = QString();
+    });
+    startDetached(talkToTovana(text, std::nullopt, target));
+}
+
+// ---------------------------------------------------------------- resume
+
+void ChatHomeState::onAppResumed()
+{
+    updatePageReference(true);
+    startDetached(checkForPendingRequests());
+    if (!isVoiceInitialized)
+        startDetached(initializeVoiceRecording());
+    if (_tts)
+        _tts->handleAppLifecycleChange(true);
+}
+
+void ChatHomeState::onAppInactive()
+{
+    updatePageReference(false);
+    if (_tts)
+        _tts->handleAppLifecycleChange(false);
+}
+
+QCoro::Task<> ChatHomeState::checkForPendingRequests()
+{
+    QPointer<ChatHomeState> self(this);
+    if (authToken.isEmpty() || sessionId().isEmpty())
+        co_return;
+    auto &prefs = Preferences::instance();
+    const auto record = prefs.getLastApiRequest();
+    if (!record)
+        co_return;
+    if (record->value(u"sessionId"_s) != sessionId()) {
+        prefs.clearLastApiRequest();
+        co_return;
+    }
+    const auto message = record->value(u"message"_s);
+    bool ok = false;
+    int index = record->value(u"messageIndex"_s).toInt(&ok);
+    if (!ok)
+        index = -1;
+    qCDebug(lcChatHome).noquote() << u"Found pending request for session %1, message: %2"_s.arg(sessionId(), message);
+
+    quint64 target = 0;
+    if (index < 0 || index >= chatsMessages.size()) {
+        if (index != chatsMessages.size()) {
+            prefs.clearLastApiRequest();
+            co_return;
+        }
+        ChatDisplayMessagesResponse bubble;
+        bubble.messageText = message;
+        bubble.responseText = QString();
+        bubble.timestamp = double(Clock::instance().nowMs());
+        bubble.hasAnimated = true;
+        bubble.status = kProcessing;
+        setState([&] { chatsMessages.append(bubble); });
+        target = chatsMessages.last().bubbleId;
+    } else {
+        // The saved index is the answer's placeholder; the person's message
+        // stands just before it. A bubble that carries both (appended by an
+        // earlier resume) is judged on its own.
+        const auto &atIndex = chatsMessages.at(index);
+        const auto unanswered = [](const ChatDisplayMessagesResponse &b) {
+            const auto text = b.responseText.value_or(QString());
+            return b.status == kProcessing || b.status == kFailed || text.isEmpty() || text == u"Thinking..."_s;
+        };
+        bool resend = false;
+        if (atIndex.messageText == message) {
+            resend = unanswered(atIndex);
+        } else if (atIndex.isAssistant() && index > 0 && chatsMessages.at(index - 1).messageText == message) {
+            resend = unanswered(atIndex);
+        }
+        if (!resend) {
+            prefs.clearLastApiRequest();
+            co_return;
+        }
+        target = atIndex.bubbleId;
+    }
+
+    co_await Clock::instance().sleep(kResumeDelayMs);
+    if (!self || !mounted())
+        co_return;
+    ToastHub::instance().showToast(u"Resuming previous conversation..."_s, ToastHub::Type::Info);
+    startDetached(talkToTovana(message, std::nullopt, target));
+}
+
+std::optional<qint64> ChatHomeState::lastUserMessageTimestampMs() const
+{
+    for (auto it = chatsMessages.crbegin(); it != chatsMessages.crend(); ++it) {
+        if (!it->messageText || it->messageText->trimmed().isEmpty() || !it->timestamp)
+            continue;
+        const double t = *it->timestamp;
+        return qint64(t <= ChatDisplayMessagesResponse::kMillisecondsThreshold ? std::llround(t * 1000) : t);
+    }
+    return std::nullopt;
+}
+
+void ChatHomeState::saveLastUserMessageTimestamp()
+{
+    const auto ms = lastUserMessageTimestampMs();
+    if (!sessionId().isEmpty() && ms)
+        Preferences::instance().setInt(u"last_user_message_timestamp_"_s + sessionId(), *ms);
+}
+
+// ---------------------------------------------------------------- history
+
+ChatDisplayMessagesResponse ChatHomeState::waitingBubble()
+{
+    ChatDisplayMessagesResponse bubble;
+    bubble.messageText = QString();
+    bubble.responseText = kWaiting;
+    bubble.timestamp = nowSeconds();
+    bubble.hasAnimated = true;
+    bubble.status = kProcessing;
+    return bubble;
+}
+
+ChatDisplayMessagesResponse ChatHomeState::greetingBubble(const QString &text)
+{
+    ChatDisplayMessagesResponse bubble;
+    bubble.messageText = QString();
+    bubble.responseText = text;
+    bubble.timestamp = nowSeconds();
+    bubble.hasAnimated = true;
+    return bubble;
+}
+
+QCoro::Task<> ChatHomeState::getChatHistory(bool append)
+{
+    if (_isLoadingHistory)
+        co_return;
+    QPointer<ChatHomeState> self(this);
+    _isLoadingHistory = true;
+    if (!append) {
+        historyCursor.reset();
+        hasMoreHistory = true;
+        paginationEnabled = false;
+    }
+    const auto started = Clock::instance().nowMs();
+    qCDebug(lcChatHome) << "Loading chat history, append:" << append;
+    if (!append && mounted() && (chatsMessages.isEmpty() || !isWaitingBubble(chatsMessages.last())))
+        setState([this] { chatsMessages.append(waitingBubble()); });
+
+    try {
+        const std::optional<QString> cursor = append ? historyCursor : std::nullopt;
+        auto request = _chatService.getConversationThread(this, authToken, cursor);
+        const auto page = co_await std::move(request);
+        if (!self)
+            co_return;
+
+        QList<ChatDisplayMessagesResponse> bubbles;
+        for (const auto &item : page.messages.value_or(QList<ChatItems>())) {
+            const auto sender = item.sender.value_or(QString());
+            if (item.timestamp && *item.timestamp > ChatDisplayMessagesResponse::kMillisecondsThreshold)
+                qCWarning(lcChatHome) << "Thread item time looks like milliseconds:" << *item.timestamp;
+            ChatDisplayMessagesResponse bubble;
+            if (sender == u"assistant"_s) {
+                const auto parts =
+                    ChatTextRenderingService::instance().parseThinkingContent(item.messageText.value_or(QString()));
+                bubble.messageText = QString();
+                bubble.responseText = parts.response;
+                bubble.thinkingText = parts.thinking;
+                bubble.fullText = parts.full;
+                bubble.assistantMessageId = item.assistantMessageId;
+            } else if (sender == u"user"_s) {
+                bubble.messageText = item.messageText.value_or(QString());
+                bubble.responseText = QString();
+            } else {
+                continue;
+            }
+            bubble.timestamp = item.timestamp;
+            bubble.messageId = item.messageId;
+            bubble.sessionId = item.sessionId;
+            bubble.isSaved = item.isSaved;
+            bubble.hasAnimated = true;
+            bubbles.append(bubble);
+        }
+        if (!bubbles.isEmpty()) {
+            std::stable_sort(bubbles.begin(), bubbles.end(), [](const auto &a, const auto &b) {
+                const double ta = a.timestamp.value_or(0);
+                const double tb = b.timestamp.value_or(0);
+                if (ta != tb)
+                    return ta < tb;
+                const auto ida = a.messageId ? *a.messageId : a.assistantMessageId.value_or(QString());
+                const auto idb = b.messageId ? *b.messageId : b.assistantMessageId.value_or(QString());
+                return ida < idb;
+            });
+        } else if (!isResumingSession) {
+            bubbles.append(greetingBubble(kGreeting));
+        } else {
+            bubbles.append(waitingBubble());
+            isShowingLoadingPlaceholder = true;
+        }
+        setState([&] {
+            if (append)
+                chatsMessages = bubbles + chatsMessages;
+            else
+                chatsMessages = bubbles;
+        });
+        if (!append) {
+            _creator->createSessionOnMessage();
+            if (bubbles.last().status == kProcessing)
+                isShowingLoadingPlaceholder = true;
+        }
+
+        std::optional<QString> next;
+        if (page.nextToken)
+            next = page.nextToken->cursor ? page.nextToken->cursor : page.nextToken->sessionId;
+        if (next && !next->isEmpty()) {
+            historyCursor = next;
+            hasMoreHistory = true;
+        } else {
+            historyCursor.reset();
+            hasMoreHistory = false;
+        }
+        if (!append && !paginationEnabled) {
+            paginationEnabled = true;
+            qCDebug(lcChatHome) << "Pagination enabled";
+        }
+        saveLastUserMessageTimestamp();
+        qCDebug(lcChatHome) << "History loaded:" << chatsMessages.size() << "bubbles in"
+                            << Clock::instance().nowMs() - started << "ms";
+
+        // Answers already read are shown whole, not revealed again.
+        Clock::instance().singleShot(kRevealLoadedDelayMs, this, [this] {
+            if (!mounted())
+                return;
+            auto &reveal = ProgressiveTextRevealManager::instance();
+            for (int i = 0; i < chatsMessages.size(); ++i) {
+                const auto text = chatsMessages.at(i).responseText.value_or(QString());
+                if (text.isEmpty())
+                    continue;
+                const auto sentences = ChatTextRenderingService::instance().parseSentences(text);
+                if (sentences.isEmpty())
+                    continue;
+                reveal.initializeSentences(i, sentences);
+                reveal.revealAllSentences(i);
+            }
+        });
+
+        if (isResumingSession) {
+            isResumingSession = false;
+            if (chatsMessages.isEmpty())
+                setState([this] {
+                    chatsMessages.append(greetingBubble(u"Welcome back! Let's continue our conversation."_s));
+                });
+            if (isShowingLoadingPlaceholder && !isWaitingBubble(chatsMessages.last()))
+                setState([this] { isShowingLoadingPlaceholder = false; });
+            Q_EMIT scrollToBottomRequested(true);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome) << "Error loading chat history" << e.what();
+        if (!self)
+            co_return;
+        if (!append) {
+            setState([this] {
+                if (isResumingSession)
+                    chatsMessages.clear();
+                else
+                    chatsMessages = {greetingBubble(kGreeting)};
+            });
+            if (isResumingSession) {
+                isResumingSession = false;
+                Q_EMIT scrollToBottomRequested(true);
+            }
+            isShowingLoadingPlaceholder = false;
+        }
+    }
+    _isLoadingHistory = false;
+    if (mounted())
+        Q_EMIT stateChanged();
+}
+
+QCoro::Task<> ChatHomeState::loadMoreHistory()
+{
+    if (hasMoreHistory && !_isLoadingHistory) {
+        auto load = getChatHistory(true);
+        co_await std::move(load);
+    }
+}
+
+void ChatHomeState::onScrolled(double offset, double distanceToEnd)
+{
+    if (paginationEnabled && offset <= 48 && hasMoreHistory && !_isLoadingHistory)
+        startDetached(loadMoreHistory());
+    if (offset < _lastScrollOffset && !userScrolledUp && distanceToEnd > 50)
+        setState([this] { userScrolledUp = true; });
+    _lastScrollOffset = offset;
+}
+
+// ---------------------------------------------------------------- message actions
+
+bool ChatHomeState::isAssistantMessage(const ChatDisplayMessagesResponse &bubble)
+{
+    return !bubble.responseText.value_or(QString()).isEmpty() && bubble.messageText.value_or(QString()).isEmpty();
+}
+
+std::optional<QString> ChatHomeState::messageCopyText(const ChatDisplayMessagesResponse &bubble)
+{
+    for (const auto &text : {bubble.messageText, bubble.responseText, bubble.fullText}) {
+        if (text && !text->trimmed().isEmpty())
+            return text;
+    }
+    return std::nullopt;
+}
+
+QVariantMap ChatHomeState::messageActions(int index)
+{
+    if (!mounted() || index < 0 || index >= chatsMessages.size())
+        return {};
+    const auto &bubble = chatsMessages.at(index);
+    const bool assistant = isAssistantMessage(bubble);
+    const auto copyText = messageCopyText(bubble);
+    MixpanelAnalyticsService::instance().track(u"message_long_pressed"_s,
+                                               QVariantMap{{u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
+                                                           {u"is_saved"_s, bubble.isSaved},
+                                                           {u"can_report"_s, assistant},
+                                                           {u"already_reported"_s, bubble.isReported},
+                                                           {u"can_copy"_s, copyText.has_value()},
+                                                           {u"source"_s, u"chat_home"_s}});
+    return QVariantMap{{u"bubbleId"_s, bubble.bubbleId},
+                       {u"canCopy"_s, copyText.has_value()},
+                       {u"copyText"_s, copyText.value_or(QString())},
+                       {u"canReport"_s, assistant},
+                       {u"isReported"_s, bubble.isReported},
+                       {u"canSave"_s, !bubble.isSaving},
+                       {u"isSaved"_s, bubble.isSaved}};
+}
+
+QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
+{
+    QPointer<ChatHomeState> self(this);
+    if (!mounted() || index < 0 || index >= chatsMessages.size())
+        co_return;
+    const auto bubble = chatsMessages.at(index);
+    const auto id = bubble.bubbleId;
+    QString session = bubble.sessionId.value_or(QString());
+    if (session.isEmpty())
+        session = sessionId();
+    if (session.isEmpty())
+        session = _arguments.sessionId;
+    if (session.isEmpty()) {
+        ToastHub::instance().showToast(u"Unable to determine session for bookmark"_s, ToastHub::Type::Error);
+        co_return;
+    }
+    const bool assistant = isAssistantMessage(bubble);
+    std::optional<QString> identifier = assistant ? bubble.assistantMessageId : bubble.messageId;
+    if (identifier && identifier->isEmpty())
+        identifier.reset();
+    if (!identifier && !bubble.timestamp) {
+        ToastHub::instance().showToast(u"Message details missing; try again later"_s, ToastHub::Type::Error);
+        co_return;
+    }
+    if (authToken.isEmpty()) {
+        auto read = Preferences::instance().getToken();
+        authToken = (co_await std::move(read)).value_or(QString());
+        if (!self)
+            co_return;
+        if (authToken.isEmpty()) {
+            ToastHub::instance().showToast(u"Please re-authenticate to save messages"_s, ToastHub::Type::Warning);
+            co_return;
+        }
+    }
+    setState([&] { chatsMessages[index].isSaving = true; });
+    try {
+        auto call = _chatService.updateMessageSaveState(this, assistant, identifier, saved, session, bubble.timestamp,
+                                                        authToken);
+        co_await std::move(call);
+        if (!self || !mounted())
+            co_return;
+        const int now = indexOfBubble(id);
+        if (now >= 0)
+            setState([&] {
+                chatsMessages[now].isSaved = saved;
+                chatsMessages[now].isSaving = false;
+            });
+        ToastHub::instance().showSnackBar(saved ? u"Message saved to bookmarks"_s : u"Bookmark removed"_s,
+                                          ToastHub::Type::Success);
+        MixpanelAnalyticsService::instance().track(
+            saved ? u"chat_message_saved"_s : u"chat_message_unsaved"_s,
+            QVariantMap{{u"session_id"_s, session},
+                        {u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
+                        {u"message_id"_s, identifier.value_or(QString())},
+                        {u"identified_by_timestamp"_s, !identifier && bubble.timestamp},
+                        {u"source"_s, u"chat_home"_s}});
+    } catch (const std::exception &e) {
+        if (!self || !mounted())
+            co_return;
+        const int now = indexOfBubble(id);
+        if (now >= 0)
+            setState([&] { chatsMessages[now].isSaving = false; });
+        qCWarning(lcChatHome).noquote() << u"❌ Failed to toggle bookmark: "_s + QString::fromUtf8(e.what());
+        ToastHub::instance().showToast(saved ? u"Failed to save message"_s : u"Failed to remove bookmark"_s,
+                                       ToastHub::Type::Error);
+    }
+}
+
+QCoro::Task<> ChatHomeState::deleteMessage(int index)
+{
+    QPointer<ChatHomeState> self(this);
+    if (index < 0 || index >= chatsMessages.size()) {
+        qCWarning(lcChatHome) << "Delete: index out of range" << index;
+        co_return;
+    }
+    const QString session = _arguments.sessionId;
+    if (session.isEmpty()) {
+        qCWarning(lcChatHome) << "⚠️ Cannot delete message without session id";
+        ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
+        co_return;
+    }
+    if (authToken.isEmpty()) {
+        qCWarning(lcChatHome) << "⚠️ Cannot delete message without auth token";
+        ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
+        co_return;
+    }
+    const auto bubble = chatsMessages.at(index);
+    std::optional<QString> identifier;
+    QString sender;
+    if (!bubble.assistantMessageId.value_or(QString()).isEmpty()) {
+        identifier = bubble.assistantMessageId;
+        sender = u"assistant"_s;
+    } else {
+        if (!bubble.messageId.value_or(QString()).isEmpty())
+            identifier = bubble.messageId;
+        sender = u"user"_s;
+    }
+    double time = bubble.timestamp.value_or(double(Clock::instance().nowMs()));
+    if (time > ChatDisplayMessagesResponse::kMillisecondsThreshold)
+        time /= 1000.0;
+
+    setState([&] { chatsMessages[index].isDeleting = true; });
+    co_await Clock::instance().sleep(kDeleteFadeMs);
+    if (!self)
+        co_return;
+    int removedAt = indexOfBubble(bubble.bubbleId);
+    ChatDisplayMessagesResponse removed = bubble;
+    if (removedAt >= 0) {
+        removed = chatsMessages.at(removedAt);
+        setState([&] { chatsMessages.removeAt(removedAt); });
+    } else {
+        removedAt = index;
+    }
+    try {
+        auto call = _chatService.deleteMessage(identifier, sender, session, authToken, time);
+        const bool ok = co_await std::move(call);
+        if (!ok)
+            throw std::runtime_error("Delete API returned unsuccessful status");
+        if (!self)
+            co_return;
+        _agentPhases.remove(bubble.bubbleId);
+        MixpanelAnalyticsService::instance().track(u"message_deleted"_s,
+                                                   QVariantMap{{u"message_index"_s, index},
+                                                               {u"message_type"_s, sender},
+                                                               {u"session_id"_s, session}});
+        ToastHub::instance().showSnackBar(u"Message deleted"_s, ToastHub::Type::Success);
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome).noquote() << u"❌ Error deleting message: "_s + QString::fromUtf8(e.what());
+        if (!self)
+            co_return;
+        removed.isDeleting = false;
+        setState([&] { chatsMessages.insert(std::min<qsizetype>(removedAt, chatsMessages.size()), removed); });
+        ToastHub::instance().showToast(u"Failed to delete message"_s, ToastHub::Type::Error);
+    }
+}
+
+void ChatHomeState::handleReportAction(int index)
+{
+    if (index < 0 || index >= chatsMessages.size() || chatsMessages.at(index).isReported)
+        return;
+    const auto &bubble = chatsMessages.at(index);
+    if (bubble.assistantMessageId.value_or(QString()).isEmpty()) {
+        qCWarning(lcChatHome) << "⚠️ Unable to report message without assistant id";
+        ToastHub::instance().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
+        return;
+    }
+    isOnChatPage = false;
+    Q_EMIT narrationVolumeRequested(0.0);
+    Q_EMIT reportRequested(*bubble.assistantMessageId, bubble.bubbleId);
+}
+
+void ChatHomeState::reportFinished(quint64 bubbleId, const QString &result)
+{
+    const int index = indexOfBubble(bubbleId);
+    if (result == u"Success"_s && index >= 0)
+        setState([&] { chatsMessages[index].isReported = true; });
+    isOnChatPage = true;
+    Q_EMIT narrationVolumeRequested(3.0);
+}
+
+void ChatHomeState::rateReply(int index)
+{
+    if (index >= 0 && index < chatsMessages.size())
+        Q_EMIT ratingRequested(chatsMessages.at(index).bubbleId);
+}
+
+} // namespace tovana

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "chat_display_messages_response.h"
+#include "chat_service.h"
+#include "chat_session_creator.h"
+#include "public_chat_service.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovana {
+
+class SentenceRevealController;
+class TTSService;
+
+// The state of the talk tab's chat screen: the bubbles, the session, the
+// input modes and every action of the screen (sending, the streamed answer,
+// resume of an interrupted request, the conversation thread, message
+// actions). The QML page binds to it and stays free of behaviour.
+class ChatHomeState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList messages READ messagesForView NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY stateChanged)
+    Q_PROPERTY(bool isGuest READ isGuest NOTIFY stateChanged)
+    Q_PROPERTY(bool isTextInputMode READ isTextInputMode NOTIFY stateChanged)
+    Q_PROPERTY(bool isVoiceMode READ isVoiceMode NOTIFY stateChanged)
+    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY stateChanged)
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
+    Q_PROPERTY(QString pendingImagePath READ pendingImagePath NOTIFY stateChanged)
+    Q_PROPERTY(bool isNarrationEnabled READ isNarrationEnabled WRITE setNarrationEnabled NOTIFY stateChanged)
+
+public:
+    struct Arguments
+    {
+        QString sessionId;
+        QString sessionMessage;
+        std::optional<QString> topicId;
+        std::optional<QString> topicTitle;
+    };
+
+    explicit ChatHomeState(QObject *parent = nullptr);
+    ~ChatHomeState() override;
+
+    // Set-up of the screen with its arguments; runs the first-frame steps
+    // (guest check, pending-request check) at the end.
+    QCoro::Task<> initialize(Arguments arguments);
+    // The screen closed: stops the stream and ignores every late callback.
+    void dispose();
+
+    // --- state ------------------------------------------------------------
+    QList<ChatDisplayMessagesResponse> chatsMessages;
+    QString userId;
+    QString authToken;
+    QString communicationMode = QStringLiteral("text");
+    bool isOnChatPage = false;
+    bool userScrolledUp = false;
+    QString currentStreamingText;
+    std::optional<QString> historyCursor;
+    bool hasMoreHistory = true;
+    bool paginationEnabled = false;
+    bool isResumingSession = false;
+    bool isShowingLoadingPlaceholder = false;
+    bool isVoiceInitialized = false;
+    bool isSessionLoading = false;
+
+    [[nodiscard]] QString sessionId() const { return _creator->sessionId; }
+    void setSessionId(const QString &id) { _creator->sessionId = id; }
+    [[nodiscard]] bool isGuest() const { return _creator->isGuest; }
+    [[nodiscard]] bool isSessionCreated() const { return _creator->isSessionCreated; }
+    [[nodiscard]] bool isTextInputMode() const { return _isTextInputMode; }
+    [[nodiscard]] bool isVoiceMode() const { return _isVoiceMode; }
+    [[nodiscard]] bool isTranscribing() const { return _isTranscribing; }
+    [[nodiscard]] bool isLoadingHistory() const { return _isLoadingHistory; }
+    [[nodiscard]] bool isNarrationEnabled() const { return _isNarrationEnabled; }
+    void setNarrationEnabled(bool on);
+    [[nodiscard]] QString inputText() const { return _inputText; }
+    void setInputText(const QString &text);
+    [[nodiscard]] QString pendingImagePath() const { return _pendingImagePath; }
+
+    // Agent phases of one answer, addressed by the bubble's stable id.
+    [[nodiscard]] QList<QJsonObject> agentPhases(quint64 bubbleId) const { return _agentPhases.value(bubbleId); }
+    [[nodiscard]] int indexOfBubble(quint64 bubbleId) const;
+    [[nodiscard]] QVariantList messagesForView() const;
+
+    // --- identity and set-up ---------------------------------------------
+    QCoro::Task<> getUserData();
+    // Guest: no stored token or user id, or, in a developer build only, the
+    // exact development sign-in token.
+    QCoro::Task<> detectGuestMode();
+    void updatePageReference(bool onChatPage);
+
+    // --- input modes -----------------------------------------------------
+    Q_INVOKABLE void toggleTextInputMode();
+    Q_INVOKABLE void closeTextInputMode();
+    Q_INVOKABLE void toggleVoiceModeFromShortcut();
+    QCoro::Task<> toggleVoiceMode();
+    QCoro::Task<> initializeVoiceRecording();
+    // The recorder's transcription: into the input, sent 300 ms later when
+    // the input still holds text.
+    void onTranscriptionComplete(const QString &text);
+
+    // A picture chosen from the library or taken with the camera: scaled to
+    // at most 1920 px on its long side, stored as JPEG quality 85 and kept
+    // pending for the next message. False when the file is no picture.
+    Q_INVOKABLE bool takePickedImage(const QString &path);
+    Q_INVOKABLE void removePendingImage();
+    // A picture scaled and re-encoded as above; empty when unreadable.
+    [[nodiscard]] static QString preparePicture(const QString &sourcePath);
+
+    // --- composing and sending -------------------------------------------
+    // The editor's key handler: true when the key sent the message.
+    Q_INVOKABLE bool handleEditorKey(int key, int modifiers, bool keyDown = true);
+    QCoro::Task<> sendCurrentMessage(QString inputMethod);
+    Q_INVOKABLE void send() { startDetached(sendCurrentMessage(QStringLiteral("send_button"))); }
+    QCoro::Task<> sendOnTap();
+    // Streams the answer into the bubble with targetBubbleId, or into the
+    // last bubble when none is given.
+    QCoro::Task<> talkToTovana(QString message, std::optional<QString> imageBase64 = std::nullopt,
+                               std::optional<quint64> targetBubbleId = std::nullopt);
+    // The retry action of a failed answer.
+    Q_INVOKABLE void retryMessage(int index);
+
+    // --- resume and history ----------------------------------------------
+    QCoro::Task<> checkForPendingRequests();
+    void saveLastUserMessageTimestamp();
+    [[nodiscard]] std::optional<qint64> lastUserMessageTimestampMs() const;
+    QCoro::Task<> getChatHistory(bool append = false);
+    QCoro::Task<> loadMoreHistory();
+    // The list's scroll position changed (offset from the top, distance to
+    // the end).
+    Q_INVOKABLE void onScrolled(double offset, double distanceToEnd);
+    // The free space under the last bubble.
+    Q_INVOKABLE static double calculateSpacerHeight(double screenHeight, double messagesHeight, double topPadding,
+                                                    double bottomInset, bool keyboardVisible);
+    void onAppResumed();
+    void onAppInactive();
+
+    // --- message actions -------------------------------------------------
+    [[nodiscard]] static bool isAssistantMessage(const ChatDisplayMessagesResponse &bubble);
+    [[nodiscard]] static std::optional<QString> messageCopyText(const ChatDisplayMessagesResponse &bubble);
+    // The long-press sheet's entries for a bubble (reported to analytics).
+    Q_INVOKABLE QVariantMap messageActions(int index);
+    QCoro::Task<> handleSaveAction(int index, bool saved);
+    // Fades the bubble out, removes it and asks the backend; a failed call
+    // puts it back where it was.
+    QCoro::Task<> deleteMessage(int index);
+    Q_INVOKABLE void handleReportAction(int index);
+    // The report dialog closed; result "Success" marks the answer reported.
+    Q_INVOKABLE void reportFinished(quint64 bubbleId, const QString &result);
+    // Reply rating lives with the account area; until it lands the action
+    // only announces itself.
+    Q_INVOKABLE void rateReply(int index);
+
+    // Hooks for tests and the page.
+    void setTtsService(TTSService *tts);
+    [[nodiscard]] SentenceRevealController *sentenceReveal() const { return _sentenceReveal; }
+    [[nodiscard]] ChatSessionCreator *sessionCreator() const { return _creator; }
+
+    static constexpr qint64 kAutoSendDelayMs = 300;
+    static constexpr qint64 kDeleteFadeMs = 300;
+    static constexpr qint64 kResumeDelayMs = 100;
+    static constexpr qint64 kRevealLoadedDelayMs = 100;
+    static constexpr int kMaxPictureSide = 1920;
+    static constexpr int kPictureQuality = 85;
+
+Q_SIGNALS:
+    void stateChanged();
+    void inputTextChanged();
+    void scrollToBottomRequested(bool animated);
+    void focusInputRequested();
+    void reportRequested(const QString &assistantMessageId, quint64 bubbleId);
+    void ratingRequested(quint64 bubbleId);
+    void narrationVolumeRequested(double volume);
+
+private:
+    static void startDetached(QCoro::Task<> task);
+    void setState(const std::function<void()> &change);
+    bool mounted() const { return !_disposed; }
+    quint64 assignId(ChatDisplayMessagesResponse &bubble);
+    void ensureIds();
+    void sendUserBubbleAndStream(const QString &text, const std::optional<QString> &imageBase64);
+    void supersedeStreamingPlaceholder(quint64 keep);
+    QCoro::Task<> handleStreamingResponse(QString message, quint64 bubbleId, std::optional<QString> imageBase64);
+    ChatSSEManager::Callbacks streamCallbacks(quint64 bubbleId, quint64 generation);
+    void storePhase(quint64 bubbleId, QJsonObject phase);
+    void onResponseReady(quint64 bubbleId, const QString &responseText);
+    void countMessageMilestones();
+    static ChatDisplayMessagesResponse waitingBubble();
+    static ChatDisplayMessagesResponse greetingBubble(const QString &text);
+
+    ChatSessionCreator *_creator = nullptr;
+    ChatService _chatService;
+    PublicChatService _publicChatService;
+    SentenceRevealController *_sentenceReveal = nullptr;
+    QPointer<TTSService> _tts;
+    std::shared_ptr<ChatSSEManager> _currentStreamManager;
+    quint64 _streamingBubbleId = 0;
+    // Bumped by every request; reports of an older request are dropped.
+    quint64 _streamGeneration = 0;
+    quint64 _nextBubbleId = 1;
+    QHash<quint64, QList<QJsonObject>> _agentPhases;
+    Arguments _arguments;
+    QString _inputText;
+    QString _pendingImagePath;
+    double _lastScrollOffset = 0;
+    bool _isTextInputMode = false;
+    bool _isVoiceMode = false;
+    bool _isTranscribing = false;
+    bool _isLoadingHistory = false;
+    bool _isNarrationEnabled = true;
+    bool _disposed = false;
+};
+
+} // namespace tovana

@@ -1,0 +1,598 @@
+#include "chat/chat_home_state.h"
+#include "chat/session_management_service.h"
+#include "fake_identity_client.h"
+#include "manual_clock.h"
+#include "routes_chat.h"
+#include "task_probe.h"
+#include "test_backend.h"
+
+#include "foundation/adjust_analytics_service.h"
+#include "foundation/env_config.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
+#include "platform/analytics_sink.h"
+#include "platform/attribution_sink.h"
+#include "platform/connectivity.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+using tovana::standin::Chunk;
+using tovana::standin::Response;
+
+class TestChatHomeState : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestBackend> _backend;
+    std::unique_ptr<FakeIdentityGuard> _identity;
+    std::unique_ptr<ManualClockGuard> _clock;
+    std::shared_ptr<RecordingAnalyticsSink> _analytics;
+    std::unique_ptr<ChatHomeState> _state;
+
+    standin::ChatArea &chat() { return *(**_backend).area<standin::ChatArea>(); }
+    QString userId() { return (**_backend).demo().userId; }
+
+    template<typename Pred>
+    bool pump(Pred done, int realMs = 8000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > realMs)
+                return false;
+            (*_clock)->advance(10);
+            QTest::qWait(1);
+        }
+        return true;
+    }
+
+    template<typename T>
+    T await(QCoro::Task<T> task)
+    {
+        TaskProbe<T> probe(std::move(task));
+        [&] { QVERIFY(pump([&] { return probe.done(); })); }();
+        if constexpr (!std::is_void_v<T>)
+            return probe.result();
+    }
+
+    void signIn(const QString &token)
+    {
+        await(Preferences::instance().saveUserToken(token));
+        await(Preferences::instance().saveUserId(userId()));
+    }
+
+    ChatHomeState &open(const QString &sessionId = {})
+    {
+        _state = std::make_unique<ChatHomeState>();
+        await(_state->initialize(ChatHomeState::Arguments{sessionId, {}, {}, {}}));
+        return *_state;
+    }
+
+    QStringList statuses() const
+    {
+        QStringList out;
+        for (const auto &b : _state->chatsMessages)
+            out.append(b.status.value_or(u"-"_s));
+        return out;
+    }
+
+    bool settled() const
+    {
+        for (const auto &b : _state->chatsMessages) {
+            // The resume's waiting bubble stands until history replaces it.
+            if (b.status == u"processing"_s && b.responseText != u"Loading conversation..."_s)
+                return false;
+        }
+        return true;
+    }
+
+    void typeAndSend(const QString &text)
+    {
+        _state->setInputText(text);
+        await(_state->sendCurrentMessage(u"send_button"_s));
+    }
+
+    int tracked(const QString &key) const
+    {
+        int n = 0;
+        for (const auto &call : _analytics->callsOf(u"track"_s))
+            n += call.properties.value(u"event_key"_s).toString() == key;
+        return n;
+    }
+
+    void seedThread(int pairs, double startSeconds)
+    {
+        auto &thread = chat().threads[userId()];
+        for (int i = 0; i < pairs; ++i) {
+            thread.append(QJsonObject{{u"message_text"_s, u"question %1"_s.arg(i)},
+                                      {u"sender"_s, u"user"_s},
+                                      {u"timestamp"_s, startSeconds + i * 10},
+                                      {u"message_id"_s, u"m-%1"_s.arg(i)},
+                                      {u"session_id"_s, u"s-1"_s}});
+            thread.append(QJsonObject{{u"message_text"_s, u"<thinking>hm</thinking><response>answer %1</response>"_s.arg(i)},
+                                      {u"sender"_s, u"assistant"_s},
+                                      {u"timestamp"_s, startSeconds + i * 10 + 1},
+                                      {u"assistant_message_id"_s, u"a-%1"_s.arg(i)},
+                                      {u"session_id"_s, u"s-1"_s}});
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
+
+    void init()
+    {
+        _stores = std::make_unique<FreshStores>();
+        _backend = std::make_unique<TestBackend>();
+        _clock = std::make_unique<ManualClockGuard>();
+        (*_clock)->setNow(1'760'000'000'000);
+        _identity = std::make_unique<FakeIdentityGuard>();
+        (*_identity)->signedIn = true;
+        (*_identity)->idToken = (**_backend).demoToken();
+        chat().eventPauseMs = 0;
+        SessionManagementService::resetForTesting();
+        _analytics = std::make_shared<RecordingAnalyticsSink>();
+        AnalyticsSink::setInstance(_analytics);
+        MixpanelAnalyticsService::resetForTesting();
+        await(MixpanelAnalyticsService::instance().initialize());
+        signIn((**_backend).demoToken());
+    }
+
+    void cleanup()
+    {
+        if (_state)
+            _state->dispose();
+        pump([] { return false; }, 30);
+        _state.reset();
+        _identity.reset();
+        _clock.reset();
+        _backend.reset();
+        _stores.reset();
+    }
+
+    void blankInputIsBlocked()
+    {
+        auto &state = open();
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        typeAndSend(u"   "_s);
+        QVERIFY(state.chatsMessages.isEmpty());
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), u"Please enter a message"_s);
+        QCOMPARE(tracked(u"send_button_blocked"_s), 1);
+        QVERIFY(chat().messages.isEmpty());
+    }
+
+    void firstSendCreatesSessionAndStreamsIntoPlaceholder()
+    {
+        auto &state = open();
+        QVERIFY(state.sessionId().isEmpty());
+        typeAndSend(u"  hello there  "_s);
+        QVERIFY(!state.sessionId().isEmpty());
+        QVERIFY(state.inputText().isEmpty());
+        QVERIFY(pump([&] { return settled(); }));
+
+        QCOMPARE(state.chatsMessages.size(), 2);
+        QCOMPARE(*state.chatsMessages.at(0).messageText, u"  hello there  "_s); // sent as typed
+        const auto &answer = state.chatsMessages.at(1);
+        QCOMPARE(*answer.status, u"success"_s);
+        QVERIFY(answer.responseText->startsWith(u"Hello!"_s));
+        QVERIFY(!answer.responseText->contains(u"thinking"_s));
+        QVERIFY(!answer.thinkingText.value_or(QString()).isEmpty());
+        QCOMPARE(chat().messages.size(), 1);
+        QCOMPARE(chat().messages.first().value(u"session_id"_s).toString(), state.sessionId());
+
+        // Repeated phases collapse to their latest report.
+        const auto phases = state.agentPhases(answer.bubbleId);
+        QCOMPARE(phases.size(), 2);
+        QCOMPARE(phases.at(0).value(u"phase"_s).toString(), u"understanding"_s);
+        QCOMPARE(phases.at(0).value(u"status"_s).toString(), u"completed"_s);
+        QVERIFY(state.agentPhases(state.chatsMessages.at(0).bubbleId).isEmpty());
+        // The answer arrived, so nothing is left to resume.
+        QVERIFY(!Preferences::instance().getLastApiRequest());
+    }
+
+    void pictureOnlySendsImageMarker()
+    {
+        QTemporaryDir dir;
+        const auto source = dir.filePath(u"big.png"_s);
+        QImage big(3000, 1000, QImage::Format_RGB32);
+        big.fill(Qt::blue);
+        QVERIFY(big.save(source));
+
+        auto &state = open();
+        QVERIFY(state.takePickedImage(source));
+        QVERIFY(state.isTextInputMode());
+        const QImage prepared(state.pendingImagePath());
+        QCOMPARE(prepared.width(), 1920);
+        QCOMPARE(prepared.height(), 640);
+
+        // Enter alone never sends a picture; the send button does.
+        QVERIFY(!state.handleEditorKey(Qt::Key_Return, Qt::NoModifier));
+        typeAndSend(QString());
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(*state.chatsMessages.at(0).messageText, u"[Image]"_s);
+        QVERIFY(state.chatsMessages.at(0).imagePath.has_value());
+        QVERIFY(!chat().messages.first().value(u"image"_s).toString().isEmpty());
+        QVERIFY(state.pendingImagePath().isEmpty());
+    }
+
+    void enterKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("keyDown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("return") << int(Qt::Key_Return) << 0 << true << u"hi"_s << true;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << u"hi"_s << true;
+        QTest::newRow("shift+return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true << u"hi"_s << false;
+        QTest::newRow("key up") << int(Qt::Key_Return) << 0 << false << u"hi"_s << false;
+        QTest::newRow("other key") << int(Qt::Key_A) << 0 << true << u"hi"_s << false;
+        QTest::newRow("blank text") << int(Qt::Key_Return) << 0 << true << u"  "_s << false;
+    }
+
+    void enterKey()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, keyDown);
+        QFETCH(QString, text);
+        QFETCH(bool, sends);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        const auto before = state.chatsMessages.size();
+        state.setInputText(text);
+        QCOMPARE(state.handleEditorKey(key, modifiers, keyDown), sends);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(state.chatsMessages.size(), before + (sends ? 2 : 0));
+    }
+
+    void failedStartThenRetryFillsThatBubble()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
+        typeAndSend(u"hello one"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s}));
+        QCOMPARE(*state.chatsMessages.at(1).responseText, u"Connection error. Please try again."_s);
+
+        typeAndSend(u"tell me about sleep"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s, u"-"_s, u"success"_s}));
+        const auto secondAnswer = *state.chatsMessages.at(3).responseText;
+
+        state.retryMessage(1);
+        QCOMPARE(*state.chatsMessages.at(1).status, u"processing"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s, u"-"_s, u"success"_s}));
+        QVERIFY(state.chatsMessages.at(1).responseText->startsWith(u"Hello!"_s));
+        QCOMPARE(*state.chatsMessages.at(3).responseText, secondAnswer);
+        QCOMPARE(chat().messages.last().value(u"message"_s).toString(), u"hello one"_s);
+    }
+
+    void secondSendSupersedesStreamingAnswer()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        // The first answer opens but never finishes.
+        Response slow;
+        slow.status = 200;
+        slow.withHeader("Content-Type", "text/event-stream");
+        slow.chunks = {Chunk{"data: {\"token\":\"Partial\"}\n\n", 0}, Chunk{"data: [DONE]\n\n", 600'000}};
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, slow);
+        typeAndSend(u"first"_s);
+        QVERIFY(pump([&] { return state.chatsMessages.at(1).responseText == u"Partial"_s; }));
+        typeAndSend(u"hello second"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s, u"-"_s, u"success"_s}));
+        QVERIFY(state.chatsMessages.at(3).responseText->startsWith(u"Hello!"_s));
+    }
+
+    void phaseEventsAreValidated()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        Response r;
+        r.status = 200;
+        r.withHeader("Content-Type", "text/event-stream");
+        r.chunks = {Chunk{"event: phase\ndata: {\"type\":\"phase\",\"phase\":5}\n\n", 0},
+                    Chunk{"event: phase\ndata: {\"type\":\"phase\",\"phase\":\"search\"}\n\n", 0},
+                    Chunk{"event: phase\ndata: {\"type\":\"phase\",\"status\":\"running\"}\n\n", 0},
+                    Chunk{"data: {\"token\":\"Done.\"}\n\n", 0}, Chunk{"data: [DONE]\n\n", 0}};
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, r);
+        typeAndSend(u"go"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        const auto phases = state.agentPhases(state.chatsMessages.at(1).bubbleId);
+        QCOMPARE(phases.size(), 2);
+        QCOMPARE(phases.at(0).value(u"title"_s).toString(), u"search"_s);
+        QVERIFY(phases.at(1).value(u"title"_s).isString());
+        QCOMPARE(*state.chatsMessages.at(1).responseText, u"Done."_s);
+    }
+
+    void resume_data()
+    {
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<int>("indexOffset"); // relative to the bubble count
+        QTest::addColumn<bool>("resent");
+        QTest::newRow("29 min, index = count") << qint64(29 * 60'000) << u"s-1"_s << 0 << true;
+        QTest::newRow("30m59s still used") << qint64(30 * 60'000 + 59'000) << u"s-1"_s << 0 << true;
+        QTest::newRow("31 min dropped") << qint64(31 * 60'000) << u"s-1"_s << 0 << false;
+        QTest::newRow("other session") << qint64(60'000) << u"s-2"_s << 0 << false;
+        QTest::newRow("index beyond list") << qint64(60'000) << u"s-1"_s << 2 << false;
+    }
+
+    void resume()
+    {
+        QFETCH(qint64, ageMs);
+        QFETCH(QString, session);
+        QFETCH(int, indexOffset);
+        QFETCH(bool, resent);
+        seedThread(1, 1'700'000'000);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        const int count = int(state.chatsMessages.size());
+        Preferences::instance().saveLastApiRequest(session, u"hello again"_s, QString::number(count + indexOffset));
+        (*_clock)->setNow((*_clock)->nowMs() + ageMs);
+
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        await(state.checkForPendingRequests());
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(chat().messages.size(), resent ? 1 : 0);
+        QCOMPARE(state.chatsMessages.size(), count + (resent ? 1 : 0));
+        if (resent) {
+            QCOMPARE(toasts.first().at(0).toString(), u"Resuming previous conversation..."_s);
+            QCOMPARE(*state.chatsMessages.last().messageText, u"hello again"_s);
+            QCOMPARE(*state.chatsMessages.last().status, u"success"_s);
+        } else {
+            QVERIFY(!Preferences::instance().getLastApiRequest());
+        }
+    }
+
+    void resumeResendsInterruptedPlaceholder()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
+        typeAndSend(u"hello interrupted"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QVERIFY(Preferences::instance().getLastApiRequest()); // a failure keeps the record
+
+        await(state.checkForPendingRequests());
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s}));
+        QCOMPARE(chat().messages.size(), 1);
+    }
+
+    void historyPagesInOrder()
+    {
+        seedThread(7, 1'700'000'000); // 14 items
+        // Two items at one time are ordered by id as text.
+        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"nine"_s}, {u"sender"_s, u"user"_s},
+                                                    {u"timestamp"_s, 1'700'000'500.0}, {u"message_id"_s, u"x-9"_s}});
+        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"ten"_s}, {u"sender"_s, u"user"_s},
+                                                    {u"timestamp"_s, 1'700'000'500.0}, {u"message_id"_s, u"x-10"_s}});
+        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"sys"_s}, {u"sender"_s, u"system"_s},
+                                                    {u"timestamp"_s, 1'700'000'600.0}});
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled; }));
+        QCOMPARE(state.chatsMessages.size(), 9); // 10 items, the system one dropped
+        QCOMPARE(*state.chatsMessages.at(7).messageText, u"ten"_s);
+        QCOMPARE(*state.chatsMessages.at(8).messageText, u"nine"_s);
+        QVERIFY(state.hasMoreHistory);
+        const auto newestIds = state.chatsMessages.last().bubbleId;
+        QCOMPARE(*state.chatsMessages.at(0).responseText, u"answer 3"_s);
+        QCOMPARE(*state.chatsMessages.at(0).thinkingText, u"hm"_s);
+
+        state.onScrolled(30, 2000);
+        state.onScrolled(20, 2000); // a page is already loading
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        QCOMPARE(state.chatsMessages.size(), 16);
+        QVERIFY(!state.hasMoreHistory);
+        QCOMPARE(*state.chatsMessages.first().messageText, u"question 0"_s);
+        QCOMPARE(state.chatsMessages.last().bubbleId, newestIds);
+        for (int i = 1; i < 16; ++i)
+            QVERIFY(state.chatsMessages.at(i - 1).timestamp <= state.chatsMessages.at(i).timestamp);
+        QVERIFY(state.userScrolledUp);
+    }
+
+    void emptyThreadShowsWaitingThenGreeting()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        QCOMPARE(state.chatsMessages.size(), 1);
+        QCOMPARE(*state.chatsMessages.first().responseText, u"Loading conversation..."_s);
+        QVERIFY(!state.hasMoreHistory);
+        // A later first-page load that is not a resume greets instead.
+        await(state.getChatHistory(false));
+        QCOMPARE(state.chatsMessages.size(), 1);
+        QCOMPARE(*state.chatsMessages.first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
+    }
+
+    void deleteRestoresOnFailure_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("restored") << true;
+    }
+
+    void deleteRestoresOnFailure()
+    {
+        QFETCH(bool, fails);
+        seedThread(2, 1'700'000'000);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        QCOMPARE(state.chatsMessages.size(), 4);
+        const auto id = state.chatsMessages.at(1).bubbleId;
+        if (fails)
+            (**_backend).http().script("DELETE", u"/deleteMessage"_s, Response::error(400, u"cannot"_s));
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        await(state.deleteMessage(1));
+        QCOMPARE(state.chatsMessages.size(), fails ? 4 : 3);
+        QCOMPARE(state.indexOfBubble(id), fails ? 1 : -1);
+        if (fails) {
+            QVERIFY(!state.chatsMessages.at(1).isDeleting);
+            QCOMPARE(toasts.last().at(0).toString(), u"Failed to delete message"_s);
+        } else {
+            const auto body = chat().deleteRequests.last();
+            QCOMPARE(body.value(u"message_id"_s).toString(), u"a-0"_s);
+            QCOMPARE(body.value(u"sender"_s).toString(), u"assistant"_s);
+            QCOMPARE(body.value(u"timestamp"_s).toString(), u"1700000001.0"_s);
+            QCOMPARE(chat().threads[userId()].size(), 3);
+        }
+    }
+
+    void deleteWithoutSessionArgumentKeepsBubble()
+    {
+        auto &state = open();
+        typeAndSend(u"hello"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        await(state.deleteMessage(0));
+        QCOMPARE(state.chatsMessages.size(), 2);
+        QCOMPARE(toasts.last().at(0).toString(), u"Unable to delete message"_s);
+    }
+
+    void bookmarkBodies()
+    {
+        seedThread(1, 1'700'000'000);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        typeAndSend(u"hello"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(state.chatsMessages.size(), 4);
+
+        await(state.handleSaveAction(1, true)); // loaded answer: by id
+        QCOMPARE(chat().saveRequests.last().value(u"message_id"_s).toString(), u"a-0"_s);
+        QCOMPARE(chat().saveRequests.last().value(u"message_type"_s).toString(), u"assistant"_s);
+        QCOMPARE(chat().saveRequests.last().value(u"user_id"_s).toString(), userId());
+        QVERIFY(state.chatsMessages.at(1).isSaved);
+
+        await(state.handleSaveAction(2, true)); // sent here: by time stamp
+        const auto byTime = chat().saveRequests.last();
+        QVERIFY(!byTime.contains(u"message_id"_s));
+        QCOMPARE(byTime.value(u"message_type"_s).toString(), u"user"_s);
+        QCOMPARE(byTime.value(u"timestamp"_s).toDouble(), *state.chatsMessages.at(2).timestamp);
+
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        const auto before = chat().saveRequests.size();
+        await(state.handleSaveAction(3, true)); // streamed answer: neither
+        QCOMPARE(chat().saveRequests.size(), before);
+        QCOMPARE(toasts.last().at(0).toString(), u"Message details missing; try again later"_s);
+        QVERIFY(!state.chatsMessages.at(3).isSaved);
+    }
+
+    void guestDetection_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("guest");
+        QTest::newRow("no token") << QString() << true;
+        QTest::newRow("token containing mock") << u"eyJhbGciOi.mock.sig"_s << false;
+        if (EnvConfig::isDeveloperBuild())
+            QTest::newRow("development token") << EnvConfig::mockLoginToken() << true;
+    }
+
+    void guestDetection()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, guest);
+        (*_identity)->signedIn = false; // the stored token decides
+        signIn(token);
+        auto &state = open();
+        QCOMPARE(state.isGuest(), guest);
+    }
+
+    void milestones_data()
+    {
+        QTest::addColumn<qint64>("signupAgoMs");
+        QTest::addColumn<int>("retentionEvents");
+        QTest::newRow("6d23h") << qint64((6 * 24 + 23) * 3'600'000LL) << 0;
+        QTest::newRow("7d") << qint64(7 * 24 * 3'600'000LL) << 1;
+    }
+
+    void milestones()
+    {
+        QFETCH(qint64, signupAgoMs);
+        QFETCH(int, retentionEvents);
+        auto attribution = std::make_shared<RecordingAttributionSink>();
+        AttributionSink::setInstance(attribution);
+        AdjustAnalyticsService::resetForTesting();
+        await(AdjustAnalyticsService::instance().initialize());
+        auto &prefs = Preferences::instance();
+        prefs.setString(u"signup_date"_s,
+                        QDateTime::fromMSecsSinceEpoch((*_clock)->nowMs() - signupAgoMs, Qt::UTC).toString(Qt::ISODate));
+        prefs.setInt(u"total_sessions"_s, 3);
+
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        for (int i = 0; i < 10; ++i) {
+            typeAndSend(u"hello %1"_s.arg(i));
+            QVERIFY(pump([&] { return settled(); }));
+        }
+        QCOMPARE(prefs.getInt(u"total_messages"_s).value_or(0), 10);
+        QCOMPARE(tracked(u"user_activated"_s), 1);
+        QCOMPARE(tracked(u"user_engaged"_s), 1);
+        QCOMPARE(int(attribution->events.size()), retentionEvents);
+        if (retentionEvents)
+            QCOMPARE(attribution->events.first().token, AdjustAnalyticsService::weekRetentionEventToken());
+    }
+
+    void spacerHeight_data()
+    {
+        QTest::addColumn<double>("content");
+        QTest::addColumn<double>("inset");
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("no keyboard") << 300.0 << 0.0 << false << 430.0;
+        QTest::newRow("keyboard") << 300.0 << 300.0 << true << 180.0;
+        QTest::newRow("tall content") << 2000.0 << 0.0 << false << 50.0;
+        QTest::newRow("tall content, keyboard") << 2000.0 << 300.0 << true << 100.0;
+    }
+
+    void spacerHeight()
+    {
+        QFETCH(double, content);
+        QFETCH(double, inset);
+        QFETCH(bool, keyboard);
+        QFETCH(double, expected);
+        QCOMPARE(ChatHomeState::calculateSpacerHeight(800, content, 24, inset, keyboard), expected);
+    }
+
+    void transcriptionIsAppendedAndSentOnce()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        state.setInputText(u"hello"_s);
+        state.onTranscriptionComplete(u"there"_s);
+        QCOMPARE(state.inputText(), u"hello there"_s);
+        (*_clock)->advance(299);
+        QVERIFY(state.chatsMessages.isEmpty());
+        QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && settled(); }));
+        QCOMPARE(chat().messages.size(), 1);
+
+        // Cleared within the delay: nothing goes.
+        state.onTranscriptionComplete(u"again"_s);
+        state.setInputText(QString());
+        (*_clock)->advance(400);
+        QCOMPARE(chat().messages.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatHomeState)
+#include "tst_chat_home_state.moc"
