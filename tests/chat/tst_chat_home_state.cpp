@@ -424,6 +424,28 @@ private Q_SLOTS:
         QCOMPARE(*state.chatsMessages.first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
     }
 
+    void failedPages()
+    {
+        seedThread(7, 1'700'000'000);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        const auto cursor = state.historyCursor;
+        QVERIFY(cursor.has_value());
+
+        // A failed older page changes nothing and keeps the cursor.
+        (**_backend).http().script("GET", u"/getConversationThread"_s, Response::error(400, u"bad"_s));
+        const auto shown = state.chatsMessages.size();
+        await(state.loadMoreHistory());
+        QCOMPARE(state.chatsMessages.size(), shown);
+        QCOMPARE(state.historyCursor, cursor);
+
+        // A failed first page outside a resume leaves only the greeting.
+        (**_backend).http().script("GET", u"/getConversationThread"_s, Response::error(400, u"bad"_s));
+        await(state.getChatHistory(false));
+        QCOMPARE(state.chatsMessages.size(), 1);
+        QCOMPARE(*state.chatsMessages.first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
+    }
+
     void deleteRestoresOnFailure_data()
     {
         QTest::addColumn<bool>("fails");
