@@ -12,7 +12,11 @@ function(tovana_add_test)
     tovana_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE tovana_test_support Qt6::Test ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${exe})
+    # Each test gets its own temporary folder: tests run in parallel and in
+    # virtual time, so files named after "now" would otherwise collide.
+    set(test_tmp ${CMAKE_BINARY_DIR}/test-tmp/${T_NAME})
+    file(MAKE_DIRECTORY ${test_tmp})
     set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QML_IMPORT_PATH=${CMAKE_BINARY_DIR}/qml"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QML_IMPORT_PATH=${CMAKE_BINARY_DIR}/qml;TMPDIR=${test_tmp}"
         TIMEOUT 300)
 endfunction()
