@@ -523,20 +523,7 @@ QCoro::Task<> ChatHomeState::sendCurrentMessage(QString inputMethod)
     if (!mounted())
         co_return;
 
-    ChatDisplayMessagesResponse person;
-    person.messageText = text;
-    person.timestamp = double(Clock::instance().nowMs());
-    person.sessionId = sessionId();
-    if (hasImage)
-        person.imagePath = picture;
-    ChatDisplayMessagesResponse placeholder;
-    placeholder.responseText = QString();
-    placeholder.status = kProcessing;
-    setState([&] {
-        chatsMessages.append(person);
-        chatsMessages.append(placeholder);
-    });
-    const auto target = chatsMessages.last().bubbleId;
+    const auto target = appendExchange(text, hasImage ? std::optional<QString>(picture) : std::nullopt);
     Q_EMIT scrollToBottomRequested(true);
     isOnChatPage = true;
     startDetached(talkToTovana(text, imageBase64, target));
@@ -544,6 +531,25 @@ QCoro::Task<> ChatHomeState::sendCurrentMessage(QString inputMethod)
         setInputText(QString());
         setState([this] { _pendingImagePath.clear(); });
     }
+}
+
+// Appends the person's bubble and the answer's processing placeholder, and
+// returns the placeholder's id: the answer is written there and nowhere else.
+quint64 ChatHomeState::appendExchange(const QString &text, const std::optional<QString> &imagePath)
+{
+    ChatDisplayMessagesResponse person;
+    person.messageText = text;
+    person.timestamp = double(Clock::instance().nowMs());
+    person.sessionId = sessionId();
+    person.imagePath = imagePath;
+    ChatDisplayMessagesResponse placeholder;
+    placeholder.responseText = QString();
+    placeholder.status = kProcessing;
+    setState([&] {
+        chatsMessages.append(person);
+        chatsMessages.append(placeholder);
+    });
+    return chatsMessages.last().bubbleId;
 }
 
 QCoro::Task<> ChatHomeState::sendOnTap()
@@ -572,18 +578,7 @@ QCoro::Task<> ChatHomeState::sendOnTap()
     }
     if (!mounted())
         co_return;
-    ChatDisplayMessagesResponse person;
-    person.messageText = text;
-    person.timestamp = double(Clock::instance().nowMs());
-    person.sessionId = sessionId();
-    ChatDisplayMessagesResponse placeholder;
-    placeholder.responseText = QString();
-    placeholder.status = kProcessing;
-    setState([&] {
-        chatsMessages.append(person);
-        chatsMessages.append(placeholder);
-    });
-    const auto target = chatsMessages.last().bubbleId;
+    const auto target = appendExchange(text, std::nullopt);
     saveLastUserMessageTimestamp();
     Q_EMIT scrollToBottomRequested(true);
     updatePageReference(true);

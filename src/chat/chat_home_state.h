@@ -127,6 +127,7 @@ public:
     QCoro::Task<> sendCurrentMessage(QString inputMethod);
     Q_INVOKABLE void send() { startDetached(sendCurrentMessage(QStringLiteral("send_button"))); }
     QCoro::Task<> sendOnTap();
+    quint64 appendExchange(const QString &text, const std::optional<QString> &imagePath);
     // Streams the answer into the bubble with targetBubbleId, or into the
     // last bubble when none is given.
     QCoro::Task<> talkToTovana(QString message, std::optional<QString> imageBase64 = std::nullopt,
