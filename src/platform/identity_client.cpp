@@ -39,4 +39,85 @@ QCoro::Task<> UnconfiguredIdentityClient::signOut()
     co_return;
 }
 
+namespace {
+[[noreturn]] void notConfigured()
+{
+    throw AuthException(u"Amplify has not been configured"_s);
+}
+} // namespace
+
+QCoro::Task<QList<AuthUserAttribute>> UnconfiguredIdentityClient::fetchUserAttributes()
+{
+    notConfigured();
+    co_return {};
+}
+
+QCoro::Task<SignInResult> UnconfiguredIdentityClient::signInWithWebUI(QString, bool)
+{
+    notConfigured();
+    co_return {};
+}
+
+QCoro::Task<SignUpResult> UnconfiguredIdentityClient::signUp(QString, QString, QList<AuthUserAttribute>)
+{
+    notConfigured();
+    co_return {};
+}
+
+QCoro::Task<SignUpResult> UnconfiguredIdentityClient::confirmSignUp(QString, QString)
+{
+    notConfigured();
+    co_return {};
+}
+
+QCoro::Task<> UnconfiguredIdentityClient::resendSignUpCode(QString)
+{
+    notConfigured();
+    co_return;
+}
+
+QCoro::Task<SignInResult> UnconfiguredIdentityClient::signIn(QString, QString)
+{
+    notConfigured();
+    co_return {};
+}
+
+QCoro::Task<ResetPasswordResult> UnconfiguredIdentityClient::resetPassword(QString)
+{
+    notConfigured();
+    co_return {};
+}
+
+QCoro::Task<> UnconfiguredIdentityClient::confirmResetPassword(QString, QString, QString)
+{
+    notConfigured();
+    co_return;
+}
+
+QCoro::Task<> UnconfiguredIdentityClient::deleteUser()
+{
+    notConfigured();
+    co_return;
+}
+
+void IdentityServiceException::raise(const QString &type, const QString &message)
+{
+#define TOVANA_RAISE(Name)                                                                                             \
+    if (type == QLatin1String(#Name))                                                                                  \
+        throw Name(message);
+    TOVANA_RAISE(UsernameExistsException)
+    TOVANA_RAISE(UserNotFoundException)
+    TOVANA_RAISE(UserNotConfirmedException)
+    TOVANA_RAISE(NotAuthorizedException)
+    TOVANA_RAISE(LimitExceededException)
+    TOVANA_RAISE(InvalidPasswordException)
+    TOVANA_RAISE(CodeMismatchException)
+    TOVANA_RAISE(ExpiredCodeException)
+    TOVANA_RAISE(InvalidParameterException)
+    TOVANA_RAISE(TooManyRequestsException)
+    TOVANA_RAISE(PasswordResetRequiredException)
+#undef TOVANA_RAISE
+    throw IdentityServiceException(type, message);
+}
+
 } // namespace tovana

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <QCoroTask>
@@ -31,6 +32,90 @@ class IdentityUnauthorizedException : public AuthException
 {
 public:
     using AuthException::AuthException;
+};
+
+// An error the identity service answered with, carrying the service's own
+// error type ("UsernameExistsException", "CodeMismatchException", ...) so
+// callers can tell the kinds apart. The named subclasses below let callers
+// catch one kind; any other type stays an IdentityServiceException.
+class IdentityServiceException : public AuthException
+{
+public:
+    IdentityServiceException(const QString &type, const QString &message)
+        : AuthException(message)
+        , _type(type)
+    {
+    }
+    [[nodiscard]] QString type() const { return _type; }
+
+    // Raises the subclass that matches the service's error type.
+    [[noreturn]] static void raise(const QString &type, const QString &message);
+
+private:
+    QString _type;
+};
+
+#define TOVANA_IDENTITY_ERROR(Name)                                                                                    \
+    class Name : public IdentityServiceException                                                                       \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        explicit Name(const QString &message)                                                                          \
+            : IdentityServiceException(QStringLiteral(#Name), message)                                                 \
+        {                                                                                                              \
+        }                                                                                                              \
+    };
+TOVANA_IDENTITY_ERROR(UsernameExistsException)
+TOVANA_IDENTITY_ERROR(UserNotFoundException)
+TOVANA_IDENTITY_ERROR(UserNotConfirmedException)
+TOVANA_IDENTITY_ERROR(NotAuthorizedException)
+TOVANA_IDENTITY_ERROR(LimitExceededException)
+TOVANA_IDENTITY_ERROR(InvalidPasswordException)
+TOVANA_IDENTITY_ERROR(CodeMismatchException)
+TOVANA_IDENTITY_ERROR(ExpiredCodeException)
+TOVANA_IDENTITY_ERROR(InvalidParameterException)
+TOVANA_IDENTITY_ERROR(TooManyRequestsException)
+TOVANA_IDENTITY_ERROR(PasswordResetRequiredException)
+#undef TOVANA_IDENTITY_ERROR
+
+// The person closed the hosted sign-in page (or it never came back).
+class UserCancelledException : public AuthException
+{
+public:
+    using AuthException::AuthException;
+};
+
+struct AuthUserAttribute
+{
+    QString key;
+    QString value;
+};
+
+// Next steps the service can name after a sign-up, sign-in or reset.
+namespace AuthNextStep {
+inline constexpr auto Done = "DONE";
+inline constexpr auto ConfirmSignUp = "CONFIRM_SIGN_UP";
+inline constexpr auto ResetPassword = "RESET_PASSWORD";
+inline constexpr auto ConfirmResetPasswordWithCode = "CONFIRM_RESET_PASSWORD_WITH_CODE";
+inline constexpr auto NewPasswordRequired = "CONFIRM_SIGN_IN_WITH_NEW_PASSWORD";
+} // namespace AuthNextStep
+
+struct SignUpResult
+{
+    bool isSignUpComplete = false;
+    QString nextStep; // AuthNextStep name
+    QString userId;   // the new account's subject when the service gives it
+};
+
+struct SignInResult
+{
+    bool isSignedIn = false;
+    QString nextStep; // AuthNextStep name, or the service's own name for other steps
+};
+
+struct ResetPasswordResult
+{
+    bool isPasswordReset = false;
+    QString nextStep;
 };
 
 // The tokens of a signed-in session: either a raw ID token or the error the
@@ -65,6 +150,21 @@ public:
     virtual QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) = 0;
     virtual QCoro::Task<> signOut() = 0;
 
+    // The signed-in user's attributes ("sub", "email", "name", "given_name",
+    // "family_name", "identities", ...).
+    virtual QCoro::Task<QList<AuthUserAttribute>> fetchUserAttributes() = 0;
+    // Hosted-page sign-in with a social provider ("Google") in the system
+    // browser; UserCancelledException when the page does not come back.
+    virtual QCoro::Task<SignInResult> signInWithWebUI(QString provider, bool preferPrivateSession) = 0;
+    virtual QCoro::Task<SignUpResult> signUp(QString username, QString password,
+                                             QList<AuthUserAttribute> attributes) = 0;
+    virtual QCoro::Task<SignUpResult> confirmSignUp(QString username, QString code) = 0;
+    virtual QCoro::Task<> resendSignUpCode(QString username) = 0;
+    virtual QCoro::Task<SignInResult> signIn(QString username, QString password) = 0;
+    virtual QCoro::Task<ResetPasswordResult> resetPassword(QString username) = 0;
+    virtual QCoro::Task<> confirmResetPassword(QString username, QString newPassword, QString code) = 0;
+    virtual QCoro::Task<> deleteUser() = 0;
+
     static IdentityClient &instance();
     static void setInstance(std::shared_ptr<IdentityClient> client);
 };
@@ -77,6 +177,15 @@ public:
     QCoro::Task<> configure(QString configurationJson) override;
     QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) override;
     QCoro::Task<> signOut() override;
+    QCoro::Task<QList<AuthUserAttribute>> fetchUserAttributes() override;
+    QCoro::Task<SignInResult> signInWithWebUI(QString provider, bool preferPrivateSession) override;
+    QCoro::Task<SignUpResult> signUp(QString username, QString password, QList<AuthUserAttribute> attributes) override;
+    QCoro::Task<SignUpResult> confirmSignUp(QString username, QString code) override;
+    QCoro::Task<> resendSignUpCode(QString username) override;
+    QCoro::Task<SignInResult> signIn(QString username, QString password) override;
+    QCoro::Task<ResetPasswordResult> resetPassword(QString username) override;
+    QCoro::Task<> confirmResetPassword(QString username, QString newPassword, QString code) override;
+    QCoro::Task<> deleteUser() override;
 };
 
 } // namespace tovana
