@@ -1,4 +1,5 @@
 // tovana-standin: the local stand-in backend that `scripts/run` starts for the app.
+#include "routes_identity.h"
 #include "standin_backend.h"
 
 #include <QCommandLineParser>
@@ -23,5 +24,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
+    QTextStream(stdout) << "Demo account: " << backend.demo().email << " / "
+                        << tovana::standin::IdentityArea::kDemoPassword << Qt::endl;
     return app.exec();
 }

@@ -12,6 +12,9 @@
 #include "routes_update_check.h"
 #include "routes_speech.h"
 #include "routes_notifications.h"
+#include "routes_identity.h"
+#include "routes_signin.h"
+#include "routes_signin_email.h"
 
 namespace tovana::standin {
 
@@ -30,6 +33,9 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<ProfilePhotoArea>();
     backend.addArea<SpeechArea>();
     backend.addArea<NotificationsArea>();
+    backend.addArea<IdentityArea>();
+    backend.addArea<SigninArea>();
+    backend.addArea<SigninEmailArea>();
 }
 
 } // namespace tovana::standin

@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.App
+import Tovana.Chat as Chat
 import Tovana.ChatPackage as ChatPackage
 import Tovana.Foundation
 import Tovana.Frame
+import Tovana.SignIn as SignIn
 
 // The root window: one page stack that performs what the app's navigator
 // asks for, the toasts above it, and the pages of every route.
@@ -27,6 +29,7 @@ ApplicationWindow {
     // The page of each route, by its page name.
     readonly property var pageComponents: ({
         "EnhancedSplashScreen": splashPage,
+        "PhoneVerificationScreen": phoneVerificationPage,
         "ChatHomeWrapper": homePage,
         "SessionsDrawer": sessionsDrawerPage,
         "SideNavigationScreen": sideMenuPage,
@@ -159,11 +162,12 @@ ApplicationWindow {
         contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
     }
 
-    Component { id: splashPage; EnhancedSplashScreen {} }
+    Component { id: splashPage; SignIn.EnhancedSplashScreen {} }
+    Component { id: phoneVerificationPage; SignIn.PhoneVerificationScreen {} }
     Component {
         id: homePage
         ChatHomeWrapper {
-            talkPage: Component { ChatHomeScreen {} }
+            talkPage: Component { Chat.ChatHomeScreen {} }
             reelsPage: Component { ReelsFeedScreen {} }
             connectPage: Component { ConnectHomeScreenV2 {} }
             messagesPage: Component { DMInboxScreen {} }
@@ -175,7 +179,7 @@ ApplicationWindow {
     Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
     Component { id: notificationPermissionPage; NotificationPermissionScreen {} }
     Component { id: notificationSettingsPage; NotificationSettingsScreen {} }
-    Component { id: unifiedAuthPage; UnifiedAuthScreen {} }
+    Component { id: unifiedAuthPage; SignIn.UnifiedAuthScreen {} }
     Component { id: chatScreenPage; ChatPackage.ChatScreen {} }
     Component { id: partyJoinPage; PartyJoinByCodeScreen {} }
     Component { id: partyLobbyPage; PartyLobbyScreen {} }

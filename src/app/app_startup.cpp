@@ -17,6 +17,7 @@
 #include "frame/frame_setup.h"
 #include "frame/past_sessions_provider.h"
 #include "platform/identity_client.h"
+#include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,9 @@ QCoro::Task<> AppStartup::configureIdentity()
 
 QCoro::Task<> AppStartup::configureIdentityClient()
 {
+    // The real client replaces the placeholder; one a test installed stays.
+    if (dynamic_cast<UnconfiguredIdentityClient *>(&IdentityClient::instance()))
+        IdentityClient::setInstance(std::make_shared<UserPoolIdentityClient>(QUrl(EnvConfig::identityEndpoint())));
     auto &client = IdentityClient::instance();
     bool configured = false;
     try {

@@ -1,5 +1,7 @@
 #include "chat_home_state.h"
 
+#include "chat_rendering_integration_service.h"
+#include "chat_view_decisions.h"
 #include "session_management_service.h"
 
 #include "foundation/adjust_analytics_service.h"
@@ -8,8 +10,15 @@
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/screen_time_tracker.h"
+#include "foundation/timezone_helper.h"
 #include "foundation/toast_hub.h"
+#include "frame/app_navigator.h"
+#include "platform/app_lifecycle.h"
 #include "platform/clock.h"
+#include "platform/haptics.h"
+#include "voice/char_alignment.h"
+#include "voice/chat_tts_manager.h"
 #include "voice/chat_text_rendering_service.h"
 #include "voice/progressive_text_reveal_manager.h"
 #include "voice/sentence_reveal_controller.h"
@@ -17,6 +26,8 @@
 #include "voice/voice_recording_service.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -66,6 +77,37 @@ int wordCount(const QString &text)
     return int(text.trimmed().split(u' ', Qt::SkipEmptyParts).size());
 }
 
+// Whatever another screen left sounding stops before this one speaks.
+QCoro::Task<> stopOtherNarration()
+{
+    try {
+        auto stop = TTSService::stopAnyActiveTTS();
+        co_await std::move(stop);
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome).noquote() << u"⚠️ Error stopping active TTS in initState: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> playQuietly(QPointer<AudioPlayer> player)
+{
+    try {
+        if (player) {
+            auto play = player->play();
+            co_await std::move(play);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome).noquote() << u"Narration could not resume: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+// A player holding an answer that is neither finished nor sounding.
+bool holdsPausedAnswer(const AudioPlayer &player)
+{
+    const auto state = player.processingState();
+    return !player.playing()
+           && (state == AudioPlayer::ProcessingState::Ready || state == AudioPlayer::ProcessingState::Buffering);
+}
+
 bool isWaitingBubble(const ChatDisplayMessagesResponse &bubble)
 {
     return bubble.status == kProcessing
@@ -80,15 +122,35 @@ ChatHomeState::ChatHomeState(QObject *parent)
     ChatSessionCreator::Host host;
     host.isMounted = [this] { return mounted(); };
     host.setState = [this](const std::function<void()> &change) { setState(change); };
-    host.toggleFloatingMenu = [] {};
+    host.toggleFloatingMenu = [this] { openToggleButton(); };
     host.scrollToBottom = [this] { Q_EMIT scrollToBottomRequested(true); };
     _creator = new ChatSessionCreator(chatsMessages, std::move(host), this);
     _sentenceReveal = new SentenceRevealController(
         [this] {
+            if (!mounted())
+                return;
+            Q_EMIT stateChanged();
+            scrollForSentenceReveal();
+        },
+        this);
+    ChatRenderingIntegrationService::Host rendering;
+    rendering.messages = [this]() -> const QList<ChatDisplayMessagesResponse> & { return chatsMessages; };
+    rendering.narrationOn = [this] { return _isNarrationEnabled; };
+    rendering.configureNarrationOptions = [this](std::optional<bool> highlighting, std::optional<bool> progressive) {
+        if (_ttsManager)
+            _ttsManager->configureNarrationOptions(highlighting, progressive);
+    };
+    _renderingService = new ChatRenderingIntegrationService(
+        [this](int messageIndex, int, int) {
+            if (mounted())
+                Q_EMIT progressiveRevealAdvanced(messageIndex);
+        },
+        [this] {
             if (mounted())
                 Q_EMIT stateChanged();
         },
-        this);
+        std::move(rendering), nullptr, this);
+    _renderingService->initialize();
 }
 
 ChatHomeState::~ChatHomeState()
@@ -153,6 +215,194 @@ QVariantList ChatHomeState::messagesForView() const
 void ChatHomeState::setTtsService(TTSService *tts)
 {
     _tts = tts;
+    if (_ttsManager && tts) {
+        _ttsManager->dispose();
+        _ttsManager.reset();
+    }
+    if (tts) {
+        QPointer<ChatHomeState> self(this);
+        _ttsManager = std::make_unique<ChatTTSManager>(
+            MixpanelAnalyticsService::instance(),
+            [self]() -> const QList<ChatDisplayMessagesResponse> & {
+                static const QList<ChatDisplayMessagesResponse> none;
+                return self ? self->chatsMessages : none;
+            },
+            [self] { return self && self->_isNarrationEnabled; }, [self] { return self && self->mounted(); },
+            [self] {
+                if (self && self->mounted())
+                    Q_EMIT self->stateChanged();
+            },
+            *tts);
+        _ttsManager->configureNarrationOptions(_textHighlightingEnabled, _progressiveRevealEnabled);
+    }
+}
+
+TTSService *ChatHomeState::ttsService() const
+{
+    return _tts;
+}
+
+void ChatHomeState::setFloatingMenuOpen(bool open)
+{
+    if (_isFloatingMenuOpen != open)
+        setState([&] { _isFloatingMenuOpen = open; });
+}
+
+void ChatHomeState::openToggleButton()
+{
+    Clock::instance().singleShot(0, this, [this] {
+        if (mounted())
+            setState([this] { _isFloatingMenuOpen = !_isFloatingMenuOpen; });
+    });
+}
+
+bool ChatHomeState::onBackPressed()
+{
+    qCDebug(lcChatHome) << "Back pressed on the chat screen";
+    // The home page itself stays: with nothing above it there is no page to
+    // close, and removing the last one would leave an empty window.
+    AppNavigator::instance().maybePop();
+    return true;
+}
+
+void ChatHomeState::setKeyboardVisible(bool visible)
+{
+    if (!mounted() || visible == _isKeyboardVisible)
+        return;
+    setState([&] { _isKeyboardVisible = visible; });
+    if (visible && !chatsMessages.isEmpty()) {
+        Clock::instance().singleShot(100, this, [this] {
+            if (mounted())
+                Q_EMIT scrollToBottomRequested(true);
+        });
+    }
+}
+
+void ChatHomeState::checkKeyboardState(double bottomInset)
+{
+    setKeyboardVisible(bottomInset > 0);
+}
+
+void ChatHomeState::updateMessagesHeight(double height)
+{
+    if (chatsMessages.isEmpty() || height == messagesHeight)
+        return;
+    setState([&] { messagesHeight = height; });
+}
+
+void ChatHomeState::setLargeScreen(bool large)
+{
+    if (large == _isLargeScreen)
+        return;
+    setState([&] { _isLargeScreen = large; });
+    if (large) {
+        Clock::instance().singleShot(0, this, [this] {
+            if (mounted() && !_isInputFocused)
+                Q_EMIT focusInputRequested();
+        });
+    }
+}
+
+void ChatHomeState::handleInputFocusChange(bool focused)
+{
+    _isInputFocused = focused;
+    if (focused && !chatsMessages.isEmpty()) {
+        Clock::instance().singleShot(450, this, [this] {
+            if (mounted())
+                Q_EMIT scrollToBottomRequested(true);
+        });
+    }
+    // On a desktop window the input keeps the focus: a click elsewhere
+    // hands it straight back.
+    if (!focused && _isLargeScreen && !_isKeyboardVisible) {
+        Clock::instance().singleShot(0, this, [this] {
+            if (mounted() && _isLargeScreen && !_isInputFocused)
+                Q_EMIT focusInputRequested();
+        });
+    }
+}
+
+// The reveal controllers know answers by list position. When bubbles are
+// removed or put in front, every answer is registered again at its new
+// position, shown whole, so no bubble draws another one's sentences.
+void ChatHomeState::realignReveals()
+{
+    auto &progressive = ProgressiveTextRevealManager::instance();
+    progressive.clearAll();
+    for (int i = 0; i < chatsMessages.size(); ++i) {
+        const auto &bubble = chatsMessages.at(i);
+        const auto text = bubble.responseText.value_or(QString());
+        if (text.isEmpty() || bubble.status == kProcessing)
+            continue;
+        const auto sentences = ChatTextRenderingService::instance().parseSentences(text);
+        if (sentences.isEmpty())
+            continue;
+        progressive.initializeSentences(i, sentences);
+        progressive.revealAllSentences(i);
+        _sentenceReveal->startReveal(i, text, false);
+        _sentenceReveal->revealAll(i);
+    }
+    if (mounted())
+        Q_EMIT stateChanged();
+}
+
+void ChatHomeState::handleProgressiveRevealAutoScroll(int messageIndex, double distanceToEnd)
+{
+    // Someone reading further up keeps their place.
+    if (!mounted() || chatsMessages.isEmpty() || messageIndex != chatsMessages.size() - 1 || distanceToEnd > 160)
+        return;
+    Q_EMIT revealScrollRequested(220);
+}
+
+void ChatHomeState::scrollForSentenceReveal()
+{
+    const int revealing = _sentenceReveal->activeMessageIndex();
+    if (revealing < 0 || chatsMessages.isEmpty() || revealing != chatsMessages.size() - 1 || userScrolledUp)
+        return;
+    Q_EMIT revealScrollRequested(280);
+}
+
+void ChatHomeState::onPlayerStateChange(const AudioPlayer::State &state)
+{
+    if (!mounted())
+        return;
+    if (state.playing && !_isTtsPlaying)
+        setState([this] { _isTtsPlaying = true; });
+    else if (!state.playing && _isTtsPlaying)
+        setState([this] { _isTtsPlaying = false; });
+    if (state.processingState == AudioPlayer::ProcessingState::Completed) {
+        const int revealing = _sentenceReveal->activeMessageIndex();
+        if (revealing >= 0)
+            _sentenceReveal->revealAll(revealing);
+    } else if (state.processingState == AudioPlayer::ProcessingState::Ready && isOnChatPage
+               && _isNarrationEnabled) {
+        playNarrationIfReady();
+    }
+}
+
+void ChatHomeState::playNarrationIfReady()
+{
+    if (!_tts || !_tts->player || _tts->player->playing())
+        return;
+    const bool hasSource = _tts->currentAudioBytes().has_value() || _tts->player->durationMs().has_value();
+    if (hasSource)
+        startDetached(playQuietly(_tts->player.get()));
+}
+
+void ChatHomeState::updateHighlighting(qint64 positionMs)
+{
+    if (mounted())
+        _sentenceReveal->updatePlaybackPosition(std::chrono::milliseconds(positionMs));
+}
+
+void ChatHomeState::onNarrationBoundary(const ChunkBoundary &boundary)
+{
+    if (!mounted())
+        return;
+    _sentenceReveal->setAlignments(boundary.alignments, currentStreamingText);
+    if (_ttsManager)
+        _ttsManager->handleChunkBoundary(boundary.alignments, boundary.charOffset, boundary.normToOrigMap,
+                                         boundary.wordAlignments);
 }
 
 void ChatHomeState::setNarrationEnabled(bool on)
@@ -177,13 +427,23 @@ void ChatHomeState::dispose()
     qCDebug(lcChatHome).noquote() << u"🔴 ChatHomeScreen dispose called - sessionId: "_s + sessionId();
     _disposed = true;
     isOnChatPage = false;
+    QObject::disconnect(_lifecycleConnection);
+    if (_sessionListener) {
+        SessionManagementService::instance().removeListener(*_sessionListener);
+        _sessionListener.reset();
+    }
+    if (!_arguments.sessionId.isEmpty())
+        ScreenTimeTracker::instance().stopSession(_arguments.sessionId);
     if (_currentStreamManager) {
         _currentStreamManager->close();
         _currentStreamManager.reset();
     }
     if (_tts)
         startDetached(_tts->forceStop());
+    if (_ttsManager)
+        _ttsManager->dispose();
     _sentenceReveal->dispose();
+    _renderingService->dispose();
     auto &recorder = VoiceRecordingService::instance();
     if (isVoiceInitialized) {
         recorder.onDurationUpdate = nullptr;
@@ -191,6 +451,7 @@ void ChatHomeState::dispose()
         recorder.onError = nullptr;
         recorder.onRecordingStateChanged = nullptr;
         recorder.onProcessingStateChanged = nullptr;
+        recorder.dispose();
     }
 }
 
@@ -200,18 +461,47 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
 {
     QPointer<ChatHomeState> self(this);
     _arguments = arguments;
+    qCDebug(lcChatHome).noquote() << u"ChatHomeScreen opened with session: "_s + arguments.sessionId;
     updatePageReference(true);
+    ScreenTimeTracker::instance().initialize();
+    if (!arguments.sessionId.isEmpty())
+        ScreenTimeTracker::instance().startSession(arguments.sessionId);
+    startDetached(stopOtherNarration());
     communicationMode = getCommunicationMode().value_or(u"text"_s);
+    startDetached(initializeSessionManagement());
+    startDetached(initializeVoiceRecording());
     MixpanelAnalyticsService::instance().trackScreen(
         u"chat_home"_s, QVariantMap{{u"session_id"_s, arguments.sessionId},
                                     {u"entry_method"_s, u"text"_s},
                                     {u"has_initial_message"_s, !arguments.sessionMessage.isEmpty()}});
+    if (!_tts) {
+        _ownedTts = std::make_unique<TTSService>(
+            [self](const ChunkBoundary &boundary) {
+                if (self)
+                    self->onNarrationBoundary(boundary);
+            },
+            [self](const AudioPlayer::State &state) {
+                if (self)
+                    self->onPlayerStateChange(state);
+            },
+            [self](qint64 position) {
+                if (self)
+                    self->updateHighlighting(position);
+            });
+        setTtsService(_ownedTts.get());
+    }
+    loadDisplayPreferences();
+    // Every desktop window gets the large-screen layout.
+    setLargeScreen(true);
 
     _creator->sessionId = arguments.sessionId;
     _creator->screenSessionId = arguments.sessionId;
     _creator->sessionMessage = arguments.sessionMessage;
     _creator->topicId = arguments.topicId;
     _creator->topicTitle = arguments.topicTitle;
+
+    _lifecycleConnection = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
+                                   [this](AppLifecycle::State state) { onAppLifecycleChanged(int(state)); });
 
     static const QRegularExpression endOfTurn(u"<\\|?[eE][oO][tT](?:_[iI][dD])?\\|?>"_s);
     const auto initial = QString(arguments.sessionMessage).remove(endOfTurn).trimmed();
@@ -258,18 +548,86 @@ QCoro::Task<> ChatHomeState::getUserData()
     const auto token = co_await std::move(tokenTask);
     if (!self || !mounted())
         co_return;
+    openToggleButton();
     if (id && token) {
         setState([&] {
             userId = *id;
             authToken = *token;
             _creator->userId = *id;
         });
+        startDetached(updateUserTimezone());
         // The first page is in place before the pending-request check
         // compares the saved position with the list.
         if (!sessionId().isEmpty()) {
             auto history = getChatHistory(false);
             co_await std::move(history);
         }
+    }
+}
+
+QCoro::Task<> ChatHomeState::updateUserTimezone()
+{
+    QPointer<ChatHomeState> self(this);
+    try {
+        auto zoneTask = TimezoneHelper::getDeviceTimezone();
+        const QString zone = co_await std::move(zoneTask);
+        if (!self || userId.isEmpty() || authToken.isEmpty())
+            co_return;
+        auto update = _userService.updateUserTimezone(this, zone, authToken, userId);
+        const bool ok = co_await std::move(update);
+        if (ok)
+            qCDebug(lcChatHome).noquote() << u"✅ Timezone updated: "_s + zone;
+        else
+            qCWarning(lcChatHome).noquote() << u"⚠️ Timezone update returned false"_s;
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome).noquote() << u"❌ Error updating timezone: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+void ChatHomeState::loadDisplayPreferences()
+{
+    auto &prefs = Preferences::instance();
+    const bool highlighting = prefs.getBool(u"chat_text_highlighting_enabled"_s).value_or(false);
+    const bool progressive = prefs.getBool(u"chat_progressive_reveal_enabled"_s).value_or(false);
+    if (!mounted())
+        return;
+    setState([&] {
+        _textHighlightingEnabled = highlighting;
+        _progressiveRevealEnabled = progressive;
+    });
+    if (_ttsManager)
+        _ttsManager->configureNarrationOptions(highlighting, progressive);
+    _renderingService->updateDisplayOptions(progressive, highlighting);
+}
+
+QCoro::Task<> ChatHomeState::initializeSessionManagement()
+{
+    QPointer<ChatHomeState> self(this);
+    auto &manager = SessionManagementService::instance();
+    try {
+        auto init = manager.initialize();
+        co_await std::move(init);
+        if (!self || !mounted())
+            co_return;
+        _sessionListener = manager.addListener([self] {
+            if (!self || !self->mounted())
+                return;
+            const auto &active = SessionManagementService::instance().activeSession();
+            if (active)
+                self->setState([&] { self->setSessionId(active->sessionId); });
+        });
+        if (userId.isEmpty())
+            co_return;
+        if (!_arguments.sessionId.isEmpty()) {
+            setSessionId(_arguments.sessionId);
+        } else {
+            auto fetch = manager.getActiveSessionFromBackend();
+            const auto active = co_await std::move(fetch);
+            if (self && mounted() && active)
+                setState([&] { setSessionId(active->sessionId); });
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcChatHome).noquote() << u"Session management set-up failed: "_s + QString::fromUtf8(e.what());
     }
 }
 
@@ -327,6 +685,8 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
 {
     QPointer<ChatHomeState> self(this);
     auto &recorder = VoiceRecordingService::instance();
+    qCDebug(lcChatHome) << "Toggle voice mode, currently:" << _isVoiceMode;
+    Haptics::medium();
     if (_isVoiceMode) {
         setState([this] { _isVoiceMode = false; });
         if (recorder.isRecording()) {
@@ -355,11 +715,19 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         }
         if (!self)
             co_return;
+        // A failed start is told once, below, not also by the recorder's
+        // error report.
+        _isStartingRecording = true;
         auto start = recorder.startRecording();
         co_await std::move(start);
-        if (self && mounted())
+        if (!self)
+            co_return;
+        _isStartingRecording = false;
+        if (mounted())
             Q_EMIT stateChanged();
     } catch (const std::exception &e) {
+        if (self)
+            _isStartingRecording = false;
         qCWarning(lcChatHome) << "Failed to start recording:" << e.what();
         if (self && mounted()) {
             ToastHub::instance().showToast(u"Failed to start recording: "_s + QString::fromUtf8(e.what()),
@@ -395,7 +763,7 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     };
     recorder.onError = [self](const QString &text) {
         qCWarning(lcChatHome).noquote() << text;
-        if (self && self->mounted())
+        if (self && self->mounted() && !self->_isStartingRecording)
             ToastHub::instance().showToast(text, ToastHub::Type::Error);
     };
     recorder.onRecordingStateChanged = [self] {
@@ -464,6 +832,20 @@ bool ChatHomeState::takePickedImage(const QString &path)
 void ChatHomeState::removePendingImage()
 {
     setState([this] { _pendingImagePath.clear(); });
+}
+
+void ChatHomeState::closeInputBar()
+{
+    setState([this] {
+        _isTextInputMode = false;
+        _pendingImagePath.clear();
+    });
+}
+
+void ChatHomeState::showAttachmentPickerFromShortcut()
+{
+    if (mounted())
+        Q_EMIT attachmentPickerRequested();
 }
 
 // ---------------------------------------------------------------- sending
@@ -680,6 +1062,13 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
         startDetached(_tts->player->stop());
     }
     setState([this] { userScrolledUp = false; });
+    // The list settles after the new bubbles are laid out.
+    if (chatsMessages.size() != 1) {
+        Clock::instance().singleShot(500, this, [this] {
+            if (mounted())
+                Q_EMIT scrollToBottomRequested(true);
+        });
+    }
 
     quint64 target = targetBubbleId.value_or(0);
     if (target == 0 && !chatsMessages.isEmpty())
@@ -892,8 +1281,10 @@ void ChatHomeState::retryMessage(int index)
             break;
         }
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        qCDebug(lcChatHome).noquote() << u"🔄 RETRY: Cannot retry - no user message found"_s;
         return;
+    }
     const auto target = chatsMessages.at(index).bubbleId;
     setState([&] {
         chatsMessages[index].status = kProcessing;
@@ -906,19 +1297,54 @@ void ChatHomeState::retryMessage(int index)
 
 void ChatHomeState::onAppResumed()
 {
+    if (!mounted())
+        return;
     updatePageReference(true);
     startDetached(checkForPendingRequests());
     if (!isVoiceInitialized)
         startDetached(initializeVoiceRecording());
-    if (_tts)
+    if (_tts) {
         _tts->handleAppLifecycleChange(true);
+        // Narration paused by the trip to the background sounds again.
+        if (isOnChatPage && _tts->player && holdsPausedAnswer(*_tts->player))
+            startDetached(playQuietly(_tts->player.get()));
+    }
 }
 
 void ChatHomeState::onAppInactive()
 {
+    if (!mounted())
+        return;
+    if (_tts && _tts->player)
+        startDetached(_tts->player->pause());
+    updatePageReference(false);
+}
+
+void ChatHomeState::onAppPaused()
+{
+    if (!mounted())
+        return;
     updatePageReference(false);
     if (_tts)
         _tts->handleAppLifecycleChange(false);
+}
+
+void ChatHomeState::onAppLifecycleChanged(int state)
+{
+    switch (AppLifecycle::State(state)) {
+    case AppLifecycle::State::Resumed:
+        onAppResumed();
+        break;
+    case AppLifecycle::State::Inactive:
+        onAppInactive();
+        break;
+    case AppLifecycle::State::Paused:
+    case AppLifecycle::State::Detached:
+        onAppPaused();
+        break;
+    case AppLifecycle::State::Hidden:
+        break;
+    }
 }
 
 QCoro::Task<> ChatHomeState::checkForPendingRequests()
@@ -975,6 +1401,12 @@ QCoro::Task<> ChatHomeState::checkForPendingRequests()
             co_return;
         }
         target = atIndex.bubbleId;
+        // Switching windows does not stop a desktop stream: an answer still
+        // arriving is not asked for a second time.
+        if (target == _streamingBubbleId) {
+            qCDebug(lcChatHome) << "Pending request is still streaming; not resent";
+            co_return;
+        }
     }
 
     co_await Clock::instance().sleep(kResumeDelayMs);
@@ -1097,6 +1529,8 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
             else
                 chatsMessages = bubbles;
         });
+        if (append)
+            realignReveals();
         if (!append) {
             _creator->createSessionOnMessage();
             if (bubbles.last().status == kProcessing)
@@ -1218,13 +1652,75 @@ QVariantMap ChatHomeState::messageActions(int index)
                                                            {u"already_reported"_s, bubble.isReported},
                                                            {u"can_copy"_s, copyText.has_value()},
                                                            {u"source"_s, u"chat_home"_s}});
+    // The sheet's rows, in order: action, label, subtitle, enabled.
+    const auto entry = [](const QString &action, const QString &label, const QString &subtitle, bool enabled) {
+        return QVariantMap{{u"action"_s, action}, {u"label"_s, label}, {u"subtitle"_s, subtitle},
+                           {u"enabled"_s, enabled}};
+    };
+    QVariantList entries;
+    if (copyText)
+        entries.append(entry(u"copy_text"_s, u"Copy text"_s, QString(), true));
+    if (assistant) {
+        entries.append(bubble.isReported
+                           ? entry(u"report_response"_s, u"Response reported"_s, u"Thanks for the feedback"_s, false)
+                           : entry(u"report_response"_s, u"Report response"_s, QString(), true));
+    }
+    entries.append(entry(u"delete_message"_s, u"Delete message"_s, QString(), true));
+    if (!bubble.isSaving) {
+        entries.append(bubble.isSaved ? entry(u"remove_bookmark"_s, u"Remove bookmark"_s, QString(), true)
+                                      : entry(u"add_bookmark"_s, u"Save message"_s, QString(), true));
+    }
+    Haptics::medium();
     return QVariantMap{{u"bubbleId"_s, bubble.bubbleId},
+                       {u"entries"_s, entries},
                        {u"canCopy"_s, copyText.has_value()},
                        {u"copyText"_s, copyText.value_or(QString())},
                        {u"canReport"_s, assistant},
                        {u"isReported"_s, bubble.isReported},
                        {u"canSave"_s, !bubble.isSaving},
                        {u"isSaved"_s, bubble.isSaved}};
+}
+
+void ChatHomeState::chooseMessageAction(quint64 bubbleId, const QString &action)
+{
+    const int index = indexOfBubble(bubbleId);
+    if (!mounted() || index < 0)
+        return;
+    const auto bubble = chatsMessages.at(index);
+    const bool assistant = isAssistantMessage(bubble);
+    MixpanelAnalyticsService::instance().track(
+        u"message_action_selected"_s,
+        QVariantMap{{u"action"_s, action},
+                    {u"message_type"_s, assistant || action == u"report_response"_s ? u"assistant"_s : u"user"_s},
+                    {u"source"_s, u"chat_home"_s}});
+    if (action == u"copy_text"_s) {
+        if (const auto text = messageCopyText(bubble))
+            handleCopyAction(*text);
+    } else if (action == u"report_response"_s) {
+        handleReportAction(index);
+    } else if (action == u"delete_message"_s) {
+        Q_EMIT deleteConfirmationRequested(bubbleId);
+    } else if (action == u"add_bookmark"_s || action == u"remove_bookmark"_s) {
+        // The opposite of what the sheet showed, whatever the entry's name.
+        startDetached(handleSaveAction(index, !bubble.isSaved));
+    }
+}
+
+void ChatHomeState::confirmDelete(quint64 bubbleId, bool confirmed)
+{
+    const int index = indexOfBubble(bubbleId);
+    if (confirmed && mounted() && index >= 0)
+        startDetached(deleteMessage(index));
+}
+
+void ChatHomeState::handleCopyAction(const QString &text)
+{
+    // Headless runs have no clipboard.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(text);
+    ToastHub::instance().showSnackBar(u"Message copied to clipboard"_s, ToastHub::Type::Success);
+    MixpanelAnalyticsService::instance().track(
+        u"message_copied"_s, QVariantMap{{u"source"_s, u"chat_home"_s}, {u"screen"_s, u"chat_home"_s}});
 }
 
 QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
@@ -1337,6 +1833,7 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
     if (removedAt >= 0) {
         removed = chatsMessages.at(removedAt);
         setState([&] { chatsMessages.removeAt(removedAt); });
+        realignReveals();
     } else {
         removedAt = index;
     }
@@ -1359,6 +1856,7 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
             co_return;
         removed.isDeleting = false;
         setState([&] { chatsMessages.insert(std::min<qsizetype>(removedAt, chatsMessages.size()), removed); });
+        realignReveals();
         ToastHub::instance().showToast(u"Failed to delete message"_s, ToastHub::Type::Error);
     }
 }
@@ -1391,6 +1889,29 @@ void ChatHomeState::rateReply(int index)
 {
     if (index >= 0 && index < chatsMessages.size())
         Q_EMIT ratingRequested(chatsMessages.at(index).bubbleId);
+}
+
+// ---------------------------------------------------------------- conversation view
+
+void ChatHomeState::open(const QString &sessionId, const QString &sessionMessage)
+{
+    startDetached(initialize(Arguments{sessionId, sessionMessage, std::nullopt, std::nullopt}));
+}
+
+void ChatHomeState::toggleNarration()
+{
+    Haptics::light();
+    setNarrationEnabled(!_isNarrationEnabled);
+    if (!_isNarrationEnabled && _tts)
+        startDetached(_tts->forceStop());
+}
+
+void ChatHomeState::startConversationWithPrompt()
+{
+    setInputText(ChatViewDecisions::randomStarterQuestion());
+    if (!_isTextInputMode)
+        setState([this] { _isTextInputMode = true; });
+    Q_EMIT focusInputRequested();
 }
 
 } // namespace tovana

@@ -5,6 +5,9 @@
 #include "chat_session_creator.h"
 #include "public_chat_service.h"
 
+#include "foundation/user_service.h"
+#include "platform/audio_player.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -13,6 +16,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -22,8 +26,11 @@
 
 namespace tovana {
 
+class ChatTTSManager;
+class ChatRenderingIntegrationService;
 class SentenceRevealController;
 class TTSService;
+struct ChunkBoundary;
 
 // The state of the talk tab's chat screen: the bubbles, the session, the
 // input modes and every action of the screen (sending, the streamed answer,
@@ -32,6 +39,7 @@ class TTSService;
 class ChatHomeState : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariantList messages READ messagesForView NOTIFY stateChanged)
     Q_PROPERTY(QString sessionId READ sessionId NOTIFY stateChanged)
     Q_PROPERTY(bool isGuest READ isGuest NOTIFY stateChanged)
@@ -42,6 +50,13 @@ class ChatHomeState : public QObject
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(QString pendingImagePath READ pendingImagePath NOTIFY stateChanged)
     Q_PROPERTY(bool isNarrationEnabled READ isNarrationEnabled WRITE setNarrationEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool isSessionLoading READ sessionLoadingShown NOTIFY stateChanged)
+    Q_PROPERTY(bool isFloatingMenuOpen READ isFloatingMenuOpen WRITE setFloatingMenuOpen NOTIFY stateChanged)
+    Q_PROPERTY(bool isKeyboardVisible READ isKeyboardVisible WRITE setKeyboardVisible NOTIFY stateChanged)
+    Q_PROPERTY(bool isLargeScreen READ isLargeScreen NOTIFY stateChanged)
+    Q_PROPERTY(bool isTtsPlaying READ isTtsPlaying NOTIFY stateChanged)
+    Q_PROPERTY(bool progressiveRevealEnabled READ progressiveRevealEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool textHighlightingEnabled READ textHighlightingEnabled NOTIFY stateChanged)
 
 public:
     struct Arguments
@@ -76,6 +91,8 @@ public:
     bool isShowingLoadingPlaceholder = false;
     bool isVoiceInitialized = false;
     bool isSessionLoading = false;
+    // Measured height of the list's content (the page reports it).
+    double messagesHeight = 0.0;
 
     [[nodiscard]] QString sessionId() const { return _creator->sessionId; }
     void setSessionId(const QString &id) { _creator->sessionId = id; }
@@ -90,6 +107,18 @@ public:
     [[nodiscard]] QString inputText() const { return _inputText; }
     void setInputText(const QString &text);
     [[nodiscard]] QString pendingImagePath() const { return _pendingImagePath; }
+    [[nodiscard]] bool isFloatingMenuOpen() const { return _isFloatingMenuOpen; }
+    void setFloatingMenuOpen(bool open);
+    [[nodiscard]] bool isKeyboardVisible() const { return _isKeyboardVisible; }
+    // The page's form of the keyboard check: an on-screen keyboard (or any
+    // panel covering the bottom of the window) is shown or gone.
+    void setKeyboardVisible(bool visible);
+    [[nodiscard]] bool isLargeScreen() const { return _isLargeScreen; }
+    [[nodiscard]] bool isTtsPlaying() const { return _isTtsPlaying; }
+    [[nodiscard]] bool progressiveRevealEnabled() const { return _progressiveRevealEnabled; }
+    [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
+    [[nodiscard]] TTSService *ttsService() const;
+    [[nodiscard]] ChatTTSManager *ttsManager() const { return _ttsManager.get(); }
 
     // Agent phases of one answer, addressed by the bubble's stable id.
     [[nodiscard]] QList<QJsonObject> agentPhases(quint64 bubbleId) const { return _agentPhases.value(bubbleId); }
@@ -102,6 +131,26 @@ public:
     // exact development sign-in token.
     QCoro::Task<> detectGuestMode();
     void updatePageReference(bool onChatPage);
+    // Sends the device's time-zone name to the person's record; failures are
+    // only logged.
+    QCoro::Task<> updateUserTimezone();
+    // The reveal and highlighting switches of the settings (absent = off).
+    void loadDisplayPreferences();
+    // Listens for the active session and adopts its id when the screen has
+    // none.
+    QCoro::Task<> initializeSessionManagement();
+    // The back button: closes the topmost page; the press is always consumed.
+    Q_INVOKABLE bool onBackPressed();
+    // Toggles the floating menu button after the current frame.
+    Q_INVOKABLE void openToggleButton();
+    // The page reports the bottom inset that covers the list.
+    Q_INVOKABLE void checkKeyboardState(double bottomInset);
+    // The page reports the list content's rendered height.
+    Q_INVOKABLE void updateMessagesHeight(double height);
+    // The input gained or lost focus.
+    Q_INVOKABLE void handleInputFocusChange(bool focused);
+    // Large-screen layout; every desktop window counts as large.
+    void setLargeScreen(bool large);
 
     // --- input modes -----------------------------------------------------
     Q_INVOKABLE void toggleTextInputMode();
@@ -118,6 +167,11 @@ public:
     // pending for the next message. False when the file is no picture.
     Q_INVOKABLE bool takePickedImage(const QString &path);
     Q_INVOKABLE void removePendingImage();
+    // The input bar's close action: closes it and drops the pending picture.
+    Q_INVOKABLE void closeInputBar();
+    // The "+" shortcut and the voice bar's add button: the page opens the
+    // picker sheet.
+    Q_INVOKABLE void showAttachmentPickerFromShortcut();
     // A picture scaled and re-encoded as above; empty when unreadable.
     [[nodiscard]] static QString preparePicture(const QString &sourcePath);
 
@@ -149,12 +203,29 @@ public:
                                                     double bottomInset, bool keyboardVisible);
     void onAppResumed();
     void onAppInactive();
+    void onAppPaused();
+    void onAppLifecycleChanged(int state);
+
+    // --- narration -------------------------------------------------------
+    void onPlayerStateChange(const AudioPlayer::State &state);
+    void updateHighlighting(qint64 positionMs);
+    void onNarrationBoundary(const ChunkBoundary &boundary);
+    // Progressive reveal showed more of a bubble; the page passes how far
+    // the view stands above the end of the list.
+    Q_INVOKABLE void handleProgressiveRevealAutoScroll(int messageIndex, double distanceToEnd);
 
     // --- message actions -------------------------------------------------
     [[nodiscard]] static bool isAssistantMessage(const ChatDisplayMessagesResponse &bubble);
     [[nodiscard]] static std::optional<QString> messageCopyText(const ChatDisplayMessagesResponse &bubble);
     // The long-press sheet's entries for a bubble (reported to analytics).
     Q_INVOKABLE QVariantMap messageActions(int index);
+    // One entry of the long-press sheet was chosen ("copy_text",
+    // "report_response", "delete_message", "add_bookmark",
+    // "remove_bookmark"); deletion first asks the page to confirm.
+    Q_INVOKABLE void chooseMessageAction(quint64 bubbleId, const QString &action);
+    // The page's answer to the deletion question.
+    Q_INVOKABLE void confirmDelete(quint64 bubbleId, bool confirmed);
+    Q_INVOKABLE void handleCopyAction(const QString &text);
     QCoro::Task<> handleSaveAction(int index, bool saved);
     // Fades the bubble out, removes it and asks the backend; a failed call
     // puts it back where it was.
@@ -165,6 +236,16 @@ public:
     // Reply rating lives with the account area; until it lands the action
     // only announces itself.
     Q_INVOKABLE void rateReply(int index);
+
+    // --- conversation view ------------------------------------------------
+    // Starts the screen from the page with its arguments.
+    Q_INVOKABLE void open(const QString &sessionId, const QString &sessionMessage);
+    // The speaker switch of the latest answer: off stops the narration at once.
+    Q_INVOKABLE void toggleNarration();
+    // The starter prompt: a random question into the open text input.
+    Q_INVOKABLE void startConversationWithPrompt();
+    [[nodiscard]] bool sessionLoadingShown() const { return isSessionLoading; }
+    [[nodiscard]] ChatRenderingIntegrationService *renderingService() const { return _renderingService; }
 
     // Hooks for tests and the page.
     void setTtsService(TTSService *tts);
@@ -186,6 +267,12 @@ Q_SIGNALS:
     void reportRequested(const QString &assistantMessageId, quint64 bubbleId);
     void ratingRequested(quint64 bubbleId);
     void narrationVolumeRequested(double volume);
+    // Progressive reveal showed one more sentence of the bubble at messageIndex.
+    void progressiveRevealAdvanced(int messageIndex);
+    void deleteConfirmationRequested(quint64 bubbleId);
+    void attachmentPickerRequested();
+    // Keep a newly revealed sentence in view: scroll to the end over durationMs.
+    void revealScrollRequested(int durationMs);
 
 private:
     static void startDetached(QCoro::Task<> task);
@@ -203,10 +290,20 @@ private:
     static ChatDisplayMessagesResponse waitingBubble();
     static ChatDisplayMessagesResponse greetingBubble(const QString &text);
 
+    void playNarrationIfReady();
+    void realignReveals();
+    void scrollForSentenceReveal();
+
     ChatSessionCreator *_creator = nullptr;
+    UserService _userService;
+    std::unique_ptr<TTSService> _ownedTts;
+    std::unique_ptr<ChatTTSManager> _ttsManager;
+    std::optional<quint64> _sessionListener;
+    QMetaObject::Connection _lifecycleConnection;
     ChatService _chatService;
     PublicChatService _publicChatService;
     SentenceRevealController *_sentenceReveal = nullptr;
+    ChatRenderingIntegrationService *_renderingService = nullptr;
     QPointer<TTSService> _tts;
     std::shared_ptr<ChatSSEManager> _currentStreamManager;
     quint64 _streamingBubbleId = 0;
@@ -224,6 +321,14 @@ private:
     bool _isLoadingHistory = false;
     bool _isNarrationEnabled = true;
     bool _disposed = false;
+    bool _isFloatingMenuOpen = false;
+    bool _isKeyboardVisible = false;
+    bool _isLargeScreen = false;
+    bool _isInputFocused = false;
+    bool _isStartingRecording = false;
+    bool _isTtsPlaying = false;
+    bool _progressiveRevealEnabled = false;
+    bool _textHighlightingEnabled = false;
 };
 
 } // namespace tovana

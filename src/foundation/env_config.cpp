@@ -16,6 +16,12 @@ QString &originOverride()
     static QString origin;
     return origin;
 }
+
+QString &identityOriginOverride()
+{
+    static QString origin;
+    return origin;
+}
 } // namespace
 
 QString EnvConfig::environment()
@@ -61,7 +67,24 @@ QString EnvConfig::mockLoginToken()
 
 QString EnvConfig::identityWebDomain()
 {
-    return QStringLiteral(TOVANA_IDENTITY_WEB_DOMAIN);
+    if (const auto &o = identityOriginOverride(); !o.isEmpty())
+        return o;
+    const auto fromEnvironment = qEnvironmentVariable("TOVANA_IDENTITY_WEB_DOMAIN");
+    return fromEnvironment.isEmpty() ? QStringLiteral(TOVANA_IDENTITY_WEB_DOMAIN) : fromEnvironment;
+}
+
+QString EnvConfig::identityEndpoint()
+{
+    if (const auto &o = identityOriginOverride(); !o.isEmpty())
+        return o + u"/identity/"_s;
+    const auto fromEnvironment = qEnvironmentVariable("TOVANA_IDENTITY_ENDPOINT");
+    return fromEnvironment.isEmpty() ? u"https://cognito-idp."_s + cognitoRegion() + u".amazonaws.com/"_s
+                                     : fromEnvironment;
+}
+
+void EnvConfig::setIdentityOriginForTesting(const QString &origin)
+{
+    identityOriginOverride() = origin;
 }
 
 QString EnvConfig::elevenLabsApiKey()

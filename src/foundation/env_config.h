@@ -20,7 +20,15 @@ public:
     // The development mock-login token; empty in release builds, where no
     // stored token is ever treated as the mock one.
     [[nodiscard]] static QString mockLoginToken();
+    // The identity service's hosted sign-in domain; the environment variable
+    // TOVANA_IDENTITY_WEB_DOMAIN replaces it (a full origin such as
+    // "http://127.0.0.1:8765" for the local stand-in).
     [[nodiscard]] static QString identityWebDomain();
+    // Where the identity service's user-pool API answers; the environment
+    // variable TOVANA_IDENTITY_ENDPOINT replaces the region's own address.
+    [[nodiscard]] static QString identityEndpoint();
+    // Tests point both at their stand-in; empty restores the defaults.
+    static void setIdentityOriginForTesting(const QString &origin);
 
     // Keys the build environment may supply; both absent in this configuration
     // (the speech and analytics services carry their own).

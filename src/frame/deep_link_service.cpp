@@ -5,6 +5,7 @@
 #include "foundation/preferences.h"
 #include "platform/clock.h"
 #include "platform/link_source.h"
+#include "platform/user_pool_identity_client.h"
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
@@ -80,6 +81,10 @@ void DeepLinkService::init()
         const QUrl uri(text, QUrl::StrictMode);
         if (!uri.isValid())
             return;
+        // The hosted sign-in page coming back: the identity client listens
+        // for it itself, and its code must not reach the log.
+        if (UserPoolIdentityClient::isHostedPageRedirect(uri))
+            return;
         log(u"[DeepLink] Warm link received: "_s + uri.toString());
         handleDeepLinkUri(uri);
     });
@@ -98,7 +103,9 @@ QCoro::Task<> DeepLinkService::_captureInitialLink()
         auto query = LinkSource::instance().initialLink();
         const auto text = co_await std::move(query);
         const QUrl uri(text, QUrl::StrictMode);
-        if (!text.isEmpty() && uri.isValid()) {
+        if (!text.isEmpty() && uri.isValid() && UserPoolIdentityClient::isHostedPageRedirect(uri)) {
+            log(u"[DeepLink] Ignored a sign-in redirect as the launch link"_s);
+        } else if (!text.isEmpty() && uri.isValid()) {
             log(u"[DeepLink] Initial link captured (deferred): "_s + uri.toString());
             _pendingInitialLink = uri;
         }

@@ -14,6 +14,11 @@
 #include "platform/analytics_sink.h"
 #include "platform/attribution_sink.h"
 #include "platform/connectivity.h"
+#include "platform/fake_audio_player.h"
+#include "platform/fake_audio_recorder.h"
+#include "platform/microphone_permission.h"
+#include "voice/tts_service.h"
+#include "voice/voice_recording_service.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -145,6 +150,12 @@ private Q_SLOTS:
         AnalyticsSink::setInstance(_analytics);
         MixpanelAnalyticsService::resetForTesting();
         await(MixpanelAnalyticsService::instance().initialize());
+        // The screen sets up narration and the recorder; no sound device here.
+        AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
+        AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
+        MicrophonePermission::setInstance(std::make_shared<FakeMicrophonePermission>());
+        TTSService::resetClassStateForTesting();
+        VoiceRecordingService::resetForTesting();
         signIn((**_backend).demoToken());
     }
 
@@ -154,6 +165,11 @@ private Q_SLOTS:
             _state->dispose();
         pump([] { return false; }, 30);
         _state.reset();
+        VoiceRecordingService::resetForTesting();
+        TTSService::resetClassStateForTesting();
+        AudioPlayer::setFactory(nullptr);
+        AudioRecorder::setFactory(nullptr);
+        MicrophonePermission::setInstance(nullptr);
         _identity.reset();
         _clock.reset();
         _backend.reset();

@@ -26,11 +26,13 @@ TestBackend::TestBackend()
     if (!_backend->listen(0))
         qFatal("stand-in backend could not listen on loopback");
     EnvConfig::setBackendOriginForTesting(_backend->origin());
+    EnvConfig::setIdentityOriginForTesting(_backend->origin());
 }
 
 TestBackend::~TestBackend()
 {
     EnvConfig::setBackendOriginForTesting({});
+    EnvConfig::setIdentityOriginForTesting({});
 }
 
 } // namespace tovana::test

@@ -1,8 +1,0 @@
-import QtQuick
-import Tovana.Frame
-
-PlaceholderPage {
-
-    title: "Sign in"
-    subtitle: "Sign-in is coming soon."
-}

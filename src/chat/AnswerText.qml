@@ -1,0 +1,20 @@
+import QtQuick
+import Tovana.Frame
+
+// Answer text in the chat's body style. Answers carry light Markdown
+// (emphasis, lists, code), drawn as such.
+Text {
+    readonly property var bodyStyle: TovanaTheme.textStyle("body")
+
+    width: parent ? parent.width : implicitWidth
+    textFormat: Text.MarkdownText
+    wrapMode: Text.Wrap
+    horizontalAlignment: Text.AlignLeft
+    color: TovanaTheme.ink
+    linkColor: TovanaTheme.brand
+    font.family: bodyStyle.family
+    font.pixelSize: 17
+    lineHeightMode: Text.ProportionalHeight
+    lineHeight: 1.2
+    onLinkActivated: function(link) { Qt.openUrlExternally(link) }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtMultimedia
+import Tovana.Chat
+import Tovana.Frame
+
+// The desktop camera dialog: the live camera, one photo, "Cancel". A tap
+// outside does not close it. `captured` carries the written JPEG file;
+// `cancelled` means no picture.
+Popup {
+    id: root
+    objectName: "cameraCaptureDialog"
+
+    readonly property alias controller: controller
+
+    signal captured(string path)
+    signal cancelled()
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    closePolicy: Popup.NoAutoClose
+    width: 480
+    height: 440
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    padding: 16
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+
+    background: Rectangle {
+        radius: 20
+        color: "#17181C"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+    }
+
+    onOpened: controller.start()
+    onClosed: controller.release()
+
+    CameraCaptureController {
+        id: controller
+        videoOutput: preview
+        onPhotoTaken: function(path) {
+            root.close()
+            root.captured(path)
+        }
+        onCancelled: {
+            root.close()
+            root.cancelled()
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        // The camera view, cropped to fill.
+        Rectangle {
+            objectName: "cameraView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 14
+            color: "#0B0B0E"
+            clip: true
+
+            VideoOutput {
+                id: preview
+                anchors.fill: parent
+                fillMode: VideoOutput.PreserveAspectCrop
+                visible: controller.cameraReady
+            }
+
+            TvSpinner {
+                objectName: "cameraStartingSpinner"
+                anchors.centerIn: parent
+                diameter: 34
+                strokeWidth: 3
+                color: "white"
+                visible: controller.phase === CameraCaptureController.Starting
+            }
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+                visible: controller.cameraUnavailable
+                ChatInputBarGlyph {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 36
+                    height: 36
+                    name: "camera"
+                    color: Qt.rgba(1, 1, 1, 0.35)
+                }
+                Text {
+                    objectName: "cameraUnavailableText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Camera not available"
+                    color: Qt.rgba(1, 1, 1, 0.8)
+                    font.family: "Montserrat"
+                    font.pixelSize: 15
+                }
+            }
+        }
+
+        Text {
+            objectName: "captureErrorText"
+            Layout.fillWidth: true
+            visible: controller.errorText.length > 0
+            text: controller.errorText
+            color: "#FF6B6B"
+            font.family: "Montserrat"
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Item {
+                objectName: "cancelButton"
+                Layout.preferredWidth: cancelLabel.implicitWidth + 32
+                Layout.preferredHeight: 44
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: cancelArea.containsMouse ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                }
+                Text {
+                    id: cancelLabel
+                    anchors.centerIn: parent
+                    text: "Cancel"
+                    color: Qt.rgba(1, 1, 1, 0.85)
+                    font.family: "Montserrat"
+                    font.pixelSize: 15
+                    font.weight: Font.Medium
+                }
+                MouseArea {
+                    id: cancelArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: controller.cancel()
+                }
+            }
+
+            Item { Layout.fillWidth: true }
+
+            // The photo pill: enabled only with the camera ready and no capture running.
+            Item {
+                id: photoButton
+                objectName: "photoButton"
+                readonly property bool interactive: controller.canCapture
+                Layout.preferredWidth: photoRow.implicitWidth + 40
+                Layout.preferredHeight: 44
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: photoButton.interactive ? TovanaTheme.brand : Qt.rgba(1, 1, 1, 0.14)
+                    Behavior on color { ColorAnimation { duration: 150 } }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        color: "white"
+                        opacity: photoArea.pressed && photoButton.interactive ? 0.18
+                                 : photoArea.containsMouse && photoButton.interactive ? 0.08 : 0
+                    }
+                }
+                Row {
+                    id: photoRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    ChatInputBarGlyph {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        name: "camera"
+                        color: photoButton.interactive ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        visible: !controller.isTakingPhoto
+                    }
+                    TvSpinner {
+                        anchors.verticalCenter: parent.verticalCenter
+                        diameter: 16
+                        strokeWidth: 2
+                        color: "white"
+                        visible: controller.isTakingPhoto
+                    }
+                    Text {
+                        objectName: "photoButtonLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: controller.photoButtonLabel
+                        color: photoButton.interactive || controller.isTakingPhoto ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        font.family: "Montserrat"
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                }
+                MouseArea {
+                    id: photoArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    enabled: photoButton.interactive
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: controller.capture()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,13 @@
+import QtQuick
+import Tovana.Frame
+
+// An answer that did not arrive.
+TvText {
+    property string statusText
+
+    role: "bodySmall"
+    secondary: true
+    horizontalAlignment: Text.AlignLeft
+    wrapMode: Text.Wrap
+    text: statusText
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import Tovana.Frame
+
+// The long-press sheet of one bubble; its entries come from the controller.
+ChatBottomSheet {
+    id: root
+
+    property var bubbleId
+    property var entries: []
+
+    signal chosen(var bubbleId, string action)
+
+    Repeater {
+        model: root.entries
+        delegate: Column {
+            id: entry
+            required property var modelData
+            required property int index
+            width: root.width
+
+            TvListDivider {
+                visible: entry.index > 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+            }
+            Item {
+                objectName: "entry_" + entry.modelData.action
+                width: parent.width
+                height: 56 + (entry.modelData.subtitle.length > 0 ? 14 : 0)
+                opacity: entry.modelData.enabled ? 1 : 0.55
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    radius: 14
+                    color: TovanaTheme.ink
+                    opacity: area.pressed ? 0.08 : area.containsMouse ? 0.03 : 0
+                }
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 16
+                    TvIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: entry.modelData.icon
+                        size: 22
+                        width: 22
+                        height: 22
+                        color: entry.modelData.action === "delete_message" ? TovanaTheme.danger : TovanaTheme.textSecondary
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        TvText {
+                            role: "listTitle"
+                            color: entry.modelData.action === "delete_message" ? TovanaTheme.danger : TovanaTheme.textPrimary
+                            text: entry.modelData.title
+                        }
+                        TvText {
+                            visible: entry.modelData.subtitle.length > 0
+                            role: "listSubtitle"
+                            text: entry.modelData.subtitle
+                        }
+                    }
+                }
+                MouseArea {
+                    id: area
+                    anchors.fill: parent
+                    enabled: entry.modelData.enabled
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        Haptics.light()
+                        root.close()
+                        root.chosen(root.bubbleId, entry.modelData.action)
+                    }
+                }
+            }
+        }
+    }
+    Item { width: 1; height: 8 }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import Tovana.Chat
+import Tovana.Frame
+
+// Shown while an earlier session opens: two turning rings, a title and a
+// "Please wait" line whose dots cycle.
+Rectangle {
+    id: root
+
+    property bool active: false
+    property int tick: 0
+
+    color: Qt.rgba(1, 1, 1, 0.94)
+    opacity: active ? 1 : 0
+    visible: opacity > 0
+    Behavior on opacity { NumberAnimation { duration: root.active ? 500 : 300 } }
+
+    // Swallows input while the session loads.
+    MouseArea { anchors.fill: parent; enabled: root.visible }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 22
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 72
+            height: 72
+            TvSpinner {
+                anchors.centerIn: parent
+                diameter: 72
+                strokeWidth: 3
+                color: TovanaTheme.brand
+            }
+            TvSpinner {
+                anchors.centerIn: parent
+                diameter: 48
+                strokeWidth: 3
+                color: TovanaTheme.alpha(TovanaTheme.accentBlue, 0.8)
+                rotation: 180
+            }
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 6
+            opacity: root.active ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 800 } }
+
+            TvText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                role: "pageHeading"
+                text: "Getting your Session Ready"
+            }
+            TvText {
+                objectName: "pleaseWait"
+                anchors.horizontalCenter: parent.horizontalCenter
+                role: "body"
+                secondary: true
+                text: "Please wait" + ChatViewDecisions.loadingDots(root.tick)
+            }
+        }
+    }
+
+    ClockTicker {
+        intervalMs: 500
+        running: root.visible
+        onTick: root.tick++
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import Tovana.Frame
+
+// The content of the person's bubble: the picture, the text and the time.
+Column {
+    id: root
+
+    property string text
+    property string imagePath
+    // Whether the picture's file can be read; an unreadable one shows the
+    // broken-picture placeholder.
+    property bool pictureReadable: true
+    property bool showsTimeLabel: false
+    property string timeLabel
+
+    spacing: 6
+
+    Item {
+        id: picture
+        objectName: "picture"
+        width: root.width
+        readonly property bool broken: !root.pictureReadable || image.status === Image.Error
+        height: visible ? (broken ? 96
+                           : Math.min(200, image.implicitWidth > 0 ? width * image.implicitHeight / image.implicitWidth : 200))
+                        : 0
+        visible: root.imagePath.length > 0
+
+        Image {
+            id: image
+            anchors.fill: parent
+            source: root.imagePath.length > 0 && root.pictureReadable
+                    ? (root.imagePath.indexOf(":") > 1 ? root.imagePath : "file:" + root.imagePath) : ""
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            visible: status === Image.Ready
+        }
+        // A picture that cannot be read.
+        Rectangle {
+            objectName: "brokenPicture"
+            anchors.fill: parent
+            visible: picture.broken
+            radius: 12
+            color: Qt.rgba(1, 1, 1, 0.16)
+            TvIcon {
+                anchors.centerIn: parent
+                name: "broken_image"
+                size: 32
+                width: 32
+                height: 32
+                color: Qt.rgba(1, 1, 1, 0.85)
+            }
+        }
+    }
+
+    Text {
+        objectName: "personText"
+        width: root.width
+        visible: root.text.length > 0
+        text: root.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: "white"
+        font.family: TovanaTheme.textStyle("bodyLarge").family
+        font.pixelSize: 16
+        lineHeight: 1.25
+    }
+
+    Text {
+        objectName: "timeLabel"
+        anchors.right: parent.right
+        visible: root.showsTimeLabel
+        text: root.timeLabel
+        color: Qt.rgba(1, 1, 1, 0.72)
+        font.family: TovanaTheme.textStyle("caption").family
+        font.pixelSize: 11
+    }
+}

@@ -1,0 +1,300 @@
+#include "chat_message_list_model.h"
+
+#include "agent_phase_event.h"
+#include "chat_home_state.h"
+#include "chat_rendering_integration_service.h"
+#include "chat_view_decisions.h"
+
+#include "voice/sentence_reveal_controller.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcChatList, "tovana.chat.list")
+
+namespace tovana {
+
+namespace {
+
+QString contentName(ChatViewDecisions::AssistantContent content)
+{
+    switch (content) {
+    case ChatViewDecisions::AssistantContent::Processing:
+        return u"processing"_s;
+    case ChatViewDecisions::AssistantContent::Rendered:
+        return u"rendered"_s;
+    case ChatViewDecisions::AssistantContent::Failed:
+        return u"failed"_s;
+    case ChatViewDecisions::AssistantContent::None:
+        break;
+    }
+    return u"none"_s;
+}
+
+} // namespace
+
+ChatMessageListModel::ChatMessageListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void ChatMessageListModel::setState(ChatHomeState *state)
+{
+    if (_state == state)
+        return;
+    if (_state) {
+        disconnect(_state, nullptr, this, nullptr);
+    }
+    _state = state;
+    if (_state) {
+        connect(_state, &ChatHomeState::stateChanged, this, &ChatMessageListModel::sync);
+        connect(_state, &ChatHomeState::progressiveRevealAdvanced, this,
+                &ChatMessageListModel::onProgressiveRevealAdvanced);
+        connect(_state, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            _rows.clear();
+            endResetModel();
+            Q_EMIT countChanged();
+        });
+    }
+    beginResetModel();
+    _rows = _state ? buildRows() : QList<Row>();
+    endResetModel();
+    Q_EMIT stateObjectChanged();
+    Q_EMIT countChanged();
+}
+
+int ChatMessageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+QHash<int, QByteArray> ChatMessageListModel::roleNames() const
+{
+    return {{BubbleIdRole, "bubbleId"},
+            {IsAssistantStyledRole, "isAssistantStyled"},
+            {IsLastRole, "isLast"},
+            {IsLatestAssistantRole, "isLatestAssistant"},
+            {OpensAssistantRunRole, "opensAssistantRun"},
+            {PersonTextRole, "personText"},
+            {ImagePathRole, "imagePath"},
+            {PictureReadableRole, "pictureReadable"},
+            {ShowsTimeLabelRole, "showsTimeLabel"},
+            {TimeLabelRole, "timeLabel"},
+            {AssistantContentRole, "assistantContent"},
+            {ShowsRetryRole, "showsRetry"},
+            {IsDeletingRole, "isDeleting"},
+            {RenderModeRole, "renderMode"},
+            {RenderTextRole, "renderText"},
+            {SentencesRole, "sentences"},
+            {VisibleCountRole, "visibleCount"},
+            {PhasesVisibleRole, "phasesVisible"},
+            {AnimateEntryRole, "animateEntry"}};
+}
+
+QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= _rows.size())
+        return {};
+    const Row &r = _rows.at(index.row());
+    switch (role) {
+    case BubbleIdRole:
+        return r.bubbleId;
+    case IsAssistantStyledRole:
+        return r.isAssistantStyled;
+    case IsLastRole:
+        return r.isLast;
+    case IsLatestAssistantRole:
+        return r.isLatestAssistant;
+    case OpensAssistantRunRole:
+        return r.opensAssistantRun;
+    case PersonTextRole:
+        return r.personText;
+    case ImagePathRole:
+        return r.imagePath;
+    case PictureReadableRole:
+        return r.pictureReadable;
+    case ShowsTimeLabelRole:
+        return r.showsTimeLabel;
+    case TimeLabelRole:
+        return r.timeLabel;
+    case AssistantContentRole:
+        return r.assistantContent;
+    case ShowsRetryRole:
+        return r.showsRetry;
+    case IsDeletingRole:
+        return r.isDeleting;
+    case RenderModeRole:
+        return r.renderMode;
+    case RenderTextRole:
+        return r.renderText;
+    case SentencesRole:
+        return r.sentences;
+    case VisibleCountRole:
+        return r.visibleCount;
+    case PhasesVisibleRole:
+        return r.phasesVisible;
+    case AnimateEntryRole:
+        return !_entered.contains(r.bubbleId);
+    default:
+        return {};
+    }
+}
+
+QList<ChatMessageListModel::Row> ChatMessageListModel::buildRows() const
+{
+    QList<Row> rows;
+    if (!_state)
+        return rows;
+    const auto &bubbles = _state->chatsMessages;
+    const int count = int(bubbles.size());
+    rows.reserve(count);
+    auto *rendering = _state->renderingService();
+    for (int i = 0; i < count; ++i) {
+        const auto &bubble = bubbles.at(i);
+        Row r;
+        r.bubbleId = bubble.bubbleId;
+        r.isAssistantStyled = ChatViewDecisions::isAssistantStyled(bubble);
+        r.isLast = ChatViewDecisions::isLastBubble(i, count);
+        r.isLatestAssistant = ChatViewDecisions::isLatestAssistant(bubbles, i);
+        r.opensAssistantRun = ChatViewDecisions::opensAssistantRun(bubbles, i);
+        r.personText = r.isAssistantStyled ? QString() : ChatViewDecisions::personText(bubble);
+        r.imagePath = r.isAssistantStyled ? QString() : bubble.imagePath.value_or(QString());
+        r.pictureReadable = !r.imagePath.isEmpty() && QFileInfo(r.imagePath).isReadable();
+        r.showsTimeLabel = ChatViewDecisions::showsTimeLabel(bubble, count);
+        if (r.showsTimeLabel)
+            r.timeLabel = ChatViewDecisions::timeLabel(*bubble.timestamp);
+        const auto content = ChatViewDecisions::assistantContent(bubble);
+        r.assistantContent = contentName(content);
+        r.showsRetry = ChatViewDecisions::showsRetry(bubble);
+        r.isDeleting = bubble.isDeleting;
+        if (content == ChatViewDecisions::AssistantContent::Rendered && rendering) {
+            const auto widget = rendering->buildMessageContent(bubble, i, false, _state->sentenceReveal(), true);
+            const auto drawn = widget.build();
+            r.renderMode = ChatMessageRendering::modeName(drawn.mode);
+            r.renderText = drawn.text;
+            r.sentences = drawn.sentences;
+            r.visibleCount = drawn.visibleCount;
+        }
+        QList<AgentPhaseEvent> phases;
+        for (const auto &object : _state->agentPhases(bubble.bubbleId)) {
+            try {
+                phases.append(AgentPhaseEvent::fromJson(object));
+            } catch (const std::exception &e) {
+                qCDebug(lcChatList) << "Skipping an incomplete phase event:" << e.what();
+            }
+        }
+        // The indicator turns while the answer is still being written.
+        r.phasesVisible = AgentPhaseEvent::indicatorVisible(phases, bubble.status == u"processing"_s);
+        rows.append(r);
+    }
+    return rows;
+}
+
+void ChatMessageListModel::sync()
+{
+    if (_syncing) {
+        // Building the rows can register a reveal, which reports a change
+        // from inside this pass: take it up once the pass is over.
+        _resyncPending = true;
+        return;
+    }
+    _syncing = true;
+    do {
+        _resyncPending = false;
+        syncOnce();
+    } while (_resyncPending);
+    _syncing = false;
+}
+
+void ChatMessageListModel::syncOnce()
+{
+    const QList<Row> fresh = buildRows();
+    const int before = int(_rows.size());
+
+    QSet<quint64> freshIds;
+    bool identifiable = true;
+    for (const auto &r : fresh) {
+        if (r.bubbleId == 0 || freshIds.contains(r.bubbleId))
+            identifiable = false;
+        freshIds.insert(r.bubbleId);
+    }
+    if (!identifiable) {
+        beginResetModel();
+        _rows = fresh;
+        endResetModel();
+        if (before != _rows.size())
+            Q_EMIT countChanged();
+        return;
+    }
+
+    for (int i = int(_rows.size()) - 1; i >= 0; --i) {
+        if (!freshIds.contains(_rows.at(i).bubbleId)) {
+            beginRemoveRows({}, i, i);
+            _rows.removeAt(i);
+            endRemoveRows();
+        }
+    }
+
+    // Rows never move; anything else than insertions around the kept rows
+    // (a reordered list) is shown afresh.
+    QSet<quint64> keptIds;
+    for (const auto &r : std::as_const(_rows))
+        keptIds.insert(r.bubbleId);
+    QList<quint64> keptOrder;
+    for (const auto &r : fresh) {
+        if (keptIds.contains(r.bubbleId))
+            keptOrder.append(r.bubbleId);
+    }
+    bool sameOrder = keptOrder.size() == _rows.size();
+    for (int i = 0; sameOrder && i < keptOrder.size(); ++i)
+        sameOrder = keptOrder.at(i) == _rows.at(i).bubbleId;
+    if (!sameOrder) {
+        beginResetModel();
+        _rows = fresh;
+        endResetModel();
+        if (before != _rows.size())
+            Q_EMIT countChanged();
+        return;
+    }
+
+    for (int i = 0; i < fresh.size(); ++i) {
+        if (i >= _rows.size() || _rows.at(i).bubbleId != fresh.at(i).bubbleId) {
+            beginInsertRows({}, i, i);
+            _rows.insert(i, fresh.at(i));
+            endInsertRows();
+        }
+    }
+
+    for (int i = 0; i < fresh.size(); ++i) {
+        if (_rows.at(i) == fresh.at(i))
+            continue;
+        _rows[i] = fresh.at(i);
+        Q_EMIT dataChanged(index(i), index(i));
+    }
+    if (before != _rows.size())
+        Q_EMIT countChanged();
+}
+
+void ChatMessageListModel::markEntered(quint64 bubbleId)
+{
+    _entered.insert(bubbleId);
+}
+
+void ChatMessageListModel::viewScrolled(double offset, double distanceToEnd)
+{
+    _distanceToEnd = distanceToEnd;
+    if (_state)
+        _state->onScrolled(offset, distanceToEnd);
+}
+
+void ChatMessageListModel::onProgressiveRevealAdvanced(int messageIndex)
+{
+    if (_state && ChatViewDecisions::followsProgressiveReveal(messageIndex, int(_state->chatsMessages.size()),
+                                                              _distanceToEnd))
+        Q_EMIT scrollToEndRequested(220);
+}
+
+} // namespace tovana

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "chat_display_messages_response.h"
+#include "chat_message_renderer_widget.h"
+
+#include "voice/progressive_text_reveal_manager.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace tovana {
+
+class ChatTTSManager;
+class ChatTextHighlightingManager;
+class ClockTimer;
+class SentenceRevealController;
+
+// Joins the reveal mechanisms to the chat screen: holds the person's two
+// display options, registers new answers with the progressive reveal,
+// re-splits growing answers, starts the progressive auto-reveal one second
+// after registration and asks the screen to redraw on every change. Builds
+// the body description of each assistant bubble.
+class ChatRenderingIntegrationService : public QObject
+{
+    Q_OBJECT
+public:
+    using RevealScrollCallback = std::function<void(int messageIndex, int newCount, int previousCount)>;
+
+    // What the service reads of the screen. A narration manager provides all
+    // of it (forNarrationManager); a screen without one hands in its own.
+    struct Host
+    {
+        std::function<const QList<ChatDisplayMessagesResponse> &()> messages;
+        std::function<bool()> narrationOn;
+        ChatTextHighlightingManager *highlighting = nullptr;
+        std::function<void(std::optional<bool> textHighlighting, std::optional<bool> progressiveReveal)>
+            configureNarrationOptions;
+    };
+    static Host forNarrationManager(ChatTTSManager &narrationManager);
+
+    static constexpr qint64 kFallbackRevealDelayMs = 1000;
+    static constexpr int kResplitGrowth = 10;
+
+    ChatRenderingIntegrationService(RevealScrollCallback onProgressiveRevealScroll, std::function<void()> onUpdate,
+                                    Host host, ProgressiveTextRevealManager *revealManager = nullptr,
+                                    QObject *parent = nullptr);
+    ~ChatRenderingIntegrationService() override;
+
+    void initialize();
+    void updateDisplayOptions(bool progressiveRevealEnabled, bool textHighlightingEnabled);
+    [[nodiscard]] ChatMessageRendererWidget buildMessageContent(const ChatDisplayMessagesResponse &message,
+                                                                int messageIndex, bool isStreaming,
+                                                                const SentenceRevealController *revealController,
+                                                                bool isStreamingActive);
+    void dispose();
+
+    [[nodiscard]] bool progressiveRevealEnabled() const { return _progressiveRevealEnabled; }
+    [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
+    [[nodiscard]] bool hasPendingFallback(int messageIndex) const { return _fallbackRevealTimers.contains(messageIndex); }
+    [[nodiscard]] ProgressiveTextRevealManager *revealManager() const { return _revealManager; }
+
+private:
+    void handleProgressiveRevealChange(int messageIndex, int newCount, int previousCount);
+    void scheduleFallbackAutoReveal(int messageIndex, int sentenceCount);
+    void registerAfterFrame(int messageIndex);
+    void cancelFallbackTimers();
+    void update();
+
+    RevealScrollCallback _onProgressiveRevealScroll;
+    std::function<void()> _onUpdate;
+    Host _host;
+    QPointer<ProgressiveTextRevealManager> _revealManager;
+    std::optional<ProgressiveTextRevealManager::ListenerId> _changeListener;
+    std::optional<ProgressiveTextRevealManager::ListenerId> _visibilityListener;
+    QMetaObject::Connection _highlightSubscription;
+    QHash<int, ClockTimer *> _fallbackRevealTimers;
+    QHash<int, int> _lastParsedLengths;
+    QSet<int> _pendingRegistrations;
+    bool _isDisposed = false;
+    bool _textHighlightingEnabled = false;
+    bool _progressiveRevealEnabled = false;
+};
+
+} // namespace tovana

@@ -1,0 +1,76 @@
+#include "biometric_authenticator.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+std::shared_ptr<BiometricAuthenticator> &installedAuthenticator()
+{
+    static std::shared_ptr<BiometricAuthenticator> authenticator = std::make_shared<DesktopBiometricAuthenticator>();
+    return authenticator;
+}
+} // namespace
+
+BiometricAuthenticator &BiometricAuthenticator::instance()
+{
+    return *installedAuthenticator();
+}
+
+void BiometricAuthenticator::setInstance(std::shared_ptr<BiometricAuthenticator> authenticator)
+{
+    installedAuthenticator() =
+        authenticator ? std::move(authenticator) : std::make_shared<DesktopBiometricAuthenticator>();
+}
+
+QCoro::Task<bool> DesktopBiometricAuthenticator::isDeviceSupported()
+{
+    co_return false;
+}
+
+QCoro::Task<bool> DesktopBiometricAuthenticator::canCheckBiometrics()
+{
+    co_return false;
+}
+
+QCoro::Task<QList<BiometricAuthenticator::Kind>> DesktopBiometricAuthenticator::getAvailableBiometrics()
+{
+    co_return QList<Kind>();
+}
+
+QCoro::Task<bool> DesktopBiometricAuthenticator::authenticate(QString reason)
+{
+    Q_UNUSED(reason);
+    co_return false;
+}
+
+QCoro::Task<bool> FakeBiometricAuthenticator::isDeviceSupported()
+{
+    if (!supportedError.isEmpty())
+        throw PlatformError(errorCode, supportedError);
+    co_return supported;
+}
+
+QCoro::Task<bool> FakeBiometricAuthenticator::canCheckBiometrics()
+{
+    co_return canCheck;
+}
+
+QCoro::Task<QList<BiometricAuthenticator::Kind>> FakeBiometricAuthenticator::getAvailableBiometrics()
+{
+    if (!kindsError.isEmpty())
+        throw PlatformError(errorCode, kindsError);
+    co_return kinds;
+}
+
+QCoro::Task<bool> FakeBiometricAuthenticator::authenticate(QString reason)
+{
+    reasons.append(reason);
+    if (authenticateThrowsOther)
+        throw std::runtime_error("biometric check broke");
+    if (!authenticateError.isEmpty())
+        throw PlatformError(errorCode, authenticateError);
+    co_return answer;
+}
+
+} // namespace tovana

@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovana.Frame
+import Tovana.SignIn
+
+// Two steps in one window: the phone number with its country, then the six
+// code boxes with the resend countdown. The controller holds every rule.
+Rectangle {
+    id: root
+    color: TovanaTheme.deepBrand
+
+    // The key under which the opener left the credentials and callbacks.
+    property string session
+    readonly property alias controller: phone
+
+    PhoneVerificationController {
+        id: phone
+        session: root.session
+        onFocusRequested: function(target, index) {
+            Qt.callLater(function() {
+                if (target === "phone")
+                    phoneField.forceActiveFocus()
+                else if (index >= 0 && index < codeRepeater.count)
+                    codeRepeater.itemAt(index).forceActiveFocus()
+            })
+        }
+    }
+    Component.onCompleted: phone.start()
+
+    TvRadialGlow { anchors.fill: parent }
+    TvParticleField { anchors.fill: parent }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: content.implicitHeight + 96
+        clip: true
+
+        // A tap outside a field takes the keyboard focus away.
+        MouseArea {
+            width: scroller.width
+            height: Math.max(scroller.height, scroller.contentHeight)
+            onClicked: root.forceActiveFocus()
+        }
+
+        ColumnLayout {
+            id: content
+            width: Math.min(root.width - 48, 420)
+            x: (root.width - width) / 2
+            y: 72
+            spacing: 20
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 80; height: 80; radius: 40
+                color: Qt.rgba(1, 1, 1, 0.12)
+                border.color: Qt.rgba(1, 1, 1, 0.25)
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u260E"
+                    color: "white"
+                    font.pixelSize: 36
+                }
+            }
+
+            Text {
+                objectName: "title"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: phone.title
+                color: "white"
+                font.family: "Poppins"
+                font.pixelSize: 26
+                font.weight: Font.DemiBold
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "subtitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: phone.subtitle
+                color: Qt.rgba(1, 1, 1, 0.75)
+                font.family: "Poppins"
+                font.pixelSize: 15
+                wrapMode: Text.WordWrap
+            }
+
+            // Step enterPhone: the country button and the number.
+            RowLayout {
+                visible: phone.step === PhoneVerificationController.EnterPhone
+                Layout.fillWidth: true
+                spacing: 8
+
+                Button {
+                    objectName: "countryButton"
+                    implicitHeight: 52
+                    palette.buttonText: "white"
+                    background: Rectangle {
+                        radius: 12
+                        color: Qt.rgba(1, 1, 1, 0.1)
+                        border.color: Qt.rgba(1, 1, 1, 0.3)
+                    }
+                    text: phone.countries.length ? flagOf(phone.countryCode) + " " + phone.dialCode : phone.dialCode
+                    onClicked: countrySheet.open()
+                    function flagOf(code) {
+                        for (const entry of phone.countries)
+                            if (entry.isoCode === code)
+                                return entry.flag
+                        return ""
+                    }
+                }
+                TextField {
+                    id: phoneField
+                    objectName: "phoneField"
+                    Layout.fillWidth: true
+                    placeholderText: "Phone number"
+                    implicitHeight: 52
+                    font.pixelSize: 17
+                    color: "white"
+                    placeholderTextColor: Qt.rgba(1, 1, 1, 0.55)
+                    background: Rectangle {
+                        radius: 12
+                        color: Qt.rgba(1, 1, 1, 0.1)
+                        border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                    }
+                    inputMethodHints: Qt.ImhDialableCharactersOnly
+                    enabled: !phone.busy
+                    onTextEdited: phone.setPhoneText(text)
+                    onAccepted: phone.sendVerificationCode()
+                }
+            }
+
+            // Step enterCode: six single-digit boxes.
+            Row {
+                visible: phone.step === PhoneVerificationController.EnterCode
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
+                Repeater {
+                    id: codeRepeater
+                    model: 6
+                    delegate: TextField {
+                        required property int index
+                        objectName: "codeBox" + index
+                        width: 48; height: 56
+                        horizontalAlignment: TextInput.AlignHCenter
+                        font.pixelSize: 22
+                        color: "white"
+                        background: Rectangle {
+                            radius: 12
+                            color: Qt.rgba(1, 1, 1, 0.1)
+                            border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                        }
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        // No validator: a paste carries more than one character
+                        // and the controller sorts the digits out (and refuses
+                        // anything else typed into a box).
+                        text: phone.codes[index] || ""
+                        enabled: !phone.busy
+                        onTextEdited: phone.codeBoxEdited(index, text)
+                        Keys.onPressed: function(event) {
+                            if (event.key === Qt.Key_Backspace && text.length === 0 && index > 0) {
+                                phone.codeBoxEdited(index, "")
+                                event.accepted = true
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "errorBox"
+                visible: phone.errorText.length > 0
+                Layout.fillWidth: true
+                implicitHeight: errorLabel.implicitHeight + 24
+                radius: 10
+                color: Qt.rgba(0.9, 0.2, 0.2, 0.18)
+                border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
+                Text {
+                    id: errorLabel
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    text: phone.errorText
+                    color: "#FFB4B4"
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 14
+                }
+            }
+
+            TvButton {
+                objectName: "mainButton"
+                Layout.fillWidth: true
+                label: phone.mainButtonText
+                isLoading: phone.busy
+                enabled: !phone.busy
+                onPressed: phone.step === PhoneVerificationController.EnterPhone ? phone.sendVerificationCode()
+                                                                                  : phone.verifyCode()
+            }
+
+            ColumnLayout {
+                visible: phone.step === PhoneVerificationController.EnterCode
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 4
+                AppTextButton {
+                    objectName: "changeNumberButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    label: "Change phone number"
+                    color: "white"
+                    onPressed: phone.goBackToPhoneEntry()
+                }
+                AppTextButton {
+                    objectName: "resendButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    label: phone.resendText
+                    color: "white"
+                    isDisabled: !phone.canResend || phone.busy
+                    onPressed: phone.resendCode()
+                }
+            }
+        }
+    }
+
+    AppIconButton {
+        objectName: "backButton"
+        x: 16; y: 16
+        icon: "arrow_back"
+        color: "white"
+        onPressed: phone.back()
+    }
+
+    // While a request runs nothing else can be started.
+    Rectangle {
+        anchors.fill: parent
+        visible: phone.busy
+        color: Qt.rgba(0, 0, 0, 0.35)
+        MouseArea { anchors.fill: parent }
+    }
+
+    Popup {
+        id: countrySheet
+        parent: Overlay.overlay
+        width: parent ? parent.width : 0
+        height: parent ? parent.height * 0.7 : 0
+        y: parent ? parent.height - height : 0
+        modal: true
+        background: Rectangle { color: TovanaTheme.cardBg; radius: 16 }
+        contentItem: ColumnLayout {
+            TextField {
+                id: countrySearch
+                Layout.fillWidth: true
+                placeholderText: "Search country"
+            }
+            ListView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: phone.countries.filter(function(entry) {
+                    const q = countrySearch.text.toLowerCase()
+                    return q.length === 0 || entry.name.toLowerCase().indexOf(q) >= 0 || entry.dialCode.indexOf(q) >= 0
+                })
+                delegate: ItemDelegate {
+                    required property var modelData
+                    width: ListView.view.width
+                    text: modelData.flag + "  " + modelData.name + "  " + modelData.dialCode
+                    onClicked: {
+                        phone.selectCountry(modelData.isoCode)
+                        countrySheet.close()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,431 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovana.Frame
+import Tovana.SignIn
+
+// The e-mail part of the sign-in screen: the e-mail step, then the password
+// of an existing account or the password and name of a new one. The host
+// owns `mode` and `email`; the flow asks for changes through modeChange and
+// reports a finished sign-in through success. White text on the screen's
+// dark background.
+Item {
+    id: root
+
+    // An AuthMode value.
+    property int mode
+    property string email
+    readonly property UnifiedAuthFlowState controller: flow
+
+    // `email` is undefined when the host should keep its address.
+    signal modeChange(int mode, var email)
+    signal success()
+
+    implicitWidth: 400
+    implicitHeight: 640
+
+    UnifiedAuthFlowState {
+        id: flow
+        mode: root.mode
+        email: root.email
+        onModeChange: (mode, email) => root.modeChange(mode, email)
+        onSuccess: root.success()
+        onEmailTextReplaced: {
+            if (emailField.editor)
+                emailField.editor.cursorPosition = flow.emailText.length
+        }
+        onVerificationDialogRequested: (address) => root._openVerificationDialog(address)
+        onVerificationDialogCloseRequested: root._closeVerificationDialog()
+        onForgotPasswordDialogRequested: (address) => root._openForgotPasswordDialog(address)
+        // Texts the flow sets itself (a chip, a biometric address) reach the fields.
+        onEmailTextChanged: if (emailField.text !== flow.emailText) emailField.text = flow.emailText
+    }
+
+    readonly property bool narrow: width <= 380
+
+    // A tap outside a field takes the keyboard focus away.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: (mouse) => { root.forceActiveFocus(); mouse.accepted = false }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: back arrow and step counter.
+        RowLayout {
+            objectName: "header"
+            visible: flow.modeName !== "initial"
+            Layout.fillWidth: true
+            Layout.margins: 8
+
+            AppIconButton {
+                objectName: "backButton"
+                icon: "arrow_back"
+                color: "white"
+                onPressed: flow.back()
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "stepCounter"
+                text: flow.stepCounter
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 14
+                Layout.rightMargin: 12
+            }
+        }
+
+        Flickable {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: form.implicitHeight + 48
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            ColumnLayout {
+                id: form
+                x: 24
+                y: 16
+                width: scroller.width - 48
+                spacing: 16
+
+                Text {
+                    objectName: "title"
+                    text: flow.title
+                    color: "white"
+                    font.pixelSize: 28
+                    font.weight: Font.Bold
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "subtitle"
+                    text: flow.subtitle
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: 16
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
+                }
+
+                // The e-mail step.
+                AppTextField {
+                    id: emailField
+                    objectName: "emailField"
+                    visible: flow.modeName === "email"
+                    Layout.fillWidth: true
+                    hintText: "Email address"
+                    keyboardType: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                    autofillHints: ["email"]
+                    textInputAction: "next"
+                    errorText: flow.emailError
+                    textColor: "white"
+                    fillColor: Qt.rgba(1, 1, 1, 0.1)
+                    borderColor: "transparent"
+                    focusedBorderColor: "white"
+                    borderRadius: 16
+                    Component.onCompleted: text = flow.emailText
+                    onTextChanged: flow.emailText = text
+                    onFieldSubmitted: flow.submit()
+                }
+
+                Flow {
+                    objectName: "emailSuggestions"
+                    visible: flow.modeName === "email" && flow.showEmailSuggestions
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Repeater {
+                        model: flow.emailSuggestions
+                        delegate: Rectangle {
+                            required property string modelData
+                            objectName: "suggestion_" + modelData
+                            width: chipText.implicitWidth + 24
+                            height: 32
+                            radius: 16
+                            color: Qt.rgba(1, 1, 1, 0.12)
+                            border.color: Qt.rgba(1, 1, 1, 0.25)
+                            Text {
+                                id: chipText
+                                anchors.centerIn: parent
+                                text: parent.modelData
+                                color: "white"
+                                font.pixelSize: 13
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: flow.applyEmailSuggestion(parent.modelData)
+                            }
+                        }
+                    }
+                }
+
+                // Biometric unlock.
+                ColumnLayout {
+                    objectName: "biometricBlock"
+                    visible: flow.modeName === "email" && flow.biometricAvailable
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
+                        Text { text: "or"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 14 }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
+                    }
+                    Rectangle {
+                        objectName: "biometricButton"
+                        Layout.fillWidth: true
+                        implicitHeight: root.narrow ? 44 : 52
+                        radius: 16
+                        color: "transparent"
+                        border.width: 1.5
+                        border.color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
+                        RowLayout {
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Text {
+                                text: "\u25C9"
+                                color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
+                                font.pixelSize: root.narrow ? 16 : 20
+                            }
+                            Text {
+                                text: "Sign in with Fingerprint"
+                                color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
+                                font.pixelSize: root.narrow ? 14 : 16
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: !flow.isLoading
+                            onClicked: flow.biometricLogin()
+                        }
+                    }
+                }
+
+                // The chosen address, read-only, with its "Change" link.
+                RowLayout {
+                    objectName: "readOnlyEmail"
+                    visible: flow.modeName !== "email" && root.email.length > 0
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Text { text: "\u2709"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 18 }
+                    Text {
+                        text: root.email
+                        color: "white"
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "changeLink"
+                        text: "Change"
+                        color: TovanaTheme.accentBlue
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: flow.changeEmail()
+                        }
+                    }
+                }
+
+                AppPasswordField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    visible: flow.modeName === "password" || flow.modeName === "signup"
+                    Layout.fillWidth: true
+                    hintText: flow.passwordHint
+                    textInputAction: flow.modeName === "signup" ? "next" : "done"
+                    errorText: flow.passwordError
+                    Component.onCompleted: text = flow.passwordText
+                    onTextChanged: flow.passwordText = text
+                    onFieldSubmitted: flow.passwordSubmitted()
+                }
+
+                RowLayout {
+                    objectName: "nameFields"
+                    visible: flow.modeName === "signup"
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    AppTextField {
+                        objectName: "firstNameField"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        hintText: "First name"
+                        textInputAction: "next"
+                        errorText: flow.firstNameError
+                        textColor: "white"
+                        fillColor: Qt.rgba(1, 1, 1, 0.1)
+                        borderColor: "transparent"
+                        focusedBorderColor: "white"
+                        borderRadius: 16
+                        Component.onCompleted: text = flow.firstNameText
+                        onTextChanged: flow.firstNameText = text
+                    }
+                    AppTextField {
+                        objectName: "lastNameField"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        hintText: "Last name"
+                        textInputAction: "done"
+                        errorText: flow.lastNameError
+                        textColor: "white"
+                        fillColor: Qt.rgba(1, 1, 1, 0.1)
+                        borderColor: "transparent"
+                        focusedBorderColor: "white"
+                        borderRadius: 16
+                        Component.onCompleted: text = flow.lastNameText
+                        onTextChanged: flow.lastNameText = text
+                        onFieldSubmitted: flow.submit()
+                    }
+                }
+
+                // The password rules, informative only.
+                Rectangle {
+                    objectName: "passwordRules"
+                    visible: flow.showPasswordRules
+                    Layout.fillWidth: true
+                    implicitHeight: rulesColumn.implicitHeight + 24
+                    radius: 12
+                    color: Qt.rgba(1, 1, 1, 0.08)
+
+                    Column {
+                        id: rulesColumn
+                        x: 12
+                        y: 12
+                        spacing: 6
+                        Text {
+                            text: "Password requirements"
+                            color: "white"
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Repeater {
+                            model: [
+                                { met: flow.hasMinLength, label: "At least 8 characters" },
+                                { met: flow.hasUppercase, label: "One uppercase letter" },
+                                { met: flow.hasLowercase, label: "One lowercase letter" },
+                                { met: flow.hasNumber, label: "One number" },
+                                { met: flow.hasSpecialChar, label: "One special character" }
+                            ]
+                            delegate: Row {
+                                required property var modelData
+                                spacing: 8
+                                Rectangle {
+                                    width: 16
+                                    height: 16
+                                    radius: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: parent.modelData.met ? TovanaTheme.success : "transparent"
+                                    border.width: parent.modelData.met ? 0 : 1.5
+                                    border.color: "grey"
+                                    Text {
+                                        anchors.centerIn: parent
+                                        visible: parent.parent.modelData.met
+                                        text: "\u2713"
+                                        color: "white"
+                                        font.pixelSize: 11
+                                    }
+                                }
+                                Text {
+                                    text: parent.modelData.label
+                                    color: parent.modelData.met ? TovanaTheme.success : "grey"
+                                    font.pixelSize: 13
+                                }
+                            }
+                        }
+                    }
+                }
+
+                AppStatusCard {
+                    objectName: "errorCard"
+                    visible: flow.hasError
+                    Layout.fillWidth: true
+                    color: TovanaTheme.danger
+                    RowLayout {
+                        width: form.width - 40
+                        spacing: 8
+                        TvIcon { name: "error_outline"; color: TovanaTheme.danger; size: 20 }
+                        Text {
+                            text: flow.errorMessage
+                            color: TovanaTheme.danger
+                            wrapMode: Text.WordWrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+
+                AppButton {
+                    objectName: "submitButton"
+                    Layout.fillWidth: true
+                    isFullWidth: true
+                    label: flow.buttonText
+                    isLoading: flow.isLoading
+                    isDisabled: flow.isLoading
+                    onPressed: flow.submit()
+                }
+
+                AppTextButton {
+                    objectName: "forgotPassword"
+                    visible: flow.modeName === "password"
+                    Layout.alignment: Qt.AlignHCenter
+                    label: "Forgot password?"
+                    color: "white"
+                    onPressed: flow.showForgotPasswordDialog()
+                }
+            }
+        }
+    }
+
+    // The code dialog and the reset dialog are created on first use by file
+    // name; the flow does not wait for either.
+    property var _verificationDialog: null
+    property var _forgotPasswordDialog: null
+
+    function _createDialog(file, address) {
+        const component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return null
+        }
+        return component.createObject(root, { email: address })
+    }
+
+    function _openVerificationDialog(address) {
+        if (!_verificationDialog) {
+            _verificationDialog = _createDialog("GlassVerificationDialog.qml", address)
+            if (!_verificationDialog)
+                return
+            _verificationDialog.objectName = "verificationDialog"
+            _verificationDialog.verifyRequested.connect((code) => flow.verifyCode(code))
+            _verificationDialog.resendRequested.connect(() => flow.resendVerificationCode())
+            _verificationDialog.closeRequested.connect(() => _verificationDialog.close())
+        }
+        _verificationDialog.email = address
+        _verificationDialog.open()
+    }
+
+    function _closeVerificationDialog() {
+        if (_verificationDialog)
+            _verificationDialog.close()
+    }
+
+    function _openForgotPasswordDialog(address) {
+        if (!_forgotPasswordDialog) {
+            _forgotPasswordDialog = _createDialog("ForgotPasswordDialog.qml", address)
+            if (!_forgotPasswordDialog)
+                return
+            _forgotPasswordDialog.objectName = "forgotPasswordDialog"
+        }
+        _forgotPasswordDialog.email = address
+        _forgotPasswordDialog.open()
+    }
+}

@@ -1,0 +1,294 @@
+import QtQuick
+import QtQuick.Controls
+import Tovana.Frame
+import Tovana.SignIn
+
+// The one screen for signing in or up: Google, or the e-mail flow shown in
+// place of the initial view. Behaviour lives in the controller.
+Rectangle {
+    id: root
+    objectName: "unifiedAuthScreen"
+
+    readonly property alias controller: controller
+    readonly property bool compact: width <= 380
+    readonly property bool initialView: controller.modeName === "initial"
+    // 0 to 1 over the entrance; each element takes its own stretch of it.
+    property real entrance: 0
+
+    color: TovanaTheme.brand
+    implicitWidth: 420
+    implicitHeight: 800
+
+    UnifiedAuthScreenController {
+        id: controller
+    }
+
+    Component.onCompleted: {
+        controller.start()
+        entranceAnimation.start()
+    }
+
+    NumberAnimation {
+        id: entranceAnimation
+        target: root
+        property: "entrance"
+        from: 0
+        to: 1
+        duration: 2000
+    }
+
+    function stage(start, length) {
+        return Math.max(0, Math.min(1, (entrance * 2000 - start) / length))
+    }
+
+    // The decorative layer over the brand colour.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0) }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.35) }
+        }
+    }
+    TvRadialGlow {
+        anchors.centerIn: parent
+        width: parent.width * 1.2
+        height: width
+        opacity: 0.4
+    }
+
+    // A tap outside a control takes the keyboard focus away.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.forceActiveFocus()
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        anchors.margins: root.initialView ? 24 : 0
+        opacity: controller.contentShown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
+
+        Flickable {
+            id: initialPane
+            objectName: "initialView"
+            anchors.fill: parent
+            anchors.bottomMargin: legalLine.height + 16
+            visible: root.initialView
+            contentHeight: initialColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: initialColumn
+                width: Math.min(initialPane.width, 420)
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+                topPadding: 24
+                bottomPadding: 24
+
+                Column {
+                    id: logoSection
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    opacity: root.stage(0, 1200)
+                    transform: Translate { y: 24 * (1 - root.stage(0, 1200)) }
+
+                    TovanaLogoWidget {
+                        objectName: "logo"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        size: root.compact ? 96 : 120
+                        tappable: controller.mockLoginEnabled
+                        scale: 0.9 + 0.1 * root.stage(100, 1000)
+                        onTap: controller.logoTapped()
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "tovana"
+                        color: "white"
+                        font.pixelSize: root.compact ? 28 : 34
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 1
+                        opacity: root.stage(200, 1000)
+                    }
+                }
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "Sign In or Create Account"
+                    color: "white"
+                    font.pixelSize: root.compact ? 20 : 24
+                    font.weight: Font.DemiBold
+                    opacity: root.stage(300, 1000)
+                    transform: Translate { y: 16 * (1 - root.stage(300, 1000)) }
+                }
+
+                Item { width: 1; height: 8 }
+
+                AuthButton {
+                    objectName: "googleButton"
+                    label: "Continue with Google"
+                    filled: true
+                    opacity: root.stage(400, 1000)
+                    onClicked: controller.continueWithGoogle()
+                    leading: Rectangle {
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: "white"
+                        border.color: "#dadce0"
+                        Text {
+                            anchors.centerIn: parent
+                            text: "G"
+                            color: "#4285F4"
+                            font.pixelSize: 14
+                            font.bold: true
+                        }
+                    }
+                }
+
+                Row {
+                    width: parent.width
+                    spacing: 12
+                    opacity: root.stage(500, 1000)
+                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        id: orText
+                        text: "OR"
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        font.pixelSize: root.compact ? 12 : 14
+                    }
+                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
+                }
+
+                AuthButton {
+                    objectName: "emailButton"
+                    label: "Continue with Email"
+                    opacity: root.stage(600, 1000)
+                    onClicked: controller.updateAuthMode("email")
+                    leading: TvIcon {
+                        name: "person_outline"
+                        size: 20
+                        width: 20
+                        height: 20
+                        color: "white"
+                    }
+                }
+
+                AuthButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    textOnly: true
+                    opacity: 0.9 * root.stage(700, 1000)
+                    onClicked: controller.cancel()
+                }
+            }
+        }
+
+        Text {
+            id: legalLine
+            objectName: "legalLine"
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 420)
+            visible: root.initialView
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.StyledText
+            color: Qt.rgba(1, 1, 1, 0.8)
+            linkColor: "white"
+            font.pixelSize: root.compact ? 11 : 13
+            text: "By continuing, you agree to our <a href=\"terms\">Terms of Service</a> and "
+                  + "<a href=\"privacy\">Privacy Policy</a>"
+            onLinkActivated: (link) => link === "terms" ? controller.openTermsScreen()
+                                                        : controller.openPrivacyPolicy()
+            HoverHandler {
+                cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+        }
+
+        // The e-mail flow, for every mode but the initial one; leaving to the
+        // initial view drops it, so the next entry starts afresh.
+        Loader {
+            id: flowLoader
+            objectName: "flowLoader"
+            anchors.fill: parent
+            active: !root.initialView
+            sourceComponent: UnifiedAuthFlow {
+                mode: controller.mode
+                email: controller.email
+                onModeChange: (mode, email) => controller.updateAuthMode(mode, email)
+                onSuccess: controller.flowSucceeded()
+            }
+        }
+    }
+
+    // The busy overlay takes every tap while shown.
+    Rectangle {
+        objectName: "busyOverlay"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.5)
+        opacity: controller.busy ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 300 } }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            preventStealing: true
+        }
+        TvSpinner {
+            anchors.centerIn: parent
+            diameter: 40
+            strokeWidth: 3
+            color: "white"
+        }
+    }
+
+    component AuthButton: Item {
+        id: button
+        property string label
+        property bool filled: false
+        property bool textOnly: false
+        property Component leading
+        signal clicked()
+
+        width: parent ? parent.width : implicitWidth
+        implicitWidth: 320
+        implicitHeight: 52
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            visible: !button.textOnly
+            color: button.filled ? "white" : Qt.rgba(1, 1, 1, area.containsMouse ? 0.18 : 0.1)
+            border.color: Qt.rgba(1, 1, 1, button.filled ? 0 : 0.6)
+            border.width: button.filled ? 0 : 1
+        }
+        Row {
+            anchors.centerIn: parent
+            spacing: 10
+            Loader {
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: button.leading
+                active: button.leading !== null
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.label
+                color: button.filled ? "#1f1f1f" : "white"
+                font.pixelSize: root.compact ? 14 : 16
+                font.weight: Font.Medium
+                font.underline: button.textOnly && area.containsMouse
+            }
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.clicked()
+        }
+    }
+}

@@ -1,0 +1,152 @@
+#include "enhanced_splash_controller.h"
+
+#include "post_auth_gate.h"
+#include "signin_logging.h"
+
+#include "foundation/auth_api.h"
+#include "foundation/preferences.h"
+#include "frame/app_navigator.h"
+#include "frame/deep_link_service.h"
+#include "platform/clock.h"
+#include "platform/identity_client.h"
+#include "platform/secure_store.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+const QString kUserTokenKey = u"user_token"_s;
+}
+
+void EnhancedSplashController::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    QPointer<EnhancedSplashController> self(this);
+    Clock::instance().singleShot(kAnimationMs, this, [self] {
+        if (self)
+            self->nextScreen();
+    });
+}
+
+QCoro::Task<> EnhancedSplashController::nextScreen()
+{
+    QPointer<EnhancedSplashController> self(this);
+    if (_handedOver)
+        co_return;
+    co_await Clock::instance().sleep(kPauseMs);
+    if (!self || self->_handedOver)
+        co_return;
+    _handedOver = true;
+
+    const bool valid = co_await _validateAuthSession();
+    // The launch link goes to the link receiver once, before any navigation,
+    // whichever way the session check went.
+    co_await DeepLinkService::instance().processPendingInitialLink();
+    if (!self)
+        co_return;
+    Q_EMIT self->handedOverChanged();
+    if (valid) {
+        auto gate = PostAuthGate::navigate(self.data());
+        co_await std::move(gate);
+        co_return;
+    }
+    qCDebug(lcSignIn).noquote() << u"[Splash] No valid session, opening sign-in"_s;
+    AppNavigator::instance().replace(u"UnifiedAuthScreen"_s);
+}
+
+QCoro::Task<bool> EnhancedSplashController::_validateAuthSession()
+{
+    AuthApi auth;
+    try {
+        const bool signedIn = co_await auth.isLoggedIn();
+        if (!signedIn) {
+            qCDebug(lcSignIn).noquote() << u"[Splash] Not signed in"_s;
+            co_return false;
+        }
+        auto &preferences = Preferences::instance();
+        const auto token = co_await preferences.getToken();
+        const auto userId = co_await preferences.getUserId();
+        if (!token || token->isEmpty() || !userId || userId->isEmpty()) {
+            const bool restored = co_await _restoreCredentialsFromSession();
+            if (!restored) {
+                qCDebug(lcSignIn).noquote() << u"[Splash] Could not restore credentials from the session"_s;
+                co_return false;
+            }
+        }
+        const auto fresh = co_await auth.refreshToken();
+        qCDebug(lcSignIn).noquote() << u"[Splash] Session valid, token length %1"_s.arg(fresh.size());
+        co_return true;
+    } catch (const std::exception &e) {
+        qCDebug(lcSignIn).noquote() << u"[Splash] Session check failed: "_s + QString::fromUtf8(e.what());
+    } catch (...) {
+        qCDebug(lcSignIn).noquote() << u"[Splash] Session check failed"_s;
+    }
+    try {
+        co_await Preferences::instance().clearAll();
+    } catch (const std::exception &e) {
+        qCWarning(lcSignIn).noquote() << u"[Splash] Clearing the stored session failed: "_s + QString::fromUtf8(e.what());
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession()
+{
+    // What was stored before, so a half-done restore never leaves a new token
+    // beside an earlier person's user id.
+    std::optional<QString> previousToken;
+    bool tokenWritten = false;
+    bool restored = false;
+    try {
+        const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+        if (!session.isSignedIn)
+            co_return false;
+        if (session.hasTokenError()) {
+            qCDebug(lcSignIn).noquote() << u"[Splash] Session has no user pool tokens"_s;
+            co_return false;
+        }
+        previousToken = co_await SecureStore::instance().read(kUserTokenKey);
+        tokenWritten = true;
+        co_await Preferences::instance().saveUserToken(session.tokens->idToken);
+
+        const auto attributes = co_await IdentityClient::instance().fetchUserAttributes();
+        std::optional<QString> sub;
+        std::optional<QString> email;
+        for (const auto &attribute : attributes) {
+            if (!sub && attribute.key == u"sub"_s)
+                sub = attribute.value;
+            if (!email && attribute.key == u"email"_s)
+                email = attribute.value;
+        }
+        if (!sub || !email) {
+            qCDebug(lcSignIn).noquote() << u"[Splash] Session lacks the user id or e-mail attribute"_s;
+        } else {
+            co_await Preferences::instance().saveUserId(*sub);
+            Preferences::instance().saveEmail(*email);
+            restored = true;
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcSignIn).noquote() << u"[Splash] Credential restore failed: "_s + QString::fromUtf8(e.what());
+    } catch (...) {
+        qCDebug(lcSignIn).noquote() << u"[Splash] Credential restore failed"_s;
+    }
+    if (!restored && tokenWritten) {
+        try {
+            // Straight to the store: the facade would sync the session's token back in.
+            if (previousToken)
+                co_await SecureStore::instance().write(kUserTokenKey, *previousToken);
+            else
+                co_await SecureStore::instance().remove(kUserTokenKey);
+        } catch (const std::exception &e) {
+            qCWarning(lcSignIn).noquote() << u"[Splash] Rolling back the stored token failed: "_s
+                                                 + QString::fromUtf8(e.what());
+        }
+    }
+    co_return restored;
+}
+
+} // namespace tovana

@@ -1,0 +1,335 @@
+#include "forgot_password_dialog_controller.h"
+
+#include "signin_logging.h"
+
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/toast_hub.h"
+#include "platform/clock.h"
+#include "platform/identity_client.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+const QRegularExpression &specialCharacter()
+{
+    static const QRegularExpression pattern(uR"([!@#$%^&*(),.?":{}|<>])"_s);
+    return pattern;
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *auth = dynamic_cast<const AuthException *>(&error))
+        return auth->message();
+    return QString::fromUtf8(error.what());
+}
+} // namespace
+
+ForgotPasswordDialogController::ForgotPasswordDialogController(QObject *parent)
+    : QObject(parent)
+{
+    for (int i = 0; i < kCodeLength; ++i)
+        _digits.append(QString());
+}
+
+ForgotPasswordDialogController::~ForgotPasswordDialogController() = default;
+
+void ForgotPasswordDialogController::setEmail(const QString &email)
+{
+    if (_email == email)
+        return;
+    _email = email;
+    Q_EMIT emailChanged();
+}
+
+void ForgotPasswordDialogController::setNewPassword(const QString &password)
+{
+    if (_newPassword == password)
+        return;
+    _newPassword = password;
+    _hasMinLength = password.size() >= 8;
+    _hasUppercase = std::any_of(password.begin(), password.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    _hasLowercase = std::any_of(password.begin(), password.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    _hasNumber = std::any_of(password.begin(), password.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    _hasSpecialChar = specialCharacter().match(password).hasMatch();
+    Q_EMIT newPasswordChanged();
+}
+
+void ForgotPasswordDialogController::setConfirmPassword(const QString &password)
+{
+    if (_confirmPassword == password)
+        return;
+    _confirmPassword = password;
+    Q_EMIT confirmPasswordChanged();
+}
+
+QVariantList ForgotPasswordDialogController::rules() const
+{
+    const auto rule = [](const QString &text, bool met) {
+        QVariantMap entry;
+        entry.insert(u"text"_s, text);
+        entry.insert(u"met"_s, met);
+        return QVariant(entry);
+    };
+    return {rule(u"At least 8 characters"_s, _hasMinLength), rule(u"One uppercase letter"_s, _hasUppercase),
+            rule(u"One lowercase letter"_s, _hasLowercase), rule(u"One number"_s, _hasNumber),
+            rule(u"One special character"_s, _hasSpecialChar)};
+}
+
+QString ForgotPasswordDialogController::resendLabel() const
+{
+    return _canResend ? u"Resend verification code"_s : u"Resend in %1s"_s.arg(_resendCountdown);
+}
+
+void ForgotPasswordDialogController::_setBusy(bool busy)
+{
+    if (_isBusy == busy)
+        return;
+    _isBusy = busy;
+    Q_EMIT isBusyChanged();
+}
+
+void ForgotPasswordDialogController::_track(const QString &event, QVariantMap properties)
+{
+    properties.insert(u"email"_s, _email);
+    MixpanelAnalyticsService::instance().track(event, properties);
+}
+
+void ForgotPasswordDialogController::_focus(int index)
+{
+    index = std::clamp(index, 0, kCodeLength - 1);
+    if (_focusIndex != index) {
+        _focusIndex = index;
+        Q_EMIT focusIndexChanged();
+    }
+    Q_EMIT focusRequested(index);
+}
+
+void ForgotPasswordDialogController::start()
+{
+    ++_generation;
+    _open = true;
+    for (auto &digit : _digits)
+        digit.clear();
+    Q_EMIT digitsChanged();
+    setNewPassword(QString());
+    setConfirmPassword(QString());
+    _setBusy(false);
+    if (_timer)
+        _timer->stop();
+    _canResend = false;
+    _resendCountdown = kResendSeconds;
+    Q_EMIT resendStateChanged();
+    sendCode();
+}
+
+void ForgotPasswordDialogController::stop()
+{
+    _open = false;
+    if (_timer)
+        _timer->stop();
+}
+
+void ForgotPasswordDialogController::_close()
+{
+    stop();
+    Q_EMIT closeRequested();
+}
+
+void ForgotPasswordDialogController::requestClose()
+{
+    _close();
+}
+
+QCoro::Task<> ForgotPasswordDialogController::sendCode()
+{
+    QPointer<ForgotPasswordDialogController> self(this);
+    const int generation = _generation;
+    const auto stillOpen = [&] { return self && self->_open && self->_generation == generation; };
+    _setBusy(true);
+    try {
+        auto request = IdentityClient::instance().resetPassword(_email);
+        co_await std::move(request);
+        if (!self)
+            co_return;
+        _setBusy(false);
+        if (stillOpen()) {
+            _startCountdown();
+            _focus(0);
+        }
+        _track(u"auth_password_reset_code_sent"_s);
+        if (stillOpen())
+            ToastHub::instance().showToast(u"Reset code sent to "_s + _email, ToastHub::Type::Success);
+    } catch (const AuthException &error) {
+        if (!self)
+            co_return;
+        _setBusy(false);
+        if (stillOpen())
+            ToastHub::instance().showToast(error.message(), ToastHub::Type::Error);
+        QVariantMap properties;
+        properties.insert(u"error"_s, error.message());
+        _track(u"auth_password_reset_error"_s, properties);
+        if (stillOpen())
+            _close();
+    } catch (const std::exception &error) {
+        // Only identity-service errors are answered here; anything else leaves
+        // the dialog busy until the person closes it.
+        qCWarning(lcSignIn).noquote() << u"[ForgotPasswordDialog] Code request failed: "_s
+                                             + QString::fromUtf8(error.what());
+    }
+}
+
+void ForgotPasswordDialogController::resend()
+{
+    runResend();
+}
+
+QCoro::Task<> ForgotPasswordDialogController::runResend()
+{
+    if (!_canResend || _isBusy)
+        co_return;
+    QPointer<ForgotPasswordDialogController> self(this);
+    const int generation = _generation;
+    const auto stillOpen = [&] { return self && self->_open && self->_generation == generation; };
+    _setBusy(true);
+    try {
+        auto request = IdentityClient::instance().resetPassword(_email);
+        co_await std::move(request);
+        if (!self)
+            co_return;
+        if (stillOpen())
+            _startCountdown();
+        ToastHub::instance().showToast(u"Reset code resent"_s, ToastHub::Type::Success);
+        _track(u"auth_password_reset_code_resent"_s);
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        // The resend stays allowed so the person can try again at once.
+        if (stillOpen())
+            ToastHub::instance().showToast(u"Failed to resend code"_s, ToastHub::Type::Error);
+    }
+    _setBusy(false);
+}
+
+void ForgotPasswordDialogController::changePassword()
+{
+    runChangePassword();
+}
+
+QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
+{
+    if (_isBusy)
+        co_return;
+    if (!codeComplete()) {
+        ToastHub::instance().showToast(u"Please enter the 6-digit code"_s, ToastHub::Type::Warning);
+        co_return;
+    }
+    if (_newPassword.isEmpty()) {
+        ToastHub::instance().showToast(u"Please enter a new password"_s, ToastHub::Type::Warning);
+        co_return;
+    }
+    if (_confirmPassword != _newPassword) {
+        ToastHub::instance().showToast(u"Passwords do not match"_s, ToastHub::Type::Warning);
+        co_return;
+    }
+
+    QPointer<ForgotPasswordDialogController> self(this);
+    _setBusy(true);
+    try {
+        auto request = IdentityClient::instance().confirmResetPassword(_email, _newPassword, code());
+        co_await std::move(request);
+        if (!self)
+            co_return;
+        _track(u"auth_password_reset_succeeded"_s);
+        ToastHub::instance().showToast(u"Password reset successfully!"_s, ToastHub::Type::Success);
+        _setBusy(false);
+        _close();
+        co_return;
+    } catch (const CodeMismatchException &) {
+        if (self) {
+            ToastHub::instance().showToast(u"Invalid verification code"_s, ToastHub::Type::Error);
+            _track(u"auth_password_reset_invalid_code"_s);
+        }
+    } catch (const InvalidPasswordException &) {
+        if (self) {
+            ToastHub::instance().showToast(u"Password does not meet requirements"_s, ToastHub::Type::Error);
+            _track(u"auth_password_reset_invalid_password"_s);
+        }
+    } catch (const AuthException &error) {
+        if (self) {
+            ToastHub::instance().showToast(error.message(), ToastHub::Type::Error);
+            QVariantMap properties;
+            properties.insert(u"error"_s, error.message());
+            _track(u"auth_password_reset_auth_error"_s, properties);
+        }
+    } catch (const std::exception &error) {
+        if (self) {
+            ToastHub::instance().showToast(u"An error occurred. Please try again."_s, ToastHub::Type::Error);
+            QVariantMap properties;
+            properties.insert(u"error"_s, errorText(error));
+            _track(u"auth_password_reset_unknown_error"_s, properties);
+        }
+    }
+    if (self)
+        _setBusy(false);
+}
+
+void ForgotPasswordDialogController::setBoxText(int index, const QString &text)
+{
+    if (index < 0 || index >= kCodeLength)
+        return;
+    QString digit;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            digit = c;
+            break;
+        }
+    }
+    if (digit.isEmpty() && !text.isEmpty()) {
+        // Not a digit: the box keeps what it had.
+        Q_EMIT digitsChanged();
+        return;
+    }
+    _digits[index] = digit;
+    Q_EMIT digitsChanged();
+    if (!digit.isEmpty()) {
+        if (index < kCodeLength - 1)
+            _focus(index + 1);
+    } else if (index > 0) {
+        _focus(index - 1);
+    }
+}
+
+void ForgotPasswordDialogController::_startCountdown()
+{
+    _canResend = false;
+    _resendCountdown = kResendSeconds;
+    Q_EMIT resendStateChanged();
+    if (!_timer) {
+        _timer = Clock::instance().createTimer(this);
+        _timer->setSingleShot(false);
+        connect(_timer, &ClockTimer::timeout, this, &ForgotPasswordDialogController::_tick);
+    }
+    _timer->start(1000);
+}
+
+void ForgotPasswordDialogController::_tick()
+{
+    if (!_open || _resendCountdown <= 0) {
+        _timer->stop();
+        return;
+    }
+    --_resendCountdown;
+    if (_resendCountdown == 0) {
+        _canResend = true;
+        _timer->stop();
+    }
+    Q_EMIT resendStateChanged();
+}
+
+} // namespace tovana

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace tovana {
+
+class ClockTimer;
+
+// Behind the password reset dialog: asks the identity service for a code as
+// soon as it opens, collects the code and the new password twice, allows a
+// new code after a 30-second countdown and confirms the reset. It does not
+// sign anybody in; a successful reset closes the dialog (closeRequested).
+class ForgotPasswordDialogController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
+    Q_PROPERTY(QStringList digits READ digits NOTIFY digitsChanged)
+    Q_PROPERTY(QString code READ code NOTIFY digitsChanged)
+    Q_PROPERTY(bool codeComplete READ codeComplete NOTIFY digitsChanged)
+    Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY newPasswordChanged)
+    Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY confirmPasswordChanged)
+    Q_PROPERTY(bool showRules READ showRules NOTIFY newPasswordChanged)
+    Q_PROPERTY(bool hasMinLength READ hasMinLength NOTIFY newPasswordChanged)
+    Q_PROPERTY(bool hasUppercase READ hasUppercase NOTIFY newPasswordChanged)
+    Q_PROPERTY(bool hasLowercase READ hasLowercase NOTIFY newPasswordChanged)
+    Q_PROPERTY(bool hasNumber READ hasNumber NOTIFY newPasswordChanged)
+    Q_PROPERTY(bool hasSpecialChar READ hasSpecialChar NOTIFY newPasswordChanged)
+    // [{text, met}] in display order.
+    Q_PROPERTY(QVariantList rules READ rules NOTIFY newPasswordChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool canResend READ canResend NOTIFY resendStateChanged)
+    Q_PROPERTY(int resendCountdown READ resendCountdown NOTIFY resendStateChanged)
+    Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY resendStateChanged)
+    Q_PROPERTY(int focusIndex READ focusIndex NOTIFY focusIndexChanged)
+public:
+    static constexpr int kCodeLength = 6;
+    static constexpr int kResendSeconds = 30;
+
+    explicit ForgotPasswordDialogController(QObject *parent = nullptr);
+    ~ForgotPasswordDialogController() override;
+
+    [[nodiscard]] QString email() const { return _email; }
+    void setEmail(const QString &email);
+    [[nodiscard]] QStringList digits() const { return _digits; }
+    [[nodiscard]] QString code() const { return _digits.join(QString()); }
+    [[nodiscard]] bool codeComplete() const { return code().size() == kCodeLength; }
+    [[nodiscard]] QString newPassword() const { return _newPassword; }
+    void setNewPassword(const QString &password);
+    [[nodiscard]] QString confirmPassword() const { return _confirmPassword; }
+    void setConfirmPassword(const QString &password);
+    [[nodiscard]] bool showRules() const { return !_newPassword.isEmpty(); }
+    [[nodiscard]] bool hasMinLength() const { return _hasMinLength; }
+    [[nodiscard]] bool hasUppercase() const { return _hasUppercase; }
+    [[nodiscard]] bool hasLowercase() const { return _hasLowercase; }
+    [[nodiscard]] bool hasNumber() const { return _hasNumber; }
+    [[nodiscard]] bool hasSpecialChar() const { return _hasSpecialChar; }
+    [[nodiscard]] QVariantList rules() const;
+    [[nodiscard]] bool isBusy() const { return _isBusy; }
+    [[nodiscard]] bool canResend() const { return _canResend; }
+    [[nodiscard]] int resendCountdown() const { return _resendCountdown; }
+    [[nodiscard]] QString resendLabel() const;
+    [[nodiscard]] int focusIndex() const { return _focusIndex; }
+    // False once the dialog has closed; late answers then show nothing.
+    [[nodiscard]] bool isOpen() const { return _open; }
+
+    // The dialog opened: empty input, then the code goes out.
+    Q_INVOKABLE void start();
+    // The dialog closed: the countdown stops and late answers show nothing.
+    Q_INVOKABLE void stop();
+    // The text of box `index` (0-based) became `text`.
+    Q_INVOKABLE void setBoxText(int index, const QString &text);
+    Q_INVOKABLE void changePassword();
+    Q_INVOKABLE void resend();
+    // The close button; also usable while busy.
+    Q_INVOKABLE void requestClose();
+
+    // The awaitable forms of the actions above.
+    QCoro::Task<> sendCode();
+    QCoro::Task<> runResend();
+    QCoro::Task<> runChangePassword();
+
+Q_SIGNALS:
+    void emailChanged();
+    void digitsChanged();
+    void newPasswordChanged();
+    void confirmPasswordChanged();
+    void isBusyChanged();
+    void resendStateChanged();
+    void focusIndexChanged();
+    void focusRequested(int index);
+    void closeRequested();
+
+private:
+    void _setBusy(bool busy);
+    void _close();
+    void _startCountdown();
+    void _tick();
+    void _focus(int index);
+    void _track(const QString &event, QVariantMap properties = {});
+
+    QString _email;
+    QStringList _digits;
+    QString _newPassword;
+    QString _confirmPassword;
+    bool _hasMinLength = false;
+    bool _hasUppercase = false;
+    bool _hasLowercase = false;
+    bool _hasNumber = false;
+    bool _hasSpecialChar = false;
+    bool _open = false;
+    int _generation = 0;
+    bool _isBusy = false;
+    bool _canResend = false;
+    int _resendCountdown = kResendSeconds;
+    int _focusIndex = 0;
+    QPointer<ClockTimer> _timer;
+};
+
+} // namespace tovana

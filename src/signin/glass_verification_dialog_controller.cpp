@@ -1,0 +1,211 @@
+#include "glass_verification_dialog_controller.h"
+
+#include "foundation/mixpanel_analytics_service.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+QString onlyDigits(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    return digits;
+}
+} // namespace
+
+GlassVerificationDialogController::GlassVerificationDialogController(QObject *parent)
+    : QObject(parent)
+{
+    for (int i = 0; i < kCodeLength; ++i)
+        _digits.append(QString());
+}
+
+GlassVerificationDialogController::~GlassVerificationDialogController() = default;
+
+void GlassVerificationDialogController::setEmail(const QString &email)
+{
+    if (_email == email)
+        return;
+    _email = email;
+    Q_EMIT emailChanged();
+}
+
+QString GlassVerificationDialogController::resendLabel() const
+{
+    return _canResend ? u"Resend verification code"_s : u"Resend in %1s"_s.arg(_resendCountdown);
+}
+
+void GlassVerificationDialogController::start()
+{
+    for (auto &digit : _digits)
+        digit.clear();
+    Q_EMIT digitsChanged();
+    if (_isVerifying) {
+        _isVerifying = false;
+        Q_EMIT isVerifyingChanged();
+    }
+    if (_isLocked) {
+        _isLocked = false;
+        Q_EMIT isLockedChanged();
+    }
+    _startResendCountdown();
+    _focus(0);
+    QVariantMap properties;
+    properties.insert(u"email"_s, _email);
+    properties.insert(u"auth_method"_s, u"six_digit_code"_s);
+    properties.insert(u"auth_step"_s, u"verification_dialog_opened"_s);
+    MixpanelAnalyticsService::instance().track(u"auth_six_digit_dialog_shown"_s, properties);
+}
+
+void GlassVerificationDialogController::stop()
+{
+    if (_timer)
+        _timer->stop();
+}
+
+void GlassVerificationDialogController::_startResendCountdown()
+{
+    _canResend = false;
+    _resendCountdown = kResendSeconds;
+    Q_EMIT resendStateChanged();
+    if (!_timer) {
+        _timer = Clock::instance().createTimer(this);
+        _timer->setSingleShot(false);
+        connect(_timer, &ClockTimer::timeout, this, &GlassVerificationDialogController::_tick);
+    }
+    _timer->start(1000);
+}
+
+void GlassVerificationDialogController::_tick()
+{
+    if (_resendCountdown <= 0) {
+        _timer->stop();
+        return;
+    }
+    --_resendCountdown;
+    if (_resendCountdown == 0) {
+        _canResend = true;
+        _timer->stop();
+    }
+    Q_EMIT resendStateChanged();
+}
+
+void GlassVerificationDialogController::_focus(int index)
+{
+    index = std::clamp(index, 0, kCodeLength - 1);
+    if (_focusIndex != index) {
+        _focusIndex = index;
+        Q_EMIT focusIndexChanged();
+    }
+    Q_EMIT focusRequested(index);
+}
+
+void GlassVerificationDialogController::setBoxText(int index, const QString &text)
+{
+    if (index < 0 || index >= kCodeLength)
+        return;
+    // The boxes are disabled once a code went out; anything arriving anyway
+    // is put back.
+    if (_isLocked || text == _digits.at(index)) {
+        Q_EMIT digitsChanged();
+        return;
+    }
+
+    if (text.size() > 1) {
+        const auto digits = onlyDigits(text);
+        _digits[index].clear();
+        if (digits.size() >= kCodeLength) {
+            for (int i = 0; i < kCodeLength; ++i)
+                _digits[i] = digits.at(i);
+            Q_EMIT digitsChanged();
+            _focus(kCodeLength - 1);
+            verify();
+            return;
+        }
+        int last = index - 1;
+        for (int i = 0; i < digits.size() && index + i < kCodeLength; ++i) {
+            _digits[index + i] = digits.at(i);
+            last = index + i;
+        }
+        Q_EMIT digitsChanged();
+        if (!digits.isEmpty()) {
+            _focus(std::min(last + 1, kCodeLength - 1));
+            if (codeComplete())
+                verify();
+        }
+        return;
+    }
+
+    if (text.size() == 1) {
+        // The boxes take digits only; a stray character leaves the box as it was.
+        if (onlyDigits(text).isEmpty()) {
+            Q_EMIT digitsChanged();
+            return;
+        }
+        _digits[index] = text;
+        Q_EMIT digitsChanged();
+        if (index < kCodeLength - 1)
+            _focus(index + 1);
+        if (codeComplete())
+            verify();
+        return;
+    }
+
+    _digits[index].clear();
+    Q_EMIT digitsChanged();
+    if (index > 0)
+        _focus(index - 1);
+}
+
+void GlassVerificationDialogController::submitBox(int index)
+{
+    if (index >= 0 && index < kCodeLength - 1)
+        _focus(index + 1);
+}
+
+void GlassVerificationDialogController::verify()
+{
+    // A code goes to the owner once; the dialog stays locked until it is closed.
+    if (!codeComplete() || _isVerifying)
+        return;
+    _isVerifying = true;
+    _isLocked = true;
+    Q_EMIT isVerifyingChanged();
+    Q_EMIT isLockedChanged();
+    QVariantMap properties;
+    properties.insert(u"email"_s, _email);
+    properties.insert(u"auth_method"_s, u"six_digit_code"_s);
+    properties.insert(u"auth_step"_s, u"code_submission"_s);
+    properties.insert(u"code_length"_s, kCodeLength);
+    MixpanelAnalyticsService::instance().track(u"auth_attempt"_s, properties);
+    Q_EMIT verifyRequested(code());
+}
+
+void GlassVerificationDialogController::resend()
+{
+    if (!_canResend)
+        return;
+    QVariantMap properties;
+    properties.insert(u"email"_s, _email);
+    properties.insert(u"auth_method"_s, u"six_digit_code"_s);
+    properties.insert(u"auth_step"_s, u"code_resend"_s);
+    properties.insert(u"action"_s, u"resend_requested"_s);
+    MixpanelAnalyticsService::instance().track(u"auth_action"_s, properties);
+    Q_EMIT resendRequested();
+    _startResendCountdown();
+}
+
+void GlassVerificationDialogController::requestClose()
+{
+    Q_EMIT closeRequested();
+}
+
+} // namespace tovana

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace tovana {
+
+class ClockTimer;
+
+// Behind the six-digit e-mail code dialog of sign-up confirmation. It only
+// collects the code: checking it, sending a new one and closing the dialog
+// belong to the owner, reached through verifyRequested, resendRequested and
+// closeRequested, whose outcome the dialog never learns. Once a full code is
+// submitted the dialog stays busy and locked until its owner closes it.
+class GlassVerificationDialogController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
+    Q_PROPERTY(QStringList digits READ digits NOTIFY digitsChanged)
+    Q_PROPERTY(QString code READ code NOTIFY digitsChanged)
+    Q_PROPERTY(bool codeComplete READ codeComplete NOTIFY digitsChanged)
+    Q_PROPERTY(bool isVerifying READ isVerifying NOTIFY isVerifyingChanged)
+    Q_PROPERTY(bool isLocked READ isLocked NOTIFY isLockedChanged)
+    Q_PROPERTY(bool canResend READ canResend NOTIFY resendStateChanged)
+    Q_PROPERTY(int resendCountdown READ resendCountdown NOTIFY resendStateChanged)
+    Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY resendStateChanged)
+    Q_PROPERTY(int focusIndex READ focusIndex NOTIFY focusIndexChanged)
+public:
+    static constexpr int kCodeLength = 6;
+    static constexpr int kResendSeconds = 30;
+
+    explicit GlassVerificationDialogController(QObject *parent = nullptr);
+    ~GlassVerificationDialogController() override;
+
+    [[nodiscard]] QString email() const { return _email; }
+    void setEmail(const QString &email);
+    [[nodiscard]] QStringList digits() const { return _digits; }
+    [[nodiscard]] QString code() const { return _digits.join(QString()); }
+    [[nodiscard]] bool codeComplete() const { return code().size() == kCodeLength; }
+    [[nodiscard]] bool isVerifying() const { return _isVerifying; }
+    [[nodiscard]] bool isLocked() const { return _isLocked; }
+    [[nodiscard]] bool canResend() const { return _canResend; }
+    [[nodiscard]] int resendCountdown() const { return _resendCountdown; }
+    [[nodiscard]] QString resendLabel() const;
+    // The box that should hold the keyboard focus (0-based).
+    [[nodiscard]] int focusIndex() const { return _focusIndex; }
+
+    // The dialog opened: empty boxes, a fresh resend countdown, the focus in
+    // the first box, and the opening reported.
+    Q_INVOKABLE void start();
+    // The dialog closed: the countdown stops.
+    Q_INVOKABLE void stop();
+    // The text of box `index` (0-based) became `text` (typed or pasted).
+    Q_INVOKABLE void setBoxText(int index, const QString &text);
+    // The keyboard's submit action in box `index`.
+    Q_INVOKABLE void submitBox(int index);
+    Q_INVOKABLE void verify();
+    Q_INVOKABLE void resend();
+    Q_INVOKABLE void requestClose();
+
+Q_SIGNALS:
+    void emailChanged();
+    void digitsChanged();
+    void isVerifyingChanged();
+    void isLockedChanged();
+    void resendStateChanged();
+    void focusIndexChanged();
+    // Emitted whenever a box should take the focus, also when it already had it.
+    void focusRequested(int index);
+
+    void verifyRequested(const QString &code);
+    void resendRequested();
+    void closeRequested();
+
+private:
+    void _startResendCountdown();
+    void _tick();
+    void _focus(int index);
+    void _setDigit(int index, const QString &digit);
+
+    QString _email;
+    QStringList _digits;
+    bool _isVerifying = false;
+    bool _isLocked = false;
+    bool _canResend = false;
+    int _resendCountdown = kResendSeconds;
+    int _focusIndex = 0;
+    QPointer<ClockTimer> _timer;
+};
+
+} // namespace tovana

@@ -1,0 +1,140 @@
+#include "invite_code_service.h"
+
+#include "signin_logging.h"
+
+#include "foundation/check_connectivity.h"
+#include "foundation/env_config.h"
+#include "foundation/http_transport.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+const QString kPendingInviteKey = u"pending_invite_code"_s;
+
+std::optional<QString> textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double:
+        return QString::number(value.toDouble());
+    case QJsonValue::Object:
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+InviteCompletionResult InviteCompletionResult::fromJson(const QJsonObject &json)
+{
+    const auto success = json.value(u"success"_s);
+    if (!success.isUndefined() && !success.isNull() && !success.isBool())
+        throw std::invalid_argument("\"success\" is not a bool");
+    const auto message = json.value(u"message"_s);
+    if (!message.isUndefined() && !message.isNull() && !message.isString())
+        throw std::invalid_argument("\"message\" is not a text");
+    return InviteCompletionResult{success.toBool(false)};
+}
+
+InviteCodeService &InviteCodeService::instance()
+{
+    static InviteCodeService service;
+    return service;
+}
+
+QCoro::Task<ApiResponse<InviteCompletionResult>> InviteCodeService::completeInvite(QString code, QString newUserId,
+                                                                                   std::optional<QString> token)
+{
+    qCDebug(lcSignIn).noquote() << u"[InviteCodeService] Completing invite for new user "_s + newUserId;
+    try {
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!online)
+            co_return ApiResponse<InviteCompletionResult>::error(u"No Internet Connection"_s);
+
+        if (!token)
+            token = co_await Preferences::instance().getToken();
+        HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}, {u"Accept"_s, u"application/json"_s}};
+        // The backend ties the invite to the caller, so the request says who is calling.
+        if (token && !token->isEmpty())
+            headers.append({u"Authorization"_s, u"Bearer "_s + *token});
+
+        QJsonObject body;
+        body.insert(u"code"_s, code);
+        body.insert(u"new_user_id"_s, newUserId);
+        const QUrl url(EnvConfig::backendOrigin() + u"/invite/complete"_s);
+        auto sending = HttpTransport::send(QByteArrayLiteral("POST"), url, headers,
+                                           QJsonDocument(body).toJson(QJsonDocument::Compact), kTimeoutMs);
+        const auto response = co_await std::move(sending);
+        qCDebug(lcSignIn).noquote() << u"[InviteCodeService] Status %1"_s.arg(response.statusCode);
+
+        if (response.statusCode < 200 || response.statusCode > 299) {
+            QString error = u"Error %1"_s.arg(response.statusCode);
+            const auto document = QJsonDocument::fromJson(response.body);
+            if (document.isObject()) {
+                const auto object = document.object();
+                if (auto text = textForm(object.value(u"error"_s)))
+                    error = *text;
+                else if (auto text = textForm(object.value(u"message"_s)))
+                    error = *text;
+            }
+            co_return ApiResponse<InviteCompletionResult>::error(error);
+        }
+
+        QJsonParseError parseError;
+        const auto document = QJsonDocument::fromJson(response.body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            throw std::invalid_argument("the answer is not a JSON object");
+        co_return ApiResponse<InviteCompletionResult>::success(InviteCompletionResult::fromJson(document.object()));
+    } catch (const std::exception &e) {
+        qCDebug(lcSignIn).noquote() << u"[InviteCodeService] Error: "_s + QString::fromUtf8(e.what());
+    }
+    co_return ApiResponse<InviteCompletionResult>::error(u"Failed to complete invite"_s);
+}
+
+QCoro::Task<> completeInviteReferral(QString userId, QString logTag)
+{
+    auto &analytics = MixpanelAnalyticsService::instance();
+    try {
+        const auto code = Preferences::instance().getString(kPendingInviteKey);
+        if (!code || code->isEmpty()) {
+            qCDebug(lcSignIn).noquote() << logTag + u" No pending invite code"_s;
+            co_return;
+        }
+        qCDebug(lcSignIn).noquote() << logTag + u" Completing a pending invite code (%1 characters)"_s.arg(code->size());
+        auto completing = InviteCodeService::instance().completeInvite(*code, userId);
+        const auto response = co_await std::move(completing);
+        if (response.isSuccess() && response.data() && response.data()->success) {
+            qCDebug(lcSignIn).noquote() << logTag + u" Invite completed"_s;
+            Preferences::instance().setString(kPendingInviteKey, QString());
+            analytics.track(u"invite_referral_completed"_s, {{u"invite_code"_s, *code}, {u"new_user_id"_s, userId}});
+            co_return;
+        }
+        qCDebug(lcSignIn).noquote() << logTag + u" Invite completion failed: "_s
+                                           + response.errorMessage().value_or(u"not completed"_s);
+        QVariantMap properties{{u"invite_code"_s, *code}};
+        if (response.errorMessage())
+            properties.insert(u"error"_s, *response.errorMessage());
+        analytics.track(u"invite_referral_failed"_s, properties);
+    } catch (const std::exception &e) {
+        const auto text = QString::fromUtf8(e.what());
+        qCDebug(lcSignIn).noquote() << logTag + u" Invite completion error: "_s + text;
+        analytics.track(u"invite_referral_error"_s, {{u"error"_s, text}});
+    }
+}
+
+} // namespace tovana

@@ -1,0 +1,521 @@
+#include "chat/chat_home_state.h"
+#include "chat/chat_message_list_model.h"
+#include "chat/session_management_service.h"
+#include "fake_identity_client.h"
+#include "manual_clock.h"
+#include "qml_load_helper.h"
+#include "routes_chat.h"
+#include "task_probe.h"
+#include "test_backend.h"
+
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "platform/analytics_sink.h"
+#include "platform/audio_player.h"
+#include "platform/audio_recorder.h"
+#include "platform/connectivity.h"
+#include "platform/fake_audio_player.h"
+#include "platform/fake_audio_recorder.h"
+#include "platform/microphone_permission.h"
+#include "voice/sentence_reveal_controller.h"
+#include "voice/tts_service.h"
+#include "voice/voice_recording_service.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+using tovana::standin::Chunk;
+using tovana::standin::Response;
+
+namespace {
+
+ChatDisplayMessagesResponse person(quint64 id, const QString &text)
+{
+    ChatDisplayMessagesResponse b;
+    b.bubbleId = id;
+    b.messageText = text;
+    b.timestamp = 1'760'000'000'000.0 + double(id) * 60'000;
+    return b;
+}
+
+ChatDisplayMessagesResponse answer(quint64 id, const QString &text, const QString &status = u"success"_s)
+{
+    ChatDisplayMessagesResponse b;
+    b.bubbleId = id;
+    b.messageText = QString();
+    b.responseText = text;
+    b.status = status;
+    b.hasAnimated = true;
+    return b;
+}
+
+QByteArray sse(const QJsonObject &object, const QByteArray &event = {})
+{
+    QByteArray out;
+    if (!event.isEmpty())
+        out += "event: " + event + "\n";
+    return out + "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QByteArray phaseLine(const QString &phase, const QString &status, const QString &title)
+{
+    return sse(QJsonObject{{u"type"_s, u"phase"_s},
+                           {u"phase"_s, phase},
+                           {u"status"_s, status},
+                           {u"title"_s, title},
+                           {u"description"_s, title}},
+               "phase");
+}
+
+QByteArray tokenLine(const QString &text)
+{
+    return sse(QJsonObject{{u"token"_s, text}});
+}
+
+const QString kSkyAnswer =
+    u"The sky looks blue because air scatters short, blue light far more than red. "
+    "Sunlight holds every colour, but on its way through the atmosphere the blue part bounces around "
+    "and reaches your eyes from all directions. "
+    "At sunset the light crosses much more air, so the blue is scattered away and the reds remain."_s;
+
+// Items of a view by object name, through the visual tree (delegates have no
+// object parent to search).
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    if (root->objectName() == name)
+        out.append(root);
+    for (auto *child : root->childItems())
+        out.append(findItems(child, name));
+    return out;
+}
+
+int visibleCount(const QList<QQuickItem *> &items)
+{
+    return int(std::count_if(items.cbegin(), items.cend(), [](QQuickItem *i) { return i->isVisible(); }));
+}
+
+} // namespace
+
+class TestConversationView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestBackend> _backend;
+    std::unique_ptr<FakeIdentityGuard> _identity;
+    std::unique_ptr<ManualClockGuard> _clock;
+    std::unique_ptr<ChatHomeState> _state;
+
+    standin::ChatArea &chat() { return *(**_backend).area<standin::ChatArea>(); }
+
+    template<typename Pred>
+    bool pump(Pred done, int realMs = 8000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > realMs)
+                return false;
+            (*_clock)->advance(10);
+            QTest::qWait(1);
+        }
+        return true;
+    }
+
+    template<typename T>
+    T await(QCoro::Task<T> task)
+    {
+        TaskProbe<T> probe(std::move(task));
+        [&] { QVERIFY(pump([&] { return probe.done(); })); }();
+        if constexpr (!std::is_void_v<T>)
+            return probe.result();
+    }
+
+    ChatHomeState &open()
+    {
+        _state = std::make_unique<ChatHomeState>();
+        await(_state->initialize(ChatHomeState::Arguments{{}, {}, {}, {}}));
+        _state->setNarrationEnabled(false);
+        return *_state;
+    }
+
+    void send(const QString &text)
+    {
+        _state->setInputText(text);
+        await(_state->sendCurrentMessage(u"send_button"_s));
+    }
+
+    void scriptStream(QList<Chunk> chunks, bool keepOpen = false)
+    {
+        Response r;
+        r.status = 200;
+        r.withHeader("Content-Type", "text/event-stream");
+        r.chunks = std::move(chunks);
+        r.keepStreamOpen = keepOpen;
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, r);
+    }
+
+    // A person's question with a revealed answer, a failed answer and an
+    // answer still being written with a phase running.
+    void playConversation(ChatHomeState &state)
+    {
+        scriptStream({Chunk{phaseLine(u"understanding"_s, u"running"_s, u"Understanding"_s), 0},
+                      Chunk{phaseLine(u"understanding"_s, u"completed"_s, u"Understanding"_s), 0},
+                      Chunk{tokenLine(kSkyAnswer), 0}, Chunk{"data: [DONE]\n\n", 0}});
+        send(u"Why is the sky blue?"_s);
+        QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && state.chatsMessages.at(1).status == u"success"_s; }));
+        QVERIFY(pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(1) >= 3; }));
+
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
+        send(u"Does that work on Mars too?"_s);
+        QVERIFY(pump([&] { return state.chatsMessages.size() == 4 && state.chatsMessages.at(3).status == u"failed"_s; }));
+
+        scriptStream({Chunk{phaseLine(u"search"_s, u"running"_s, u"Looking it up"_s), 0}}, true);
+        send(u"And what colour is a sunset there?"_s);
+        QVERIFY(pump([&] { return !state.agentPhases(state.chatsMessages.at(5).bubbleId).isEmpty(); }));
+        QCOMPARE(state.chatsMessages.at(5).status, std::optional<QString>(u"processing"_s));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
+
+    void init()
+    {
+        _stores = std::make_unique<FreshStores>();
+        _backend = std::make_unique<TestBackend>();
+        _clock = std::make_unique<ManualClockGuard>();
+        (*_clock)->setNow(1'760'000'000'000);
+        _identity = std::make_unique<FakeIdentityGuard>();
+        (*_identity)->signedIn = true;
+        (*_identity)->idToken = (**_backend).demoToken();
+        chat().eventPauseMs = 0;
+        SessionManagementService::resetForTesting();
+        AnalyticsSink::setInstance(std::make_shared<RecordingAnalyticsSink>());
+        MixpanelAnalyticsService::resetForTesting();
+        await(MixpanelAnalyticsService::instance().initialize());
+        AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
+        AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
+        MicrophonePermission::setInstance(std::make_shared<FakeMicrophonePermission>());
+        TTSService::resetClassStateForTesting();
+        VoiceRecordingService::resetForTesting();
+        await(Preferences::instance().saveUserToken((**_backend).demoToken()));
+        await(Preferences::instance().saveUserId((**_backend).demo().userId));
+    }
+
+    void cleanup()
+    {
+        if (_state)
+            _state->dispose();
+        pump([] { return false; }, 30);
+        _state.reset();
+        VoiceRecordingService::resetForTesting();
+        TTSService::resetClassStateForTesting();
+        AudioPlayer::setFactory(nullptr);
+        AudioRecorder::setFactory(nullptr);
+        MicrophonePermission::setInstance(nullptr);
+        _identity.reset();
+        _clock.reset();
+        _backend.reset();
+        _stores.reset();
+    }
+
+    // --- the list model ---------------------------------------------------
+
+    void rowsCarryTheirDecisions()
+    {
+        ChatHomeState state;
+        state.chatsMessages = {answer(1, u"Welcome back."_s), person(2, u"hi"_s), answer(3, u"Hello."_s),
+                               answer(4, QString(), u"failed"_s)};
+        ChatMessageListModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setState(&state);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.row(0).opensAssistantRun, true);
+        QCOMPARE(model.row(0).isLatestAssistant, false);
+        QCOMPARE(model.row(1).showsTimeLabel, true);
+        QVERIFY(!model.row(1).timeLabel.isEmpty());
+        QCOMPARE(model.row(2).opensAssistantRun, true);
+        QCOMPARE(model.row(3).opensAssistantRun, false); // second answer in a row
+        QCOMPARE(model.row(3).isLatestAssistant, true);
+        QCOMPARE(model.row(3).assistantContent, u"failed"_s);
+        QCOMPARE(model.row(3).showsRetry, true);
+        QCOMPARE(model.row(2).renderMode, u"PlainText"_s);
+        QCOMPARE(model.row(2).renderText, u"Hello."_s);
+        QCOMPARE(model.data(model.index(2), ChatMessageListModel::AnimateEntryRole).toBool(), true);
+        model.markEntered(3);
+        QCOMPARE(model.data(model.index(2), ChatMessageListModel::AnimateEntryRole).toBool(), false);
+    }
+
+    void onlyChangedRowsAreReported()
+    {
+        ChatHomeState state;
+        state.chatsMessages = {person(1, u"one"_s), answer(2, u"First."_s), person(3, u"two"_s)};
+        ChatMessageListModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setState(&state);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        // A new placeholder: one insertion; the previous last bubble changes
+        // (no longer last), the rest stays.
+        state.chatsMessages.append(answer(4, QString(), u"processing"_s));
+        Q_EMIT state.stateChanged();
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model.row(3).assistantContent, u"processing"_s);
+        QVERIFY(!model.row(2).isLast);
+        // The previous last bubble and the previous latest answer change.
+        for (const auto &c : std::as_const(changed))
+            QVERIFY(c.at(0).toModelIndex().row() == 1 || c.at(0).toModelIndex().row() == 2);
+        QVERIFY(!changed.isEmpty());
+
+        // Text streaming into a processing bubble changes nothing drawn.
+        changed.clear();
+        state.chatsMessages[3].responseText = u"The sky"_s;
+        Q_EMIT state.stateChanged();
+        QCOMPARE(changed.size(), 0);
+
+        // The answer completes: that row alone.
+        state.chatsMessages[3].responseText = u"The sky is blue. It scatters light."_s;
+        state.chatsMessages[3].status = u"success"_s;
+        Q_EMIT state.stateChanged();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
+
+        // The reveal of that answer: that row alone.
+        changed.clear();
+        state.sentenceReveal()->startReveal(3, *state.chatsMessages[3].responseText, false);
+        QVERIFY(!changed.isEmpty());
+        for (const auto &c : std::as_const(changed))
+            QCOMPARE(c.at(0).toModelIndex().row(), 3);
+        QCOMPARE(model.row(3).renderMode, u"RevealedSentences"_s);
+        QCOMPARE(model.row(3).visibleCount, 1);
+        state.sentenceReveal()->dispose();
+
+        // A deleted bubble: one removal.
+        state.chatsMessages.removeAt(1);
+        Q_EMIT state.stateChanged();
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model.rowCount(), 3);
+    }
+
+    void unidentifiedBubblesResetTheList()
+    {
+        ChatHomeState state;
+        ChatMessageListModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setState(&state);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        state.chatsMessages = {person(0, u"a"_s), person(0, u"b"_s)};
+        Q_EMIT state.stateChanged();
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    void phasesTurnOnlyWhileTheAnswerIsWritten()
+    {
+        auto &state = open();
+        ChatMessageListModel model;
+        model.setState(&state);
+        scriptStream({Chunk{phaseLine(u"search"_s, u"running"_s, u"Looking it up"_s), 0}}, true);
+        send(u"hello"_s);
+        QVERIFY(pump([&] { return model.rowCount() == 2 && model.row(1).phasesVisible; }));
+        QCOMPARE(model.row(1).assistantContent, u"processing"_s);
+        QVERIFY(!model.row(0).phasesVisible);
+    }
+
+    void retryOfAFailedAnswerStreamsAgain()
+    {
+        auto &state = open();
+        ChatMessageListModel model;
+        model.setState(&state);
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
+        send(u"hello"_s);
+        QVERIFY(pump([&] { return model.rowCount() == 2 && model.row(1).showsRetry; }));
+        state.retryMessage(1);
+        QVERIFY(pump([&] { return state.chatsMessages.at(1).status == u"success"_s; }));
+        QCOMPARE(chat().messages.size(), 1); // the scripted failure was not recorded
+        QCOMPARE(chat().messages.last().value(u"message"_s).toString(), u"hello"_s);
+        QVERIFY(!model.row(1).showsRetry);
+    }
+
+    void retryWithoutAQuestionOnlyLogs()
+    {
+        auto &state = open();
+        state.chatsMessages = {answer(900, QString(), u"failed"_s)};
+        QTest::ignoreMessage(QtDebugMsg, "🔄 RETRY: Cannot retry - no user message found");
+        state.retryMessage(0);
+        QCOMPARE(state.chatsMessages.at(0).status, std::optional<QString>(u"failed"_s));
+        QVERIFY(chat().messages.isEmpty());
+    }
+
+    void narrationSwitchOffStopsAtOnce()
+    {
+        auto &state = open();
+        state.setNarrationEnabled(true);
+        state.toggleNarration();
+        QVERIFY(!state.isNarrationEnabled());
+        state.toggleNarration();
+        QVERIFY(state.isNarrationEnabled());
+    }
+
+    void starterPromptOpensTheTextInput()
+    {
+        auto &state = open();
+        QSignalSpy focus(&state, &ChatHomeState::focusInputRequested);
+        state.startConversationWithPrompt();
+        QVERIFY(state.isTextInputMode());
+        QVERIFY(!state.inputText().isEmpty());
+        QVERIFY(state.chatsMessages.isEmpty()); // not sent
+        QCOMPARE(focus.size(), 1);
+    }
+
+    // --- the views ---------------------------------------------------------
+
+    void componentsLoadCleanly_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::newRow("processing") << u"ChatProcessingIndicator"_s
+                                    << QVariantMap{{u"statusText"_s, u"Loading conversation..."_s}};
+        QTest::newRow("failed") << u"ChatFailedIndicator"_s
+                                << QVariantMap{{u"statusText"_s, u"We had trouble loading that response."_s}};
+        QTest::newRow("retry") << u"ChatRetryButton"_s << QVariantMap{};
+        QTest::newRow("phases") << u"AgentPhasesWidget"_s << QVariantMap{{u"indicatorVisible"_s, true}};
+        QTest::newRow("renderer, sentences")
+            << u"ChatMessageRendererWidget"_s
+            << QVariantMap{{u"width"_s, 320},
+                           {u"renderMode"_s, u"RevealedSentences"_s},
+                           {u"sentences"_s, QStringList{u"One **bold** step."_s, u"Two."_s, u"Three."_s}},
+                           {u"visibleCount"_s, 2}};
+        QTest::newRow("renderer, processing") << u"ChatMessageRendererWidget"_s
+                                              << QVariantMap{{u"width"_s, 320}, {u"renderMode"_s, u"Processing"_s}};
+        QTest::newRow("user bubble") << u"UserBubble"_s
+                                     << QVariantMap{{u"width"_s, 280},
+                                                    {u"text"_s, u"hello"_s},
+                                                    {u"imagePath"_s, u"/no/such/picture.jpg"_s},
+                                                    {u"pictureReadable"_s, false},
+                                                    {u"showsTimeLabel"_s, true},
+                                                    {u"timeLabel"_s, u"09:41 am"_s}};
+        QTest::newRow("assistant bubble") << u"AssistantBubble"_s
+                                          << QVariantMap{{u"width"_s, 300},
+                                                         {u"assistantContent"_s, u"failed"_s},
+                                                         {u"showsRetry"_s, true}};
+        QTest::newRow("loading overlay") << u"SessionLoadingOverlay"_s
+                                         << QVariantMap{{u"width"_s, 400}, {u"height"_s, 600}, {u"active"_s, true}};
+        QTest::newRow("info sheet") << u"TovanaInfoSheet"_s << QVariantMap{};
+        QTest::newRow("action sheet") << u"MessageActionSheet"_s << QVariantMap{};
+    }
+    void componentsLoadCleanly()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, properties);
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Chat"_s, type, properties);
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QTest::qWait(50);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    void rendererRevealsSentencesWithoutRedrawingShownOnes()
+    {
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Chat"_s, u"ChatMessageRendererWidget"_s,
+            {{u"width"_s, 320},
+             {u"renderMode"_s, u"RevealedSentences"_s},
+             {u"sentences"_s, QStringList{u"One."_s, u"Two."_s, u"Three."_s, u"Four."_s, u"Five."_s}},
+             {u"visibleCount"_s, 2}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto sentences = [&] { return findItems(root, u"sentence"_s); };
+        QCOMPARE(sentences().size(), 2);
+        QPointer<QQuickItem> first = sentences().first();
+        root->setProperty("visibleCount", 3);
+        QCOMPARE(sentences().size(), 3);
+        QVERIFY(first); // the shown sentence kept its item: no second fade
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    void pageLoadsEmptyWithItsController()
+    {
+        auto &state = open();
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+            {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 420},
+             {u"height"_s, 760}},
+            u"chat_home_empty"_s));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        auto *logo = page->findChild<QQuickItem *>(u"heroLogo"_s);
+        QVERIFY(logo && logo->isVisible());
+        QVERIFY(page->findChild<QQuickItem *>(u"sideMenuButton"_s));
+        for (const char *fn : {"closeTextInputMode", "toggleTextInputMode", "toggleTextInputMode"})
+            QVERIFY(QMetaObject::invokeMethod(page, fn));
+        QVERIFY(!state.isTextInputMode());
+        QVERIFY(page->findChild<QQuickItem *>(u"bottomBar"_s)->height() > 0);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    void pageShowsAConversation()
+    {
+        auto &state = open();
+        playConversation(state);
+
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+            {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 420},
+             {u"height"_s, 860}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        // Let the entrances and fades settle.
+        QTest::qWait(1500);
+
+        const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            helper.window()->grabWindow().save(dir + u"/chat_home_conversation.png"_s);
+        }
+
+        auto *list = page->findChild<QQuickItem *>(u"conversation"_s);
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->property("count").toInt(), 6);
+        QCOMPARE(visibleCount(findItems(page, u"retryButton"_s)), 1);
+        QCOMPARE(visibleCount(findItems(page, u"processingIndicator"_s)), 1);
+        QCOMPARE(visibleCount(findItems(page, u"nameRow"_s)), 3);
+        QCOMPARE(visibleCount(findItems(page, u"narrationSwitch"_s)), 1);
+        QVERIFY(visibleCount(findItems(page, u"sentence"_s)) >= 2);
+
+        // A long press on the person's first bubble opens the sheet with its
+        // entries.
+        QVERIFY(QMetaObject::invokeMethod(page, "showMessageActions", Q_ARG(QVariant, 0)));
+        auto *sheet = page->findChild<QObject *>(u"messageActionSheet"_s);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QStringList titles;
+        for (const auto &e : sheet->property("entries").toList())
+            titles.append(e.toMap().value(u"title"_s).toString());
+        QCOMPARE(titles, (QStringList{u"Copy text"_s, u"Delete message"_s, u"Save message"_s}));
+        QVERIFY(helper.warnings().isEmpty());
+
+    }
+};
+
+QTEST_MAIN(TestConversationView)
+#include "tst_conversation_view.moc"

@@ -1,0 +1,235 @@
+#include "tst_post_auth_gate_fixture.h"
+
+#include "signin/phone_verification_controller.h"
+#include "signin/post_auth_gate.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+using namespace tovana;
+using namespace tovana::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPartyId = u"pending_party_join_id"_s;
+const QString kShareCode = u"pending_party_join_share_code"_s;
+const QString kIntent = u"pending_party_join_intent"_s;
+
+void runGate(QObject *context = nullptr)
+{
+    TaskProbe<void> gate(PostAuthGate::navigate(context));
+    QVERIFY(gate.wait(10000));
+}
+
+} // namespace
+
+class TestPostAuthGate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void missingCredentialsGoBackToSignIn_data()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<bool>("withUserId");
+        QTest::newRow("token only") << true << false;
+        QTest::newRow("user id only") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void missingCredentialsGoBackToSignIn()
+    {
+        QFETCH(bool, withToken);
+        QFETCH(bool, withUserId);
+        GateFixture f;
+        if (withToken) {
+            TaskProbe<void> save(Preferences::instance().saveUserToken(f.backend->demoToken()));
+            QVERIFY(save.wait());
+        }
+        if (withUserId) {
+            TaskProbe<void> save(Preferences::instance().saveUserId(f.backend->demo().userId));
+            QVERIFY(save.wait());
+        }
+        runGate();
+        QCOMPARE(f.pages(), QStringList{u"UnifiedAuthScreen"_s});
+        QVERIFY(f.backend.http().requestsTo(u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId))
+                    .isEmpty());
+    }
+
+    void unverifiedPhoneOpensVerificationAndKeepsPendingParty_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404") << 404 << QByteArray(R"({"error":"not found"})");
+        QTest::newRow("verified false") << 200 << QByteArray(R"({"phone_verified":false})");
+        QTest::newRow("flag absent") << 200 << QByteArray(R"({"user_id":"x"})");
+        QTest::newRow("empty body") << 200 << QByteArray();
+        QTest::newRow("html page") << 200 << QByteArray("<html>oops</html>");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"phone_verified":true})");
+    }
+    void unverifiedPhoneOpensVerificationAndKeepsPendingParty()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        GateFixture f;
+        f.signIn();
+        Preferences::instance().savePartyJoinId(u"p-7"_s);
+        standin::Response answer = standin::Response::text(body, status, "application/json");
+        f.backend.http().script("GET", u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId), answer);
+        runGate();
+        QCOMPARE(f.pages(), QStringList{u"PhoneVerificationScreen"_s});
+        // The route names only a key: the token never travels in the arguments.
+        const auto arguments = f.topArguments();
+        QCOMPARE(arguments.keys(), QStringList{u"session"_s});
+        QCOMPARE(f.stored(kPartyId), u"p-7"_s);
+        // No handle generation before the phone check passes.
+        QVERIFY(f.backend.http().requestsTo(u"/getUserInfo"_s).isEmpty());
+    }
+
+    void backingOutOfPhoneVerificationSignsOut()
+    {
+        GateFixture f;
+        FakeIdentityGuard identity;
+        f.signIn();
+        f.signin().verifiedPhones.clear();
+        runGate();
+        QCOMPARE(f.pages(), QStringList{u"PhoneVerificationScreen"_s});
+
+        PhoneVerificationController screen;
+        screen.setSession(f.topArguments().value(u"session"_s).toString());
+        screen.back();
+        QTRY_COMPARE(f.pages(), QStringList{u"UnifiedAuthScreen"_s});
+        QCOMPARE(identity->signOutCount, 1);
+        QVERIFY(!f.storedToken() || f.storedToken()->isEmpty());
+        QVERIFY(!f.stored(u"user_id"_s));
+    }
+
+    void verifyingThePhoneRunsTheGateAgain()
+    {
+        GateFixture f;
+        f.signIn();
+        f.signin().verifiedPhones.clear();
+        runGate();
+        QCOMPARE(f.pages(), QStringList{u"PhoneVerificationScreen"_s});
+
+        PhoneVerificationController screen;
+        screen.setSession(f.topArguments().value(u"session"_s).toString());
+        screen.setPhoneText(u"(415) 555-0123"_s);
+        screen.sendVerificationCode();
+        QTRY_COMPARE(screen.step(), int(PhoneVerificationController::EnterCode));
+        const auto code = f.signin().lastCodeFor(u"+14155550123"_s);
+        QCOMPARE(code.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            screen.codeBoxEdited(i, code.mid(i, 1));
+        // The gate asks the server once more, finds the number verified and goes home.
+        QTRY_COMPARE(f.pages(), QStringList{u"ChatHomeWrapper"_s});
+        QCOMPARE(f.backend.http()
+                     .requestsTo(u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId))
+                     .size(),
+                 2);
+    }
+
+    void pendingPartyRouting_data()
+    {
+        QTest::addColumn<QString>("partyId");
+        QTest::addColumn<QString>("shareCode");
+        QTest::addColumn<QString>("storedIntent");
+        QTest::addColumn<QString>("statusIntent"); // empty: the status request fails
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("lobbyParty");
+        QTest::addColumn<QString>("lobbyIntent");
+        QTest::addColumn<int>("lookups");
+
+        QTest::newRow("id, status fails") << u"p-9"_s << QString() << QString() << QString() << u"PartyLobbyScreen"_s
+                                         << u"p-9"_s << u"make_friends"_s << 0;
+        QTest::newRow("id, stored intent") << u"p-9"_s << QString() << u"dating"_s << u"bible_study"_s
+                                           << u"PartyLobbyScreen"_s << u"p-9"_s << u"dating"_s << 0;
+        QTest::newRow("id, intent from status") << u"p-9"_s << QString() << QString() << u"bible_study"_s
+                                                << u"PartyLobbyScreen"_s << u"p-9"_s << u"bible_study"_s << 0;
+        QTest::newRow("share code resolves") << QString() << u"PARTY1"_s << QString() << QString()
+                                             << u"PartyLobbyScreen"_s << u"p-1"_s << u"bible_study"_s << 1;
+        QTest::newRow("share code unknown") << QString() << u"NOPE"_s << QString() << QString()
+                                            << u"ChatHomeWrapper"_s << QString() << QString() << 1;
+        QTest::newRow("share code not valid") << QString() << u"../admin"_s << QString() << QString()
+                                              << u"ChatHomeWrapper"_s << QString() << QString() << 0;
+        QTest::newRow("only a stale intent") << QString() << QString() << u"dating"_s << QString()
+                                             << u"ChatHomeWrapper"_s << QString() << QString() << 0;
+    }
+    void pendingPartyRouting()
+    {
+        QFETCH(QString, partyId);
+        QFETCH(QString, shareCode);
+        QFETCH(QString, storedIntent);
+        QFETCH(QString, statusIntent);
+        QFETCH(QString, page);
+        QFETCH(QString, lobbyParty);
+        QFETCH(QString, lobbyIntent);
+        QFETCH(int, lookups);
+
+        GateFixture f;
+        f.signIn();
+        QStringList infoPaths;
+        QStringList statusAuth;
+        f.backend.http().route("GET", u"/party/info/{code}"_s, [&](const standin::Request &r) {
+            infoPaths.append(r.path);
+            if (r.params.value(u"code"_s) == u"PARTY1"_s)
+                return standin::Response::json(QJsonObject{{u"party_id"_s, u"p-1"_s}, {u"intent"_s, u"bible_study"_s}});
+            return standin::Response::error(404, u"Party not found"_s);
+        });
+        f.backend.http().route("GET", u"/party/{id}/status"_s, [&](const standin::Request &r) {
+            statusAuth.append(QString::fromUtf8(r.header("Authorization")));
+            if (statusIntent.isEmpty())
+                return standin::Response::error(500, u"down"_s);
+            return standin::Response::json(QJsonObject{{u"status"_s, u"waiting"_s}, {u"intent"_s, statusIntent}});
+        });
+        if (!partyId.isEmpty())
+            Preferences::instance().savePartyJoinId(partyId);
+        if (!shareCode.isEmpty())
+            Preferences::instance().savePartyJoinShareCode(shareCode);
+        if (!storedIntent.isEmpty())
+            Preferences::instance().savePartyJoinIntent(storedIntent);
+
+        runGate();
+        QCOMPARE(f.pages(), QStringList{page});
+        if (page == u"PartyLobbyScreen"_s) {
+            QCOMPARE(f.topArguments().value(u"partyId"_s).toString(), lobbyParty);
+            QCOMPARE(f.topArguments().value(u"intent"_s).toString(), lobbyIntent);
+        }
+        QCOMPARE(infoPaths.size(), lookups);
+        if (!statusAuth.isEmpty())
+            QVERIFY(statusAuth.constFirst().startsWith(u"Bearer ey"_s));
+        if (!storedIntent.isEmpty() && !partyId.isEmpty())
+            QVERIFY(statusAuth.isEmpty());
+        QVERIFY(!f.stored(kPartyId));
+        QVERIFY(!f.stored(kShareCode));
+        QVERIFY(!f.stored(kIntent));
+    }
+
+    void verifiedRunStartsHandleGenerationWithoutWaiting()
+    {
+        GateFixture f;
+        f.signIn();
+        runGate();
+        QCOMPARE(f.pages(), QStringList{u"ChatHomeWrapper"_s});
+        // The demo account has a handle: one look at the user record, nothing generated.
+        QTRY_COMPARE(f.shell.events(u"handle_autogen_skipped_exists"_s).size(), 1);
+        QCOMPARE(f.backend.http().requestsTo(u"/getUserInfo"_s).size(), 1);
+    }
+
+    void screenGoneMeansNoNavigationButKeysAreConsumed()
+    {
+        GateFixture f;
+        f.signIn();
+        Preferences::instance().savePartyJoinId(u"p-3"_s);
+        Preferences::instance().savePartyJoinIntent(u"dating"_s);
+        auto *screen = new QObject;
+        TaskProbe<void> gate(PostAuthGate::navigate(screen));
+        delete screen;
+        QVERIFY(gate.wait(10000));
+        QCOMPARE(f.pages(), QStringList{u"Home"_s});
+        QVERIFY(!f.stored(kPartyId));
+        QVERIFY(!f.stored(kIntent));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostAuthGate)
+#include "tst_post_auth_gate.moc"

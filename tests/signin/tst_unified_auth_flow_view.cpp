@@ -1,0 +1,135 @@
+// UnifiedAuthFlow.qml loads without warnings in every mode and shows the
+// parts of each mode.
+#include "signin/unified_auth_flow_state.h"
+
+#include "fake_identity_client.h"
+#include "qml_load_helper.h"
+#include "test_backend.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+class TestUnifiedAuthFlowView : public QObject
+{
+    Q_OBJECT
+
+    static bool shown(QObject *root, const char *name)
+    {
+        auto *item = root->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+
+private Q_SLOTS:
+    void loads_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("email") << int(AuthMode::email) << QString()
+                               << QStringList { u"header"_s, u"emailField"_s, u"submitButton"_s }
+                               << QStringList { u"passwordField"_s, u"readOnlyEmail"_s, u"forgotPassword"_s,
+                                                u"biometricBlock"_s, u"errorCard"_s };
+        QTest::newRow("password") << int(AuthMode::password) << u"ada@example.com"_s
+                                  << QStringList { u"passwordField"_s, u"readOnlyEmail"_s, u"forgotPassword"_s }
+                                  << QStringList { u"emailField"_s, u"nameFields"_s, u"passwordRules"_s };
+        QTest::newRow("signup") << int(AuthMode::signup) << u"ada@example.com"_s
+                                << QStringList { u"passwordField"_s, u"nameFields"_s, u"readOnlyEmail"_s }
+                                << QStringList { u"emailField"_s, u"forgotPassword"_s, u"passwordRules"_s };
+    }
+    void loads()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, email);
+        QFETCH(QStringList, visible);
+        QFETCH(QStringList, hidden);
+
+        FreshStores stores;
+        FakeIdentityGuard identity;
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.SignIn"_s, u"UnifiedAuthFlow"_s,
+                                     { { u"mode"_s, mode }, { u"email"_s, email } },
+                                     u"unified_auth_flow_"_s + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(root);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+        for (const auto &name : visible)
+            QVERIFY2(shown(root, name.toLatin1().constData()), qPrintable(name));
+        for (const auto &name : hidden)
+            QVERIFY2(!shown(root, name.toLatin1().constData()), qPrintable(name));
+
+        auto *flow = root->property("controller").value<UnifiedAuthFlowState *>();
+        QVERIFY(flow);
+        QCOMPARE(int(flow->mode()), mode);
+        if (!email.isEmpty())
+            QCOMPARE(flow->emailText(), email);
+        if (flow->mode() == AuthMode::signup) {
+            flow->setPasswordText(u"abc"_s);
+            QVERIFY(shown(root, "passwordRules"));
+        }
+        if (flow->mode() == AuthMode::email) {
+            flow->setEmailText(u"ada"_s);
+            QVERIFY(shown(root, "emailSuggestions"));
+            flow->applyEmailSuggestion(flow->emailSuggestions().first());
+            QVERIFY(!shown(root, "emailSuggestions"));
+        }
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    void opensTheDialogs()
+    {
+        FreshStores stores;
+        FakeIdentityGuard identity;
+        // Opening the reset dialog asks for a reset code.
+        identity->onResetPassword = [](const QString &) {
+            return ResetPasswordResult { false, u"CONFIRM_RESET_PASSWORD_WITH_CODE"_s };
+        };
+        QmlLoadHelper helper;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Host.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(import QtQuick
+import Tovana.SignIn
+
+Window {
+    width: 420
+    height: 720
+    visible: true
+    UnifiedAuthFlow {
+        objectName: "flow"
+        anchors.fill: parent
+        mode: 2 // the password step
+        email: "ada@example.com"
+    }
+}
+)");
+        file.close();
+        auto *window = helper.load(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
+        auto *root = window->findChild<QObject *>(u"flow"_s);
+        QVERIFY(root);
+        auto *flow = root->property("controller").value<UnifiedAuthFlowState *>();
+        QVERIFY(flow);
+
+        const auto openPopups = [root](const char *name) {
+            auto *popup = root->findChild<QObject *>(QString::fromLatin1(name));
+            return popup && popup->property("opened").toBool() ? 1 : 0;
+        };
+        flow->showForgotPasswordDialog();
+        QTRY_COMPARE(openPopups("forgotPasswordDialog"), 1);
+
+        Q_EMIT flow->verificationDialogRequested(u"ada@example.com"_s);
+        QTRY_COMPARE(openPopups("verificationDialog"), 1);
+        Q_EMIT flow->verificationDialogCloseRequested();
+        QTRY_COMPARE(openPopups("verificationDialog"), 0);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestUnifiedAuthFlowView)
+#include "tst_unified_auth_flow_view.moc"
