@@ -66,13 +66,6 @@ void StandinBackend::registerCoreRoutes()
     _http.route("GET", u"/health"_s, [](const Request &) {
         return Response::json(QJsonObject{{u"status"_s, u"ok"_s}});
     });
-    // Only the stand-in has this: a developer run of the app signs the demo
-    // account in with a fresh token instead of going through the identity service.
-    _http.route("POST", u"/_standin/dev-token"_s, [this](const Request &) {
-        return Response::json(QJsonObject{{u"token"_s, demoToken()}, {u"user_id"_s, _demo.userId},
-                                          {u"first_name"_s, _demo.firstName}, {u"last_name"_s, _demo.lastName},
-                                          {u"email"_s, _demo.email}});
-    });
 }
 
 } // namespace tovana::standin
