@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-const QRegularExpression &specialCharacter()
-{
-    static const QRegularExpression pattern(uR"([!@#$%^&*(),.?":{}|<>])"_s);
-    return pattern;
-}
-
 QString errorText(const std::exception &error)
 {
     if (const auto *auth = dynamic_cast<const AuthException *>(&error))
@@ -32,7 +26,9 @@ QString errorText(const std::exception &error)
 
 ForgotPasswordDialogController::ForgotPasswordDialogController(QObject *parent)
     : QObject(parent)
+    , _countdown(new ResendCountdown(kResendSeconds, this))
 {
+    connect(_countdown, &ResendCountdown::changed, this, &ForgotPasswordDialogController::resendStateChanged);
     for (int i = 0; i < kCodeLength; ++i)
         _digits.append(QString());
 }
@@ -52,11 +48,7 @@ void ForgotPasswordDialogController::setNewPassword(const QString &password)
     if (_newPassword == password)
         return;
     _newPassword = password;
-    _hasMinLength = password.size() >= 8;
-    _hasUppercase = std::any_of(password.begin(), password.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-    _hasLowercase = std::any_of(password.begin(), password.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
-    _hasNumber = std::any_of(password.begin(), password.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    _hasSpecialChar = specialCharacter().match(password).hasMatch();
+    _rules = PasswordRules::evaluate(password);
     Q_EMIT newPasswordChanged();
 }
 
@@ -76,14 +68,14 @@ QVariantList ForgotPasswordDialogController::rules() const
         entry.insert(u"met"_s, met);
         return QVariant(entry);
     };
-    return {rule(u"At least 8 characters"_s, _hasMinLength), rule(u"One uppercase letter"_s, _hasUppercase),
-            rule(u"One lowercase letter"_s, _hasLowercase), rule(u"One number"_s, _hasNumber),
-            rule(u"One special character"_s, _hasSpecialChar)};
+    return {rule(u"At least 8 characters"_s, _rules.hasMinLength), rule(u"One uppercase letter"_s, _rules.hasUppercase),
+            rule(u"One lowercase letter"_s, _rules.hasLowercase), rule(u"One number"_s, _rules.hasNumber),
+            rule(u"One special character"_s, _rules.hasSpecialChar)};
 }
 
 QString ForgotPasswordDialogController::resendLabel() const
 {
-    return _canResend ? u"Resend verification code"_s : u"Resend in %1s"_s.arg(_resendCountdown);
+    return canResend() ? u"Resend verification code"_s : u"Resend in %1s"_s.arg(resendCountdown());
 }
 
 void ForgotPasswordDialogController::_setBusy(bool busy)
@@ -120,19 +112,14 @@ void ForgotPasswordDialogController::start()
     setNewPassword(QString());
     setConfirmPassword(QString());
     _setBusy(false);
-    if (_timer)
-        _timer->stop();
-    _canResend = false;
-    _resendCountdown = kResendSeconds;
-    Q_EMIT resendStateChanged();
+    _countdown->reset();
     sendCode();
 }
 
 void ForgotPasswordDialogController::stop()
 {
     _open = false;
-    if (_timer)
-        _timer->stop();
+    _countdown->stop();
 }
 
 void ForgotPasswordDialogController::_close()
@@ -159,7 +146,7 @@ QCoro::Task<> ForgotPasswordDialogController::sendCode()
             co_return;
         _setBusy(false);
         if (stillOpen()) {
-            _startCountdown();
+            _countdown->start();
             _focus(0);
         }
         _track(u"auth_password_reset_code_sent"_s);
@@ -191,7 +178,7 @@ void ForgotPasswordDialogController::resend()
 
 QCoro::Task<> ForgotPasswordDialogController::runResend()
 {
-    if (!_canResend || _isBusy)
+    if (!canResend() || _isBusy)
         co_return;
     QPointer<ForgotPasswordDialogController> self(this);
     const int generation = _generation;
@@ -203,7 +190,7 @@ QCoro::Task<> ForgotPasswordDialogController::runResend()
         if (!self)
             co_return;
         if (stillOpen())
-            _startCountdown();
+            _countdown->start();
         ToastHub::instance().showToast(u"Reset code resent"_s, ToastHub::Type::Success);
         _track(u"auth_password_reset_code_resent"_s);
     } catch (const std::exception &) {
@@ -303,33 +290,6 @@ void ForgotPasswordDialogController::setBoxText(int index, const QString &text)
     } else if (index > 0) {
         _focus(index - 1);
     }
-}
-
-void ForgotPasswordDialogController::_startCountdown()
-{
-    _canResend = false;
-    _resendCountdown = kResendSeconds;
-    Q_EMIT resendStateChanged();
-    if (!_timer) {
-        _timer = Clock::instance().createTimer(this);
-        _timer->setSingleShot(false);
-        connect(_timer, &ClockTimer::timeout, this, &ForgotPasswordDialogController::_tick);
-    }
-    _timer->start(1000);
-}
-
-void ForgotPasswordDialogController::_tick()
-{
-    if (!_open || _resendCountdown <= 0) {
-        _timer->stop();
-        return;
-    }
-    --_resendCountdown;
-    if (_resendCountdown == 0) {
-        _canResend = true;
-        _timer->stop();
-    }
-    Q_EMIT resendStateChanged();
 }
 
 } // namespace tovana

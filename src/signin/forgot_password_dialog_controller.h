@@ -8,6 +8,9 @@
 
 #include <QCoroTask>
 
+#include "password_rules.h"
+#include "resend_countdown.h"
+
 namespace tovana {
 
 class ClockTimer;
@@ -56,15 +59,15 @@ public:
     [[nodiscard]] QString confirmPassword() const { return _confirmPassword; }
     void setConfirmPassword(const QString &password);
     [[nodiscard]] bool showRules() const { return !_newPassword.isEmpty(); }
-    [[nodiscard]] bool hasMinLength() const { return _hasMinLength; }
-    [[nodiscard]] bool hasUppercase() const { return _hasUppercase; }
-    [[nodiscard]] bool hasLowercase() const { return _hasLowercase; }
-    [[nodiscard]] bool hasNumber() const { return _hasNumber; }
-    [[nodiscard]] bool hasSpecialChar() const { return _hasSpecialChar; }
+    [[nodiscard]] bool hasMinLength() const { return _rules.hasMinLength; }
+    [[nodiscard]] bool hasUppercase() const { return _rules.hasUppercase; }
+    [[nodiscard]] bool hasLowercase() const { return _rules.hasLowercase; }
+    [[nodiscard]] bool hasNumber() const { return _rules.hasNumber; }
+    [[nodiscard]] bool hasSpecialChar() const { return _rules.hasSpecialChar; }
     [[nodiscard]] QVariantList rules() const;
     [[nodiscard]] bool isBusy() const { return _isBusy; }
-    [[nodiscard]] bool canResend() const { return _canResend; }
-    [[nodiscard]] int resendCountdown() const { return _resendCountdown; }
+    [[nodiscard]] bool canResend() const { return _countdown->canResend(); }
+    [[nodiscard]] int resendCountdown() const { return _countdown->remaining(); }
     [[nodiscard]] QString resendLabel() const;
     [[nodiscard]] int focusIndex() const { return _focusIndex; }
     // False once the dialog has closed; late answers then show nothing.
@@ -100,8 +103,6 @@ Q_SIGNALS:
 private:
     void _setBusy(bool busy);
     void _close();
-    void _startCountdown();
-    void _tick();
     void _focus(int index);
     void _track(const QString &event, QVariantMap properties = {});
 
@@ -109,18 +110,12 @@ private:
     QStringList _digits;
     QString _newPassword;
     QString _confirmPassword;
-    bool _hasMinLength = false;
-    bool _hasUppercase = false;
-    bool _hasLowercase = false;
-    bool _hasNumber = false;
-    bool _hasSpecialChar = false;
+    PasswordRules _rules;
     bool _open = false;
     int _generation = 0;
     bool _isBusy = false;
-    bool _canResend = false;
-    int _resendCountdown = kResendSeconds;
     int _focusIndex = 0;
-    QPointer<ClockTimer> _timer;
+    ResendCountdown *_countdown = nullptr;
 };
 
 } // namespace tovana

@@ -23,7 +23,9 @@ QString onlyDigits(const QString &text)
 
 GlassVerificationDialogController::GlassVerificationDialogController(QObject *parent)
     : QObject(parent)
+    , _countdown(new ResendCountdown(kResendSeconds, this))
 {
+    connect(_countdown, &ResendCountdown::changed, this, &GlassVerificationDialogController::resendStateChanged);
     for (int i = 0; i < kCodeLength; ++i)
         _digits.append(QString());
 }
@@ -40,7 +42,7 @@ void GlassVerificationDialogController::setEmail(const QString &email)
 
 QString GlassVerificationDialogController::resendLabel() const
 {
-    return _canResend ? u"Resend verification code"_s : u"Resend in %1s"_s.arg(_resendCountdown);
+    return canResend() ? u"Resend verification code"_s : u"Resend in %1s"_s.arg(resendCountdown());
 }
 
 void GlassVerificationDialogController::start()
@@ -56,7 +58,7 @@ void GlassVerificationDialogController::start()
         _isLocked = false;
         Q_EMIT isLockedChanged();
     }
-    _startResendCountdown();
+    _countdown->start();
     _focus(0);
     QVariantMap properties;
     properties.insert(u"email"_s, _email);
@@ -67,35 +69,7 @@ void GlassVerificationDialogController::start()
 
 void GlassVerificationDialogController::stop()
 {
-    if (_timer)
-        _timer->stop();
-}
-
-void GlassVerificationDialogController::_startResendCountdown()
-{
-    _canResend = false;
-    _resendCountdown = kResendSeconds;
-    Q_EMIT resendStateChanged();
-    if (!_timer) {
-        _timer = Clock::instance().createTimer(this);
-        _timer->setSingleShot(false);
-        connect(_timer, &ClockTimer::timeout, this, &GlassVerificationDialogController::_tick);
-    }
-    _timer->start(1000);
-}
-
-void GlassVerificationDialogController::_tick()
-{
-    if (_resendCountdown <= 0) {
-        _timer->stop();
-        return;
-    }
-    --_resendCountdown;
-    if (_resendCountdown == 0) {
-        _canResend = true;
-        _timer->stop();
-    }
-    Q_EMIT resendStateChanged();
+    _countdown->stop();
 }
 
 void GlassVerificationDialogController::_focus(int index)
@@ -191,7 +165,7 @@ void GlassVerificationDialogController::verify()
 
 void GlassVerificationDialogController::resend()
 {
-    if (!_canResend)
+    if (!canResend())
         return;
     QVariantMap properties;
     properties.insert(u"email"_s, _email);
@@ -200,7 +174,7 @@ void GlassVerificationDialogController::resend()
     properties.insert(u"action"_s, u"resend_requested"_s);
     MixpanelAnalyticsService::instance().track(u"auth_action"_s, properties);
     Q_EMIT resendRequested();
-    _startResendCountdown();
+    _countdown->start();
 }
 
 void GlassVerificationDialogController::requestClose()

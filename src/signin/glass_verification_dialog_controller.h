@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "resend_countdown.h"
+
 namespace tovana {
 
 class ClockTimer;
@@ -42,8 +44,8 @@ public:
     [[nodiscard]] bool codeComplete() const { return code().size() == kCodeLength; }
     [[nodiscard]] bool isVerifying() const { return _isVerifying; }
     [[nodiscard]] bool isLocked() const { return _isLocked; }
-    [[nodiscard]] bool canResend() const { return _canResend; }
-    [[nodiscard]] int resendCountdown() const { return _resendCountdown; }
+    [[nodiscard]] bool canResend() const { return _countdown->canResend(); }
+    [[nodiscard]] int resendCountdown() const { return _countdown->remaining(); }
     [[nodiscard]] QString resendLabel() const;
     // The box that should hold the keyboard focus (0-based).
     [[nodiscard]] int focusIndex() const { return _focusIndex; }
@@ -76,8 +78,6 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void _startResendCountdown();
-    void _tick();
     void _focus(int index);
     void _setDigit(int index, const QString &digit);
 
@@ -85,10 +85,8 @@ private:
     QStringList _digits;
     bool _isVerifying = false;
     bool _isLocked = false;
-    bool _canResend = false;
-    int _resendCountdown = kResendSeconds;
     int _focusIndex = 0;
-    QPointer<ClockTimer> _timer;
+    ResendCountdown *_countdown = nullptr;
 };
 
 } // namespace tovana
