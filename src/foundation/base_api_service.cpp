@@ -1,5 +1,6 @@
 #include "base_api_service.h"
 
+#include "json_read.h"
 #include "api_config.h"
 #include "check_connectivity.h"
 #include "jwt.h"
@@ -21,25 +22,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-// The text form of a JSON value, as the backend's "error" or "message" may be any.
-std::optional<QString> textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double:
-        return QString::number(value.toDouble());
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<QByteArray> encode(const std::optional<QJsonValue> &body)
 {
     if (!body)
@@ -166,9 +148,9 @@ ApiResponse<QJsonObject> BaseApiService::_parseErrorResponse(const HttpResponse 
     const auto document = QJsonDocument::fromJson(response.body, &error);
     if (error.error == QJsonParseError::NoError && document.isObject()) {
         const auto object = document.object();
-        if (auto text = textForm(object.value(u"error"_s)))
+        if (auto text = JsonRead::presentTextForm(object.value(u"error"_s)))
             return ApiResponse<QJsonObject>::error(*text);
-        if (auto text = textForm(object.value(u"message"_s)))
+        if (auto text = JsonRead::presentTextForm(object.value(u"message"_s)))
             return ApiResponse<QJsonObject>::error(*text);
         return ApiResponse<QJsonObject>::error(u"Error %1"_s.arg(response.statusCode));
     }

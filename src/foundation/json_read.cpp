@@ -92,6 +92,13 @@ QString JsonRead::textForm(const QJsonValue &value)
     }
 }
 
+std::optional<QString> JsonRead::presentTextForm(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return textForm(value);
+}
+
 QJsonValue JsonRead::orNull(const std::optional<QString> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);

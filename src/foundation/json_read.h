@@ -23,6 +23,9 @@ public:
     // decimal (integers without a fraction), true/false, "null", and compact
     // JSON for arrays and objects.
     [[nodiscard]] static QString textForm(const QJsonValue &value);
+    // The same, or nothing for null or an absent member (an error reply's
+    // "error" or "message" may be of any kind).
+    [[nodiscard]] static std::optional<QString> presentTextForm(const QJsonValue &value);
 
     // A member value for an optional field: the value or JSON null.
     [[nodiscard]] static QJsonValue orNull(const std::optional<QString> &value);

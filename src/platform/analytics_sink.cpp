@@ -104,4 +104,14 @@ QList<RecordingAnalyticsSink::Call> RecordingAnalyticsSink::callsOf(const QStrin
     return out;
 }
 
+QList<QVariantMap> RecordingAnalyticsSink::propertiesOf(const QString &eventName) const
+{
+    QList<QVariantMap> found;
+    for (const auto &call : tracked()) {
+        if (call.name == eventName)
+            found.append(call.properties);
+    }
+    return found;
+}
+
 } // namespace tovana

@@ -76,6 +76,8 @@ public:
 
     [[nodiscard]] QList<Call> tracked() const;
     [[nodiscard]] QList<Call> callsOf(const QString &op) const;
+    // The properties of every tracked event with this name, in order.
+    [[nodiscard]] QList<QVariantMap> propertiesOf(const QString &eventName) const;
 
     bool startFails = false;
     int startCount = 0;

@@ -1,5 +1,6 @@
 #include "invite_code_service.h"
 
+#include "foundation/json_read.h"
 #include "signin_logging.h"
 
 #include "foundation/check_connectivity.h"
@@ -20,23 +21,6 @@ namespace tovana {
 namespace {
 
 const QString kPendingInviteKey = u"pending_invite_code"_s;
-
-std::optional<QString> textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double:
-        return QString::number(value.toDouble());
-    case QJsonValue::Object:
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
-    default:
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -87,9 +71,9 @@ QCoro::Task<ApiResponse<InviteCompletionResult>> InviteCodeService::completeInvi
             const auto document = QJsonDocument::fromJson(response.body);
             if (document.isObject()) {
                 const auto object = document.object();
-                if (auto text = textForm(object.value(u"error"_s)))
+                if (auto text = JsonRead::presentTextForm(object.value(u"error"_s)))
                     error = *text;
-                else if (auto text = textForm(object.value(u"message"_s)))
+                else if (auto text = JsonRead::presentTextForm(object.value(u"message"_s)))
                     error = *text;
             }
             co_return ApiResponse<InviteCompletionResult>::error(error);

@@ -40,13 +40,7 @@ struct BiometricFixture
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        QList<QVariantMap> found;
-        const auto name = MixpanelAnalyticsService::formatEventName(key);
-        for (const auto &call : sink->tracked()) {
-            if (call.name == name)
-                found.append(call.properties);
-        }
-        return found;
+        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
     }
 
     FreshStores stores;

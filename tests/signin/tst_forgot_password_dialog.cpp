@@ -62,13 +62,7 @@ struct ResetFixture
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        QList<QVariantMap> found;
-        const auto name = MixpanelAnalyticsService::formatEventName(key);
-        for (const auto &call : sink->tracked()) {
-            if (call.name == name)
-                found.append(call.properties);
-        }
-        return found;
+        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
     }
 
     void typeCode(const QString &code)

@@ -38,13 +38,7 @@ struct DialogFixture
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        QList<QVariantMap> found;
-        const auto name = MixpanelAnalyticsService::formatEventName(key);
-        for (const auto &call : sink->tracked()) {
-            if (call.name == name)
-                found.append(call.properties);
-        }
-        return found;
+        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
     }
 
     // Types the digits of `code` into the boxes from the first, one at a time.
