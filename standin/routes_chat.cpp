@@ -172,6 +172,10 @@ ChatArea::ChatArea(StandinBackend &backend)
         if (!body.value(u"session_id"_s).isString() || !body.value(u"message"_s).isString())
             return Response::error(400, u"session_id and message are required"_s);
         messages.append(body);
+        // A message with "#fail" in it gets a failed stream, to try the
+        // client's failed bubble and retry by hand.
+        if (body.value(u"message"_s).toString().contains(u"#fail"_s))
+            return Response::error(503, u"The assistant is unavailable right now"_s);
         recordExchange(who->userId, body.value(u"session_id"_s).toString(), body.value(u"message"_s).toString());
         return streamAnswer(body.value(u"message"_s).toString());
     };

@@ -11,11 +11,13 @@
 
 namespace tovana::standin {
 
-// The seeded account that the README's run command signs in with.
+// The seeded account that the README's run command signs in with. Its
+// address has to pass the client's e-mail check (a top-level domain of two
+// to four letters).
 struct DemoAccount
 {
     QString userId = QStringLiteral("7f3c2a10-5b8e-4d21-9a6f-0c1d2e3f4a5b");
-    QString email = QStringLiteral("demo@tovana.local");
+    QString email = QStringLiteral("demo@tovana.dev");
     QString firstName = QStringLiteral("Demo");
     QString lastName = QStringLiteral("User");
     QString phoneNumber = QStringLiteral("+15555550100");

@@ -33,6 +33,8 @@ Popup {
     x: 0
     y: parent ? parent.height - height : 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Takes the keyboard while open, so Escape reaches it.
+    focus: true
     background: Item {}
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
 

@@ -80,6 +80,7 @@ ListView {
         maxBubbleWidth: ChatViewDecisions.maxBubbleWidth(root.width)
         narrationEnabled: root.chatState ? root.chatState.isNarrationEnabled : true
         ttsPlaying: root.chatState ? root.chatState.isTtsPlaying : false
+        companionManager: root.chatState ? root.chatState.animationManager : null
         onLongPressed: function(index) { root.messageLongPressed(index) }
         onRetryRequested: function(index) { if (root.chatState) root.chatState.retryMessage(index) }
         onNarrationToggled: if (root.chatState) root.chatState.toggleNarration()

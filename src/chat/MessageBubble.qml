@@ -1,4 +1,5 @@
 import QtQuick
+import Tovana.Chat
 import Tovana.Frame
 
 // One entry of the conversation: the assistant's name row above the first
@@ -31,6 +32,8 @@ Item {
     property real maxBubbleWidth: width * 0.85
     property bool narrationEnabled: true
     property bool ttsPlaying: false
+    // Drives the companion's face on the latest answer.
+    property ChatAnimationManager companionManager: null
 
     signal longPressed(int index)
     signal retryRequested(int index)
@@ -76,6 +79,7 @@ Item {
                     height: 28
                     radius: 14
                     color: TovanaTheme.brand
+                    visible: !companion.visible
                     anchors.verticalCenter: parent.verticalCenter
                     TovanaLogoWidget {
                         anchors.centerIn: parent
@@ -83,6 +87,23 @@ Item {
                         animate: root.isLatestAssistant
                         tappable: true
                         onTap: root.logoTapped()
+                    }
+                }
+                // The latest answer carries the companion itself.
+                Loader {
+                    id: companion
+                    objectName: "companionAvatar"
+                    active: root.isLatestAssistant && root.companionManager !== null
+                    visible: active
+                    width: active ? 28 : 0
+                    height: 28
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: CompanionAnimation {
+                        manager: root.companionManager
+                        TapHandler {
+                            cursorShape: Qt.PointingHandCursor
+                            onTapped: root.logoTapped()
+                        }
                     }
                 }
                 TvText {

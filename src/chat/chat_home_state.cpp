@@ -1,5 +1,6 @@
 #include "chat_home_state.h"
 
+#include "chat_animation_manager.h"
 #include "chat_rendering_integration_service.h"
 #include "chat_view_decisions.h"
 #include "session_management_service.h"
@@ -25,6 +26,7 @@
 #include "voice/tts_service.h"
 #include "voice/voice_recording_service.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -141,9 +143,9 @@ ChatHomeState::ChatHomeState(QObject *parent)
             _ttsManager->configureNarrationOptions(highlighting, progressive);
     };
     _renderingService = new ChatRenderingIntegrationService(
-        [this](int messageIndex, int, int) {
+        [this](quint64 bubbleId, int, int) {
             if (mounted())
-                Q_EMIT progressiveRevealAdvanced(messageIndex);
+                Q_EMIT progressiveRevealAdvanced(bubbleId);
         },
         [this] {
             if (mounted())
@@ -151,6 +153,16 @@ ChatHomeState::ChatHomeState(QObject *parent)
         },
         std::move(rendering), nullptr, this);
     _renderingService->initialize();
+    _animationManager = new ChatAnimationManager(
+        [this](double offset, double distanceToEnd) {
+            if (mounted())
+                onScrolled(offset, distanceToEnd);
+        },
+        [this] {
+            if (mounted())
+                Q_EMIT stateChanged();
+        },
+        this);
 }
 
 ChatHomeState::~ChatHomeState()
@@ -322,42 +334,18 @@ void ChatHomeState::handleInputFocusChange(bool focused)
     }
 }
 
-// The reveal controllers know answers by list position. When bubbles are
-// removed or put in front, every answer is registered again at its new
-// position, shown whole, so no bubble draws another one's sentences.
-void ChatHomeState::realignReveals()
-{
-    auto &progressive = ProgressiveTextRevealManager::instance();
-    progressive.clearAll();
-    for (int i = 0; i < chatsMessages.size(); ++i) {
-        const auto &bubble = chatsMessages.at(i);
-        const auto text = bubble.responseText.value_or(QString());
-        if (text.isEmpty() || bubble.status == kProcessing)
-            continue;
-        const auto sentences = ChatTextRenderingService::instance().parseSentences(text);
-        if (sentences.isEmpty())
-            continue;
-        progressive.initializeSentences(i, sentences);
-        progressive.revealAllSentences(i);
-        _sentenceReveal->startReveal(i, text, false);
-        _sentenceReveal->revealAll(i);
-    }
-    if (mounted())
-        Q_EMIT stateChanged();
-}
-
-void ChatHomeState::handleProgressiveRevealAutoScroll(int messageIndex, double distanceToEnd)
+void ChatHomeState::handleProgressiveRevealAutoScroll(quint64 bubbleId, double distanceToEnd)
 {
     // Someone reading further up keeps their place.
-    if (!mounted() || chatsMessages.isEmpty() || messageIndex != chatsMessages.size() - 1 || distanceToEnd > 160)
+    if (!mounted() || chatsMessages.isEmpty() || bubbleId != chatsMessages.last().bubbleId || distanceToEnd > 160)
         return;
     Q_EMIT revealScrollRequested(220);
 }
 
 void ChatHomeState::scrollForSentenceReveal()
 {
-    const int revealing = _sentenceReveal->activeMessageIndex();
-    if (revealing < 0 || chatsMessages.isEmpty() || revealing != chatsMessages.size() - 1 || userScrolledUp)
+    const auto revealing = _sentenceReveal->activeMessageId();
+    if (!revealing || chatsMessages.isEmpty() || *revealing != chatsMessages.last().bubbleId || userScrolledUp)
         return;
     Q_EMIT revealScrollRequested(280);
 }
@@ -371,9 +359,8 @@ void ChatHomeState::onPlayerStateChange(const AudioPlayer::State &state)
     else if (!state.playing && _isTtsPlaying)
         setState([this] { _isTtsPlaying = false; });
     if (state.processingState == AudioPlayer::ProcessingState::Completed) {
-        const int revealing = _sentenceReveal->activeMessageIndex();
-        if (revealing >= 0)
-            _sentenceReveal->revealAll(revealing);
+        if (const auto revealing = _sentenceReveal->activeMessageId())
+            _sentenceReveal->revealAll(*revealing);
     } else if (state.processingState == AudioPlayer::ProcessingState::Ready && isOnChatPage
                && _isNarrationEnabled) {
         playNarrationIfReady();
@@ -444,6 +431,7 @@ void ChatHomeState::dispose()
         _ttsManager->dispose();
     _sentenceReveal->dispose();
     _renderingService->dispose();
+    _animationManager->dispose();
     auto &recorder = VoiceRecordingService::instance();
     if (isVoiceInitialized) {
         recorder.onDurationUpdate = nullptr;
@@ -493,6 +481,7 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     loadDisplayPreferences();
     // Every desktop window gets the large-screen layout.
     setLargeScreen(true);
+    startDetached(_animationManager->initialize());
 
     _creator->sessionId = arguments.sessionId;
     _creator->screenSessionId = arguments.sessionId;
@@ -516,6 +505,10 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
                 onResponseReady(id, initial);
         });
     }
+
+    _animationManager->setBackButtonInterceptor(BackButtonDispatcher::instance().add([self] {
+        return self && self->mounted() && self->onBackPressed();
+    }));
 
     if (arguments.sessionId.isEmpty()) {
         _creator->createSessionOnMessage();
@@ -1262,10 +1255,9 @@ void ChatHomeState::onResponseReady(quint64 bubbleId, const QString &responseTex
 {
     if (!isOnChatPage || !mounted() || responseText.isEmpty())
         return;
-    const int index = indexOfBubble(bubbleId);
-    if (index < 0)
+    if (indexOfBubble(bubbleId) < 0)
         return;
-    _sentenceReveal->startReveal(index, responseText, _isNarrationEnabled);
+    _sentenceReveal->startReveal(bubbleId, responseText, _isNarrationEnabled);
     if (_isNarrationEnabled && _tts)
         startDetached(_tts->speak(responseText));
 }
@@ -1529,8 +1521,6 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
             else
                 chatsMessages = bubbles;
         });
-        if (append)
-            realignReveals();
         if (!append) {
             _creator->createSessionOnMessage();
             if (bubbles.last().status == kProcessing)
@@ -1555,20 +1545,26 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         qCDebug(lcChatHome) << "History loaded:" << chatsMessages.size() << "bubbles in"
                             << Clock::instance().nowMs() - started << "ms";
 
-        // Answers already read are shown whole, not revealed again.
-        Clock::instance().singleShot(kRevealLoadedDelayMs, this, [this] {
+        // Answers of the loaded page are shown whole, not revealed again.
+        // Answers already on screen keep their own reveal state.
+        QSet<quint64> loaded;
+        for (int i = 0; i < bubbles.size(); ++i)
+            loaded.insert(chatsMessages.at(i).bubbleId);
+        Clock::instance().singleShot(kRevealLoadedDelayMs, this, [this, loaded] {
             if (!mounted())
                 return;
             auto &reveal = ProgressiveTextRevealManager::instance();
-            for (int i = 0; i < chatsMessages.size(); ++i) {
-                const auto text = chatsMessages.at(i).responseText.value_or(QString());
+            for (const auto &bubble : std::as_const(chatsMessages)) {
+                if (!loaded.contains(bubble.bubbleId))
+                    continue;
+                const auto text = bubble.responseText.value_or(QString());
                 if (text.isEmpty())
                     continue;
                 const auto sentences = ChatTextRenderingService::instance().parseSentences(text);
                 if (sentences.isEmpty())
                     continue;
-                reveal.initializeSentences(i, sentences);
-                reveal.revealAllSentences(i);
+                reveal.initializeSentences(bubble.bubbleId, sentences);
+                reveal.revealAllSentences(bubble.bubbleId);
             }
         });
 
@@ -1833,7 +1829,6 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
     if (removedAt >= 0) {
         removed = chatsMessages.at(removedAt);
         setState([&] { chatsMessages.removeAt(removedAt); });
-        realignReveals();
     } else {
         removedAt = index;
     }
@@ -1856,7 +1851,6 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
             co_return;
         removed.isDeleting = false;
         setState([&] { chatsMessages.insert(std::min<qsizetype>(removedAt, chatsMessages.size()), removed); });
-        realignReveals();
         ToastHub::instance().showToast(u"Failed to delete message"_s, ToastHub::Type::Error);
     }
 }

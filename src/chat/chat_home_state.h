@@ -26,6 +26,7 @@
 
 namespace tovana {
 
+class ChatAnimationManager;
 class ChatTTSManager;
 class ChatRenderingIntegrationService;
 class SentenceRevealController;
@@ -57,6 +58,7 @@ class ChatHomeState : public QObject
     Q_PROPERTY(bool isTtsPlaying READ isTtsPlaying NOTIFY stateChanged)
     Q_PROPERTY(bool progressiveRevealEnabled READ progressiveRevealEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool textHighlightingEnabled READ textHighlightingEnabled NOTIFY stateChanged)
+    Q_PROPERTY(tovana::ChatAnimationManager *animationManager READ animationManager CONSTANT)
 
 public:
     struct Arguments
@@ -119,6 +121,9 @@ public:
     [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
     [[nodiscard]] TTSService *ttsService() const;
     [[nodiscard]] ChatTTSManager *ttsManager() const { return _ttsManager.get(); }
+    // The companion's animations and the list's scroll listener; started
+    // with the screen and disposed with it.
+    [[nodiscard]] ChatAnimationManager *animationManager() const { return _animationManager; }
 
     // Agent phases of one answer, addressed by the bubble's stable id.
     [[nodiscard]] QList<QJsonObject> agentPhases(quint64 bubbleId) const { return _agentPhases.value(bubbleId); }
@@ -212,7 +217,7 @@ public:
     void onNarrationBoundary(const ChunkBoundary &boundary);
     // Progressive reveal showed more of a bubble; the page passes how far
     // the view stands above the end of the list.
-    Q_INVOKABLE void handleProgressiveRevealAutoScroll(int messageIndex, double distanceToEnd);
+    Q_INVOKABLE void handleProgressiveRevealAutoScroll(quint64 bubbleId, double distanceToEnd);
 
     // --- message actions -------------------------------------------------
     [[nodiscard]] static bool isAssistantMessage(const ChatDisplayMessagesResponse &bubble);
@@ -267,8 +272,8 @@ Q_SIGNALS:
     void reportRequested(const QString &assistantMessageId, quint64 bubbleId);
     void ratingRequested(quint64 bubbleId);
     void narrationVolumeRequested(double volume);
-    // Progressive reveal showed one more sentence of the bubble at messageIndex.
-    void progressiveRevealAdvanced(int messageIndex);
+    // Progressive reveal showed one more sentence of the bubble bubbleId.
+    void progressiveRevealAdvanced(quint64 bubbleId);
     void deleteConfirmationRequested(quint64 bubbleId);
     void attachmentPickerRequested();
     // Keep a newly revealed sentence in view: scroll to the end over durationMs.
@@ -291,7 +296,6 @@ private:
     static ChatDisplayMessagesResponse greetingBubble(const QString &text);
 
     void playNarrationIfReady();
-    void realignReveals();
     void scrollForSentenceReveal();
 
     ChatSessionCreator *_creator = nullptr;
@@ -304,12 +308,14 @@ private:
     PublicChatService _publicChatService;
     SentenceRevealController *_sentenceReveal = nullptr;
     ChatRenderingIntegrationService *_renderingService = nullptr;
+    ChatAnimationManager *_animationManager = nullptr;
     QPointer<TTSService> _tts;
     std::shared_ptr<ChatSSEManager> _currentStreamManager;
     quint64 _streamingBubbleId = 0;
     // Bumped by every request; reports of an older request are dropped.
     quint64 _streamGeneration = 0;
-    quint64 _nextBubbleId = 1;
+    // Process-wide, so the shared reveal register never mixes two screens' bubbles.
+    static inline quint64 _nextBubbleId = 1;
     QHash<quint64, QList<QJsonObject>> _agentPhases;
     Arguments _arguments;
     QString _inputText;

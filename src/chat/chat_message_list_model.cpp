@@ -1,6 +1,7 @@
 #include "chat_message_list_model.h"
 
 #include "agent_phase_event.h"
+#include "chat_animation_manager.h"
 #include "chat_home_state.h"
 #include "chat_rendering_integration_service.h"
 #include "chat_view_decisions.h"
@@ -286,13 +287,16 @@ void ChatMessageListModel::markEntered(quint64 bubbleId)
 void ChatMessageListModel::viewScrolled(double offset, double distanceToEnd)
 {
     _distanceToEnd = distanceToEnd;
-    if (_state)
-        _state->onScrolled(offset, distanceToEnd);
+    // The screen hears about scrolling through its animation manager, which
+    // holds the list's scroll listener while the screen is up.
+    if (_state && _state->animationManager())
+        _state->animationManager()->notifyScrolled(offset, distanceToEnd);
 }
 
-void ChatMessageListModel::onProgressiveRevealAdvanced(int messageIndex)
+void ChatMessageListModel::onProgressiveRevealAdvanced(quint64 bubbleId)
 {
-    if (_state && ChatViewDecisions::followsProgressiveReveal(messageIndex, int(_state->chatsMessages.size()),
+    if (_state && ChatViewDecisions::followsProgressiveReveal(_state->indexOfBubble(bubbleId),
+                                                              int(_state->chatsMessages.size()),
                                                               _distanceToEnd))
         Q_EMIT scrollToEndRequested(220);
 }

@@ -101,7 +101,7 @@ Q_SIGNALS:
 private:
     QList<Row> buildRows() const;
     void syncOnce();
-    void onProgressiveRevealAdvanced(int messageIndex);
+    void onProgressiveRevealAdvanced(quint64 bubbleId);
 
     QPointer<ChatHomeState> _state;
     QList<Row> _rows;

@@ -54,8 +54,8 @@ void ChatRenderingIntegrationService::initialize()
     if (_revealManager) {
         _changeListener = _revealManager->addListener([this] { update(); });
         _visibilityListener = _revealManager->addVisibilityListener(
-            [this](int index, int newCount, int previousCount) {
-                handleProgressiveRevealChange(index, newCount, previousCount);
+            [this](quint64 messageId, int newCount, int previousCount) {
+                handleProgressiveRevealChange(messageId, newCount, previousCount);
             });
     }
     if (_host.highlighting) {
@@ -71,11 +71,11 @@ void ChatRenderingIntegrationService::update()
         _onUpdate();
 }
 
-void ChatRenderingIntegrationService::handleProgressiveRevealChange(int messageIndex, int newCount,
+void ChatRenderingIntegrationService::handleProgressiveRevealChange(quint64 messageId, int newCount,
                                                                     int previousCount)
 {
     if (!_isDisposed && _onProgressiveRevealScroll)
-        _onProgressiveRevealScroll(messageIndex, newCount, previousCount);
+        _onProgressiveRevealScroll(messageId, newCount, previousCount);
 }
 
 void ChatRenderingIntegrationService::updateDisplayOptions(bool progressiveRevealEnabled,
@@ -115,28 +115,30 @@ ChatMessageRendererWidget ChatRenderingIntegrationService::buildMessageContent(
     const bool isLast = count == messageIndex + 1;
     const bool narrationOn = _host.narrationOn && _host.narrationOn();
     const QString answer = message.responseText.value_or(QString());
+    // Reveal state belongs to the bubble, not to its position in the list.
+    const quint64 id = message.bubbleId;
 
     if (_revealManager && !_isDisposed) {
-        const bool usedProgressive = _revealManager->hasUsedProgressiveReveal(messageIndex);
+        const bool usedProgressive = _revealManager->hasUsedProgressiveReveal(id);
         const bool wantsRegistration =
             (isLast && narrationOn) || usedProgressive || message.hasAnimated == std::optional<bool>(false);
-        if (_progressiveRevealEnabled && wantsRegistration && !_revealManager->getSentences(messageIndex)
+        if (_progressiveRevealEnabled && wantsRegistration && !_revealManager->getSentences(id)
             && !answer.isEmpty()) {
             // Registering notifies the screen, which is drawing right now:
             // do it once the current pass is over.
-            registerAfterFrame(messageIndex);
+            registerAfterFrame(id);
         }
-        if (_progressiveRevealEnabled && _revealManager->getSentences(messageIndex) && !answer.isEmpty()) {
-            const int lastLength = _lastParsedLengths.value(messageIndex, 0);
+        if (_progressiveRevealEnabled && _revealManager->getSentences(id) && !answer.isEmpty()) {
+            const int lastLength = _lastParsedLengths.value(id, 0);
             if (answer.size() - lastLength >= kResplitGrowth) {
                 _revealManager->updateSentencesIfExpanded(
-                    messageIndex, ChatTextRenderingService::instance().parseSentences(answer));
-                _lastParsedLengths.insert(messageIndex, int(answer.size()));
+                    id, ChatTextRenderingService::instance().parseSentences(answer));
+                _lastParsedLengths.insert(id, int(answer.size()));
             }
         }
-        widget.progressiveRevealUsed = _revealManager->hasUsedProgressiveReveal(messageIndex);
-        widget.progressiveSentences = _revealManager->getSentences(messageIndex).value_or(QStringList());
-        widget.progressiveVisibleCount = _revealManager->getVisibleSentenceCount(messageIndex);
+        widget.progressiveRevealUsed = _revealManager->hasUsedProgressiveReveal(id);
+        widget.progressiveSentences = _revealManager->getSentences(id).value_or(QStringList());
+        widget.progressiveVisibleCount = _revealManager->getVisibleSentenceCount(id);
     }
 
     widget.message = message;
@@ -145,60 +147,75 @@ ChatMessageRendererWidget ChatRenderingIntegrationService::buildMessageContent(
     widget.showStreamingCursor = isStreamingActive ? isStreaming : false;
     widget.progressiveRevealEnabled = _progressiveRevealEnabled;
     if (revealController) {
-        widget.revealedSentences = revealController->getSentences(messageIndex).value_or(QStringList());
-        widget.visibleSentenceCount = revealController->getVisibleSentenceCount(messageIndex);
-        widget.isRevealActive = revealController->isRevealActive(messageIndex);
+        widget.revealedSentences = revealController->getSentences(id).value_or(QStringList());
+        widget.visibleSentenceCount = revealController->getVisibleSentenceCount(id);
+        widget.isRevealActive = revealController->isRevealActive(id);
     }
     return widget;
 }
 
-void ChatRenderingIntegrationService::registerAfterFrame(int messageIndex)
+void ChatRenderingIntegrationService::registerAfterFrame(quint64 messageId)
 {
-    if (_pendingRegistrations.contains(messageIndex))
+    if (_pendingRegistrations.contains(messageId))
         return;
-    _pendingRegistrations.insert(messageIndex);
+    _pendingRegistrations.insert(messageId);
     QMetaObject::invokeMethod(
         this,
-        [this, messageIndex] {
-            if (!_pendingRegistrations.remove(messageIndex) || _isDisposed || !_revealManager
-                || !_progressiveRevealEnabled || _revealManager->getSentences(messageIndex))
+        [this, messageId] {
+            if (!_pendingRegistrations.remove(messageId) || _isDisposed || !_revealManager
+                || !_progressiveRevealEnabled || _revealManager->getSentences(messageId))
                 return;
-            const auto &messages = _host.messages ? _host.messages() : QList<ChatDisplayMessagesResponse>();
-            if (messageIndex < 0 || messageIndex >= messages.size())
+            const auto index = indexOf(messageId);
+            if (!index)
                 return;
-            const auto answer = messages.at(messageIndex).responseText.value_or(QString());
+            const auto answer = _host.messages().at(*index).responseText.value_or(QString());
             if (answer.isEmpty())
                 return;
             const auto sentences = ChatTextRenderingService::instance().parseSentences(answer);
-            _revealManager->initializeSentences(messageIndex, sentences);
-            scheduleFallbackAutoReveal(messageIndex, int(sentences.size()));
+            _revealManager->initializeSentences(messageId, sentences);
+            scheduleFallbackAutoReveal(messageId, int(sentences.size()));
         },
         Qt::QueuedConnection);
 }
 
-void ChatRenderingIntegrationService::scheduleFallbackAutoReveal(int messageIndex, int sentenceCount)
+std::optional<int> ChatRenderingIntegrationService::indexOf(quint64 messageId) const
+{
+    if (!_host.messages)
+        return std::nullopt;
+    const auto &messages = _host.messages();
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages.at(i).bubbleId == messageId)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void ChatRenderingIntegrationService::scheduleFallbackAutoReveal(quint64 messageId, int sentenceCount)
 {
     if (!_progressiveRevealEnabled)
         return;
-    if (auto *pending = _fallbackRevealTimers.take(messageIndex)) {
+    if (auto *pending = _fallbackRevealTimers.take(messageId)) {
         pending->stop();
         pending->deleteLater();
     }
     auto *timer = Clock::instance().createTimer(this);
     timer->setSingleShot(true);
-    connect(timer, &ClockTimer::timeout, this, [this, messageIndex, sentenceCount, timer] {
-        if (_fallbackRevealTimers.value(messageIndex) != timer)
+    connect(timer, &ClockTimer::timeout, this, [this, messageId, sentenceCount, timer] {
+        if (_fallbackRevealTimers.value(messageId) != timer)
             return;
-        _fallbackRevealTimers.remove(messageIndex);
+        _fallbackRevealTimers.remove(messageId);
         timer->deleteLater();
         if (_isDisposed || !_revealManager)
             return;
+        // The narration's highlighting addresses answers by their position.
         const auto state = _host.highlighting ? _host.highlighting->state() : TextHighlightingState();
-        const bool narrationHolds = state.activeMessageIndex() == messageIndex && state.currentWordIndex() >= 0;
-        if (!narrationHolds && _revealManager->getVisibleSentenceCount(messageIndex) < sentenceCount)
-            _revealManager->startAutoReveal(messageIndex);
+        const auto index = indexOf(messageId);
+        const bool narrationHolds =
+            index && state.activeMessageIndex() == *index && state.currentWordIndex() >= 0;
+        if (!narrationHolds && _revealManager->getVisibleSentenceCount(messageId) < sentenceCount)
+            _revealManager->startAutoReveal(messageId);
     });
-    _fallbackRevealTimers.insert(messageIndex, timer);
+    _fallbackRevealTimers.insert(messageId, timer);
     timer->start(kFallbackRevealDelayMs);
 }
 

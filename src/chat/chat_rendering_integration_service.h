@@ -31,7 +31,7 @@ class ChatRenderingIntegrationService : public QObject
 {
     Q_OBJECT
 public:
-    using RevealScrollCallback = std::function<void(int messageIndex, int newCount, int previousCount)>;
+    using RevealScrollCallback = std::function<void(quint64 messageId, int newCount, int previousCount)>;
 
     // What the service reads of the screen. A narration manager provides all
     // of it (forNarrationManager); a screen without one hands in its own.
@@ -55,6 +55,8 @@ public:
 
     void initialize();
     void updateDisplayOptions(bool progressiveRevealEnabled, bool textHighlightingEnabled);
+    // The bubble's reveal state is looked up by its bubbleId; messageIndex is
+    // only its current position (last bubble, narration highlighting).
     [[nodiscard]] ChatMessageRendererWidget buildMessageContent(const ChatDisplayMessagesResponse &message,
                                                                 int messageIndex, bool isStreaming,
                                                                 const SentenceRevealController *revealController,
@@ -63,13 +65,14 @@ public:
 
     [[nodiscard]] bool progressiveRevealEnabled() const { return _progressiveRevealEnabled; }
     [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
-    [[nodiscard]] bool hasPendingFallback(int messageIndex) const { return _fallbackRevealTimers.contains(messageIndex); }
+    [[nodiscard]] bool hasPendingFallback(quint64 messageId) const { return _fallbackRevealTimers.contains(messageId); }
     [[nodiscard]] ProgressiveTextRevealManager *revealManager() const { return _revealManager; }
 
 private:
-    void handleProgressiveRevealChange(int messageIndex, int newCount, int previousCount);
-    void scheduleFallbackAutoReveal(int messageIndex, int sentenceCount);
-    void registerAfterFrame(int messageIndex);
+    void handleProgressiveRevealChange(quint64 messageId, int newCount, int previousCount);
+    void scheduleFallbackAutoReveal(quint64 messageId, int sentenceCount);
+    void registerAfterFrame(quint64 messageId);
+    [[nodiscard]] std::optional<int> indexOf(quint64 messageId) const;
     void cancelFallbackTimers();
     void update();
 
@@ -80,9 +83,9 @@ private:
     std::optional<ProgressiveTextRevealManager::ListenerId> _changeListener;
     std::optional<ProgressiveTextRevealManager::ListenerId> _visibilityListener;
     QMetaObject::Connection _highlightSubscription;
-    QHash<int, ClockTimer *> _fallbackRevealTimers;
-    QHash<int, int> _lastParsedLengths;
-    QSet<int> _pendingRegistrations;
+    QHash<quint64, ClockTimer *> _fallbackRevealTimers;
+    QHash<quint64, int> _lastParsedLengths;
+    QSet<quint64> _pendingRegistrations;
     bool _isDisposed = false;
     bool _textHighlightingEnabled = false;
     bool _progressiveRevealEnabled = false;

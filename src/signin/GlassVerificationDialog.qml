@@ -139,12 +139,15 @@ T.Popup {
 
                 readonly property real boxSize: Math.floor(Math.max(40, Math.min(56, (column.width - 20) / 6)))
 
+                // At once, so the next typed digit lands in the next box; a box
+                // not shown yet gets the focus after the frame.
                 function focusBox(index) {
-                    Qt.callLater(() => {
-                        const box = boxRepeater.itemAt(index)
-                        if (box)
-                            box.forceActiveFocus()
-                    })
+                    const box = boxRepeater.itemAt(index)
+                    if (!box)
+                        return
+                    box.forceActiveFocus()
+                    if (!box.activeFocus)
+                        Qt.callLater(() => box.forceActiveFocus())
                 }
 
                 anchors.horizontalCenter: parent.horizontalCenter

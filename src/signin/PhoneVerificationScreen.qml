@@ -17,13 +17,16 @@ Rectangle {
     PhoneVerificationController {
         id: phone
         session: root.session
+        // At once, so the next typed digit lands in the next box; only a
+        // field that is not shown yet (a step change) waits for the frame.
         onFocusRequested: function(target, index) {
-            Qt.callLater(function() {
-                if (target === "phone")
-                    phoneField.forceActiveFocus()
-                else if (index >= 0 && index < codeRepeater.count)
-                    codeRepeater.itemAt(index).forceActiveFocus()
-            })
+            const field = target === "phone" ? phoneField
+                        : (index >= 0 && index < codeRepeater.count ? codeRepeater.itemAt(index) : null)
+            if (!field)
+                return
+            field.forceActiveFocus()
+            if (!field.activeFocus)
+                Qt.callLater(function() { field.forceActiveFocus() })
         }
     }
     Component.onCompleted: phone.start()
@@ -95,6 +98,9 @@ Rectangle {
                 Button {
                     objectName: "countryButton"
                     implicitHeight: 52
+                    leftPadding: 14
+                    rightPadding: 14
+                    font.pixelSize: 16
                     palette.buttonText: "white"
                     background: Rectangle {
                         radius: 12

@@ -216,11 +216,13 @@ Rectangle {
             objectName: "flowLoader"
             anchors.fill: parent
             active: !root.initialView
+            // Through root: inside the flow, a bare `controller` is the flow's
+            // own state object, which would bind the flow's mode to itself.
             sourceComponent: UnifiedAuthFlow {
-                mode: controller.mode
-                email: controller.email
-                onModeChange: (mode, email) => controller.updateAuthMode(mode, email)
-                onSuccess: controller.flowSucceeded()
+                mode: root.controller.mode
+                email: root.controller.email
+                onModeChange: (mode, email) => root.controller.updateAuthMode(mode, email)
+                onSuccess: root.controller.flowSucceeded()
             }
         }
     }

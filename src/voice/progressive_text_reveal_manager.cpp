@@ -59,44 +59,44 @@ void ProgressiveTextRevealManager::resetInstance()
     installedManager() = nullptr;
 }
 
-void ProgressiveTextRevealManager::initializeSentences(int messageIndex, const QStringList &sentences)
+void ProgressiveTextRevealManager::initializeSentences(quint64 messageId, const QStringList &sentences)
 {
-    const int previous = _visibleCounts.value(messageIndex, 0);
-    _sentences[messageIndex] = sentences;
-    _usedProgressiveReveal[messageIndex] = true;
+    const int previous = _visibleCounts.value(messageId, 0);
+    _sentences[messageId] = sentences;
+    _usedProgressiveReveal[messageId] = true;
     const int visible = sentences.isEmpty() ? 0 : 1;
-    _visibleCounts[messageIndex] = visible;
+    _visibleCounts[messageId] = visible;
     if (visible > previous)
-        notifyVisibilityListeners(messageIndex, visible, previous);
+        notifyVisibilityListeners(messageId, visible, previous);
     notifyListeners();
 }
 
-void ProgressiveTextRevealManager::updateSentencesIfExpanded(int messageIndex, const QStringList &sentences)
+void ProgressiveTextRevealManager::updateSentencesIfExpanded(quint64 messageId, const QStringList &sentences)
 {
-    const auto it = _sentences.constFind(messageIndex);
+    const auto it = _sentences.constFind(messageId);
     if (it == _sentences.cend()) {
-        initializeSentences(messageIndex, sentences);
+        initializeSentences(messageId, sentences);
         return;
     }
     if (sentences.size() <= it->size())
         return;
 
-    _sentences[messageIndex] = sentences;
-    _usedProgressiveReveal[messageIndex] = true;
-    const int previous = _visibleCounts.value(messageIndex, 0);
+    _sentences[messageId] = sentences;
+    _usedProgressiveReveal[messageId] = true;
+    const int previous = _visibleCounts.value(messageId, 0);
     const int visible = std::max(previous, sentences.isEmpty() ? 0 : 1);
-    _visibleCounts[messageIndex] = visible;
+    _visibleCounts[messageId] = visible;
     if (visible > previous)
-        notifyVisibilityListeners(messageIndex, visible, previous);
+        notifyVisibilityListeners(messageId, visible, previous);
     notifyListeners();
 }
 
-void ProgressiveTextRevealManager::revealAllSentences(int messageIndex)
+void ProgressiveTextRevealManager::revealAllSentences(quint64 messageId)
 {
-    const auto it = _sentences.constFind(messageIndex);
+    const auto it = _sentences.constFind(messageId);
     if (it == _sentences.cend() || it->isEmpty()) {
         qCDebug(lcProgressiveReveal).noquote()
-            << u"⚠️ REVEAL ALL: msg=%1 has no sentences to reveal"_s.arg(messageIndex);
+            << u"⚠️ REVEAL ALL: msg=%1 has no sentences to reveal"_s.arg(messageId);
         return;
     }
 
@@ -106,9 +106,9 @@ void ProgressiveTextRevealManager::revealAllSentences(int messageIndex)
     if (sentences.size() > 1 && ChatTextRenderingService::instance().looksTruncated(sentences.join(u' ')))
         target -= 1;
 
-    const int previous = _visibleCounts.value(messageIndex, 0);
+    const int previous = _visibleCounts.value(messageId, 0);
     qCDebug(lcProgressiveReveal).noquote() << u"🎯 REVEAL ALL: msg=%1 revealing %2 sentences (was %3 visible)"_s
-                                                  .arg(messageIndex)
+                                                  .arg(messageId)
                                                   .arg(target)
                                                   .arg(previous);
     for (int i = 0; i < target; ++i)
@@ -116,63 +116,63 @@ void ProgressiveTextRevealManager::revealAllSentences(int messageIndex)
 
     if (previous >= target)
         return;
-    _visibleCounts[messageIndex] = target;
-    notifyVisibilityListeners(messageIndex, target, previous);
+    _visibleCounts[messageId] = target;
+    notifyVisibilityListeners(messageId, target, previous);
     notifyListeners();
 }
 
-void ProgressiveTextRevealManager::startAutoReveal(int messageIndex)
+void ProgressiveTextRevealManager::startAutoReveal(quint64 messageId)
 {
-    stopTimer(messageIndex);
+    stopTimer(messageId);
     auto *timer = Clock::instance().createTimer(this);
     timer->setSingleShot(false);
-    _autoRevealTimers.insert(messageIndex, timer);
-    connect(timer, &ClockTimer::timeout, this, [this, messageIndex] {
-        const auto it = _sentences.constFind(messageIndex);
-        const int count = _visibleCounts.value(messageIndex, 0);
+    _autoRevealTimers.insert(messageId, timer);
+    connect(timer, &ClockTimer::timeout, this, [this, messageId] {
+        const auto it = _sentences.constFind(messageId);
+        const int count = _visibleCounts.value(messageId, 0);
         if (it == _sentences.cend() || count >= it->size()) {
-            stopTimer(messageIndex);
+            stopTimer(messageId);
             return;
         }
-        _visibleCounts[messageIndex] = count + 1;
+        _visibleCounts[messageId] = count + 1;
         triggerSentenceRevealHaptic();
-        notifyVisibilityListeners(messageIndex, count + 1, count);
+        notifyVisibilityListeners(messageId, count + 1, count);
         notifyListeners();
     });
     timer->start(AutoRevealIntervalMs);
 }
 
-void ProgressiveTextRevealManager::stopTimer(int messageIndex)
+void ProgressiveTextRevealManager::stopTimer(quint64 messageId)
 {
-    if (auto *timer = _autoRevealTimers.take(messageIndex)) {
+    if (auto *timer = _autoRevealTimers.take(messageId)) {
         timer->stop();
         // May be the timer whose tick is running right now.
         timer->deleteLater();
     }
 }
 
-bool ProgressiveTextRevealManager::isAutoRevealRunning(int messageIndex) const
+bool ProgressiveTextRevealManager::isAutoRevealRunning(quint64 messageId) const
 {
-    const auto *timer = _autoRevealTimers.value(messageIndex);
+    const auto *timer = _autoRevealTimers.value(messageId);
     return timer && timer->isActive();
 }
 
-std::optional<QStringList> ProgressiveTextRevealManager::getSentences(int messageIndex) const
+std::optional<QStringList> ProgressiveTextRevealManager::getSentences(quint64 messageId) const
 {
-    const auto it = _sentences.constFind(messageIndex);
+    const auto it = _sentences.constFind(messageId);
     if (it == _sentences.cend())
         return std::nullopt;
     return *it;
 }
 
-int ProgressiveTextRevealManager::getVisibleSentenceCount(int messageIndex) const
+int ProgressiveTextRevealManager::getVisibleSentenceCount(quint64 messageId) const
 {
-    return _visibleCounts.value(messageIndex, 0);
+    return _visibleCounts.value(messageId, 0);
 }
 
-bool ProgressiveTextRevealManager::hasUsedProgressiveReveal(int messageIndex) const
+bool ProgressiveTextRevealManager::hasUsedProgressiveReveal(quint64 messageId) const
 {
-    return _usedProgressiveReveal.value(messageIndex, false);
+    return _usedProgressiveReveal.value(messageId, false);
 }
 
 ProgressiveTextRevealManager::ListenerId ProgressiveTextRevealManager::addListener(ChangeListener listener)
@@ -237,24 +237,24 @@ void ProgressiveTextRevealManager::notifyListeners()
     Q_EMIT changed();
 }
 
-void ProgressiveTextRevealManager::notifyVisibilityListeners(int messageIndex, int newCount, int previousCount)
+void ProgressiveTextRevealManager::notifyVisibilityListeners(quint64 messageId, int newCount, int previousCount)
 {
     const auto snapshot = _visibilityListeners;
     for (const auto &[id, listener] : snapshot) {
         try {
-            listener(messageIndex, newCount, previousCount);
+            listener(messageId, newCount, previousCount);
         } catch (...) {
-            qCWarning(lcProgressiveReveal).noquote() << u"⚠️ VISIBILITY LISTENER error for msg=%1: %2"_s.arg(messageIndex).arg(
+            qCWarning(lcProgressiveReveal).noquote() << u"⚠️ VISIBILITY LISTENER error for msg=%1: %2"_s.arg(messageId).arg(
                 describe(std::current_exception()));
         }
     }
-    Q_EMIT visibleCountChanged(messageIndex, newCount, previousCount);
+    Q_EMIT visibleCountChanged(messageId, newCount, previousCount);
 }
 
 void ProgressiveTextRevealManager::clearAll()
 {
     const auto ids = _autoRevealTimers.keys();
-    for (const int id : ids)
+    for (const quint64 id : ids)
         stopTimer(id);
     _sentences.clear();
     _visibleCounts.clear();
@@ -266,7 +266,7 @@ void ProgressiveTextRevealManager::clearAll()
 void ProgressiveTextRevealManager::dispose()
 {
     const auto ids = _autoRevealTimers.keys();
-    for (const int id : ids)
+    for (const quint64 id : ids)
         stopTimer(id);
     _listeners.clear();
     _visibilityListeners.clear();

@@ -39,7 +39,7 @@ void SentenceRevealController::notifyChanged()
     Q_EMIT changed();
 }
 
-void SentenceRevealController::startReveal(int messageIndex, const QString &text, bool narrationOn)
+void SentenceRevealController::startReveal(quint64 messageId, const QString &text, bool narrationOn)
 {
     if (text.trimmed().isEmpty())
         return;
@@ -49,17 +49,17 @@ void SentenceRevealController::startReveal(int messageIndex, const QString &text
 
     // An earlier answer that was still part-shown loses its timers now; show
     // the rest of it rather than leave it cut off.
-    if (_activeMessageIndex && *_activeMessageIndex != messageIndex) {
-        const int previous = *_activeMessageIndex;
+    if (_activeMessageId && *_activeMessageId != messageId) {
+        const quint64 previous = *_activeMessageId;
         const auto it = _sentences.constFind(previous);
         if (it != _sentences.cend() && _visibleCounts.value(previous) < it->size())
             _visibleCounts[previous] = int(it->size());
     }
 
-    _sentences[messageIndex] = sentences;
-    _fullTexts[messageIndex] = text;
-    _visibleCounts[messageIndex] = 1;
-    _activeMessageIndex = messageIndex;
+    _sentences[messageId] = sentences;
+    _fullTexts[messageId] = text;
+    _visibleCounts[messageId] = 1;
+    _activeMessageId = messageId;
     _alignmentsReceived = false;
     _sentenceStartTimesMs.reset();
 
@@ -68,39 +68,39 @@ void SentenceRevealController::startReveal(int messageIndex, const QString &text
 
     _capTimer = Clock::instance().createTimer(this);
     _capTimer->setSingleShot(true);
-    connect(_capTimer, &ClockTimer::timeout, this, [this, messageIndex] { revealAll(messageIndex); });
+    connect(_capTimer, &ClockTimer::timeout, this, [this, messageId] { revealAll(messageId); });
     _capTimer->start(CapMs);
 
     if (narrationOn) {
         _revealTimer = Clock::instance().createTimer(this);
         _revealTimer->setSingleShot(true);
-        connect(_revealTimer, &ClockTimer::timeout, this, [this, messageIndex] {
-            if (_alignmentsReceived || _activeMessageIndex != messageIndex)
+        connect(_revealTimer, &ClockTimer::timeout, this, [this, messageId] {
+            if (_alignmentsReceived || _activeMessageId != messageId)
                 return;
             qCDebug(lcSentenceReveal).noquote() << u"⏱️ SentenceReveal: No alignments after 3s, starting fallback timer"_s;
-            startFallback(messageIndex);
+            startFallback(messageId);
         });
         _revealTimer->start(NarrationWaitMs);
     } else {
-        startFallback(messageIndex);
+        startFallback(messageId);
     }
 
     notifyChanged();
 }
 
-void SentenceRevealController::startFallback(int messageIndex)
+void SentenceRevealController::startFallback(quint64 messageId)
 {
     cancel(_revealTimer);
-    if (_sentences.value(messageIndex).isEmpty())
+    if (_sentences.value(messageId).isEmpty())
         return;
 
     auto *timer = Clock::instance().createTimer(this);
     timer->setSingleShot(false);
     _revealTimer = timer;
-    connect(timer, &ClockTimer::timeout, this, [this, timer, messageIndex] {
-        const qsizetype total = _sentences.value(messageIndex).size();
-        if (_visibleCounts.value(messageIndex) < total) {
-            ++_visibleCounts[messageIndex];
+    connect(timer, &ClockTimer::timeout, this, [this, timer, messageId] {
+        const qsizetype total = _sentences.value(messageId).size();
+        if (_visibleCounts.value(messageId) < total) {
+            ++_visibleCounts[messageId];
             notifyChanged();
             return;
         }
@@ -115,9 +115,9 @@ void SentenceRevealController::startFallback(int messageIndex)
 
 void SentenceRevealController::setAlignments(const QList<CharAlignment> &alignments, const QString &fallbackText)
 {
-    if (!_activeMessageIndex || alignments.isEmpty())
+    if (!_activeMessageId || alignments.isEmpty())
         return;
-    const int active = *_activeMessageIndex;
+    const quint64 active = *_activeMessageId;
     const QStringList sentences = _sentences.value(active);
     if (sentences.size() <= 1)
         return;
@@ -157,9 +157,9 @@ void SentenceRevealController::setAlignments(const QList<CharAlignment> &alignme
 
 void SentenceRevealController::updatePlaybackPosition(std::chrono::microseconds position)
 {
-    if (!_activeMessageIndex || !_sentenceStartTimesMs)
+    if (!_activeMessageId || !_sentenceStartTimesMs)
         return;
-    const int active = *_activeMessageIndex;
+    const quint64 active = *_activeMessageId;
     const auto it = _sentences.constFind(active);
     if (it == _sentences.cend())
         return;
@@ -177,34 +177,34 @@ void SentenceRevealController::updatePlaybackPosition(std::chrono::microseconds 
     }
 }
 
-void SentenceRevealController::revealAll(int messageIndex)
+void SentenceRevealController::revealAll(quint64 messageId)
 {
-    const auto it = _sentences.constFind(messageIndex);
+    const auto it = _sentences.constFind(messageId);
     if (it == _sentences.cend())
         return;
-    _visibleCounts[messageIndex] = int(it->size());
+    _visibleCounts[messageId] = int(it->size());
     cancel(_revealTimer);
-    if (_activeMessageIndex == messageIndex)
+    if (_activeMessageId == messageId)
         cancel(_capTimer);
     notifyChanged();
 }
 
-bool SentenceRevealController::isRevealActive(int messageIndex) const
+bool SentenceRevealController::isRevealActive(quint64 messageId) const
 {
-    return _sentences.contains(messageIndex) && _visibleCounts.value(messageIndex) >= 1;
+    return _sentences.contains(messageId) && _visibleCounts.value(messageId) >= 1;
 }
 
-std::optional<QStringList> SentenceRevealController::getSentences(int messageIndex) const
+std::optional<QStringList> SentenceRevealController::getSentences(quint64 messageId) const
 {
-    const auto it = _sentences.constFind(messageIndex);
+    const auto it = _sentences.constFind(messageId);
     if (it == _sentences.cend())
         return std::nullopt;
     return *it;
 }
 
-int SentenceRevealController::getVisibleSentenceCount(int messageIndex) const
+int SentenceRevealController::getVisibleSentenceCount(quint64 messageId) const
 {
-    return _visibleCounts.value(messageIndex, 0);
+    return _visibleCounts.value(messageId, 0);
 }
 
 void SentenceRevealController::dispose()

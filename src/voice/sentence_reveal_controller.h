@@ -22,11 +22,11 @@ class ClockTimer;
 //
 // The speech side plugs in through three calls: setAlignments() at each
 // timing boundary, updatePlaybackPosition() as playback advances and
-// revealAll() when playback completes.
+// revealAll() when playback completes. Answers are addressed by a stable id
+// (the chat screen's bubble id), so paging or deleting bubbles moves nothing.
 class SentenceRevealController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int activeMessageIndex READ activeMessageIndex NOTIFY changed)
 public:
     static constexpr qint64 NarrationWaitMs = 3000;
     static constexpr qint64 FallbackIntervalMs = 1200;
@@ -35,17 +35,17 @@ public:
     explicit SentenceRevealController(std::function<void()> onChanged = {}, QObject *parent = nullptr);
     ~SentenceRevealController() override;
 
-    void startReveal(int messageIndex, const QString &text, bool narrationOn);
+    void startReveal(quint64 messageId, const QString &text, bool narrationOn);
     void setAlignments(const QList<CharAlignment> &alignments, const QString &fallbackText);
     void updatePlaybackPosition(std::chrono::microseconds position);
-    Q_INVOKABLE void revealAll(int messageIndex);
+    Q_INVOKABLE void revealAll(quint64 messageId);
 
-    Q_INVOKABLE bool isRevealActive(int messageIndex) const;
-    [[nodiscard]] std::optional<QStringList> getSentences(int messageIndex) const;
-    Q_INVOKABLE int getVisibleSentenceCount(int messageIndex) const;
+    Q_INVOKABLE bool isRevealActive(quint64 messageId) const;
+    [[nodiscard]] std::optional<QStringList> getSentences(quint64 messageId) const;
+    Q_INVOKABLE int getVisibleSentenceCount(quint64 messageId) const;
 
-    // -1 before the first reveal.
-    [[nodiscard]] int activeMessageIndex() const { return _activeMessageIndex.value_or(-1); }
+    // The answer revealed last; none before the first reveal.
+    [[nodiscard]] std::optional<quint64> activeMessageId() const { return _activeMessageId; }
     [[nodiscard]] std::optional<QList<int>> sentenceStartTimesMs() const { return _sentenceStartTimesMs; }
     [[nodiscard]] bool alignmentsReceived() const { return _alignmentsReceived; }
     [[nodiscard]] bool hasPendingTimers() const { return _revealTimer || _capTimer; }
@@ -56,14 +56,14 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void startFallback(int messageIndex);
+    void startFallback(quint64 messageId);
     void notifyChanged();
     static void cancel(ClockTimer *&timer);
 
-    QHash<int, QStringList> _sentences;
-    QHash<int, int> _visibleCounts;
-    QHash<int, QString> _fullTexts;
-    std::optional<int> _activeMessageIndex;
+    QHash<quint64, QStringList> _sentences;
+    QHash<quint64, int> _visibleCounts;
+    QHash<quint64, QString> _fullTexts;
+    std::optional<quint64> _activeMessageId;
     std::optional<QList<int>> _sentenceStartTimesMs;
     ClockTimer *_revealTimer = nullptr;
     ClockTimer *_capTimer = nullptr;

@@ -53,15 +53,19 @@ class TestAnswerRendering : public QObject
                 _forwardedProgressive = progressive;
         };
         auto service = std::make_unique<ChatRenderingIntegrationService>(
-            [this](int index, int, int) { _scrolls.append(index); }, [this] { ++_updates; }, std::move(host),
+            [this](quint64 id, int, int) { _scrolls.append(int(id)); }, [this] { ++_updates; }, std::move(host),
             _reveal.get());
         service->initialize();
         return service;
     }
 
+    // Reveal state is keyed by the bubble id; here each bubble's id is its
+    // position.
     ChatMessageRendering draw(ChatRenderingIntegrationService &service, int index,
                               const SentenceRevealController *controller = nullptr)
     {
+        for (int i = 0; i < _messages.size(); ++i)
+            _messages[i].bubbleId = quint64(i);
         return service.buildMessageContent(_messages.at(index), index, false, controller, true).build();
     }
 

@@ -2,6 +2,7 @@
 // narration, keyboard and focus, voice mode, the long-press actions and the
 // report hand-off, driven against the stand-in in virtual time.
 #include "chat/chat_home_state.h"
+#include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
@@ -408,17 +409,18 @@ private Q_SLOTS:
         show({answer(u"The first sentence of this answer is here and it runs on a while. The second sentence "
                       "follows it with a few more words to say. The third sentence closes the whole answer now."_s,
                       std::nullopt)});
-        state.sentenceReveal()->startReveal(0, *state.chatsMessages.at(0).responseText, true);
-        const int total = int(state.sentenceReveal()->getSentences(0).value_or(QStringList()).size());
+        const quint64 id = state.chatsMessages.at(0).bubbleId;
+        state.sentenceReveal()->startReveal(id, *state.chatsMessages.at(0).responseText, true);
+        const int total = int(state.sentenceReveal()->getSentences(id).value_or(QStringList()).size());
         QVERIFY(total > 1);
-        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(0), 1);
+        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(id), 1);
 
         state.onPlayerStateChange({true, AudioPlayer::ProcessingState::Ready});
         QVERIFY(state.isTtsPlaying());
         state.onPlayerStateChange({false, AudioPlayer::ProcessingState::Completed});
         QVERIFY(!state.isTtsPlaying());
-        QCOMPARE(state.sentenceReveal()->activeMessageIndex(), 0);
-        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(0), total);
+        QCOMPARE(state.sentenceReveal()->activeMessageId().value_or(0), id);
+        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(id), total);
     }
 
     // ---------------------------------------------------------------- voice mode
@@ -564,15 +566,23 @@ private Q_SLOTS:
         const auto first = u"Apples are red and they grow on trees in the orchard behind the house."_s;
         const auto second = u"Bananas are yellow and they come from warm places far away from here."_s;
         show({answer(first, u"a-1"_s), answer(second, u"a-2"_s)});
-        state.sentenceReveal()->startReveal(0, first, false);
-        state.sentenceReveal()->startReveal(1, second, false);
+        const quint64 firstId = state.chatsMessages.at(0).bubbleId;
+        const quint64 secondId = state.chatsMessages.at(1).bubbleId;
+        state.sentenceReveal()->startReveal(firstId, first, false);
+        state.sentenceReveal()->startReveal(secondId, second, false);
 
         await(state.deleteMessage(0));
         QCOMPARE(state.chatsMessages.size(), 1);
-        const auto shown = state.sentenceReveal()->getSentences(0).value_or(QStringList()).join(u' ');
+        QCOMPARE(state.chatsMessages.at(0).bubbleId, secondId);
+        const auto shown = state.sentenceReveal()->getSentences(secondId).value_or(QStringList()).join(u' ');
         QVERIFY2(shown.contains(u"Bananas"_s) && !shown.contains(u"Apples"_s), qPrintable(shown));
-        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(0),
-                 int(state.sentenceReveal()->getSentences(0)->size()));
+        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(secondId),
+                 int(state.sentenceReveal()->getSentences(secondId)->size()));
+        // The remaining row draws its own answer.
+        ChatMessageListModel model;
+        model.setState(&state);
+        QVERIFY2(model.row(0).renderText.contains(u"Bananas"_s) || model.row(0).sentences.join(u' ').contains(u"Bananas"_s),
+                 qPrintable(model.row(0).renderText));
     }
 
     void bookmarkEntryFlipsTheSavedState()

@@ -1,4 +1,6 @@
+#include "chat/chat_animation_manager.h"
 #include "chat/chat_home_state.h"
+#include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
@@ -13,10 +15,13 @@
 #include "foundation/toast_hub.h"
 #include "platform/analytics_sink.h"
 #include "platform/attribution_sink.h"
+#include "platform/back_button_dispatcher.h"
 #include "platform/connectivity.h"
 #include "platform/fake_audio_player.h"
 #include "platform/fake_audio_recorder.h"
 #include "platform/microphone_permission.h"
+#include "voice/progressive_text_reveal_manager.h"
+#include "voice/sentence_reveal_controller.h"
 #include "voice/tts_service.h"
 #include "voice/voice_recording_service.h"
 
@@ -425,6 +430,87 @@ private Q_SLOTS:
         for (int i = 1; i < 16; ++i)
             QVERIFY(state.chatsMessages.at(i - 1).timestamp <= state.chatsMessages.at(i).timestamp);
         QVERIFY(state.userScrolledUp);
+    }
+
+    // The screen runs its animation manager: started with it, holding the
+    // back button and the list's scrolling, and let go when it closes.
+    void animationManagerLivesWithTheScreen()
+    {
+        auto &dispatcher = BackButtonDispatcher::instance();
+        const int before = dispatcher.count();
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        auto *manager = state.animationManager();
+        QVERIFY(manager && manager->isInitialized());
+        QCOMPARE(dispatcher.count(), before + 1);
+
+        ChatMessageListModel model;
+        model.setState(&state);
+        model.viewScrolled(400, 900);
+        model.viewScrolled(300, 1000);
+        QVERIFY(state.userScrolledUp);
+
+        state.dispose();
+        QVERIFY(manager->isDisposed());
+        QCOMPARE(dispatcher.count(), before);
+    }
+
+    // Older pages go in front of the list; an answer half revealed at the
+    // end must stay half revealed, and on its own bubble.
+    void pagingInOlderHistoryKeepsRevealsOnTheirBubbles()
+    {
+        seedThread(7, 1'700'000'000);
+        const auto latest = u"Stars shine at night. The moon reflects the sun. Planets wander slowly."_s;
+        chat().threads[userId()].last()[u"message_text"_s] = u"<response>%1</response>"_s.arg(latest);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled; }));
+        (*_clock)->advance(ChatHomeState::kRevealLoadedDelayMs);
+        pump([] { return false; }, 20);
+        const int before = int(state.chatsMessages.size());
+        const quint64 latestId = state.chatsMessages.last().bubbleId;
+        const quint64 olderId = state.chatsMessages.at(before - 3).bubbleId; // "answer 5"
+        QCOMPARE(*state.chatsMessages.last().responseText, latest);
+
+        // The latest answer is being revealed in both ways.
+        auto &progressive = ProgressiveTextRevealManager::instance();
+        const auto sentences = QStringList{u"Stars shine at night."_s, u"The moon reflects the sun."_s,
+                                           u"Planets wander slowly."_s};
+        progressive.initializeSentences(latestId, sentences);
+        state.sentenceReveal()->startReveal(latestId, latest, true);
+        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(latestId), 1);
+        QCOMPARE(progressive.getVisibleSentenceCount(latestId), 1);
+        QCOMPARE(progressive.getVisibleSentenceCount(olderId), 1);
+
+        state.onScrolled(30, 2000);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        (*_clock)->advance(ChatHomeState::kRevealLoadedDelayMs);
+        pump([] { return false; }, 20);
+        const int after = int(state.chatsMessages.size());
+        QVERIFY(after > before);
+
+        // Same bubbles, same reveal state, whatever their new positions.
+        QCOMPARE(state.chatsMessages.last().bubbleId, latestId);
+        QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(latestId), 1);
+        QCOMPARE(progressive.getVisibleSentenceCount(latestId), 1);
+        QCOMPARE(progressive.getVisibleSentenceCount(olderId), 1);
+        QCOMPARE(*progressive.getSentences(olderId), QStringList{u"answer 5"_s});
+        // The paged-in answers are shown whole.
+        const quint64 pagedId = state.chatsMessages.at(1).bubbleId; // "answer 0"
+        QCOMPARE(*state.chatsMessages.at(1).responseText, u"answer 0"_s);
+        QCOMPARE(progressive.getVisibleSentenceCount(pagedId), 1);
+        QVERIFY(!state.sentenceReveal()->isRevealActive(pagedId));
+
+        // Drawn: only the last row shows the latest answer, one sentence of it.
+        ChatMessageListModel model;
+        model.setState(&state);
+        QCOMPARE(model.row(after - 1).renderMode, u"RevealedSentences"_s);
+        QCOMPARE(model.row(after - 1).visibleCount, 1);
+        QVERIFY(model.row(after - 1).sentences.join(u' ').contains(u"Stars"_s));
+        for (int i = 0; i < after - 1; ++i) {
+            const auto &row = model.row(i);
+            QVERIFY2(!row.renderText.contains(u"Stars"_s) && !row.sentences.join(u' ').contains(u"Stars"_s),
+                     qPrintable(u"row %1"_s.arg(i)));
+        }
     }
 
     void emptyThreadShowsWaitingThenGreeting()

@@ -176,7 +176,7 @@ class TestConversationView : public QObject
                       Chunk{tokenLine(kSkyAnswer), 0}, Chunk{"data: [DONE]\n\n", 0}});
         send(u"Why is the sky blue?"_s);
         QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && state.chatsMessages.at(1).status == u"success"_s; }));
-        QVERIFY(pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(1) >= 3; }));
+        QVERIFY(pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(state.chatsMessages.at(1).bubbleId) >= 3; }));
 
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
         send(u"Does that work on Mars too?"_s);
@@ -299,7 +299,7 @@ private Q_SLOTS:
 
         // The reveal of that answer: that row alone.
         changed.clear();
-        state.sentenceReveal()->startReveal(3, *state.chatsMessages[3].responseText, false);
+        state.sentenceReveal()->startReveal(state.chatsMessages[3].bubbleId, *state.chatsMessages[3].responseText, false);
         QVERIFY(!changed.isEmpty());
         for (const auto &c : std::as_const(changed))
             QCOMPARE(c.at(0).toModelIndex().row(), 3);

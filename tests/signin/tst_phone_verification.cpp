@@ -2,6 +2,8 @@
 
 #include "qml_load_helper.h"
 
+#include <QKeyEvent>
+
 #include "signin/country_catalog.h"
 #include "signin/phone_verification_controller.h"
 #include "signin/phone_verification_service.h"
@@ -409,6 +411,15 @@ private Q_SLOTS:
             QTest::keyClick(helper.window(), Qt::Key_X);
             QCOMPARE(controller->codes().at(1), QString());
             QTRY_COMPARE(second->property("text").toString(), QString());
+            // Digits typed in a quick row, with no event loop turn between
+            // them, each land in the next box.
+            for (const auto &[key, text] : { std::pair { Qt::Key_2, u"2"_s }, { Qt::Key_3, u"3"_s }, { Qt::Key_4, u"4"_s } }) {
+                QCoreApplication::postEvent(helper.window(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+                QCoreApplication::postEvent(helper.window(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            }
+            QCoreApplication::sendPostedEvents(helper.window());
+            QCOMPARE(controller->codes().mid(0, 5), (QStringList { u"4"_s, u"2"_s, u"3"_s, u"4"_s, QString() }));
+            QVERIFY(findItem(qobject_cast<QQuickItem *>(root), u"codeBox4"_s)->hasActiveFocus());
             QTest::qWait(50);
         }
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));

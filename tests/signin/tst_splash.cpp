@@ -113,7 +113,7 @@ private Q_SLOTS:
         SplashFixture f;
         f.identity->signedIn = true;
         f.identity->idToken = f.tokenWithoutSubject();
-        f.identity->attributes = {{u"email"_s, u"demo@tovana.local"_s}, {u"sub"_s, f.backend->demo().userId},
+        f.identity->attributes = {{u"email"_s, u"demo@tovana.dev"_s}, {u"sub"_s, f.backend->demo().userId},
                                   {u"sub"_s, u"someone-else"_s}};
         DeepLinkService::instance().init();
         EnhancedSplashController splash;
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.pages(), QStringList{u"PhoneVerificationScreen"_s});
         QCOMPARE(f.storedToken(), f.identity->idToken);
         QCOMPARE(f.stored(u"user_id"_s), f.backend->demo().userId);
-        QCOMPARE(Preferences::instance().getEmail().value_or(QString()), u"demo@tovana.local"_s);
+        QCOMPARE(Preferences::instance().getEmail().value_or(QString()), u"demo@tovana.dev"_s);
     }
 
     void restoreWithoutEmailSignsIn()

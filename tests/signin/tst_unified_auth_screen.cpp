@@ -1,6 +1,7 @@
 #include "tst_unified_auth_screen_fixture.h"
 
 #include "qml_load_helper.h"
+#include "signin/unified_auth_flow_state.h"
 #include "signin/unified_auth_screen_controller.h"
 
 #include "foundation/env_config.h"
@@ -320,6 +321,25 @@ private Q_SLOTS:
         f->clock->advance(UnifiedAuthScreenController::kFadeMs);
         QVERIFY(!page->findChild<QQuickItem *>(u"initialView"_s)->isVisible());
         QTest::qWait(50);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+        // The hosted flow follows the screen's mode: its e-mail step shows
+        // the header, the title and the field, not only the button.
+        auto *flow = page->findChild<UnifiedAuthFlowState *>();
+        QVERIFY(flow);
+        QCOMPARE(flow->modeName(), u"email"_s);
+        for (const auto *name : { "header", "title", "emailField", "submitButton" }) {
+            auto *item = page->findChild<QQuickItem *>(QString::fromLatin1(name));
+            QVERIFY2(item && item->isVisible() && item->height() > 0, name);
+        }
+        QVERIFY(!page->findChild<QQuickItem *>(u"title"_s)->property("text").toString().isEmpty());
+
+        // The flow's own step change goes through the screen and back.
+        flow->setEmailText(u"ada@example.com"_s);
+        controller->updateAuthMode(QVariant::fromValue(int(AuthMode::password)), u"ada@example.com"_s);
+        f->clock->advance(UnifiedAuthScreenController::kFadeMs);
+        QCOMPARE(flow->modeName(), u"password"_s);
+        QVERIFY(page->findChild<QQuickItem *>(u"passwordField"_s)->isVisible());
+        QVERIFY(!page->findChild<QQuickItem *>(u"emailField"_s)->isVisible());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 };

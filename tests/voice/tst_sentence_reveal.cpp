@@ -221,7 +221,7 @@ private Q_SLOTS:
         f.reveal.startReveal(1, answer(3), true);
         QCOMPARE(f.reveal.getVisibleSentenceCount(0), 5);
         QCOMPARE(f.reveal.getVisibleSentenceCount(1), 1);
-        QCOMPARE(f.reveal.activeMessageIndex(), 1);
+        QCOMPARE(f.reveal.activeMessageId().value_or(0), quint64(1));
 
         f.reveal.revealAll(1);
         QCOMPARE(f.reveal.getVisibleSentenceCount(1), 3);
