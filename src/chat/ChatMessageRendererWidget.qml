@@ -24,7 +24,10 @@ Item {
     ListModel { id: shown }
 
     function syncSentences() {
-        const wanted = showsSentences ? Math.min(visibleCount, sentences.length) : 0
+        // Read the mode itself: a change handler can run before the
+        // showsSentences binding has caught up with it.
+        const showing = renderMode === "RevealedSentences" || renderMode === "ProgressiveSentences"
+        const wanted = showing ? Math.min(visibleCount, sentences.length) : 0
         while (shown.count > wanted)
             shown.remove(shown.count - 1)
         for (let i = 0; i < wanted; ++i) {
@@ -39,6 +42,7 @@ Item {
     onSentencesChanged: syncSentences()
     onVisibleCountChanged: syncSentences()
     onRenderModeChanged: syncSentences()
+    onShowsSentencesChanged: syncSentences()
     Component.onCompleted: syncSentences()
 
     Column {

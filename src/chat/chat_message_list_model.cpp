@@ -47,12 +47,17 @@ void ChatMessageListModel::setState(ChatHomeState *state)
         return;
     if (_state) {
         disconnect(_state, nullptr, this, nullptr);
+        if (auto *reveal = _state->sentenceReveal())
+            disconnect(reveal, nullptr, this, nullptr);
     }
     _state = state;
     if (_state) {
         connect(_state, &ChatHomeState::stateChanged, this, &ChatMessageListModel::sync);
         connect(_state, &ChatHomeState::progressiveRevealAdvanced, this,
                 &ChatMessageListModel::onProgressiveRevealAdvanced);
+        // Each sentence the narration-driven reveal shows changes its row.
+        if (auto *reveal = _state->sentenceReveal())
+            connect(reveal, &SentenceRevealController::changed, this, &ChatMessageListModel::sync);
         connect(_state, &QObject::destroyed, this, [this] {
             beginResetModel();
             _rows.clear();

@@ -29,6 +29,8 @@ Item {
         mode: root.mode
         email: root.email
         onModeChange: (mode, email) => root.modeChange(mode, email)
+        // Each step's first field takes the keyboard, so a person can type at once.
+        onModeChanged: Qt.callLater(root._focusStepField)
         onSuccess: root.success()
         onEmailTextReplaced: {
             if (emailField.editor)
@@ -42,6 +44,14 @@ Item {
     }
 
     readonly property bool narrow: width <= 380
+
+    function _focusStepField() {
+        if (flow.modeName === "email")
+            emailField.forceEditorFocus()
+        else if (flow.modeName === "password" || flow.modeName === "signup")
+            passwordField.forceEditorFocus()
+    }
+    Component.onCompleted: Qt.callLater(_focusStepField)
 
     // A tap outside a field takes the keyboard focus away.
     MouseArea {

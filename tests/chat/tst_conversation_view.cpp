@@ -453,6 +453,22 @@ private Q_SLOTS:
         QVERIFY(helper.warnings().isEmpty());
     }
 
+    // A finished answer arrives as plain text and switches to its revealed
+    // sentences once the reveal starts; the sentences and count land first.
+    void rendererShowsSentencesWhenTheModeChangesLast()
+    {
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Chat"_s, u"ChatMessageRendererWidget"_s,
+            {{u"width"_s, 320}, {u"renderMode"_s, u"PlainText"_s}, {u"renderText"_s, u"Hello there."_s}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        root->setProperty("sentences", QStringList{u"Hello there."_s});
+        root->setProperty("visibleCount", 1);
+        root->setProperty("renderMode", u"RevealedSentences"_s);
+        QCOMPARE(findItems(root, u"sentence"_s).size(), 1);
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
     void pageLoadsEmptyWithItsController()
     {
         auto &state = open();
