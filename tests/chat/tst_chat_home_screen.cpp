@@ -30,7 +30,6 @@
 #include "voice/tts_service.h"
 #include "voice/voice_recording_service.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,24 +60,13 @@ class TestChatHomeScreen : public QObject
     template<typename Pred>
     bool pump(Pred done, int realMs = 8000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > realMs)
-                return false;
-            (*_clock)->advance(10);
-            QTest::qWait(1);
-        }
-        return true;
+        return pumpUntil(**_clock, done, realMs);
     }
 
     template<typename T>
     T await(QCoro::Task<T> task)
     {
-        TaskProbe<T> probe(std::move(task));
-        [&] { QVERIFY(pump([&] { return probe.done(); })); }();
-        if constexpr (!std::is_void_v<T>)
-            return probe.result();
+        return awaitInVirtualTime(**_clock, std::move(task));
     }
 
     ChatHomeState &open(const QString &sessionId = {})

@@ -23,7 +23,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -87,20 +86,6 @@ const QString kSkyAnswer =
     "and reaches your eyes from all directions. "
     "At sunset the light crosses much more air, so the blue is scattered away and the reds remain."_s;
 
-// Items of a view by object name, through the visual tree (delegates have no
-// object parent to search).
-QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> out;
-    if (!root)
-        return out;
-    if (root->objectName() == name)
-        out.append(root);
-    for (auto *child : root->childItems())
-        out.append(findItems(child, name));
-    return out;
-}
-
 int visibleCount(const QList<QQuickItem *> &items)
 {
     return int(std::count_if(items.cbegin(), items.cend(), [](QQuickItem *i) { return i->isVisible(); }));
@@ -123,24 +108,13 @@ class TestConversationView : public QObject
     template<typename Pred>
     bool pump(Pred done, int realMs = 8000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > realMs)
-                return false;
-            (*_clock)->advance(10);
-            QTest::qWait(1);
-        }
-        return true;
+        return pumpUntil(**_clock, done, realMs);
     }
 
     template<typename T>
     T await(QCoro::Task<T> task)
     {
-        TaskProbe<T> probe(std::move(task));
-        [&] { QVERIFY(pump([&] { return probe.done(); })); }();
-        if constexpr (!std::is_void_v<T>)
-            return probe.result();
+        return awaitInVirtualTime(**_clock, std::move(task));
     }
 
     ChatHomeState &open()
@@ -444,7 +418,7 @@ private Q_SLOTS:
              {u"sentences"_s, QStringList{u"One."_s, u"Two."_s, u"Three."_s, u"Four."_s, u"Five."_s}},
              {u"visibleCount"_s, 2}}));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
-        auto sentences = [&] { return findItems(root, u"sentence"_s); };
+        auto sentences = [&] { return itemsByName(root, u"sentence"_s); };
         QCOMPARE(sentences().size(), 2);
         QPointer<QQuickItem> first = sentences().first();
         root->setProperty("visibleCount", 3);
@@ -465,7 +439,7 @@ private Q_SLOTS:
         root->setProperty("sentences", QStringList{u"Hello there."_s});
         root->setProperty("visibleCount", 1);
         root->setProperty("renderMode", u"RevealedSentences"_s);
-        QCOMPARE(findItems(root, u"sentence"_s).size(), 1);
+        QCOMPARE(itemsByName(root, u"sentence"_s).size(), 1);
         QVERIFY(helper.warnings().isEmpty());
     }
 
@@ -512,11 +486,11 @@ private Q_SLOTS:
         auto *list = page->findChild<QQuickItem *>(u"conversation"_s);
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->property("count").toInt(), 6);
-        QCOMPARE(visibleCount(findItems(page, u"retryButton"_s)), 1);
-        QCOMPARE(visibleCount(findItems(page, u"processingIndicator"_s)), 1);
-        QCOMPARE(visibleCount(findItems(page, u"nameRow"_s)), 3);
-        QCOMPARE(visibleCount(findItems(page, u"narrationSwitch"_s)), 1);
-        QVERIFY(visibleCount(findItems(page, u"sentence"_s)) >= 2);
+        QCOMPARE(visibleCount(itemsByName(page, u"retryButton"_s)), 1);
+        QCOMPARE(visibleCount(itemsByName(page, u"processingIndicator"_s)), 1);
+        QCOMPARE(visibleCount(itemsByName(page, u"nameRow"_s)), 3);
+        QCOMPARE(visibleCount(itemsByName(page, u"narrationSwitch"_s)), 1);
+        QVERIFY(visibleCount(itemsByName(page, u"sentence"_s)) >= 2);
 
         // A long press on the person's first bubble opens the sheet with its
         // entries.

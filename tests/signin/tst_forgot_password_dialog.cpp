@@ -100,20 +100,6 @@ struct ResetFixture
     ForgotPasswordDialogController controller;
 };
 
-// Repeater delegates are not QObject children of the view; walk the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QString joined(const QStringList &lines)
 {
     return lines.join(u'\n');
@@ -473,7 +459,7 @@ Window {
         auto *panel = content->findChild<QQuickItem *>(u"rulePanel"_s);
         QVERIFY(panel);
         QVERIFY(!panel->isVisible());
-        auto *box0 = findItem(content, u"codeBox0"_s);
+        auto *box0 = itemByName(content, u"codeBox0"_s);
         QVERIFY(box0);
         QTRY_VERIFY(box0->hasActiveFocus());
 

@@ -54,20 +54,6 @@ struct DialogFixture
     GlassVerificationDialogController controller;
 };
 
-// Repeater delegates are not QObject children of the view; walk the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QString joined(const QStringList &lines)
 {
     return lines.join(u'\n');
@@ -308,7 +294,7 @@ private Q_SLOTS:
         auto *verify = dialogItem->findChild<QQuickItem *>(u"verifyButton"_s);
         QVERIFY(verify);
         QCOMPARE(verify->property("size").toInt(), compact ? 1 : 2);
-        auto *box0 = findItem(dialogItem, u"codeBox0"_s);
+        auto *box0 = itemByName(dialogItem, u"codeBox0"_s);
         QVERIFY(box0);
         QTRY_VERIFY(box0->hasActiveFocus());
         QVERIFY(box0->width() >= 40 && box0->width() <= 56);
@@ -319,7 +305,7 @@ private Q_SLOTS:
 
         // Typing through the box reaches the controller and moves the focus.
         QTest::keyClick(helper.window(), Qt::Key_4);
-        auto *box1 = findItem(dialogItem, u"codeBox1"_s);
+        auto *box1 = itemByName(dialogItem, u"codeBox1"_s);
         QTRY_VERIFY(box1->hasActiveFocus());
         QCOMPARE(box0->property("text").toString(), u"4"_s);
 

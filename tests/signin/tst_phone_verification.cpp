@@ -19,20 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Repeater delegates are only visual children, so walk the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 const QString kSendPath = u"/phone/send-verification-code"_s;
 const QString kVerifyPath = u"/phone/verify-code"_s;
 
@@ -401,8 +387,8 @@ private Q_SLOTS:
             controller->sendVerificationCode();
             QTRY_COMPARE(controller->step(), int(PhoneVerificationController::EnterCode));
             // Typing into the boxes goes through the controller's rules.
-            auto *first = findItem(qobject_cast<QQuickItem *>(root), u"codeBox0"_s);
-            auto *second = findItem(qobject_cast<QQuickItem *>(root), u"codeBox1"_s);
+            auto *first = itemByName(qobject_cast<QQuickItem *>(root), u"codeBox0"_s);
+            auto *second = itemByName(qobject_cast<QQuickItem *>(root), u"codeBox1"_s);
             QVERIFY(first && second);
             QTRY_VERIFY(first->hasActiveFocus());
             QTest::keyClick(helper.window(), Qt::Key_4);
@@ -419,7 +405,7 @@ private Q_SLOTS:
             }
             QCoreApplication::sendPostedEvents(helper.window());
             QCOMPARE(controller->codes().mid(0, 5), (QStringList { u"4"_s, u"2"_s, u"3"_s, u"4"_s, QString() }));
-            QVERIFY(findItem(qobject_cast<QQuickItem *>(root), u"codeBox4"_s)->hasActiveFocus());
+            QVERIFY(itemByName(qobject_cast<QQuickItem *>(root), u"codeBox4"_s)->hasActiveFocus());
             QTest::qWait(50);
         }
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));

@@ -87,4 +87,29 @@ QObject *QmlLoadHelper::finish(QObject *root, const QString &shotName)
     return root;
 }
 
+QQuickItem *itemByName(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (auto *child : root->childItems()) {
+        if (auto *found = itemByName(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> itemsByName(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    if (root->objectName() == name)
+        out.append(root);
+    for (auto *child : root->childItems())
+        out.append(itemsByName(child, name));
+    return out;
+}
+
 } // namespace tovana::test

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 
 namespace tovana::test {
@@ -40,5 +41,10 @@ private:
     std::unique_ptr<QQuickWindow> _ownedWindow;
     QStringList _warnings;
 };
+
+// Items of a view by object name, through the visual tree (a Repeater's
+// delegates have no object parent to search): the first one, or all.
+QQuickItem *itemByName(QQuickItem *root, const QString &name);
+QList<QQuickItem *> itemsByName(QQuickItem *root, const QString &name);
 
 } // namespace tovana::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <exception>
@@ -93,5 +94,32 @@ private:
 
     std::shared_ptr<State> _state;
 };
+
+// Advances a virtual clock in small steps, letting loopback traffic through
+// between them, until done() holds; false after realMs of real time.
+template<typename VirtualClock, typename Pred>
+bool pumpUntil(VirtualClock &clock, Pred done, int realMs = 8000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > realMs)
+            return false;
+        clock.advance(10);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// Runs a coroutine to its end in virtual time and gives its result (a test
+// failure when it does not end).
+template<typename T, typename VirtualClock>
+T awaitInVirtualTime(VirtualClock &clock, QCoro::Task<T> task)
+{
+    TaskProbe<T> probe(std::move(task));
+    [&] { QVERIFY(pumpUntil(clock, [&] { return probe.done(); })); }();
+    if constexpr (!std::is_void_v<T>)
+        return probe.result();
+}
 
 } // namespace tovana::test
