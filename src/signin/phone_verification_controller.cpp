@@ -8,7 +8,6 @@
 #include "foundation/toast_hub.h"
 #include "foundation/uuid_generator.h"
 #include "frame/app_navigator.h"
-#include "platform/clock.h"
 
 #include <QHash>
 
@@ -41,12 +40,11 @@ const QString kGenericError = u"An error occurred. Please try again."_s;
 PhoneVerificationController::PhoneVerificationController(QObject *parent)
     : QObject(parent)
     , _service(std::make_unique<PhoneVerificationService>())
+    , _countdown(new ResendCountdown(kResendSeconds, this))
 {
+    connect(_countdown, &ResendCountdown::changed, this, &PhoneVerificationController::changed);
     for (int i = 0; i < kCodeLength; ++i)
         _codes.append(QString());
-    _countdownTimer = Clock::instance().createTimer(this);
-    _countdownTimer->setSingleShot(false);
-    connect(_countdownTimer, &ClockTimer::timeout, this, &PhoneVerificationController::_tick);
 }
 
 PhoneVerificationController::~PhoneVerificationController() = default;
@@ -103,7 +101,7 @@ QString PhoneVerificationController::mainButtonText() const
 
 QString PhoneVerificationController::resendText() const
 {
-    return _canResend ? u"Resend code"_s : u"Resend in %1s"_s.arg(_countdown);
+    return canResend() ? u"Resend code"_s : u"Resend in %1s"_s.arg(resendCountdown());
 }
 
 QVariantList PhoneVerificationController::countries() const
@@ -155,7 +153,7 @@ void PhoneVerificationController::verifyCode()
 
 void PhoneVerificationController::resendCode()
 {
-    if (_busy || !_canResend)
+    if (_busy || !canResend())
         return;
     _resendCode();
 }
@@ -224,7 +222,7 @@ QCoro::Task<> PhoneVerificationController::_sendVerificationCode()
                 {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
             _busy = false;
             _step = EnterCode;
-            _startResendCountdown();
+            _countdown->start();
             Q_EMIT changed();
             Q_EMIT focusRequested(u"code"_s, 0);
             co_return;
@@ -286,27 +284,7 @@ QCoro::Task<> PhoneVerificationController::_resendCode()
     auto sending = _sendVerificationCode();
     co_await std::move(sending);
     if (self)
-        self->_startResendCountdown();
-}
-
-void PhoneVerificationController::_startResendCountdown()
-{
-    _canResend = false;
-    _countdown = kResendSeconds;
-    _countdownTimer->stop();
-    _countdownTimer->start(1000);
-    Q_EMIT changed();
-}
-
-void PhoneVerificationController::_tick()
-{
-    if (_countdown > 0)
-        --_countdown;
-    if (_countdown <= 0) {
-        _canResend = true;
-        _countdownTimer->stop();
-    }
-    Q_EMIT changed();
+        self->_countdown->start();
 }
 
 void PhoneVerificationController::goBackToPhoneEntry()

@@ -15,9 +15,10 @@
 #include <functional>
 #include <memory>
 
+#include "resend_countdown.h"
+
 namespace tovana {
 
-class ClockTimer;
 
 // The state and actions of PhoneVerificationScreen.qml: the number entry, the
 // six code boxes with their paste and typing rules, the resend countdown. The
@@ -81,8 +82,8 @@ public:
     [[nodiscard]] QString dialCode() const { return _dialCode; }
     [[nodiscard]] QString internationalNumber() const { return _internationalNumber; }
     [[nodiscard]] QStringList codes() const { return _codes; }
-    [[nodiscard]] bool canResend() const { return _canResend; }
-    [[nodiscard]] int resendCountdown() const { return _countdown; }
+    [[nodiscard]] bool canResend() const { return _countdown->canResend(); }
+    [[nodiscard]] int resendCountdown() const { return _countdown->remaining(); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString subtitle() const;
     [[nodiscard]] QString mainButtonText() const;
@@ -108,7 +109,6 @@ public:
     QCoro::Task<> _sendVerificationCode();
     QCoro::Task<> _verifyCode();
     QCoro::Task<> _resendCode();
-    void _startResendCountdown();
 
 Q_SIGNALS:
     void sessionChanged();
@@ -123,7 +123,6 @@ private:
     void _setBusy(bool busy);
     void _clearCodes();
     void _onVerifiedSuccess(const QString &number, const QString &event);
-    void _tick();
 
     std::unique_ptr<PhoneVerificationService> _service;
     QString _session;
@@ -141,9 +140,7 @@ private:
     QString _dialCode = QStringLiteral("+1");
     QString _internationalNumber;
     QStringList _codes;
-    bool _canResend = false;
-    int _countdown = kResendSeconds;
-    ClockTimer *_countdownTimer = nullptr;
+    ResendCountdown *_countdown = nullptr;
 };
 
 } // namespace tovana
