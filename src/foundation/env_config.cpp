@@ -32,7 +32,11 @@ QString EnvConfig::environment()
 QString EnvConfig::backendOrigin()
 {
     const auto &o = originOverride();
-    return o.isEmpty() ? QStringLiteral(TOVANA_BACKEND_ORIGIN) : o;
+    if (!o.isEmpty())
+        return o;
+    // A run against a stand-in on another port (several instances on one machine).
+    const auto fromEnvironment = qEnvironmentVariable("TOVANA_BACKEND_ORIGIN");
+    return fromEnvironment.isEmpty() ? QStringLiteral(TOVANA_BACKEND_ORIGIN) : fromEnvironment;
 }
 
 void EnvConfig::setBackendOriginForTesting(const QString &origin)

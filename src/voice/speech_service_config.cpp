@@ -29,8 +29,12 @@ QString originFrom(const QString &override, const char *setting, const QString &
     QString origin = override;
     if (origin.isEmpty())
         origin = KeyValueStore::instance().getString(QString::fromLatin1(setting)).value_or(QString());
-    if (origin.isEmpty())
-        origin = fallback;
+    if (origin.isEmpty()) {
+        // A default that is the backend's own origin follows a backend moved at run time.
+        const auto movedBackend = qEnvironmentVariable("TOVANA_BACKEND_ORIGIN");
+        origin = (fallback == QStringLiteral(TOVANA_BUILT_IN_BACKEND_ORIGIN) && !movedBackend.isEmpty()) ? movedBackend
+                                                                                                      : fallback;
+    }
     while (origin.endsWith(u'/'))
         origin.chop(1);
     return origin;
