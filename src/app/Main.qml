@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.App
-import Tovana.Chat as Chat
-import Tovana.ChatPackage as ChatPackage
 import Tovana.Foundation
 import Tovana.Frame
 import Tovana.SignIn as SignIn
@@ -26,30 +24,39 @@ ApplicationWindow {
         Component.onCompleted: initialize()
     }
 
-    // The page of each route, by its page name.
+    // The page of each route, by its page name. Only the first screen and
+    // the two panels are compiled with the window; every other page is named
+    // by its file, so it (and what it brings in: the chat, Lottie, the camera,
+    // speech) is loaded the first time it is shown, not at start.
+    function pageFile(module, page) {
+        return "qrc:/qt/qml/Tovana/" + module + "/" + page + ".qml"
+    }
+    function placeholder(page) {
+        return pageFile("App", "placeholders/" + page)
+    }
     readonly property var pageComponents: ({
         "EnhancedSplashScreen": splashPage,
-        "PhoneVerificationScreen": phoneVerificationPage,
-        "ChatHomeWrapper": homePage,
+        "PhoneVerificationScreen": pageFile("SignIn", "PhoneVerificationScreen"),
+        "ChatHomeWrapper": pageFile("App", "HomePage"),
         "SessionsDrawer": sessionsDrawerPage,
         "SideNavigationScreen": sideMenuPage,
-        "NotificationPermissionScreen": notificationPermissionPage,
-        "NotificationSettingsScreen": notificationSettingsPage,
-        "UnifiedAuthScreen": unifiedAuthPage,
-        "ChatScreen": chatScreenPage,
-        "PartyJoinByCodeScreen": partyJoinPage,
-        "PartyLobbyScreen": partyLobbyPage,
-        "RoomBrowserScreen": roomBrowserPage,
-        "DmChatScreen": dmChatPage,
-        "DMInboxScreen": dmInboxPage,
-        "FriendsScreen": friendsPage,
-        "ConnectHomeScreenV2": connectPage,
-        "SettingsScreen": settingsPage,
-        "ProfileEditScreen": profileEditPage,
-        "SupportAndFeedbackScreen": supportPage,
-        "TermsAndPrivacy": termsPage,
-        "SessionGraphScreen": sessionGraphPage,
-        "MemoryGraphScreen": memoryGraphPage
+        "NotificationPermissionScreen": pageFile("Frame", "NotificationPermissionScreen"),
+        "NotificationSettingsScreen": pageFile("Frame", "NotificationSettingsScreen"),
+        "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
+        "ChatScreen": pageFile("ChatPackage", "ChatScreen"),
+        "PartyJoinByCodeScreen": placeholder("PartyJoinByCodeScreen"),
+        "PartyLobbyScreen": placeholder("PartyLobbyScreen"),
+        "RoomBrowserScreen": placeholder("RoomBrowserScreen"),
+        "DmChatScreen": placeholder("DmChatScreen"),
+        "DMInboxScreen": placeholder("DMInboxScreen"),
+        "FriendsScreen": placeholder("FriendsScreen"),
+        "ConnectHomeScreenV2": placeholder("ConnectHomeScreenV2"),
+        "SettingsScreen": placeholder("SettingsScreen"),
+        "ProfileEditScreen": placeholder("ProfileEditScreen"),
+        "SupportAndFeedbackScreen": placeholder("SupportAndFeedbackScreen"),
+        "TermsAndPrivacy": placeholder("TermsAndPrivacy"),
+        "SessionGraphScreen": placeholder("SessionGraphScreen"),
+        "MemoryGraphScreen": placeholder("MemoryGraphScreen")
     })
 
     function componentFor(page) {
@@ -163,37 +170,8 @@ ApplicationWindow {
     }
 
     Component { id: splashPage; SignIn.EnhancedSplashScreen {} }
-    Component { id: phoneVerificationPage; SignIn.PhoneVerificationScreen {} }
-    Component {
-        id: homePage
-        ChatHomeWrapper {
-            talkPage: Component { Chat.ChatHomeScreen {} }
-            reelsPage: Component { ReelsFeedScreen {} }
-            connectPage: Component { ConnectHomeScreenV2 {} }
-            messagesPage: Component { DMInboxScreen {} }
-            profilePage: Component { MeScreen {} }
-            bannedScreen: Component { BannedUserScreen {} }
-        }
-    }
     Component { id: sessionsDrawerPage; SessionsDrawer { readonly property bool isPanel: true } }
     Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
-    Component { id: notificationPermissionPage; NotificationPermissionScreen {} }
-    Component { id: notificationSettingsPage; NotificationSettingsScreen {} }
-    Component { id: unifiedAuthPage; SignIn.UnifiedAuthScreen {} }
-    Component { id: chatScreenPage; ChatPackage.ChatScreen {} }
-    Component { id: partyJoinPage; PartyJoinByCodeScreen {} }
-    Component { id: partyLobbyPage; PartyLobbyScreen {} }
-    Component { id: roomBrowserPage; RoomBrowserScreen {} }
-    Component { id: dmChatPage; DmChatScreen {} }
-    Component { id: dmInboxPage; DMInboxScreen {} }
-    Component { id: friendsPage; FriendsScreen {} }
-    Component { id: connectPage; ConnectHomeScreenV2 {} }
-    Component { id: settingsPage; SettingsScreen {} }
-    Component { id: profileEditPage; ProfileEditScreen {} }
-    Component { id: supportPage; SupportAndFeedbackScreen {} }
-    Component { id: termsPage; TermsAndPrivacy {} }
-    Component { id: sessionGraphPage; SessionGraphScreen {} }
-    Component { id: memoryGraphPage; MemoryGraphScreen {} }
 
     ToastLayer {
         objectName: "toastLayer"

@@ -14,6 +14,7 @@
 #include "foundation/storage_service.h"
 #include "chatpackage/presentation/chat_providers.h"
 #include "chatpackage/presentation/provider_container.h"
+#include "frame/activity_monitor.h"
 #include "frame/frame_setup.h"
 #include "frame/past_sessions_provider.h"
 #include "platform/identity_client.h"
@@ -179,8 +180,12 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     if (!engine)
         return;
     engine->load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
-    if (!engine->rootObjects().isEmpty())
-        reportFirstFrame(qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst()));
+    if (engine->rootObjects().isEmpty())
+        return;
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    // The decorative loops play only while someone uses this window.
+    ActivityMonitor::instance().watch(window);
+    reportFirstFrame(window);
 }
 
 } // namespace tovana

@@ -1,9 +1,11 @@
 import QtQuick
 import Qt.labs.lottieqt
 import Tovana.Chat
+import Tovana.Frame
 
 // The companion's idle animation. The manager times each run and picks the
 // file; this view plays it. Without a manager the blinking loops on its own.
+// It holds still while nobody uses the window and goes on with the next input.
 Item {
     id: root
     objectName: "companionAnimation"
@@ -24,18 +26,40 @@ Item {
         anchors.centerIn: parent
         scale: Math.min(root.width, root.height) / 200
         source: root.source
-        autoPlay: true
+        autoPlay: ActivityMonitor.decorationsRunning
         loops: root.manager ? 1 : LottieAnimation.Infinite
         quality: LottieAnimation.HighQuality
     }
 
+    // A run the manager started while the window was quiet; it plays from
+    // its start once someone is back.
+    property bool startPending: false
+
     Connections {
         target: root.manager
         function onIdleRunningChanged() {
-            if (root.manager.idleRunning)
-                lottie.start()
-            else
+            if (!root.manager.idleRunning) {
                 lottie.pause()
+            } else if (ActivityMonitor.decorationsRunning) {
+                root.startPending = false
+                lottie.start()
+            } else {
+                root.startPending = true
+            }
+        }
+    }
+    Connections {
+        target: ActivityMonitor
+        function onDecorationsRunningChanged() {
+            if (!ActivityMonitor.decorationsRunning) {
+                lottie.pause()
+            } else if (!root.manager || root.manager.idleRunning) {
+                if (root.startPending)
+                    lottie.start()
+                else
+                    lottie.play()
+                root.startPending = false
+            }
         }
     }
 }

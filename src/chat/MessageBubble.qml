@@ -89,7 +89,8 @@ Item {
                         onTap: root.logoTapped()
                     }
                 }
-                // The latest answer carries the companion itself.
+                // The latest answer carries the companion itself. Named by its
+                // file, so Lottie loads with the first companion shown.
                 Loader {
                     id: companion
                     objectName: "companionAvatar"
@@ -98,12 +99,12 @@ Item {
                     width: active ? 28 : 0
                     height: 28
                     anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: CompanionAnimation {
-                        manager: root.companionManager
-                        TapHandler {
-                            cursorShape: Qt.PointingHandCursor
-                            onTapped: root.logoTapped()
-                        }
+                    source: ChatViewDecisions.viewUrl("CompanionAnimation.qml")
+                    onLoaded: item.manager = Qt.binding(function() { return root.companionManager })
+                    TapHandler {
+                        enabled: companion.active
+                        cursorShape: Qt.PointingHandCursor
+                        onTapped: root.logoTapped()
                     }
                 }
                 TvText {
@@ -127,7 +128,7 @@ Item {
                 scale: 1 + 0.2 * bounce
 
                 SequentialAnimation on bounce {
-                    running: root.ttsPlaying && root.narrationEnabled && speaker.visible
+                    running: root.ttsPlaying && root.narrationEnabled && speaker.visible && ActivityMonitor.windowShown
                     loops: Animation.Infinite
                     NumberAnimation { from: 0; to: 1; duration: 600; easing.type: Easing.InOutQuad }
                     NumberAnimation { from: 1; to: 0; duration: 600; easing.type: Easing.InOutQuad }

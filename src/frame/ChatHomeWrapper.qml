@@ -43,7 +43,27 @@ Item {
     NumberAnimation { id: glowAnimation; target: root; property: "glow"; duration: 200 }
     NumberAnimation { id: shrinkAnimation; target: root; property: "shrink"; duration: 300 }
 
-    Component.onCompleted: controller.start()
+    // The tabs are made when first shown, after the start has chosen the
+    // first one, so opening home builds one page and not five.
+    property bool pagesReady: false
+    Component.onCompleted: {
+        controller.start()
+        pagesReady = true
+    }
+
+    component TabLoader: Loader {
+        property Component page
+        property bool ready: false
+        property bool opened: false
+        // Shown: the current tab, or a neighbour being dragged into view.
+        readonly property bool wanted: ready && page !== null
+                                       && (SwipeView.isCurrentItem
+                                           || (SwipeView.view !== null && SwipeView.view.contentItem.dragging
+                                               && (SwipeView.isNextItem || SwipeView.isPreviousItem)))
+        onWantedChanged: if (wanted) opened = true
+        active: page !== null && (opened || wanted)
+        sourceComponent: page
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -77,40 +97,40 @@ Item {
             currentIndex: 2
             onCurrentIndexChanged: controller.onPageChanged(currentIndex)
 
-            Loader {
+            TabLoader {
                 id: talkLoader
-                active: root.talkPage !== null
-                sourceComponent: root.talkPage
+                page: root.talkPage
+                ready: root.pagesReady
                 onLoaded: {
                     item.sessionId = Qt.binding(function() { return controller.sessionId })
                     item.initialMessage = Qt.binding(function() { return controller.sessionMessage })
                 }
             }
-            Loader {
+            TabLoader {
                 id: reelsLoader
-                active: root.reelsPage !== null
-                sourceComponent: root.reelsPage
+                page: root.reelsPage
+                ready: root.pagesReady
                 onLoaded: item.isActive = Qt.binding(function() { return controller.currentIndex === 1 })
             }
-            Loader {
+            TabLoader {
                 id: connectLoader
-                active: root.connectPage !== null
-                sourceComponent: root.connectPage
+                page: root.connectPage
+                ready: root.pagesReady
                 onLoaded: item.takesKeyboardFocus = Qt.binding(function() { return controller.currentIndex === 2 })
             }
-            Loader {
+            TabLoader {
                 id: messagesLoader
-                active: root.messagesPage !== null
-                sourceComponent: root.messagesPage
+                page: root.messagesPage
+                ready: root.pagesReady
                 onLoaded: {
                     item.contacts = controller.contacts
                     item.standalone = false
                 }
             }
-            Loader {
+            TabLoader {
                 id: profileLoader
-                active: root.profilePage !== null
-                sourceComponent: root.profilePage
+                page: root.profilePage
+                ready: root.pagesReady
                 onLoaded: item.backAction = function() { controller.goBackFromProfile() }
             }
         }

@@ -25,6 +25,7 @@ Item {
         property real shift: 0
         SequentialAnimation on shift {
             loops: Animation.Infinite
+            paused: !ActivityMonitor.decorationsRunning
             NumberAnimation { from: 0; to: 1; duration: 8000; easing.type: Easing.InOutQuad }
             NumberAnimation { from: 1; to: 0; duration: 8000; easing.type: Easing.InOutQuad }
         }
@@ -92,6 +93,7 @@ Item {
                     color: "white"
                     SequentialAnimation on rotation {
                         loops: Animation.Infinite
+                        paused: !ActivityMonitor.decorationsRunning
                         NumberAnimation { from: -5.7; to: 5.7; duration: 750; easing.type: Easing.InOutElastic }
                         NumberAnimation { from: 5.7; to: -5.7; duration: 750; easing.type: Easing.InOutElastic }
                     }

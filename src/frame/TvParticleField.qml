@@ -2,18 +2,36 @@ import QtQuick
 import Tovana.Frame
 
 // Floating white particles over a screen; `particles` is a list of
-// {x, size, speed, opacity, phase}. `time` runs 0 to 1 every `periodMs`.
+// {x, size, speed, opacity, phase}. `time` runs 0 to 1 every `periodMs`, only
+// while there are particles to move and someone uses the window; a pause
+// holds them where they are.
 ParticlePainter {
     id: root
 
     property int periodMs: 20000
     property bool running: true
+    readonly property bool moving: running && particles.length > 0 && ActivityMonitor.decorationsRunning
 
-    NumberAnimation on time {
+    NumberAnimation {
+        id: drift
+        target: root
+        property: "time"
         from: 0
         to: 1
         duration: root.periodMs
         loops: Animation.Infinite
-        running: root.running
     }
+
+    function follow() {
+        if (!moving) {
+            if (drift.running && !drift.paused)
+                drift.pause()
+        } else if (drift.paused) {
+            drift.resume()
+        } else if (!drift.running) {
+            drift.start()
+        }
+    }
+    onMovingChanged: follow()
+    Component.onCompleted: follow()
 }

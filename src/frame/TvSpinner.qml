@@ -38,7 +38,9 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.visible
+            // It shows work under way, so it turns while that work runs, but
+            // not in a window nobody can see.
+            running: root.visible && ActivityMonitor.windowShown
         }
     }
 }

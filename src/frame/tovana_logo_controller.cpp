@@ -1,10 +1,12 @@
 #include "tovana_logo_controller.h"
 
+#include "tovana_logo_painter.h"
 #include "platform/clock.h"
 
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <numbers>
 
 namespace tovana {
 
@@ -69,7 +71,7 @@ void TovanaLogoController::componentComplete()
         return;
     _complete = true;
     _cycles.start();
-    if (_animate)
+    if (cycleShouldRun())
         startCycleClock(Clock::instance().nowMs());
     // A logo that starts out with the fast spin on does not spin: the spin
     // follows changes of the flag only.
@@ -86,7 +88,8 @@ void TovanaLogoController::setAnimate(bool animate)
         const auto now = Clock::instance().nowMs();
         if (animate) {
             _cyclePausedValue = 0;
-            startCycleClock(now);
+            if (!_paused)
+                startCycleClock(now);
         } else {
             stopCycleClock(now);
         }
@@ -102,7 +105,7 @@ void TovanaLogoController::setFastSpin(bool fastSpin)
     _fastSpin = fastSpin;
     if (_complete) {
         if (fastSpin) {
-            _spin.running = true;
+            _spin.running = !_paused;
             _spin.startMs = Clock::instance().nowMs() - qint64(std::llround(_spin.value * fastSpinMs));
         } else {
             _spin.running = false;
@@ -111,6 +114,34 @@ void TovanaLogoController::setFastSpin(bool fastSpin)
         tick();
     }
     Q_EMIT fastSpinChanged();
+}
+
+void TovanaLogoController::setPaused(bool paused)
+{
+    if (_paused == paused)
+        return;
+    if (_complete) {
+        // Bring every value up to now first, so the frozen frame is the one
+        // on screen.
+        tick();
+        const auto now = Clock::instance().nowMs();
+        if (paused) {
+            if (_cycleRunning)
+                stopCycleClock(now);
+            _spin.running = false;
+        } else {
+            if (_animate)
+                resumeCycleClock(now);
+            if (_fastSpin) {
+                _spin.running = true;
+                _spin.startMs = now - qint64(std::llround(_spin.value * fastSpinMs));
+            }
+        }
+    }
+    _paused = paused;
+    if (_complete)
+        tick();
+    Q_EMIT pausedChanged();
 }
 
 void TovanaLogoController::tapDown()
@@ -155,6 +186,14 @@ void TovanaLogoController::startCycleClock(qint64 nowMs)
     _cycleTimer->start(_cycles.currentDurationMs());
 }
 
+void TovanaLogoController::resumeCycleClock(qint64 nowMs)
+{
+    const auto duration = std::max(1, _cycles.currentDurationMs());
+    const auto done = qint64(std::llround(_cyclePausedValue * duration));
+    startCycleClock(nowMs - done);
+    _cycleTimer->start(std::max<qint64>(0, duration - done));
+}
+
 void TovanaLogoController::stopCycleClock(qint64 nowMs)
 {
     _cyclePausedValue = cycleValue(nowMs);
@@ -168,7 +207,7 @@ void TovanaLogoController::stopCycleClock(qint64 nowMs)
 
 void TovanaLogoController::onCycleEnd()
 {
-    if (!_animate)
+    if (!cycleShouldRun())
         return;
     _cycles.complete();
     startCycleClock(Clock::instance().nowMs());
@@ -199,6 +238,18 @@ void TovanaLogoController::tick()
         _painterFastSpin = false;
     }
     _scale = logoPressScale(_press.value) * logoTapScale(_tap.value);
+
+    // The painter's own geometry on a 512-unit canvas, read as ratios.
+    TovanaLogoPainter::Values values;
+    values.progress = _progress;
+    values.direction = _painterDirection;
+    values.widthFactor = _widthFactor;
+    values.rotation = _rotation;
+    values.fastSpin = _painterFastSpin;
+    const auto g = TovanaLogoPainter::geometry(values, QSizeF(512, 512));
+    _angle = std::fmod(g.angle * 180.0 / std::numbers::pi, 360.0);
+    _ovalScale = g.ovalHeight / 200.0;
+    _innerScale = g.innerRadius / 44.0;
     Q_EMIT frameChanged();
     updateFrameTimer();
 }

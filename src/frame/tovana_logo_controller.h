@@ -26,12 +26,20 @@ class TovanaLogoController : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool animate READ animate WRITE setAnimate NOTIFY animateChanged)
     Q_PROPERTY(bool fastSpin READ fastSpin WRITE setFastSpin NOTIFY fastSpinChanged)
+    // Freezes the logo where it stands (nobody is looking); it goes on from
+    // there when unpaused.
+    Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(qreal progress READ progress NOTIFY frameChanged)
     Q_PROPERTY(qreal direction READ direction NOTIFY frameChanged)
     Q_PROPERTY(qreal widthFactor READ widthFactor NOTIFY frameChanged)
     Q_PROPERTY(qreal rotation READ rotation NOTIFY frameChanged)
     Q_PROPERTY(bool painterFastSpin READ painterFastSpin NOTIFY frameChanged)
     Q_PROPERTY(qreal scale READ scale NOTIFY frameChanged)
+    // The frame as scene-graph transforms: the ovals' turn in degrees, their
+    // height and the inner disc's radius relative to the still logo's.
+    Q_PROPERTY(qreal angle READ angle NOTIFY frameChanged)
+    Q_PROPERTY(qreal ovalScale READ ovalScale NOTIFY frameChanged)
+    Q_PROPERTY(qreal innerScale READ innerScale NOTIFY frameChanged)
     Q_PROPERTY(int cycleCount READ cycleCount NOTIFY cycleChanged)
     Q_PROPERTY(int cycleDurationMs READ cycleDurationMs NOTIFY cycleChanged)
 public:
@@ -55,6 +63,8 @@ public:
     void setAnimate(bool animate);
     [[nodiscard]] bool fastSpin() const { return _fastSpin; }
     void setFastSpin(bool fastSpin);
+    [[nodiscard]] bool paused() const { return _paused; }
+    void setPaused(bool paused);
 
     [[nodiscard]] qreal progress() const { return _progress; }
     [[nodiscard]] qreal direction() const { return _painterDirection; }
@@ -62,6 +72,9 @@ public:
     [[nodiscard]] qreal rotation() const { return _rotation; }
     [[nodiscard]] bool painterFastSpin() const { return _painterFastSpin; }
     [[nodiscard]] qreal scale() const { return _scale; }
+    [[nodiscard]] qreal angle() const { return _angle; }
+    [[nodiscard]] qreal ovalScale() const { return _ovalScale; }
+    [[nodiscard]] qreal innerScale() const { return _innerScale; }
     [[nodiscard]] int cycleCount() const { return _cycles.cycleCount(); }
     [[nodiscard]] int cycleDurationMs() const { return _cycles.currentDurationMs(); }
     [[nodiscard]] const LogoCycles &cycles() const { return _cycles; }
@@ -77,6 +90,7 @@ public:
 Q_SIGNALS:
     void animateChanged();
     void fastSpinChanged();
+    void pausedChanged();
     void frameChanged();
     void cycleChanged();
     void tapped();
@@ -97,6 +111,9 @@ private:
     };
 
     void startCycleClock(qint64 nowMs);
+    // Runs the cycle on from the value it was stopped at.
+    void resumeCycleClock(qint64 nowMs);
+    [[nodiscard]] bool cycleShouldRun() const { return _animate && !_paused; }
     void stopCycleClock(qint64 nowMs);
     void onCycleEnd();
     void updateFrameTimer();
@@ -106,6 +123,7 @@ private:
     bool _complete = false;
     bool _animate = true;
     bool _fastSpin = false;
+    bool _paused = false;
 
     bool _cycleRunning = false;
     qint64 _cycleStartMs = 0;
@@ -129,6 +147,9 @@ private:
     qreal _rotation = 0;
     bool _painterFastSpin = false;
     qreal _scale = 1;
+    qreal _angle = 0;
+    qreal _ovalScale = 1;
+    qreal _innerScale = 1;
 };
 
 } // namespace tovana

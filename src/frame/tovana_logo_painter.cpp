@@ -134,4 +134,27 @@ void TovanaLogoPainter::setFastSpin(bool v)
     changed();
 }
 
+EllipsePainter::EllipsePainter(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void EllipsePainter::paint(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(_color);
+    painter->drawEllipse(QRectF(QPointF(0, 0), size()));
+}
+
+void EllipsePainter::setColor(const QColor &color)
+{
+    if (_color == color)
+        return;
+    _color = color;
+    update();
+    Q_EMIT colorChanged();
+}
+
 } // namespace tovana

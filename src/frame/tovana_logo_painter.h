@@ -88,4 +88,26 @@ private:
     int _paintCount = 0;
 };
 
+// A filled, smoothed ellipse filling the item, painted once per size and
+// colour. The logo turns and stretches these with scene-graph transforms, so
+// a moving logo costs no painting.
+class EllipsePainter : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+public:
+    explicit EllipsePainter(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    [[nodiscard]] QColor color() const { return _color; }
+    void setColor(const QColor &color);
+
+Q_SIGNALS:
+    void colorChanged();
+
+private:
+    QColor _color = Qt::white;
+};
+
 } // namespace tovana

@@ -1,5 +1,7 @@
 #include "qml_load_helper.h"
 
+#include <QFile>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -17,6 +19,29 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
         QVERIFY(qobject_cast<QQuickWindow *>(root));
+    }
+
+    // Pages other than the first are named by their files, so that they load
+    // when first shown; each of those files exists and compiles cleanly.
+    void everyRouteNamesALoadablePage()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        const auto pages = root->property("pageComponents").toMap();
+        QVERIFY(pages.size() > 20);
+        int byFile = 0;
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+            if (it.value().metaType().id() != QMetaType::QString)
+                continue;
+            ++byFile;
+            const QUrl url(it.value().toString());
+            QVERIFY2(QFile::exists(u':' + url.path()), qPrintable(it.key() + u" -> "_s + url.toString()));
+            QQmlComponent page(helper.engine(), url);
+            QVERIFY2(page.isReady(), qPrintable(it.key() + u": "_s + page.errorString()));
+        }
+        QVERIFY(byFile > 15);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "foundation/storage_service.h"
 #include "task_probe.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 using namespace tovana;
@@ -76,6 +77,46 @@ private Q_SLOTS:
         AppNavigator::instance().popUntilFirst();
         QTest::qWait(400);
         QCOMPARE(AppNavigator::instance().depth(), 1);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // Home builds the tab it opens on and no other; a tab is made the first
+    // time it is shown and kept after.
+    void homeMakesEachTabWhenFirstShown()
+    {
+        FreshStores stores;
+        TestBackend backend;
+        TaskProbe<void> storage(StorageService::instance().init());
+        QVERIFY(storage.wait());
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
+        QQuickItem *tabs = nullptr;
+        QTRY_VERIFY((tabs = root->findChild<QQuickItem *>(u"homePages"_s)));
+        const auto made = [tabs] {
+            QList<int> indices;
+            for (int i = 0; i < tabs->property("count").toInt(); ++i) {
+                QQuickItem *loader = nullptr;
+                QMetaObject::invokeMethod(tabs, "itemAt", Q_RETURN_ARG(QQuickItem *, loader), Q_ARG(int, i));
+                if (loader && loader->property("item").value<QObject *>())
+                    indices << i;
+            }
+            return indices;
+        };
+        // Without a session home opens on the connect tab.
+        QTRY_COMPARE(made(), QList<int>{2});
+        auto *home = tabs->parentItem();
+        while (home && !home->property("controller").isValid())
+            home = home->parentItem();
+        QVERIFY(home);
+        auto *controller = home->property("controller").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0)));
+        QTRY_COMPARE(made(), (QList<int>{0, 2}));
+        QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 2)));
+        QTest::qWait(50);
+        QCOMPARE(made(), (QList<int>{0, 2}));
+        AppNavigator::instance().popUntilFirst();
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 };

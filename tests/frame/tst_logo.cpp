@@ -211,6 +211,51 @@ private Q_SLOTS:
         QCOMPARE(logo.cycleCount(), 3);
     }
 
+    // Paused (nobody looking), the logo holds its frame and runs no timer;
+    // unpaused, it goes on from that frame and ends the cycle on time.
+    void pausedLogoHoldsItsFrameAndGoesOn_data()
+    {
+        QTest::addColumn<bool>("fastSpin");
+        QTest::newRow("turning cycles") << false;
+        QTest::newRow("fast spin") << true;
+    }
+    void pausedLogoHoldsItsFrameAndGoesOn()
+    {
+        QFETCH(bool, fastSpin);
+        ManualClockGuard clock;
+        TovanaLogoController logo(7, nullptr);
+        logo.begin();
+        if (fastSpin) {
+            logo.setAnimate(false);
+            logo.setFastSpin(true);
+        }
+        const int length = logo.cycleDurationMs();
+        clock->advance(1000);
+        logo.setPaused(true);
+        const double rotation = logo.rotation();
+        const double progress = logo.progress();
+        QVERIFY(rotation != 0.0);
+        QCOMPARE(clock->activeTimerCount(), 0);
+        clock->advance(60'000);
+        QCOMPARE(logo.rotation(), rotation);
+        QCOMPARE(logo.progress(), progress);
+        QCOMPARE(logo.cycleCount(), 0);
+
+        logo.setPaused(false);
+        QCOMPARE(logo.rotation(), rotation);
+        clock->advance(100);
+        logo.tick();
+        QVERIFY(logo.rotation() != rotation);
+        if (!fastSpin) {
+            clock->advance(length - 1100 - 1);
+            QCOMPARE(logo.cycleCount(), 0);
+            clock->advance(1);
+            QCOMPARE(logo.cycleCount(), 1);
+        } else {
+            QCOMPARE(logo.rotation(), 1100.0 / TovanaLogoController::fastSpinMs - 1);
+        }
+    }
+
     void aStillLogoRestsAtHalfATurn()
     {
         ManualClockGuard clock;
