@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     QCommandLineOption email(u"email"_s, u"Account to sign in with."_s, u"address"_s, u"demo@tovana.dev"_s);
     QCommandLineOption password(u"password"_s, u"Its password."_s, u"password"_s, u"TovanaDemo1!"_s);
     QCommandLineOption emailButton(u"email-button"_s, u"Where \"Continue with Email\" sits, as x,y."_s, u"x,y"_s,
-                                   u"640,482"_s);
+                                   u"640,426"_s);
     QCommandLineOption talkTab(u"talk-tab"_s, u"Where the talk tab sits, as x,y."_s, u"x,y"_s, u"0,0"_s);
     parser.addOptions({quiet, span, email, password, emailButton, talkTab});
     parser.addPositionalArgument(u"app"_s, u"The app executable."_s);
@@ -109,6 +109,18 @@ int main(int argc, char *argv[])
         out << "the app showed no frame" << Qt::endl;
         return 1;
     }
+
+    // A window manager gives a new window the focus; a bare X server does not,
+    // and a window without it counts as inactive.
+    QProcess search;
+    search.start(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)});
+    search.waitForFinished(10'000);
+    const auto windowId = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+    if (windowId.isEmpty()) {
+        out << "the app's window was not found" << Qt::endl;
+        return 1;
+    }
+    xdotool({u"windowfocus"_s, windowId});
 
     // The splash hands over to the sign-in screen; then nobody touches it.
     out << "sign-in screen: waiting " << quietMs / 1000 << " s without input" << Qt::endl;

@@ -65,6 +65,10 @@ Item {
                     width: 322 * mark.unit
                     height: 200 * mark.unit * mark.tallest
                     color: root.accentColor
+                    // Drawn at twice the size and filtered down, so the edge
+                    // stays smooth at any turn.
+                    textureSize: Qt.size(2 * width, 2 * height)
+                    smooth: true
                     transform: Scale {
                         origin.x: 161 * mark.unit
                         origin.y: 100 * mark.unit * mark.tallest
