@@ -11,6 +11,9 @@ ParticlePainter {
     property int periodMs: 20000
     property bool running: true
     readonly property bool moving: running && particles.length > 0 && ActivityMonitor.decorationsRunning
+    // Without particles there is nothing to draw, and no window-sized
+    // texture to keep.
+    visible: particles.length > 0
 
     NumberAnimation {
         id: drift
