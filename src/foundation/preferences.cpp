@@ -81,11 +81,12 @@ const QStringList &personKeys()
     return keys;
 }
 
-// Personal keys named after one of the person's chat sessions.
+// Personal keys named after the person or one of their chat sessions; the
+// first also carries the person's id into the file.
 const QStringList &personKeyPrefixes()
 {
-    static const QStringList prefixes{u"last_resume_timestamp_"_s, u"last_user_message_timestamp_"_s,
-                                      u"screen_time_"_s};
+    static const QStringList prefixes{u"has_seen_onboarding_"_s, u"last_resume_timestamp_"_s,
+                                      u"last_user_message_timestamp_"_s, u"screen_time_"_s};
     return prefixes;
 }
 

@@ -3,10 +3,6 @@
 #include "biometric_auth_service.h"
 #include "email_domain_suggestions.h"
 #include "field_validators.h"
-#include "invite_code_service.h"
-#include "phone_verification_controller.h"
-#include "post_auth_gate.h"
-#include "referral_service.h"
 #include "signin_logging.h"
 #include "unified_auth_flow_support.h"
 #include "user_lookup_service.h"
@@ -16,10 +12,7 @@
 #include "foundation/storage_service.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_service.h"
-#include "platform/clock.h"
 #include "platform/identity_client.h"
-
-#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 

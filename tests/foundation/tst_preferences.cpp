@@ -259,14 +259,15 @@ private Q_SLOTS:
         runVoid(prefs().saveUserId(u"sub-ada"_s));
         const QStringList personal{u"first_name"_s, u"last_name"_s, u"userData"_s, u"userHandle"_s,
                                    u"verified_phone_number"_s, u"last_api_message"_s, u"cached_intake"_s,
-                                   u"last_resume_timestamp_s-1"_s, u"screen_time_s-1"_s, u"tts_playback_state"_s};
+                                   u"last_resume_timestamp_s-1"_s, u"screen_time_s-1"_s, u"tts_playback_state"_s,
+                                   u"has_seen_onboarding_sub-ada"_s};
         for (const auto &key : personal)
             kv().setString(key, u"ada's"_s);
         kv().setBool(u"phone_verified"_s, true);
         kv().setBool(u"In_take_status"_s, true);
         kv().setBool(u"has_seen_notification_screen"_s, true);
         const QStringList device{u"selected_language"_s, u"pending_invite_code"_s, u"referral_code"_s,
-                                 u"tovana_device_fingerprint"_s, u"has_seen_onboarding_sub-ada"_s};
+                                 u"tovana_device_fingerprint"_s, u"api_endpoint_version"_s};
         for (const auto &key : device)
             kv().setString(key, u"keep"_s);
         if (signedOutBetween)
