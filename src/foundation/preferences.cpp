@@ -57,6 +57,38 @@ const auto kReferralCode = u"referral_code"_s;
 const auto kSeenFriendRequestIds = u"seen_friend_request_ids"_s;
 const auto kDismissedUpdateVersion = u"dismissed_update_version"_s;
 const auto kLastUpdateCheckTime = u"last_update_check_time"_s;
+// The subject id of the person the stored personal keys belong to. It
+// outlives the sign-out wipe on purpose: the same person coming back keeps
+// their progress, anyone else starts clean.
+const auto kPersonDataOwner = u"person_data_owner"_s;
+
+// Personal keys that the sign-out wipe leaves for the person's return.
+const QStringList &personKeys()
+{
+    static const QStringList keys{
+        // names, phone and avatar
+        u"first_name"_s, u"last_name"_s, u"name_source"_s, u"name_updated_at"_s, u"name_locked_by_user"_s,
+        u"needs_user_record_sync"_s, u"userHandle"_s, u"phone_verified"_s, u"verified_phone_number"_s,
+        // the cached user record
+        u"userId"_s, u"firstName"_s, u"lastName"_s, u"email"_s, u"phoneNumber"_s, u"userData"_s,
+        // progress and account state
+        u"In_take_status"_s, u"cached_intake"_s, u"login_status"_s, u"terms_accepted"_s, u"terms_accepted_date"_s,
+        u"has_seen_notification_screen"_s, u"handle_autogen_last_attempt_at"_s, u"ban_status_cached"_s,
+        u"ban_status_last_check"_s, u"signup_date"_s, u"total_messages"_s, u"total_sessions"_s,
+        u"user_has_activated"_s, u"user_is_engaged"_s, u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s,
+        // chat caches: the last request (with the person's own words) and playback
+        kLastApiSessionId, kLastApiMessage, kLastApiMessageIndex, kLastApiTimestamp, u"tts_playback_state"_s};
+    return keys;
+}
+
+// Personal keys named after the person or one of their chat sessions; the
+// first also carries the person's id into the file.
+const QStringList &personKeyPrefixes()
+{
+    static const QStringList prefixes{u"has_seen_onboarding_"_s, u"last_resume_timestamp_"_s,
+                                      u"last_user_message_timestamp_"_s, u"screen_time_"_s};
+    return prefixes;
+}
 
 constexpr qint64 kLastApiRequestMaxAgeMinutes = 30;
 
@@ -125,6 +157,22 @@ QCoro::Task<std::optional<QString>> Preferences::getToken()
 
 QCoro::Task<> Preferences::saveUserToken(QString token)
 {
+    // Every road into the app stores the new person's token before anything
+    // else of theirs, so this is where one person's data gives way to the next.
+    std::optional<QString> subject;
+    try {
+        subject = subjectOf(token);
+    } catch (const std::exception &e) {
+        qCDebug(lcPreferences).noquote() << u"Preferences: The token's subject is unreadable: "_s + describe(e);
+    }
+    if (subject && !subject->isEmpty()) {
+        const auto owner = store().getString(kPersonDataOwner).value_or(store().getString(kUserId).value_or(QString()));
+        if (owner != *subject) {
+            qCInfo(lcPreferences) << "Preferences: Another person signed in; clearing the previous person's data";
+            co_await clearPersonData();
+        }
+        store().setString(kPersonDataOwner, *subject);
+    }
     co_await SecureStore::instance().write(kUserToken, token);
     co_await AuthBridge::refresh();
 }
@@ -175,6 +223,22 @@ QCoro::Task<> Preferences::clearAll()
     // The chat package reads the bridge synchronously; left filled, the next
     // person to sign in would send the previous person's bearer token.
     AuthBridge::clear();
+}
+
+QCoro::Task<> Preferences::clearPersonData()
+{
+    co_await clearAll();
+    for (const auto &key : personKeys())
+        store().remove(key);
+    for (const auto &key : store().keys()) {
+        for (const auto &prefix : personKeyPrefixes()) {
+            if (key.startsWith(prefix)) {
+                store().remove(key);
+                break;
+            }
+        }
+    }
+    store().remove(kPersonDataOwner);
 }
 
 void Preferences::saveEmail(const QString &email) { store().setString(kUserEmail, email); }

@@ -43,6 +43,14 @@ public:
     // sign-up start, banned account) and forgets the cached bearer token.
     QCoro::Task<> clearAll();
 
+    // Removes everything of the person whose data the settings hold: the
+    // keys of clearAll, and also their names, phone, avatar, cached user
+    // record, chat caches and onboarding progress, which a plain sign-out
+    // keeps for their return. saveUserToken runs it on its own when the token
+    // is another person's; a start whose stored session cannot be restored
+    // runs it too. Device-wide settings, pending links and codes stay.
+    QCoro::Task<> clearPersonData();
+
     // Profile and session flags.
     void saveEmail(const QString &email);
     [[nodiscard]] std::optional<QString> getEmail() const;

@@ -34,6 +34,28 @@ public:
     using AuthException::AuthException;
 };
 
+// No usable answer from the identity service: it could not be reached (no
+// connection, a time-out) or what came back is not its JSON (an HTML page, a
+// cut-off or oversized body, a failure status without the service's error
+// type). Unlike IdentityServiceException this is not the service's verdict
+// on the request, so callers must not read it as one ("no such account",
+// "wrong password").
+class IdentityTransportException : public AuthException
+{
+public:
+    enum class Kind { Unreachable, Unreadable };
+
+    IdentityTransportException(Kind kind, const QString &message)
+        : AuthException(message)
+        , _kind(kind)
+    {
+    }
+    [[nodiscard]] Kind kind() const { return _kind; }
+
+private:
+    Kind _kind;
+};
+
 // An error the identity service answered with, carrying the service's own
 // error type ("UsernameExistsException", "CodeMismatchException", ...) so
 // callers can tell the kinds apart. The named subclasses below let callers

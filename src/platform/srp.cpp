@@ -7,6 +7,7 @@
 
 #include <openssl/bn.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -16,6 +17,14 @@ namespace tovana::srp {
 
 namespace {
 
+bool isAsciiHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Every OpenSSL object is owned from the moment it exists: the hex input
+// comes from the network (the service's challenge, a client's SRP_A at the
+// stand-in), and any throw on a malformed value must leave nothing behind.
 struct BnFree
 {
     void operator()(BIGNUM *bn) const { BN_clear_free(bn); }
@@ -24,8 +33,13 @@ struct CtxFree
 {
     void operator()(BN_CTX *ctx) const { BN_CTX_free(ctx); }
 };
+struct OpensslFree
+{
+    void operator()(char *text) const { OPENSSL_free(text); }
+};
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
+using OpensslText = std::unique_ptr<char, OpensslFree>;
 
 Bn newBn()
 {
@@ -35,21 +49,47 @@ Bn newBn()
     return bn;
 }
 
+Ctx newCtx()
+{
+    Ctx ctx(BN_CTX_new());
+    if (!ctx)
+        throw std::bad_alloc();
+    return ctx;
+}
+
+void check(int ok)
+{
+    if (!ok)
+        throw std::runtime_error("big number arithmetic failed");
+}
+
+// Digits only: OpenSSL would also take a leading "-" and stop quietly at the
+// first stray character, so the text is checked whole before it parses.
 Bn fromHex(const QString &hex)
 {
-    BIGNUM *raw = nullptr;
-    const auto latin = hex.toLatin1();
-    if (latin.isEmpty() || BN_hex2bn(&raw, latin.constData()) != latin.size())
+    // OpenSSL refuses numbers of more digits than an int can count in bits.
+    constexpr qsizetype kMaxDigits = std::numeric_limits<int>::max() / 4;
+    if (hex.isEmpty() || hex.size() > kMaxDigits)
         throw std::invalid_argument("not a hex number");
-    return Bn(raw);
+    for (const QChar c : hex) {
+        if (!isAsciiHexDigit(c.unicode()))
+            throw std::invalid_argument("not a hex number");
+    }
+    const auto latin = hex.toLatin1();
+    BIGNUM *raw = nullptr;
+    const int digits = BN_hex2bn(&raw, latin.constData());
+    Bn bn(raw);
+    if (!bn || digits != latin.size())
+        throw std::invalid_argument("not a hex number");
+    return bn;
 }
 
 QString toHex(const BIGNUM *bn)
 {
-    char *text = BN_bn2hex(bn);
-    QString hex = QString::fromLatin1(text).toLower();
-    OPENSSL_free(text);
-    return hex;
+    const OpensslText text(BN_bn2hex(bn));
+    if (!text)
+        throw std::bad_alloc();
+    return QString::fromLatin1(text.get()).toLower();
 }
 
 const BIGNUM *prime()
@@ -67,7 +107,7 @@ const BIGNUM *generator()
 {
     static const Bn g = [] {
         auto bn = newBn();
-        BN_set_word(bn.get(), 2);
+        check(BN_set_word(bn.get(), 2));
         return bn;
     }();
     return g.get();
@@ -93,8 +133,7 @@ const BIGNUM *multiplier()
 Bn modExp(const BIGNUM *base, const BIGNUM *exponent, BN_CTX *ctx)
 {
     auto result = newBn();
-    if (!BN_mod_exp(result.get(), base, exponent, prime(), ctx))
-        throw std::runtime_error("modular exponentiation failed");
+    check(BN_mod_exp(result.get(), base, exponent, prime(), ctx));
     return result;
 }
 
@@ -124,18 +163,18 @@ QString padHex(const QString &hex)
 
 QString clientPublic(const QString &a)
 {
-    Ctx ctx(BN_CTX_new());
+    const auto ctx = newCtx();
     return toHex(modExp(generator(), fromHex(a).get(), ctx.get()).get());
 }
 
 QString serverPublic(const QString &b, const QString &v)
 {
-    Ctx ctx(BN_CTX_new());
+    const auto ctx = newCtx();
     auto kv = newBn();
-    BN_mod_mul(kv.get(), multiplier(), fromHex(v).get(), prime(), ctx.get());
+    check(BN_mod_mul(kv.get(), multiplier(), fromHex(v).get(), prime(), ctx.get()));
     auto gb = modExp(generator(), fromHex(b).get(), ctx.get());
     auto result = newBn();
-    BN_mod_add(result.get(), kv.get(), gb.get(), prime(), ctx.get());
+    check(BN_mod_add(result.get(), kv.get(), gb.get(), prime(), ctx.get()));
     return toHex(result.get());
 }
 
@@ -153,39 +192,39 @@ QString passwordHash(const QString &salt, const QString &poolName, const QString
 
 QString verifier(const QString &x)
 {
-    Ctx ctx(BN_CTX_new());
+    const auto ctx = newCtx();
     return toHex(modExp(generator(), fromHex(x).get(), ctx.get()).get());
 }
 
 QString clientSecret(const QString &B, const QString &x, const QString &a, const QString &u)
 {
-    Ctx ctx(BN_CTX_new());
+    const auto ctx = newCtx();
     auto gx = modExp(generator(), fromHex(x).get(), ctx.get());
     auto kgx = newBn();
-    BN_mod_mul(kgx.get(), multiplier(), gx.get(), prime(), ctx.get());
+    check(BN_mod_mul(kgx.get(), multiplier(), gx.get(), prime(), ctx.get()));
     auto base = newBn();
-    BN_mod_sub(base.get(), fromHex(B).get(), kgx.get(), prime(), ctx.get());
+    check(BN_mod_sub(base.get(), fromHex(B).get(), kgx.get(), prime(), ctx.get()));
     auto ux = newBn();
-    BN_mul(ux.get(), fromHex(u).get(), fromHex(x).get(), ctx.get());
+    check(BN_mul(ux.get(), fromHex(u).get(), fromHex(x).get(), ctx.get()));
     auto exponent = newBn();
-    BN_add(exponent.get(), fromHex(a).get(), ux.get());
+    check(BN_add(exponent.get(), fromHex(a).get(), ux.get()));
     return toHex(modExp(base.get(), exponent.get(), ctx.get()).get());
 }
 
 QString serverSecret(const QString &A, const QString &v, const QString &u, const QString &b)
 {
-    Ctx ctx(BN_CTX_new());
+    const auto ctx = newCtx();
     auto vu = modExp(fromHex(v).get(), fromHex(u).get(), ctx.get());
     auto base = newBn();
-    BN_mod_mul(base.get(), fromHex(A).get(), vu.get(), prime(), ctx.get());
+    check(BN_mod_mul(base.get(), fromHex(A).get(), vu.get(), prime(), ctx.get()));
     return toHex(modExp(base.get(), fromHex(b).get(), ctx.get()).get());
 }
 
 bool isZeroModPrime(const QString &hex)
 {
-    Ctx ctx(BN_CTX_new());
+    const auto ctx = newCtx();
     auto rest = newBn();
-    BN_nnmod(rest.get(), fromHex(hex).get(), prime(), ctx.get());
+    check(BN_nnmod(rest.get(), fromHex(hex).get(), prime(), ctx.get()));
     return BN_is_zero(rest.get());
 }
 

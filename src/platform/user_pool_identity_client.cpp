@@ -167,6 +167,79 @@ QCoro::Task<> UserPoolIdentityClient::configure(QString configurationJson)
 
 // ---- transport ----
 
+namespace {
+
+using ReplyHolder = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
+
+ReplyHolder hold(QNetworkReply *reply)
+{
+    return ReplyHolder(reply, [](QNetworkReply *r) { r->deleteLater(); });
+}
+
+// Ends a reply that outgrows kMaxAnswerBytes while it is still arriving, so
+// a runaway body is never buffered whole; the flag tells the reader why the
+// reply ended.
+std::shared_ptr<bool> limitAnswerSize(QNetworkReply *reply)
+{
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (*tooLarge)
+            return;
+        if (received > UserPoolIdentityClient::kMaxAnswerBytes || total > UserPoolIdentityClient::kMaxAnswerBytes) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    return tooLarge;
+}
+
+// The finished reply's status and JSON object. No status means the service
+// was never heard (connection refused, time-out); an answer that is not one
+// JSON object, or a body cut off by a transport error, cannot be read.
+struct ReadAnswer
+{
+    int status = 0;
+    std::optional<QJsonObject> json; // empty when the body is not a JSON object
+};
+
+ReadAnswer readAnswer(QNetworkReply *reply, bool tooLarge, const QString &operation)
+{
+    using Kind = IdentityTransportException::Kind;
+    if (tooLarge) {
+        qCWarning(lcIdentity) << "[Identity]" << operation << "answer exceeds" << UserPoolIdentityClient::kMaxAnswerBytes
+                              << "bytes; refused";
+        throw IdentityTransportException(Kind::Unreadable, u"The identity service's answer is too large"_s);
+    }
+    ReadAnswer read;
+    read.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (read.status == 0) {
+        qCWarning(lcIdentity) << "[Identity]" << operation << "failed without an answer:" << reply->error();
+        throw IdentityTransportException(Kind::Unreachable, u"Network error: "_s + reply->errorString());
+    }
+    const auto body = reply->readAll();
+    // A failure status sets an error of its own; only a 2xx whose transfer
+    // failed is a cut-off body.
+    const bool ok = read.status >= 200 && read.status < 300;
+    if (ok && reply->error() != QNetworkReply::NoError) {
+        qCWarning(lcIdentity) << "[Identity]" << operation << "answer broke off:" << reply->error();
+        throw IdentityTransportException(Kind::Unreadable, u"The identity service's answer broke off"_s);
+    }
+    QJsonParseError parseError{};
+    const auto document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isObject())
+        read.json = document.object();
+    return read;
+}
+
+[[noreturn]] void unreadable(const QString &operation, int status)
+{
+    qCWarning(lcIdentity) << "[Identity]" << operation << "answered" << status << "with a body that is not its JSON";
+    throw IdentityTransportException(IdentityTransportException::Kind::Unreadable,
+                                     u"The identity service's answer could not be read (HTTP %1)"_s.arg(status));
+}
+
+} // namespace
+
 QCoro::Task<QJsonObject> UserPoolIdentityClient::call(QString operation, QJsonObject body)
 {
     QNetworkRequest request(_endpoint);
@@ -174,28 +247,26 @@ QCoro::Task<QJsonObject> UserPoolIdentityClient::call(QString operation, QJsonOb
     request.setRawHeader("X-Amz-Target", "AWSCognitoIdentityProviderService." + operation.toLatin1());
     const auto payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network().post(request, payload),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    const auto reply = hold(network().post(request, payload));
     QNetworkReply *raw = reply.get();
+    const auto tooLarge = limitAnswerSize(raw);
     Clock::instance().singleShot(kRequestTimeoutMs, raw, [raw] { raw->abort(); });
     co_await raw;
 
-    const auto status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto answer = raw->readAll();
-    if (status == 0) {
-        qCWarning(lcIdentity) << "[Identity]" << operation << "failed without an answer:" << raw->error();
-        throw AuthException(u"Network error: "_s + raw->errorString());
+    const auto answer = readAnswer(raw, *tooLarge, operation);
+    if (answer.status >= 200 && answer.status < 300) {
+        if (!answer.json)
+            unreadable(operation, answer.status);
+        co_return *answer.json;
     }
-    const auto json = QJsonDocument::fromJson(answer).object();
-    if (status >= 200 && status < 300)
-        co_return json;
 
+    const auto json = answer.json.value_or(QJsonObject());
     auto type = json.value(u"__type"_s).toString();
     type = type.mid(type.lastIndexOf(u'#') + 1);
-    auto message = json.value(u"message"_s).toString(json.value(u"Message"_s).toString());
-    qCDebug(lcIdentity) << "[Identity]" << operation << "refused:" << status << type;
     if (type.isEmpty())
-        throw AuthException(message.isEmpty() ? u"The identity service answered "_s + QString::number(status) : message);
+        unreadable(operation, answer.status);
+    const auto message = json.value(u"message"_s).toString(json.value(u"Message"_s).toString());
+    qCDebug(lcIdentity) << "[Identity]" << operation << "refused:" << answer.status << type;
     IdentityServiceException::raise(type, message);
 }
 
@@ -203,21 +274,23 @@ QCoro::Task<QJsonObject> UserPoolIdentityClient::postForm(QUrl url, QByteArray f
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network().post(request, form),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    const auto reply = hold(network().post(request, form));
     QNetworkReply *raw = reply.get();
+    const auto tooLarge = limitAnswerSize(raw);
     Clock::instance().singleShot(kRequestTimeoutMs, raw, [raw] { raw->abort(); });
     co_await raw;
 
-    const auto status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto json = QJsonDocument::fromJson(raw->readAll()).object();
-    if (status == 0)
-        throw AuthException(u"Network error: "_s + raw->errorString());
-    if (status < 200 || status >= 300) {
-        const auto error = json.value(u"error"_s).toString(u"HTTP "_s + QString::number(status));
-        throw AuthException(u"Hosted sign-in failed: "_s + error);
+    const QString operation = u"token exchange"_s;
+    const auto answer = readAnswer(raw, *tooLarge, operation);
+    if (answer.status >= 200 && answer.status < 300) {
+        if (!answer.json)
+            unreadable(operation, answer.status);
+        co_return *answer.json;
     }
-    co_return json;
+    const auto error = answer.json.value_or(QJsonObject()).value(u"error"_s).toString();
+    if (error.isEmpty())
+        unreadable(operation, answer.status);
+    throw AuthException(u"Hosted sign-in failed: "_s + error);
 }
 
 // ---- the stored session ----
@@ -350,6 +423,9 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::adoptAuthenticationResult(QStr
     const auto result = answer.value(u"AuthenticationResult"_s).toObject();
     if (result.isEmpty()) {
         const auto challenge = answer.value(u"ChallengeName"_s).toString();
+        // Neither tokens nor a step: nothing the person could act on.
+        if (challenge.isEmpty())
+            unreadable(u"sign-in"_s, 200);
         qCDebug(lcIdentity) << "[Identity] Sign-in needs a further step:" << challenge;
         SignInResult next;
         next.nextStep = challenge == u"NEW_PASSWORD_REQUIRED"_s ? QString::fromLatin1(AuthNextStep::NewPasswordRequired)

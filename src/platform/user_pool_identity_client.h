@@ -23,6 +23,9 @@ public:
     static constexpr qint64 kHostedSignInTimeoutMs = 5 * 60 * 1000;
     // How long one request to the service may take.
     static constexpr qint64 kRequestTimeoutMs = 30 * 1000;
+    // The largest answer read from the service; its answers are a few
+    // kilobytes of tokens, so anything near this is not the service speaking.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
     // `endpoint`: where the user-pool API answers
     // (e.g. "https://cognito-idp.us-west-2.amazonaws.com/").

@@ -189,6 +189,29 @@ T.Popup {
                 }
             }
 
+            // Why the last code was turned down, readable above the veil.
+            Rectangle {
+                objectName: "codeError"
+                visible: root.controller.errorMessage.length > 0
+                width: parent.width
+                implicitHeight: codeErrorLabel.implicitHeight + 20
+                radius: 10
+                color: Qt.rgba(0.9, 0.2, 0.2, 0.18)
+                border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
+                Text {
+                    id: codeErrorLabel
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    text: root.controller.errorMessage
+                    color: "#FFB4B4"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.WordWrap
+                    font.family: "Poppins"
+                    font.pixelSize: root.compact ? 13 : 14
+                }
+            }
+
             AppButton {
                 objectName: "verifyButton"
                 width: parent.width

@@ -38,6 +38,10 @@ Item {
         }
         onVerificationDialogRequested: (address) => root._openVerificationDialog(address)
         onVerificationDialogCloseRequested: root._closeVerificationDialog()
+        onVerificationCodeRejected: (message) => {
+            if (root._verificationDialog)
+                root._verificationDialog.controller.codeRejected(message)
+        }
         onForgotPasswordDialogRequested: (address) => root._openForgotPasswordDialog(address)
         // Texts the flow sets itself (a chip, a biometric address) reach the fields.
         onEmailTextChanged: if (emailField.text !== flow.emailText) emailField.text = flow.emailText

@@ -73,10 +73,8 @@ QCoro::Task<bool> EnhancedSplashController::_validateAuthSession()
         const auto userId = co_await preferences.getUserId();
         if (!token || token->isEmpty() || !userId || userId->isEmpty()) {
             const bool restored = co_await _restoreCredentialsFromSession();
-            if (!restored) {
-                qCDebug(lcSignIn).noquote() << u"[Splash] Could not restore credentials from the session"_s;
-                co_return false;
-            }
+            if (!restored)
+                throw std::runtime_error("could not restore credentials from the session");
         }
         const auto fresh = co_await auth.refreshToken();
         qCDebug(lcSignIn).noquote() << u"[Splash] Session valid, token length %1"_s.arg(fresh.size());
@@ -86,8 +84,10 @@ QCoro::Task<bool> EnhancedSplashController::_validateAuthSession()
     } catch (...) {
         qCDebug(lcSignIn).noquote() << u"[Splash] Session check failed"_s;
     }
+    // Whoever signs in next may be someone else: nothing of the person whose
+    // session could not be restored stays to be shown or sent for them.
     try {
-        co_await Preferences::instance().clearAll();
+        co_await Preferences::instance().clearPersonData();
     } catch (const std::exception &e) {
         qCWarning(lcSignIn).noquote() << u"[Splash] Clearing the stored session failed: "_s + QString::fromUtf8(e.what());
     }

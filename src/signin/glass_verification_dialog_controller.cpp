@@ -50,14 +50,8 @@ void GlassVerificationDialogController::start()
     for (auto &digit : _digits)
         digit.clear();
     Q_EMIT digitsChanged();
-    if (_isVerifying) {
-        _isVerifying = false;
-        Q_EMIT isVerifyingChanged();
-    }
-    if (_isLocked) {
-        _isLocked = false;
-        Q_EMIT isLockedChanged();
-    }
+    _setBusy(false);
+    _setErrorMessage(QString());
     _countdown->start();
     _focus(0);
     QVariantMap properties;
@@ -70,6 +64,26 @@ void GlassVerificationDialogController::start()
 void GlassVerificationDialogController::stop()
 {
     _countdown->stop();
+}
+
+void GlassVerificationDialogController::_setBusy(bool busy)
+{
+    if (_isVerifying != busy) {
+        _isVerifying = busy;
+        Q_EMIT isVerifyingChanged();
+    }
+    if (_isLocked != busy) {
+        _isLocked = busy;
+        Q_EMIT isLockedChanged();
+    }
+}
+
+void GlassVerificationDialogController::_setErrorMessage(const QString &message)
+{
+    if (_errorMessage == message)
+        return;
+    _errorMessage = message;
+    Q_EMIT errorMessageChanged();
 }
 
 void GlassVerificationDialogController::_focus(int index)
@@ -147,13 +161,12 @@ void GlassVerificationDialogController::submitBox(int index)
 
 void GlassVerificationDialogController::verify()
 {
-    // A code goes to the owner once; the dialog stays locked until it is closed.
+    // A code goes to the owner once; the dialog stays locked until the owner
+    // closes it or turns the code down.
     if (!codeComplete() || _isVerifying)
         return;
-    _isVerifying = true;
-    _isLocked = true;
-    Q_EMIT isVerifyingChanged();
-    Q_EMIT isLockedChanged();
+    _setErrorMessage(QString());
+    _setBusy(true);
     QVariantMap properties;
     properties.insert(u"email"_s, _email);
     properties.insert(u"auth_method"_s, u"six_digit_code"_s);
@@ -180,6 +193,16 @@ void GlassVerificationDialogController::resend()
 void GlassVerificationDialogController::requestClose()
 {
     Q_EMIT closeRequested();
+}
+
+void GlassVerificationDialogController::codeRejected(const QString &message)
+{
+    for (auto &digit : _digits)
+        digit.clear();
+    Q_EMIT digitsChanged();
+    _setBusy(false);
+    _setErrorMessage(message);
+    _focus(0);
 }
 
 } // namespace tovana

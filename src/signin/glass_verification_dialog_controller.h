@@ -14,8 +14,9 @@ class ClockTimer;
 // Behind the six-digit e-mail code dialog of sign-up confirmation. It only
 // collects the code: checking it, sending a new one and closing the dialog
 // belong to the owner, reached through verifyRequested, resendRequested and
-// closeRequested, whose outcome the dialog never learns. Once a full code is
-// submitted the dialog stays busy and locked until its owner closes it.
+// closeRequested. Once a full code is submitted the dialog stays busy and
+// locked until the owner either closes it or turns the code down with
+// codeRejected, which opens the boxes again for another try.
 class GlassVerificationDialogController : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ class GlassVerificationDialogController : public QObject
     Q_PROPERTY(int resendCountdown READ resendCountdown NOTIFY resendStateChanged)
     Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY resendStateChanged)
     Q_PROPERTY(int focusIndex READ focusIndex NOTIFY focusIndexChanged)
+    // Why the last code was turned down; empty otherwise.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 public:
     static constexpr int kCodeLength = 6;
     static constexpr int kResendSeconds = 30;
@@ -49,6 +52,7 @@ public:
     [[nodiscard]] QString resendLabel() const;
     // The box that should hold the keyboard focus (0-based).
     [[nodiscard]] int focusIndex() const { return _focusIndex; }
+    [[nodiscard]] QString errorMessage() const { return _errorMessage; }
 
     // The dialog opened: empty boxes, a fresh resend countdown, the focus in
     // the first box, and the opening reported.
@@ -62,6 +66,10 @@ public:
     Q_INVOKABLE void verify();
     Q_INVOKABLE void resend();
     Q_INVOKABLE void requestClose();
+    // The owner turned the submitted code down: the busy state ends, the
+    // message shows in the dialog, the boxes empty and the first one takes
+    // the focus for the next try.
+    Q_INVOKABLE void codeRejected(const QString &message);
 
 Q_SIGNALS:
     void emailChanged();
@@ -70,6 +78,7 @@ Q_SIGNALS:
     void isLockedChanged();
     void resendStateChanged();
     void focusIndexChanged();
+    void errorMessageChanged();
     // Emitted whenever a box should take the focus, also when it already had it.
     void focusRequested(int index);
 
@@ -80,12 +89,15 @@ Q_SIGNALS:
 private:
     void _focus(int index);
     void _setDigit(int index, const QString &digit);
+    void _setBusy(bool busy);
+    void _setErrorMessage(const QString &message);
 
     QString _email;
     QStringList _digits;
     bool _isVerifying = false;
     bool _isLocked = false;
     int _focusIndex = 0;
+    QString _errorMessage;
     ResendCountdown *_countdown = nullptr;
 };
 

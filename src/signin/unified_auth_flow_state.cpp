@@ -3,11 +3,8 @@
 #include "biometric_auth_service.h"
 #include "email_domain_suggestions.h"
 #include "field_validators.h"
-#include "invite_code_service.h"
-#include "phone_verification_controller.h"
-#include "post_auth_gate.h"
-#include "referral_service.h"
 #include "signin_logging.h"
+#include "unified_auth_flow_support.h"
 #include "user_lookup_service.h"
 
 #include "foundation/mixpanel_analytics_service.h"
@@ -15,120 +12,13 @@
 #include "foundation/storage_service.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_service.h"
-#include "platform/clock.h"
 #include "platform/identity_client.h"
-
-#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-
-constexpr qint64 kReferralSettleMs = 500;
-
-// The session's ID token; a session whose tokens are an error cannot give one.
-QString idTokenOf(const AuthSession &session)
-{
-    if (session.hasTokenError())
-        throw AuthException(session.tokensError.isEmpty() ? u"No tokens in the session"_s : session.tokensError);
-    return session.tokens->idToken;
-}
-
-QString attributeValue(const QList<AuthUserAttribute> &attributes, const QString &key)
-{
-    for (const auto &attribute : attributes) {
-        if (attribute.key == key)
-            return attribute.value;
-    }
-    return {};
-}
-
-std::optional<QString> subjectOf(const QList<AuthUserAttribute> &attributes)
-{
-    for (const auto &attribute : attributes) {
-        if (attribute.key == u"sub"_s)
-            return attribute.value;
-    }
-    return std::nullopt;
-}
-
-// Whether the signed-in identity session is the account of `address`. A
-// session left behind by someone else must never be taken over by typing
-// another address; when its account cannot be read it counts as foreign.
-QCoro::Task<bool> sessionBelongsTo(QString address)
-{
-    try {
-        const auto attributes = co_await IdentityClient::instance().fetchUserAttributes();
-        const auto sessionEmail = attributeValue(attributes, u"email"_s);
-        const auto subject = attributeValue(attributes, u"sub"_s);
-        const auto wanted = address.trimmed();
-        co_return (!sessionEmail.isEmpty() && sessionEmail.compare(wanted, Qt::CaseInsensitive) == 0)
-            || (!subject.isEmpty() && subject.compare(wanted, Qt::CaseInsensitive) == 0);
-    } catch (const std::exception &error) {
-        qCDebug(lcSignIn) << "[UnifiedAuthFlow] Could not read the session's account:" << error.what();
-    }
-    co_return false;
-}
-
-// Signs a session out when it belongs to another account; answers whether a
-// session of `address` is signed in now.
-QCoro::Task<bool> adoptableSession(QString address)
-{
-    const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
-    if (!session.isSignedIn)
-        co_return false;
-    auto check = sessionBelongsTo(address);
-    if (co_await std::move(check))
-        co_return true;
-    qCInfo(lcSignIn) << "[UnifiedAuthFlow] A session of another account is signed in; signing it out";
-    co_await IdentityClient::instance().signOut();
-    co_return false;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"Unknown error"_s;
-}
-
-void track(const QString &event, const QVariantMap &properties = {})
-{
-    MixpanelAnalyticsService::instance().track(event, properties);
-}
-
-void toast(const QString &message, ToastHub::Type type)
-{
-    ToastHub::instance().showToast(message, type);
-}
-
-// The error's own type name as the identity client renders it.
-QString errorTypeName(const AuthException &error)
-{
-    if (const auto *service = dynamic_cast<const IdentityServiceException *>(&error))
-        return service->type();
-    if (dynamic_cast<const IdentityUnauthorizedException *>(&error))
-        return u"IdentityUnauthorizedException"_s;
-    if (dynamic_cast<const UserCancelledException *>(&error))
-        return u"UserCancelledException"_s;
-    return u"AuthException"_s;
-}
-
-void navigateAfterPhoneVerification(PhoneVerificationController *screen)
-{
-    if (!screen)
-        return;
-    // Runs on its own: the phone screen's callback does not wait.
-    PostAuthGate::navigate(screen);
-}
-
-} // namespace
+using namespace auth_flow_detail;
 
 UnifiedAuthFlowState::UnifiedAuthFlowState(QObject *parent)
     : QObject(parent)
@@ -154,6 +44,7 @@ void UnifiedAuthFlowState::setMode(AuthMode mode)
     _mode = mode;
     Q_EMIT modeChanged();
     Q_EMIT showPasswordRulesChanged();
+    _revalidateShownMessages();
 }
 
 void UnifiedAuthFlowState::setEmail(const QString &email)
@@ -171,6 +62,7 @@ void UnifiedAuthFlowState::setEmailText(const QString &text)
     _emailText = text;
     Q_EMIT emailTextChanged();
     _updateEmailDomainSuggestions();
+    _revalidateShownMessages();
 }
 
 void UnifiedAuthFlowState::setPasswordText(const QString &text)
@@ -181,6 +73,7 @@ void UnifiedAuthFlowState::setPasswordText(const QString &text)
     _passwordText = text;
     Q_EMIT passwordTextChanged();
     _updatePasswordValidation();
+    _revalidateShownMessages();
     if (wasShown != showPasswordRules())
         Q_EMIT showPasswordRulesChanged();
 }
@@ -191,6 +84,7 @@ void UnifiedAuthFlowState::setFirstNameText(const QString &text)
         return;
     _firstNameText = text;
     Q_EMIT firstNameTextChanged();
+    _revalidateShownMessages();
 }
 
 void UnifiedAuthFlowState::setLastNameText(const QString &text)
@@ -199,6 +93,7 @@ void UnifiedAuthFlowState::setLastNameText(const QString &text)
         return;
     _lastNameText = text;
     Q_EMIT lastNameTextChanged();
+    _revalidateShownMessages();
 }
 
 void UnifiedAuthFlowState::setReferralCode(const QString &code)
@@ -333,6 +228,32 @@ bool UnifiedAuthFlowState::validateForm()
         firstNameError = message(FieldValidators::validateName(_firstNameText));
         lastNameError = message(FieldValidators::validateName(_lastNameText));
     }
+    _publishFieldMessages(emailError, passwordError, firstNameError, lastNameError);
+    return emailError.isEmpty() && passwordError.isEmpty() && firstNameError.isEmpty() && lastNameError.isEmpty();
+}
+
+void UnifiedAuthFlowState::_revalidateShownMessages()
+{
+    // Fields are not judged while they are typed, but a message already shown
+    // must speak of the value as it is now, not as it was at the last submit:
+    // it changes or goes as soon as the text no longer earns it.
+    // Fields the current step does not show keep no message.
+    const auto message = [](const std::optional<QString> &m) { return m.value_or(QString()); };
+    const bool emailStep = _mode == AuthMode::email;
+    const bool passwordStep = _mode == AuthMode::password || _mode == AuthMode::signup;
+    const bool signupStep = _mode == AuthMode::signup;
+    _publishFieldMessages(
+        !emailStep || _emailError.isEmpty() ? QString() : message(FieldValidators::validateEmail(_emailText)),
+        !passwordStep || _passwordError.isEmpty()
+            ? QString()
+            : message(FieldValidators::validatePassword(_passwordText, _mode)),
+        !signupStep || _firstNameError.isEmpty() ? QString() : message(FieldValidators::validateName(_firstNameText)),
+        !signupStep || _lastNameError.isEmpty() ? QString() : message(FieldValidators::validateName(_lastNameText)));
+}
+
+void UnifiedAuthFlowState::_publishFieldMessages(const QString &emailError, const QString &passwordError,
+                                                 const QString &firstNameError, const QString &lastNameError)
+{
     if (emailError != _emailError || passwordError != _passwordError || firstNameError != _firstNameError
         || lastNameError != _lastNameError) {
         _emailError = emailError;
@@ -341,7 +262,6 @@ bool UnifiedAuthFlowState::validateForm()
         _lastNameError = lastNameError;
         Q_EMIT validationChanged();
     }
-    return emailError.isEmpty() && passwordError.isEmpty() && firstNameError.isEmpty() && lastNameError.isEmpty();
 }
 
 void UnifiedAuthFlowState::requestMode(AuthMode mode, std::optional<QString> email)
@@ -465,17 +385,20 @@ QCoro::Task<> UnifiedAuthFlowState::_handleEmailLookup(QString email)
 
 QString UnifiedAuthFlowState::_getAuthErrorMessage(const AuthException &error)
 {
+    // By kind, never by wording: the service words one refusal several ways
+    // ("Incorrect username or password.", "User not authorized", ...)
+    // depending on its settings.
     if (dynamic_cast<const UsernameExistsException *>(&error))
         return u"An account with this email already exists"_s;
     if (dynamic_cast<const UserNotFoundException *>(&error))
         return u"No account found with this email"_s;
     if (dynamic_cast<const UserNotConfirmedException *>(&error))
         return u"Please verify your email first"_s;
-    if (dynamic_cast<const LimitExceededException *>(&error))
+    if (dynamic_cast<const LimitExceededException *>(&error) || dynamic_cast<const TooManyRequestsException *>(&error))
         return u"Too many attempts. Please try again later"_s;
     if (dynamic_cast<const InvalidPasswordException *>(&error))
         return u"Password does not meet requirements"_s;
-    if (error.message().contains(u"Incorrect username or password"_s))
+    if (dynamic_cast<const NotAuthorizedException *>(&error))
         return u"Incorrect password"_s;
     return error.message();
 }
@@ -620,6 +543,10 @@ QCoro::Task<> UnifiedAuthFlowState::_handleLogin()
         co_return;
     try {
         std::rethrow_exception(failure);
+    } catch (const IdentityTransportException &) {
+        qCDebug(lcSignIn).noquote() << tag << "Sign-in failed:" << errorText(failure);
+        setErrorMessage(u"Sign in failed. Please try again."_s);
+        track(u"auth_login_error"_s, { { u"error"_s, errorText(failure) } });
     } catch (const AuthException &error) {
         qCDebug(lcSignIn).noquote() << tag << "Sign-in refused:" << errorTypeName(error);
         setErrorMessage(_getAuthErrorMessage(error));
@@ -640,316 +567,6 @@ void UnifiedAuthFlowState::showForgotPasswordDialog()
         return;
     }
     Q_EMIT forgotPasswordDialogRequested(address);
-}
-
-// ---- the sign-up step -----------------------------------------------------
-
-QCoro::Task<> UnifiedAuthFlowState::_handleSignup()
-{
-    if (!validateForm())
-        co_return;
-    setLoading(true);
-    setErrorMessage(std::nullopt);
-    track(u"auth_signup_attempted"_s, { { u"method"_s, u"email"_s } });
-
-    QPointer<UnifiedAuthFlowState> self(this);
-    const QString address = _email;
-    const QString password = _passwordText;
-    const QString firstName = _firstNameText;
-    const QString lastName = _lastNameText;
-    auto &identity = IdentityClient::instance();
-
-    std::exception_ptr failure;
-    bool signUpComplete = false;
-    try {
-        UserLookupService lookup;
-        auto check = lookup.checkUserExists(address);
-        const auto existing = co_await std::move(check);
-        if (existing.exists && existing.needsVerification) {
-            co_await identity.resendSignUpCode(address);
-            if (self)
-                _showVerificationDialog(address);
-            track(u"auth_signup_reverification_needed"_s, { { u"email"_s, address } });
-        } else if (existing.exists) {
-            if (self)
-                setErrorMessage(u"Account already exists. Please sign in instead."_s);
-            track(u"auth_signup_user_exists"_s, { { u"email"_s, address } });
-        } else {
-            const QList<AuthUserAttribute> attributes { { u"email"_s, address },
-                                                        { u"name"_s, firstName + u' ' + lastName } };
-            const auto result = co_await identity.signUp(address, password, attributes);
-            if (!result.isSignUpComplete) {
-                if (self) {
-                    setLoading(false);
-                    _showVerificationDialog(address);
-                }
-                track(u"auth_signup_requires_verification"_s, { { u"next_step"_s, result.nextStep } });
-            } else {
-                signUpComplete = true;
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (signUpComplete) {
-        std::exception_ptr loginFailure;
-        try {
-            co_await postSignupLogin(address, password, firstName, lastName);
-        } catch (...) {
-            loginFailure = std::current_exception();
-        }
-        if (loginFailure) {
-            qCDebug(lcSignIn).noquote() << kLogTag << "Error during post-signup login:" << errorText(loginFailure);
-            if (self)
-                co_await _handleLogin();
-        }
-    }
-
-    if (!self)
-        co_return;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AuthException &error) {
-            setErrorMessage(_getAuthErrorMessage(error));
-            track(u"auth_signup_error"_s,
-                  { { u"error_type"_s, errorTypeName(error) }, { u"error_message"_s, error.message() } });
-        } catch (...) {
-            setErrorMessage(u"Sign up failed. Please try again."_s);
-            track(u"auth_signup_error"_s, { { u"error"_s, errorText(failure) } });
-        }
-    }
-    setLoading(false);
-}
-
-QCoro::Task<> UnifiedAuthFlowState::postSignupLogin(QString address, QString password, QString firstName,
-                                                    QString lastName)
-{
-    QPointer<UnifiedAuthFlowState> self(this);
-    auto &identity = IdentityClient::instance();
-    auto &prefs = Preferences::instance();
-
-    const auto result = co_await identity.signIn(address, password);
-    if (!result.isSignedIn)
-        co_return;
-    co_await prefs.clearAll();
-    const auto session = co_await identity.fetchAuthSession(false);
-    const auto token = idTokenOf(session);
-    co_await prefs.saveUserToken(token);
-    prefs.saveEmail(address);
-    const auto attributes = co_await identity.fetchUserAttributes();
-    const auto userId = attributeValue(attributes, u"sub"_s);
-    if (userId.isEmpty())
-        co_return;
-    co_await prefs.saveUserId(userId);
-    try {
-        UserService users;
-        auto create = users.createUserWithTimezone(QPointer<QObject>(self.data()), firstName.trimmed(),
-                                                   lastName.trimmed(), token, userId);
-        co_await std::move(create);
-        auto invite = completeInviteReferral(userId, kLogTag);
-        co_await std::move(invite);
-    } catch (const std::exception &error) {
-        qCDebug(lcSignIn).noquote() << kLogTag << "Error creating user:" << error.what();
-    }
-    if (self) {
-        PhoneVerificationController::open(userId, token, navigateAfterPhoneVerification, {},
-                                          PhoneVerificationController::OpenMode::Replace);
-    }
-}
-
-// ---- the e-mail code ------------------------------------------------------
-
-void UnifiedAuthFlowState::_showVerificationDialog(const QString &email)
-{
-    if (email.isEmpty()) {
-        toast(u"Email is required for verification"_s, ToastHub::Type::Warning);
-        return;
-    }
-    _verificationEmail = email;
-    Q_EMIT verificationDialogRequested(email);
-}
-
-QCoro::Task<> UnifiedAuthFlowState::_resendVerificationCode()
-{
-    const QString address = _verificationEmail;
-    if (address.isEmpty()) {
-        toast(u"Email is required for verification"_s, ToastHub::Type::Warning);
-        co_return;
-    }
-    track(u"verification_resend"_s, { { u"email"_s, address } });
-    std::exception_ptr failure;
-    try {
-        co_await IdentityClient::instance().resendSignUpCode(address);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        toast(u"Failed to resend code. Please try again."_s, ToastHub::Type::Error);
-        track(u"verification_resend_error"_s, { { u"error"_s, errorText(failure) } });
-    } else {
-        toast(u"Verification code sent! Check your email."_s, ToastHub::Type::Success);
-    }
-}
-
-QCoro::Task<> UnifiedAuthFlowState::_verifyCode(QString code)
-{
-    const QString address = _verificationEmail;
-    if (address.isEmpty()) {
-        toast(u"Email is required for verification"_s, ToastHub::Type::Warning);
-        co_return;
-    }
-    QPointer<UnifiedAuthFlowState> self(this);
-    const QVariantMap attempt { { u"email"_s, address },
-                                { u"auth_method"_s, u"six_digit_code"_s },
-                                { u"auth_step"_s, u"verification_attempt"_s } };
-    track(u"auth_attempt"_s, attempt);
-
-    std::exception_ptr failure;
-    bool complete = false;
-    try {
-        const auto result = co_await IdentityClient::instance().confirmSignUp(address, code);
-        complete = result.isSignUpComplete;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        QVariantMap properties { { u"email"_s, address },
-                                 { u"auth_method"_s, u"six_digit_code"_s },
-                                 { u"auth_step"_s, u"verification_failed"_s } };
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CodeMismatchException &) {
-            toast(u"Invalid verification code"_s, ToastHub::Type::Error);
-            properties.insert(u"failure_reason"_s, u"invalid_code"_s);
-            properties.insert(u"error"_s, u"code_mismatch"_s);
-        } catch (const AuthException &error) {
-            toast(error.message(), ToastHub::Type::Error);
-            properties.insert(u"failure_reason"_s, u"auth_exception"_s);
-            properties.insert(u"error"_s, errorText(failure));
-        } catch (...) {
-            toast(u"Verification failed. Please try again."_s, ToastHub::Type::Error);
-            properties.insert(u"failure_reason"_s, u"unknown_error"_s);
-            properties.insert(u"error"_s, errorText(failure));
-        }
-        track(u"auth_failure"_s, properties);
-        co_return;
-    }
-    if (!complete)
-        co_return;
-
-    if (self)
-        Q_EMIT verificationDialogCloseRequested();
-    track(u"auth_success"_s,
-          { { u"email"_s, address },
-            { u"auth_method"_s, u"six_digit_code"_s },
-            { u"auth_step"_s, u"verification_complete"_s } });
-
-    const bool newSignup = self && _mode == AuthMode::signup && !_passwordText.isEmpty();
-    if (!newSignup) {
-        toast(u"Email verified! Please enter your password to continue."_s, ToastHub::Type::Success);
-        if (self)
-            requestMode(AuthMode::password, address);
-        co_return;
-    }
-
-    const QString password = _passwordText;
-    const QString firstName = _firstNameText;
-    const QString lastName = _lastNameText;
-    const QString referral = _referralCode.trimmed();
-    std::exception_ptr postFailure;
-    try {
-        co_await postVerificationSteps(address, password, firstName, lastName, referral);
-    } catch (...) {
-        postFailure = std::current_exception();
-    }
-    if (postFailure) {
-        qCDebug(lcSignIn).noquote() << kLogTag << "Sign-in after the confirmation failed:" << errorText(postFailure);
-        toast(u"Account verified! Please enter your password to continue."_s, ToastHub::Type::Success);
-        if (self)
-            requestMode(AuthMode::password, address);
-    }
-}
-
-QCoro::Task<> UnifiedAuthFlowState::postVerificationSteps(QString address, QString password, QString firstName,
-                                                          QString lastName, QString referralCode)
-{
-    QPointer<UnifiedAuthFlowState> self(this);
-    auto &identity = IdentityClient::instance();
-    auto &prefs = Preferences::instance();
-    const QString tag = kLogTag;
-
-    co_await prefs.clearAll();
-    auto adoptable = adoptableSession(address);
-    if (!co_await std::move(adoptable)) {
-        const auto result = co_await identity.signIn(address, password);
-        if (!result.isSignedIn)
-            throw AuthException(u"Sign-in needs a further step: "_s + result.nextStep);
-    }
-    const auto session = co_await identity.fetchAuthSession(false);
-    const auto token = idTokenOf(session);
-    co_await prefs.saveUserToken(token);
-    prefs.saveEmail(address);
-    const auto attributes = co_await identity.fetchUserAttributes();
-    const auto subject = subjectOf(attributes);
-    if (!subject)
-        throw AuthException(u"The account has no subject id"_s);
-    const QString userId = *subject;
-    if (userId.isEmpty())
-        co_return;
-    co_await prefs.saveUserId(userId);
-
-    try {
-        if (!referralCode.isEmpty()) {
-            prefs.saveReferralCode(referralCode);
-            track(u"referral_signup_intent"_s, { { u"referral_code"_s, referralCode }, { u"new_user_id"_s, userId } });
-        }
-        const QString first = firstName.trimmed().isEmpty() ? u"User"_s : firstName.trimmed();
-        UserService users;
-        auto create = users.createUserWithTimezone(QPointer<QObject>(self.data()), first, lastName.trimmed(), token,
-                                                   userId);
-        co_await std::move(create);
-        auto invite = completeInviteReferral(userId, tag);
-        co_await std::move(invite);
-
-        if (!referralCode.isEmpty()) {
-            std::exception_ptr referralFailure;
-            try {
-                co_await Clock::instance().sleep(kReferralSettleMs);
-                const auto fresh = co_await identity.fetchAuthSession(false);
-                const auto freshToken = idTokenOf(fresh);
-                ReferralService referrals;
-                auto validate = referrals.validateReferral(userId, referralCode, freshToken);
-                const auto answer = co_await std::move(validate);
-                track(u"referral_validated"_s,
-                      { { u"referral_code"_s, referralCode },
-                        { u"new_user_id"_s, userId },
-                        { u"valid"_s, answer.value(u"valid"_s).toBool(false) } });
-                try {
-                    ReferralService tracking;
-                    auto download = tracking.trackDownload(freshToken, userId);
-                    co_await std::move(download);
-                    track(u"referral_download_tracked"_s, { { u"new_user_id"_s, userId } });
-                } catch (const std::exception &error) {
-                    qCDebug(lcSignIn).noquote() << tag << "Could not track the referral download:" << error.what();
-                }
-            } catch (...) {
-                referralFailure = std::current_exception();
-            }
-            if (referralFailure)
-                track(u"referral_validation_failed"_s, { { u"error"_s, errorText(referralFailure) } });
-        }
-    } catch (const std::exception &error) {
-        qCDebug(lcSignIn).noquote() << tag << "Error creating user:" << error.what();
-    }
-
-    if (self) {
-        PhoneVerificationController::open(userId, token, navigateAfterPhoneVerification, {},
-                                          PhoneVerificationController::OpenMode::ClearStack);
-    } else {
-        qCDebug(lcSignIn).noquote() << tag << "The flow closed before phone verification";
-    }
 }
 
 // ---- biometric unlock -----------------------------------------------------

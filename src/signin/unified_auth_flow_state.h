@@ -185,6 +185,8 @@ Q_SIGNALS:
     void emailTextReplaced();
     void verificationDialogRequested(const QString &email);
     void verificationDialogCloseRequested();
+    // The code was turned down; the open dialog shows why and takes another.
+    void verificationCodeRejected(const QString &message);
     void forgotPasswordDialogRequested(const QString &email);
 
 private:
@@ -192,6 +194,9 @@ private:
     void setErrorMessage(std::optional<QString> message);
     void _updatePasswordValidation();
     void _updateEmailDomainSuggestions();
+    void _revalidateShownMessages();
+    void _publishFieldMessages(const QString &emailError, const QString &passwordError, const QString &firstNameError,
+                               const QString &lastNameError);
     void _handleAuthNextStep(const QString &nextStep);
     void _showVerificationDialog(const QString &email);
     void requestMode(AuthMode mode, std::optional<QString> email = std::nullopt);

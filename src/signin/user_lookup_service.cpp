@@ -30,7 +30,7 @@ bool optionalBool(const QJsonObject &body, const QString &key)
 
 } // namespace
 
-QCoro::Task<std::optional<UserExistsResult>> UserLookupService::backendAnswer(QString email)
+QCoro::Task<std::optional<UserLookupService::BackendAnswer>> UserLookupService::backendAnswer(QString email)
 {
     // Nothing here is worth an exception to the caller: an empty answer sends it to the probe.
     try {
@@ -46,27 +46,16 @@ QCoro::Task<std::optional<UserExistsResult>> UserLookupService::backendAnswer(QS
         if (response.statusCode != 200)
             throw std::runtime_error(("User lookup failed: " + QString::number(response.statusCode)).toStdString());
         const auto json = parseJsonResponse(response.text());
-        UserExistsResult result;
-        result.exists = optionalBool(json, u"exists"_s);
-        result.needsVerification = optionalBool(json, u"needsVerification"_s);
+        BackendAnswer answer;
+        answer.result.exists = optionalBool(json, u"exists"_s);
+        answer.result.needsVerification = optionalBool(json, u"needsVerification"_s);
         const auto id = json.value(u"userId"_s);
         if (id.isString())
-            result.userId = id.toString();
+            answer.result.userId = id.toString();
         else if (!id.isUndefined() && !id.isNull())
             throw BadLookupAnswer("not a text: userId");
-
-        if (json.value(u"exists"_s).isBool() && !result.exists) {
-            // The backend may not know an account that the identity service holds.
-            auto probe = _checkUserExistsFallback(email);
-            const auto probed = co_await std::move(probe);
-            if (probed.exists) {
-                UserExistsResult unconfirmed;
-                unconfirmed.exists = true;
-                unconfirmed.needsVerification = true;
-                co_return unconfirmed;
-            }
-        }
-        co_return result;
+        answer.saysNoAccount = json.value(u"exists"_s).isBool() && !answer.result.exists;
+        co_return answer;
     } catch (const std::exception &error) {
         qCDebug(lcSignIn) << "[UserLookupService] Backend lookup failed:" << error.what();
     } catch (...) {
@@ -79,15 +68,27 @@ QCoro::Task<UserExistsResult> UserLookupService::checkUserExists(QString email)
 {
     auto backend = backendAnswer(email);
     const auto answer = co_await std::move(backend);
-    if (answer)
-        co_return *answer;
+    if (answer && !answer->saysNoAccount)
+        co_return answer->result;
     auto probe = _checkUserExistsFallback(email);
     const auto probed = co_await std::move(probe);
-    co_return probed;
+    if (!answer)
+        co_return probed;
+    // The backend may not know an account that the identity service holds.
+    if (probed.exists) {
+        UserExistsResult unconfirmed;
+        unconfirmed.exists = true;
+        unconfirmed.needsVerification = true;
+        co_return unconfirmed;
+    }
+    co_return answer->result;
 }
 
 QCoro::Task<UserExistsResult> UserLookupService::_checkUserExistsFallback(QString email)
 {
+    // Only the service's own answers say anything about the account; not
+    // reaching it, or not being able to read it, says nothing, and must not
+    // offer a sign-up for an address that may well have an account.
     UserExistsResult result;
     try {
         co_await IdentityClient::instance().resendSignUpCode(email);
@@ -97,8 +98,8 @@ QCoro::Task<UserExistsResult> UserLookupService::_checkUserExistsFallback(QStrin
     } catch (const InvalidParameterException &error) {
         if (error.message().contains(u"already confirmed"_s))
             result.exists = true;
-    } catch (const std::exception &error) {
-        qCDebug(lcSignIn) << "[UserLookupService] Identity probe failed:" << error.what();
+    } catch (const IdentityServiceException &error) {
+        qCDebug(lcSignIn) << "[UserLookupService] Identity probe refused:" << error.type();
     }
     co_return result;
 }

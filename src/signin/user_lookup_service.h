@@ -25,16 +25,23 @@ struct UserExistsResult
 class UserLookupService : public ApiBaseService
 {
 public:
-    // Never raises: every failure of the backend leads to the probe, and a
-    // failed probe answers that no account exists.
+    // Every failure of the backend leads to the probe. Raises only when the
+    // probe cannot tell: the identity service was not reached, or its answer
+    // could not be read.
     QCoro::Task<UserExistsResult> checkUserExists(QString email);
 
     // The probe. When it finds an unconfirmed account, a fresh code has just
-    // gone out by e-mail.
+    // gone out by e-mail. Every refusal of the identity service reads as
+    // "no account" except "already confirmed"; any other failure is raised.
     QCoro::Task<UserExistsResult> _checkUserExistsFallback(QString email);
 
 private:
-    QCoro::Task<std::optional<UserExistsResult>> backendAnswer(QString email);
+    struct BackendAnswer
+    {
+        UserExistsResult result;
+        bool saysNoAccount = false; // "exists" was the value false: the probe may overrule it
+    };
+    QCoro::Task<std::optional<BackendAnswer>> backendAnswer(QString email);
 };
 
 } // namespace tovana

@@ -230,6 +230,66 @@ private Q_SLOTS:
         QCOMPARE(AuthBridge::getUserId(), QString());
     }
 
+    // The settings hold one person's data at a time: a token of anyone else
+    // clears it before the newcomer's own is written, while the same person
+    // keeps theirs, also across a sign-out.
+    void anotherPersonsTokenClearsThePreviousPersonsData_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("signedOutBetween");
+        QTest::addColumn<bool>("ownerUnmarked"); // settings written before the owner was recorded
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("the same person again") << u"sub-ada"_s << false << false << false;
+        QTest::newRow("another person") << u"sub-bob"_s << false << false << true;
+        QTest::newRow("the same person after signing out") << u"sub-ada"_s << true << false << false;
+        QTest::newRow("another person after a sign-out") << u"sub-bob"_s << true << false << true;
+        QTest::newRow("older settings, the same person") << u"sub-ada"_s << false << true << false;
+        QTest::newRow("older settings, another person") << u"sub-bob"_s << false << true << true;
+        QTest::newRow("older settings signed out, anyone") << u"sub-ada"_s << true << true << true;
+    }
+    void anotherPersonsTokenClearsThePreviousPersonsData()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, signedOutBetween);
+        QFETCH(bool, ownerUnmarked);
+        QFETCH(bool, cleared);
+        FreshStores stores;
+        FakeIdentityGuard identity;
+        runVoid(prefs().saveUserToken(jwtWithPayload({{u"sub"_s, u"sub-ada"_s}})));
+        runVoid(prefs().saveUserId(u"sub-ada"_s));
+        const QStringList personal{u"first_name"_s, u"last_name"_s, u"userData"_s, u"userHandle"_s,
+                                   u"verified_phone_number"_s, u"last_api_message"_s, u"cached_intake"_s,
+                                   u"last_resume_timestamp_s-1"_s, u"screen_time_s-1"_s, u"tts_playback_state"_s,
+                                   u"has_seen_onboarding_sub-ada"_s};
+        for (const auto &key : personal)
+            kv().setString(key, u"ada's"_s);
+        kv().setBool(u"phone_verified"_s, true);
+        kv().setBool(u"In_take_status"_s, true);
+        kv().setBool(u"has_seen_notification_screen"_s, true);
+        const QStringList device{u"selected_language"_s, u"pending_invite_code"_s, u"referral_code"_s,
+                                 u"tovana_device_fingerprint"_s, u"api_endpoint_version"_s};
+        for (const auto &key : device)
+            kv().setString(key, u"keep"_s);
+        if (signedOutBetween)
+            runVoid(prefs().clearAll());
+        if (ownerUnmarked)
+            kv().remove(u"person_data_owner"_s);
+
+        const auto token = jwtWithPayload({{u"sub"_s, next}});
+        runVoid(prefs().saveUserToken(token));
+
+        for (const auto &key : personal + QStringList{u"phone_verified"_s, u"In_take_status"_s,
+                                                      u"has_seen_notification_screen"_s})
+            QVERIFY2(kv().contains(key) != cleared, qPrintable(key));
+        for (const auto &key : device)
+            QVERIFY2(kv().contains(key), qPrintable(key));
+        // The newcomer's token is the one stored and sent.
+        QCOMPARE(secureToken(), std::optional<QString>(token));
+        QCOMPARE(AuthBridge::getAuthToken(), token);
+        if (cleared)
+            QVERIFY(!kv().contains(u"user_id"_s));
+    }
+
     void getTokenPrefersTheIdentitySession_data()
     {
         QTest::addColumn<bool>("signedIn");

@@ -181,8 +181,52 @@ private Q_SLOTS:
         QVERIFY(!probe.done());
         clock->advance(UserPoolIdentityClient::kRequestTimeoutMs);
         QVERIFY(probe.wait());
-        QVERIFY(probe.failedWith<AuthException>());
+        QVERIFY(probe.failedWith<IdentityTransportException>());
         QVERIFY(!probe.failedWith<IdentityServiceException>());
+        try {
+            probe.result();
+        } catch (const IdentityTransportException &error) {
+            QCOMPARE(error.kind(), IdentityTransportException::Kind::Unreachable);
+        }
+    }
+
+    // Whatever comes back that is not the service's JSON is an error of its
+    // own kind, never an empty answer that reads as "a further step".
+    void unusableAnswersAreErrors_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("an HTML page") << 200 << QByteArray("<html><body>Sign in</body></html>");
+        QTest::newRow("cut-off JSON") << 200 << QByteArray("{\"ChallengeName\":\"PASSWORD_VER");
+        QTest::newRow("not an object") << 200 << QByteArray("[]");
+        QTest::newRow("neither tokens nor a step") << 200 << QByteArray("{}");
+        const QByteArray huge = "{\"pad\":\"" + QByteArray(UserPoolIdentityClient::kMaxAnswerBytes + 1, 'x') + "\"}";
+        QTest::newRow("valid JSON, too large") << 200 << huge;
+        QTest::newRow("a failure status with an HTML page") << 502 << QByteArray("<html>Bad gateway</html>");
+        QTest::newRow("a failure status without the service's type")
+            << 500 << QByteArray("{\"message\":\"Internal\"}");
+    }
+
+    void unusableAnswersAreErrors()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Fixture f;
+        f.backend.http().script("POST", u"/identity/"_s,
+                                standin::Response::text(body, status, "application/x-amz-json-1.1"));
+
+        TaskProbe<SignInResult> probe(f.client->signIn(f.demoEmail(), Fixture::demoPassword()));
+        QVERIFY(probe.wait());
+        QVERIFY2(probe.failedWith<IdentityTransportException>(), qPrintable(probe.errorText()));
+        QVERIFY(!probe.failedWith<IdentityServiceException>());
+        try {
+            probe.result();
+        } catch (const IdentityTransportException &error) {
+            QCOMPARE(error.kind(), IdentityTransportException::Kind::Unreadable);
+        }
+        QVERIFY(!await(f.client->fetchAuthSession(false)).isSignedIn);
+        // The answer that follows is read normally again.
+        QVERIFY(await(f.client->signIn(f.demoEmail(), Fixture::demoPassword())).isSignedIn);
     }
 
     void demoAccountSignsInWithoutSendingItsPassword()

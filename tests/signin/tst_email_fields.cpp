@@ -199,6 +199,52 @@ private Q_SLOTS:
         QCOMPARE(flow.emailError(), u"Please enter a valid email address"_s);
     }
 
+    // A shown message speaks of the value as it is now; a field without one
+    // is still not judged while it is typed.
+    void messagesFollowTheValue()
+    {
+        test::FreshStores stores;
+        UnifiedAuthFlowState flow;
+        flow.setMode(AuthMode::signup);
+        flow.setFirstNameText(u"Ada"_s);
+        QVERIFY(!flow.validateForm());
+        QCOMPARE(flow.passwordError(), u"Please enter your password"_s);
+        QCOMPARE(flow.lastNameError(), u"Required"_s);
+        QVERIFY(flow.firstNameError().isEmpty());
+
+        QSignalSpy changes(&flow, &UnifiedAuthFlowState::validationChanged);
+        flow.setPasswordText(u"Short1!"_s);
+        QCOMPARE(flow.passwordError(), u"Password must be at least 8 characters"_s);
+        flow.setPasswordText(u"Short1!x"_s); // all five rules met
+        QVERIFY(flow.passwordError().isEmpty());
+        flow.setLastNameText(u"Lovelace"_s);
+        QVERIFY(flow.lastNameError().isEmpty());
+        QCOMPARE(changes.size(), 3);
+
+        // Emptied again after the message went: nothing until the next submit.
+        flow.setPasswordText(QString());
+        flow.setFirstNameText(QString());
+        QVERIFY(flow.passwordError().isEmpty());
+        QVERIFY(flow.firstNameError().isEmpty());
+        QVERIFY(!flow.validateForm());
+        QCOMPARE(flow.firstNameError(), u"Required"_s);
+
+        // The rule of the step shown applies: eight characters only count at sign-up.
+        flow.setPasswordText(u"abc"_s);
+        QCOMPARE(flow.passwordError(), u"Password must be at least 8 characters"_s);
+        flow.setMode(AuthMode::password);
+        QVERIFY(flow.passwordError().isEmpty());
+
+        flow.setMode(AuthMode::email);
+        flow.setEmailText(u"ada@"_s);
+        QVERIFY(!flow.validateForm());
+        QCOMPARE(flow.emailError(), u"Please enter a valid email address"_s);
+        flow.setEmailText(QString());
+        QCOMPARE(flow.emailError(), u"Please enter your email"_s);
+        flow.setEmailText(u"ada@example.com"_s);
+        QVERIFY(flow.emailError().isEmpty());
+    }
+
     void headerActionsAskTheHost()
     {
         test::FreshStores stores;

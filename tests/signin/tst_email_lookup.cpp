@@ -23,7 +23,8 @@ Q_DECLARE_METATYPE(tovana::AuthMode)
 
 namespace {
 
-enum class Probe { NotCalled, Sends, NotFound, AlreadyConfirmed, OtherParameter, Fails };
+enum class Probe { NotCalled, Sends, NotFound, AlreadyConfirmed, OtherParameter, OtherRefusal, Unreachable, Unreadable,
+                   Fails };
 
 Response backendAnswer(const QString &kind)
 {
@@ -51,6 +52,14 @@ void scriptProbe(FakeIdentityClient &identity, Probe probe)
             IdentityServiceException::raise(u"InvalidParameterException"_s, u"User is already confirmed."_s);
         case Probe::OtherParameter:
             IdentityServiceException::raise(u"InvalidParameterException"_s, u"Invalid email address format."_s);
+        case Probe::OtherRefusal:
+            IdentityServiceException::raise(u"LimitExceededException"_s, u"Attempt limit exceeded."_s);
+        case Probe::Unreachable:
+            throw IdentityTransportException(IdentityTransportException::Kind::Unreachable,
+                                             u"Network error: Connection refused"_s);
+        case Probe::Unreadable:
+            throw IdentityTransportException(IdentityTransportException::Kind::Unreadable,
+                                             u"The identity service's answer could not be read (HTTP 200)"_s);
         case Probe::Fails:
             throw std::runtime_error("offline");
         }
@@ -91,7 +100,8 @@ private Q_SLOTS:
         QTest::newRow("wrong kind, probe sends") << u"wrong type"_s << sends << true << true << true << QString();
         QTest::newRow("404, other parameter error")
             << u"404"_s << int(Probe::OtherParameter) << true << false << false << QString();
-        QTest::newRow("404, probe fails") << u"404"_s << int(Probe::Fails) << true << false << false << QString();
+        QTest::newRow("404, another refusal of the service")
+            << u"404"_s << int(Probe::OtherRefusal) << true << false << false << QString();
     }
     void lookup()
     {
@@ -121,6 +131,58 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().jsonBody().value(u"email"_s).toString(), u"ada@example.com"_s);
         QVERIFY(sent.first().header("authorization").isEmpty());
+    }
+
+    // When neither the backend nor the identity service can tell, nothing is
+    // known about the account: the e-mail step says so and offers the same
+    // step again, never a sign-up for an address that may have an account.
+    void lookupThatCannotTellIsAnError_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("probe");
+        QTest::newRow("404, service not reached") << u"404"_s << int(Probe::Unreachable);
+        QTest::newRow("no account per backend, service answer unreadable")
+            << u"{\"exists\":false}"_s << int(Probe::Unreadable);
+        QTest::newRow("html page, service not reached") << u"html"_s << int(Probe::Unreachable);
+        QTest::newRow("500, probe fails outside the service") << u"500"_s << int(Probe::Fails);
+    }
+    void lookupThatCannotTellIsAnError()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, probe);
+        FreshStores stores;
+        TestBackend server;
+        FakeIdentityGuard identity;
+        scriptProbe(*identity, Probe(probe));
+        server.http().script("POST", u"/checkUserExists"_s, backendAnswer(backend), 2);
+
+        UserLookupService lookup;
+        TaskProbe<UserExistsResult> direct(lookup.checkUserExists(u"ada@example.com"_s));
+        QVERIFY(direct.wait());
+        QVERIFY(direct.failed());
+
+        UnifiedAuthFlowState flow;
+        flow.setMode(AuthMode::email);
+        flow.initialize();
+        QSignalSpy changes(&flow, &UnifiedAuthFlowState::modeChange);
+        QSignalSpy dialog(&flow, &UnifiedAuthFlowState::verificationDialogRequested);
+        flow.setEmailText(u"ada@example.com"_s);
+        TaskProbe<void> task(flow._handleSubmit());
+        QVERIFY(task.wait());
+        QCOMPARE(flow.errorMessage(), u"Unable to verify email. Please try again."_s);
+        QVERIFY(!flow.isLoading());
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(dialog.size(), 0);
+        QCOMPARE(flow.mode(), AuthMode::email);
+
+        // Trying again once the service answers moves on.
+        scriptProbe(*identity, Probe::NotFound);
+        server.http().script("POST", u"/checkUserExists"_s, backendAnswer(u"404"_s));
+        TaskProbe<void> retry(flow._handleSubmit());
+        QVERIFY(retry.wait());
+        QVERIFY(!flow.hasError());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(0).value<AuthMode>(), AuthMode::signup);
     }
 
     void standinKnowsItsPeople()

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -233,6 +235,33 @@ private Q_SLOTS:
         QCOMPARE(closeSpy.size(), 1);
     }
 
+    // The owner turned the code down: the dialog takes another at once.
+    void rejectedCodeOpensTheBoxesAgain()
+    {
+        DialogFixture f;
+        f.controller.start();
+        QSignalSpy verifySpy(&f.controller, &GlassVerificationDialogController::verifyRequested);
+        QSignalSpy focus(&f.controller, &GlassVerificationDialogController::focusRequested);
+        f.type(u"123456"_s);
+        QVERIFY(f.controller.isLocked());
+        focus.clear();
+
+        f.controller.codeRejected(u"Invalid verification code"_s);
+        QVERIFY(!f.controller.isVerifying());
+        QVERIFY(!f.controller.isLocked());
+        QCOMPARE(f.controller.errorMessage(), u"Invalid verification code"_s);
+        QCOMPARE(f.controller.digits(), QStringList(6, QString()));
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(focus.first().first().toInt(), 0);
+
+        // The next code goes out, and the message goes with its submission.
+        f.type(u"654321"_s);
+        QCOMPARE(verifySpy.size(), 2);
+        QCOMPARE(verifySpy.last().first().toString(), u"654321"_s);
+        QVERIFY(f.controller.isVerifying());
+        QVERIFY(f.controller.errorMessage().isEmpty());
+    }
+
     void resendOnlyAfterCountdown()
     {
         DialogFixture f;
@@ -309,6 +338,54 @@ private Q_SLOTS:
         QTRY_VERIFY(box1->hasActiveFocus());
         QCOMPARE(box0->property("text").toString(), u"4"_s);
 
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    // A turned-down code in the real dialog: the spinner stops, the message is
+    // in the dialog above its veil, and the first box is empty, enabled and
+    // focused so the next code can be typed straight away.
+    void rejectedCodeShowsInTheDialog()
+    {
+        DialogFixture f;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Host.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(hostDocument(480, 800).toUtf8());
+        file.close();
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(file.fileName()), {}, u"signin_glass_verification_rejected"_s);
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->findChild<QObject *>(u"dialog"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *controller = qvariant_cast<GlassVerificationDialogController *>(dialog->property("controller"));
+        QVERIFY(controller);
+        QSignalSpy verifySpy(dialog, SIGNAL(verifyRequested(QString)));
+        auto *dialogItem = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+        auto *box0 = itemByName(dialogItem, u"codeBox0"_s);
+        QTRY_VERIFY(box0->hasActiveFocus());
+        for (const auto key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6})
+            QTest::keyClick(helper.window(), key);
+        QCOMPARE(verifySpy.size(), 1);
+        auto *verify = dialogItem->findChild<QQuickItem *>(u"verifyButton"_s);
+        QVERIFY(verify->property("isLoading").toBool());
+        QVERIFY(!box0->isEnabled());
+
+        controller->codeRejected(u"Invalid verification code"_s);
+        QVERIFY(!verify->property("isLoading").toBool());
+        auto *error = itemByName(dialogItem, u"codeError"_s);
+        QVERIFY(error);
+        QVERIFY(error->isVisible());
+        QVERIFY(error->opacity() == 1.0);
+        const auto texts = error->findChildren<QQuickItem *>();
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](QQuickItem *item) {
+            return item->property("text").toString() == u"Invalid verification code"_s;
+        }));
+        QVERIFY(box0->isEnabled());
+        QTRY_VERIFY(box0->hasActiveFocus());
+        QCOMPARE(box0->property("text").toString(), QString());
+
+        QTest::keyClick(helper.window(), Qt::Key_7);
+        QCOMPARE(controller->digits().first(), u"7"_s);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 };

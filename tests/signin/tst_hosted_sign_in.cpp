@@ -203,6 +203,8 @@ private Q_SLOTS:
     void lockedNameIsKept()
     {
         googleSession();
+        // The name was locked by this same person on an earlier visit.
+        KeyValueStore::instance().setString(u"person_data_owner"_s, kSub);
         KeyValueStore::instance().setBool(u"name_locked_by_user"_s, true);
         KeyValueStore::instance().setString(u"user_name"_s, u"Chosen Name"_s);
         UnifiedAuthScreenController controller;

@@ -133,12 +133,18 @@ private Q_SLOTS:
         f.identity->signedIn = true;
         f.identity->idToken = f.tokenWithoutSubject();
         f.identity->attributes = {{u"sub"_s, f.backend->demo().userId}};
+        // An earlier person's names and cached record, which the sign-in
+        // screen and whoever signs in next must not inherit.
+        Preferences::instance().setString(u"first_name"_s, u"Demo"_s);
+        Preferences::instance().setString(u"userData"_s, u"{\"firstName\":\"Demo\"}"_s);
         DeepLinkService::instance().init();
         EnhancedSplashController splash;
         splash.start();
         f.playThrough();
         QTRY_COMPARE(f.pages(), QStringList{u"UnifiedAuthScreen"_s});
         QVERIFY(!f.stored(u"user_id"_s));
+        QVERIFY(!f.stored(u"first_name"_s));
+        QVERIFY(!f.stored(u"userData"_s));
     }
 
     void failedRestoreRollsBackTheToken_data()
@@ -175,6 +181,8 @@ private Q_SLOTS:
         SplashFixture f;
         f.storeCredentials();
         Preferences::instance().savePartyJoinId(u"p-5"_s);
+        Preferences::instance().setString(u"first_name"_s, u"Demo"_s);
+        Preferences::instance().setString(u"selected_language"_s, u"es"_s);
         f.identity->signedIn = true;
         f.identity->tokensError = u"Session revoked"_s;
         DeepLinkService::instance().init();
@@ -185,6 +193,8 @@ private Q_SLOTS:
         QVERIFY(!f.storedToken() || f.storedToken()->isEmpty());
         QVERIFY(!f.stored(u"user_id"_s));
         QVERIFY(!f.stored(u"pending_party_join_id"_s));
+        QVERIFY(!f.stored(u"first_name"_s));
+        QCOMPARE(f.stored(u"selected_language"_s), u"es"_s);
     }
 
     void launchLinkIsHandedOverOnceBeforeNavigating_data()

@@ -33,6 +33,20 @@ namespace {
 const QString kNewId = u"0a1b2c3d-0000-4000-8000-00000000abcd"_s;
 const QString kNewEmail = u"new.person@example.com"_s;
 
+// Raises what a scripted identity operation fails with: the service's own
+// refusal of `type`, a failure to reach or read the service ("unreachable",
+// "transport"), or an error from outside the identity client (no type).
+[[noreturn]] void raiseFailure(const QString &type, const QString &message)
+{
+    if (type.isEmpty())
+        throw std::runtime_error(message.toStdString());
+    if (type == u"transport"_s)
+        throw IdentityTransportException(IdentityTransportException::Kind::Unreadable, message);
+    if (type == u"unreachable"_s)
+        throw IdentityTransportException(IdentityTransportException::Kind::Unreachable, message);
+    IdentityServiceException::raise(type, message);
+}
+
 struct Toast
 {
     QString message;
@@ -182,6 +196,35 @@ private Q_SLOTS:
         QCOMPARE(_sink->callsOf(u"identify"_s).last().name, demo.userId);
     }
 
+    // The demo person used the app before; someone else signs in on the same
+    // device: nothing of the demo person stays to be shown or sent.
+    void anotherAccountStartsClean()
+    {
+        const auto demo = server().demo();
+        TaskProbe<void> earlier(Preferences::instance().saveUserToken(server().demoToken()));
+        QVERIFY(earlier.wait());
+        auto &prefs = Preferences::instance();
+        prefs.setString(u"user_id"_s, demo.userId);
+        prefs.saveEmail(demo.email);
+        prefs.setString(u"first_name"_s, demo.firstName);
+        prefs.setString(u"userData"_s, u"{\"email\":\""_s + demo.email + u"\"}"_s);
+        prefs.setBool(u"phone_verified"_s, true);
+        prefs.setString(u"verified_phone_number"_s, u"+15550100"_s);
+        // The splash found no session, so the sign-out wipe never ran.
+
+        acceptSignIn(kNewId, kNewEmail);
+        auto flow = makeFlow(AuthMode::password, kNewEmail);
+        flow->setPasswordText(u"Secret123!"_s);
+        QVERIFY(run(flow->_handleSubmit()));
+        QCOMPARE(stored(u"user_email"_s), std::optional(kNewEmail));
+        QCOMPARE(stored(u"user_id"_s), std::optional(kNewId));
+        QCOMPARE(storedToken(), std::optional(identity().idToken));
+        for (const auto &key : {u"first_name"_s, u"verified_phone_number"_s})
+            QVERIFY2(!stored(key), qPrintable(key));
+        QVERIFY(!KeyValueStore::instance().contains(u"phone_verified"_s));
+        QVERIFY(!stored(u"userData"_s).value_or(QString()).contains(demo.email));
+    }
+
     void liveSessionOfTheTypedAccountIsAdopted()
     {
         liveSession(u"sub-ada"_s, u"Ada@Example.com"_s);
@@ -240,10 +283,20 @@ private Q_SLOTS:
                                          << u"Password does not meet requirements"_s;
         QTest::newRow("wrong password") << u"NotAuthorizedException"_s << u"Incorrect username or password."_s
                                         << u"Incorrect password"_s;
-        QTest::newRow("other identity error") << u"NotAuthorizedException"_s << u"User is disabled."_s
-                                              << u"User is disabled."_s;
+        // The same refusal in the service's other wording is known by its kind.
+        QTest::newRow("refusal worded otherwise") << u"NotAuthorizedException"_s << u"User not authorized"_s
+                                                  << u"Incorrect password"_s;
+        QTest::newRow("too many requests") << u"TooManyRequestsException"_s << u"Rate exceeded"_s
+                                           << u"Too many attempts. Please try again later"_s;
+        QTest::newRow("other identity error") << u"InternalErrorException"_s << u"Something went wrong."_s
+                                              << u"Something went wrong."_s;
         QTest::newRow("not an identity error") << QString() << u"socket closed"_s
                                                << u"Sign in failed. Please try again."_s;
+        // No verdict of the service at all: its wording never reaches the card.
+        QTest::newRow("unreadable answer") << u"transport"_s << u"The identity service's answer could not be read"_s
+                                           << u"Sign in failed. Please try again."_s;
+        QTest::newRow("service not reached") << u"unreachable"_s << u"Network error: Connection refused"_s
+                                             << u"Sign in failed. Please try again."_s;
     }
     void signInErrors()
     {
@@ -251,9 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         identity().onSignIn = [type, message](const QString &, const QString &) -> SignInResult {
-            if (type.isEmpty())
-                throw std::runtime_error(message.toStdString());
-            IdentityServiceException::raise(type, message);
+            raiseFailure(type, message);
         };
         auto flow = makeFlow(AuthMode::password, u"ada@example.com"_s);
         flow->setPasswordText(u"x"_s);
@@ -264,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(success.size(), 0);
         const auto reported = events(u"auth_login_error"_s);
         QCOMPARE(reported.size(), 1);
-        if (!type.isEmpty()) {
+        if (!type.isEmpty() && type.endsWith(u"Exception"_s)) {
             QCOMPARE(reported.first().value(u"error_type"_s).toString(), type);
             QCOMPARE(reported.first().value(u"error_message"_s).toString(), message);
         } else {
@@ -641,6 +692,8 @@ private Q_SLOTS:
         QTest::newRow("expired code") << u"ExpiredCodeException"_s << u"Invalid code provided, please request a code again."_s
                                       << u"auth_exception"_s;
         QTest::newRow("other failure") << QString() << u"Verification failed. Please try again."_s << u"unknown_error"_s;
+        QTest::newRow("unreadable answer") << u"transport"_s << u"Verification failed. Please try again."_s
+                                           << u"unknown_error"_s;
     }
     void refusedCodes()
     {
@@ -648,18 +701,20 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         QFETCH(QString, reason);
         identity().onConfirmSignUp = [type, toast](const QString &, const QString &) -> SignUpResult {
-            if (type.isEmpty())
-                throw std::runtime_error("boom");
-            IdentityServiceException::raise(type, toast);
+            raiseFailure(type, type.endsWith(u"Exception"_s) ? toast : u"boom"_s);
         };
         scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, true } });
         auto flow = makeFlow(AuthMode::email, QString());
         flow->setEmailText(u"ada@example.com"_s);
         QVERIFY(run(flow->_handleSubmit()));
         QSignalSpy close(flow.get(), &UnifiedAuthFlowState::verificationDialogCloseRequested);
+        QSignalSpy rejected(flow.get(), &UnifiedAuthFlowState::verificationCodeRejected);
         QVERIFY(run(flow->_verifyCode(u"000000"_s)));
         QVERIFY(hasToast(toast, ToastHub::Type::Error));
         QCOMPARE(close.size(), 0);
+        // The open dialog is told, with the same words, so it can take another code.
+        QCOMPARE(rejected.size(), 1);
+        QCOMPARE(rejected.first().first().toString(), toast);
         const auto failures = events(u"auth_failure"_s);
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.first().value(u"failure_reason"_s).toString(), reason);

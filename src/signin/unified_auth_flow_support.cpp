@@ -1,0 +1,117 @@
+#include "unified_auth_flow_support.h"
+
+#include "phone_verification_controller.h"
+#include "post_auth_gate.h"
+#include "signin_logging.h"
+
+#include "foundation/mixpanel_analytics_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovana::auth_flow_detail {
+
+namespace {
+
+// Whether the signed-in identity session is the account of `address`. A
+// session left behind by someone else must never be taken over by typing
+// another address; when its account cannot be read it counts as foreign.
+QCoro::Task<bool> sessionBelongsTo(QString address)
+{
+    try {
+        const auto attributes = co_await IdentityClient::instance().fetchUserAttributes();
+        const auto sessionEmail = attributeValue(attributes, u"email"_s);
+        const auto subject = attributeValue(attributes, u"sub"_s);
+        const auto wanted = address.trimmed();
+        co_return (!sessionEmail.isEmpty() && sessionEmail.compare(wanted, Qt::CaseInsensitive) == 0)
+            || (!subject.isEmpty() && subject.compare(wanted, Qt::CaseInsensitive) == 0);
+    } catch (const std::exception &error) {
+        qCDebug(lcSignIn) << "[UnifiedAuthFlow] Could not read the session's account:" << error.what();
+    }
+    co_return false;
+}
+
+} // namespace
+
+// The session's ID token; a session whose tokens are an error cannot give one.
+QString idTokenOf(const AuthSession &session)
+{
+    if (session.hasTokenError())
+        throw AuthException(session.tokensError.isEmpty() ? u"No tokens in the session"_s : session.tokensError);
+    return session.tokens->idToken;
+}
+
+QString attributeValue(const QList<AuthUserAttribute> &attributes, const QString &key)
+{
+    for (const auto &attribute : attributes) {
+        if (attribute.key == key)
+            return attribute.value;
+    }
+    return {};
+}
+
+std::optional<QString> subjectOf(const QList<AuthUserAttribute> &attributes)
+{
+    for (const auto &attribute : attributes) {
+        if (attribute.key == u"sub"_s)
+            return attribute.value;
+    }
+    return std::nullopt;
+}
+
+// Signs a session out when it belongs to another account; answers whether a
+// session of `address` is signed in now.
+QCoro::Task<bool> adoptableSession(QString address)
+{
+    const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+    if (!session.isSignedIn)
+        co_return false;
+    auto check = sessionBelongsTo(address);
+    if (co_await std::move(check))
+        co_return true;
+    qCInfo(lcSignIn) << "[UnifiedAuthFlow] A session of another account is signed in; signing it out";
+    co_await IdentityClient::instance().signOut();
+    co_return false;
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return u"Unknown error"_s;
+}
+
+void track(const QString &event, const QVariantMap &properties)
+{
+    MixpanelAnalyticsService::instance().track(event, properties);
+}
+
+void toast(const QString &message, ToastHub::Type type)
+{
+    ToastHub::instance().showToast(message, type);
+}
+
+// The error's own type name as the identity client renders it.
+QString errorTypeName(const AuthException &error)
+{
+    if (const auto *service = dynamic_cast<const IdentityServiceException *>(&error))
+        return service->type();
+    if (dynamic_cast<const IdentityUnauthorizedException *>(&error))
+        return u"IdentityUnauthorizedException"_s;
+    if (dynamic_cast<const UserCancelledException *>(&error))
+        return u"UserCancelledException"_s;
+    return u"AuthException"_s;
+}
+
+void navigateAfterPhoneVerification(PhoneVerificationController *screen)
+{
+    if (!screen)
+        return;
+    // Runs on its own: the phone screen's callback does not wait.
+    PostAuthGate::navigate(screen);
+}
+
+} // namespace tovana::auth_flow_detail
