@@ -3,6 +3,7 @@
 #include "chat_display_messages_response.h"
 #include "chat_message_renderer_widget.h"
 
+#include "voice/chat_text_rendering_service.h"
 #include "voice/progressive_text_reveal_manager.h"
 
 #include <QHash>
@@ -73,6 +74,8 @@ private:
     void scheduleFallbackAutoReveal(quint64 messageId, int sentenceCount);
     void registerAfterFrame(quint64 messageId);
     [[nodiscard]] std::optional<int> indexOf(quint64 messageId) const;
+    // The sentences of an answer that grows while it streams in.
+    [[nodiscard]] QStringList streamedSentences(quint64 messageId, const QString &answer);
     void cancelFallbackTimers();
     void update();
 
@@ -85,6 +88,9 @@ private:
     QMetaObject::Connection _highlightSubscription;
     QHash<quint64, ClockTimer *> _fallbackRevealTimers;
     QHash<quint64, int> _lastParsedLengths;
+    // Only the answer streaming now is split piece by piece.
+    std::optional<quint64> _streamedId;
+    SentenceStream _streamedSentences;
     QSet<quint64> _pendingRegistrations;
     bool _isDisposed = false;
     bool _textHighlightingEnabled = false;

@@ -1,6 +1,11 @@
 #include "voice/chat_text_rendering_service.h"
+#include "voice/narration_timing.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <functional>
 
 using namespace tovana;
 using namespace Qt::StringLiterals;
@@ -28,7 +33,24 @@ QString sentenceOfLength(int length)
     return s + QString(length - s.size() - 1, u'x') + u"."_s;
 }
 
+using SpanFinder = std::function<QList<TextSpan>(QStringView)>;
+
+// What a regex finds, as spans: the reference the scanners must agree with.
+QList<TextSpan> regexSpans(const QRegularExpression &pattern, const QString &text)
+{
+    QList<TextSpan> spans;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength() > 0)
+            spans.append({m.capturedStart(), m.capturedEnd()});
+    }
+    return spans;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SpanFinder)
 
 class TestSentences : public QObject
 {
@@ -173,6 +195,11 @@ private Q_SLOTS:
         // has no boundary at its edges.
         QTest::newRow("ASCII word boundaries") << u"\u00E9t\u00E9"_s << QStringList{u"t"_s};
         QTest::newRow("punctuation only") << u"... \u2014 !"_s << QStringList{};
+        // The apostrophe is a word character and a joiner at once; a word
+        // followed by many of them once took exponential time.
+        QTest::newRow("word followed by many apostrophes")
+            << u"It"_s + QString(60, u'\'') + u" ok"_s << QStringList{u"It"_s, u"ok"_s};
+        QTest::newRow("curly apostrophes") << u"no"_s + QString(60, QChar(0x2019)) + u"."_s << QStringList{u"no"_s};
     }
 
     void splitIntoWords()
@@ -180,6 +207,48 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         QCOMPARE(ChatTextRenderingService::splitIntoWords(text), expected);
+    }
+
+    // The scanners find exactly what the patterns they replaced found
+    // (\b W+ (J W*)* \b with ASCII boundaries), checked on many short texts
+    // drawn from the characters that matter: boundaries, joiners, letters
+    // beyond ASCII, a surrogate pair and the underscore.
+    void scannersAgreeWithTheirPatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<SpanFinder>("scanner");
+        QTest::addColumn<QString>("alphabet");
+        QTest::newRow("answer words")
+            << uR"(\b[\p{L}\p{N}\x{2019}']+(?:[\x{2019}'\-\x{2010}-\x{2015}\x{2212}][\p{L}\p{N}\x{2019}']*)*\b)"_s
+            << SpanFinder(&ChatTextRenderingService::wordSpans)
+            << u"aZ7_'\u2019-\u2010\u2014\u2212\u00E9\u00B2 .\U0001D400"_s;
+        QTest::newRow("spoken words") << uR"(\b[A-Za-z0-9']+(?:['-][A-Za-z0-9]*)*\b)"_s
+                                      << SpanFinder(&NarrationTiming::wordSpans)
+                                      << u"aZ7_'-\u2019\u00E9 .,"_s;
+    }
+    void scannersAgreeWithTheirPatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(SpanFinder, scanner);
+        QFETCH(QString, alphabet);
+        const QRegularExpression reference(pattern);
+        QVERIFY(reference.isValid());
+        const QList<uint> letters = alphabet.toUcs4();
+        QRandomGenerator random(18);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int length = int(random.bounded(13));
+            for (int i = 0; i < length; ++i) {
+                const char32_t c = letters[random.bounded(letters.size())];
+                text += QString::fromUcs4(&c, 1);
+            }
+            const auto expected = regexSpans(reference, text);
+            const auto found = scanner(text);
+            if (found != expected) {
+                QFAIL(qPrintable(u"\"%1\": %2 spans found, %3 expected"_s.arg(text).arg(found.size())
+                                     .arg(expected.size())));
+            }
+        }
     }
 
     void sentenceCacheIsKeyedByTextAndBounded()
