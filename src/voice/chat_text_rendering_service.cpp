@@ -277,21 +277,23 @@ QStringList ChatTextRenderingService::splitIntoSentences(const QString &normaliz
         const QString piece = trimmed(rawPiece);
         if (piece.isEmpty())
             continue;
-        bool hasList = false;
-        if (piece.contains(u'\n')) {
-            for (const QString &line : piece.split(u'\n')) {
-                if (isListLine(trimmed(line))) {
-                    hasList = true;
-                    break;
-                }
-            }
-        }
-        sentences.append(hasList ? splitListParagraph(piece) : splitParagraphStandard(piece));
+        sentences.append(hasListLine(piece) ? splitListParagraph(piece) : splitParagraphStandard(piece));
     }
     return sentences;
 }
 
-QStringList ChatTextRenderingService::splitListParagraph(const QString &paragraph)
+bool ChatTextRenderingService::hasListLine(const QString &paragraph)
+{
+    if (!paragraph.contains(u'\n'))
+        return false;
+    for (const QString &line : paragraph.split(u'\n')) {
+        if (isListLine(trimmed(line)))
+            return true;
+    }
+    return false;
+}
+
+QStringList ChatTextRenderingService::splitListParagraph(const QString &paragraph, const ProseSplitter &firstProse)
 {
     QStringList lines = paragraph.split(u'\n');
     for (QString &line : lines)
@@ -299,11 +301,15 @@ QStringList ChatTextRenderingService::splitListParagraph(const QString &paragrap
 
     QStringList out;
     QString prose;
+    // Prose from the paragraph's first line may go on from sentences split
+    // earlier (a stream's settled part).
+    bool proseFromStart = true;
     const auto flushProse = [&] {
         if (!prose.isEmpty()) {
-            out.append(splitParagraphStandard(prose));
+            out.append(proseFromStart && firstProse ? firstProse(prose) : splitParagraphStandard(prose));
             prose.clear();
         }
+        proseFromStart = false;
     };
 
     qsizetype i = 0;
@@ -322,6 +328,7 @@ QStringList ChatTextRenderingService::splitListParagraph(const QString &paragrap
             continue;
         }
         flushProse();
+        proseFromStart = false;
         QString item = line;
         ++i;
         while (i < lines.size()) {
@@ -612,67 +619,139 @@ void SentenceStream::reset()
     *this = SentenceStream();
 }
 
+QStringList SentenceStream::openSentences(const QString &normalized, bool lastIsList) const
+{
+    using Service = ChatTextRenderingService;
+    static const QRegularExpression paragraphBreak(u"\n\n+"_s);
+    // The prose of the settled paragraph's first line goes on from its last
+    // settled sentence, which text without a further end is glued to.
+    const Service::ProseSplitter resumed = [this](const QString &prose) {
+        QStringList sentences;
+        if (_lastSettled)
+            sentences.append(*_lastSettled);
+        const auto scan = Service::scanParagraphStandard(prose);
+        sentences.append(scan.sentences);
+        Service::addRest(sentences, prose.mid(scan.restStart));
+        return sentences;
+    };
+
+    QStringList pieces;
+    for (const QString &rawPiece : normalized.split(paragraphBreak)) {
+        const QString piece = trimmed(rawPiece);
+        if (!piece.isEmpty())
+            pieces.append(piece);
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString &piece = pieces[i];
+        const bool continues = i == 0 && (_open == Open::InProse || _open == Open::AtListLine);
+        const bool list = (continues && _open == Open::AtListLine) || (lastIsList && i == pieces.size() - 1)
+            || Service::hasListLine(piece);
+        if (continues && _open == Open::InProse)
+            out.append(list ? Service::splitListParagraph(piece, resumed) : resumed(piece));
+        else
+            out.append(list ? Service::splitListParagraph(piece) : Service::splitParagraphStandard(piece));
+    }
+    return out;
+}
+
+void SentenceStream::settle(QStringView open, const QString &normalized)
+{
+    using Service = ChatTextRenderingService;
+    const auto feed = [this](const QStringList &sentences) {
+        for (const QString &sentence : sentences) {
+            for (const QString &piece : Service::sized(sentence))
+                _settled.feed(piece);
+        }
+    };
+
+    // The first line of the open part, and whether its sentences may be
+    // settled one by one: a list line is one item, never split.
+    const qsizetype lineEnd = normalized.indexOf(u'\n');
+    const QString firstLine = lineEnd < 0 ? normalized : normalized.first(lineEnd);
+    const bool prose = _open == Open::InProse
+        || ((_open == Open::AtStart || _open == Open::AtParagraph) && !Service::isListLine(trimmed(firstLine)));
+    const auto scan = prose ? Service::scanParagraphStandard(firstLine) : Service::StandardScan{};
+
+    // Try the latest few places a cut may go, newest first; each check costs
+    // about the open part. A cut goes after a sentence end followed by the
+    // next sentence's capital, or before a line of its own: a list line or a
+    // new paragraph. Both sides must normalise apart.
+    int tries = 3;
+    for (qsizetype at = open.size() - 1; at >= 2 && tries > 0; --at) {
+        const bool sentenceShape = prose && !scan.nextStarts.isEmpty() && looksLikeCleanCut(open, at);
+        const bool lineShape = open[at - 1] == u'\n' && !isWs(open[at]);
+        if (!sentenceShape && !lineShape)
+            continue;
+        qsizetype leftEnd = at - 1;
+        while (lineShape && leftEnd > 0 && isWs(open[leftEnd - 1]))
+            --leftEnd;
+        if (leftEnd == 0)
+            continue;
+        --tries;
+        const QString left = Service::normalizeText(open.first(leftEnd).toString());
+        const QString right = Service::normalizeText(open.sliced(at).toString());
+        const qsizetype between = normalized.size() - left.size() - right.size();
+        if (between <= 0 || !normalized.startsWith(left) || !normalized.endsWith(right))
+            continue;
+        const QStringView separator = QStringView(normalized).sliced(left.size(), between);
+        if (sentenceShape && separator == u" ") {
+            const auto found = std::find(scan.nextStarts.cbegin(), scan.nextStarts.cend(), left.size() + 1);
+            if (found == scan.nextStarts.cend() || left.contains(u'\n'))
+                continue;
+            const qsizetype last = found - scan.nextStarts.cbegin();
+            if (_lastSettled)
+                feed({*_lastSettled});
+            feed(scan.sentences.first(last));
+            _lastSettled = scan.sentences[last];
+            _open = Open::InProse;
+        } else if (lineShape && separator == u"\n") {
+            // A list line closes whatever came before it in its paragraph.
+            const qsizetype rightLineEnd = right.indexOf(u'\n');
+            if (!Service::isListLine(trimmed(rightLineEnd < 0 ? right : right.first(rightLineEnd))))
+                continue;
+            feed(openSentences(left, true));
+            _lastSettled.reset();
+            _open = Open::AtListLine;
+        } else if (lineShape && separator == u"\n\n") {
+            feed(openSentences(left, false));
+            _lastSettled.reset();
+            _open = Open::AtParagraph;
+        } else {
+            continue;
+        }
+        _openAt += at;
+        return;
+    }
+}
+
 QStringList SentenceStream::sentences()
 {
     if (_result)
         return *_result;
-    using Service = ChatTextRenderingService;
-
-    const QStringView open = QStringView(_text).sliced(_openAt);
-    const QString normalized = Service::normalizeText(open.toString());
-    // Lines that stay apart make lists and paragraphs, which are split as a
-    // whole; only prose continues from the settled part.
-    if (trimmed(_text).isEmpty() || normalized.contains(u'\n')) {
-        _result = Service::splitText(_text);
+    if (trimmed(_text).isEmpty()) {
+        _result = QStringList();
         return *_result;
     }
 
-    const auto scan = Service::scanParagraphStandard(normalized);
-
-    // Settle the sentences up to the latest accepted end that is also a
-    // clean cut of the raw text. Only the last few cut candidates are tried,
-    // each at the cost of the open part.
-    qsizetype firstOpen = 0; // index into scan.sentences of the first unsettled sentence
-    int tries = 3;
-    for (qsizetype at = open.size() - 1; at >= 2 && tries > 0 && !scan.nextStarts.isEmpty(); --at) {
-        if (!looksLikeCleanCut(open, at))
-            continue;
-        --tries;
-        const QString left = Service::normalizeText(open.first(at - 1).toString());
-        const qsizetype cut = left.size() + 1;
-        const auto found = std::find(scan.nextStarts.cbegin(), scan.nextStarts.cend(), cut);
-        if (found == scan.nextStarts.cend() || cut >= normalized.size() || normalized[cut - 1] != u' '
-            || !normalized.startsWith(left)
-            || Service::normalizeText(open.sliced(at).toString()) != QStringView(normalized).sliced(cut))
-            continue;
-        const qsizetype last = found - scan.nextStarts.cbegin();
-        if (_lastSettled) {
-            for (const QString &piece : Service::sized(*_lastSettled))
-                _settled.feed(piece);
-        }
-        for (qsizetype i = 0; i < last; ++i) {
-            for (const QString &piece : Service::sized(scan.sentences[i]))
-                _settled.feed(piece);
-        }
-        _lastSettled = scan.sentences[last];
-        _openAt += at;
-        firstOpen = last + 1;
-        break;
+    QStringView open = QStringView(_text).sliced(_openAt);
+    QString normalized = ChatTextRenderingService::normalizeText(open.toString());
+    const qsizetype before = _openAt;
+    settle(open, normalized);
+    if (_openAt != before) {
+        open = QStringView(_text).sliced(_openAt);
+        normalized = ChatTextRenderingService::normalizeText(open.toString());
     }
 
-    QStringList tail;
-    if (_lastSettled)
-        tail.append(*_lastSettled);
-    tail.append(scan.sentences.mid(firstOpen));
-    Service::addRest(tail, normalized.mid(scan.restStart));
-    if (tail.isEmpty()) {
-        // Nothing settled and no sentence at all: as the whole-text split does.
-        _result = Service::splitText(_text);
+    const QStringList tail = openSentences(normalized, false);
+    if (tail.isEmpty() && _open == Open::AtStart) {
+        // No sentence at all: as the whole-text split does.
+        _result = ChatTextRenderingService::splitText(_text);
         return *_result;
     }
     auto fold = _settled;
-    for (const QString &sentence : std::as_const(tail)) {
-        for (const QString &piece : Service::sized(sentence))
+    for (const QString &sentence : tail) {
+        for (const QString &piece : ChatTextRenderingService::sized(sentence))
             fold.feed(piece);
     }
     _result = fold.finish();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tovana {
@@ -87,7 +88,9 @@ private:
     // parseSentences without the cache.
     static QStringList splitText(const QString &text);
     static QStringList splitIntoSentences(const QString &normalized);
-    static QStringList splitListParagraph(const QString &paragraph);
+    using ProseSplitter = std::function<QStringList(const QString &)>;
+    static bool hasListLine(const QString &paragraph);
+    static QStringList splitListParagraph(const QString &paragraph, const ProseSplitter &firstProse = {});
     static StandardScan scanParagraphStandard(const QString &paragraph);
     static QStringList splitParagraphStandard(const QString &paragraph);
     // Adds the rest of a scanned paragraph to its sentences, as the splitter does.
@@ -121,8 +124,20 @@ public:
     [[nodiscard]] QStringList sentences();
 
 private:
+    // Where the open part starts: at the text's start, inside the prose of
+    // a paragraph's first line, at a list line of a list paragraph, or at a
+    // new paragraph.
+    enum class Open { AtStart, InProse, AtListLine, AtParagraph };
+
+    // The unsettled sentences of the open part, normalised, before merging;
+    // lastIsList: its last paragraph goes on with a list line.
+    [[nodiscard]] QStringList openSentences(const QString &normalized, bool lastIsList) const;
+    // Moves the settled part up to the latest place no later text can change.
+    void settle(QStringView open, const QString &normalized);
+
     QString _text;
     qsizetype _openAt = 0;
+    Open _open = Open::AtStart;
     // The sentences before _openAt, folded, except the last one: text with
     // no further sentence end is glued to it.
     ChatTextRenderingService::SentenceFold _settled;

@@ -251,6 +251,79 @@ private Q_SLOTS:
         }
     }
 
+    // A streamed answer has, after every piece, exactly the sentences of its
+    // whole text so far: fixed answers of each shape the splitter knows, and
+    // many answers put together from its tricky pieces, cut at random.
+    void streamedSentencesMatchTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("prose") << u"That sounds hard. Mr. Lee said it well: \u201Cone step at a time.\u201D What "
+                                  u"part feels heaviest? It's okay\u2014most people do, e.g. when starting. Fine!"_s;
+        QTest::newRow("list") << u"Try these:\n- take a walk\n- write three wins\n\n1. Breathe in\n2. Hold. Then "
+                                 u"out.\nDone."_s;
+        QTest::newRow("paragraphs and line ends") << u"First part here.\r\n\r\nSecond part 2\n\n3 more. Last one."_s;
+        QTest::newRow("items with whole sentences")
+            << u"Try these:\n- Take a long and slow walk in the green park near your home early today. Then write "
+               u"down the three small things that went well for you this week.\n- Call someone you trust and tell "
+               u"them how you feel right now. Afterwards rest for a while in a quiet and calm room.\nDone."_s;
+        QTest::newRow("paragraphs kept by digits")
+            << u"Step 1\n\n2 cups of flour go in first. Then add the water slowly and stir it.\n\n3 eggs follow. "
+               u"Mix it all well before it goes into the oven for an hour."_s;
+        QTest::newRow("long run without an end") << words(1, 130);
+        QTest::newRow("apostrophes") << (u"It"_s + QString(17, u'\'') + u" is. "_s).repeated(12);
+        QTest::newRow("quotes across ends") << u"He said \"Stop. Now.\" Then he left. 'Go. Run.' She ran."_s;
+
+        QRandomGenerator random(4);
+        const QStringList pieces{u"Hello"_s, u" world"_s, u". "_s,      u"! "_s,     u"? "_s,  u"Mr. "_s,
+                                 u"\""_s,    u"'"_s,      u"\n"_s,      u"\n\n"_s,   u"- "_s,  u"1. "_s,
+                                 u"  "_s,    u"\u2014"_s, u"\u2026"_s,  u"e.g. "_s,  u"A"_s,   u"x"_s,
+                                 u" and so on"_s,         u"Then"_s,    u"7"_s};
+        for (int row = 0; row < 200; ++row) {
+            QString text;
+            const int count = 5 + int(random.bounded(40));
+            for (int i = 0; i < count; ++i)
+                text += pieces[random.bounded(pieces.size())];
+            QTest::addRow("random %d", row) << text;
+        }
+    }
+    void streamedSentencesMatchTheWholeText()
+    {
+        QFETCH(QString, text);
+        QRandomGenerator random(uint(qHash(text)));
+        for (const int most : {1, 4, 11}) {
+            ChatTextRenderingService whole;
+            SentenceStream stream;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype size = std::min<qsizetype>(1 + random.bounded(most), text.size() - at);
+                stream.append(QStringView(text).sliced(at, size));
+                at += size;
+                QCOMPARE(stream.sentences(), whole.parseSentences(stream.text()));
+            }
+        }
+    }
+
+    // Only the unfinished sentence is split again when a piece arrives: the
+    // settled part of a long prose answer reaches to its last sentence.
+    void streamKeepsOnlyTheLastSentenceOpen_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("prose") << longSentence(u"Anna"_s) + u" "_s;
+        QTest::newRow("apostrophes") << u"It"_s + QString(40, u'\'') + u" is. "_s;
+    }
+    void streamKeepsOnlyTheLastSentenceOpen()
+    {
+        QFETCH(QString, sentence);
+        const QString text = sentence.repeated(300);
+        SentenceStream stream;
+        for (qsizetype at = 0; at < text.size(); at += 5) {
+            stream.append(QStringView(text).sliced(at, std::min<qsizetype>(5, text.size() - at)));
+            QVERIFY(!stream.sentences().isEmpty());
+        }
+        QVERIFY2(stream.text().size() - stream.settledLength() <= 2 * sentence.size(),
+                 qPrintable(u"%1 of %2 characters still open"_s.arg(stream.text().size() - stream.settledLength())
+                                .arg(stream.text().size())));
+    }
+
     void sentenceCacheIsKeyedByTextAndBounded()
     {
         const QString a = longSentence(u"Anna"_s) + u" "_s + longSentence(u"Ben"_s);
