@@ -68,6 +68,8 @@ public:
     [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
     [[nodiscard]] bool hasPendingFallback(quint64 messageId) const { return _fallbackRevealTimers.contains(messageId); }
     [[nodiscard]] ProgressiveTextRevealManager *revealManager() const { return _revealManager; }
+    // The streaming answer as its sentences were last split.
+    [[nodiscard]] const QString &lastSplitText() const { return _streamedSentences.text(); }
 
 private:
     void handleProgressiveRevealChange(quint64 messageId, int newCount, int previousCount);
