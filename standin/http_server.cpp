@@ -13,6 +13,8 @@ namespace tovana::standin {
 
 namespace {
 
+constexpr qint64 kMaxBodyBytes = qint64(1) << 30;
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -156,7 +158,22 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
             if (colon > 0)
                 request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
-        const auto length = request.headers.value("content-length", "0").toLongLong();
+        // A length that is not a plain non-negative number leaves no way to
+        // find where this request ends and the next begins: refuse it and
+        // drop the connection rather than guess. No local test sends a body
+        // near the cap, which keeps the sum below from overflowing.
+        bool lengthOk = true;
+        const auto length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
+        if (!lengthOk || length < 0 || length > kMaxBodyBytes) {
+            _buffers.remove(socket);
+            QByteArray refusal = "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\n"
+                                 "Connection: close\r\nContent-Length: ";
+            const QByteArray body = R"({"error":"Invalid Content-Length","message":"Invalid Content-Length"})";
+            refusal += QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            socket->write(refusal);
+            socket->disconnectFromHost();
+            return;
+        }
         if (buffer.size() < headerEnd + 4 + length)
             return;
         request.body = buffer.mid(headerEnd + 4, length);

@@ -18,8 +18,9 @@ void SigninEmailArea::registerRoutes()
 {
     auto &http = _backend.http();
 
-    // Asked before anybody is signed in: no token, and only whether an
-    // account uses the address (never who it is beyond the id).
+    // Asked before anybody is signed in, so without a token: it tells only
+    // whether an account uses the address and whether it is confirmed, never
+    // whose account it is.
     http.route("POST", u"/checkUserExists"_s, [this](const Request &r) {
         const auto body = r.jsonBody();
         const auto email = body.value(u"email"_s).toString().trimmed().toLower();
@@ -30,8 +31,7 @@ void SigninEmailArea::registerRoutes()
         if (const auto *users = _backend.area<UsersArea>()) {
             for (const auto &person : users->people) {
                 if (person.email.compare(email, Qt::CaseInsensitive) == 0) {
-                    return Response::json(QJsonObject {
-                        { u"exists"_s, true }, { u"needsVerification"_s, false }, { u"userId"_s, person.userId } });
+                    return Response::json(QJsonObject { { u"exists"_s, true }, { u"needsVerification"_s, false } });
                 }
             }
         }

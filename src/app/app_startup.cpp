@@ -18,6 +18,7 @@
 #include "frame/frame_setup.h"
 #include "frame/past_sessions_provider.h"
 #include "platform/identity_client.h"
+#include "platform/network_manager.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
 
@@ -25,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(lcStartup, "tovana.app.startup")
@@ -38,6 +40,18 @@ void log(const QString &line)
 {
     qCDebug(lcStartup).noquote() << line;
 }
+
+// The views load remote pictures (the avatar) through managers of their own;
+// they follow redirects only within the picture's origin, like every other
+// request of the app. Called from the engine's loader threads.
+class SameOriginManagerFactory final : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        return createNetworkManager(RedirectRule::SameOrigin, parent);
+    }
+};
 } // namespace
 
 AppStartup::AppStartup() = default;
@@ -80,8 +94,12 @@ void AppStartup::setSystemStatusBarStyle()
 
 void AppStartup::bindToolkit(QQmlApplicationEngine *engine)
 {
-    if (engine)
+    if (engine) {
         engine->addImportPath(u"qrc:/qt/qml"_s);
+        // Outlives every engine: the engine does not own its factory.
+        static SameOriginManagerFactory factory;
+        engine->setNetworkAccessManagerFactory(&factory);
+    }
     FrameSetup::initialize();
 }
 

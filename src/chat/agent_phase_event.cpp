@@ -1,5 +1,7 @@
 #include "agent_phase_event.h"
 
+#include "foundation/json_read.h"
+
 #include <QJsonValue>
 
 #include <stdexcept>
@@ -32,9 +34,10 @@ AgentPhaseEvent AgentPhaseEvent::fromJson(const QJsonObject &json)
     const auto duration = json.value(u"duration_ms"_s);
     if (duration.isDouble()) {
         const double d = duration.toDouble();
-        if (d != double(qint64(d)))
+        const auto whole = JsonRead::checkedInteger<qint64>(d);
+        if (!whole || double(*whole) != d)
             throw std::invalid_argument("AgentPhaseEvent: \"duration_ms\" must be an integer");
-        event.durationMs = qint64(d);
+        event.durationMs = *whole;
     } else if (!duration.isUndefined() && !duration.isNull()) {
         throw std::invalid_argument("AgentPhaseEvent: \"duration_ms\" must be an integer");
     }

@@ -9,6 +9,7 @@
 #include "foundation/api_endpoint_manager.h"
 #include "foundation/consolidated_analytics.h"
 #include "foundation/env_config.h"
+#include "foundation/json_read.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
@@ -1414,7 +1415,8 @@ std::optional<qint64> ChatHomeState::lastUserMessageTimestampMs() const
         if (!it->messageText || it->messageText->trimmed().isEmpty() || !it->timestamp)
             continue;
         const double t = *it->timestamp;
-        return qint64(t <= ChatDisplayMessagesResponse::kMillisecondsThreshold ? std::llround(t * 1000) : t);
+        return JsonRead::checkedInteger<qint64>(
+            t <= ChatDisplayMessagesResponse::kMillisecondsThreshold ? std::round(t * 1000) : t);
     }
     return std::nullopt;
 }

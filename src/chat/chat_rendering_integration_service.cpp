@@ -131,8 +131,7 @@ ChatMessageRendererWidget ChatRenderingIntegrationService::buildMessageContent(
         if (_progressiveRevealEnabled && _revealManager->getSentences(id) && !answer.isEmpty()) {
             const int lastLength = _lastParsedLengths.value(id, 0);
             if (answer.size() - lastLength >= kResplitGrowth) {
-                _revealManager->updateSentencesIfExpanded(
-                    id, ChatTextRenderingService::instance().parseSentences(answer));
+                _revealManager->updateSentencesIfExpanded(id, streamedSentences(id, answer));
                 _lastParsedLengths.insert(id, int(answer.size()));
             }
         }
@@ -176,6 +175,18 @@ void ChatRenderingIntegrationService::registerAfterFrame(quint64 messageId)
             scheduleFallbackAutoReveal(messageId, int(sentences.size()));
         },
         Qt::QueuedConnection);
+}
+
+QStringList ChatRenderingIntegrationService::streamedSentences(quint64 messageId, const QString &answer)
+{
+    // Re-splitting the whole answer every few characters cost time in the
+    // square of its length; a grown answer is split from where it was.
+    if (_streamedId != messageId || !answer.startsWith(_streamedSentences.text())) {
+        _streamedSentences.reset();
+        _streamedId = messageId;
+    }
+    _streamedSentences.append(QStringView(answer).sliced(_streamedSentences.text().size()));
+    return _streamedSentences.sentences();
 }
 
 std::optional<int> ChatRenderingIntegrationService::indexOf(quint64 messageId) const

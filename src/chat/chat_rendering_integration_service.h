@@ -3,6 +3,7 @@
 #include "chat_display_messages_response.h"
 #include "chat_message_renderer_widget.h"
 
+#include "voice/chat_text_rendering_service.h"
 #include "voice/progressive_text_reveal_manager.h"
 
 #include <QHash>
@@ -67,12 +68,16 @@ public:
     [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
     [[nodiscard]] bool hasPendingFallback(quint64 messageId) const { return _fallbackRevealTimers.contains(messageId); }
     [[nodiscard]] ProgressiveTextRevealManager *revealManager() const { return _revealManager; }
+    // The streaming answer as its sentences were last split.
+    [[nodiscard]] const QString &lastSplitText() const { return _streamedSentences.text(); }
 
 private:
     void handleProgressiveRevealChange(quint64 messageId, int newCount, int previousCount);
     void scheduleFallbackAutoReveal(quint64 messageId, int sentenceCount);
     void registerAfterFrame(quint64 messageId);
     [[nodiscard]] std::optional<int> indexOf(quint64 messageId) const;
+    // The sentences of an answer that grows while it streams in.
+    [[nodiscard]] QStringList streamedSentences(quint64 messageId, const QString &answer);
     void cancelFallbackTimers();
     void update();
 
@@ -85,6 +90,9 @@ private:
     QMetaObject::Connection _highlightSubscription;
     QHash<quint64, ClockTimer *> _fallbackRevealTimers;
     QHash<quint64, int> _lastParsedLengths;
+    // Only the answer streaming now is split piece by piece.
+    std::optional<quint64> _streamedId;
+    SentenceStream _streamedSentences;
     QSet<quint64> _pendingRegistrations;
     bool _isDisposed = false;
     bool _textHighlightingEnabled = false;

@@ -76,6 +76,7 @@ QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, 
     close();
 
     _textBuffer.clear();
+    _sentences.reset();
     _thinkingBuffer.clear();
     _fullContent.clear();
     _isInThinkingBlock = false;
@@ -115,8 +116,10 @@ void ChatSSEManager::close()
 
 void ChatSSEManager::appendResponse(QStringView text)
 {
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         _textBuffer.append(text);
+        _sentences.append(text);
+    }
 }
 
 void ChatSSEManager::reportThinking()
@@ -222,7 +225,9 @@ void ChatSSEManager::processTTSChunks()
     if (_hasStartedTTS)
         return;
     const QString text = _textBuffer;
-    const auto boundaries = findSentenceBoundaries(text);
+    // Split piece by piece: re-splitting the whole answer for every piece
+    // made a long answer cost time in the square of its length.
+    const auto boundaries = findSentenceBoundaries(text, _sentences.sentences());
     if (boundaries.isEmpty())
         return;
 
@@ -333,10 +338,14 @@ void ChatSSEManager::handleError(const QString &errorText)
 
 QList<qsizetype> ChatSSEManager::findSentenceBoundaries(const QString &text)
 {
-    QList<qsizetype> boundaries;
     if (text.trimmed().isEmpty())
-        return boundaries;
-    const auto sentences = ChatTextRenderingService::instance().parseSentences(text);
+        return {};
+    return findSentenceBoundaries(text, ChatTextRenderingService::instance().parseSentences(text));
+}
+
+QList<qsizetype> ChatSSEManager::findSentenceBoundaries(const QString &text, const QStringList &sentences)
+{
+    QList<qsizetype> boundaries;
     boundaries.reserve(sentences.size());
     qsizetype position = 0;
     for (qsizetype i = 0; i < sentences.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "sse_client_with_body.h"
 #include "foundation/http_transport.h"
+#include "voice/chat_text_rendering_service.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -64,6 +65,8 @@ public:
 
     // Sentence boundaries of a text: one position per display sentence.
     static QList<qsizetype> findSentenceBoundaries(const QString &text);
+    // The same for sentences already split from the text.
+    static QList<qsizetype> findSentenceBoundaries(const QString &text, const QStringList &sentences);
     // Speech chunks of 1, 4, 12 and then 36 sentences each.
     static QStringList splitIntoExponentialChunks(const QString &text);
     static QString stripMarkdownForTTS(const QString &text);
@@ -79,6 +82,8 @@ private:
     Callbacks _callbacks;
     QPointer<SSEClientWithBody> _client;
     QString _textBuffer;
+    // The response's sentences, kept up to date piece by piece.
+    SentenceStream _sentences;
     QString _thinkingBuffer;
     QString _fullContent;
     bool _isInThinkingBlock = false;

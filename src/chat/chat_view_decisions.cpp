@@ -1,5 +1,7 @@
 #include "chat_view_decisions.h"
 
+#include "foundation/json_read.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
@@ -34,7 +36,12 @@ bool ChatViewDecisions::showsTimeLabel(const ChatDisplayMessagesResponse &bubble
 QString ChatViewDecisions::timeLabel(double timestamp, const QTimeZone &zone)
 {
     const double ms = timestamp > ChatDisplayMessagesResponse::kMillisecondsThreshold ? timestamp : timestamp * 1000.0;
-    const auto time = QDateTime::fromMSecsSinceEpoch(qint64(ms), zone);
+    const auto epochMs = JsonRead::checkedInteger<qint64>(ms);
+    if (!epochMs)
+        return {}; // a stamp no clock can show gets no label
+    const auto time = QDateTime::fromMSecsSinceEpoch(*epochMs, zone);
+    if (!time.isValid())
+        return {};
     // Twelve-hour clock with two-digit hours; the am/pm marker is English
     // whatever the system locale says.
     const int hour = time.time().hour();

@@ -1,5 +1,6 @@
 #include "get_chat_history_response_model.h"
 
+#include "foundation/json_read.h"
 #include "json_reading.h"
 
 #include <QJsonArray>
@@ -127,7 +128,8 @@ ChatNextToken ChatNextToken::fromJson(const QJsonObject &json)
     token.sessionId = text(json, u"session_id"_s);
     const auto time = json.value(u"timestamp"_s);
     if (time.isDouble()) {
-        token.timestamp = qint64(std::trunc(time.toDouble()));
+        // A stamp outside the integer range is unreadable, like bad ISO text.
+        token.timestamp = JsonRead::checkedInteger<qint64>(time.toDouble());
     } else if (time.isString()) {
         const auto parsed = parseIsoDateTime(time.toString());
         if (parsed.isValid())

@@ -1,5 +1,6 @@
 #include "common_function.h"
 
+#include "json_read.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -30,7 +31,10 @@ double CommonFunction::getTimeStamp()
 
 QString CommonFunction::formatTimeFromMilliseconds(double epochMs)
 {
-    const auto local = QDateTime::fromMSecsSinceEpoch(qint64(epochMs)).toLocalTime();
+    const auto ms = JsonRead::checkedInteger<qint64>(epochMs);
+    if (!ms)
+        return {};
+    const auto local = QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime();
     const auto time = local.time();
     int hour = time.hour() % 12;
     if (hour == 0)

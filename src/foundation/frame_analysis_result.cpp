@@ -22,7 +22,12 @@ bool readBool(const QJsonObject &json, const QString &key, bool fallback)
 int readInt(const QJsonObject &json, const QString &key, int fallback)
 {
     const auto value = JsonRead::integer(json, key);
-    return value ? static_cast<int>(*value) : fallback;
+    if (!value)
+        return fallback;
+    const auto narrow = JsonRead::checkedInteger<int>(double(*value));
+    if (!narrow)
+        throw FormatException(u"\"%1\" is out of range"_s.arg(key));
+    return *narrow;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "network_failure.h"
 #include "platform/clock.h"
+#include "platform/network_manager.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>
@@ -31,8 +32,10 @@ struct DeleteLater
 QNetworkAccessManager &HttpTransport::networkManager()
 {
     static QThreadStorage<QNetworkAccessManager *> managers;
+    // Backend routes, speech and update checks may move within their own
+    // origin, never to another one with our headers.
     if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager());
+        managers.setLocalData(createNetworkManager(RedirectRule::SameOrigin));
     return *managers.localData();
 }
 

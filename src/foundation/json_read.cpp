@@ -55,9 +55,11 @@ std::optional<qint64> JsonRead::integer(const QJsonObject &object, const QString
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     const double d = value.toDouble();
-    if (!value.isDouble() || std::trunc(d) != d)
+    const auto whole = checkedInteger<qint64>(d);
+    if (!value.isDouble() || !whole || double(*whole) != d)
         wrongKind(key, value, u"an integer"_s);
-    return static_cast<qint64>(d);
+    // An integer sent with more digits than a double holds keeps them.
+    return value.toInteger(*whole);
 }
 
 std::optional<QJsonObject> JsonRead::object(const QJsonObject &object, const QString &key)
@@ -80,7 +82,7 @@ QString JsonRead::textForm(const QJsonValue &value)
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (std::trunc(d) == d && std::abs(d) < 9.0e15)
-            return QString::number(static_cast<qint64>(d));
+            return QString::number(*checkedInteger<qint64>(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Array:

@@ -1,6 +1,7 @@
 #include "sessions_drawer_controller.h"
 
 #include "app_navigator.h"
+#include "foundation/json_read.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -16,11 +17,14 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
+// An invalid time when the stamp lies outside what a date can hold.
 QDateTime localTimeOf(double timestamp)
 {
     // Below 1e10 a stamp counts as seconds, otherwise milliseconds.
-    const qint64 ms = timestamp < 1e10 ? qint64(timestamp * 1000.0) : qint64(timestamp);
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    const auto ms = JsonRead::checkedInteger<qint64>(timestamp < 1e10 ? timestamp * 1000.0 : timestamp);
+    if (!ms)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime();
 }
 } // namespace
 
@@ -220,8 +224,10 @@ QString SessionsDrawerController::shownTitle(const SessionsData &session)
 {
     if (hasOwnTitle(session))
         return *session.title;
-    if (session.timestamp)
-        return u"Session on "_s + QLocale().toString(localTimeOf(*session.timestamp), u"MMM d, HH:mm"_s);
+    if (session.timestamp) {
+        if (const auto time = localTimeOf(*session.timestamp); time.isValid())
+            return u"Session on "_s + QLocale().toString(time, u"MMM d, HH:mm"_s);
+    }
     return u"Untitled Chat"_s;
 }
 

@@ -35,7 +35,9 @@ Q_SIGNALS:
 
 // The desktop's links: the launch link is the first command-line argument
 // that carries a scheme; a second start of the app hands its link to the
-// running one over a per-user local socket and exits.
+// running one over a per-user local socket and exits. The socket lies in the
+// user's private runtime folder (a per-user pipe name on Windows), and both
+// ends refuse a peer that runs as another user.
 class SingleInstanceLinkSource final : public LinkSource
 {
     Q_OBJECT
@@ -51,6 +53,7 @@ public:
     static bool forwardToRunningInstance(const QString &link, const QString &serverName = defaultServerName());
 
     [[nodiscard]] static QString launchLinkFromArguments(const QStringList &arguments);
+    // Empty when no private place exists; links are then not shared.
     [[nodiscard]] static QString defaultServerName();
 
     // A forwarded link longer than this is dropped.

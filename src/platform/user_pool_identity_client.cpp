@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "link_source.h"
+#include "network_manager.h"
 #include "secure_store.h"
 #include "srp.h"
 #include "url_opener.h"
@@ -122,8 +123,10 @@ bool UserPoolIdentityClient::isHostedPageRedirect(const QUrl &link)
 
 QNetworkAccessManager &UserPoolIdentityClient::network()
 {
+    // The identity service never redirects: a 3xx is answered as a failure
+    // rather than followed with a password or tokens in the body.
     if (!_network)
-        _network = new QNetworkAccessManager();
+        _network = createNetworkManager(RedirectRule::None);
     return *_network;
 }
 

@@ -1,7 +1,5 @@
 #include "char_alignment.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -19,20 +17,16 @@ CharAlignment CharAlignment::fromJson(const QJsonObject &json)
             json.value(u"durationMs"_s).toInt()};
 }
 
-QList<WordAlignment> WordAlignment::fromMatches(const QList<CharAlignment> &alignments, const QString &joined,
-                                                const QRegularExpression &pattern)
+QList<WordAlignment> WordAlignment::fromSpans(const QList<CharAlignment> &alignments, const QList<TextSpan> &spans)
 {
     QList<WordAlignment> words;
     if (alignments.isEmpty())
         return words;
     const qsizetype last = alignments.size() - 1;
     const auto at = [&](qsizetype pos) { return alignments[std::clamp<qsizetype>(pos, 0, last)]; };
-    auto it = pattern.globalMatch(joined);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.capturedLength() == 0)
-            continue;
-        words.append({at(m.capturedStart()), at(m.capturedEnd() - 1)});
+    for (const auto &span : spans) {
+        if (span.end > span.start)
+            words.append({at(span.start), at(span.end - 1)});
     }
     return words;
 }

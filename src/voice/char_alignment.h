@@ -1,5 +1,7 @@
 #pragma once
 
+#include "word_scanner.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -7,7 +9,6 @@
 
 #include <optional>
 
-class QRegularExpression;
 
 namespace tovana {
 
@@ -40,10 +41,9 @@ struct WordAlignment
 
     friend bool operator==(const WordAlignment &, const WordAlignment &) = default;
 
-    // One word per match of pattern in joined, whose positions stand for
-    // indices into alignments (clamped to the list).
-    static QList<WordAlignment> fromMatches(const QList<CharAlignment> &alignments, const QString &joined,
-                                            const QRegularExpression &pattern);
+    // One word per span, whose positions stand for indices into alignments
+    // (clamped to the list).
+    static QList<WordAlignment> fromSpans(const QList<CharAlignment> &alignments, const QList<TextSpan> &spans);
 };
 
 // The timing of the text about to play, handed by the speech player to its

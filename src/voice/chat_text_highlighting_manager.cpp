@@ -137,7 +137,7 @@ QList<WordAlignment> ChatTextHighlightingManager::buildWordAlignmentsFromChars(c
     QString joined;
     for (const auto &alignment : alignments)
         joined.append(alignment.character);
-    return WordAlignment::fromMatches(alignments, joined, ChatTextRenderingService::wordTokenPattern());
+    return WordAlignment::fromSpans(alignments, ChatTextRenderingService::wordSpans(joined));
 }
 
 void ChatTextHighlightingManager::dispose()

@@ -1,6 +1,7 @@
 #include "chat_text_rendering_service.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -90,23 +91,38 @@ const QRegularExpression &closedSentencePattern()
     return re;
 }
 
-struct Span
+bool isTokenChar(char32_t c)
 {
-    qsizetype start;
-    qsizetype end;
-};
-
-QList<Span> wordSpans(const QString &text)
-{
-    QList<Span> spans;
-    auto it = ChatTextRenderingService::wordTokenPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.capturedLength() > 0)
-            spans.append({m.capturedStart(), m.capturedEnd()});
+    if (c == U'\'' || c == U'\u2019')
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
     }
-    return spans;
 }
+
+// Apostrophes and the hyphens and dashes that join the parts of a word.
+bool isTokenJoiner(char32_t c)
+{
+    return c == U'\'' || c == U'\u2019' || c == U'-' || (c >= U'\u2010' && c <= U'\u2015') || c == U'\u2212';
+}
+
+const WordScanner &tokenScanner()
+{
+    static const WordScanner scanner(isTokenChar, isTokenJoiner);
+    return scanner;
+}
+
+using Span = TextSpan;
 
 // The words from first to end (exclusive) as they stand in the text, with the
 // punctuation and spaces that close the last word.
@@ -150,12 +166,9 @@ ChatTextRenderingService &ChatTextRenderingService::instance()
     return service;
 }
 
-const QRegularExpression &ChatTextRenderingService::wordTokenPattern()
+QList<TextSpan> ChatTextRenderingService::wordSpans(QStringView text)
 {
-    // No UseUnicodePropertiesOption: \b must stay the ASCII word boundary.
-    static const QRegularExpression re(
-        u"\\b[\\p{L}\\p{N}\\x{2019}']+(?:[\\x{2019}'\\-\\x{2010}-\\x{2015}\\x{2212}][\\p{L}\\p{N}\\x{2019}']*)*\\b"_s);
-    return re;
+    return tokenScanner().spans(text);
 }
 
 QStringList ChatTextRenderingService::splitIntoWords(const QString &text)
@@ -168,13 +181,7 @@ QStringList ChatTextRenderingService::splitIntoWords(const QString &text)
 
 int ChatTextRenderingService::countWords(const QString &text)
 {
-    int count = 0;
-    auto it = wordTokenPattern().globalMatch(text);
-    while (it.hasNext()) {
-        if (it.next().capturedLength() > 0)
-            ++count;
-    }
-    return count;
+    return int(tokenScanner().count(text));
 }
 
 void ChatTextRenderingService::clearCaches()
@@ -189,24 +196,32 @@ QStringList ChatTextRenderingService::parseSentences(const QString &text)
         return {};
     if (const QStringList *cached = _sentenceCache.object(text))
         return *cached;
+    const QStringList result = splitText(text);
+    _sentenceCache.insert(text, new QStringList(result), cacheCost(text));
+    return result;
+}
 
+QStringList ChatTextRenderingService::splitText(const QString &text)
+{
+    if (trimmed(text).isEmpty())
+        return {};
     const QString normalized = normalizeText(text);
     const QStringList raw = splitIntoSentences(normalized);
     if (raw.isEmpty())
         return createFallbackSentences(normalized);
-
-    QStringList sized;
-    sized.reserve(raw.size());
+    SentenceFold fold;
     for (const QString &sentence : raw) {
-        if (countWords(sentence) <= 25)
-            sized.append(sentence);
-        else
-            sized.append(createFallbackSentences(sentence));
+        for (const QString &piece : sized(sentence))
+            fold.feed(piece);
     }
+    return fold.finish();
+}
 
-    const QStringList result = combineShortSentences(fixBrokenListItems(sized));
-    _sentenceCache.insert(text, new QStringList(result), cacheCost(text));
-    return result;
+QStringList ChatTextRenderingService::sized(const QString &sentence)
+{
+    if (countWords(sentence) <= 25)
+        return {sentence};
+    return createFallbackSentences(sentence);
 }
 
 QString ChatTextRenderingService::normalizeText(const QString &text)
@@ -262,21 +277,23 @@ QStringList ChatTextRenderingService::splitIntoSentences(const QString &normaliz
         const QString piece = trimmed(rawPiece);
         if (piece.isEmpty())
             continue;
-        bool hasList = false;
-        if (piece.contains(u'\n')) {
-            for (const QString &line : piece.split(u'\n')) {
-                if (isListLine(trimmed(line))) {
-                    hasList = true;
-                    break;
-                }
-            }
-        }
-        sentences.append(hasList ? splitListParagraph(piece) : splitParagraphStandard(piece));
+        sentences.append(hasListLine(piece) ? splitListParagraph(piece) : splitParagraphStandard(piece));
     }
     return sentences;
 }
 
-QStringList ChatTextRenderingService::splitListParagraph(const QString &paragraph)
+bool ChatTextRenderingService::hasListLine(const QString &paragraph)
+{
+    if (!paragraph.contains(u'\n'))
+        return false;
+    for (const QString &line : paragraph.split(u'\n')) {
+        if (isListLine(trimmed(line)))
+            return true;
+    }
+    return false;
+}
+
+QStringList ChatTextRenderingService::splitListParagraph(const QString &paragraph, const ProseSplitter &firstProse)
 {
     QStringList lines = paragraph.split(u'\n');
     for (QString &line : lines)
@@ -284,11 +301,15 @@ QStringList ChatTextRenderingService::splitListParagraph(const QString &paragrap
 
     QStringList out;
     QString prose;
+    // Prose from the paragraph's first line may go on from sentences split
+    // earlier (a stream's settled part).
+    bool proseFromStart = true;
     const auto flushProse = [&] {
         if (!prose.isEmpty()) {
-            out.append(splitParagraphStandard(prose));
+            out.append(proseFromStart && firstProse ? firstProse(prose) : splitParagraphStandard(prose));
             prose.clear();
         }
+        proseFromStart = false;
     };
 
     qsizetype i = 0;
@@ -307,6 +328,7 @@ QStringList ChatTextRenderingService::splitListParagraph(const QString &paragrap
             continue;
         }
         flushProse();
+        proseFromStart = false;
         QString item = line;
         ++i;
         while (i < lines.size()) {
@@ -326,7 +348,7 @@ QStringList ChatTextRenderingService::splitListParagraph(const QString &paragrap
     return out;
 }
 
-QStringList ChatTextRenderingService::splitParagraphStandard(const QString &paragraph)
+ChatTextRenderingService::StandardScan ChatTextRenderingService::scanParagraphStandard(const QString &paragraph)
 {
     const qsizetype len = paragraph.size();
 
@@ -367,7 +389,7 @@ QStringList ChatTextRenderingService::splitParagraphStandard(const QString &para
         return true;
     };
 
-    QStringList sentences;
+    StandardScan scan;
     qsizetype start = 0;
     auto it = sentenceEndPattern().globalMatch(paragraph);
     while (it.hasNext()) {
@@ -380,20 +402,33 @@ QStringList ChatTextRenderingService::splitParagraphStandard(const QString &para
         while (to > from && isWs(paragraph[to - 1]))
             --to;
         if (isRealSentenceEnding(from, to, end)) {
-            if (to > from)
-                sentences.append(paragraph.mid(from, to - from));
+            if (to > from) {
+                scan.sentences.append(paragraph.mid(from, to - from));
+                scan.nextStarts.append(end);
+            }
             start = end;
         }
     }
+    scan.restStart = start;
+    return scan;
+}
 
-    const QString rest = trimmed(paragraph.mid(start));
-    if (!rest.isEmpty()) {
-        if (sentences.isEmpty() || sentences.last().size() >= 100)
-            sentences.append(rest);
-        else
-            sentences.last().append(u' ').append(rest);
-    }
+void ChatTextRenderingService::addRest(QStringList &sentences, const QString &restText)
+{
+    const QString rest = trimmed(restText);
+    if (rest.isEmpty())
+        return;
+    if (sentences.isEmpty() || sentences.last().size() >= 100)
+        sentences.append(rest);
+    else
+        sentences.last().append(u' ').append(rest);
+}
 
+QStringList ChatTextRenderingService::splitParagraphStandard(const QString &paragraph)
+{
+    const StandardScan scan = scanParagraphStandard(paragraph);
+    QStringList sentences = scan.sentences;
+    addRest(sentences, paragraph.mid(scan.restStart));
     if (sentences.isEmpty()) {
         const QString whole = trimmed(paragraph);
         if (!whole.isEmpty())
@@ -424,61 +459,57 @@ QStringList ChatTextRenderingService::createFallbackSentences(const QString &tex
     return windows;
 }
 
-QStringList ChatTextRenderingService::fixBrokenListItems(const QStringList &sentences)
+// A sentence that opens a list item takes the following sentences in, up to
+// the next item or a long sentence that starts like prose; the result is then
+// grouped so that short sentences merge with their neighbours.
+void ChatTextRenderingService::SentenceFold::feed(const QString &sentence)
 {
     static const QRegularExpression capitalOrQuote(u"^[A-Z\"]"_s);
     const auto opensItem = [](const QString &s) { return s.startsWith(u"- "_s) || s.startsWith(u"\u2022 "_s); };
-
-    QStringList out;
-    qsizetype i = 0;
-    while (i < sentences.size()) {
-        if (!opensItem(sentences[i])) {
-            out.append(sentences[i]);
-            ++i;
-            continue;
+    if (_item) {
+        const bool closes = opensItem(sentence)
+            || (sentence.size() >= 15 && (isUppercase(sentence[0]) || capitalOrQuote.match(sentence).hasMatch()));
+        if (!closes) {
+            _item->append(u' ').append(sentence);
+            return;
         }
-        QString item = sentences[i];
-        ++i;
-        while (i < sentences.size()) {
-            const QString &next = sentences[i];
-            if (opensItem(next))
-                break;
-            if (next.size() >= 15 && (isUppercase(next[0]) || capitalOrQuote.match(next).hasMatch()))
-                break;
-            item.append(u' ').append(next);
-            ++i;
-        }
-        out.append(item);
+        feedCombined(*_item);
+        _item.reset();
     }
-    return out;
+    if (opensItem(sentence))
+        _item = sentence;
+    else
+        feedCombined(sentence);
 }
 
-QStringList ChatTextRenderingService::combineShortSentences(const QStringList &sentences)
+void ChatTextRenderingService::SentenceFold::feedCombined(const QString &sentence)
 {
-    QList<int> counts;
-    counts.reserve(sentences.size());
-    for (const QString &s : sentences)
-        counts.append(countWords(s));
-
-    QStringList out;
-    qsizetype i = 0;
-    while (i < sentences.size()) {
-        QString group = sentences[i];
-        int w = counts[i];
-        ++i;
-        while (i < sentences.size()) {
-            const int n = counts[i];
-            const int total = w + n;
-            const bool merge = total <= 25 && (w < 8 || n < 5 || (w < 12 && n < 12 && total < 20));
-            if (!merge)
-                break;
-            group.append(u' ').append(sentences[i]);
-            w = total;
-            ++i;
+    const int n = countWords(sentence);
+    if (_group) {
+        const int w = _groupWords;
+        const int total = w + n;
+        const bool merge = total <= 25 && (w < 8 || n < 5 || (w < 12 && n < 12 && total < 20));
+        if (merge) {
+            _group->append(u' ').append(sentence);
+            _groupWords = total;
+            return;
         }
-        out.append(group);
+        _out.append(*_group);
     }
-    return out;
+    _group = sentence;
+    _groupWords = n;
+}
+
+QStringList ChatTextRenderingService::SentenceFold::finish() const
+{
+    SentenceFold rest = *this;
+    if (rest._item) {
+        rest.feedCombined(*rest._item);
+        rest._item.reset();
+    }
+    if (rest._group)
+        rest._out.append(*rest._group);
+    return rest._out;
 }
 
 ThinkingContent ChatTextRenderingService::parseThinkingContent(const QString &text) const
@@ -557,6 +588,174 @@ bool ChatTextRenderingService::looksTruncated(const QString &input)
 
     _truncationCache.insert(text, new bool(verdict), cacheCost(text));
     return verdict;
+}
+
+// ---- streamed text ----
+
+namespace {
+// A raw text position where the text can be cut with each side normalised
+// on its own: a closing mark, one space, and a capital that starts the next
+// sentence. Whether the two sides really normalise apart is checked too.
+bool looksLikeCleanCut(QStringView text, qsizetype at)
+{
+    if (at < 2 || at >= text.size())
+        return false;
+    const char16_t mark = text[at - 2].unicode();
+    const char16_t next = text[at].unicode();
+    return (mark == u'.' || mark == u'!' || mark == u'?') && text[at - 1] == u' ' && next >= u'A' && next <= u'Z';
+}
+} // namespace
+
+void SentenceStream::append(QStringView piece)
+{
+    if (piece.isEmpty())
+        return;
+    _text.append(piece);
+    _result.reset();
+}
+
+void SentenceStream::reset()
+{
+    *this = SentenceStream();
+}
+
+QStringList SentenceStream::openSentences(const QString &normalized, bool lastIsList) const
+{
+    using Service = ChatTextRenderingService;
+    static const QRegularExpression paragraphBreak(u"\n\n+"_s);
+    // The prose of the settled paragraph's first line goes on from its last
+    // settled sentence, which text without a further end is glued to.
+    const Service::ProseSplitter resumed = [this](const QString &prose) {
+        QStringList sentences;
+        if (_lastSettled)
+            sentences.append(*_lastSettled);
+        const auto scan = Service::scanParagraphStandard(prose);
+        sentences.append(scan.sentences);
+        Service::addRest(sentences, prose.mid(scan.restStart));
+        return sentences;
+    };
+
+    QStringList pieces;
+    for (const QString &rawPiece : normalized.split(paragraphBreak)) {
+        const QString piece = trimmed(rawPiece);
+        if (!piece.isEmpty())
+            pieces.append(piece);
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString &piece = pieces[i];
+        const bool continues = i == 0 && (_open == Open::InProse || _open == Open::AtListLine);
+        const bool list = (continues && _open == Open::AtListLine) || (lastIsList && i == pieces.size() - 1)
+            || Service::hasListLine(piece);
+        if (continues && _open == Open::InProse)
+            out.append(list ? Service::splitListParagraph(piece, resumed) : resumed(piece));
+        else
+            out.append(list ? Service::splitListParagraph(piece) : Service::splitParagraphStandard(piece));
+    }
+    return out;
+}
+
+void SentenceStream::settle(QStringView open, const QString &normalized)
+{
+    using Service = ChatTextRenderingService;
+    const auto feed = [this](const QStringList &sentences) {
+        for (const QString &sentence : sentences) {
+            for (const QString &piece : Service::sized(sentence))
+                _settled.feed(piece);
+        }
+    };
+
+    // The first line of the open part, and whether its sentences may be
+    // settled one by one: a list line is one item, never split.
+    const qsizetype lineEnd = normalized.indexOf(u'\n');
+    const QString firstLine = lineEnd < 0 ? normalized : normalized.first(lineEnd);
+    const bool prose = _open == Open::InProse
+        || ((_open == Open::AtStart || _open == Open::AtParagraph) && !Service::isListLine(trimmed(firstLine)));
+    const auto scan = prose ? Service::scanParagraphStandard(firstLine) : Service::StandardScan{};
+
+    // Try the latest few places a cut may go, newest first; each check costs
+    // about the open part. A cut goes after a sentence end followed by the
+    // next sentence's capital, or before a line of its own: a list line or a
+    // new paragraph. Both sides must normalise apart.
+    int tries = 3;
+    for (qsizetype at = open.size() - 1; at >= 2 && tries > 0; --at) {
+        const bool sentenceShape = prose && !scan.nextStarts.isEmpty() && looksLikeCleanCut(open, at);
+        const bool lineShape = open[at - 1] == u'\n' && !isWs(open[at]);
+        if (!sentenceShape && !lineShape)
+            continue;
+        qsizetype leftEnd = at - 1;
+        while (lineShape && leftEnd > 0 && isWs(open[leftEnd - 1]))
+            --leftEnd;
+        if (leftEnd == 0)
+            continue;
+        --tries;
+        const QString left = Service::normalizeText(open.first(leftEnd).toString());
+        const QString right = Service::normalizeText(open.sliced(at).toString());
+        const qsizetype between = normalized.size() - left.size() - right.size();
+        if (between <= 0 || !normalized.startsWith(left) || !normalized.endsWith(right))
+            continue;
+        const QStringView separator = QStringView(normalized).sliced(left.size(), between);
+        if (sentenceShape && separator == u" ") {
+            const auto found = std::find(scan.nextStarts.cbegin(), scan.nextStarts.cend(), left.size() + 1);
+            if (found == scan.nextStarts.cend() || left.contains(u'\n'))
+                continue;
+            const qsizetype last = found - scan.nextStarts.cbegin();
+            if (_lastSettled)
+                feed({*_lastSettled});
+            feed(scan.sentences.first(last));
+            _lastSettled = scan.sentences[last];
+            _open = Open::InProse;
+        } else if (lineShape && separator == u"\n") {
+            // A list line closes whatever came before it in its paragraph.
+            const qsizetype rightLineEnd = right.indexOf(u'\n');
+            if (!Service::isListLine(trimmed(rightLineEnd < 0 ? right : right.first(rightLineEnd))))
+                continue;
+            feed(openSentences(left, true));
+            _lastSettled.reset();
+            _open = Open::AtListLine;
+        } else if (lineShape && separator == u"\n\n") {
+            feed(openSentences(left, false));
+            _lastSettled.reset();
+            _open = Open::AtParagraph;
+        } else {
+            continue;
+        }
+        _openAt += at;
+        return;
+    }
+}
+
+QStringList SentenceStream::sentences()
+{
+    if (_result)
+        return *_result;
+    if (trimmed(_text).isEmpty()) {
+        _result = QStringList();
+        return *_result;
+    }
+
+    QStringView open = QStringView(_text).sliced(_openAt);
+    QString normalized = ChatTextRenderingService::normalizeText(open.toString());
+    const qsizetype before = _openAt;
+    settle(open, normalized);
+    if (_openAt != before) {
+        open = QStringView(_text).sliced(_openAt);
+        normalized = ChatTextRenderingService::normalizeText(open.toString());
+    }
+
+    const QStringList tail = openSentences(normalized, false);
+    if (tail.isEmpty() && _open == Open::AtStart) {
+        // No sentence at all: as the whole-text split does.
+        _result = ChatTextRenderingService::splitText(_text);
+        return *_result;
+    }
+    auto fold = _settled;
+    for (const QString &sentence : tail) {
+        for (const QString &piece : ChatTextRenderingService::sized(sentence))
+            fold.feed(piece);
+    }
+    _result = fold.finish();
+    return *_result;
 }
 
 } // namespace tovana

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "word_scanner.h"
+
 #include <QCache>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace tovana {
 
@@ -41,9 +45,9 @@ public:
     ThinkingContent parseThinkingContent(const QString &text) const;
     bool looksTruncated(const QString &text);
 
-    // A run of Unicode letters and numbers with apostrophes and joiners; its
-    // word boundaries are the ASCII ones, on purpose.
-    static const QRegularExpression &wordTokenPattern();
+    // Word tokens: runs of Unicode letters and numbers with apostrophes and
+    // dashes inside; their word boundaries are the ASCII ones, on purpose.
+    [[nodiscard]] static QList<TextSpan> wordSpans(QStringView text);
 
     static QString normalizeText(const QString &text);
 
@@ -52,16 +56,93 @@ public:
     [[nodiscard]] qsizetype cachedTruncationTexts() const { return _truncationCache.size(); }
 
 private:
+    friend class SentenceStream;
+
+    // The sentence ends a paragraph of prose accepts, in order: each
+    // sentence, where the text after its end starts, and where the text
+    // after the last one starts (the unfinished rest).
+    struct StandardScan
+    {
+        QStringList sentences;
+        QList<qsizetype> nextStarts;
+        qsizetype restStart = 0;
+    };
+
+    // Glues list items back together and merges short sentences, one
+    // sentence at a time, so a stream can keep the state of its settled part.
+    class SentenceFold
+    {
+    public:
+        void feed(const QString &sentence);
+        [[nodiscard]] QStringList finish() const;
+
+    private:
+        void feedCombined(const QString &sentence);
+
+        QStringList _out;
+        std::optional<QString> _item;
+        std::optional<QString> _group;
+        int _groupWords = 0;
+    };
+
+    // parseSentences without the cache.
+    static QStringList splitText(const QString &text);
     static QStringList splitIntoSentences(const QString &normalized);
-    static QStringList splitListParagraph(const QString &paragraph);
+    using ProseSplitter = std::function<QStringList(const QString &)>;
+    static bool hasListLine(const QString &paragraph);
+    static QStringList splitListParagraph(const QString &paragraph, const ProseSplitter &firstProse = {});
+    static StandardScan scanParagraphStandard(const QString &paragraph);
     static QStringList splitParagraphStandard(const QString &paragraph);
+    // Adds the rest of a scanned paragraph to its sentences, as the splitter does.
+    static void addRest(QStringList &sentences, const QString &rest);
     static bool isListLine(const QString &line);
     static QStringList createFallbackSentences(const QString &text);
-    static QStringList fixBrokenListItems(const QStringList &sentences);
-    static QStringList combineShortSentences(const QStringList &sentences);
+    // A sentence as the display takes it: as it is, or cut into word windows
+    // when it is too long to show at once.
+    static QStringList sized(const QString &sentence);
 
     QCache<QString, QStringList> _sentenceCache;
     QCache<QString, bool> _truncationCache;
+};
+
+// The sentences of an answer that arrives piece by piece, exactly as
+// parseSentences gives them for the text so far. Once a sentence end is
+// followed by the next sentence's first letter no later text can change the
+// sentences before it; those are kept with the merging state, and a new piece
+// re-splits only the text after them. A piece thus costs work in proportion
+// to itself and the unfinished sentence, not to the whole answer. Text whose
+// lines stay apart (lists) is split whole each time.
+class SentenceStream
+{
+public:
+    void append(QStringView piece);
+    void reset();
+
+    [[nodiscard]] const QString &text() const { return _text; }
+    // Where the part that is still re-split starts in text().
+    [[nodiscard]] qsizetype settledLength() const { return _openAt; }
+    [[nodiscard]] QStringList sentences();
+
+private:
+    // Where the open part starts: at the text's start, inside the prose of
+    // a paragraph's first line, at a list line of a list paragraph, or at a
+    // new paragraph.
+    enum class Open { AtStart, InProse, AtListLine, AtParagraph };
+
+    // The unsettled sentences of the open part, normalised, before merging;
+    // lastIsList: its last paragraph goes on with a list line.
+    [[nodiscard]] QStringList openSentences(const QString &normalized, bool lastIsList) const;
+    // Moves the settled part up to the latest place no later text can change.
+    void settle(QStringView open, const QString &normalized);
+
+    QString _text;
+    qsizetype _openAt = 0;
+    Open _open = Open::AtStart;
+    // The sentences before _openAt, folded, except the last one: text with
+    // no further sentence end is glued to it.
+    ChatTextRenderingService::SentenceFold _settled;
+    std::optional<QString> _lastSettled;
+    std::optional<QStringList> _result;
 };
 
 } // namespace tovana

@@ -10,10 +10,21 @@ namespace tovana {
 
 Q_LOGGING_CATEGORY(lcNarrationTiming, "tovana.voice.tts")
 
-const QRegularExpression &NarrationTiming::wordPattern()
+namespace {
+bool isSpokenWordChar(char32_t c)
 {
-    static const QRegularExpression re(u"\\b[A-Za-z0-9']+(?:['-][A-Za-z0-9]*)*\\b"_s);
-    return re;
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'\'';
+}
+bool isSpokenJoiner(char32_t c)
+{
+    return c == U'\'' || c == U'-';
+}
+} // namespace
+
+QList<TextSpan> NarrationTiming::wordSpans(QStringView text)
+{
+    static const WordScanner scanner(isSpokenWordChar, isSpokenJoiner);
+    return scanner.spans(text);
 }
 
 void NarrationTiming::createDummyAlignments(const QString &text)
@@ -63,7 +74,7 @@ void NarrationTiming::emitBoundaryForSingleChunk(const QString &text)
         if (!alignment.character.isEmpty())
             joined.append(alignment.character);
     }
-    QList<WordAlignment> words = WordAlignment::fromMatches(_alignments, joined, wordPattern());
+    QList<WordAlignment> words = WordAlignment::fromSpans(_alignments, wordSpans(joined));
 
     ChunkBoundary boundary;
     boundary.alignments = _alignments;

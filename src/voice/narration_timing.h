@@ -3,7 +3,6 @@
 #include "char_alignment.h"
 
 #include <QList>
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -33,7 +32,7 @@ public:
     void emitBoundaryForSingleChunk(const QString &text);
 
     // Words of spoken text: ASCII letters, digits, apostrophes and hyphens.
-    static const QRegularExpression &wordPattern();
+    [[nodiscard]] static QList<TextSpan> wordSpans(QStringView text);
 
 private:
     QList<CharAlignment> _alignments;

@@ -7,6 +7,7 @@
 #include "tts_playback_state.h"
 
 #include "foundation/http_transport.h"
+#include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
 #include "foundation/storage_service.h"
@@ -450,9 +451,13 @@ void TTSService::processAlignmentData(const QJsonObject &alignment)
         const QJsonValue e = endList.at(i);
         if (!c.isString() || !s.isDouble() || !e.isDouble())
             throw FormatException(u"alignment entry of the wrong type"_s);
-        const int start = int(std::trunc(s.toDouble() * 1000.0));
-        const int end = int(std::trunc(e.toDouble() * 1000.0));
-        converted.append(CharAlignment{c.toString(), start, end - start});
+        const auto start = JsonRead::checkedInteger<int>(s.toDouble() * 1000.0);
+        const auto end = JsonRead::checkedInteger<int>(e.toDouble() * 1000.0);
+        const auto duration = start && end ? JsonRead::checkedInteger<int>(double(*end) - double(*start))
+                                           : std::nullopt;
+        if (!duration)
+            throw FormatException(u"alignment time out of range"_s);
+        converted.append(CharAlignment{c.toString(), *start, *duration});
     }
     _timing.setAlignments(std::move(converted));
 }

@@ -237,6 +237,22 @@ private Q_SLOTS:
         QCOMPARE(SessionsDrawerController::formatTimestamp(double(time.toSecsSinceEpoch()), now), text);
         QCOMPARE(SessionsDrawerController::formatTimestamp(double(time.toMSecsSinceEpoch()), now), text);
     }
+
+    void stampsBeyondAnyDateShowNoTime_data()
+    {
+        QTest::addColumn<double>("stamp");
+        QTest::newRow("-1e300") << -1e300;
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("not a number") << qQNaN();
+    }
+    void stampsBeyondAnyDateShowNoTime()
+    {
+        QFETCH(double, stamp);
+        QCOMPARE(SessionsDrawerController::formatTimestamp(stamp, QDateTime(QDate(2024, 6, 1), QTime(0, 5))), QString());
+        SessionsData untitled;
+        untitled.timestamp = stamp;
+        QCOMPARE(SessionsDrawerController::shownTitle(untitled), u"Untitled Chat"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionsDrawer)

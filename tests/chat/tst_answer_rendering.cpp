@@ -270,9 +270,6 @@ private Q_SLOTS:
 
     void growingAnswerIsSplitAgainEveryTenCharacters()
     {
-        // Every split of a new text leaves an entry in the splitter's cache.
-        auto &splitter = ChatTextRenderingService::instance();
-        splitter.clearCaches();
         const QString start = u"First sentence here. Second one follows"_s;
         _messages = {answer(start)};
         _messages[0].hasAnimated = false;
@@ -285,20 +282,20 @@ private Q_SLOTS:
         // same sentences.
         draw(*service, 0);
         QCOMPARE(*_reveal->getSentences(0), registered);
-        const auto splits = splitter.cachedSentenceTexts();
+        QCOMPARE(service->lastSplitText(), start);
 
         _messages[0].responseText = start + u" and on."_s; // 8 more
         draw(*service, 0);
         _messages[0].responseText = start + u" and on.."_s; // 9 more
         draw(*service, 0);
-        QCOMPARE(splitter.cachedSentenceTexts(), splits);
+        QCOMPARE(service->lastSplitText(), start);
         _messages[0].responseText = start + u" and on..."_s; // 10 more
         draw(*service, 0);
-        QCOMPARE(splitter.cachedSentenceTexts(), splits + 1);
+        QCOMPARE(service->lastSplitText(), start + u" and on..."_s);
         // Counted from the last split, not from the start.
         _messages[0].responseText = start + u" and on... and"_s;
         draw(*service, 0);
-        QCOMPARE(splitter.cachedSentenceTexts(), splits + 1);
+        QCOMPARE(service->lastSplitText(), start + u" and on..."_s);
     }
 
     void switchingProgressiveOffClearsEverything()

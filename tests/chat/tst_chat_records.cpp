@@ -69,6 +69,13 @@ private Q_SLOTS:
         QCOMPARE(json.keys().size(), 3);
     }
 
+    void nextTokenDropsStampsBeyondRange()
+    {
+        QVERIFY(!ChatNextToken::fromJson(parse(R"({"timestamp":1e300})")).timestamp);
+        QVERIFY(!ChatNextToken::fromJson(parse(R"({"timestamp":-1e300})")).timestamp);
+        QCOMPARE(ChatNextToken::fromJson(parse(R"({"timestamp":-12.9})")).timestamp.value(), -12);
+    }
+
     void savedFlag_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -121,6 +121,10 @@ private Q_SLOTS:
         QTest::newRow("afternoon") << 1'760'000'000.0 + 6 * 3600 << u"02:53 pm"_s;
         QTest::newRow("noon") << 1'760'000'000.0 + 3 * 3600 + 6 * 60 + 40 << u"12:00 pm"_s;
         QTest::newRow("just after midnight") << 1'760'000'000.0 + 15 * 3600 + 11 * 60 + 40 << u"12:05 am"_s;
+        // Stamps no clock can show get no label rather than a garbage time.
+        QTest::newRow("1e300") << 1e300 << QString();
+        QTest::newRow("-1e300") << -1e300 << QString();
+        QTest::newRow("not a number") << qQNaN() << QString();
     }
     void timeLabel()
     {
@@ -321,6 +325,8 @@ private Q_SLOTS:
         QTest::newRow("no title") << u"title"_s << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("numeric phase") << u"phase"_s << QJsonValue(5);
         QTest::newRow("fractional duration") << u"duration_ms"_s << QJsonValue(1.5);
+        QTest::newRow("duration past the integer range") << u"duration_ms"_s << QJsonValue(1e19);
+        QTest::newRow("huge duration") << u"duration_ms"_s << QJsonValue(1e300);
         QTest::newRow("text duration") << u"duration_ms"_s << QJsonValue(u"5"_s);
         QTest::newRow("list metadata") << u"metadata"_s << QJsonValue(QJsonArray{1});
     }

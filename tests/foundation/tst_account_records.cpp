@@ -140,6 +140,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FormatException, StreakResponse::fromJson(parse(R"({"current_streak":2.5})")));
     }
 
+    // A whole number beyond 64 bits is a bad field, not a wrapped or
+    // undefined value; big integers within range keep every digit.
+    void integerFieldsAreRangeChecked_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("count"); // -1: the record is refused
+        QTest::newRow("1e19") << QByteArray(R"({"count":1e19})") << qint64(-1);
+        QTest::newRow("-1e19") << QByteArray(R"({"count":-1e19})") << qint64(-1);
+        QTest::newRow("1e300") << QByteArray(R"({"count":1e300})") << qint64(-1);
+        QTest::newRow("2^63") << QByteArray(R"({"count":9223372036854775808})") << qint64(-1);
+        QTest::newRow("exact beyond a double") << QByteArray(R"({"count":9007199254740993})")
+                                               << qint64(9007199254740993);
+        QTest::newRow("lowest") << QByteArray(R"({"count":-9223372036854775808})")
+                                << std::numeric_limits<qint64>::min();
+    }
+    void integerFieldsAreRangeChecked()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, count);
+        if (count == -1)
+            QVERIFY_THROWS_EXCEPTION(FormatException, SessionsResponse::fromJson(parse(json)));
+        else
+            QCOMPARE(SessionsResponse::fromJson(parse(json)).count.value_or(-1), count);
+    }
+
     void intakeReplyFlatAndNestedGiveTheSameRecord()
     {
         const auto flat = IntakeResponseDataModel::fromJson(

@@ -195,7 +195,8 @@ private Q_SLOTS:
         TaskProbe<UserExistsResult> known(lookup.checkUserExists(server->demo().email));
         QVERIFY(known.wait());
         QVERIFY(known.result().exists && !known.result().needsVerification);
-        QCOMPARE(known.result().userId.value_or(QString()), server->demo().userId);
+        // Asked without a token: the answer never names whose account it is.
+        QVERIFY(!known.result().userId);
 
         TaskProbe<UserExistsResult> unknown(lookup.checkUserExists(u"new@example.com"_s));
         QVERIFY(unknown.wait());

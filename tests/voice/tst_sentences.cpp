@@ -1,6 +1,11 @@
 #include "voice/chat_text_rendering_service.h"
+#include "voice/narration_timing.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <functional>
 
 using namespace tovana;
 using namespace Qt::StringLiterals;
@@ -28,7 +33,24 @@ QString sentenceOfLength(int length)
     return s + QString(length - s.size() - 1, u'x') + u"."_s;
 }
 
+using SpanFinder = std::function<QList<TextSpan>(QStringView)>;
+
+// What a regex finds, as spans: the reference the scanners must agree with.
+QList<TextSpan> regexSpans(const QRegularExpression &pattern, const QString &text)
+{
+    QList<TextSpan> spans;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength() > 0)
+            spans.append({m.capturedStart(), m.capturedEnd()});
+    }
+    return spans;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SpanFinder)
 
 class TestSentences : public QObject
 {
@@ -173,6 +195,11 @@ private Q_SLOTS:
         // has no boundary at its edges.
         QTest::newRow("ASCII word boundaries") << u"\u00E9t\u00E9"_s << QStringList{u"t"_s};
         QTest::newRow("punctuation only") << u"... \u2014 !"_s << QStringList{};
+        // The apostrophe is a word character and a joiner at once; a word
+        // followed by many of them once took exponential time.
+        QTest::newRow("word followed by many apostrophes")
+            << u"It"_s + QString(60, u'\'') + u" ok"_s << QStringList{u"It"_s, u"ok"_s};
+        QTest::newRow("curly apostrophes") << u"no"_s + QString(60, QChar(0x2019)) + u"."_s << QStringList{u"no"_s};
     }
 
     void splitIntoWords()
@@ -180,6 +207,121 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         QCOMPARE(ChatTextRenderingService::splitIntoWords(text), expected);
+    }
+
+    // The scanners find exactly what the patterns they replaced found
+    // (\b W+ (J W*)* \b with ASCII boundaries), checked on many short texts
+    // drawn from the characters that matter: boundaries, joiners, letters
+    // beyond ASCII, a surrogate pair and the underscore.
+    void scannersAgreeWithTheirPatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<SpanFinder>("scanner");
+        QTest::addColumn<QString>("alphabet");
+        QTest::newRow("answer words")
+            << uR"(\b[\p{L}\p{N}\x{2019}']+(?:[\x{2019}'\-\x{2010}-\x{2015}\x{2212}][\p{L}\p{N}\x{2019}']*)*\b)"_s
+            << SpanFinder(&ChatTextRenderingService::wordSpans)
+            << u"aZ7_'\u2019-\u2010\u2014\u2212\u00E9\u00B2 .\U0001D400"_s;
+        QTest::newRow("spoken words") << uR"(\b[A-Za-z0-9']+(?:['-][A-Za-z0-9]*)*\b)"_s
+                                      << SpanFinder(&NarrationTiming::wordSpans)
+                                      << u"aZ7_'-\u2019\u00E9 .,"_s;
+    }
+    void scannersAgreeWithTheirPatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(SpanFinder, scanner);
+        QFETCH(QString, alphabet);
+        const QRegularExpression reference(pattern);
+        QVERIFY(reference.isValid());
+        const QList<uint> letters = alphabet.toUcs4();
+        QRandomGenerator random(18);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int length = int(random.bounded(13));
+            for (int i = 0; i < length; ++i) {
+                const char32_t c = letters[random.bounded(letters.size())];
+                text += QString::fromUcs4(&c, 1);
+            }
+            const auto expected = regexSpans(reference, text);
+            const auto found = scanner(text);
+            if (found != expected) {
+                QFAIL(qPrintable(u"\"%1\": %2 spans found, %3 expected"_s.arg(text).arg(found.size())
+                                     .arg(expected.size())));
+            }
+        }
+    }
+
+    // A streamed answer has, after every piece, exactly the sentences of its
+    // whole text so far: fixed answers of each shape the splitter knows, and
+    // many answers put together from its tricky pieces, cut at random.
+    void streamedSentencesMatchTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("prose") << u"That sounds hard. Mr. Lee said it well: \u201Cone step at a time.\u201D What "
+                                  u"part feels heaviest? It's okay\u2014most people do, e.g. when starting. Fine!"_s;
+        QTest::newRow("list") << u"Try these:\n- take a walk\n- write three wins\n\n1. Breathe in\n2. Hold. Then "
+                                 u"out.\nDone."_s;
+        QTest::newRow("paragraphs and line ends") << u"First part here.\r\n\r\nSecond part 2\n\n3 more. Last one."_s;
+        QTest::newRow("items with whole sentences")
+            << u"Try these:\n- Take a long and slow walk in the green park near your home early today. Then write "
+               u"down the three small things that went well for you this week.\n- Call someone you trust and tell "
+               u"them how you feel right now. Afterwards rest for a while in a quiet and calm room.\nDone."_s;
+        QTest::newRow("paragraphs kept by digits")
+            << u"Step 1\n\n2 cups of flour go in first. Then add the water slowly and stir it.\n\n3 eggs follow. "
+               u"Mix it all well before it goes into the oven for an hour."_s;
+        QTest::newRow("long run without an end") << words(1, 130);
+        QTest::newRow("apostrophes") << (u"It"_s + QString(17, u'\'') + u" is. "_s).repeated(12);
+        QTest::newRow("quotes across ends") << u"He said \"Stop. Now.\" Then he left. 'Go. Run.' She ran."_s;
+
+        QRandomGenerator random(4);
+        const QStringList pieces{u"Hello"_s, u" world"_s, u". "_s,      u"! "_s,     u"? "_s,  u"Mr. "_s,
+                                 u"\""_s,    u"'"_s,      u"\n"_s,      u"\n\n"_s,   u"- "_s,  u"1. "_s,
+                                 u"  "_s,    u"\u2014"_s, u"\u2026"_s,  u"e.g. "_s,  u"A"_s,   u"x"_s,
+                                 u" and so on"_s,         u"Then"_s,    u"7"_s};
+        for (int row = 0; row < 200; ++row) {
+            QString text;
+            const int count = 5 + int(random.bounded(40));
+            for (int i = 0; i < count; ++i)
+                text += pieces[random.bounded(pieces.size())];
+            QTest::addRow("random %d", row) << text;
+        }
+    }
+    void streamedSentencesMatchTheWholeText()
+    {
+        QFETCH(QString, text);
+        QRandomGenerator random(uint(qHash(text)));
+        for (const int most : {1, 4, 11}) {
+            ChatTextRenderingService whole;
+            SentenceStream stream;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype size = std::min<qsizetype>(1 + random.bounded(most), text.size() - at);
+                stream.append(QStringView(text).sliced(at, size));
+                at += size;
+                QCOMPARE(stream.sentences(), whole.parseSentences(stream.text()));
+            }
+        }
+    }
+
+    // Only the unfinished sentence is split again when a piece arrives: the
+    // settled part of a long prose answer reaches to its last sentence.
+    void streamKeepsOnlyTheLastSentenceOpen_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("prose") << longSentence(u"Anna"_s) + u" "_s;
+        QTest::newRow("apostrophes") << u"It"_s + QString(40, u'\'') + u" is. "_s;
+    }
+    void streamKeepsOnlyTheLastSentenceOpen()
+    {
+        QFETCH(QString, sentence);
+        const QString text = sentence.repeated(300);
+        SentenceStream stream;
+        for (qsizetype at = 0; at < text.size(); at += 5) {
+            stream.append(QStringView(text).sliced(at, std::min<qsizetype>(5, text.size() - at)));
+            QVERIFY(!stream.sentences().isEmpty());
+        }
+        QVERIFY2(stream.text().size() - stream.settledLength() <= 2 * sentence.size(),
+                 qPrintable(u"%1 of %2 characters still open"_s.arg(stream.text().size() - stream.settledLength())
+                                .arg(stream.text().size())));
     }
 
     void sentenceCacheIsKeyedByTextAndBounded()

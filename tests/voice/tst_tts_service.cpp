@@ -104,6 +104,35 @@ private Q_SLOTS:
         QVERIFY(s.player().playing());
     }
 
+    // Character times no integer can hold make the timing unreadable: the
+    // answer plays with stand-in timing instead of wrapped numbers.
+    void characterTimesBeyondRangeFallBackToDummyTiming_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("-1e300") << -1e300;
+        QTest::newRow("just past int milliseconds") << 2147484.0;
+    }
+    void characterTimesBeyondRangeFallBackToDummyTiming()
+    {
+        QFETCH(double, time);
+        SpeechFixture f;
+        auto answer = timedAnswer(u"Hello"_s, 100, "mp3bytes");
+        auto alignment = answer.value(u"normalized_alignment"_s).toObject();
+        auto ends = alignment.value(u"character_end_times_seconds"_s).toArray();
+        ends[2] = time;
+        alignment.insert(u"character_end_times_seconds"_s, ends);
+        answer.insert(u"normalized_alignment"_s, alignment);
+        f.backend.http().script("POST", kPath, standin::Response::json(answer));
+        Speaker s;
+        TaskProbe<void> speak(s.tts->speak(u"Hello"_s));
+        QVERIFY(f.runUntil([&] { return speak.done(); }, 2000));
+        QCOMPARE(s.boundaries.size(), 1);
+        const QList<CharAlignment> dummy{{u"H"_s, 0, 100}, {u"e"_s, 100, 120}, {u"l"_s, 220, 140},
+                                         {u"l"_s, 360, 100}, {u"o"_s, 460, 120}};
+        QCOMPARE(s.boundaries.first().alignments, dummy);
+    }
+
     void unplayableAnswerCostsAnAttempt()
     {
         // JSON without audio: set as the source as it is, refused by the

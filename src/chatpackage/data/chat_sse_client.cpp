@@ -3,6 +3,7 @@
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
 #include "platform/clock.h"
+#include "platform/network_manager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,7 +42,7 @@ public:
 
     void start()
     {
-        _manager = new QNetworkAccessManager(this);
+        _manager = createNetworkManager(RedirectRule::SameOrigin, this);
         QNetworkRequest request(_url);
         request.setRawHeader("Content-Type", "application/json");
         request.setRawHeader("Authorization", (u"Bearer "_s + _token).toUtf8());
