@@ -288,6 +288,9 @@ private:
     void sendUserBubbleAndStream(const QString &text, const std::optional<QString> &imageBase64);
     void supersedeStreamingPlaceholder(quint64 keep);
     QCoro::Task<> handleStreamingResponse(QString message, quint64 bubbleId, std::optional<QString> imageBase64);
+    // No token could be had for a send: the message waits as the person's
+    // draft, they are told why, and they go to sign-in.
+    void onSessionExpired(const QString &message, quint64 bubbleId);
     ChatSSEManager::Callbacks streamCallbacks(quint64 bubbleId, quint64 generation);
     void storePhase(quint64 bubbleId, QJsonObject phase);
     void onResponseReady(quint64 bubbleId, const QString &responseText);
