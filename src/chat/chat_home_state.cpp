@@ -7,9 +7,11 @@
 
 #include "foundation/adjust_analytics_service.h"
 #include "foundation/api_endpoint_manager.h"
+#include "foundation/auth_api.h"
 #include "foundation/consolidated_analytics.h"
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/navigation_requests.h"
 #include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
 #include "foundation/timezone_helper.h"
@@ -492,6 +494,8 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     _creator->topicId = arguments.topicId;
     _creator->topicTitle = arguments.topicTitle;
 
+    connect(&NavigationRequests::instance(), &NavigationRequests::sessionExpired, this,
+            [this] { onSessionExpired(QString(), 0); });
     _lifecycleConnection = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
                                    [this](AppLifecycle::State state) { onAppLifecycleChanged(int(state)); });
 
@@ -554,8 +558,12 @@ QCoro::Task<> ChatHomeState::getUserData()
         auto &prefs = Preferences::instance();
         if (const auto draft = prefs.getString(kDraftKeyPrefix + *id)) {
             prefs.remove(kDraftKeyPrefix + *id);
-            if (_inputText.isEmpty())
+            if (_inputText.isEmpty()) {
                 setInputText(*draft);
+                // The waiting message is shown, in the open composer.
+                if (!_isTextInputMode)
+                    toggleTextInputMode();
+            }
         }
         startDetached(updateUserTimezone());
         // The first page is in place before the pending-request check
@@ -1267,10 +1275,15 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
     }
 }
 
-void ChatHomeState::onSessionExpired(const QString &message, quint64 bubbleId)
+void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
 {
+    if (!mounted() || _sessionExpired)
+        return;
+    _sessionExpired = true;
     qCWarning(lcChatHome) << "The session has expired; the message waits as a draft";
-    const int index = indexOfBubble(bubbleId);
+    if (message.isEmpty())
+        message = _inputText; // a send that stopped before its bubble (no session could be made)
+    const int index = bubbleId ? indexOfBubble(bubbleId) : -1;
     if (mounted() && index >= 0)
         setState([&] { chatsMessages[index].status = kFailed; });
     if (_streamingBubbleId == bubbleId)
@@ -1280,12 +1293,25 @@ void ChatHomeState::onSessionExpired(const QString &message, quint64 bubbleId)
     // The draft takes the place of the resend after sign-in: nothing goes
     // out twice, and the person sees what they wrote before it does.
     prefs.clearLastApiRequest();
-    if (!userId.isEmpty())
+    if (!userId.isEmpty() && !message.isEmpty())
         prefs.setString(kDraftKeyPrefix + userId, message);
     if (_inputText.isEmpty())
         setInputText(message);
     ToastHub::instance().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
-    startDetached(_chatService.handleAuthError(this));
+    startDetached(endExpiredSession());
+}
+
+QCoro::Task<> ChatHomeState::endExpiredSession()
+{
+    QPointer<ChatHomeState> self(this);
+    // The identity service refused to renew the session: it is over. Signed
+    // out first, so the sign-in screen offers sign-in instead of taking the
+    // dead session for a live one.
+    AuthApi auth;
+    co_await auth.logout();
+    ApiBaseService redirect; // lives in this frame: the screen may close meanwhile
+    if (self)
+        co_await redirect.handleAuthError(self.data());
 }
 
 void ChatHomeState::onResponseReady(quint64 bubbleId, const QString &responseText)

@@ -290,7 +290,8 @@ private:
     QCoro::Task<> handleStreamingResponse(QString message, quint64 bubbleId, std::optional<QString> imageBase64);
     // No token could be had for a send: the message waits as the person's
     // draft, they are told why, and they go to sign-in.
-    void onSessionExpired(const QString &message, quint64 bubbleId);
+    void onSessionExpired(QString message, quint64 bubbleId);
+    QCoro::Task<> endExpiredSession();
     ChatSSEManager::Callbacks streamCallbacks(quint64 bubbleId, quint64 generation);
     void storePhase(quint64 bubbleId, QJsonObject phase);
     void onResponseReady(quint64 bubbleId, const QString &responseText);
@@ -325,6 +326,7 @@ private:
     QString _pendingImagePath;
     double _lastScrollOffset = 0;
     bool _isTextInputMode = false;
+    bool _sessionExpired = false; // told once; the screen closes for sign-in
     bool _isVoiceMode = false;
     bool _isTranscribing = false;
     bool _isLoadingHistory = false;

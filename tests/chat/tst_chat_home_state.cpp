@@ -373,10 +373,18 @@ private Q_SLOTS:
 
     // No new token to be had: the person is told, sent to sign-in, and finds
     // the message back in the composer when the chat opens again.
+    void expiredSessionKeepsTheMessageAndAsksForSignIn_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::newRow("refused on the stream") << u"s-1"_s;
+        QTest::newRow("refused on the session creation") << QString();
+    }
+
     void expiredSessionKeepsTheMessageAndAsksForSignIn()
     {
+        QFETCH(QString, session);
         ApiBaseService::clearAuthRedirectInProgress();
-        auto &state = open(u"s-1"_s);
+        auto &state = open(session);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         state.chatsMessages.clear();
         (**_backend).tokens().rotateKey();
@@ -388,8 +396,10 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return settled() && signInAsked.size() == 1; }));
         QCOMPARE(toasts.last().at(0).toString(), u"Session expired. Please login again."_s);
         QCOMPARE(state.inputText(), u"words I do not want to lose"_s);
-        QCOMPARE(*state.chatsMessages.last().status, u"failed"_s);
+        if (!session.isEmpty())
+            QCOMPARE(*state.chatsMessages.last().status, u"failed"_s);
         QVERIFY(!Preferences::instance().getLastApiRequest()); // nothing is resent behind the person's back
+        QCOMPARE((*_identity)->signOutCount, 1); // the sign-in screen must not take the dead session for a live one
         QVERIFY(chat().messages.isEmpty());
 
         // Signed in again: the chat screen opens with the message waiting.
@@ -399,9 +409,10 @@ private Q_SLOTS:
         (*_identity)->signedIn = true;
         (*_identity)->idToken = (**_backend).demoToken();
         signIn((*_identity)->idToken);
-        auto &again = open(u"s-1"_s);
+        auto &again = open(session);
         QVERIFY(pump([&] { return !again.isLoadingHistory(); }));
         QCOMPARE(again.inputText(), u"words I do not want to lose"_s);
+        QVERIFY(again.isTextInputMode());
         ApiBaseService::clearAuthRedirectInProgress();
     }
 
