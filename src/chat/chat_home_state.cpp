@@ -1661,6 +1661,20 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         }
     }
     _isLoadingHistory = false;
+    // The overlay of an opening session waits for its first page only.
+    if (!append)
+        isSessionLoading = false;
+    if (mounted())
+        Q_EMIT stateChanged();
+}
+
+void ChatHomeState::cancelSessionLoading()
+{
+    // The history request has no time limit of its own; the person need not
+    // wait for it. A page that arrives later still fills the list.
+    if (!isSessionLoading)
+        return;
+    isSessionLoading = false;
     if (mounted())
         Q_EMIT stateChanged();
 }

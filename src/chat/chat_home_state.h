@@ -193,6 +193,8 @@ public:
                                std::optional<quint64> targetBubbleId = std::nullopt);
     // The retry action of a failed answer.
     Q_INVOKABLE void retryMessage(int index);
+    // Stops waiting for an opening session behind its overlay.
+    Q_INVOKABLE void cancelSessionLoading();
 
     // --- resume and history ----------------------------------------------
     QCoro::Task<> checkForPendingRequests();

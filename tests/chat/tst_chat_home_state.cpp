@@ -646,6 +646,38 @@ private Q_SLOTS:
         }
     }
 
+    // The overlay of an opening session waits on a request without a time
+    // limit: it goes once the first page is in, and the person can stop
+    // waiting before that.
+    void sessionLoadingOverlayEnds_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("when the page is in") << false;
+        QTest::newRow("cancelled while waiting") << true;
+    }
+
+    void sessionLoadingOverlayEnds()
+    {
+        QFETCH(bool, cancel);
+        seedThread(1, 1'700'000'000);
+        Response slow = Response::json(QJsonObject{{u"messages"_s, QJsonArray{}}});
+        slow.delayMs = 600;
+        (**_backend).http().script("GET", u"/getConversationThread"_s, slow);
+        _state = std::make_unique<ChatHomeState>();
+        auto &state = *_state;
+        TaskProbe<void> start(state.initialize(ChatHomeState::Arguments{u"s-1"_s, {}, {}, {}}));
+        QVERIFY(state.sessionLoadingShown());
+        pump([] { return false; }, 100);
+        QVERIFY(state.isLoadingHistory());
+        QVERIFY(state.sessionLoadingShown());
+        if (cancel) {
+            state.cancelSessionLoading();
+            QVERIFY(!state.sessionLoadingShown());
+        }
+        QVERIFY(pump([&] { return start.done(); }));
+        QVERIFY(!state.sessionLoadingShown());
+    }
+
     void emptyThreadShowsWaitingThenGreeting()
     {
         auto &state = open(u"s-1"_s);
