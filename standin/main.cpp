@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -11,19 +12,40 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"tovana-standin"_s);
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Local stand-in for the Tovana backend"_s);
     parser.addHelpOption();
     QCommandLineOption portOption(u"port"_s, u"Port to listen on (loopback only)."_s, u"port"_s, u"8765"_s);
     parser.addOption(portOption);
+    QCommandLineOption dataOption(u"data-dir"_s,
+                                  u"Folder of the stand-in's own files (default: its folder under XDG_DATA_HOME)."_s,
+                                  u"folder"_s);
+    parser.addOption(dataOption);
+    QCommandLineOption rotateOption(
+        u"rotate-signing-key"_s,
+        u"Make a new token signing key before starting: every token issued earlier is refused (401)."_s);
+    parser.addOption(rotateOption);
     parser.process(app);
 
     tovana::standin::StandinBackend backend;
+    const QString dataDir = parser.isSet(dataOption)
+                                ? parser.value(dataOption)
+                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString keyPath = dataDir + u"/signing.key"_s;
+    const auto key = tovana::standin::TokenIssuer::loadOrCreateKey(keyPath, parser.isSet(rotateOption));
+    if (!key) {
+        QTextStream(stderr) << "tovana-standin: cannot write the signing key file " << keyPath << "\n";
+        return 1;
+    }
+    backend.tokens().setKey(*key);
     if (!backend.listen(parser.value(portOption).toUShort())) {
         QTextStream(stderr) << "tovana-standin: cannot listen on port " << parser.value(portOption) << "\n";
         return 1;
     }
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
+    QTextStream(stdout) << "Token signing key: " << keyPath
+                        << (parser.isSet(rotateOption) ? " (new: earlier tokens are refused)" : "") << Qt::endl;
     QTextStream(stdout) << "Demo account: " << backend.demo().email << " / "
                         << tovana::standin::IdentityArea::kDemoPassword << Qt::endl;
     return app.exec();

@@ -1,6 +1,7 @@
 #include "routes_chat.h"
 
 #include "routes_chat_account.h"
+#include "routes_chat_package.h"
 
 #include "platform/clock.h"
 
@@ -100,6 +101,37 @@ Response ChatArea::streamAnswer(const QString &message) const
     return response;
 }
 
+std::optional<QString> ChatArea::sessionOwner(const QString &sessionId) const
+{
+    if (const auto *package = _backend.area<ChatPackageArea>()) {
+        if (const auto seeded = package->history.constFind(sessionId); seeded != package->history.cend())
+            return seeded->userId;
+    }
+    for (auto it = activeSessions.cbegin(); it != activeSessions.cend(); ++it) {
+        if (it.value().value(u"session_id"_s).toString() == sessionId)
+            return it.key();
+    }
+    if (const auto *account = _backend.area<ChatAccountArea>()) {
+        for (auto it = account->sessions.cbegin(); it != account->sessions.cend(); ++it) {
+            for (const auto &entry : it.value()) {
+                if (entry.toObject().value(u"session_id"_s).toString() == sessionId)
+                    return it.key();
+            }
+        }
+    }
+    if (const auto claim = sessionClaims.constFind(sessionId); claim != sessionClaims.cend())
+        return *claim;
+    return std::nullopt;
+}
+
+bool ChatArea::claimSession(const QString &sessionId, const QString &userId)
+{
+    if (const auto owner = sessionOwner(sessionId))
+        return *owner == userId;
+    sessionClaims.insert(sessionId, userId);
+    return true;
+}
+
 void ChatArea::recordExchange(const QString &userId, const QString &sessionId, const QString &message)
 {
     const double now = double(Clock::instance().nowMs()) / 1000.0;
@@ -171,6 +203,8 @@ ChatArea::ChatArea(StandinBackend &backend)
         const auto body = r.jsonBody();
         if (!body.value(u"session_id"_s).isString() || !body.value(u"message"_s).isString())
             return Response::error(400, u"session_id and message are required"_s);
+        if (!claimSession(body.value(u"session_id"_s).toString(), who->userId))
+            return Response::error(403, u"You can only write into your own sessions"_s);
         messages.append(body);
         // A message with "#fail" in it gets a failed stream, to try the
         // client's failed bubble and retry by hand.
@@ -217,6 +251,8 @@ ChatArea::ChatArea(StandinBackend &backend)
         const auto body = r.jsonBody();
         if (!body.value(u"session_id"_s).isString() || !body.value(u"saved"_s).isBool())
             return Response::error(400, u"session_id and saved are required"_s);
+        if (const auto owner = sessionOwner(body.value(u"session_id"_s).toString()); owner && *owner != who->userId)
+            return Response::error(403, u"You can only change your own sessions"_s);
         saveRequests.append(body);
         const auto id = body.value(u"message_id"_s).toString();
         for (auto &item : threads[who->userId]) {
@@ -236,6 +272,8 @@ ChatArea::ChatArea(StandinBackend &backend)
         const auto body = r.jsonBody();
         if (!body.value(u"session_id"_s).isString() || !body.value(u"timestamp"_s).isString())
             return Response::error(400, u"session_id and timestamp are required"_s);
+        if (const auto owner = sessionOwner(body.value(u"session_id"_s).toString()); owner && *owner != who->userId)
+            return Response::error(403, u"You can only change your own sessions"_s);
         deleteRequests.append(body);
         const auto id = body.value(u"message_id"_s).toString();
         auto &thread = threads[who->userId];
@@ -253,6 +291,9 @@ ChatArea::ChatArea(StandinBackend &backend)
         const auto body = r.jsonBody();
         if (!body.value(u"sessionId"_s).isString() || !body.value(u"message"_s).isString())
             return Response::error(400, u"sessionId and message are required"_s);
+        // A guest never writes into a signed-in person's session.
+        if (sessionOwner(body.value(u"sessionId"_s).toString()))
+            return Response::error(403, u"This session belongs to a signed-in account"_s);
         messages.append(body);
         return streamAnswer(body.value(u"message"_s).toString());
     });

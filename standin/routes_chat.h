@@ -31,6 +31,17 @@ public:
     QList<QJsonObject> saveRequests;
     QList<QJsonObject> deleteRequests;
 
+    // session id -> the person who first wrote into a session that no one
+    // had created or seeded.
+    QHash<QString, QString> sessionClaims;
+
+    // Who a session belongs to: its creator, the person a test seeded it for,
+    // or whoever first wrote into it; nothing for a session nobody has used.
+    [[nodiscard]] std::optional<QString> sessionOwner(const QString &sessionId) const;
+    // Whether `userId` may write into the session; a session nobody has used
+    // becomes theirs.
+    bool claimSession(const QString &sessionId, const QString &userId);
+
     // The events of one streamed answer to a message, as SSE text lines.
     [[nodiscard]] static QList<QByteArray> answerEvents(const QString &message);
     // The same events as timed chunks.

@@ -65,22 +65,10 @@ ChatPackageArea::ChatPackageArea(StandinBackend &backend)
 
 std::optional<QString> ChatPackageArea::ownerOf(const QString &sessionId) const
 {
+    if (const auto *chat = _backend.area<ChatArea>())
+        return chat->sessionOwner(sessionId);
     if (const auto seeded = history.constFind(sessionId); seeded != history.cend())
         return seeded->userId;
-    if (const auto *chat = _backend.area<ChatArea>()) {
-        for (auto it = chat->activeSessions.cbegin(); it != chat->activeSessions.cend(); ++it) {
-            if (it.value().value(u"session_id"_s).toString() == sessionId)
-                return it.key();
-        }
-    }
-    if (const auto *account = _backend.area<ChatAccountArea>()) {
-        for (auto it = account->sessions.cbegin(); it != account->sessions.cend(); ++it) {
-            for (const auto &entry : it.value()) {
-                if (entry.toObject().value(u"session_id"_s).toString() == sessionId)
-                    return it.key();
-            }
-        }
-    }
     return std::nullopt;
 }
 

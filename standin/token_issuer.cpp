@@ -2,9 +2,13 @@
 
 #include "platform/clock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -12,12 +16,47 @@ namespace tovana::standin {
 
 namespace {
 constexpr auto kB64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+constexpr qsizetype kKeySize = 32;
+
+QByteArray randomKey()
+{
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(key.begin(), key.end());
+    return key;
 }
+} // namespace
 
 TokenIssuer::TokenIssuer()
+    : _key(randomKey())
 {
-    _key.resize(32);
-    QRandomGenerator::system()->generate(_key.begin(), _key.end());
+}
+
+void TokenIssuer::rotateKey()
+{
+    _key = randomKey();
+}
+
+std::optional<QByteArray> TokenIssuer::loadOrCreateKey(const QString &path, bool rotate)
+{
+    if (!rotate) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const auto key = QByteArray::fromHex(file.readAll().trimmed());
+            if (key.size() == kKeySize)
+                return key;
+        }
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return std::nullopt;
+    const auto key = randomKey();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(key.toHex() + '\n');
+    if (!file.commit())
+        return std::nullopt;
+    return key;
 }
 
 QString TokenIssuer::issue(const QString &sub, const QString &email, qint64 lifetimeSeconds,

@@ -31,7 +31,7 @@ Column {
     ChatMessageRendererWidget {
         objectName: "answer"
         width: root.width
-        visible: root.assistantContent === "rendered"
+        visible: root.assistantContent === "rendered" || root.assistantContent === "cutOff"
         renderMode: root.renderMode
         renderText: root.renderText
         sentences: root.sentences
@@ -41,7 +41,7 @@ Column {
     ChatFailedIndicator {
         objectName: "failedIndicator"
         width: root.width
-        visible: root.assistantContent === "failed"
+        visible: root.assistantContent === "failed" || root.assistantContent === "cutOff"
         statusText: "We had trouble loading that response."
     }
 

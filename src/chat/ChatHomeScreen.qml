@@ -158,6 +158,7 @@ Item {
         objectName: "sessionLoadingOverlay"
         anchors.fill: parent
         active: root.chatState ? root.chatState.isSessionLoading : false
+        onCancelled: root.chatState.cancelSessionLoading()
     }
 
     TovanaInfoSheet { id: infoSheet }

@@ -174,6 +174,8 @@ Item {
                         const retry = root.showsRetry ? 110 : 0
                         if (root.assistantContent === "rendered")
                             return Math.max(measure.implicitWidth + 2, retry)
+                        if (root.assistantContent === "cutOff")
+                            return Math.max(measure.implicitWidth + 2, statusMeasure.implicitWidth + 2, retry)
                         if (root.assistantContent === "processing")
                             return statusMeasure.implicitWidth + 30
                         if (root.assistantContent === "failed")

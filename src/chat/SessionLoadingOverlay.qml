@@ -10,6 +10,9 @@ Rectangle {
     property bool active: false
     property int tick: 0
 
+    // The wait has no limit of its own: the person can stop waiting.
+    signal cancelled()
+
     color: Qt.rgba(1, 1, 1, 0.94)
     opacity: active ? 1 : 0
     visible: opacity > 0
@@ -58,6 +61,12 @@ Rectangle {
                 role: "body"
                 secondary: true
                 text: "Please wait" + ChatViewDecisions.loadingDots(root.tick)
+            }
+            AppTextButton {
+                objectName: "cancelLoading"
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: "Cancel"
+                onPressed: root.cancelled()
             }
         }
     }

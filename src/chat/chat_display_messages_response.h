@@ -28,6 +28,8 @@ struct ChatDisplayMessagesResponse
     std::optional<QString> thinkingText;
     std::optional<QString> fullText;
     std::optional<QString> imagePath;
+    // The answer failed after part of it had arrived; responseText keeps that part.
+    bool cutOff = false;
     // Stable local identity of the bubble on this screen (0 = not yet given);
     // per-bubble state and streamed answers are addressed by it, never by
     // position, since positions move when bubbles are deleted or paged in.

@@ -7,10 +7,12 @@
 
 #include "foundation/adjust_analytics_service.h"
 #include "foundation/api_endpoint_manager.h"
+#include "foundation/auth_api.h"
 #include "foundation/consolidated_analytics.h"
 #include "foundation/env_config.h"
 #include "foundation/json_read.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/navigation_requests.h"
 #include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
 #include "foundation/timezone_helper.h"
@@ -58,6 +60,9 @@ const QString kFailed = u"failed"_s;
 const QString kConnectionError = u"Connection error. Please try again."_s;
 const QString kGreeting = u"Hi, I'm Tovana. How are you feeling today?"_s;
 const QString kWaiting = u"Loading conversation..."_s;
+// A message that could not be sent for want of a token, kept per person
+// until their chat screen opens again.
+const QString kDraftKeyPrefix = u"chat_draft_"_s;
 
 } // namespace
 
@@ -490,6 +495,8 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     _creator->topicId = arguments.topicId;
     _creator->topicTitle = arguments.topicTitle;
 
+    connect(&NavigationRequests::instance(), &NavigationRequests::sessionExpired, this,
+            [this] { onSessionExpired(QString(), 0); });
     _lifecycleConnection = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
                                    [this](AppLifecycle::State state) { onAppLifecycleChanged(int(state)); });
 
@@ -549,6 +556,16 @@ QCoro::Task<> ChatHomeState::getUserData()
             authToken = *token;
             _creator->userId = *id;
         });
+        auto &prefs = Preferences::instance();
+        if (const auto draft = prefs.getString(kDraftKeyPrefix + *id)) {
+            prefs.remove(kDraftKeyPrefix + *id);
+            if (_inputText.isEmpty()) {
+                setInputText(*draft);
+                // The waiting message is shown, in the open composer.
+                if (!_isTextInputMode)
+                    toggleTextInputMode();
+            }
+        }
         startDetached(updateUserTimezone());
         // The first page is in place before the pending-request check
         // compares the saved position with the list.
@@ -938,7 +955,7 @@ QCoro::Task<> ChatHomeState::sendOnTap()
                                                            {u"word_count"_s, wordCount(text)},
                                                            {u"is_session_created"_s, isSessionCreated()},
                                                            {u"source"_s, u"voice_transcription"_s}});
-    qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: "_s + text;
+    qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: <%1 chars>"_s.arg(text.size());
     if (text.trimmed().isEmpty()) {
         MixpanelAnalyticsService::instance().track(u"send_button_blocked"_s,
                                                    QVariantMap{{u"reason"_s, u"empty_message"_s},
@@ -1149,9 +1166,11 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         MixpanelAnalyticsService::instance().trackError(
             u"streaming_error"_s, QVariantMap{{u"session_id"_s, self->sessionId()}, {u"error"_s, text}});
         if (self->mounted() && index >= 0) {
+            // What arrived before the break stays readable under the failure.
             self->setState([&] {
-                self->chatsMessages[index].status = kFailed;
-                self->chatsMessages[index].responseText = QString();
+                auto &bubble = self->chatsMessages[index];
+                bubble.status = kFailed;
+                bubble.cutOff = !bubble.responseText.value_or(QString()).isEmpty();
             });
         }
         if (self->_streamingBubbleId == bubbleId)
@@ -1230,6 +1249,11 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
             _currentStreamManager = manager;
         else
             manager->close();
+        if (!_chatService.refreshedToken().isEmpty())
+            authToken = _chatService.refreshedToken();
+    } catch (const SessionExpiredError &) {
+        if (self && generation == _streamGeneration)
+            onSessionExpired(message, bubbleId);
     } catch (const std::exception &e) {
         const auto text = QString::fromUtf8(e.what());
         qCWarning(lcChatHome).noquote() << u"Streaming request failed: "_s + text;
@@ -1250,6 +1274,45 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
                                              {u"error_message"_s, text},
                                              {u"error_type"_s, u"Exception"_s}});
     }
+}
+
+void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
+{
+    if (!mounted() || _sessionExpired)
+        return;
+    _sessionExpired = true;
+    qCWarning(lcChatHome) << "The session has expired; the message waits as a draft";
+    if (message.isEmpty())
+        message = _inputText; // a send that stopped before its bubble (no session could be made)
+    const int index = bubbleId ? indexOfBubble(bubbleId) : -1;
+    if (mounted() && index >= 0)
+        setState([&] { chatsMessages[index].status = kFailed; });
+    if (_streamingBubbleId == bubbleId)
+        _streamingBubbleId = 0;
+    MixpanelAnalyticsService::instance().endTimer();
+    auto &prefs = Preferences::instance();
+    // The draft takes the place of the resend after sign-in: nothing goes
+    // out twice, and the person sees what they wrote before it does.
+    prefs.clearLastApiRequest();
+    if (!userId.isEmpty() && !message.isEmpty())
+        prefs.setString(kDraftKeyPrefix + userId, message);
+    if (_inputText.isEmpty())
+        setInputText(message);
+    ToastHub::instance().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
+    startDetached(endExpiredSession());
+}
+
+QCoro::Task<> ChatHomeState::endExpiredSession()
+{
+    QPointer<ChatHomeState> self(this);
+    // The identity service refused to renew the session: it is over. Signed
+    // out first, so the sign-in screen offers sign-in instead of taking the
+    // dead session for a live one.
+    AuthApi auth;
+    co_await auth.logout();
+    ApiBaseService redirect; // lives in this frame: the screen may close meanwhile
+    if (self)
+        co_await redirect.handleAuthError(self.data());
 }
 
 void ChatHomeState::onResponseReady(quint64 bubbleId, const QString &responseText)
@@ -1282,6 +1345,7 @@ void ChatHomeState::retryMessage(int index)
     setState([&] {
         chatsMessages[index].status = kProcessing;
         chatsMessages[index].responseText = QString();
+        chatsMessages[index].cutOff = false;
     });
     startDetached(talkToTovana(text, std::nullopt, target));
 }
@@ -1358,7 +1422,7 @@ QCoro::Task<> ChatHomeState::checkForPendingRequests()
     int index = record->value(u"messageIndex"_s).toInt(&ok);
     if (!ok)
         index = -1;
-    qCDebug(lcChatHome).noquote() << u"Found pending request for session %1, message: %2"_s.arg(sessionId(), message);
+    qCDebug(lcChatHome).noquote() << u"Found pending request for session %1, message: <%2 chars>"_s.arg(sessionId()).arg(message.size());
 
     quint64 target = 0;
     if (index < 0 || index >= chatsMessages.size()) {
@@ -1599,6 +1663,20 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         }
     }
     _isLoadingHistory = false;
+    // The overlay of an opening session waits for its first page only.
+    if (!append)
+        isSessionLoading = false;
+    if (mounted())
+        Q_EMIT stateChanged();
+}
+
+void ChatHomeState::cancelSessionLoading()
+{
+    // The history request has no time limit of its own; the person need not
+    // wait for it. A page that arrives later still fills the list.
+    if (!isSessionLoading)
+        return;
+    isSessionLoading = false;
     if (mounted())
         Q_EMIT stateChanged();
 }

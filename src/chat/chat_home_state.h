@@ -193,6 +193,8 @@ public:
                                std::optional<quint64> targetBubbleId = std::nullopt);
     // The retry action of a failed answer.
     Q_INVOKABLE void retryMessage(int index);
+    // Stops waiting for an opening session behind its overlay.
+    Q_INVOKABLE void cancelSessionLoading();
 
     // --- resume and history ----------------------------------------------
     QCoro::Task<> checkForPendingRequests();
@@ -288,6 +290,10 @@ private:
     void sendUserBubbleAndStream(const QString &text, const std::optional<QString> &imageBase64);
     void supersedeStreamingPlaceholder(quint64 keep);
     QCoro::Task<> handleStreamingResponse(QString message, quint64 bubbleId, std::optional<QString> imageBase64);
+    // No token could be had for a send: the message waits as the person's
+    // draft, they are told why, and they go to sign-in.
+    void onSessionExpired(QString message, quint64 bubbleId);
+    QCoro::Task<> endExpiredSession();
     ChatSSEManager::Callbacks streamCallbacks(quint64 bubbleId, quint64 generation);
     void storePhase(quint64 bubbleId, QJsonObject phase);
     void onResponseReady(quint64 bubbleId, const QString &responseText);
@@ -322,6 +328,7 @@ private:
     QString _pendingImagePath;
     double _lastScrollOffset = 0;
     bool _isTextInputMode = false;
+    bool _sessionExpired = false; // told once; the screen closes for sign-in
     bool _isVoiceMode = false;
     bool _isTranscribing = false;
     bool _isLoadingHistory = false;

@@ -28,6 +28,8 @@ QString contentName(ChatViewDecisions::AssistantContent content)
         return u"rendered"_s;
     case ChatViewDecisions::AssistantContent::Failed:
         return u"failed"_s;
+    case ChatViewDecisions::AssistantContent::CutOff:
+        return u"cutOff"_s;
     case ChatViewDecisions::AssistantContent::None:
         break;
     }
@@ -176,7 +178,9 @@ QList<ChatMessageListModel::Row> ChatMessageListModel::buildRows() const
         r.assistantContent = contentName(content);
         r.showsRetry = ChatViewDecisions::showsRetry(bubble);
         r.isDeleting = bubble.isDeleting;
-        if (content == ChatViewDecisions::AssistantContent::Rendered && rendering) {
+        if ((content == ChatViewDecisions::AssistantContent::Rendered
+             || content == ChatViewDecisions::AssistantContent::CutOff)
+            && rendering) {
             const auto widget = rendering->buildMessageContent(bubble, i, false, _state->sentenceReveal(), true);
             const auto drawn = widget.build();
             r.renderMode = ChatMessageRendering::modeName(drawn.mode);

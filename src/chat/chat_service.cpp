@@ -48,6 +48,30 @@ QByteArray ChatService::streamingBody(const QString &sessionId, const QString &m
     return orderedJsonObject(members);
 }
 
+QCoro::Task<QString> ChatService::refreshAfterRefusal()
+{
+    qCDebug(lcChatService) << "Token refused (401): refreshing it once";
+    const auto fresh = co_await _authenticationService.createNewToken();
+    if (fresh.isEmpty()) {
+        qCWarning(lcChatService) << "Token refresh after a refusal failed: the session has expired";
+        throw SessionExpiredError(kSessionExpiredMessage);
+    }
+    co_await Preferences::instance().saveUserToken(fresh);
+    _refreshedToken = fresh;
+    co_return fresh;
+}
+
+QCoro::Task<HttpResponse> ChatService::sendRefreshingOnRefusal(QString token, SendWithToken send)
+{
+    auto first = retryRequest([send, token] { return send(token); });
+    auto response = co_await std::move(first);
+    if (response.statusCode != 401)
+        co_return response;
+    const auto fresh = co_await refreshAfterRefusal();
+    auto second = retryRequest([send, fresh] { return send(fresh); });
+    co_return co_await std::move(second);
+}
+
 QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
     QString sessionId, QString token, QString userId, QString message, QString communicationMode,
     std::optional<QString> imageBase64, ChatSSEManager::Callbacks callbacks)
@@ -57,7 +81,7 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
         if (_authenticationService.isTokenExpired(token)) {
             token = co_await _authenticationService.createNewToken();
             if (token.isEmpty())
-                throw std::runtime_error("Failed to refresh authentication token");
+                throw SessionExpiredError(kSessionExpiredMessage);
         }
 
         try {
@@ -75,12 +99,20 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
         if (LogRedaction::bodiesLogged())
             qCDebug(lcChatService).noquote() << u"🌊 SSE: Body %1"_s.arg(LogRedaction::body(body));
 
-        const auto headers = createHeaders(token);
-        co_await manager->startStreaming(QString::fromUtf8(body), headers, url.toString());
+        manager->setHoldUnauthorizedStart(true);
+        co_await manager->startStreaming(QString::fromUtf8(body), createHeaders(token), url.toString());
+        if (manager->startRefusedUnauthorized()) {
+            token = co_await refreshAfterRefusal();
+            manager->setHoldUnauthorizedStart(false);
+            co_await manager->startStreaming(QString::fromUtf8(body), createHeaders(token), url.toString());
+        }
 
         logRequest(u"POST"_s, u"talkToTovanaStreaming (SSE)"_s, QJsonDocument::fromJson(body).object());
         qCDebug(lcChatService) << "🟢 SSE: Connection established successfully";
         co_return manager;
+    } catch (const SessionExpiredError &) {
+        qCWarning(lcChatService) << "🔴 SSE: Failed to start streaming: the session has expired";
+        throw;
     } catch (const std::exception &e) {
         qCWarning(lcChatService).noquote() << u"🔴 SSE: Failed to start streaming: %1"_s.arg(
             QString::fromUtf8(e.what()));
@@ -115,17 +147,17 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
         if (cursor && !cursor->isEmpty())
             query.insert(u"cursor"_s, *cursor);
 
-        const RequestFunction request = [this, validToken, query]() -> QCoro::Task<HttpResponse> {
+        const SendWithToken request = [this, query](QString sendToken) -> QCoro::Task<HttpResponse> {
             QJsonObject logged;
             for (auto it = query.cbegin(); it != query.cend(); ++it)
                 logged.insert(it.key(), it.value());
             logRequest(u"GET"_s, u"/getConversationThread"_s, logged);
-            auto send = makeGetRequest(u"/getConversationThread"_s, validToken, query);
+            auto send = makeGetRequest(u"/getConversationThread"_s, sendToken, query);
             auto response = co_await std::move(send);
             logResponse(u"getConversationThread"_s, response);
             co_return response;
         };
-        auto attempt = retryRequest(request);
+        auto attempt = sendRefreshingOnRefusal(validToken, request);
         const auto response = co_await std::move(attempt);
 
         if (response.statusCode == 200)
@@ -142,6 +174,9 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
             co_return empty;
         }
         throw std::runtime_error((error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
+    } catch (const SessionExpiredError &) {
+        handleAuthError(context); // not awaited, as after a failed refresh of an expired token
+        throw;
     } catch (const std::exception &e) {
         throw ApiServiceError(getErrorMessage(e));
     }
@@ -177,14 +212,14 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
             throw std::runtime_error("Message identifier is required to update bookmark state");
 
         const auto body = saveStateBody(*userId, sessionId, isAssistant, saved, messageId, timestamp);
-        const RequestFunction request = [this, validToken, body]() -> QCoro::Task<HttpResponse> {
+        const SendWithToken request = [this, body](QString sendToken) -> QCoro::Task<HttpResponse> {
             logRequest(u"POST"_s, u"/setMessageSaved"_s, body);
-            auto send = makePostRequest(u"/setMessageSaved"_s, validToken, body);
+            auto send = makePostRequest(u"/setMessageSaved"_s, sendToken, body);
             auto response = co_await std::move(send);
             logResponse(u"setMessageSaved"_s, response);
             co_return response;
         };
-        auto attempt = retryRequest(request);
+        auto attempt = sendRefreshingOnRefusal(validToken, request);
         const auto response = co_await std::move(attempt);
         if (response.statusCode == 200)
             co_return;
@@ -194,6 +229,9 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
         } catch (const std::exception &) {
         }
         throw std::runtime_error((error.isEmpty() ? u"Failed to update save state"_s : error).toStdString());
+    } catch (const SessionExpiredError &) {
+        handleAuthError(context);
+        throw;
     } catch (const std::exception &e) {
         throw ApiServiceError(getErrorMessage(e));
     }
@@ -226,14 +264,14 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
                 throw std::runtime_error("Failed to refresh authentication token");
         }
         const auto body = deleteBody(sessionId, timestampSeconds, messageId, sender);
-        const RequestFunction request = [this, token, body]() -> QCoro::Task<HttpResponse> {
+        const SendWithToken request = [this, body](QString sendToken) -> QCoro::Task<HttpResponse> {
             logRequest(u"DELETE"_s, u"deleteMessage"_s, body);
-            auto send = makeDeleteRequest(u"deleteMessage"_s, token, body);
+            auto send = makeDeleteRequest(u"deleteMessage"_s, sendToken, body);
             auto response = co_await std::move(send);
             logResponse(u"deleteMessage"_s, response);
             co_return response;
         };
-        auto attempt = retryRequest(request);
+        auto attempt = sendRefreshingOnRefusal(token, request);
         const auto response = co_await std::move(attempt);
         if (response.statusCode == 200 || response.statusCode == 204)
             co_return true;
@@ -244,6 +282,8 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
         }
         throw std::runtime_error(
             (error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
+    } catch (const SessionExpiredError &) {
+        throw;
     } catch (const std::exception &e) {
         throw ApiServiceError(getErrorMessage(e));
     }

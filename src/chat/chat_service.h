@@ -11,10 +11,19 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tovana {
+
+// The backend refused the token and the identity service could not give a
+// new one: the person has to sign in again.
+class SessionExpiredError : public ApiServiceError
+{
+public:
+    using ApiServiceError::ApiServiceError;
+};
 
 // The signed-in person's chat client: posts one message to the streaming
 // endpoint and hands back the manager of the streamed answer.
@@ -22,9 +31,11 @@ class ChatService : public ApiBaseService
 {
 public:
     // Returns once the stream is open (or a failed start has been reported
-    // to onError). Raises ApiServiceError with the user-facing text when the
-    // token cannot be refreshed or the start fails in any other way,
-    // including a failure raised by onError.
+    // to onError). A refused token (401) is refreshed once through the
+    // identity service and the request sent again; onError hears only of the
+    // second refusal. Raises SessionExpiredError when no token can be had,
+    // and ApiServiceError with the user-facing text when the start fails in
+    // any other way, including a failure raised by onError.
     QCoro::Task<std::shared_ptr<ChatSSEManager>> talkToTovanaStreaming(QString sessionId, QString token,
                                                                       QString userId, QString message,
                                                                       QString communicationMode,
@@ -60,8 +71,22 @@ public:
     [[nodiscard]] static QJsonObject deleteBody(const QString &sessionId, double timestampSeconds,
                                                 const std::optional<QString> &messageId, const QString &sender);
 
+    static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired. Please login again.");
+
+    // The token that a refresh after a refusal obtained (and stored); empty
+    // while none was needed. Callers holding a token of their own switch to it.
+    [[nodiscard]] const QString &refreshedToken() const { return _refreshedToken; }
+
 private:
+    using SendWithToken = std::function<QCoro::Task<HttpResponse>(QString)>;
+    // Sends through the retry loop; a 401 answer gets one forced refresh and
+    // one more send with the new token.
+    QCoro::Task<HttpResponse> sendRefreshingOnRefusal(QString token, SendWithToken send);
+    // A fresh, stored token, or SessionExpiredError.
+    QCoro::Task<QString> refreshAfterRefusal();
+
     AuthenticationService _authenticationService;
+    QString _refreshedToken;
 };
 
 // The ISO-8601 local form of the streaming bodies: no zone designator,

@@ -37,10 +37,9 @@ int wordCount(QStringView text)
     return words;
 }
 
+// Answer text is the person's conversation: a log line gets its length only.
 QString loggable(const QString &data)
 {
-    if (LogRedaction::bodiesLogged())
-        return LogRedaction::text(data);
     return u"<%1 chars>"_s.arg(data.size());
 }
 
@@ -83,6 +82,7 @@ QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, 
     _hasStartedTTS = false;
     _sentenceCount = 0;
     _firstChunkEnd = 0;
+    _startRefusedUnauthorized = false;
 
     HttpHeaders copy;
     for (const auto &header : std::as_const(headers)) {
@@ -319,6 +319,11 @@ QCoro::Task<> ChatSSEManager::runCompletion()
 
 void ChatSSEManager::handleError(const QString &errorText)
 {
+    if (_holdUnauthorizedStart && _client && _client->responseStatus() == 401) {
+        qCDebug(lcSseManager) << "🌊 Start refused with 401; the caller refreshes the token";
+        _startRefusedUnauthorized = true;
+        return;
+    }
     qCWarning(lcSseManager).noquote() << u"🌊❌ Stream error after %1 chars (tail: %2), speech started: %3"_s
                                              .arg(_fullContent.size())
                                              .arg(loggable(_fullContent.right(100)))

@@ -48,6 +48,10 @@ public:
     static std::shared_ptr<ChatSSEManager> create(Callbacks callbacks);
 
     QCoro::Task<> startStreaming(QString body, HttpHeaders headers, QString url);
+    // While set, a start refused with 401 is only noted, not reported to
+    // onError: the caller refreshes the token and starts again.
+    void setHoldUnauthorizedStart(bool hold) { _holdUnauthorizedStart = hold; }
+    [[nodiscard]] bool startRefusedUnauthorized() const { return _startRefusedUnauthorized; }
     // Closes the current client; nothing more is reported for it.
     void close();
 
@@ -87,6 +91,8 @@ private:
     QString _thinkingBuffer;
     QString _fullContent;
     bool _isInThinkingBlock = false;
+    bool _holdUnauthorizedStart = false;
+    bool _startRefusedUnauthorized = false;
     bool _hasStartedTTS = false;
     int _sentenceCount = 0;
     // Where the first speech chunk ended in the response text; the rest

@@ -63,7 +63,10 @@ ChatViewDecisions::AssistantContent ChatViewDecisions::assistantContent(const Ch
 {
     if (bubble.status == u"processing"_s)
         return AssistantContent::Processing;
-    if (!bubble.responseText.value_or(QString()).isEmpty())
+    const bool hasText = !bubble.responseText.value_or(QString()).isEmpty();
+    if (bubble.status == u"failed"_s && bubble.cutOff && hasText)
+        return AssistantContent::CutOff;
+    if (hasText)
         return AssistantContent::Rendered;
     if (bubble.status == u"failed"_s)
         return AssistantContent::Failed;

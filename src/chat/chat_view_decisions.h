@@ -24,7 +24,9 @@ class ChatViewDecisions : public QObject
 public:
     using Bubbles = QList<ChatDisplayMessagesResponse>;
 
-    enum class AssistantContent { None, Processing, Rendered, Failed };
+    // CutOff: an answer that broke off midway; its received part is shown with
+    // the failure line under it.
+    enum class AssistantContent { None, Processing, Rendered, Failed, CutOff };
     Q_ENUM(AssistantContent)
 
     static constexpr double kMaxBubbleWidthFactor = 0.85;

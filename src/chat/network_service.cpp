@@ -1,6 +1,8 @@
 #include "network_service.h"
 
 #include "foundation/api_config.h"
+#include "foundation/authentication_service.h"
+#include "foundation/navigation_requests.h"
 #include "foundation/device_fingerprint_service.h"
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
@@ -83,12 +85,21 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
 
     if (response.statusCode == 401 && !isRetry && !_isRefreshing) {
         _isRefreshing = true;
+        // Forced: the backend refused a token the identity library still
+        // holds as valid, so a plain fetch would hand back the same one.
+        AuthenticationService authentication;
+        const auto fresh = co_await authentication.createNewToken();
         bool refreshed = false;
-        try {
-            co_await _authApi.refreshToken();
-            refreshed = true;
-        } catch (const std::exception &e) {
-            qCWarning(lcNetworkService).noquote() << u"❌ Token refresh failed: %1"_s.arg(QString::fromUtf8(e.what()));
+        if (!fresh.isEmpty()) {
+            try {
+                co_await Preferences::instance().saveUserToken(fresh);
+                refreshed = true;
+            } catch (const std::exception &e) {
+                qCWarning(lcNetworkService).noquote() << u"❌ Token refresh failed: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
+        } else {
+            qCWarning(lcNetworkService) << "❌ Token refresh failed: the session has expired";
+            NavigationRequests::instance().reportSessionExpired();
         }
         _isRefreshing = false;
         if (refreshed)

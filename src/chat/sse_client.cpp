@@ -33,11 +33,9 @@ bool looksLikeObject(QStringView payload)
     return false;
 }
 
-// Answer data in a log line only where the build lets bodies be logged.
+// Answer text is the person's conversation: a log line gets its length only.
 QString loggable(QStringView data)
 {
-    if (LogRedaction::bodiesLogged())
-        return LogRedaction::text(data.toString());
     return u"<%1 chars>"_s.arg(data.size());
 }
 
@@ -142,6 +140,8 @@ void SSEClient::pump()
 
     const QByteArray bytes = _reply->readAll();
     if (!bytes.isEmpty()) {
+        // Any byte is a sign of life, also inside a line that has not ended yet.
+        resetInactivityTimer();
         const QString text = _decoder.decode(bytes);
         if (_decoder.hasError()) {
             _ended = true;
@@ -189,10 +189,11 @@ void SSEClient::feed(QStringView text)
         if (c != u'\n' && c != u'\r')
             continue;
         const QStringView piece = text.sliced(start, i - start);
-        if (_partialLine.isEmpty()) {
+        if (_partialLine.isEmpty() && piece.size() <= kMaxLineLength) {
             handleLine(piece);
         } else {
-            _partialLine.append(piece);
+            if (!appendPartial(piece))
+                return;
             const QString line = std::exchange(_partialLine, QString());
             handleLine(line);
         }
@@ -209,7 +210,19 @@ void SSEClient::feed(QStringView text)
         start = i + 1;
     }
     if (start < size)
-        _partialLine.append(text.sliced(start));
+        appendPartial(text.sliced(start));
+}
+
+bool SSEClient::appendPartial(QStringView piece)
+{
+    if (_partialLine.size() + piece.size() > kMaxLineLength) {
+        _partialLine.clear();
+        _ended = true;
+        handleStreamError(kLineTooLongMessage);
+        return false;
+    }
+    _partialLine.append(piece);
+    return true;
 }
 
 void SSEClient::handleLine(QStringView line)
@@ -322,10 +335,10 @@ void SSEClient::handleEnd()
     if (_inactivityTimer)
         _inactivityTimer->stop();
     logTotals();
-    if (!_isClosed) {
-        close();
-        deliverDone();
-    }
+    // The end marker closes the client before the body ends; a body that
+    // ends without it was cut off, whatever text came before.
+    if (!_isClosed)
+        handleStreamError(kCutOffMessage);
 }
 
 void SSEClient::handleStreamError(const QString &errorText)

@@ -34,6 +34,14 @@ public:
 
     static constexpr qint64 kInactivityTimeoutMs = 45'000;
     static inline const QString kTimeoutMessage = QStringLiteral("Stream timeout: No data received for 45 seconds");
+    // No event line is anywhere near this long; a server that never ends a
+    // line must not grow the buffer without bound.
+    static constexpr qsizetype kMaxLineLength = 1024 * 1024;
+    static inline const QString kLineTooLongMessage =
+        QStringLiteral("FormatException: A stream line is longer than 1048576 characters");
+    // The body ended before the answer's end marker: the connection was lost
+    // (or the answer was no event stream at all).
+    static inline const QString kCutOffMessage = QStringLiteral("ClientException: Connection closed while receiving data");
 
     SSEClient(QString url, HttpHeaders headers, DataHandler onData, ErrorHandler onError, DoneHandler onDone,
               PhaseHandler onPhase = {}, QObject *parent = nullptr);
@@ -68,6 +76,8 @@ private:
     void handleData(QStringView payload);
     void handleEnd();
     void handleStreamError(const QString &errorText);
+    // Appends to the unfinished line; false (and the stream failed) past the cap.
+    bool appendPartial(QStringView piece);
     void onInactivity();
     void resetInactivityTimer();
     void completeWith(const char *logLine);

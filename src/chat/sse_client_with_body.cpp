@@ -2,6 +2,7 @@
 
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
+#include "platform/clock.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -73,19 +74,39 @@ QCoro::Task<> SSEClientWithBody::connect()
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, settleOnHead);
     QObject::connect(reply, &QNetworkReply::finished, this, &SSEClientWithBody::settleHead);
+    // The silence limit runs from the request's start: a server that accepts
+    // the connection and never answers must not keep the answer waiting.
+    bool headTimedOut = false;
+    auto *headLimit = Clock::instance().createTimer(this);
+    headLimit->setSingleShot(true);
+    QObject::connect(headLimit, &ClockTimer::timeout, this, [this, &headTimedOut] {
+        headTimedOut = true;
+        settleHead();
+    });
+    headLimit->start(kInactivityTimeoutMs);
 
     co_await qCoro(this, &SSEClientWithBody::headSettled);
 
+    // The timer refers to this frame: it goes before the frame does.
+    if (self)
+        delete headLimit;
     if (!self || _destroying || isClosed())
         co_return; // the owner closed us: no report
     QObject::disconnect(reply, &QNetworkReply::metaDataChanged, this, nullptr);
     QObject::disconnect(reply, &QNetworkReply::finished, this, nullptr);
+
+    if (headTimedOut) {
+        qCWarning(lcSse).noquote() << u"🌊⏰ SSEClientWithBody: No response head within 45 seconds"_s;
+        failStart(kTimeoutMessage);
+        co_return;
+    }
 
     const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         failStart(transportFailureText(*reply));
         co_return;
     }
+    _responseStatus = status.toInt();
     qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Response status %1, content type %2"_s.arg(status.toInt()).arg(
         reply->header(QNetworkRequest::ContentTypeHeader).toString());
     if (status.toInt() != 200) {

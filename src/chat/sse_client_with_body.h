@@ -22,6 +22,8 @@ public:
     QCoro::Task<> connect();
 
     [[nodiscard]] const QString &body() const { return _body; }
+    // The status of the response head; 0 until it has arrived.
+    [[nodiscard]] int responseStatus() const { return _responseStatus; }
 
 Q_SIGNALS:
     // The status line arrived, the request failed, or the owner closed us.
@@ -33,6 +35,7 @@ private:
     void settleHead();
 
     QString _body;
+    int _responseStatus = 0;
     bool _destroying = false;
     bool _headSignalled = false;
 };

@@ -42,6 +42,16 @@ QString LogRedaction::url(const QUrl &url)
     return copy.toString();
 }
 
+bool LogRedaction::isContentKey(const QString &key)
+{
+    static const QStringList keys{u"message"_s,       u"message_text"_s,  u"response_text"_s, u"thinking_text"_s,
+                                  u"full_text"_s,     u"text"_s,          u"content"_s,       u"delta"_s,
+                                  u"response"_s,      u"assistant_response"_s, u"transcript"_s, u"transcription"_s,
+                                  u"image"_s,         u"messagetext"_s,   u"responsetext"_s,  u"thinkingtext"_s,
+                                  u"fulltext"_s};
+    return keys.contains(key.toLower());
+}
+
 namespace {
 QJsonValue redactValue(const QJsonValue &value)
 {
@@ -50,6 +60,8 @@ QJsonValue redactValue(const QJsonValue &value)
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (LogRedaction::isSensitiveKey(it.key()) && !it.value().isNull())
                 it.value() = LogRedaction::kMask;
+            else if (LogRedaction::isContentKey(it.key()) && it.value().isString())
+                it.value() = u"<%1 chars>"_s.arg(it.value().toString().size());
             else
                 it.value() = redactValue(it.value());
         }

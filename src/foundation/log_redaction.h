@@ -18,10 +18,15 @@ public:
 
     // Whether a JSON key or query parameter holds a credential.
     [[nodiscard]] static bool isSensitiveKey(const QString &key);
+    // Whether a JSON key holds what a person wrote or was told (messages,
+    // answers, transcripts, pictures). Such values are logged by length only,
+    // in every build.
+    [[nodiscard]] static bool isContentKey(const QString &key);
 
     // The address with the values of credential query parameters masked.
     [[nodiscard]] static QString url(const QUrl &url);
-    // A JSON value with every credential masked, compact.
+    // A JSON value with every credential masked and every content value
+    // replaced by its length, compact.
     [[nodiscard]] static QString json(const QJsonValue &value);
     // A body as text: masked JSON when it parses, otherwise the text with
     // bearer tokens and signed query values masked.

@@ -8,6 +8,11 @@ NavigationRequests &NavigationRequests::instance()
     return requests;
 }
 
+void NavigationRequests::reportSessionExpired()
+{
+    Q_EMIT sessionExpired();
+}
+
 void NavigationRequests::requestSignIn()
 {
     Q_EMIT signInRequested();

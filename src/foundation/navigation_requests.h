@@ -14,9 +14,13 @@ public:
 
     // Opens the sign-in screen as the only route, clearing the whole stack.
     void requestSignIn();
+    // A backend refused the token and no new one could be had; the screen
+    // that holds the person's unsent words keeps them before sign-in.
+    void reportSessionExpired();
 
 Q_SIGNALS:
     void signInRequested();
+    void sessionExpired();
 };
 
 } // namespace tovana

@@ -171,7 +171,7 @@ Item {
             Column {
                 anchors.centerIn: parent
                 spacing: 8
-                visible: !controller.isLoading && controller.sessions.length === 0
+                visible: !controller.isLoading && !controller.loadFailed && controller.sessions.length === 0
                 TvIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: controller.searchInForce ? "search_off" : "chat_bubble_outline"
@@ -191,6 +191,25 @@ Item {
                     text: "Start a conversation to see it here"
                     role: "bodySmall"
                     color: TovanaTheme.textSecondary
+                }
+            }
+
+            Column {
+                objectName: "loadFailure"
+                anchors.centerIn: parent
+                spacing: 12
+                visible: !controller.isLoading && controller.loadFailed
+                TvText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Failed to load sessions"
+                    role: "listTitle"
+                    color: TovanaTheme.textPrimary
+                }
+                AppTextButton {
+                    objectName: "retryLoad"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    label: "Retry"
+                    onPressed: controller.retryLoad()
                 }
             }
 

@@ -57,8 +57,10 @@ ChatHomeWrapperController::ChatHomeWrapperController(QObject *parent)
 
 ChatHomeWrapperController::~ChatHomeWrapperController()
 {
-    if (_started && qApp)
-        qApp->removeEventFilter(this);
+    if (_started) {
+        if (auto *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
 }
 
 void ChatHomeWrapperController::start()
@@ -71,7 +73,10 @@ void ChatHomeWrapperController::start()
     checkGuestMode();
     checkBanStatus();
 
-    qApp->installEventFilter(this);
+    // Keys are watched only where there are windows; a plain core
+    // application (tests without a GUI) has no keys to watch.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        app->installEventFilter(this);
 
     const int startIndex = hasSession() ? 0 : 2;
     _currentIndex = startIndex;

@@ -13,7 +13,10 @@ std::shared_ptr<PastSessionsProvider> &installed()
 QCoro::Task<std::optional<SessionsResponse>> PastSessionsProvider::getPastSessions(QPointer<QObject>, QString,
                                                                                    QString, int, int)
 {
-    co_return std::nullopt;
+    // No chat clients installed: an empty list, not a failed load.
+    SessionsResponse none;
+    none.sessions = QList<SessionsData>();
+    co_return none;
 }
 
 QCoro::Task<> PastSessionsProvider::initializeSessionManagement()

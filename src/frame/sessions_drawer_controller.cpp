@@ -95,6 +95,7 @@ QCoro::Task<> SessionsDrawerController::_initializeSessionManagement()
 QCoro::Task<> SessionsDrawerController::loadInitialSessions()
 {
     _isLoading = true;
+    _loadFailed = false;
     _currentPage = 0;
     _sessions.clear();
     _filteredSessions.clear();
@@ -134,8 +135,13 @@ QCoro::Task<> SessionsDrawerController::_loadSessions()
         if (!self)
             co_return;
         if (!answer || !answer->sessions) {
+            // The client reports every failure as no answer; a list that
+            // could not be read is not an empty one.
             _isLoading = false;
+            if (_currentPage == 0)
+                _loadFailed = true;
             Q_EMIT sessionsChanged();
+            ToastHub::instance().showToast(u"Failed to load sessions"_s, ToastHub::Type::Error);
             co_return;
         }
         const auto &page = *answer->sessions;
@@ -163,10 +169,18 @@ QCoro::Task<> SessionsDrawerController::_loadSessions()
         qCDebug(lcSessionsDrawer).noquote() << u"Error loading sessions: "_s + QString::fromUtf8(error.what());
         if (self) {
             _isLoading = false;
+            if (_currentPage == 0)
+                _loadFailed = true;
             Q_EMIT sessionsChanged();
             ToastHub::instance().showToast(u"Failed to load sessions"_s, ToastHub::Type::Error);
         }
     }
+}
+
+void SessionsDrawerController::retryLoad()
+{
+    if (!_isLoading)
+        loadInitialSessions();
 }
 
 void SessionsDrawerController::onScroll(double offset, double maxOffset)

@@ -32,6 +32,9 @@ class SessionsDrawerController : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY sessionsChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool searchInForce READ searchInForce NOTIFY sessionsChanged)
+    // The first page could not be had (no answer, an error status or an
+    // unreadable body): shown as a failure with a retry, never as "no chats".
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY sessionsChanged)
 public:
     static constexpr int kPageSize = 20;
     static constexpr qint64 kSearchDebounceMs = 300;
@@ -48,6 +51,7 @@ public:
     // The list scrolled; near its end a further page loads.
     Q_INVOKABLE void onScroll(double offset, double maxOffset);
     Q_INVOKABLE void selectSession(int row);
+    Q_INVOKABLE void retryLoad();
     Q_INVOKABLE void newChat();
     Q_INVOKABLE void openMemories();
     Q_INVOKABLE void close();
@@ -73,6 +77,7 @@ public:
     [[nodiscard]] QString searchText() const { return _searchText; }
     void setSearchText(const QString &text);
     [[nodiscard]] bool searchInForce() const { return !_searchQuery.isEmpty(); }
+    [[nodiscard]] bool loadFailed() const { return _loadFailed; }
     [[nodiscard]] const QSet<QString> &sessionsWithoutTitles() const { return _sessionsWithoutTitles; }
     [[nodiscard]] bool isPollingTitles() const;
 
@@ -101,6 +106,7 @@ private:
     QList<SessionsData> _sessions;
     QList<SessionsData> _filteredSessions;
     bool _isLoading = false;
+    bool _loadFailed = false;
     bool _hasMore = true;
     int _currentPage = 0;
     QString _searchText;

@@ -112,7 +112,7 @@ void ProgressiveTextRevealManager::revealAllSentences(quint64 messageId)
                                                   .arg(target)
                                                   .arg(previous);
     for (int i = 0; i < target; ++i)
-        qCDebug(lcProgressiveReveal).noquote() << u"  Sentence %1: '%2' [NOW VISIBLE]"_s.arg(i).arg(sentences[i]);
+        qCDebug(lcProgressiveReveal).noquote() << u"  Sentence %1: <%2 chars> [NOW VISIBLE]"_s.arg(i).arg(sentences[i].size());
 
     if (previous >= target)
         return;

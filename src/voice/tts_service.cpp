@@ -203,7 +203,6 @@ QCoro::Task<> TTSService::speak(QString text)
 {
     QPointer<TTSService> self(this);
     qCDebug(lcTts).noquote() << u"TTS: speak() called with text length: "_s + QString::number(text.size());
-    qCDebug(lcTts).noquote() << u"TTS: Text preview: "_s + text.left(50) + u"..."_s;
 
     if (_stateSaveTimer)
         _stateSaveTimer->stop();
@@ -211,8 +210,7 @@ QCoro::Task<> TTSService::speak(QString text)
     _currentText = text;
 
     if (_isRequesting) {
-        qCDebug(lcTts).noquote() << u"TTS request already in progress, ignoring new request for: "_s + text.left(30)
-                + u"..."_s;
+        qCDebug(lcTts).noquote() << u"TTS request already in progress, ignoring new request of %1 chars"_s.arg(text.size());
         co_return;
     }
 

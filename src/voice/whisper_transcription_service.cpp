@@ -223,7 +223,7 @@ void WhisperTranscriptionService::addSegment(const QString &text, qsizetype samp
     segment.startTime = segment.endTime - double(sampleCount) / double(kSampleRate);
     segment.isFinal = true;
     _segments.append(segment);
-    qCDebug(lcWhisper).noquote() << u"Segment ready: "_s + segment.toString();
+    qCDebug(lcWhisper).noquote() << u"Segment ready: index %1, %2 chars"_s.arg(segment.index).arg(segment.nativeText.size());
     if (onTranscriptionSegment)
         onTranscriptionSegment(segment);
 }

@@ -11,8 +11,11 @@
 #include "platform/analytics_sink.h"
 #include "routes_chat_account.h"
 
+#include "foundation/toast_hub.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -115,6 +118,52 @@ private Q_SLOTS:
         f.load(drawer);
         QCOMPARE(drawer.loadedCount(), std::min(count, 20));
         QCOMPARE(drawer.hasMore(), hasMore);
+    }
+
+    // An answer that cannot be read is a failed load with a retry, never the
+    // "no chats yet" of an empty list.
+    void failedLoadIsNotAnEmptyList_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray("application/json") << QByteArray(R"({"error":"boom"})");
+        QTest::newRow("html page") << 200 << QByteArray("text/html") << QByteArray("<html><body>Gateway</body></html>");
+        QTest::newRow("truncated json") << 200 << QByteArray("application/json")
+                                        << QByteArray("{\"sessions\":[{\"session_id\":\"s1\",\"ti");
+        QTest::newRow("no session list") << 200 << QByteArray("application/json") << QByteArray(R"({"count":3})");
+    }
+    void failedLoadIsNotAnEmptyList()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        DrawerFixture f;
+        f.seed(3);
+        f.backend.http().script("GET", u"/getPastSessions"_s, standin::Response::text(body, status, contentType), 4);
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        SessionsDrawerController drawer;
+        TaskProbe<void> first(drawer.loadInitialSessions());
+        QVERIFY(pumpUntil(*f.clock, [&] { return first.done(); }));
+        QVERIFY(drawer.loadFailed());
+        QCOMPARE(drawer.loadedCount(), 0);
+        QCOMPARE(toasts.last().at(0).toString(), u"Failed to load sessions"_s);
+
+        f.backend.http().clearScripts();
+        drawer.retryLoad();
+        QVERIFY(pumpUntil(*f.clock, [&] { return !drawer.isLoading(); }));
+        QVERIFY(!drawer.loadFailed());
+        QCOMPARE(drawer.loadedCount(), 3);
+    }
+
+    void anEmptyListIsNoFailure()
+    {
+        DrawerFixture f;
+        f.seed(0);
+        SessionsDrawerController drawer;
+        f.load(drawer);
+        QCOMPARE(drawer.loadedCount(), 0);
+        QVERIFY(!drawer.loadFailed());
     }
 
     void laterPagesAppendWithoutRepeats()

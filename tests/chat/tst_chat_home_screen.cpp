@@ -671,7 +671,8 @@ private Q_SLOTS:
         state.setInputText(u"hello"_s);
         await(state.sendCurrentMessage(u"send_button"_s));
         QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && state.chatsMessages.at(1).status == u"failed"_s; }));
-        QCOMPARE(state.chatsMessages.at(1).responseText.value_or(u"?"_s), QString());
+        // What arrived before the break is kept under the failure.
+        QCOMPARE(state.chatsMessages.at(1).responseText.value_or(u"?"_s), u"Hel"_s);
         if (guest) {
             QCOMPARE(snacks.size(), 1);
             QCOMPARE(snacks.first().at(0).toString(),

@@ -3,12 +3,15 @@
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
+#include "../foundation/log_capture.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
 #include "foundation/adjust_analytics_service.h"
+#include "foundation/api_base_service.h"
+#include "foundation/navigation_requests.h"
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -26,6 +29,7 @@
 #include "voice/voice_recording_service.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -291,6 +295,147 @@ private Q_SLOTS:
         QCOMPARE(chat().messages.last().value(u"message"_s).toString(), u"hello one"_s);
     }
 
+    // An answer whose stream ends before its end marker (the backend went
+    // away) fails with a retry, keeping whatever text had arrived.
+    void answerCutOffMidStream_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("after some text")
+            << QList<QByteArray>{"data: {\"token\":\"<thinking>\"}\n", "data: {\"token\":\"hm\"}\n",
+                                 "data: {\"token\":\"</thinking>\"}\n", "data: {\"token\":\"Hello, \"}\n",
+                                 "data: {\"token\":\"how are\"}\n"}
+            << u"Hello, how are"_s << u"cutOff"_s;
+        QTest::newRow("before any text") << QList<QByteArray>{"event: phase\ndata: {\"phase\":\"understanding\"}\n"}
+                                         << QString() << u"failed"_s;
+    }
+
+    void answerCutOffMidStream()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, kept);
+        QFETCH(QString, content);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        Response cut;
+        cut.status = 200;
+        cut.withHeader("Content-Type", "text/event-stream");
+        for (const auto &piece : pieces)
+            cut.chunks.append(Chunk{piece, 0});
+        (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, cut);
+        typeAndSend(u"hello there"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s}));
+        QCOMPARE(state.chatsMessages.at(1).responseText.value_or(QString()), kept);
+
+        ChatMessageListModel model;
+        model.setState(&state);
+        QCOMPARE(model.row(1).assistantContent, content);
+        QVERIFY(model.row(1).showsRetry);
+
+        state.retryMessage(1);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s}));
+        QVERIFY(state.chatsMessages.at(1).responseText->startsWith(u"Hello!"_s));
+        QCOMPARE(model.row(1).assistantContent, u"rendered"_s);
+    }
+
+    // The backend refuses the stored token (its signing key changed): one
+    // forced refresh through the identity service, and the message goes again.
+    void refusedTokenIsRefreshedAndTheMessageSentAgain()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        const auto stale = state.authToken;
+        (**_backend).tokens().rotateKey();
+        const auto fresh = (**_backend).demoToken();
+        (*_identity)->refreshedIdToken = fresh;
+
+        typeAndSend(u"hello after a restart"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s}));
+        QCOMPARE((*_identity)->forcedFetchCount, 1);
+        const auto sent = (**_backend).http().requestsTo(u"/talkToTovana/stream/v3"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).header("authorization"), (u"Bearer "_s + stale).toLatin1());
+        QCOMPARE(sent.at(1).header("authorization"), (u"Bearer "_s + fresh).toLatin1());
+        QCOMPARE(await(Preferences::instance().getToken()).value_or(QString()), fresh);
+        QCOMPARE(state.authToken, fresh); // the next send starts with it
+
+        typeAndSend(u"hello again"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE((*_identity)->forcedFetchCount, 1);
+        QCOMPARE(chat().messages.size(), 2);
+    }
+
+    // No new token to be had: the person is told, sent to sign-in, and finds
+    // the message back in the composer when the chat opens again.
+    void expiredSessionKeepsTheMessageAndAsksForSignIn_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::newRow("refused on the stream") << u"s-1"_s;
+        QTest::newRow("refused on the session creation") << QString();
+    }
+
+    void expiredSessionKeepsTheMessageAndAsksForSignIn()
+    {
+        QFETCH(QString, session);
+        ApiBaseService::clearAuthRedirectInProgress();
+        auto &state = open(session);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.chatsMessages.clear();
+        (**_backend).tokens().rotateKey();
+        (*_identity)->signedIn = false; // the identity service lost the session as well
+
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        QSignalSpy signInAsked(&NavigationRequests::instance(), &NavigationRequests::signInRequested);
+        typeAndSend(u"words I do not want to lose"_s);
+        QVERIFY(pump([&] { return settled() && signInAsked.size() == 1; }));
+        QCOMPARE(toasts.last().at(0).toString(), u"Session expired. Please login again."_s);
+        QCOMPARE(state.inputText(), u"words I do not want to lose"_s);
+        if (!session.isEmpty())
+            QCOMPARE(*state.chatsMessages.last().status, u"failed"_s);
+        QVERIFY(!Preferences::instance().getLastApiRequest()); // nothing is resent behind the person's back
+        QCOMPARE((*_identity)->signOutCount, 1); // the sign-in screen must not take the dead session for a live one
+        QVERIFY(chat().messages.isEmpty());
+
+        // Signed in again: the chat screen opens with the message waiting.
+        state.dispose();
+        _state.reset();
+        (**_backend).tokens().rotateKey();
+        (*_identity)->signedIn = true;
+        (*_identity)->idToken = (**_backend).demoToken();
+        signIn((*_identity)->idToken);
+        auto &again = open(session);
+        QVERIFY(pump([&] { return !again.isLoadingHistory(); }));
+        QCOMPARE(again.inputText(), u"words I do not want to lose"_s);
+        QVERIFY(again.isTextInputMode());
+        ApiBaseService::clearAuthRedirectInProgress();
+    }
+
+    // A person's words are content, not diagnostics: with every debug line
+    // on, neither the message nor the answer reaches the log.
+    void messagesAreNeverLogged()
+    {
+        QLoggingCategory::setFilterRules(u"tovana.*=true"_s);
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        LogCapture capture;
+        typeAndSend(u"my private thoughts about sleep"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        QCOMPARE(state.chatsMessages.last().status.value_or(QString()), u"success"_s);
+        await(state.getChatHistory(false)); // the thread now holds both
+        QLoggingCategory::setFilterRules({});
+        QVERIFY(!capture.lines().isEmpty());
+        for (const auto &line : capture.lines()) {
+            QVERIFY2(!line.contains(u"private thoughts"_s), qPrintable(line));
+            QVERIFY2(!line.contains(u"wind-down"_s), qPrintable(line)); // the answer
+        }
+    }
+
     void secondSendSupersedesStreamingAnswer()
     {
         auto &state = open(u"s-1"_s);
@@ -499,6 +644,38 @@ private Q_SLOTS:
             QVERIFY2(!row.renderText.contains(u"Stars"_s) && !row.sentences.join(u' ').contains(u"Stars"_s),
                      qPrintable(u"row %1"_s.arg(i)));
         }
+    }
+
+    // The overlay of an opening session waits on a request without a time
+    // limit: it goes once the first page is in, and the person can stop
+    // waiting before that.
+    void sessionLoadingOverlayEnds_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("when the page is in") << false;
+        QTest::newRow("cancelled while waiting") << true;
+    }
+
+    void sessionLoadingOverlayEnds()
+    {
+        QFETCH(bool, cancel);
+        seedThread(1, 1'700'000'000);
+        Response slow = Response::json(QJsonObject{{u"messages"_s, QJsonArray{}}});
+        slow.delayMs = 600;
+        (**_backend).http().script("GET", u"/getConversationThread"_s, slow);
+        _state = std::make_unique<ChatHomeState>();
+        auto &state = *_state;
+        TaskProbe<void> start(state.initialize(ChatHomeState::Arguments{u"s-1"_s, {}, {}, {}}));
+        QVERIFY(state.sessionLoadingShown());
+        pump([] { return false; }, 100);
+        QVERIFY(state.isLoadingHistory());
+        QVERIFY(state.sessionLoadingShown());
+        if (cancel) {
+            state.cancelSessionLoading();
+            QVERIFY(!state.sessionLoadingShown());
+        }
+        QVERIFY(pump([&] { return start.done(); }));
+        QVERIFY(!state.sessionLoadingShown());
     }
 
     void emptyThreadShowsWaitingThenGreeting()

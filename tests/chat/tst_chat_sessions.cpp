@@ -8,6 +8,7 @@
 #include "task_probe.h"
 #include "test_backend.h"
 
+#include "foundation/http_transport.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "platform/analytics_sink.h"
@@ -16,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -323,6 +326,83 @@ private Q_SLOTS:
         http().script("GET", u"/getPastSessions"_s, Response::json(QJsonObject{{u"count"_s, 0}}));
         const auto bare = await(service.getPastSessions(nullptr, userId(), token));
         QVERIFY(bare && !bare->sessions && !bare->toJson().contains(u"sessions"_s));
+    }
+
+    // The backend writes into a session only for its owner: another
+    // person's token, or the public stream, is refused.
+    void backendKeepsSessionsToTheirOwner_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("asGuest");
+        QTest::addColumn<QString>("sessionKey");
+        QTest::newRow("stream") << u"/talkToTovana/stream/v3"_s << QByteArray("POST") << false << u"session_id"_s;
+        QTest::newRow("public stream") << u"/talkToTovanaPublic/stream"_s << QByteArray("POST") << true << u"sessionId"_s;
+        QTest::newRow("bookmark") << u"/setMessageSaved"_s << QByteArray("POST") << false << u"session_id"_s;
+        QTest::newRow("delete") << u"/deleteMessage"_s << QByteArray("DELETE") << false << u"session_id"_s;
+    }
+
+    void backendKeepsSessionsToTheirOwner()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, method);
+        QFETCH(bool, asGuest);
+        QFETCH(QString, sessionKey);
+        const auto origin = QUrl((**_backend).origin());
+        const auto post = [&](const QString &route, const QString &token, const QJsonObject &body) {
+            HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}};
+            if (!token.isEmpty())
+                headers.append({u"Authorization"_s, u"Bearer "_s + token});
+            return await(HttpTransport::send(route == path ? method : QByteArray("POST"), origin.resolved(QUrl(route)),
+                                             headers, QJsonDocument(body).toJson()));
+        };
+        const auto created = post(u"/createDailySession"_s, (**_backend).demoToken(), {{u"user_id"_s, userId()}});
+        const auto sessionId =
+            QJsonDocument::fromJson(created.body).object().value(u"session"_s).toObject().value(u"session_id"_s).toString();
+        QVERIFY(!sessionId.isEmpty());
+
+        const auto intruder = asGuest ? QString() : (**_backend).tokens().issue(u"someone-else"_s, u"else@tovana.dev"_s);
+        const QJsonObject body{{sessionKey, sessionId},
+                               {u"message"_s, u"not yours"_s},
+                               {u"saved"_s, true},
+                               {u"timestamp"_s, u"1700000000.0"_s},
+                               {u"message_id"_s, u"m-1"_s}};
+        QCOMPARE(post(path, intruder, body).statusCode, 403);
+        QVERIFY((**_backend).area<standin::ChatArea>()->messages.isEmpty());
+
+        // Its owner goes through; a session nobody used becomes the first writer's.
+        if (!asGuest) {
+            auto own = body;
+            own.insert(u"user_id"_s, userId());
+            QCOMPARE(post(path, (**_backend).demoToken(), own).statusCode, 200);
+            auto fresh = body;
+            fresh.insert(sessionKey, u"unused-session"_s);
+            QCOMPARE(post(path, intruder, fresh).statusCode, 200);
+        }
+    }
+
+    // The stand-in's signing key outlives a restart unless it is rotated.
+    void signingKeyFile()
+    {
+        QTemporaryDir dir;
+        const auto path = dir.filePath(u"data/signing.key"_s);
+        const auto first = standin::TokenIssuer::loadOrCreateKey(path, false);
+        QVERIFY(first && first->size() == 32);
+        QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(standin::TokenIssuer::loadOrCreateKey(path, false), first);
+
+        standin::TokenIssuer before;
+        before.setKey(*first);
+        const auto token = before.issue(userId(), u"demo@tovana.dev"_s);
+        standin::TokenIssuer restarted;
+        restarted.setKey(*standin::TokenIssuer::loadOrCreateKey(path, false));
+        QVERIFY(restarted.verify(token));
+
+        const auto rotated = standin::TokenIssuer::loadOrCreateKey(path, true);
+        QVERIFY(rotated && *rotated != *first);
+        restarted.setKey(*rotated);
+        QVERIFY(!restarted.verify(token));
+        QCOMPARE(standin::TokenIssuer::loadOrCreateKey(path, false), rotated);
     }
 };
 

@@ -139,30 +139,92 @@ private Q_SLOTS:
         QVERIFY(client->isClosed());
     }
 
+    // Only the end marker completes an answer: a body that ends without it
+    // was cut off (a lost connection, or no event stream at all), whatever
+    // text came before.
     void completionRules_data()
     {
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<bool>("keepOpen");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<QStringList>("expectedData");
         QTest::newRow("stream complete message") << QList<QByteArray>{"data: {\"message\":\"Stream complete\"}\n"}
-                                                 << true;
-        QTest::newRow("end of body without text") << QList<QByteArray>{} << false;
+                                                 << true << QByteArray("text/event-stream") << true << QStringList{};
+        QTest::newRow("end marker on an unterminated last line")
+            << QList<QByteArray>{"data: {\"token\":\"a\"}\ndata: [DONE]"} << false << QByteArray("text/event-stream")
+            << true << QStringList{u"a"_s};
+        QTest::newRow("end of body without text") << QList<QByteArray>{} << false << QByteArray("text/event-stream")
+                                                  << false << QStringList{};
         QTest::newRow("end of body after text, last line unterminated")
-            << QList<QByteArray>{"data: {\"token\":\"a\"}\ndata: {\"token\":\"b\"}"} << false;
-        QTest::newRow("done without the blank is no marker") << QList<QByteArray>{"data:[DONE]\n"} << false;
+            << QList<QByteArray>{"data: {\"token\":\"a\"}\ndata: {\"token\":\"b\"}"} << false
+            << QByteArray("text/event-stream") << false << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("done without the blank is no marker")
+            << QList<QByteArray>{"data:[DONE]\n"} << false << QByteArray("text/event-stream") << false << QStringList{};
+        QTest::newRow("an html page with status 200")
+            << QList<QByteArray>{"<!DOCTYPE html>\n<html><body>Bad gateway</body></html>\n"} << false
+            << QByteArray("text/html") << false << QStringList{};
     }
 
     void completionRules()
     {
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(bool, keepOpen);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, completes);
+        QFETCH(QStringList, expectedData);
         ManualClockGuard clock;
         SseRecorder rec;
         std::unique_ptr<SSEClientWithBody> client;
-        runStream(streamOf(pieces, 0, keepOpen), rec, client);
-        QTRY_COMPARE(rec.done, 1);
-        QVERIFY(rec.errors.isEmpty());
+        auto response = streamOf(pieces, 0, keepOpen);
+        response.headers = {{"Content-Type", contentType}};
+        runStream(response, rec, client);
+        QTRY_COMPARE(rec.outcomes(), 1);
+        QCOMPARE(rec.done, completes ? 1 : 0);
+        if (!completes)
+            QCOMPARE(rec.errors, QStringList{SSEClient::kCutOffMessage});
+        QCOMPARE(rec.data, expectedData);
         QTest::qWait(50);
         QCOMPARE(rec.outcomes(), 1);
+    }
+
+    // A server that accepts the request and never answers gets the same
+    // silence limit as one that stops mid-answer.
+    void silenceBeforeTheHeadFailsTheStart()
+    {
+        ManualClockGuard clock;
+        SseRecorder rec;
+        Response silent;
+        silent.hang = true;
+        _backend->http().script("POST", u"/sse"_s, silent);
+        auto client = rec.makeClient((**_backend).origin() + u"/sse"_s);
+        TaskProbe<void> connect(client->connect());
+        QTRY_COMPARE(_backend->http().requestsTo(u"/sse"_s).size(), 1);
+        clock->advance(44'999);
+        QTest::qWait(20);
+        QVERIFY(!connect.done());
+        clock->advance(1);
+        QVERIFY(connect.wait());
+        QVERIFY(!connect.failed());
+        QCOMPARE(rec.errors, QStringList{SSEClient::kTimeoutMessage});
+        QVERIFY(client->isClosed());
+    }
+
+    // A line that never ends is cut off at the cap instead of growing
+    // without bound.
+    void endlessLineEndsTheStream()
+    {
+        ManualClockGuard clock;
+        SseRecorder rec;
+        const QByteArray quarter(SSEClient::kMaxLineLength / 4, 'x');
+        std::unique_ptr<SSEClientWithBody> client;
+        runStream(streamOf({"data: {\"token\":\"a\"}\n", "data: " + quarter, quarter, quarter, quarter, quarter}, 0,
+                           true),
+                  rec, client);
+        QTRY_COMPARE(rec.outcomes(), 1);
+        QCOMPARE(rec.data, QStringList{u"a"_s});
+        QCOMPARE(rec.errors, QStringList{SSEClient::kLineTooLongMessage});
+        QVERIFY(client->isClosed());
     }
 
     void silenceBeforeTextFails()
@@ -195,12 +257,21 @@ private Q_SLOTS:
         QCOMPARE(rec.outcomes(), 1);
     }
 
-    void eachLineRearmsTheTimer()
+    // Any bytes re-arm the silence timer, also those of a line not ended yet.
+    void receivedBytesRearmTheTimer_data()
     {
+        QTest::addColumn<QByteArray>("later");
+        QTest::newRow("a whole line") << QByteArray(": ping\n");
+        QTest::newRow("part of a line") << QByteArray("data: {\"tok");
+    }
+
+    void receivedBytesRearmTheTimer()
+    {
+        QFETCH(QByteArray, later);
         ManualClockGuard clock;
         SseRecorder rec;
         auto response = streamOf({": first\n"}, 0, true);
-        response.chunks.append(Chunk{": ping\n", 150});
+        response.chunks.append(Chunk{later, 150});
         std::unique_ptr<SSEClientWithBody> client;
         runStream(response, rec, client);
         clock->advance(40'000);

@@ -242,7 +242,9 @@ private Q_SLOTS:
         const auto request = p.backend.http().requestsTo(kStream).last();
         QCOMPARE(request.jsonBody().value(u"user_id"_s).toString(), second);
         QCOMPARE(request.jsonBody().value(u"session_id"_s).toString(), firstSession);
-        QVERIFY(!p.state().error);
+        // That session is the first person's: the backend writes nothing of
+        // someone else's into it.
+        QVERIFY(p.state().error);
 
         QVERIFY(p.initialize());
         QCOMPARE(p.backend.http().requestsTo(kCreate).last().jsonBody().value(u"user_id"_s).toString(), second);

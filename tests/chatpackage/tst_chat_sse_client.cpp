@@ -191,6 +191,20 @@ private Q_SLOTS:
         QVERIFY(recorder.values()[1].as<StreamErrorEvent>().message.startsWith(u"Stream error: FormatException: "_s));
     }
 
+    // A line that never ends is cut off at the cap, not buffered for ever.
+    void endlessLineEndsTheStream()
+    {
+        TestBackend backend;
+        const QByteArray quarter(ChatSSEClient::kMaxLineLength / 4, 'x');
+        backend.http().script("POST", kPath,
+                              streamOf({token(u"ok"_s), "data: " + quarter, quarter, quarter, quarter, quarter}, 0, true));
+        StreamRecorder<StreamEvent> recorder(open(backend));
+        QVERIFY(recorder.waitEnded());
+        QCOMPARE(recorder.values().size(), 2);
+        QCOMPARE(recorder.values()[1].as<StreamErrorEvent>().message,
+                 u"Stream error: FormatException: "_s + ChatSSEClient::kLineTooLongMessage);
+    }
+
     // A backend that goes silent must not leave the answer open for ever.
     void silenceEndsTheStream_data()
     {

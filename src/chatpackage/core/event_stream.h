@@ -184,7 +184,10 @@ QCoro::Task<> forEach(EventStream<T> stream, std::function<void(const T &)> onDa
         void await_suspend(std::coroutine_handle<> handle) noexcept { waiter->handle = handle; }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{waiter};
+    // A named awaiter: GCC 12 destroys a temporary one twice, releasing the
+    // shared waiter a second time after it has been freed.
+    Awaiter awaiter{waiter};
+    co_await awaiter;
 }
 
 } // namespace tovana::core

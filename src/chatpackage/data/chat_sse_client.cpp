@@ -168,6 +168,10 @@ private:
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i] != u'\n')
                 continue;
+            if (_partialLine.size() + (i - start) > ChatSSEClient::kMaxLineLength) {
+                fail(FormatException(ChatSSEClient::kLineTooLongMessage));
+                return;
+            }
             QString line = text.sliced(start, i - start);
             if (!_partialLine.isEmpty())
                 line.prepend(std::exchange(_partialLine, QString()));
@@ -176,8 +180,13 @@ private:
             if (!live())
                 return;
         }
-        if (start < text.size())
+        if (start < text.size()) {
+            if (_partialLine.size() + (text.size() - start) > ChatSSEClient::kMaxLineLength) {
+                fail(FormatException(ChatSSEClient::kLineTooLongMessage));
+                return;
+            }
             _partialLine.append(text.sliced(start));
+        }
     }
 
     void handleLine(const QString &line)

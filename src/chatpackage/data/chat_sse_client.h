@@ -26,6 +26,10 @@ public:
     static constexpr qint64 kSilenceLimitMs = 45'000;
     static inline const QString kSilenceMessage = QStringLiteral("No data received for 45 seconds");
     static inline const QString kConnectFailure = QStringLiteral("Failed to connect to chat stream");
+    // A line longer than this ends the stream with an error rather than
+    // growing without bound.
+    static constexpr qsizetype kMaxLineLength = 1024 * 1024;
+    static inline const QString kLineTooLongMessage = QStringLiteral("A stream line is longer than 1048576 characters");
 
     ChatSSEClient(QString baseUrl, QString token);
 
