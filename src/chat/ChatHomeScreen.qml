@@ -170,6 +170,7 @@ Item {
 
     BaseDialog {
         id: deleteDialog
+        objectName: "deleteDialog"
         property var bubbleId
         title: "Delete Message"
         message: "Are you sure you want to delete this message?"
