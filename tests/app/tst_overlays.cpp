@@ -148,6 +148,7 @@ private Q_SLOTS:
             popup = overlay == u"cameraCaptureDialog"_s ? picker->property("cameraDialog").value<QObject *>()
                                                         : talk->findChild<QObject *>(overlay);
             QVERIFY(popup);
+            popup->setProperty("bubbleId", 1);
             QVERIFY(QMetaObject::invokeMethod(popup, "open"));
         }
         QTRY_VERIFY(open(popup));
@@ -168,6 +169,33 @@ private Q_SLOTS:
         QVERIFY(talk->property("isTextInputMode").toBool());
         QVERIFY(chatState);
         verifyHomeUsable(shell);
+    }
+
+    void keysReachWhatIsShown()
+    {
+        Shell shell;
+        QVERIFY(start(shell));
+        auto *talk = shell.talk();
+        QVERIFY(QMetaObject::invokeMethod(talk, "toggleTextInputMode"));
+        auto *field = itemByName(talk, u"messageField"_s);
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+
+        // Another tab: the hidden message field gives up the keyboard, so
+        // Control-F opens the inbox and Escape closes that, not the field.
+        shell.click(itemByName(shell.homeRoot(), u"tab2"_s));
+        QTRY_VERIFY(!field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(AppNavigator::instance().topPage(), u"DMInboxScreen"_s);
+        QTest::qWait(400);
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_COMPARE(AppNavigator::instance().depth(), 1);
+        QVERIFY(talk->property("isTextInputMode").toBool());
+
+        // Back on the talk tab the field takes the keyboard again.
+        QTRY_VERIFY(!shell.stack->property("busy").toBool());
+        shell.click(itemByName(shell.homeRoot(), u"tab0"_s));
+        QTRY_VERIFY(field->hasActiveFocus());
     }
 
 private:
