@@ -72,15 +72,6 @@ ApplicationWindow {
         anchors.fill: parent
         // Only pops the view made by itself (a page's own back button).
         onDepthChanged: if (!window.draining && window.pendingOperations.length === 0) AppNavigator.reportDepth(depth)
-        // A page entering without its transition (or one cut short) must
-        // still end fully shown in place.
-        onBusyChanged: if (!busy) settle()
-        function settle() {
-            if (currentItem) {
-                currentItem.opacity = 1
-                currentItem.x = 0
-            }
-        }
     }
 
     // Requests run one after another outside the view's own updates, so a
@@ -98,6 +89,8 @@ ApplicationWindow {
         for (const operation of operations)
             operation()
         draining = false
+        // Operations without a transition end here, not in a busy change.
+        pages.settlePages()
     }
 
     Connections {
@@ -111,10 +104,6 @@ ApplicationWindow {
                 if (presentation === "drawer") {
                     // A panel over the route below, which stays in sight.
                     pages.push(component, args, StackView.Immediate)
-                    pages.settle()
-                    const below = pages.get(pages.depth - 2)
-                    if (below)
-                        below.visible = true
                 } else {
                     pages.push(component, args)
                 }
@@ -134,7 +123,6 @@ ApplicationWindow {
                     return
                 if (pages.depth === 0) {
                     pages.push(component, args, StackView.Immediate)
-                    pages.settle()
                 } else {
                     pages.replace(null, component, args)
                 }
@@ -164,6 +152,8 @@ ApplicationWindow {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Holds the keyboard too: nothing under it acts while it shows.
+        focus: true
         closePolicy: Popup.NoAutoClose
         background: Rectangle { radius: 16; color: TovanaTheme.cardBg }
         contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }

@@ -6,8 +6,8 @@ import Tovana.Chat
 import Tovana.Frame
 
 // The desktop camera dialog: the live camera, one photo, "Cancel". A tap
-// outside does not close it. `captured` carries the written JPEG file;
-// `cancelled` means no picture.
+// outside does not close it; Escape cancels like "Cancel". `captured`
+// carries the written JPEG file; `cancelled` means no picture.
 Popup {
     id: root
     objectName: "cameraCaptureDialog"
@@ -21,6 +21,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
+    // Takes the keyboard while open, so keys never reach the page under it.
+    focus: true
     width: 480
     height: 440
     x: parent ? Math.round((parent.width - width) / 2) : 0
@@ -53,6 +55,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 12
+        focus: true
+        Keys.onEscapePressed: controller.cancel()
 
         // The camera view, cropped to fill.
         Rectangle {

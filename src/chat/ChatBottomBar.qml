@@ -12,6 +12,9 @@ Item {
 
     property QtObject chatState: null
     property bool isTextInputMode: chatState ? chatState.isTextInputMode : false
+    // False while the chat page is out of sight (another tab, or a page or
+    // panel over it): the message field then leaves the keyboard alone.
+    property bool inFront: true
     readonly property alias inputBar: inputBar
     readonly property alias voiceBar: voiceBar
 
@@ -59,7 +62,7 @@ Item {
             chatState: root.chatState
             hintText: "Type a message..."
             autofocus: true
-            active: root.isTextInputMode
+            active: root.isTextInputMode && root.inFront
         }
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Tovana.Frame
 
 // A modal sheet rising from the bottom of the window with a drag handle;
-// a tap outside closes it.
+// a tap outside or Escape closes it. It takes the keyboard while open, so
+// keys never reach the page under it.
 T.Popup {
     id: root
 
@@ -12,6 +13,7 @@ T.Popup {
     parent: T.Overlay.overlay
     modal: true
     dim: true
+    focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     width: parent ? Math.min(parent.width, 560) : 400
     x: parent ? (parent.width - width) / 2 : 0

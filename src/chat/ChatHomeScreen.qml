@@ -16,6 +16,20 @@ Item {
     property ChatHomeState chatState: ownState
     // Opening the session waits until the host has set the arguments.
     property bool startOnLoad: true
+    // The page is the one in sight; the host clears it on another tab or
+    // under another page. Out of sight, the hidden message field gives up
+    // the keyboard so keys reach what is shown.
+    property bool inFront: true
+    onInFrontChanged: {
+        if (inFront)
+            return
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (item === root) {
+                root.Window.contentItem.forceActiveFocus()
+                return
+            }
+        }
+    }
 
     readonly property bool isTextInputMode: chatState ? chatState.isTextInputMode : false
     readonly property bool isVoiceMode: chatState ? chatState.isVoiceMode : false
@@ -132,6 +146,8 @@ Item {
                 onLoaded: {
                     if ("chatState" in item)
                         item.chatState = Qt.binding(function() { return root.chatState })
+                    if ("inFront" in item)
+                        item.inFront = Qt.binding(function() { return root.inFront })
                 }
             }
         }
@@ -171,6 +187,7 @@ Item {
 
     BaseDialog {
         id: deleteDialog
+        objectName: "deleteDialog"
         property var bubbleId
         title: "Delete Message"
         message: "Are you sure you want to delete this message?"

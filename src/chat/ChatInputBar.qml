@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tovana.Chat
 import Tovana.Frame
 
@@ -30,9 +31,16 @@ Item {
     implicitWidth: 420
     implicitHeight: card.implicitHeight + 24
 
+    // The field keeps the keyboard on the desktop, but never takes it from
+    // an open dialog or sheet: that one gives it back when it closes.
     function focusField() {
-        if (root.active)
-            field.forceActiveFocus()
+        if (!root.active)
+            return
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (item === root.T.Overlay.overlay)
+                return
+        }
+        field.forceActiveFocus()
     }
 
     ChatInputBarController {

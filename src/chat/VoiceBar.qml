@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tovana.Chat
 import Tovana.Frame
 
@@ -12,6 +13,7 @@ Item {
     property QtObject chatState: null
     property bool isRecording: chatState ? chatState.isVoiceMode : false
     property bool isProcessing: chatState ? chatState.isTranscribing : false
+    property bool voiceInputAvailable: chatState ? chatState.isVoiceInputAvailable : true
     readonly property alias controller: controller
 
     signal attachment()
@@ -25,6 +27,7 @@ Item {
         id: controller
         isRecording: root.isRecording
         isTranscribing: root.isProcessing
+        voiceInputAvailable: root.voiceInputAvailable
         onMicTapped: {
             root.micTap()
             if (root.chatState)
@@ -60,6 +63,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             micState: controller.micState
             pulseActive: controller.pulseActive
+            available: controller.voiceInputAvailable || micState !== "mic"
             onTap: controller.tapMic()
         }
 
@@ -123,10 +127,13 @@ Item {
         readonly property color pink: "#EC5C9A"
         readonly property bool recording: micState === "stop"
         readonly property bool transcribing: micState === "transcribing"
+        // Without a microphone the button shows disabled and says why.
+        property bool available: true
         signal tap()
 
         width: size
         height: size
+        opacity: available ? 1 : 0.4
 
         SequentialAnimation {
             id: pulseAnimation
@@ -163,7 +170,7 @@ Item {
             color: micButton.transcribing ? micButton.pink : micButton.recording ? TovanaTheme.danger : "white"
             border.width: micButton.micState === "mic" ? 2 : 3
             border.color: micButton.micState === "mic" ? TovanaTheme.brand : "white"
-            scale: micArea.pressed ? 0.95 : 1
+            scale: micArea.pressed && micButton.available ? 0.95 : 1
             Behavior on color { ColorAnimation { duration: 300 } }
             Behavior on scale { NumberAnimation { duration: 120 } }
 
@@ -215,11 +222,15 @@ Item {
         }
         MouseArea {
             id: micArea
+            objectName: "micArea"
             anchors.fill: parent
             hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
+            cursorShape: micButton.available ? Qt.PointingHandCursor : Qt.ArrowCursor
             onClicked: micButton.tap()
         }
+        ToolTip.visible: !micButton.available && micArea.containsMouse
+        ToolTip.text: "No microphone found. Connect one to talk by voice."
+        ToolTip.delay: 300
     }
 
     // Cross-fades over 300 ms; the incoming content grows from 0.7 and turns

@@ -19,6 +19,7 @@
 #include "foundation/toast_hub.h"
 #include "frame/app_navigator.h"
 #include "platform/app_lifecycle.h"
+#include "platform/audio_input_devices.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "voice/char_alignment.h"
@@ -126,7 +127,10 @@ bool isWaitingBubble(const ChatDisplayMessagesResponse &bubble)
 
 ChatHomeState::ChatHomeState(QObject *parent)
     : QObject(parent)
+    , _audioInputs(AudioInputDevices::instance())
 {
+    connect(_audioInputs.get(), &AudioInputDevices::availabilityChanged, this,
+            &ChatHomeState::voiceInputAvailabilityChanged);
     ChatSessionCreator::Host host;
     host.isMounted = [this] { return mounted(); };
     host.setState = [this](const std::function<void()> &change) { setState(change); };
@@ -686,6 +690,11 @@ void ChatHomeState::closeTextInputMode()
         setState([this] { _isTextInputMode = false; });
 }
 
+bool ChatHomeState::isVoiceInputAvailable() const
+{
+    return _audioInputs->hasInput();
+}
+
 void ChatHomeState::toggleVoiceModeFromShortcut()
 {
     if (mounted())
@@ -697,6 +706,12 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
     QPointer<ChatHomeState> self(this);
     auto &recorder = VoiceRecordingService::instance();
     qCDebug(lcChatHome) << "Toggle voice mode, currently:" << _isVoiceMode;
+    // Without a microphone voice mode is not offered at all (the bar shows
+    // why), rather than failing to record.
+    if (!_isVoiceMode && !isVoiceInputAvailable()) {
+        qCDebug(lcChatHome) << "Voice mode not started: no audio input device";
+        co_return;
+    }
     Haptics::medium();
     if (_isVoiceMode) {
         setState([this] { _isVoiceMode = false; });

@@ -26,6 +26,8 @@
 
 namespace tovana {
 
+class AudioInputDevices;
+
 class ChatAnimationManager;
 class ChatTTSManager;
 class ChatRenderingIntegrationService;
@@ -46,6 +48,7 @@ class ChatHomeState : public QObject
     Q_PROPERTY(bool isGuest READ isGuest NOTIFY stateChanged)
     Q_PROPERTY(bool isTextInputMode READ isTextInputMode NOTIFY stateChanged)
     Q_PROPERTY(bool isVoiceMode READ isVoiceMode NOTIFY stateChanged)
+    Q_PROPERTY(bool isVoiceInputAvailable READ isVoiceInputAvailable NOTIFY voiceInputAvailabilityChanged)
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY stateChanged)
     Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY stateChanged)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
@@ -102,6 +105,8 @@ public:
     [[nodiscard]] bool isSessionCreated() const { return _creator->isSessionCreated; }
     [[nodiscard]] bool isTextInputMode() const { return _isTextInputMode; }
     [[nodiscard]] bool isVoiceMode() const { return _isVoiceMode; }
+    // A microphone to record from; voice mode does not start without one.
+    [[nodiscard]] bool isVoiceInputAvailable() const;
     [[nodiscard]] bool isTranscribing() const { return _isTranscribing; }
     [[nodiscard]] bool isLoadingHistory() const { return _isLoadingHistory; }
     [[nodiscard]] bool isNarrationEnabled() const { return _isNarrationEnabled; }
@@ -278,6 +283,7 @@ Q_SIGNALS:
     void progressiveRevealAdvanced(quint64 bubbleId);
     void deleteConfirmationRequested(quint64 bubbleId);
     void attachmentPickerRequested();
+    void voiceInputAvailabilityChanged();
     // Keep a newly revealed sentence in view: scroll to the end over durationMs.
     void revealScrollRequested(int durationMs);
 
@@ -330,6 +336,7 @@ private:
     bool _isTextInputMode = false;
     bool _sessionExpired = false; // told once; the screen closes for sign-in
     bool _isVoiceMode = false;
+    std::shared_ptr<AudioInputDevices> _audioInputs;
     bool _isTranscribing = false;
     bool _isLoadingHistory = false;
     bool _isNarrationEnabled = true;

@@ -36,8 +36,18 @@ void VoiceBarController::setTranscribing(bool on)
     Q_EMIT changed();
 }
 
+void VoiceBarController::setVoiceInputAvailable(bool available)
+{
+    if (_voiceInputAvailable == available)
+        return;
+    _voiceInputAvailable = available;
+    Q_EMIT changed();
+}
+
 void VoiceBarController::tapMic()
 {
+    if (!_voiceInputAvailable && !_recording)
+        return;
     Haptics::light();
     Q_EMIT micTapped();
 }

@@ -16,6 +16,8 @@ class VoiceBarController : public QObject
     Q_PROPERTY(bool isTranscribing READ isTranscribing WRITE setTranscribing NOTIFY changed)
     Q_PROPERTY(QString micState READ micState NOTIFY changed)
     Q_PROPERTY(bool pulseActive READ pulseActive NOTIFY changed)
+    // False without a microphone: the microphone button shows disabled.
+    Q_PROPERTY(bool voiceInputAvailable READ voiceInputAvailable WRITE setVoiceInputAvailable NOTIFY changed)
 
 public:
     static constexpr int kPulseMs = 450;
@@ -33,9 +35,12 @@ public:
     void setTranscribing(bool on);
     [[nodiscard]] QString micState() const { return micStateFor(_recording, _transcribing); }
     [[nodiscard]] bool pulseActive() const { return pulseActiveFor(_recording, _transcribing); }
+    [[nodiscard]] bool voiceInputAvailable() const { return _voiceInputAvailable; }
+    void setVoiceInputAvailable(bool available);
 
     // Taps: the haptic impact first, then the action. The microphone answers
-    // in every state, transcription included.
+    // in every state, transcription included, while there is a microphone;
+    // without one it does nothing unless a recording is to be stopped.
     Q_INVOKABLE void tapMic();
     Q_INVOKABLE void tapAdd();
     Q_INVOKABLE void tapKeyboard();
@@ -49,6 +54,7 @@ Q_SIGNALS:
 private:
     bool _recording = false;
     bool _transcribing = false;
+    bool _voiceInputAvailable = true;
 };
 
 } // namespace tovana

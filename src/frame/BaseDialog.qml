@@ -5,7 +5,8 @@ import Tovana.Frame
 // The app's modal dialog: an icon, a title, a message, optional content and
 // a column of actions, on a white card over a dark barrier that does not
 // close it. `show()` opens it; an action closes it through `done(result)`,
-// which reports `finished(result)`.
+// which reports `finished(result)`. It takes the keyboard while open, and
+// Escape closes it as an action answering nothing would.
 T.Popup {
     id: root
 
@@ -30,6 +31,7 @@ T.Popup {
     anchors.centerIn: parent
     modal: true
     dim: true
+    focus: true
     closePolicy: T.Popup.NoAutoClose
     margins: 32
     padding: 24
@@ -53,6 +55,8 @@ T.Popup {
 
     contentItem: Column {
         spacing: 0
+        focus: true
+        Keys.onEscapePressed: root.done(null)
 
         Loader {
             anchors.horizontalCenter: parent.horizontalCenter

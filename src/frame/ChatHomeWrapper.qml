@@ -38,6 +38,11 @@ Item {
         }
     }
 
+    // The talk page shows: its tab is current and nothing lies over the
+    // container.
+    readonly property bool talkInFront: controller.currentIndex === 0
+                                        && (root.StackView.view === null || root.StackView.status === StackView.Active)
+
     property real glow: 0
     property real shrink: 0
     NumberAnimation { id: glowAnimation; target: root; property: "glow"; duration: 200 }
@@ -104,6 +109,8 @@ Item {
                 onLoaded: {
                     item.sessionId = Qt.binding(function() { return controller.sessionId })
                     item.initialMessage = Qt.binding(function() { return controller.sessionMessage })
+                    if ("inFront" in item)
+                        item.inFront = Qt.binding(function() { return root.talkInFront })
                 }
             }
             TabLoader {

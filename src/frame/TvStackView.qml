@@ -12,6 +12,32 @@ StackView {
 
     background: Rectangle { color: TovanaTheme.brand }
 
+    // Panels (pages with `isPanel` set) come and go without a transition and
+    // leave the page below them in sight. An operation without a transition
+    // still jumps the transitions to their end (the page under a new panel
+    // ends faded out, and stays so when the panel goes), so once the stack is
+    // still, the top page and every page under a panel are put back in place
+    // and fully shown, and the pages hidden below them stay hidden.
+    function settlePages() {
+        if (busy)
+            return
+        let inSight = true
+        for (let i = depth - 1; i >= 0; --i) {
+            const item = get(i, StackView.DontLoad)
+            if (!item)
+                continue
+            if (inSight) {
+                item.opacity = 1
+                item.x = 0
+                item.visible = true
+            } else {
+                item.visible = false
+            }
+            inSight = inSight && item.isPanel === true
+        }
+    }
+    onBusyChanged: if (!busy) settlePages()
+
     pushEnter: Transition {
         ParallelAnimation {
             XAnimator { from: root.width; to: 0; duration: root.transitionDuration; easing.type: Easing.OutCubic }

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QQuickItem>
 #include <QWindow>
 
 Q_LOGGING_CATEGORY(lcHome, "tovana.frame.home")
@@ -70,6 +71,7 @@ void ChatHomeWrapperController::start()
     _started = true;
     _contacts.clear();
 
+    _routeDepth = std::max(1, AppNavigator::instance().depth());
     checkGuestMode();
     checkBanStatus();
 
@@ -415,14 +417,52 @@ void ChatHomeWrapperController::_closePickerRoute()
     _isFilePickerOpen = false;
 }
 
-bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool controlOrMetaHeld,
-                                               bool focusEditsText)
+bool ChatHomeWrapperController::_isCoveredByRoute() const
+{
+    return AppNavigator::instance().depth() > _routeDepth;
+}
+
+bool ChatHomeWrapperController::_handleEscape()
+{
+    if (shouldDebounce(LogicalKey::Escape))
+        return true;
+    // Only the top-most thing closes: a drawer, menu or page above the home
+    // container before anything of the page under it.
+    if (_isCoveredByRoute()) {
+        _isFilePickerOpen = false;
+        return AppNavigator::instance().maybePop();
+    }
+    if (_currentIndex == kProfileIndex) {
+        goBackFromProfile();
+        return true;
+    }
+    if (_currentIndex == 0 && _chatPage && _chatPageIsTextInputMode()) {
+        _invokeChatPage("closeTextInputMode");
+        return true;
+    }
+    if (_isFilePickerOpen) {
+        _isFilePickerOpen = false;
+        if (AppNavigator::instance().maybePop())
+            return true;
+    }
+    return AppNavigator::instance().maybePop();
+}
+
+bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool controlOrMetaHeld, KeyFocus focus)
 {
     if (phase != KeyPhase::Down)
         return false;
     if (KeyboardShortcutManager::instance().isSuspended())
         return false;
     if (isBanned())
+        return false;
+    // An open dialog or sheet owns the keyboard, Escape included: it closes
+    // itself, and nothing behind it may act.
+    if (focus == KeyFocus::Overlay)
+        return false;
+    // Typing keeps its keys: arrows move the cursor, letters, Space and Enter
+    // edit, the editing shortcuts work. Only Escape leaves the field's page.
+    if (focus == KeyFocus::EditingText && key != LogicalKey::Escape)
         return false;
 
     if (_currentIndex == 2 && _connectPage) {
@@ -433,20 +473,8 @@ bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool
             return true;
     }
 
-    if (key == LogicalKey::Escape) {
-        if (shouldDebounce(key))
-            return true;
-        if (_currentIndex == 0 && _chatPage && _chatPageIsTextInputMode()) {
-            _invokeChatPage("closeTextInputMode");
-            return true;
-        }
-        if (_isFilePickerOpen) {
-            _isFilePickerOpen = false;
-            if (AppNavigator::instance().maybePop())
-                return true;
-        }
-        return AppNavigator::instance().maybePop();
-    }
+    if (key == LogicalKey::Escape)
+        return _handleEscape();
 
     if (key == LogicalKey::ArrowLeft) {
         requestTab(_currentIndex > 0 ? _currentIndex - 1 : kTabCount - 1);
@@ -470,7 +498,7 @@ bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool
         return true;
     }
 
-    if (_currentIndex != 0 || !_chatPage || _chatPageIsTextInputMode() || focusEditsText)
+    if (_currentIndex != 0 || !_chatPage || _chatPageIsTextInputMode())
         return false;
 
     if (key == LogicalKey::Enter) {
@@ -511,15 +539,26 @@ bool ChatHomeWrapperController::eventFilter(QObject *watched, QEvent *event)
     const auto phase = event->type() == QEvent::KeyRelease ? KeyPhase::Up
                        : keyEvent->isAutoRepeat()          ? KeyPhase::Repeat
                                                            : KeyPhase::Down;
-    bool focusEditsText = false;
-    if (auto *focus = QGuiApplication::focusObject()) {
-        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
-        QCoreApplication::sendEvent(focus, &query);
-        focusEditsText = query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool();
+    auto focus = KeyFocus::Page;
+    if (auto *focusObject = QGuiApplication::focusObject()) {
+        // A popup's item always sits in the window's overlay layer,
+        // whichever item the popup was declared in.
+        for (auto *item = qobject_cast<QQuickItem *>(focusObject); item; item = item->parentItem()) {
+            if (item->inherits("QQuickOverlay")) {
+                focus = KeyFocus::Overlay;
+                break;
+            }
+        }
+        if (focus == KeyFocus::Page) {
+            QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
+            QCoreApplication::sendEvent(focusObject, &query);
+            if (query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool())
+                focus = KeyFocus::EditingText;
+        }
     }
     const bool controlOrMeta = keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const auto key = LogicalKey::fromQtKey(keyEvent->key(), keyEvent->modifiers());
-    return handleKeyEvent(key, phase, controlOrMeta, focusEditsText);
+    return handleKeyEvent(key, phase, controlOrMeta, focus);
 }
 
 } // namespace tovana

@@ -60,6 +60,9 @@ class ChatHomeWrapperController : public QObject
     Q_PROPERTY(QObject *connectPage READ connectPage WRITE setConnectPage NOTIFY pagesChanged)
 public:
     enum class KeyPhase { Down, Repeat, Up };
+    // Where the keyboard focus lies when a key comes: on a page, in a text
+    // field being edited, or inside an open dialog or sheet.
+    enum class KeyFocus { Page, EditingText, Overlay };
 
     static constexpr int kTabCount = 4;
     static constexpr int kProfileIndex = 4;
@@ -91,7 +94,7 @@ public:
     Q_INVOKABLE void onAttachmentPickerClosed();
 
     // The shortcut handler; answers whether the key counts as handled.
-    bool handleKeyEvent(quint64 logicalKey, KeyPhase phase, bool controlOrMetaHeld, bool focusEditsText);
+    bool handleKeyEvent(quint64 logicalKey, KeyPhase phase, bool controlOrMetaHeld, KeyFocus focus);
     // True when the press is to be ignored.
     bool shouldDebounce(quint64 logicalKey);
 
@@ -141,6 +144,8 @@ private:
     void _setTabIndex(int index);
     void _track(const QString &event, const QVariantMap &properties);
     bool _chatPageIsTextInputMode() const;
+    bool _isCoveredByRoute() const;
+    bool _handleEscape();
     bool _invokeChatPage(const char *method);
     void _closePickerRoute();
 
@@ -159,6 +164,8 @@ private:
     QHash<quint64, qint64> _lastKeyPressTimes;
     bool _isFilePickerOpen = false;
     bool _started = false;
+    // The navigator's depth with the home container on top.
+    int _routeDepth = 1;
 };
 
 } // namespace tovana

@@ -44,6 +44,8 @@ T.Popup {
 
     contentItem: Flickable {
         clip: true
+        // Escape from any field closes the dialog as its close button does.
+        Keys.onEscapePressed: root.controller.requestClose()
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds

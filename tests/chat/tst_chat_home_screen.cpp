@@ -17,6 +17,7 @@
 #include "frame/app_navigator.h"
 #include "platform/analytics_sink.h"
 #include "platform/app_lifecycle.h"
+#include "platform/audio_input_devices.h"
 #include "platform/audio_player.h"
 #include "platform/audio_recorder.h"
 #include "platform/connectivity.h"
@@ -49,6 +50,7 @@ class TestChatHomeScreen : public QObject
     std::unique_ptr<ManualClockGuard> _clock;
     std::shared_ptr<RecordingAnalyticsSink> _analytics;
     std::shared_ptr<FakeMicrophonePermission> _permission;
+    std::shared_ptr<FakeAudioInputDevices> _inputs;
     QPointer<FakeAudioRecorder> _recorder;
     bool _recorderStartFails = false;
     std::unique_ptr<ChatHomeState> _state;
@@ -154,6 +156,8 @@ private Q_SLOTS:
         });
         _permission = std::make_shared<FakeMicrophonePermission>();
         MicrophonePermission::setInstance(_permission);
+        _inputs = std::make_shared<FakeAudioInputDevices>(true);
+        AudioInputDevices::setInstance(_inputs);
         TTSService::resetClassStateForTesting();
         VoiceRecordingService::resetForTesting();
         SpeechServiceConfig::setSpeechToTextOriginForTesting((**_backend).origin());
@@ -176,6 +180,7 @@ private Q_SLOTS:
         AudioPlayer::setFactory(nullptr);
         AudioRecorder::setFactory(nullptr);
         MicrophonePermission::setInstance(nullptr);
+        AudioInputDevices::setInstance(nullptr);
         SpeechServiceConfig::setSpeechToTextOriginForTesting({});
         AppLifecycle::instance().report(AppLifecycle::State::Resumed);
         _identity.reset();
@@ -443,6 +448,29 @@ private Q_SLOTS:
         state.toggleVoiceModeFromShortcut();
         QVERIFY(pump([&] { return VoiceRecordingService::instance().isRecording(); }));
         QVERIFY(state.isTextInputMode());
+        QVERIFY(state.isVoiceMode());
+    }
+
+    void voiceModeWaitsForAMicrophone()
+    {
+        _inputs->setHasInput(false);
+        auto &state = open();
+        QVERIFY(pump([&] { return state.isVoiceInitialized; }));
+        QVERIFY(!state.isVoiceInputAvailable());
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        QSignalSpy availability(&state, &ChatHomeState::voiceInputAvailabilityChanged);
+        // The Space shortcut and the microphone button both come here.
+        state.toggleVoiceModeFromShortcut();
+        pump([] { return false; }, 50);
+        QVERIFY(!state.isVoiceMode());
+        QVERIFY(toasts.isEmpty());
+        QVERIFY(!_recorder || _recorder->startCalls == 0);
+
+        _inputs->setHasInput(true);
+        QCOMPARE(availability.size(), 1);
+        QVERIFY(state.isVoiceInputAvailable());
+        state.toggleVoiceModeFromShortcut();
+        QVERIFY(pump([&] { return _recorder && _recorder->isRecording(); }));
         QVERIFY(state.isVoiceMode());
     }
 

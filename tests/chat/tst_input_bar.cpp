@@ -43,12 +43,14 @@ class FakeChatState : public QObject
     Q_PROPERTY(bool isTextInputMode MEMBER isTextInputMode NOTIFY changed)
     Q_PROPERTY(bool isVoiceMode MEMBER isVoiceMode NOTIFY changed)
     Q_PROPERTY(bool isTranscribing MEMBER isTranscribing NOTIFY changed)
+    Q_PROPERTY(bool isVoiceInputAvailable MEMBER isVoiceInputAvailable NOTIFY changed)
 public:
     QString inputText;
     QString pendingImagePath;
     bool isTextInputMode = false;
     bool isVoiceMode = false;
     bool isTranscribing = false;
+    bool isVoiceInputAvailable = true;
     QStringList calls;
 
     Q_INVOKABLE void send() { calls << u"send"_s; }
@@ -279,6 +281,27 @@ private Q_SLOTS:
         clickItem(qml.window(), findItem(root, u"keyboardButton"_s));
         QCOMPARE(state.calls, (QStringList{u"picker"_s, u"toggleVoice"_s, u"toggleVoice"_s, u"toggleTextInput"_s}));
         QCOMPARE(micTaps.size(), 2);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    void microphoneIsOfferedOnlyWithAnInputDevice()
+    {
+        FakeChatState state;
+        state.isVoiceInputAvailable = false;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.Chat"_s, u"VoiceBar"_s, {{u"width"_s, 420}, {u"chatState"_s, QVariant::fromValue(&state)}},
+            u"voice_bar_without_microphone"_s));
+        QVERIFY(root);
+        auto *mic = findItem(root, u"micButton"_s);
+        QVERIFY(mic->opacity() < 1);
+        clickItem(qml.window(), mic);
+        QVERIFY(state.calls.isEmpty());
+        // A microphone plugged in brings the button back.
+        state.set([&] { state.isVoiceInputAvailable = true; });
+        QCOMPARE(mic->opacity(), 1.0);
+        clickItem(qml.window(), mic);
+        QCOMPARE(state.calls, QStringList{u"toggleVoice"_s});
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 

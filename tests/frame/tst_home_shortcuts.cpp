@@ -11,6 +11,7 @@ using namespace tovana;
 using namespace tovana::test;
 using namespace Qt::StringLiterals;
 using Phase = ChatHomeWrapperController::KeyPhase;
+using Focus = ChatHomeWrapperController::KeyFocus;
 
 // The chat page's state as the shortcuts reach it.
 class FakeChatPage : public QObject
@@ -66,9 +67,9 @@ class TestHomeShortcuts : public QObject
             controller.setChatPage(&chat);
             controller.setConnectPage(&connect);
         }
-        bool press(quint64 key, bool control = false, bool editing = false)
+        bool press(quint64 key, bool control = false, Focus focus = Focus::Page)
         {
-            return controller.handleKeyEvent(key, Phase::Down, control, editing);
+            return controller.handleKeyEvent(key, Phase::Down, control, focus);
         }
         FakeIdentityGuard identity;
         ChatHomeWrapperController controller;
@@ -112,8 +113,7 @@ private Q_SLOTS:
         QCOMPARE(home.controller.currentIndex(), 3);
         QVERIFY(home.press(LogicalKey::ArrowRight));
         QCOMPARE(home.controller.currentIndex(), 0);
-        // Arrows work while a text field has the focus.
-        QVERIFY(home.press(LogicalKey::ArrowRight, false, true));
+        QVERIFY(home.press(LogicalKey::ArrowRight));
         QCOMPARE(home.controller.currentIndex(), 1);
 
         home.controller.onAvatarTapped();
@@ -153,8 +153,8 @@ private Q_SLOTS:
         FreshStores stores;
         ShellFixture shell;
         Home home;
-        QVERIFY(!home.controller.handleKeyEvent(LogicalKey::ArrowLeft, Phase::Repeat, false, false));
-        QVERIFY(!home.controller.handleKeyEvent(LogicalKey::ArrowLeft, Phase::Up, false, false));
+        QVERIFY(!home.controller.handleKeyEvent(LogicalKey::ArrowLeft, Phase::Repeat, false, Focus::Page));
+        QVERIFY(!home.controller.handleKeyEvent(LogicalKey::ArrowLeft, Phase::Up, false, Focus::Page));
         auto &manager = KeyboardShortcutManager::instance();
         manager.suspendShortcuts();
         manager.suspendShortcuts();
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(home.press(LogicalKey::Space));
         // Nothing while a text field edits, or while text input is on.
         clock->advance(600);
-        QVERIFY(!home.press(LogicalKey::Enter, false, true));
+        QVERIFY(!home.press(LogicalKey::Enter, false, Focus::EditingText));
         home.chat.isTextInputMode = true;
         QVERIFY(!home.press(LogicalKey::Space));
         QVERIFY(home.press(LogicalKey::Escape));
@@ -217,6 +217,87 @@ private Q_SLOTS:
         home.controller.requestTab(1);
         clock->advance(600);
         QVERIFY(!home.press(LogicalKey::Enter));
+    }
+
+    void typingKeepsItsKeys_data()
+    {
+        QTest::addColumn<quint64>("key");
+        QTest::addColumn<bool>("control");
+        QTest::newRow("left") << quint64(LogicalKey::ArrowLeft) << false;
+        QTest::newRow("right") << quint64(LogicalKey::ArrowRight) << false;
+        QTest::newRow("control-f") << quint64(LogicalKey::KeyF) << true;
+        QTest::newRow("space") << quint64(LogicalKey::Space) << false;
+        QTest::newRow("enter") << quint64(LogicalKey::Enter) << false;
+        QTest::newRow("equal") << quint64(LogicalKey::Equal) << false;
+        QTest::newRow("control-a") << quint64('a') << true;
+        QTest::newRow("home") << LogicalKey::fromQtKey(Qt::Key_Home, {}) << false;
+    }
+    void typingKeepsItsKeys()
+    {
+        QFETCH(quint64, key);
+        QFETCH(bool, control);
+        FreshStores stores;
+        ShellFixture shell;
+        Home home(u"s-1"_s);
+        home.chat.isTextInputMode = true;
+        QVERIFY(!home.press(key, control, Focus::EditingText));
+        QCOMPARE(home.controller.currentIndex(), 0);
+        QCOMPARE(shell.pages(), QStringList{u"Home"_s});
+        QVERIFY(home.chat.calls.isEmpty());
+        // Escape still leaves the field's mode.
+        QVERIFY(home.press(LogicalKey::Escape, false, Focus::EditingText));
+        QCOMPARE(home.chat.calls, QStringList{u"close"_s});
+    }
+
+    void openOverlayOwnsTheKeyboard_data()
+    {
+        QTest::addColumn<quint64>("key");
+        QTest::addColumn<bool>("control");
+        QTest::newRow("escape") << quint64(LogicalKey::Escape) << false;
+        QTest::newRow("left") << quint64(LogicalKey::ArrowLeft) << false;
+        QTest::newRow("control-f") << quint64(LogicalKey::KeyF) << true;
+        QTest::newRow("enter") << quint64(LogicalKey::Enter) << false;
+    }
+    void openOverlayOwnsTheKeyboard()
+    {
+        QFETCH(quint64, key);
+        QFETCH(bool, control);
+        FreshStores stores;
+        ShellFixture shell;
+        Home home(u"s-1"_s);
+        AppNavigator::instance().push(u"SessionsDrawer"_s, {}, u"drawer"_s);
+        home.chat.isTextInputMode = true;
+        // A dialog over the drawer: nothing under it moves.
+        QVERIFY(!home.press(key, control, Focus::Overlay));
+        QCOMPARE(home.controller.currentIndex(), 0);
+        QCOMPARE(shell.pages(), (QStringList{u"Home"_s, u"SessionsDrawer"_s}));
+        QVERIFY(home.chat.calls.isEmpty());
+    }
+
+    void escapeClosesTheTopMostThingOnly()
+    {
+        FreshStores stores;
+        ManualClockGuard clock;
+        ShellFixture shell;
+        Home home(u"s-1"_s);
+        home.chat.isTextInputMode = true;
+        // The inbox opened over a talk page in text input mode closes first.
+        QVERIFY(home.press(LogicalKey::KeyF, true));
+        QVERIFY(home.press(LogicalKey::Escape));
+        QCOMPARE(shell.pages(), QStringList{u"Home"_s});
+        QVERIFY(home.chat.calls.isEmpty());
+        clock->advance(600);
+        QVERIFY(home.press(LogicalKey::Escape));
+        QCOMPARE(home.chat.calls, QStringList{u"close"_s});
+
+        // The profile page goes back to the tab it came from.
+        home.controller.requestTab(1);
+        home.controller.onAvatarTapped();
+        QCOMPARE(home.controller.currentIndex(), 4);
+        clock->advance(600);
+        QVERIFY(home.press(LogicalKey::Escape));
+        QCOMPARE(home.controller.currentIndex(), 1);
+        QCOMPARE(shell.pages(), QStringList{u"Home"_s});
     }
 
     void controlFOpensAnotherInboxPerAcceptedPress()

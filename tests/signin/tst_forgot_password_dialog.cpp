@@ -10,6 +10,7 @@
 #include "signin/forgot_password_dialog_controller.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -477,6 +478,11 @@ Window {
         controller->setBoxText(5, u"1"_s);
         QCOMPARE(button->property("isDisabled").toBool(), false);
 
+        // Escape from a code box closes it as its close button does.
+        box0->forceActiveFocus();
+        QTest::keyClick(helper.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(!controller->isOpen());
         dialog->setProperty("visible", false);
         QTRY_VERIFY(!dialog->property("opened").toBool());
         QVERIFY(!controller->isOpen());

@@ -1,0 +1,48 @@
+#include "audio_input_devices.h"
+
+#include <QLoggingCategory>
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+Q_LOGGING_CATEGORY(lcAudioInputs, "tovana.platform.audioinputs")
+
+namespace tovana {
+
+namespace {
+std::shared_ptr<AudioInputDevices> &installedDevices()
+{
+    static std::shared_ptr<AudioInputDevices> devices;
+    return devices;
+}
+} // namespace
+
+std::shared_ptr<AudioInputDevices> AudioInputDevices::instance()
+{
+    auto &devices = installedDevices();
+    if (!devices)
+        devices = std::make_shared<SystemAudioInputDevices>();
+    return devices;
+}
+
+void AudioInputDevices::setInstance(std::shared_ptr<AudioInputDevices> devices)
+{
+    installedDevices() = std::move(devices);
+}
+
+SystemAudioInputDevices::SystemAudioInputDevices(QObject *parent)
+    : AudioInputDevices(parent)
+    , _devices(new QMediaDevices(this))
+    , _hasInput(!QMediaDevices::audioInputs().isEmpty())
+{
+    qCInfo(lcAudioInputs) << "Audio input available:" << _hasInput;
+    connect(_devices, &QMediaDevices::audioInputsChanged, this, [this] {
+        const bool hasInput = !QMediaDevices::audioInputs().isEmpty();
+        if (hasInput == _hasInput)
+            return;
+        _hasInput = hasInput;
+        qCInfo(lcAudioInputs) << "Audio input available:" << _hasInput;
+        Q_EMIT availabilityChanged();
+    });
+}
+
+} // namespace tovana

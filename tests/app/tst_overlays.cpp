@@ -1,0 +1,226 @@
+// Every overlay of the signed-in screens, in the real root window: a drawer,
+// menu, sheet or dialog closed by Escape, by its veil or by its own button
+// closes just itself and leaves the page under it shown and answering.
+#include "fake_identity_client.h"
+#include "qml_load_helper.h"
+#include "task_probe.h"
+#include "test_backend.h"
+
+#include "foundation/storage_service.h"
+#include "frame/app_navigator.h"
+#include "frame/keyboard_shortcut_manager.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tovana;
+using namespace tovana::test;
+using namespace Qt::StringLiterals;
+
+class TestOverlays : public QObject
+{
+    Q_OBJECT
+
+    enum Closing { ByEscape, ByVeil, ByButton };
+
+    struct Shell
+    {
+        FreshStores stores;
+        TestBackend backend;
+        FakeIdentityGuard identity;
+        QmlLoadHelper helper;
+        QQuickWindow *window = nullptr;
+        QQuickItem *stack = nullptr;
+
+        QQuickItem *home() const { return stack ? itemByName(stack, u"homePages"_s) : nullptr; }
+        QQuickItem *talk() const { return stack ? itemByName(stack, u"chatHomeScreen"_s) : nullptr; }
+        QQuickItem *homeRoot() const
+        {
+            for (auto *item = home(); item; item = item->parentItem()) {
+                if (item->parentItem() == stack)
+                    return item;
+            }
+            return nullptr;
+        }
+        void click(QQuickItem *item, QPointF at = {-1, -1}) const
+        {
+            const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
+            QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(local).toPoint());
+        }
+        void clickWindow(QPoint at) const { QTest::mouseClick(window, Qt::LeftButton, {}, at); }
+    };
+
+    static bool open(QObject *popup) { return popup && popup->property("opened").toBool(); }
+
+    // The home container alone, fully shown in place, and taking a click.
+    static void verifyHomeUsable(Shell &shell)
+    {
+        QTRY_COMPARE(AppNavigator::instance().depth(), 1);
+        QTRY_COMPARE(shell.stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!shell.stack->property("busy").toBool());
+        auto *home = shell.homeRoot();
+        QVERIFY(home);
+        QVERIFY(home->isVisible());
+        QCOMPARE(home->opacity(), 1.0);
+        QCOMPARE(home->x(), 0.0);
+        auto *controller = home->property("controller").value<QObject *>();
+        QVERIFY(controller);
+        shell.click(itemByName(home, u"tab1"_s));
+        QTRY_COMPARE(controller->property("currentIndex").toInt(), 1);
+    }
+
+private Q_SLOTS:
+    void panelsCloseToTheHomePage_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("closing");
+        QTest::newRow("drawer by Escape") << u"drawerButton"_s << u"SessionsDrawer"_s << int(ByEscape);
+        QTest::newRow("drawer by its veil") << u"drawerButton"_s << u"SessionsDrawer"_s << int(ByVeil);
+        QTest::newRow("menu by Escape") << u"sideMenuButton"_s << u"SideNavigationScreen"_s << int(ByEscape);
+        QTest::newRow("menu by its veil") << u"sideMenuButton"_s << u"SideNavigationScreen"_s << int(ByVeil);
+        QTest::newRow("menu by its back button") << u"sideMenuButton"_s << u"SideNavigationScreen"_s << int(ByButton);
+    }
+    void panelsCloseToTheHomePage()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, page);
+        QFETCH(int, closing);
+        Shell shell;
+        QVERIFY(start(shell));
+
+        shell.click(itemByName(shell.homeRoot(), opener));
+        QTRY_COMPARE(AppNavigator::instance().topPage(), page);
+        QTRY_COMPARE(shell.stack->property("depth").toInt(), 2);
+        // The page stays in sight under the panel's veil.
+        QTRY_COMPARE(shell.homeRoot()->opacity(), 1.0);
+        QVERIFY(shell.homeRoot()->isVisible());
+        QTest::qWait(350); // the panel slides in
+
+        const bool drawer = page == u"SessionsDrawer"_s;
+        switch (closing) {
+        case ByEscape:
+            QTest::keyClick(shell.window, Qt::Key_Escape);
+            break;
+        case ByVeil:
+            shell.clickWindow(QPoint(drawer ? shell.window->width() - 20 : 20, shell.window->height() / 2));
+            break;
+        case ByButton:
+            shell.click(itemByName(shell.stack, u"menuBack"_s));
+            break;
+        }
+        verifyHomeUsable(shell);
+    }
+
+    void sheetsAndDialogsCloseToTheTalkPage_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<int>("closing");
+        QTest::newRow("picker by Escape") << u"attachmentPickerSheet"_s << int(ByEscape);
+        QTest::newRow("picker by its veil") << u"attachmentPickerSheet"_s << int(ByVeil);
+        QTest::newRow("camera by Escape") << u"cameraCaptureDialog"_s << int(ByEscape);
+        QTest::newRow("camera by Cancel") << u"cameraCaptureDialog"_s << int(ByButton);
+        QTest::newRow("message actions by Escape") << u"messageActionSheet"_s << int(ByEscape);
+        QTest::newRow("message actions by its veil") << u"messageActionSheet"_s << int(ByVeil);
+        QTest::newRow("delete dialog by Escape") << u"deleteDialog"_s << int(ByEscape);
+    }
+    void sheetsAndDialogsCloseToTheTalkPage()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(int, closing);
+        Shell shell;
+        QVERIFY(start(shell));
+        auto *talk = shell.talk();
+        QVERIFY(talk);
+        // Text input on: an Escape that reached the page would close it.
+        auto *chatState = talk->property("chatState").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(talk, "toggleTextInputMode"));
+        QTRY_VERIFY(talk->property("isTextInputMode").toBool());
+
+        QVERIFY(QMetaObject::invokeMethod(talk, "showAttachmentPickerFromShortcut"));
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = talk->findChild<QObject *>(u"attachmentPickerSheet"_s)) && open(picker));
+        QObject *popup = picker;
+        if (overlay != u"attachmentPickerSheet"_s) {
+            QVERIFY(QMetaObject::invokeMethod(picker, "close"));
+            QTRY_VERIFY(!picker->property("visible").toBool());
+            popup = overlay == u"cameraCaptureDialog"_s ? picker->property("cameraDialog").value<QObject *>()
+                                                        : talk->findChild<QObject *>(overlay);
+            QVERIFY(popup);
+            popup->setProperty("bubbleId", 1);
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        }
+        QTRY_VERIFY(open(popup));
+
+        switch (closing) {
+        case ByEscape:
+            QTest::keyClick(shell.window, Qt::Key_Escape);
+            break;
+        case ByVeil:
+            shell.clickWindow(QPoint(shell.window->width() / 2, 100));
+            break;
+        case ByButton:
+            shell.click(itemByName(popup->property("contentItem").value<QQuickItem *>(), u"cancelButton"_s));
+            break;
+        }
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        // Only the overlay closed.
+        QVERIFY(talk->property("isTextInputMode").toBool());
+        QVERIFY(chatState);
+        verifyHomeUsable(shell);
+    }
+
+    void keysReachWhatIsShown()
+    {
+        Shell shell;
+        QVERIFY(start(shell));
+        auto *talk = shell.talk();
+        QVERIFY(QMetaObject::invokeMethod(talk, "toggleTextInputMode"));
+        auto *field = itemByName(talk, u"messageField"_s);
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+
+        // Another tab: the hidden message field gives up the keyboard, so
+        // Control-F opens the inbox and Escape closes that, not the field.
+        shell.click(itemByName(shell.homeRoot(), u"tab2"_s));
+        QTRY_VERIFY(!field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(AppNavigator::instance().topPage(), u"DMInboxScreen"_s);
+        QTest::qWait(400);
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_COMPARE(AppNavigator::instance().depth(), 1);
+        QVERIFY(talk->property("isTextInputMode").toBool());
+
+        // Back on the talk tab the field takes the keyboard again.
+        QTRY_VERIFY(!shell.stack->property("busy").toBool());
+        shell.click(itemByName(shell.homeRoot(), u"tab0"_s));
+        QTRY_VERIFY(field->hasActiveFocus());
+    }
+
+private:
+    static bool start(Shell &shell)
+    {
+        shell.identity->signedIn = true;
+        TaskProbe<void> storage(StorageService::instance().init());
+        if (!storage.wait())
+            return false;
+        KeyboardShortcutManager::resetForTesting();
+        AppNavigator::resetForTesting();
+        auto *root = shell.helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
+        shell.window = qobject_cast<QQuickWindow *>(root);
+        if (!shell.window)
+            return false;
+        shell.stack = itemByName(shell.window->contentItem(), u"pages"_s);
+        // With a session the home container opens on the talk page.
+        AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
+        if (!QTest::qWaitFor([&] { return shell.talk() && !shell.stack->property("busy").toBool(); }, 5000))
+            return false;
+        auto *controller = shell.homeRoot()->property("controller").value<QObject *>();
+        QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0));
+        return QTest::qWaitFor([&] { return controller->property("currentIndex").toInt() == 0; }, 2000);
+    }
+};
+
+QTEST_MAIN(TestOverlays)
+#include "tst_overlays.moc"
