@@ -1,5 +1,6 @@
 #include "session_management_service.h"
 
+#include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
 
@@ -29,6 +30,17 @@ QString errorText(const std::exception &e)
 SessionManagementService::SessionManagementService()
     : _networkService(std::make_unique<NetworkService>())
 {
+    QObject::connect(&AuthBridgeEvents::instance(), &AuthBridgeEvents::cleared, &_context,
+                     [this] { _forgetActiveSession(); });
+}
+
+void SessionManagementService::_forgetActiveSession()
+{
+    if (!_activeSession)
+        return;
+    qCDebug(lcSessions).noquote() << u"The person's data was cleared; forgetting the active session"_s;
+    _activeSession.reset();
+    _notifyListeners();
 }
 
 SessionManagementService &SessionManagementService::instance()

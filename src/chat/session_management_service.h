@@ -4,6 +4,7 @@
 #include "network_service.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -56,6 +57,8 @@ private:
     void _cacheActiveSession(const ActiveSession &session);
     std::optional<ActiveSession> _loadCachedActiveSession();
     void _clearCachedActiveSession();
+    // The person's stored data was cleared: their session goes from memory too.
+    void _forgetActiveSession();
 
     struct Entry
     {
@@ -67,6 +70,8 @@ private:
     QList<Entry> _listeners;
     ListenerId _nextListenerId = 1;
     std::unique_ptr<NetworkService> _networkService;
+    // Ends the connection to the person-change signal with this manager.
+    QObject _context;
 };
 
 } // namespace tovana

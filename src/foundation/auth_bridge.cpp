@@ -47,6 +47,13 @@ QString AuthBridge::getUserId()
 void AuthBridge::clear()
 {
     cache() = {};
+    Q_EMIT AuthBridgeEvents::instance().cleared();
+}
+
+AuthBridgeEvents &AuthBridgeEvents::instance()
+{
+    static AuthBridgeEvents events;
+    return events;
 }
 
 } // namespace tovana

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -17,6 +18,22 @@ public:
     [[nodiscard]] static QString getUserId();
     // Forgets both cached values (sign-out: the next person never inherits the token).
     static void clear();
+};
+
+// Tells the chat package that the signed-in person's stored data was cleared
+// (a sign-out, or another person signing in without a restart), so that what
+// it keeps in memory for that person goes too.
+class AuthBridgeEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static AuthBridgeEvents &instance();
+
+Q_SIGNALS:
+    void cleared();
+
+private:
+    AuthBridgeEvents() = default;
 };
 
 } // namespace tovana

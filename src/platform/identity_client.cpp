@@ -1,5 +1,7 @@
 #include "identity_client.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -98,6 +100,24 @@ QCoro::Task<> UnconfiguredIdentityClient::deleteUser()
 {
     notConfigured();
     co_return;
+}
+
+AuthError authErrorOfServiceType(const QString &type)
+{
+    static const QHash<QString, AuthError> codes {
+        { u"UsernameExistsException"_s, AuthError::UsernameExists },
+        { u"UserNotFoundException"_s, AuthError::UserNotFound },
+        { u"UserNotConfirmedException"_s, AuthError::UserNotConfirmed },
+        { u"NotAuthorizedException"_s, AuthError::NotAuthorized },
+        { u"LimitExceededException"_s, AuthError::LimitExceeded },
+        { u"InvalidPasswordException"_s, AuthError::InvalidPassword },
+        { u"CodeMismatchException"_s, AuthError::CodeMismatch },
+        { u"ExpiredCodeException"_s, AuthError::ExpiredCode },
+        { u"InvalidParameterException"_s, AuthError::InvalidParameter },
+        { u"TooManyRequestsException"_s, AuthError::TooManyRequests },
+        { u"PasswordResetRequiredException"_s, AuthError::PasswordResetRequired },
+    };
+    return codes.value(type, AuthError::ServiceOther);
 }
 
 void IdentityServiceException::raise(const QString &type, const QString &message)

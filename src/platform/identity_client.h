@@ -11,27 +11,72 @@
 
 namespace tovana {
 
+// What kind of failure an AuthException is. Callers decide by this code,
+// never by the wording: the service words one refusal several ways depending
+// on its settings, and the client's own texts are diagnostics.
+enum class AuthError {
+    Other, // an identity-layer failure without a kind of its own
+    AlreadySignedIn, // a sign-in was asked for while a session is signed in
+    Unauthorized, // the session cannot be used (IdentityUnauthorizedException)
+    Cancelled, // the person closed the hosted sign-in page
+    Unreachable, // the service could not be reached
+    Unreadable, // the service's answer could not be read
+    // The service's own refusals, one per error type it names.
+    UsernameExists,
+    UserNotFound,
+    UserNotConfirmed,
+    NotAuthorized,
+    LimitExceeded,
+    InvalidPassword,
+    CodeMismatch,
+    ExpiredCode,
+    InvalidParameter,
+    TooManyRequests,
+    PasswordResetRequired,
+    ServiceOther, // a refusal of a type without a code of its own
+};
+
+// The code of the service's error type ("UsernameExistsException", ...);
+// ServiceOther for a type without one.
+[[nodiscard]] AuthError authErrorOfServiceType(const QString &type);
+
 // Errors raised by the identity service's client. AuthException is the
 // identity layer's authentication-error family; IdentityUnauthorizedException
 // its "unauthorized" member (not the backend's 401).
 class AuthException : public std::runtime_error
 {
 public:
-    explicit AuthException(const QString &message)
+    explicit AuthException(const QString &message, AuthError code = AuthError::Other)
         : std::runtime_error(message.toStdString())
         , _message(message)
+        , _code(code)
     {
     }
     [[nodiscard]] QString message() const { return _message; }
+    [[nodiscard]] AuthError code() const { return _code; }
+    // The error type the service named; empty when the service gave no verdict.
+    [[nodiscard]] QString serviceType() const { return _serviceType; }
+
+protected:
+    AuthException(const QString &message, AuthError code, const QString &serviceType)
+        : AuthException(message, code)
+    {
+        _serviceType = serviceType;
+    }
 
 private:
     QString _message;
+    AuthError _code;
+    QString _serviceType;
 };
 
 class IdentityUnauthorizedException : public AuthException
 {
 public:
-    using AuthException::AuthException;
+    explicit IdentityUnauthorizedException(const QString &message)
+        : AuthException(message, AuthError::Unauthorized)
+    {
+    }
 };
 
 // No usable answer from the identity service: it could not be reached (no
@@ -46,7 +91,7 @@ public:
     enum class Kind { Unreachable, Unreadable };
 
     IdentityTransportException(Kind kind, const QString &message)
-        : AuthException(message)
+        : AuthException(message, kind == Kind::Unreachable ? AuthError::Unreachable : AuthError::Unreadable)
         , _kind(kind)
     {
     }
@@ -64,17 +109,13 @@ class IdentityServiceException : public AuthException
 {
 public:
     IdentityServiceException(const QString &type, const QString &message)
-        : AuthException(message)
-        , _type(type)
+        : AuthException(message, authErrorOfServiceType(type), type)
     {
     }
-    [[nodiscard]] QString type() const { return _type; }
+    [[nodiscard]] QString type() const { return serviceType(); }
 
     // Raises the subclass that matches the service's error type.
     [[noreturn]] static void raise(const QString &type, const QString &message);
-
-private:
-    QString _type;
 };
 
 #define TOVANA_IDENTITY_ERROR(Name)                                                                                    \
@@ -103,7 +144,10 @@ TOVANA_IDENTITY_ERROR(PasswordResetRequiredException)
 class UserCancelledException : public AuthException
 {
 public:
-    using AuthException::AuthException;
+    explicit UserCancelledException(const QString &message)
+        : AuthException(message, AuthError::Cancelled)
+    {
+    }
 };
 
 struct AuthUserAttribute

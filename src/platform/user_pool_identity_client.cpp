@@ -454,7 +454,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
     requireConfigured();
     auto load = loadSession();
     if (co_await std::move(load))
-        throw AuthException(u"A user is already signed in."_s);
+        throw AuthException(u"A user is already signed in."_s, AuthError::AlreadySignedIn);
 
     qCDebug(lcIdentity) << "[Identity] Signing in with the secure remote password exchange";
     try {
@@ -521,7 +521,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provid
         throw AuthException(u"Hosted sign-in is not configured"_s);
     auto load = loadSession();
     if (co_await std::move(load))
-        throw AuthException(u"A user is already signed in."_s);
+        throw AuthException(u"A user is already signed in."_s, AuthError::AlreadySignedIn);
 
     QString origin = _webDomain.contains(u"://"_s) ? _webDomain : u"https://"_s + _webDomain;
     while (origin.endsWith(u'/'))

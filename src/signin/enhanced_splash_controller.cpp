@@ -1,6 +1,7 @@
 #include "enhanced_splash_controller.h"
 
 #include "post_auth_gate.h"
+#include "session_establisher.h"
 #include "signin_logging.h"
 
 #include "foundation/auth_api.h"
@@ -111,24 +112,9 @@ QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession()
         }
         previousToken = co_await SecureStore::instance().read(kUserTokenKey);
         tokenWritten = true;
-        co_await Preferences::instance().saveUserToken(session.tokens->idToken);
-
-        const auto attributes = co_await IdentityClient::instance().fetchUserAttributes();
-        std::optional<QString> sub;
-        std::optional<QString> email;
-        for (const auto &attribute : attributes) {
-            if (!sub && attribute.key == u"sub"_s)
-                sub = attribute.value;
-            if (!email && attribute.key == u"email"_s)
-                email = attribute.value;
-        }
-        if (!sub || !email) {
-            qCDebug(lcSignIn).noquote() << u"[Splash] Session lacks the user id or e-mail attribute"_s;
-        } else {
-            co_await Preferences::instance().saveUserId(*sub);
-            Preferences::instance().saveEmail(*email);
-            restored = true;
-        }
+        auto establish = SessionEstablisher::establish(session);
+        co_await std::move(establish);
+        restored = true;
     } catch (const std::exception &e) {
         qCDebug(lcSignIn).noquote() << u"[Splash] Credential restore failed: "_s + QString::fromUtf8(e.what());
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "forgot_password_dialog_controller.h"
 
+#include "auth_error_text.h"
 #include "signin_logging.h"
 
 #include "foundation/mixpanel_analytics_service.h"
@@ -18,8 +19,6 @@ namespace tovana {
 namespace {
 QString errorText(const std::exception &error)
 {
-    if (const auto *auth = dynamic_cast<const AuthException *>(&error))
-        return auth->message();
     return QString::fromUtf8(error.what());
 }
 } // namespace
@@ -237,22 +236,25 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
         _setBusy(false);
         _close();
         co_return;
-    } catch (const CodeMismatchException &) {
-        if (self) {
-            ToastHub::instance().showToast(u"Invalid verification code"_s, ToastHub::Type::Error);
-            _track(u"auth_password_reset_invalid_code"_s);
-        }
-    } catch (const InvalidPasswordException &) {
-        if (self) {
-            ToastHub::instance().showToast(u"Password does not meet requirements"_s, ToastHub::Type::Error);
-            _track(u"auth_password_reset_invalid_password"_s);
-        }
     } catch (const AuthException &error) {
         if (self) {
-            ToastHub::instance().showToast(error.message(), ToastHub::Type::Error);
-            QVariantMap properties;
-            properties.insert(u"error"_s, error.message());
-            _track(u"auth_password_reset_auth_error"_s, properties);
+            switch (error.code()) {
+            case AuthError::CodeMismatch:
+                ToastHub::instance().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
+                _track(u"auth_password_reset_invalid_code"_s);
+                break;
+            case AuthError::InvalidPassword:
+                ToastHub::instance().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
+                _track(u"auth_password_reset_invalid_password"_s);
+                break;
+            default: {
+                ToastHub::instance().showToast(error.message(), ToastHub::Type::Error);
+                QVariantMap properties;
+                properties.insert(u"error"_s, error.message());
+                _track(u"auth_password_reset_auth_error"_s, properties);
+                break;
+            }
+            }
         }
     } catch (const std::exception &error) {
         if (self) {

@@ -13,18 +13,21 @@
 
 #include <QCoroTask>
 
-#include <exception>
-#include <optional>
-
 namespace tovana {
 
-class AuthException;
+class AuthFlowStatus;
+class CodeVerification;
+class EmailForm;
+class SignInFlow;
+class SignUpFlow;
 
 // The state and actions of UnifiedAuthFlow.qml, the e-mail part of the
-// sign-in screen: the e-mail step with its account lookup, the password step
-// (sign-in), the sign-up step, the e-mail code confirmation and biometric
-// unlock. The host owns the mode and the chosen address: the flow asks for a
-// change through modeChange and reports a finished sign-in through success.
+// sign-in screen. A façade over the flow's parts: the form (EmailForm), the
+// sign-in side with the account lookup and biometric unlock (SignInFlow), the
+// sign-up side (SignUpFlow), the e-mail code (CodeVerification) and the shared
+// busy and error state (AuthFlowStatus). The host owns the mode and the
+// chosen address: the flow asks for a change through modeChange and reports
+// a finished sign-in through success.
 class UnifiedAuthFlowState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -57,10 +60,10 @@ class UnifiedAuthFlowState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QStringList emailSuggestions READ emailSuggestions CONSTANT)
 
     // The field messages of the last validation ("" when the field passed).
-    Q_PROPERTY(QString emailError READ emailError NOTIFY validationChanged)
-    Q_PROPERTY(QString passwordError READ passwordError NOTIFY validationChanged)
-    Q_PROPERTY(QString firstNameError READ firstNameError NOTIFY validationChanged)
-    Q_PROPERTY(QString lastNameError READ lastNameError NOTIFY validationChanged)
+    Q_PROPERTY(QString emailError READ emailError NOTIFY emailErrorChanged)
+    Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordErrorChanged)
+    Q_PROPERTY(QString firstNameError READ firstNameError NOTIFY firstNameErrorChanged)
+    Q_PROPERTY(QString lastNameError READ lastNameError NOTIFY lastNameErrorChanged)
 
     Q_PROPERTY(QString title READ title NOTIFY modeChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY modeChanged)
@@ -69,8 +72,6 @@ class UnifiedAuthFlowState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString passwordHint READ passwordHint NOTIFY modeChanged)
 
 public:
-    static inline const QString kLogTag = QStringLiteral("[UnifiedAuthFlow]");
-
     explicit UnifiedAuthFlowState(QObject *parent = nullptr);
     ~UnifiedAuthFlowState() override;
 
@@ -81,43 +82,43 @@ public:
     void componentComplete() override { initialize(); }
     void initialize();
 
-    [[nodiscard]] AuthMode mode() const { return _mode; }
+    [[nodiscard]] AuthMode mode() const;
     void setMode(AuthMode mode);
-    [[nodiscard]] QString modeName() const { return authModeName(_mode); }
-    [[nodiscard]] QString email() const { return _email; }
+    [[nodiscard]] QString modeName() const { return authModeName(mode()); }
+    [[nodiscard]] QString email() const;
     void setEmail(const QString &email);
 
-    [[nodiscard]] QString emailText() const { return _emailText; }
+    [[nodiscard]] QString emailText() const;
     void setEmailText(const QString &text);
-    [[nodiscard]] QString passwordText() const { return _passwordText; }
+    [[nodiscard]] QString passwordText() const;
     void setPasswordText(const QString &text);
-    [[nodiscard]] QString firstNameText() const { return _firstNameText; }
+    [[nodiscard]] QString firstNameText() const;
     void setFirstNameText(const QString &text);
-    [[nodiscard]] QString lastNameText() const { return _lastNameText; }
+    [[nodiscard]] QString lastNameText() const;
     void setLastNameText(const QString &text);
-    [[nodiscard]] QString referralCode() const { return _referralCode; }
+    [[nodiscard]] QString referralCode() const;
     void setReferralCode(const QString &code);
 
-    [[nodiscard]] bool isLoading() const { return _isLoading; }
-    [[nodiscard]] QString errorMessage() const { return _errorMessage.value_or(QString()); }
-    [[nodiscard]] bool hasError() const { return _errorMessage.has_value(); }
-    [[nodiscard]] bool biometricAvailable() const { return _biometricAvailable; }
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] QString errorMessage() const;
+    [[nodiscard]] bool hasError() const;
+    [[nodiscard]] bool biometricAvailable() const;
 
-    [[nodiscard]] PasswordRules passwordRules() const { return _rules; }
-    [[nodiscard]] bool hasMinLength() const { return _rules.hasMinLength; }
-    [[nodiscard]] bool hasUppercase() const { return _rules.hasUppercase; }
-    [[nodiscard]] bool hasLowercase() const { return _rules.hasLowercase; }
-    [[nodiscard]] bool hasNumber() const { return _rules.hasNumber; }
-    [[nodiscard]] bool hasSpecialChar() const { return _rules.hasSpecialChar; }
-    [[nodiscard]] bool showPasswordRules() const { return _mode == AuthMode::signup && !_passwordText.isEmpty(); }
+    [[nodiscard]] PasswordRules passwordRules() const;
+    [[nodiscard]] bool hasMinLength() const { return passwordRules().hasMinLength; }
+    [[nodiscard]] bool hasUppercase() const { return passwordRules().hasUppercase; }
+    [[nodiscard]] bool hasLowercase() const { return passwordRules().hasLowercase; }
+    [[nodiscard]] bool hasNumber() const { return passwordRules().hasNumber; }
+    [[nodiscard]] bool hasSpecialChar() const { return passwordRules().hasSpecialChar; }
+    [[nodiscard]] bool showPasswordRules() const;
 
-    [[nodiscard]] bool showEmailSuggestions() const { return _showEmailSuggestions; }
+    [[nodiscard]] bool showEmailSuggestions() const;
     [[nodiscard]] QStringList emailSuggestions() const;
 
-    [[nodiscard]] QString emailError() const { return _emailError; }
-    [[nodiscard]] QString passwordError() const { return _passwordError; }
-    [[nodiscard]] QString firstNameError() const { return _firstNameError; }
-    [[nodiscard]] QString lastNameError() const { return _lastNameError; }
+    [[nodiscard]] QString emailError() const;
+    [[nodiscard]] QString passwordError() const;
+    [[nodiscard]] QString firstNameError() const;
+    [[nodiscard]] QString lastNameError() const;
 
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString subtitle() const;
@@ -126,7 +127,7 @@ public:
     [[nodiscard]] QString passwordHint() const;
 
     // The address the open code dialog serves.
-    [[nodiscard]] QString verificationEmail() const { return _verificationEmail; }
+    [[nodiscard]] QString verificationEmail() const;
 
     // The submit action of the button and of the fields' submit key.
     Q_INVOKABLE void submit();
@@ -145,10 +146,6 @@ public:
 
     // The coroutines behind the actions (tests await them).
     QCoro::Task<> _handleSubmit();
-    QCoro::Task<> _handleEmailSubmit();
-    QCoro::Task<> _handleEmailLookup(QString email);
-    QCoro::Task<> _handleLogin();
-    QCoro::Task<> _handleSignup();
     QCoro::Task<> _verifyCode(QString code);
     QCoro::Task<> _resendVerificationCode();
     QCoro::Task<> _handleBiometricLogin();
@@ -157,8 +154,6 @@ public:
     // Runs the form's validators for the current mode and publishes their
     // messages; answers whether every field passed.
     bool validateForm();
-
-    [[nodiscard]] static QString _getAuthErrorMessage(const AuthException &error);
 
 Q_SIGNALS:
     void modeChanged();
@@ -174,6 +169,11 @@ Q_SIGNALS:
     void passwordRulesChanged();
     void showPasswordRulesChanged();
     void showEmailSuggestionsChanged();
+    void emailErrorChanged();
+    void passwordErrorChanged();
+    void firstNameErrorChanged();
+    void lastNameErrorChanged();
+    // Any of the four field messages changed.
     void validationChanged();
 
     // Asks the host for another mode; `email` is undefined when the host
@@ -190,45 +190,12 @@ Q_SIGNALS:
     void forgotPasswordDialogRequested(const QString &email);
 
 private:
-    void setLoading(bool loading);
-    void setErrorMessage(std::optional<QString> message);
-    void _updatePasswordValidation();
-    void _updateEmailDomainSuggestions();
-    void _revalidateShownMessages();
-    void _publishFieldMessages(const QString &emailError, const QString &passwordError, const QString &firstNameError,
-                               const QString &lastNameError);
-    void _handleAuthNextStep(const QString &nextStep);
-    void _showVerificationDialog(const QString &email);
-    void requestMode(AuthMode mode, std::optional<QString> email = std::nullopt);
-    // The host's address, or the field's text when the host has none.
-    [[nodiscard]] QString currentAddress() const;
-
-    QCoro::Task<> postVerificationSteps(QString address, QString password, QString firstName, QString lastName,
-                                        QString referralCode);
-    QCoro::Task<> postSignupLogin(QString address, QString password, QString firstName, QString lastName);
-
+    EmailForm *_form;
+    AuthFlowStatus *_status;
+    CodeVerification *_verification;
+    SignInFlow *_signIn;
+    SignUpFlow *_signUp;
     bool _initialized = false;
-    AuthMode _mode = AuthMode::initial;
-    QString _email;
-
-    QString _emailText;
-    QString _passwordText;
-    QString _firstNameText;
-    QString _lastNameText;
-    QString _referralCode;
-
-    bool _isLoading = false;
-    std::optional<QString> _errorMessage;
-    bool _biometricAvailable = false;
-    PasswordRules _rules;
-    bool _showEmailSuggestions = false;
-
-    QString _emailError;
-    QString _passwordError;
-    QString _firstNameError;
-    QString _lastNameError;
-
-    QString _verificationEmail;
 };
 
 } // namespace tovana

@@ -32,14 +32,6 @@ QCoro::Task<bool> sessionBelongsTo(QString address)
 
 } // namespace
 
-// The session's ID token; a session whose tokens are an error cannot give one.
-QString idTokenOf(const AuthSession &session)
-{
-    if (session.hasTokenError())
-        throw AuthException(session.tokensError.isEmpty() ? u"No tokens in the session"_s : session.tokensError);
-    return session.tokens->idToken;
-}
-
 QString attributeValue(const QList<AuthUserAttribute> &attributes, const QString &key)
 {
     for (const auto &attribute : attributes) {
@@ -47,15 +39,6 @@ QString attributeValue(const QList<AuthUserAttribute> &attributes, const QString
             return attribute.value;
     }
     return {};
-}
-
-std::optional<QString> subjectOf(const QList<AuthUserAttribute> &attributes)
-{
-    for (const auto &attribute : attributes) {
-        if (attribute.key == u"sub"_s)
-            return attribute.value;
-    }
-    return std::nullopt;
 }
 
 // Signs a session out when it belongs to another account; answers whether a
@@ -92,18 +75,6 @@ void track(const QString &event, const QVariantMap &properties)
 void toast(const QString &message, ToastHub::Type type)
 {
     ToastHub::instance().showToast(message, type);
-}
-
-// The error's own type name as the identity client renders it.
-QString errorTypeName(const AuthException &error)
-{
-    if (const auto *service = dynamic_cast<const IdentityServiceException *>(&error))
-        return service->type();
-    if (dynamic_cast<const IdentityUnauthorizedException *>(&error))
-        return u"IdentityUnauthorizedException"_s;
-    if (dynamic_cast<const UserCancelledException *>(&error))
-        return u"UserCancelledException"_s;
-    return u"AuthException"_s;
 }
 
 void navigateAfterPhoneVerification(PhoneVerificationController *screen)

@@ -2,6 +2,7 @@
 
 #include "name_utils.h"
 #include "post_auth_gate.h"
+#include "session_establisher.h"
 #include "signin_logging.h"
 
 #include "foundation/api_base_service.h"
@@ -56,11 +57,7 @@ QString typeOf(const std::exception &error)
 
 std::optional<QString> attribute(const QList<AuthUserAttribute> &attributes, const QString &key)
 {
-    for (const auto &a : attributes) {
-        if (a.key == key)
-            return a.value;
-    }
-    return std::nullopt;
+    return SessionEstablisher::attribute(attributes, key);
 }
 
 std::optional<QString> presentOrAbsent(const QString &text)
@@ -320,22 +317,10 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
         qCDebug(lcSignIn).noquote() << kTag + u"Restoring the stored session from the identity service"_s;
         std::optional<QString> restoreError;
         try {
-            if (session.hasTokenError())
-                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
-            co_await preferences.saveUserToken(session.tokens->idToken);
+            auto establish = SessionEstablisher::establish(session);
+            const auto account = co_await std::move(establish);
 
-            auto fetchAttributes = IdentityClient::instance().fetchUserAttributes();
-            const auto attributes = co_await std::move(fetchAttributes);
-            const auto sub = attribute(attributes, u"sub"_s);
-            const auto email = attribute(attributes, u"email"_s);
-            if (!sub || sub->isEmpty())
-                throw AuthException(u"The session has no \"sub\" attribute"_s);
-            if (!email || email->isEmpty())
-                throw AuthException(u"The session has no \"email\" attribute"_s);
-            co_await preferences.saveUserId(*sub);
-            preferences.saveEmail(*email);
-
-            const auto identities = attribute(attributes, u"identities"_s);
+            const auto identities = attribute(account.attributes, u"identities"_s);
             const bool isSocial = identities && !identities->isEmpty();
 
             analytics.track(u"auth_auto_login"_s,
@@ -403,20 +388,14 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
 
         auto fetch = IdentityClient::instance().fetchAuthSession(false);
         const auto session = co_await std::move(fetch);
-        if (!session.isSignedIn || session.hasTokenError())
+        if (!session.isSignedIn)
             throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
-        const auto idToken = session.tokens->idToken;
+        auto establish = SessionEstablisher::establish(session);
+        const auto account = co_await std::move(establish);
+        const auto &attributes = account.attributes;
+        const auto idToken = SessionEstablisher::idTokenOf(session);
+        const QString &userId = account.userId;
         qCDebug(lcSignIn).noquote() << kTag + u"ID token length: "_s + QString::number(idToken.size());
-        co_await preferences.saveUserToken(idToken);
-
-        auto fetchAttributes = IdentityClient::instance().fetchUserAttributes();
-        const auto attributes = co_await std::move(fetchAttributes);
-        const auto userId = attribute(attributes, u"sub"_s);
-        const auto email = attribute(attributes, u"email"_s);
-        if (!userId || userId->isEmpty())
-            throw AuthException(u"The user has no \"sub\" attribute"_s);
-        if (!email || email->isEmpty())
-            throw AuthException(u"The user has no \"email\" attribute"_s);
         const auto fullName = attribute(attributes, u"name"_s);
         const auto givenName = attribute(attributes, u"given_name"_s);
         const auto familyName = attribute(attributes, u"family_name"_s);
@@ -427,10 +406,8 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         if (!familyName)
             qCDebug(lcSignIn).noquote() << kTag + u"No \"family_name\" attribute"_s;
 
-        if (previousUserId && !previousUserId->isEmpty() && *previousUserId != *userId)
+        if (previousUserId && !previousUserId->isEmpty() && *previousUserId != userId)
             preferences.saveInTakeStatus(false);
-        co_await preferences.saveUserId(*userId);
-        preferences.saveEmail(*email);
 
         const auto resolved = NameUtils::resolveProviderName(givenName, familyName, fullName);
         auto firstName = presentOrAbsent(resolved.firstName);
@@ -452,7 +429,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         bool existing = false;
         try {
             UserService users;
-            auto probe = users.getUserData(QPointer<QObject>(self.data()), *userId, idToken);
+            auto probe = users.getUserData(QPointer<QObject>(self.data()), userId, idToken);
             const auto user = co_await std::move(probe);
             existing = true;
             StorageService::saveUserData(user);

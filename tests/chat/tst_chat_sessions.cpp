@@ -214,6 +214,28 @@ private Q_SLOTS:
         QCOMPARE(calls, QStringList{u"first"_s});
     }
 
+    // Nothing of one person's chat is sent for the next: when another person
+    // signs in without a restart, the session kept in memory goes with the
+    // stored one, and the listeners are told.
+    void anotherPersonsSignInDropsTheActiveSession()
+    {
+        auto &manager = SessionManagementService::instance();
+        QVERIFY(await(manager.createSession(u"hello"_s)));
+        int told = 0;
+        manager.addListener([&] { ++told; });
+
+        const auto otherToken = (**_backend).tokens().issue(u"sub-other"_s, u"other@example.com"_s);
+        (*_identity)->idToken = otherToken;
+        await(Preferences::instance().saveUserToken(otherToken));
+        QVERIFY(!manager.activeSession());
+        QVERIFY(!Preferences::instance().getActiveSession());
+        QCOMPARE(told, 1);
+
+        // Set up again for the new person, nothing of the previous one comes back.
+        await(manager.initialize());
+        QVERIFY(!manager.activeSession());
+    }
+
     void initializeLoadsCacheAndKeepsItOnFailure()
     {
         ManualClockGuard clock;

@@ -270,6 +270,12 @@ private Q_SLOTS:
         QVERIFY(again.wait());
         QVERIFY(again.failedWith<AuthException>());
         QVERIFY(again.errorText().contains(u"already signed in"_s));
+        try {
+            again.result();
+        } catch (const AuthException &error) {
+            // Callers take over the live session by this code, not by the words.
+            QCOMPARE(error.code(), AuthError::AlreadySignedIn);
+        }
     }
 
     void signUpConfirmAndSignIn()

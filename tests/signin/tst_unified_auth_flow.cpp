@@ -261,7 +261,7 @@ private Q_SLOTS:
         flow->setPasswordText(u"x"_s);
         identity().onSignIn = [this](const QString &, const QString &) -> SignInResult {
             liveSession(u"sub-ada"_s, u"ada@example.com"_s);
-            throw AuthException(u"A user is already signed in."_s);
+            throw AuthException(u"A user is already signed in."_s, AuthError::AlreadySignedIn);
         };
         QSignalSpy success(flow.get(), &UnifiedAuthFlowState::success);
         QVERIFY(run(flow->_handleSubmit()));
