@@ -50,6 +50,8 @@ T.Popup {
 
     contentItem: Flickable {
         clip: true
+        // Escape from any box closes the dialog as its close button does.
+        Keys.onEscapePressed: root.controller.requestClose()
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds

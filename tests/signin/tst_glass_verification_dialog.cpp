@@ -338,6 +338,13 @@ private Q_SLOTS:
         QTRY_VERIFY(box1->hasActiveFocus());
         QCOMPARE(box0->property("text").toString(), u"4"_s);
 
+        // Escape from a box asks to close, as the close button does.
+        auto *controller = qvariant_cast<GlassVerificationDialogController *>(dialog->property("controller"));
+        QVERIFY(controller);
+        QSignalSpy closeSpy(controller, &GlassVerificationDialogController::closeRequested);
+        QTest::keyClick(helper.window(), Qt::Key_Escape);
+        QCOMPARE(closeSpy.size(), 1);
+
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
