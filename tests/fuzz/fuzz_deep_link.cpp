@@ -38,6 +38,23 @@ HandedLinks &links()
     return *instance;
 }
 
+// Whether the service will ask the backend about this link's party: waiting
+// for an answer that never comes would cost a second per input.
+bool looksUpParty(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !DeepLinkService::isAcceptedScheme(url.scheme()))
+        return false;
+    const QString host = url.host().toLower();
+    if (host != DeepLinkService::webAppHost() && host != DeepLinkService::siteHost())
+        return false;
+    QStringList segments = url.path(QUrl::FullyDecoded).split(u'/');
+    if (!segments.isEmpty() && segments.constFirst().isEmpty())
+        segments.removeFirst();
+    return segments.size() == 2 && segments.at(0) == QStringLiteral("join")
+           && DeepLinkService::isValidShareCode(segments.at(1));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -52,9 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int served = backend().served();
     source.hand(text);
     // A party join looks the code up on the backend; let that answer land.
-    const QUrl url(text, QUrl::StrictMode);
-    const bool join = url.path().contains(QStringLiteral("join"));
-    fuzz::runUntil([&] { return backend().served() > served; }, join ? 1000 : 0);
+    fuzz::runUntil([&] { return backend().served() > served; }, looksUpParty(text) ? 1000 : 0);
     if (backend().served() > served)
         fuzz::processEventsFor(20);
     return 0;
