@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -452,7 +453,11 @@ void TTSService::processAlignmentData(const QJsonObject &alignment)
             throw FormatException(u"alignment entry of the wrong type"_s);
         const int start = int(std::trunc(s.toDouble() * 1000.0));
         const int end = int(std::trunc(e.toDouble() * 1000.0));
-        converted.append(CharAlignment{c.toString(), start, end - start});
+        // Two times that each fit can still be further apart than an int holds.
+        const qint64 duration = qint64(end) - qint64(start);
+        if (duration < std::numeric_limits<int>::min() || duration > std::numeric_limits<int>::max())
+            throw FormatException(u"alignment times too far apart"_s);
+        converted.append(CharAlignment{c.toString(), start, int(duration)});
     }
     _timing.setAlignments(std::move(converted));
 }

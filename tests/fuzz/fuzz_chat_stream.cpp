@@ -91,20 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     client->openStream(reply.data());
     tovana::fuzz::clock().settle();
 
+    // Each piece is read as it is pushed: the client listens to readyRead directly.
     qsizetype at = 0;
     qsizetype piece = 1;
     while (reply && at < body.size() && !client->isClosed()) {
         reply->push(body.mid(at, piece));
         at += piece;
         piece = piece % largestPiece + 1;
-        tovana::fuzz::clock().settle();
     }
     if (reply && (ending == 0 || ending == 1))
         reply->end(ending == 1);
     tovana::fuzz::clock().settle();
-    // The silence limit, and the pauses between speech chunks at the end.
-    for (int step = 0; step < 60 && !reported; ++step)
-        tovana::fuzz::clock().advance(1000);
+    // The pauses between speech chunks at the end, else the silence limit first.
+    auto &clock = tovana::fuzz::clock();
+    for (int step = 0; step < 20 && !reported; ++step)
+        clock.advance(ChatSSEManager::kChunkPauseMs);
+    if (!reported)
+        clock.advance(SSEClient::kInactivityTimeoutMs);
+    for (int step = 0; step < 20 && !reported; ++step)
+        clock.advance(ChatSSEManager::kChunkPauseMs);
 
     delete client;
     delete reply;

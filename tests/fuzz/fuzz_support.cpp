@@ -27,6 +27,9 @@ void setUp()
         qputenv(name, home.path().toUtf8());
     qputenv("TOVANA_SECURE_STORE", "memory");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plain event dispatcher: an input turns the event loop hundreds of
+    // times, and GLib's costs several times more per turn.
+    qputenv("QT_NO_GLIB", "1");
     static int argc = 1;
     static char name[] = "tovana-fuzz";
     static char *argv[] = {name, nullptr};
