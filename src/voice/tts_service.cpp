@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 

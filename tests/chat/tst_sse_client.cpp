@@ -54,8 +54,13 @@ private Q_SLOTS:
         _backend->http().clearRequests();
     }
     // The stand-in stays up to the end of the process: streams left open by
-    // the silence tests must not outlive it.
-    void cleanupTestCase() { (void)_backend.release(); }
+    // the silence tests must not outlive it. A static keeps it reachable, so
+    // the leak check of the sanitizer run does not take it for a leak.
+    void cleanupTestCase()
+    {
+        static TestBackend *volatile keptUntilExit = nullptr;
+        keptUntilExit = _backend.release();
+    }
 
     void sendsBodyAndStreamHeaders()
     {

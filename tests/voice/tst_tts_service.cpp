@@ -133,6 +133,28 @@ private Q_SLOTS:
         QCOMPARE(s.boundaries.first().alignments, dummy);
     }
 
+    void timesTooFarApartFallBackToDummyTiming()
+    {
+        // Each time fits in an int of milliseconds, their distance does not.
+        SpeechFixture f;
+        const QJsonObject alignment{{u"characters"_s, QJsonArray{u"H"_s, u"i"_s}},
+                                    {u"character_start_times_seconds"_s, QJsonArray{-2'000'000.0, 0.1}},
+                                    {u"character_end_times_seconds"_s, QJsonArray{2'000'000.0, 0.2}}};
+        f.backend.http().script("POST", kPath,
+                                standin::Response::json(QJsonObject{{u"audio_base64"_s, u"bXAz"_s},
+                                                                    {u"normalized_alignment"_s, alignment}}));
+        Speaker s;
+        TaskProbe<void> speak(s.tts->speak(u"Hi"_s));
+        QVERIFY(f.runUntil([&] { return speak.done(); }, 2000));
+        QCOMPARE(s.boundaries.size(), 1);
+        const auto &alignments = s.boundaries.first().alignments;
+        QCOMPARE(alignments.size(), 2);
+        for (const auto &a : alignments) {
+            QVERIFY(a.startTimeMs >= 0);
+            QVERIFY(a.durationMs >= 0);
+        }
+    }
+
     void unplayableAnswerCostsAnAttempt()
     {
         // JSON without audio: set as the source as it is, refused by the
