@@ -7,6 +7,7 @@
 #include "foundation/preferences.h"
 #include "foundation/user_api.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -70,7 +71,7 @@ void ChatHomeWrapperController::start()
     _started = true;
     _contacts.clear();
 
-    checkGuestMode();
+    detach(checkGuestMode(), lcHome());
     checkBanStatus();
 
     // Keys are watched only where there are windows; a plain core
@@ -347,7 +348,7 @@ QCoro::Task<> ChatHomeWrapperController::checkGuestMode()
 
 void ChatHomeWrapperController::checkBanStatus(bool forceRefresh)
 {
-    runBanCheck(forceRefresh);
+    detach(runBanCheck(forceRefresh), lcHome());
 }
 
 QCoro::Task<> ChatHomeWrapperController::runBanCheck(bool forceRefresh)
@@ -372,7 +373,7 @@ QCoro::Task<> ChatHomeWrapperController::runBanCheck(bool forceRefresh)
 
 void ChatHomeWrapperController::handleBannedLogout()
 {
-    [](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
+    detach([](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
         try {
             co_await Preferences::instance().clearAll();
             BanStatusService::instance().clearCache();
@@ -381,7 +382,7 @@ void ChatHomeWrapperController::handleBannedLogout()
         } catch (const std::exception &error) {
             qCDebug(lcHome).noquote() << u"[ChatHomeWrapper] Sign-out failed: "_s + QString::fromUtf8(error.what());
         }
-    }(QPointer<ChatHomeWrapperController>(this));
+    }(QPointer<ChatHomeWrapperController>(this)), lcHome());
 }
 
 bool ChatHomeWrapperController::shouldDebounce(quint64 logicalKey)

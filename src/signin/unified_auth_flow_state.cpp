@@ -12,6 +12,7 @@
 #include "foundation/storage_service.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_service.h"
+#include "platform/detach.h"
 #include "platform/identity_client.h"
 
 using namespace Qt::StringLiterals;
@@ -34,7 +35,7 @@ void UnifiedAuthFlowState::initialize()
     _initialized = true;
     if (!_email.isEmpty())
         setEmailText(_email);
-    _checkBiometricAvailability();
+    detach(_checkBiometricAvailability(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::setMode(AuthMode mode)
@@ -276,13 +277,13 @@ QString UnifiedAuthFlowState::currentAddress() const
 
 void UnifiedAuthFlowState::submit()
 {
-    _handleSubmit();
+    detach(_handleSubmit(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::passwordSubmitted()
 {
     if (_mode == AuthMode::password)
-        _handleSubmit();
+        detach(_handleSubmit(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::back()
@@ -299,17 +300,17 @@ void UnifiedAuthFlowState::biometricLogin()
 {
     if (_isLoading)
         return;
-    _handleBiometricLogin();
+    detach(_handleBiometricLogin(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::verifyCode(const QString &code)
 {
-    _verifyCode(code);
+    detach(_verifyCode(code), lcSignIn());
 }
 
 void UnifiedAuthFlowState::resendVerificationCode()
 {
-    _resendVerificationCode();
+    detach(_resendVerificationCode(), lcSignIn());
 }
 
 QCoro::Task<> UnifiedAuthFlowState::_handleSubmit()
