@@ -10,6 +10,7 @@
 #include "frame/deep_link_service.h"
 #include "frame/enhanced_notification_service.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/wakelock.h"
 
 #include <QGuiApplication>
@@ -45,11 +46,11 @@ AppRoot::~AppRoot()
 
 void AppRoot::initState()
 {
-    initializeAnalytics();
-    initializeAdjust();
-    initializeMetaSdk();
-    initializeNotificationService();
-    initializeUpdateChecker();
+    detach(initializeAnalytics(), lcRoot());
+    detach(initializeAdjust(), lcRoot());
+    detach(initializeMetaSdk(), lcRoot());
+    detach(initializeNotificationService(), lcRoot());
+    detach(initializeUpdateChecker(), lcRoot());
     initializeCallService();
     initializeDeepLinks();
 
@@ -106,7 +107,7 @@ QCoro::Task<> AppRoot::initializeMetaSdk()
 {
     try {
         co_await MetaSdkService::instance().initialize();
-        MetaSdkService::instance().setAdvertiserTracking();
+        detach(MetaSdkService::instance().setAdvertiserTracking(), lcRoot());
     } catch (const std::exception &error) {
         log(u"📊 Error initializing Meta SDK: "_s + QString::fromUtf8(error.what()));
     }
@@ -116,7 +117,7 @@ QCoro::Task<> AppRoot::initializeNotificationService()
 {
     try {
         co_await EnhancedNotificationService::instance().initialize();
-        installNotificationTapCallbacks();
+        installNotificationTapCallbacks(this);
         co_await EnhancedNotificationService::instance().initializeFirebaseMessaging();
         co_await NotificationService::instance().init();
         log(u"Notification services initialized"_s);
@@ -133,7 +134,7 @@ QCoro::Task<> AppRoot::initializeUpdateChecker()
         if (!self)
             co_return;
         Clock::instance().singleShot(2000, this, [self] {
-            [](QPointer<AppRoot> root) -> QCoro::Task<> {
+            detach([](QPointer<AppRoot> root) -> QCoro::Task<> {
                 try {
                     const auto result = co_await UpdateCheckerService::instance().forceCheckForUpdates();
                     if (result.hasUpdate && root)
@@ -141,7 +142,7 @@ QCoro::Task<> AppRoot::initializeUpdateChecker()
                 } catch (const std::exception &error) {
                     log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
                 }
-            }(self);
+            }(self), lcRoot());
         });
     } catch (const std::exception &error) {
         log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));

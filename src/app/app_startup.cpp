@@ -17,6 +17,7 @@
 #include "frame/activity_monitor.h"
 #include "frame/frame_setup.h"
 #include "frame/past_sessions_provider.h"
+#include "platform/detach.h"
 #include "platform/identity_client.h"
 #include "platform/network_manager.h"
 #include "platform/user_pool_identity_client.h"
@@ -61,7 +62,7 @@ void AppStartup::run(QQmlApplicationEngine &engine)
 {
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    runSequence(&engine);
+    detach(runSequence(&engine), lcStartup());
 }
 
 QCoro::Task<> AppStartup::runSequence(QQmlApplicationEngine *engine)

@@ -1,13 +1,11 @@
 #include "active_session.h"
 
-#include "json_reading.h"
+#include "foundation/json_read.h"
 #include "platform/clock.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
-
-using namespace json_reading;
 
 namespace {
 
@@ -34,7 +32,7 @@ std::optional<QDateTime> dateOf(const QJsonValue &value, const QString &key)
 {
     if (value.isNull())
         return std::nullopt;
-    const auto parsed = value.isString() ? parseIsoDateTime(value.toString()) : QDateTime();
+    const auto parsed = value.isString() ? JsonRead::isoDateTime(value.toString()) : QDateTime();
     if (!parsed.isValid())
         throw RecordTypeError(u"\"%1\" is not an ISO-8601 date"_s.arg(key));
     return parsed;
@@ -68,8 +66,8 @@ QJsonObject ActiveSession::toJson() const
     return QJsonObject{
         {u"session_id"_s, sessionId},
         {u"user_id"_s, userId},
-        {u"created_at"_s, isoText(createdAt)},
-        {u"updated_at"_s, updatedAt ? QJsonValue(isoText(*updatedAt)) : QJsonValue()},
+        {u"created_at"_s, JsonRead::isoText(createdAt)},
+        {u"updated_at"_s, updatedAt ? QJsonValue(JsonRead::isoText(*updatedAt)) : QJsonValue()},
         {u"is_active"_s, isActive},
         {u"metadata"_s, metadata ? QJsonValue(*metadata) : QJsonValue()},
     };

@@ -1,12 +1,10 @@
 #include "chat_display_messages_response.h"
 
-#include "json_reading.h"
+#include "foundation/json_read.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
-
-using json_reading::nullable;
 
 std::optional<double> ChatDisplayMessagesResponse::timestampMs() const
 {
@@ -18,16 +16,16 @@ std::optional<double> ChatDisplayMessagesResponse::timestampMs() const
 QJsonObject ChatDisplayMessagesResponse::toJson() const
 {
     return QJsonObject{
-        {u"message_text"_s, nullable(messageText)},
-        {u"responseText"_s, nullable(responseText)},
-        {u"timestamp"_s, nullable(timestamp)},
-        {u"hasAnimated"_s, nullable(hasAnimated)},
-        {u"assistant_message_id"_s, nullable(assistantMessageId)},
-        {u"status"_s, nullable(status)},
-        {u"thinking_text"_s, nullable(thinkingText)},
-        {u"full_text"_s, nullable(fullText)},
-        {u"message_id"_s, nullable(messageId)},
-        {u"session_id"_s, nullable(sessionId)},
+        {u"message_text"_s, JsonRead::orNull(messageText)},
+        {u"responseText"_s, JsonRead::orNull(responseText)},
+        {u"timestamp"_s, JsonRead::orNull(timestamp)},
+        {u"hasAnimated"_s, JsonRead::orNull(hasAnimated)},
+        {u"assistant_message_id"_s, JsonRead::orNull(assistantMessageId)},
+        {u"status"_s, JsonRead::orNull(status)},
+        {u"thinking_text"_s, JsonRead::orNull(thinkingText)},
+        {u"full_text"_s, JsonRead::orNull(fullText)},
+        {u"message_id"_s, JsonRead::orNull(messageId)},
+        {u"session_id"_s, JsonRead::orNull(sessionId)},
         {u"is_saved"_s, isSaved},
     };
 }

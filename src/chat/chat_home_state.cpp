@@ -21,6 +21,7 @@
 #include "platform/app_lifecycle.h"
 #include "platform/audio_input_devices.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/haptics.h"
 #include "voice/char_alignment.h"
 #include "voice/chat_tts_manager.h"
@@ -182,8 +183,7 @@ ChatHomeState::~ChatHomeState()
 
 void ChatHomeState::startDetached(QCoro::Task<> task)
 {
-    // A started coroutine runs on after its task object is dropped.
-    Q_UNUSED(task);
+    detach(std::move(task), lcChatHome());
 }
 
 void ChatHomeState::setState(const std::function<void()> &change)
@@ -249,12 +249,11 @@ void ChatHomeState::setTtsService(TTSService *tts)
                 static const QList<ChatDisplayMessagesResponse> none;
                 return self ? self->chatsMessages : none;
             },
-            [self] { return self && self->_isNarrationEnabled; }, [self] { return self && self->mounted(); },
-            [self] {
-                if (self && self->mounted())
-                    Q_EMIT self->stateChanged();
-            },
-            *tts);
+            [self] { return self && self->_isNarrationEnabled; }, [self] { return self && self->mounted(); }, *tts);
+        connect(_ttsManager.get(), &ChatTTSManager::stateChanged, this, [this] {
+            if (mounted())
+                Q_EMIT stateChanged();
+        });
         _ttsManager->configureNarrationOptions(_textHighlightingEnabled, _progressiveRevealEnabled);
     }
 }
@@ -444,11 +443,7 @@ void ChatHomeState::dispose()
     _animationManager->dispose();
     auto &recorder = VoiceRecordingService::instance();
     if (isVoiceInitialized) {
-        recorder.onDurationUpdate = nullptr;
-        recorder.onTranscriptionComplete = nullptr;
-        recorder.onError = nullptr;
-        recorder.onRecordingStateChanged = nullptr;
-        recorder.onProcessingStateChanged = nullptr;
+        disconnect(&recorder, nullptr, this, nullptr);
         recorder.dispose();
     }
 }
@@ -473,19 +468,10 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
                                     {u"entry_method"_s, u"text"_s},
                                     {u"has_initial_message"_s, !arguments.sessionMessage.isEmpty()}});
     if (!_tts) {
-        _ownedTts = std::make_unique<TTSService>(
-            [self](const ChunkBoundary &boundary) {
-                if (self)
-                    self->onNarrationBoundary(boundary);
-            },
-            [self](const AudioPlayer::State &state) {
-                if (self)
-                    self->onPlayerStateChange(state);
-            },
-            [self](qint64 position) {
-                if (self)
-                    self->updateHighlighting(position);
-            });
+        _ownedTts = std::make_unique<TTSService>();
+        connect(_ownedTts.get(), &TTSService::narrationBoundary, this, &ChatHomeState::onNarrationBoundary);
+        connect(_ownedTts.get(), &TTSService::playerStateChanged, this, &ChatHomeState::onPlayerStateChange);
+        connect(_ownedTts.get(), &TTSService::timeUpdated, this, &ChatHomeState::updateHighlighting);
         setTtsService(_ownedTts.get());
     }
     loadDisplayPreferences();
@@ -779,27 +765,27 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     if (!self || !mounted())
         co_return;
     setState([this] { isVoiceInitialized = true; });
-    recorder.onDurationUpdate = [self](int) {
-        if (self && self->mounted())
-            Q_EMIT self->stateChanged();
-    };
-    recorder.onTranscriptionComplete = [self](const QString &text) {
-        if (self)
-            self->onTranscriptionComplete(text);
-    };
-    recorder.onError = [self](const QString &text) {
+    // A second set-up must not answer every report twice.
+    disconnect(&recorder, nullptr, this, nullptr);
+    connect(&recorder, &VoiceRecordingService::durationUpdated, this, [this] {
+        if (mounted())
+            Q_EMIT stateChanged();
+    });
+    connect(&recorder, &VoiceRecordingService::transcriptionCompleted, this,
+            &ChatHomeState::onTranscriptionComplete);
+    connect(&recorder, &VoiceRecordingService::errorOccurred, this, [this](const QString &text) {
         qCWarning(lcChatHome).noquote() << text;
-        if (self && self->mounted() && !self->_isStartingRecording)
+        if (mounted() && !_isStartingRecording)
             ToastHub::instance().showToast(text, ToastHub::Type::Error);
-    };
-    recorder.onRecordingStateChanged = [self] {
-        if (self && self->mounted())
-            Q_EMIT self->stateChanged();
-    };
-    recorder.onProcessingStateChanged = [self] {
-        if (self && self->mounted())
-            self->setState([&] { self->_isTranscribing = VoiceRecordingService::instance().isProcessing(); });
-    };
+    });
+    connect(&recorder, &VoiceRecordingService::recordingStateChanged, this, [this] {
+        if (mounted())
+            Q_EMIT stateChanged();
+    });
+    connect(&recorder, &VoiceRecordingService::processingStateChanged, this, [this, service = &recorder] {
+        if (mounted())
+            setState([&] { _isTranscribing = service->isProcessing(); });
+    });
 }
 
 void ChatHomeState::onTranscriptionComplete(const QString &text)

@@ -8,6 +8,7 @@
 #include "foundation/ordered_json.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -175,7 +176,7 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
         }
         throw std::runtime_error((error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
     } catch (const SessionExpiredError &) {
-        handleAuthError(context); // not awaited, as after a failed refresh of an expired token
+        detach(handleAuthError(context), lcChatService()); // not awaited, as after a failed refresh of an expired token
         throw;
     } catch (const std::exception &e) {
         throw ApiServiceError(getErrorMessage(e));
@@ -230,7 +231,7 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
         }
         throw std::runtime_error((error.isEmpty() ? u"Failed to update save state"_s : error).toStdString());
     } catch (const SessionExpiredError &) {
-        handleAuthError(context);
+        detach(handleAuthError(context), lcChatService());
         throw;
     } catch (const std::exception &e) {
         throw ApiServiceError(getErrorMessage(e));

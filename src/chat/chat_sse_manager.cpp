@@ -4,6 +4,7 @@
 
 #include "foundation/log_redaction.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "voice/chat_text_rendering_service.h"
 
 #include <QLoggingCategory>
@@ -261,7 +262,7 @@ void ChatSSEManager::processTTSChunks()
 
 void ChatSSEManager::handleDone()
 {
-    runCompletion();
+    detach(runCompletion(), lcSseManager());
 }
 
 QCoro::Task<> ChatSSEManager::runCompletion()

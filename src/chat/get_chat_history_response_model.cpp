@@ -1,7 +1,6 @@
 #include "get_chat_history_response_model.h"
 
 #include "foundation/json_read.h"
-#include "json_reading.h"
 
 #include <QJsonArray>
 
@@ -11,9 +10,12 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-using namespace json_reading;
-
 namespace {
+
+std::optional<QString> text(const QJsonObject &json, const QString &key)
+{
+    return JsonRead::text(json, key, JsonRead::Wording::Record);
+}
 
 bool present(const QJsonObject &json, const QString &key)
 {
@@ -44,7 +46,7 @@ std::optional<double> itemTime(const QJsonValue &value)
     if (value.isDouble())
         return value.toDouble();
     if (value.isString()) {
-        const auto parsed = parseIsoDateTime(value.toString());
+        const auto parsed = JsonRead::isoDateTime(value.toString());
         if (!parsed.isValid())
             return std::nullopt;
         return double(parsed.toMSecsSinceEpoch()) / 1000.0;
@@ -64,12 +66,12 @@ ChatItems ChatItems::fromJson(const QJsonObject &json)
 
     // A "sentiment" key that is present decides, even when it is null.
     if (json.contains(u"sentiment"_s))
-        item.sentiment = lenientDouble(json.value(u"sentiment"_s));
+        item.sentiment = JsonRead::lenientDouble(json.value(u"sentiment"_s));
     else if (json.contains(u"sentiment_score"_s))
-        item.sentiment = lenientDouble(json.value(u"sentiment_score"_s));
+        item.sentiment = JsonRead::lenientDouble(json.value(u"sentiment_score"_s));
 
     item.sessionId = text(json, u"session_id"_s);
-    item.sessionCreationTimestamp = lenientDouble(json.value(u"session_creation_timestamp"_s));
+    item.sessionCreationTimestamp = JsonRead::lenientDouble(json.value(u"session_creation_timestamp"_s));
     item.dayKey = text(json, u"day_key"_s);
 
     if (json.contains(u"is_day_boundary"_s)) {
@@ -100,9 +102,9 @@ ChatItems ChatItems::fromJson(const QJsonObject &json)
 QJsonObject ChatItems::toJson() const
 {
     QJsonObject json{
-        {u"message_text"_s, nullable(messageText)},
-        {u"sender"_s, nullable(sender)},
-        {u"timestamp"_s, nullable(timestamp)},
+        {u"message_text"_s, JsonRead::orNull(messageText)},
+        {u"sender"_s, JsonRead::orNull(sender)},
+        {u"timestamp"_s, JsonRead::orNull(timestamp)},
         {u"is_saved"_s, isSaved},
     };
     if (sentiment)
@@ -131,7 +133,7 @@ ChatNextToken ChatNextToken::fromJson(const QJsonObject &json)
         // A stamp outside the integer range is unreadable, like bad ISO text.
         token.timestamp = JsonRead::checkedInteger<qint64>(time.toDouble());
     } else if (time.isString()) {
-        const auto parsed = parseIsoDateTime(time.toString());
+        const auto parsed = JsonRead::isoDateTime(time.toString());
         if (parsed.isValid())
             token.timestamp = qint64(std::round(double(parsed.toMSecsSinceEpoch()) / 1000.0));
     }
@@ -142,9 +144,9 @@ ChatNextToken ChatNextToken::fromJson(const QJsonObject &json)
 QJsonObject ChatNextToken::toJson() const
 {
     return QJsonObject{
-        {u"session_id"_s, nullable(sessionId)},
-        {u"timestamp"_s, nullable(timestamp)},
-        {u"cursor"_s, nullable(cursor)},
+        {u"session_id"_s, JsonRead::orNull(sessionId)},
+        {u"timestamp"_s, JsonRead::orNull(timestamp)},
+        {u"cursor"_s, JsonRead::orNull(cursor)},
     };
 }
 
@@ -152,8 +154,8 @@ ThreadSegment ThreadSegment::fromJson(const QJsonObject &json)
 {
     ThreadSegment segment;
     segment.sessionId = text(json, u"session_id"_s);
-    segment.creationTimestamp = lenientDouble(json.value(u"creation_timestamp"_s));
-    segment.endTimestamp = lenientDouble(json.value(u"end_timestamp"_s));
+    segment.creationTimestamp = JsonRead::lenientDouble(json.value(u"creation_timestamp"_s));
+    segment.endTimestamp = JsonRead::lenientDouble(json.value(u"end_timestamp"_s));
     segment.title = text(json, u"title"_s);
     segment.summary = text(json, u"summary"_s);
     return segment;
@@ -162,11 +164,11 @@ ThreadSegment ThreadSegment::fromJson(const QJsonObject &json)
 QJsonObject ThreadSegment::toJson() const
 {
     return QJsonObject{
-        {u"session_id"_s, nullable(sessionId)},
-        {u"creation_timestamp"_s, nullable(creationTimestamp)},
-        {u"end_timestamp"_s, nullable(endTimestamp)},
-        {u"title"_s, nullable(title)},
-        {u"summary"_s, nullable(summary)},
+        {u"session_id"_s, JsonRead::orNull(sessionId)},
+        {u"creation_timestamp"_s, JsonRead::orNull(creationTimestamp)},
+        {u"end_timestamp"_s, JsonRead::orNull(endTimestamp)},
+        {u"title"_s, JsonRead::orNull(title)},
+        {u"summary"_s, JsonRead::orNull(summary)},
     };
 }
 
@@ -198,7 +200,7 @@ GetChatHistoryResponseModel GetChatHistoryResponseModel::fromJson(const QJsonObj
 
 QJsonObject GetChatHistoryResponseModel::toJson() const
 {
-    QJsonObject json{{u"message"_s, nullable(message)}};
+    QJsonObject json{{u"message"_s, JsonRead::orNull(message)}};
     if (status)
         json.insert(u"status"_s, *status);
     if (messages) {

@@ -2,6 +2,7 @@
 
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
+#include "foundation/silence_timer.h"
 #include "platform/clock.h"
 
 #include <QJsonDocument>
@@ -113,9 +114,8 @@ void SSEClient::openStream(QNetworkReply *reply)
     _hasEventType = false;
     _textReceived = false;
     if (!_inactivityTimer) {
-        _inactivityTimer = Clock::instance().createTimer(this);
-        _inactivityTimer->setSingleShot(true);
-        QObject::connect(_inactivityTimer, &ClockTimer::timeout, this, &SSEClient::onInactivity);
+        _inactivityTimer = new SilenceTimer(kInactivityTimeoutMs, this);
+        QObject::connect(_inactivityTimer, &SilenceTimer::silent, this, &SSEClient::onInactivity);
     }
     resetInactivityTimer();
 
@@ -128,8 +128,7 @@ void SSEClient::openStream(QNetworkReply *reply)
 
 void SSEClient::resetInactivityTimer()
 {
-    _inactivityTimer->stop();
-    _inactivityTimer->start(kInactivityTimeoutMs);
+    _inactivityTimer->restart();
 }
 
 void SSEClient::pump()
@@ -142,14 +141,25 @@ void SSEClient::pump()
     if (!bytes.isEmpty()) {
         // Any byte is a sign of life, also inside a line that has not ended yet.
         resetInactivityTimer();
-        const QString text = _decoder.decode(bytes);
-        if (_decoder.hasError()) {
+        const auto framed = _framer.feed(bytes);
+        for (const QString &line : framed.lines) {
+            handleLine(line);
+            if (!self || _isClosed)
+                return;
+        }
+        switch (framed.fault) {
+        case SseLineFramer::Fault::None:
+            break;
+        case SseLineFramer::Fault::InvalidUtf8:
             _ended = true;
             handleStreamError(u"FormatException: Invalid UTF-8 byte sequence in the stream"_s);
             return;
+        case SseLineFramer::Fault::LineTooLong:
+            _ended = true;
+            handleStreamError(kLineTooLongMessage);
+            return;
         }
-        feed(text);
-        if (!self || _isClosed || !_reply)
+        if (!_reply)
             return;
     }
 
@@ -163,66 +173,12 @@ void SSEClient::pump()
         handleStreamError(error);
         return;
     }
-    if (!_partialLine.isEmpty()) {
-        // The body's last line needs no terminator.
-        const QString last = std::exchange(_partialLine, QString());
-        handleLine(last);
+    if (const auto last = _framer.finish()) {
+        handleLine(*last);
         if (!self || _isClosed)
             return;
     }
     handleEnd();
-}
-
-void SSEClient::feed(QStringView text)
-{
-    QPointer<SSEClient> self(this);
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    if (_skipLeadingLineFeed && size > 0) {
-        // The CR that ended the last chunk and this LF are one terminator.
-        if (text.front() == u'\n')
-            start = 1;
-        _skipLeadingLineFeed = false;
-    }
-    for (qsizetype i = start; i < size; ++i) {
-        const QChar c = text[i];
-        if (c != u'\n' && c != u'\r')
-            continue;
-        const QStringView piece = text.sliced(start, i - start);
-        if (_partialLine.isEmpty() && piece.size() <= kMaxLineLength) {
-            handleLine(piece);
-        } else {
-            if (!appendPartial(piece))
-                return;
-            const QString line = std::exchange(_partialLine, QString());
-            handleLine(line);
-        }
-        if (!self || _isClosed)
-            return;
-        if (c == u'\r') {
-            if (i + 1 < size) {
-                if (text[i + 1] == u'\n')
-                    ++i;
-            } else {
-                _skipLeadingLineFeed = true;
-            }
-        }
-        start = i + 1;
-    }
-    if (start < size)
-        appendPartial(text.sliced(start));
-}
-
-bool SSEClient::appendPartial(QStringView piece)
-{
-    if (_partialLine.size() + piece.size() > kMaxLineLength) {
-        _partialLine.clear();
-        _ended = true;
-        handleStreamError(kLineTooLongMessage);
-        return false;
-    }
-    _partialLine.append(piece);
-    return true;
 }
 
 void SSEClient::handleLine(QStringView line)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "foundation/http_transport.h"
+#include "foundation/sse_line_framer.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringDecoder>
 
 #include <functional>
 
@@ -14,7 +14,7 @@
 
 namespace tovana {
 
-class ClockTimer;
+class SilenceTimer;
 
 // Reads one server-sent-events answer line by line and reports answer text,
 // phase events, completion and failure. One instance serves one request; it
@@ -34,9 +34,7 @@ public:
 
     static constexpr qint64 kInactivityTimeoutMs = 45'000;
     static inline const QString kTimeoutMessage = QStringLiteral("Stream timeout: No data received for 45 seconds");
-    // No event line is anywhere near this long; a server that never ends a
-    // line must not grow the buffer without bound.
-    static constexpr qsizetype kMaxLineLength = 1024 * 1024;
+    static constexpr qsizetype kMaxLineLength = SseLineFramer::kMaxLineLength;
     static inline const QString kLineTooLongMessage =
         QStringLiteral("FormatException: A stream line is longer than 1048576 characters");
     // The body ended before the answer's end marker: the connection was lost
@@ -71,13 +69,10 @@ protected:
 
 private:
     void pump();
-    void feed(QStringView text);
     void handleLine(QStringView line);
     void handleData(QStringView payload);
     void handleEnd();
     void handleStreamError(const QString &errorText);
-    // Appends to the unfinished line; false (and the stream failed) past the cap.
-    bool appendPartial(QStringView piece);
     void onInactivity();
     void resetInactivityTimer();
     void completeWith(const char *logLine);
@@ -93,14 +88,12 @@ private:
     PhaseHandler _onPhase;
 
     QPointer<QNetworkReply> _reply;
-    ClockTimer *_inactivityTimer = nullptr;
+    SilenceTimer *_inactivityTimer = nullptr;
     bool _isClosed = false;
     bool _open = false;
     bool _ended = false;
 
-    QStringDecoder _decoder{QStringDecoder::Utf8};
-    QString _partialLine;
-    bool _skipLeadingLineFeed = false;
+    SseLineFramer _framer{SseLineFramer::LineBreaks::Any};
 
     qint64 _lineCount = 0;
     qint64 _characterCount = 0;

@@ -2,7 +2,7 @@
 
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
-#include "platform/clock.h"
+#include "foundation/silence_timer.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -77,13 +77,12 @@ QCoro::Task<> SSEClientWithBody::connect()
     // The silence limit runs from the request's start: a server that accepts
     // the connection and never answers must not keep the answer waiting.
     bool headTimedOut = false;
-    auto *headLimit = Clock::instance().createTimer(this);
-    headLimit->setSingleShot(true);
-    QObject::connect(headLimit, &ClockTimer::timeout, this, [this, &headTimedOut] {
+    auto *headLimit = new SilenceTimer(kInactivityTimeoutMs, this);
+    QObject::connect(headLimit, &SilenceTimer::silent, this, [this, &headTimedOut] {
         headTimedOut = true;
         settleHead();
     });
-    headLimit->start(kInactivityTimeoutMs);
+    headLimit->restart();
 
     co_await qCoro(this, &SSEClientWithBody::headSettled);
 

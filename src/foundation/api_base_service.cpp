@@ -9,6 +9,7 @@
 #include "mixpanel_analytics_service.h"
 #include "navigation_requests.h"
 #include "network_failure.h"
+#include "platform/detach.h"
 #include "preferences.h"
 #include "timezone_helper.h"
 #include "toast_hub.h"
@@ -104,7 +105,7 @@ HttpHeaders ApiBaseService::createHeaders(const std::optional<QString> &authToke
         headers.append({u"Authorization"_s, u"Bearer "_s + *authToken});
 
     headers.append({u"X-User-Timezone"_s, TimezoneHelper::getCachedOrFallbackTimezone()});
-    refreshTimezoneInBackground();
+    detach(refreshTimezoneInBackground(), lcApiBase());
 
     const int offset = TimezoneHelper::currentOffsetSeconds();
     headers.append({u"X-Timezone-Offset"_s, TimezoneHelper::offsetAsDuration(offset)});

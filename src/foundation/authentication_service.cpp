@@ -2,6 +2,7 @@
 
 #include "env_config.h"
 #include "jwt.h"
+#include "platform/detach.h"
 #include "preferences.h"
 #include "platform/clock.h"
 #include "platform/identity_client.h"
@@ -79,7 +80,7 @@ QCoro::Task<QString> AuthenticationService::validateAndRefreshToken(QPointer<QOb
         redirect = true;
     }
     if (redirect)
-        handleAuthError(context); // not awaited: the caller gets its answer now
+        detach(handleAuthError(context), lcAuthentication()); // not awaited: the caller gets its answer now
     co_return QString();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -7,20 +8,54 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace tovana {
 
-// Strict readers for the records that cross the network: a member that is
-// absent or null reads as nothing, a member of another kind raises
-// FormatException, so a reply with the wrong shape never becomes a record
-// with silently defaulted fields.
+// A JSON field of the chat screen's records whose value has a kind the
+// record cannot take (a number where text belongs, a list element that is
+// not an object). Malformed numbers, dates and flags never raise this: they
+// read as absent.
+class RecordTypeError : public std::runtime_error
+{
+public:
+    explicit RecordTypeError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// The one reader of the records that cross the network. A member that is
+// absent or null reads as nothing; a member of another kind raises, so a
+// reply with the wrong shape never becomes a record with silently defaulted
+// fields.
 class JsonRead
 {
 public:
-    [[nodiscard]] static std::optional<QString> text(const QJsonObject &object, const QString &key);
+    // How a member of the wrong kind is reported. The failure texts reach the
+    // screens and logs, so each family of records keeps its own.
+    enum class Wording {
+        // FormatException: "key" holds a number where text was expected
+        KindFound,
+        // FormatException: "key" is not a text
+        NotA,
+        // RecordTypeError: "key" is not text (the chat screen's records)
+        Record,
+    };
+
+    [[nodiscard]] static std::optional<QString> text(const QJsonObject &object, const QString &key,
+                                                     Wording wording = Wording::KindFound);
+    [[nodiscard]] static std::optional<bool> flag(const QJsonObject &object, const QString &key,
+                                                  Wording wording = Wording::KindFound);
+    [[nodiscard]] static std::optional<double> number(const QJsonObject &object, const QString &key,
+                                                      Wording wording = Wording::KindFound);
     [[nodiscard]] static std::optional<qint64> integer(const QJsonObject &object, const QString &key);
     [[nodiscard]] static std::optional<QJsonObject> object(const QJsonObject &object, const QString &key);
+
+    // A number, or decimal text; anything else (or unparsable text) is
+    // nothing, never an error.
+    [[nodiscard]] static std::optional<double> lenientDouble(const QJsonValue &value);
 
     // A number from the network as an integer of type Int, its fraction cut
     // off: nothing when it is not finite or does not fit Int. Converting a
@@ -40,6 +75,21 @@ public:
         return static_cast<Int>(whole);
     }
 
+    // What to do with a fraction finer than milliseconds (the backend writes
+    // microseconds), which a QDateTime cannot hold.
+    enum class FinerThanMs {
+        // Qt's own reading rounds where it can; otherwise cut to three digits.
+        Round,
+        // Always cut to three digits.
+        Cut,
+    };
+    // ISO-8601 date and time, "T" or a space between the two; text without a
+    // zone is local time. Invalid when the text does not parse.
+    [[nodiscard]] static QDateTime isoDateTime(const QString &text, FinerThanMs finer = FinerThanMs::Round);
+    // The local ISO-8601 form: no zone designator, milliseconds always
+    // present. A UTC time keeps its "Z".
+    [[nodiscard]] static QString isoText(const QDateTime &time);
+
     // The text form of any JSON value: a string as it stands, numbers in
     // decimal (integers without a fraction), true/false, "null", and compact
     // JSON for arrays and objects.
@@ -51,6 +101,8 @@ public:
     // A member value for an optional field: the value or JSON null.
     [[nodiscard]] static QJsonValue orNull(const std::optional<QString> &value);
     [[nodiscard]] static QJsonValue orNull(const std::optional<qint64> &value);
+    [[nodiscard]] static QJsonValue orNull(const std::optional<double> &value);
+    [[nodiscard]] static QJsonValue orNull(const std::optional<bool> &value);
 };
 
 } // namespace tovana

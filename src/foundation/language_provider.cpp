@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "language_store.h"
+#include "platform/detach.h"
 #include "preferences.h"
 
 #include <QLoggingCategory>
@@ -89,18 +90,18 @@ QCoro::Task<> LanguageProvider::changeLanguage(QString code)
 
 void LanguageProvider::initialize()
 {
-    initializeLanguage();
+    detach(initializeLanguage(), lcLanguageProvider());
 }
 
 void LanguageProvider::selectLanguage(const QString &code)
 {
-    [](LanguageProvider *self, QString code) -> QCoro::Task<> {
+    detach([](LanguageProvider *self, QString code) -> QCoro::Task<> {
         try {
             co_await self->changeLanguage(code);
         } catch (...) {
             // Already logged; the language stays as it was.
         }
-    }(this, code);
+    }(this, code), lcLanguageProvider());
 }
 
 } // namespace tovana

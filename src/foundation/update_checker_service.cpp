@@ -5,6 +5,7 @@
 #include "json_read.h"
 #include "network_failure.h"
 #include "ordered_json.h"
+#include "platform/detach.h"
 #include "preferences.h"
 #include "platform/clock.h"
 
@@ -79,10 +80,10 @@ void UpdateCheckerService::_startPeriodicChecks()
     _periodicTimer->setSingleShot(false);
     connect(_periodicTimer, &ClockTimer::timeout, this, [this] {
         qCDebug(lcUpdateChecker).noquote() << u"⏰ Periodic update check triggered"_s;
-        checkForUpdates(true);
+        detach(checkForUpdates(true), lcUpdateChecker());
     });
     _periodicTimer->start(kCheckIntervalMs);
-    _checkIfNeeded();
+    detach(_checkIfNeeded(), lcUpdateChecker());
 }
 
 QCoro::Task<> UpdateCheckerService::_checkIfNeeded()

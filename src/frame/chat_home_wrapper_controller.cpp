@@ -7,6 +7,7 @@
 #include "foundation/preferences.h"
 #include "foundation/user_api.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -72,7 +73,7 @@ void ChatHomeWrapperController::start()
     _contacts.clear();
 
     _routeDepth = std::max(1, AppNavigator::instance().depth());
-    checkGuestMode();
+    detach(checkGuestMode(), lcHome());
     checkBanStatus();
 
     // Keys are watched only where there are windows; a plain core
@@ -349,7 +350,7 @@ QCoro::Task<> ChatHomeWrapperController::checkGuestMode()
 
 void ChatHomeWrapperController::checkBanStatus(bool forceRefresh)
 {
-    runBanCheck(forceRefresh);
+    detach(runBanCheck(forceRefresh), lcHome());
 }
 
 QCoro::Task<> ChatHomeWrapperController::runBanCheck(bool forceRefresh)
@@ -374,7 +375,7 @@ QCoro::Task<> ChatHomeWrapperController::runBanCheck(bool forceRefresh)
 
 void ChatHomeWrapperController::handleBannedLogout()
 {
-    [](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
+    detach([](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
         try {
             co_await Preferences::instance().clearAll();
             BanStatusService::instance().clearCache();
@@ -383,7 +384,7 @@ void ChatHomeWrapperController::handleBannedLogout()
         } catch (const std::exception &error) {
             qCDebug(lcHome).noquote() << u"[ChatHomeWrapper] Sign-out failed: "_s + QString::fromUtf8(error.what());
         }
-    }(QPointer<ChatHomeWrapperController>(this));
+    }(QPointer<ChatHomeWrapperController>(this)), lcHome());
 }
 
 bool ChatHomeWrapperController::shouldDebounce(quint64 logicalKey)

@@ -1,6 +1,7 @@
 #include "deep_link_service.h"
 
 #include "app_navigator.h"
+#include "platform/detach.h"
 #include "public_party_service.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
@@ -86,14 +87,14 @@ void DeepLinkService::init()
         if (UserPoolIdentityClient::isHostedPageRedirect(uri))
             return;
         log(u"[DeepLink] Warm link received: "_s + uri.toString());
-        handleDeepLinkUri(uri);
+        detach(handleDeepLinkUri(uri), lcDeepLink());
     });
     _errorSubscription = connect(&source, &LinkSource::errorOccurred, this,
                                  [](const QString &error) { log(u"[DeepLink] Stream error: "_s + error); });
 
     _initialLinkSignalCreated = true;
     _initialLinkCaptured = false;
-    _captureInitialLink();
+    detach(_captureInitialLink(), lcDeepLink());
     log(u"[DeepLink] Initialization complete"_s);
 }
 

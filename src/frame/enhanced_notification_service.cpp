@@ -40,10 +40,16 @@ QCoro::Task<> NotificationService::init()
     LocalNotifications::loadTimeZoneDatabase();
     LocalNotifications::Settings settings;
     settings.androidSmallIcon = u"@mipmap/ic_launcher"_s;
-    settings.onForegroundReceipt = [](int id, QString title, QString body, QString payload) {
-        log(u"Local notification received: "_s + QStringList{QString::number(id), title, body, payload}.join(u", "_s));
-    };
-    settings.onTap = [](QString payload) { log(u"Notification clicked: "_s + payload); };
+    auto &notifications = LocalNotifications::instance();
+    // Set up once however often init runs, so each notification is logged once.
+    disconnect(&notifications, nullptr, this, nullptr);
+    connect(&notifications, &LocalNotifications::foregroundReceived, this,
+            [](int id, const QString &title, const QString &body, const QString &payload) {
+                log(u"Local notification received: "_s
+                    + QStringList{QString::number(id), title, body, payload}.join(u", "_s));
+            });
+    connect(&notifications, &LocalNotifications::tapped, this,
+            [](const QString &payload) { log(u"Notification clicked: "_s + payload); });
     LocalNotifications::initialize(settings);
     co_return;
 }
@@ -66,13 +72,6 @@ EnhancedNotificationService &EnhancedNotificationService::instance()
 void EnhancedNotificationService::resetForTesting()
 {
     enhancedInstance().reset(new EnhancedNotificationService);
-    onDirectMessageTap = nullptr;
-    onPartyInviteTap = nullptr;
-    onFriendRequestTap = nullptr;
-    onFriendAcceptedTap = nullptr;
-    onEngagementTap = nullptr;
-    onMissedCallTap = nullptr;
-    onSurgeTap = nullptr;
 }
 
 QCoro::Task<> EnhancedNotificationService::initialize()
@@ -201,9 +200,10 @@ QCoro::Task<bool> EnhancedNotificationService::updatePreferences(QVariantMap pre
     co_return false;
 }
 
-void installNotificationTapCallbacks()
+void installNotificationTapCallbacks(QObject *context)
 {
     using S = EnhancedNotificationService;
+    auto *service = &S::instance();
     const auto dmArguments = [](const QString &channelId, const QString &name, const QVariant &arn,
                                 const QString &otherUserId) {
         QVariantMap arguments;
@@ -217,16 +217,17 @@ void installNotificationTapCallbacks()
         return arguments;
     };
 
-    S::onDirectMessageTap = [dmArguments](QString channel, QString senderId, QString senderName) {
-        log(u"📩 Navigating to DM chat - channel: "_s + channel + u", sender: "_s + senderId);
-        auto *navigator = AppNavigator::state();
-        if (!navigator)
-            return;
-        const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
-        navigator->push(u"DmChatScreen"_s,
-                        dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
-    };
-    S::onPartyInviteTap = [](QString partyId) {
+    QObject::connect(service, &S::directMessageTapped, context,
+        [dmArguments](const QString &channel, const QString &senderId, const QString &senderName) {
+            log(u"📩 Navigating to DM chat - channel: "_s + channel + u", sender: "_s + senderId);
+            auto *navigator = AppNavigator::state();
+            if (!navigator)
+                return;
+            const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
+            navigator->push(u"DmChatScreen"_s,
+                dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
+        });
+    QObject::connect(service, &S::partyInviteTapped, context, [](const QString &partyId) {
         log(u"🎉 Navigating to Party Lobby - party: "_s + partyId);
         auto *navigator = AppNavigator::state();
         if (!navigator)
@@ -235,8 +236,8 @@ void installNotificationTapCallbacks()
         arguments.insert(u"intent"_s, u"make_friends"_s);
         arguments.insert(u"partyId"_s, partyId);
         navigator->push(u"PartyLobbyScreen"_s, arguments);
-    };
-    S::onFriendRequestTap = [] {
+    });
+    QObject::connect(service, &S::friendRequestTapped, context, [] {
         log(u"👥 Navigating to Friends Screen (requests)"_s);
         auto *navigator = AppNavigator::state();
         if (!navigator)
@@ -244,15 +245,15 @@ void installNotificationTapCallbacks()
         QVariantMap arguments;
         arguments.insert(u"initialTab"_s, 1);
         navigator->push(u"FriendsScreen"_s, arguments);
-    };
-    S::onFriendAcceptedTap = [dmArguments](QString userId) {
+    });
+    QObject::connect(service, &S::friendAcceptedTapped, context, [dmArguments](const QString &userId) {
         log(u"🤝 Navigating to DM Chat - friend: "_s + userId);
         auto *navigator = AppNavigator::state();
         if (!navigator)
             return;
         navigator->push(u"DmChatScreen"_s, dmArguments(userId, QString(), QVariant(), userId));
-    };
-    S::onEngagementTap = [](QString screen) {
+    });
+    QObject::connect(service, &S::engagementTapped, context, [](const QString &screen) {
         log(u"🚀 Navigating to engagement screen: "_s + screen);
         auto *navigator = AppNavigator::state();
         if (!navigator)
@@ -268,17 +269,17 @@ void installNotificationTapCallbacks()
         } else {
             navigator->popUntilFirst();
         }
-    };
-    S::onMissedCallTap = [dmArguments](QString callerId, QString callerName) {
-        log(u"📞 Navigating to DM Chat for missed call - caller: "_s + callerName);
-        auto *navigator = AppNavigator::state();
-        if (!navigator)
-            return;
-        navigator->push(u"DmChatScreen"_s,
-                        dmArguments(callerId, callerName.isEmpty() ? u"Missed Call"_s : callerName, QVariant(),
-                                    callerId));
-    };
-    S::onSurgeTap = [] {
+    });
+    QObject::connect(
+        service, &S::missedCallTapped, context, [dmArguments](const QString &callerId, const QString &callerName) {
+            log(u"📞 Navigating to DM Chat for missed call - caller: "_s + callerName);
+            auto *navigator = AppNavigator::state();
+            if (!navigator)
+                return;
+            navigator->push(u"DmChatScreen"_s,
+                dmArguments(callerId, callerName.isEmpty() ? u"Missed Call"_s : callerName, QVariant(), callerId));
+        });
+    QObject::connect(service, &S::surgeTapped, context, [] {
         log(u"🔥 Navigating to Connect Home for surge"_s);
         auto *navigator = AppNavigator::state();
         if (!navigator)
@@ -286,7 +287,7 @@ void installNotificationTapCallbacks()
         QVariantMap arguments;
         arguments.insert(u"takesKeyboardFocus"_s, false);
         navigator->push(u"ConnectHomeScreenV2"_s, arguments);
-    };
+    });
 }
 
 } // namespace tovana

@@ -2,12 +2,12 @@
 
 #include "notification_api_service.h"
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,8 +15,9 @@ namespace tovana {
 
 // The local-notifications facility. The desktop never shows or schedules
 // one; initialising it only wires its log lines.
-class NotificationService
+class NotificationService : public QObject
 {
+    Q_OBJECT
 public:
     static NotificationService &instance();
     QCoro::Task<> init();
@@ -24,13 +25,14 @@ public:
 
 // Push messaging, the notification permission, device registration and the
 // person's notification preferences on the backend, and the notification-tap
-// callbacks the root installs. On the desktop push never starts: there is no
+// signals the root connects. On the desktop push never starts: there is no
 // device token and the permission request answers false.
-class EnhancedNotificationService
+class EnhancedNotificationService : public QObject
 {
+    Q_OBJECT
 public:
     static EnhancedNotificationService &instance();
-    // A fresh service with empty callbacks (tests).
+    // A fresh service with nothing connected (tests).
     static void resetForTesting();
 
     QCoro::Task<> initialize();
@@ -45,14 +47,15 @@ public:
     // The backend client the service sends with; none means not attached.
     void setApiService(std::shared_ptr<NotificationApiService> api) { _apiService = std::move(api); }
 
-    // The notification-tap callbacks; empty until the root fills them.
-    static inline std::function<void(QString channel, QString senderId, QString senderName)> onDirectMessageTap;
-    static inline std::function<void(QString partyId)> onPartyInviteTap;
-    static inline std::function<void()> onFriendRequestTap;
-    static inline std::function<void(QString userId)> onFriendAcceptedTap;
-    static inline std::function<void(QString screen)> onEngagementTap;
-    static inline std::function<void(QString callerId, QString callerName)> onMissedCallTap;
-    static inline std::function<void()> onSurgeTap;
+Q_SIGNALS:
+    // The person tapped a notification of this kind.
+    void directMessageTapped(const QString &channel, const QString &senderId, const QString &senderName);
+    void partyInviteTapped(const QString &partyId);
+    void friendRequestTapped();
+    void friendAcceptedTapped(const QString &userId);
+    void engagementTapped(const QString &screen);
+    void missedCallTapped(const QString &callerId, const QString &callerName);
+    void surgeTapped();
 
 private:
     EnhancedNotificationService();
@@ -60,8 +63,9 @@ private:
     std::shared_ptr<NotificationApiService> _apiService;
 };
 
-// Fills the seven notification-tap callbacks: each opens its screen on top
-// of the app's navigator, and does nothing while there is none.
-void installNotificationTapCallbacks();
+// Connects the seven notification taps for as long as context lives: each
+// opens its screen on top of the app's navigator, and does nothing while
+// there is none.
+void installNotificationTapCallbacks(QObject *context);
 
 } // namespace tovana

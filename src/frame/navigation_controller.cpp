@@ -2,6 +2,7 @@
 
 #include "app_navigator.h"
 #include "foundation/app_localizations.h"
+#include "platform/detach.h"
 #include "platform/haptics.h"
 
 #include <QLocale>
@@ -47,7 +48,7 @@ NavigationController::~NavigationController()
 
 void NavigationController::start()
 {
-    initialize();
+    detach(initialize(), lcSideMenu());
 }
 
 QCoro::Task<> NavigationController::initialize()
@@ -77,7 +78,7 @@ QCoro::Task<> NavigationController::initialize()
             state->touch();
             state->touch();
             if (!state->onboardingProgress())
-                service->refreshOnboardingProgress();
+                detach(service->refreshOnboardingProgress(), lcSideMenu());
         }
     } catch (const std::exception &error) {
         qCDebug(lcSideMenu).noquote() << u"Error initializing navigation: "_s + QString::fromUtf8(error.what());

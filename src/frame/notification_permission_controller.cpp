@@ -6,6 +6,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/haptics.h"
 #include "platform/push_messaging.h"
 
@@ -84,17 +85,17 @@ void NotificationPermissionController::enableNotifications()
 {
     if (_isLoading)
         return;
-    runEnable();
+    detach(runEnable(), lcPermissionScreen());
 }
 
 void NotificationPermissionController::skipNotifications()
 {
-    runSkip();
+    detach(runSkip(), lcPermissionScreen());
 }
 
 void NotificationPermissionController::acknowledgeDenied()
 {
-    navigateToMainScreen();
+    detach(navigateToMainScreen(), lcPermissionScreen());
 }
 
 QCoro::Task<> NotificationPermissionController::_sendPreferences(QVariantMap preferences)
@@ -171,7 +172,7 @@ QCoro::Task<> NotificationPermissionController::runEnable()
             properties.insert(u"error"_s, QString::fromUtf8(error.what()));
             _track(u"notification_permission_error"_s, properties);
             Q_EMIT enableFailed(text(u"error_enabling_notifications"_s));
-            navigateToMainScreen();
+            detach(navigateToMainScreen(), lcPermissionScreen());
         }
     }
     if (self)

@@ -1,6 +1,7 @@
 #include "notification_settings_controller.h"
 
 #include "enhanced_notification_service.h"
+#include "platform/detach.h"
 #include "tv_snack_bar.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -30,7 +31,7 @@ void NotificationSettingsController::start()
     if (_started)
         return;
     _started = true;
-    loadSettings();
+    detach(loadSettings(), lcNotificationSettings());
 }
 
 QCoro::Task<> NotificationSettingsController::loadSettings()
@@ -70,7 +71,7 @@ void NotificationSettingsController::toggleNotifications(bool value)
 {
     _trackToggle(value, u"main_toggle"_s);
     if (value) {
-        enableNotifications();
+        detach(enableNotifications(), lcNotificationSettings());
         return;
     }
     _notificationsEnabled = false;
@@ -124,7 +125,7 @@ void NotificationSettingsController::updatePreference(const QString &key, bool v
     else
         return;
     Q_EMIT changed();
-    runUpdatePreference(key, value);
+    detach(runUpdatePreference(key, value), lcNotificationSettings());
 }
 
 QCoro::Task<QVariantMap> NotificationSettingsController::currentPreferenceRecord()

@@ -6,6 +6,7 @@
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -61,8 +62,8 @@ void SessionsDrawerController::start()
     if (_started)
         return;
     _started = true;
-    _initializeSessionManagement();
-    loadInitialSessions();
+    detach(_initializeSessionManagement(), lcSessionsDrawer());
+    detach(loadInitialSessions(), lcSessionsDrawer());
     _startPollingForTitles();
     QVariantMap properties;
     properties.insert(u"current_session_id"_s, _currentSessionId);
@@ -83,7 +84,7 @@ QCoro::Task<> SessionsDrawerController::_initializeSessionManagement()
             co_return;
         _sessionListener = PastSessionsProvider::instance().addSessionListener([self] {
             if (self)
-                self->refreshSessionsQuietly();
+                detach(self->refreshSessionsQuietly(), lcSessionsDrawer());
         });
         _listening = true;
     } catch (const std::exception &error) {
@@ -180,13 +181,13 @@ QCoro::Task<> SessionsDrawerController::_loadSessions()
 void SessionsDrawerController::retryLoad()
 {
     if (!_isLoading)
-        loadInitialSessions();
+        detach(loadInitialSessions(), lcSessionsDrawer());
 }
 
 void SessionsDrawerController::onScroll(double offset, double maxOffset)
 {
     if (offset >= maxOffset - kLoadMoreDistance && !_isLoading && _hasMore && _searchQuery.isEmpty())
-        loadMoreSessions();
+        detach(loadMoreSessions(), lcSessionsDrawer());
 }
 
 void SessionsDrawerController::setSearchText(const QString &text)
@@ -283,7 +284,7 @@ void SessionsDrawerController::_startPollingForTitles()
     _titlePollTimer->setSingleShot(false);
     connect(_titlePollTimer, &ClockTimer::timeout, this, [this] {
         if (!_sessionsWithoutTitles.isEmpty() && !_isLoading)
-            refreshSessionsQuietly();
+            detach(refreshSessionsQuietly(), lcSessionsDrawer());
     });
     _titlePollTimer->start(kTitlePollMs);
 }

@@ -10,6 +10,12 @@ int &count()
 }
 } // namespace
 
+LocalNotifications &LocalNotifications::instance()
+{
+    static LocalNotifications notifications;
+    return notifications;
+}
+
 bool LocalNotifications::initialize(const Settings &)
 {
     ++count();

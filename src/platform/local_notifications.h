@@ -1,15 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-
-#include <functional>
 
 namespace tovana {
 
 // Local notifications as the desktop has them: initialising succeeds and
-// nothing is ever shown or scheduled.
-class LocalNotifications
+// nothing is ever shown or scheduled, so neither signal fires here.
+class LocalNotifications : public QObject
 {
+    Q_OBJECT
 public:
     struct Settings
     {
@@ -17,14 +17,22 @@ public:
         bool requestAlertPermission = true;
         bool requestSoundPermission = true;
         bool requestBadgePermission = true;
-        std::function<void(int id, QString title, QString body, QString payload)> onForegroundReceipt;
-        std::function<void(QString payload)> onTap;
     };
+
+    static LocalNotifications &instance();
 
     static bool initialize(const Settings &settings);
     // The time-zone data notifications are scheduled against.
     static void loadTimeZoneDatabase();
     [[nodiscard]] static int initializeCount();
+
+Q_SIGNALS:
+    // A notification arrived while the app was in front.
+    void foregroundReceived(int id, const QString &title, const QString &body, const QString &payload);
+    void tapped(const QString &payload);
+
+private:
+    LocalNotifications() = default;
 };
 
 } // namespace tovana

@@ -9,6 +9,7 @@
 #include "frame/app_navigator.h"
 #include "frame/deep_link_service.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/identity_client.h"
 #include "platform/secure_store.h"
 
@@ -30,7 +31,7 @@ void EnhancedSplashController::start()
     QPointer<EnhancedSplashController> self(this);
     Clock::instance().singleShot(kAnimationMs, this, [self] {
         if (self)
-            self->nextScreen();
+            detach(self->nextScreen(), lcSignIn());
     });
 }
 

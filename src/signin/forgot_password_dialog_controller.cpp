@@ -6,6 +6,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/identity_client.h"
 
 #include <QRegularExpression>
@@ -112,7 +113,7 @@ void ForgotPasswordDialogController::start()
     setConfirmPassword(QString());
     _setBusy(false);
     _countdown->reset();
-    sendCode();
+    detach(sendCode(), lcSignIn());
 }
 
 void ForgotPasswordDialogController::stop()
@@ -172,7 +173,7 @@ QCoro::Task<> ForgotPasswordDialogController::sendCode()
 
 void ForgotPasswordDialogController::resend()
 {
-    runResend();
+    detach(runResend(), lcSignIn());
 }
 
 QCoro::Task<> ForgotPasswordDialogController::runResend()
@@ -204,7 +205,7 @@ QCoro::Task<> ForgotPasswordDialogController::runResend()
 
 void ForgotPasswordDialogController::changePassword()
 {
-    runChangePassword();
+    detach(runChangePassword(), lcSignIn());
 }
 
 QCoro::Task<> ForgotPasswordDialogController::runChangePassword()

@@ -8,6 +8,7 @@
 #include "foundation/toast_hub.h"
 #include "foundation/uuid_generator.h"
 #include "frame/app_navigator.h"
+#include "platform/detach.h"
 
 #include <QHash>
 
@@ -141,21 +142,21 @@ void PhoneVerificationController::sendVerificationCode()
 {
     if (_busy)
         return;
-    _sendVerificationCode();
+    detach(_sendVerificationCode(), lcSignIn());
 }
 
 void PhoneVerificationController::verifyCode()
 {
     if (_busy)
         return;
-    _verifyCode();
+    detach(_verifyCode(), lcSignIn());
 }
 
 void PhoneVerificationController::resendCode()
 {
     if (_busy || !canResend())
         return;
-    _resendCode();
+    detach(_resendCode(), lcSignIn());
 }
 
 void PhoneVerificationController::_setError(const QString &error)

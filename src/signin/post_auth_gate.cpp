@@ -14,6 +14,7 @@
 #include "frame/app_navigator.h"
 #include "frame/deep_link_service.h"
 #include "frame/public_party_service.h"
+#include "platform/detach.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,9 +110,11 @@ QCoro::Task<> PostAuthGate::navigate(QObject *context)
             [](PhoneVerificationController *screen) {
                 // The server's phone status is asked once more before going on.
                 if (screen)
-                    PostAuthGate::navigate(screen);
+                    detach(PostAuthGate::navigate(screen), lcSignIn());
             },
-            [](PhoneVerificationController *screen) { PostAuthGate::_signOutFromPhoneVerification(screen); },
+            [](PhoneVerificationController *screen) {
+                detach(PostAuthGate::_signOutFromPhoneVerification(screen), lcSignIn());
+            },
             PhoneVerificationController::OpenMode::ClearStack);
         co_return;
     }
@@ -201,7 +204,7 @@ QCoro::Task<> pendingPartyOrHome(ContextGuard guard, QString token)
 void PostAuthGate::_tryAutoGenerateHandleInBackground(const QString &userId, const QString &token)
 {
     // Detached: the attempt outlives this call and is never awaited.
-    HandleAutoGenerator::attempt(userId, token);
+    detach(HandleAutoGenerator::attempt(userId, token), lcSignIn());
 }
 
 QCoro::Task<> PostAuthGate::retryHandleAutoGenIfNeeded()

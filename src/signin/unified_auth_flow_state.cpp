@@ -5,7 +5,10 @@
 #include "email_form.h"
 #include "sign_in_flow.h"
 #include "sign_up_flow.h"
+#include "signin_logging.h"
 #include "unified_auth_flow_support.h"
+
+#include "platform/detach.h"
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +64,7 @@ void UnifiedAuthFlowState::initialize()
     _initialized = true;
     if (!_form->email().isEmpty())
         _form->setEmailText(_form->email());
-    _signIn->checkBiometricAvailability();
+    detach(_signIn->checkBiometricAvailability(), lcSignIn());
 }
 
 AuthMode UnifiedAuthFlowState::mode() const { return _form->mode(); }
@@ -108,13 +111,13 @@ void UnifiedAuthFlowState::applyEmailSuggestion(const QString &suggestion) { _fo
 
 void UnifiedAuthFlowState::submit()
 {
-    _handleSubmit();
+    detach(_handleSubmit(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::passwordSubmitted()
 {
     if (_form->mode() == AuthMode::password)
-        _handleSubmit();
+        detach(_handleSubmit(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::back()
@@ -131,7 +134,7 @@ void UnifiedAuthFlowState::biometricLogin()
 {
     if (_status->isLoading())
         return;
-    _handleBiometricLogin();
+    detach(_handleBiometricLogin(), lcSignIn());
 }
 
 void UnifiedAuthFlowState::showForgotPasswordDialog()
@@ -146,12 +149,12 @@ void UnifiedAuthFlowState::showForgotPasswordDialog()
 
 void UnifiedAuthFlowState::verifyCode(const QString &code)
 {
-    _verifyCode(code);
+    detach(_verifyCode(code), lcSignIn());
 }
 
 void UnifiedAuthFlowState::resendVerificationCode()
 {
-    _resendVerificationCode();
+    detach(_resendVerificationCode(), lcSignIn());
 }
 
 QCoro::Task<> UnifiedAuthFlowState::_handleSubmit()

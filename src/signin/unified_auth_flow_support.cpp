@@ -5,6 +5,7 @@
 #include "signin_logging.h"
 
 #include "foundation/mixpanel_analytics_service.h"
+#include "platform/detach.h"
 
 using namespace Qt::StringLiterals;
 
@@ -82,7 +83,7 @@ void navigateAfterPhoneVerification(PhoneVerificationController *screen)
     if (!screen)
         return;
     // Runs on its own: the phone screen's callback does not wait.
-    PostAuthGate::navigate(screen);
+    detach(PostAuthGate::navigate(screen), lcSignIn());
 }
 
 } // namespace tovana::auth_flow_detail

@@ -16,6 +16,7 @@
 #include "frame/app_navigator.h"
 #include "frame/deep_link_service.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/identity_client.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
@@ -166,7 +167,7 @@ void UnifiedAuthScreenController::start()
     // A later authentication error may send the person here again.
     ApiBaseService::clearAuthRedirectInProgress();
     Clock::instance().singleShot(kFadeStartDelayMs, this, [this] { _setContentShown(true); });
-    checkAuthStatus();
+    detach(checkAuthStatus(), lcSignIn());
     MixpanelAnalyticsService::instance().trackScreen(u"unified_auth"_s, { { u"auth_mode"_s, u"initial"_s } });
 }
 
@@ -215,29 +216,29 @@ void UnifiedAuthScreenController::continueWithGoogle()
 {
     if (_busy)
         return;
-    handleSocialSignIn(QString::fromLatin1(kGoogleProvider));
+    detach(handleSocialSignIn(QString::fromLatin1(kGoogleProvider)), lcSignIn());
 }
 
 void UnifiedAuthScreenController::cancel()
 {
-    runCancel();
+    detach(runCancel(), lcSignIn());
 }
 
 void UnifiedAuthScreenController::logoTapped()
 {
-    handleMockAuthentication();
+    detach(handleMockAuthentication(), lcSignIn());
 }
 
 void UnifiedAuthScreenController::flowSucceeded()
 {
     QPointer<UnifiedAuthScreenController> self(this);
-    [](QPointer<UnifiedAuthScreenController> self) -> QCoro::Task<> {
+    detach([](QPointer<UnifiedAuthScreenController> self) -> QCoro::Task<> {
         try {
             co_await self->checkAndNavigateUser();
         } catch (const std::exception &error) {
             qCWarning(lcSignIn).noquote() << kTag + u"Post-sign-in checks failed: "_s + describe(error);
         }
-    }(self);
+    }(self), lcSignIn());
 }
 
 void UnifiedAuthScreenController::openTermsScreen()

@@ -13,11 +13,9 @@ namespace tovana {
 Q_LOGGING_CATEGORY(lcChatTts, "tovana.voice.narration")
 
 ChatTTSManager::ChatTTSManager(MixpanelAnalyticsService &analytics, MessagesGetter getMessages,
-                               std::function<bool()> getNarrationOn, std::function<bool()> isMounted,
-                               std::function<void()> onStateChanged, TTSService &tts)
+                               std::function<bool()> getNarrationOn, std::function<bool()> isMounted, TTSService &tts)
     : tts(tts)
     , analytics(analytics)
-    , onStateChanged(std::move(onStateChanged))
     , getMessages(std::move(getMessages))
     , getNarrationOn(std::move(getNarrationOn))
     , isMounted(std::move(isMounted))
@@ -36,8 +34,8 @@ ChatTTSManager::~ChatTTSManager()
 void ChatTTSManager::rebuildIfMounted()
 {
     try {
-        if (isMounted && isMounted() && onStateChanged)
-            onStateChanged();
+        if (isMounted && isMounted())
+            Q_EMIT stateChanged();
     } catch (const std::exception &e) {
         qCDebug(lcChatTts).noquote() << u"Rebuild after a highlighting change failed: "_s + QString::fromUtf8(e.what());
     }

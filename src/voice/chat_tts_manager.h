@@ -19,20 +19,20 @@ class TTSService;
 
 // Ties the chat screen's narration to its word highlighting: passes each
 // spoken-position boundary to the highlighting manager it owns, applies the
-// display switches, and rebuilds the screen whenever the highlighting changes.
-class ChatTTSManager
+// display switches, and asks for a rebuild of the screen (stateChanged)
+// whenever the highlighting changes while the screen is shown.
+class ChatTTSManager : public QObject
 {
+    Q_OBJECT
 public:
     using MessagesGetter = std::function<const QList<ChatDisplayMessagesResponse> &()>;
 
     ChatTTSManager(MixpanelAnalyticsService &analytics, MessagesGetter getMessages,
-                   std::function<bool()> getNarrationOn, std::function<bool()> isMounted,
-                   std::function<void()> onStateChanged, TTSService &tts);
-    ~ChatTTSManager();
+                   std::function<bool()> getNarrationOn, std::function<bool()> isMounted, TTSService &tts);
+    ~ChatTTSManager() override;
 
     TTSService &tts;
     MixpanelAnalyticsService &analytics;
-    std::function<void()> onStateChanged;
     MessagesGetter getMessages;
     std::function<bool()> getNarrationOn;
     std::function<bool()> isMounted;
@@ -50,6 +50,9 @@ public:
     [[nodiscard]] bool progressiveRevealEnabled() const { return _progressiveRevealEnabled; }
 
     void dispose();
+
+Q_SIGNALS:
+    void stateChanged();
 
 private:
     void rebuildIfMounted();

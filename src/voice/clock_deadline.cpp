@@ -1,11 +1,15 @@
 #include "clock_deadline.h"
 
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QCoroSignal>
+#include <QLoggingCategory>
 
 #include <exception>
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcDeadline, "tovana.voice.deadline")
 
 namespace tovana {
 
@@ -32,7 +36,8 @@ QCoro::Task<bool> ClockDeadline::finishesWithin(QCoro::Task<> task, qint64 limit
 {
     auto outcome = std::make_shared<Outcome>();
     auto waker = std::make_shared<ClockDeadline>();
-    runTracked(std::move(task), outcome, waker);
+    // The outcome carries the task's failure back; the limit may end the wait first.
+    detach(runTracked(std::move(task), outcome, waker), lcDeadline());
     if (!outcome->done) {
         std::unique_ptr<ClockTimer> limit(Clock::instance().createTimer());
         limit->setSingleShot(true);

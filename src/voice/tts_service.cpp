@@ -13,6 +13,7 @@
 #include "foundation/storage_service.h"
 #include "platform/audio_session.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,49 +113,43 @@ QByteArray requestBody(const QString &text, const QVariantMap &params)
 
 } // namespace
 
-TTSService::TTSService(BoundaryCallback onBoundary, PlayerStateCallback onPlayerStateChange,
-                       TimeUpdateCallback onTimeUpdate, QObject *parent)
+TTSService::TTSService(QObject *parent)
     : QObject(parent)
     , player(AudioPlayer::create())
-    , onPlayerStateChange(std::move(onPlayerStateChange))
-    , onTimeUpdate(std::move(onTimeUpdate))
     , _language(u"en"_s)
 {
-    _timing.onBoundary = std::move(onBoundary);
+    _timing.onBoundary = [this](const ChunkBoundary &boundary) { Q_EMIT narrationBoundary(boundary); };
     qCDebug(lcTts).noquote() << u"🏗️ TTS CONSTRUCTOR: onTimeUpdate callback provided: true"_s;
 
     if (auto previous = activeRegistration(); previous && previous != this) {
         qCDebug(lcTts).noquote() << u"🔇 Stopping previous TTS instance before registering new one"_s;
-        [](QPointer<TTSService> previous) -> QCoro::Task<> {
+        detach([](QPointer<TTSService> previous) -> QCoro::Task<> {
             try {
                 co_await previous->forceStop();
                 qCDebug(lcTts).noquote() << u"✅ Previous TTS instance stopped"_s;
             } catch (const std::exception &e) {
                 qCDebug(lcTts).noquote() << u"⚠️ Error stopping previous TTS instance: "_s + errorText(e);
             }
-        }(previous);
+        }(previous), lcTts());
     }
     activeRegistration() = this;
     qCDebug(lcTts).noquote() << u"🎵 TTS instance registered as active"_s;
 
-    [](QPointer<TTSService> self) -> QCoro::Task<> {
+    detach([](QPointer<TTSService> self) -> QCoro::Task<> {
         co_await self->configureAudioSession();
         if (!self)
             co_return;
         self->player->setVolume(1.0);
         qCDebug(lcTts).noquote() << u"TTS volume set to 1.0"_s;
         co_await self->initializeQueue();
-    }(this);
+    }(this), lcTts());
 
     qCDebug(lcTts).noquote() << u"🎨 TTS: Setting up position stream listener"_s;
-    connect(player.get(), &AudioPlayer::positionChanged, this, [this](qint64 position) {
-        if (this->onTimeUpdate)
-            this->onTimeUpdate(position);
-    });
+    connect(player.get(), &AudioPlayer::positionChanged, this, &TTSService::timeUpdated);
     connect(player.get(), &AudioPlayer::stateChanged, this, &TTSService::onPlayerState);
 
     startPlaybackStatePeriodicSave();
-    Clock::instance().singleShot(200, this, [this] { delayedPlayerInitialization(); });
+    Clock::instance().singleShot(200, this, [this] { detach(delayedPlayerInitialization(), lcTts()); });
 }
 
 TTSService::~TTSService()
@@ -187,8 +182,7 @@ QString TTSService::voiceId() const
 void TTSService::onPlayerState(const AudioPlayer::State &state)
 {
     qCDebug(lcTts).noquote() << u"TTS Player state changed: "_s + processingName(state.processingState);
-    if (onPlayerStateChange)
-        onPlayerStateChange(state);
+    Q_EMIT playerStateChanged(state);
     if (state.processingState != AudioPlayer::ProcessingState::Completed)
         return;
     if (_queue) {
@@ -648,7 +642,7 @@ void TTSService::handleAppLifecycleChange(bool isInForeground)
         if (player->playing()) {
             qCDebug(lcTts).noquote() << u"App paused, saving playback state"_s;
             savePlaybackState();
-            player->pause();
+            detach(player->pause(), lcTts());
             _pausedByLifecycle = true;
         }
         return;
@@ -656,13 +650,13 @@ void TTSService::handleAppLifecycleChange(bool isInForeground)
     if (_pausedByLifecycle && _currentText) {
         qCDebug(lcTts).noquote() << u"App resumed, attempting to resume playback"_s;
         player->setVolume(1.0);
-        [](QPointer<TTSService> self) -> QCoro::Task<> {
+        detach([](QPointer<TTSService> self) -> QCoro::Task<> {
             try {
                 co_await self->player->play();
             } catch (const std::exception &e) {
                 qCDebug(lcTts).noquote() << u"TTS: could not resume playback: "_s + errorText(e);
             }
-        }(this);
+        }(this), lcTts());
         _pausedByLifecycle = false;
     }
 }

@@ -27,19 +27,12 @@ class TTSService : public QObject
 {
     Q_OBJECT
 public:
-    using BoundaryCallback = NarrationTiming::BoundaryCallback;
-    using PlayerStateCallback = std::function<void(const AudioPlayer::State &)>;
-    using TimeUpdateCallback = std::function<void(qint64)>;
-
-    TTSService(BoundaryCallback onBoundary, PlayerStateCallback onPlayerStateChange, TimeUpdateCallback onTimeUpdate,
-               QObject *parent = nullptr);
+    explicit TTSService(QObject *parent = nullptr);
     ~TTSService() override;
 
     // The one player of this instance; the chat screen drives it directly
     // (pause, stop, play, volume).
     std::unique_ptr<AudioPlayer> player;
-    PlayerStateCallback onPlayerStateChange;
-    TimeUpdateCallback onTimeUpdate;
 
     // Callers start it without awaiting; failures end up in the log only.
     QCoro::Task<> speak(QString text);
@@ -69,6 +62,13 @@ public:
     static constexpr qint64 kRequestGapMs = 2000;
     static constexpr qint64 kRequestTimeoutMs = 15000;
     static constexpr qint64 kStateSaveIntervalMs = 5000;
+
+Q_SIGNALS:
+    // Playback reached the next chunk of the narrated text.
+    void narrationBoundary(const ChunkBoundary &boundary);
+    void playerStateChanged(const AudioPlayer::State &state);
+    // The player's position, in milliseconds.
+    void timeUpdated(qint64 positionMs);
 
 private:
     // Why a status-200 answer could not be played on one of its paths.

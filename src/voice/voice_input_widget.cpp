@@ -3,6 +3,7 @@
 #include "voice_recording_service.h"
 
 #include "foundation/toast_hub.h"
+#include "platform/detach.h"
 
 #include <QLoggingCategory>
 #include <QVariant>
@@ -50,7 +51,7 @@ void VoiceInputWidget::setRecording(bool recording)
 
 void VoiceInputWidget::initializeService()
 {
-    initializeServiceAsync();
+    detach(initializeServiceAsync(), lcVoiceInput());
 }
 
 QCoro::Task<> VoiceInputWidget::initializeServiceAsync()
@@ -71,18 +72,18 @@ QCoro::Task<> VoiceInputWidget::initializeServiceAsync()
         co_return;
     _initializing = false;
 
-    _service.onTranscriptionComplete = [self](const QString &text) {
-        if (self && self->_mounted && !text.isEmpty())
-            self->appendTranscription(text);
-    };
-    _service.onError = [self](const QString &message) {
-        if (self && self->_mounted)
+    connect(&_service, &VoiceRecordingService::transcriptionCompleted, this, [this](const QString &text) {
+        if (_mounted && !text.isEmpty())
+            appendTranscription(text);
+    });
+    connect(&_service, &VoiceRecordingService::errorOccurred, this, [this](const QString &message) {
+        if (_mounted)
             ToastHub::instance().showToast(message, ToastHub::Type::Error);
-    };
-    _service.onRecordingStateChanged = [self, service = &_service] {
-        if (self && self->_mounted)
-            self->setRecording(service->isRecording());
-    };
+    });
+    connect(&_service, &VoiceRecordingService::recordingStateChanged, this, [this] {
+        if (_mounted)
+            setRecording(_service.isRecording());
+    });
     _initialized = true;
     Q_EMIT initializedChanged();
     setRecording(_service.isRecording());
@@ -100,7 +101,7 @@ void VoiceInputWidget::appendTranscription(const QString &text)
 
 void VoiceInputWidget::toggleRecording()
 {
-    toggleRecordingAsync();
+    detach(toggleRecordingAsync(), lcVoiceInput());
 }
 
 QCoro::Task<> VoiceInputWidget::toggleRecordingAsync()
@@ -136,13 +137,13 @@ void VoiceInputWidget::dispose()
         return;
     _mounted = false;
     if (_service.isRecording()) {
-        [](VoiceRecordingService *service) -> QCoro::Task<> {
+        detach([](VoiceRecordingService *service) -> QCoro::Task<> {
             try {
                 co_await service->stopRecording();
             } catch (const std::exception &e) {
                 qCDebug(lcVoiceInput).noquote() << u"Stopping on close failed: "_s + QString::fromUtf8(e.what());
             }
-        }(&_service);
+        }(&_service), lcVoiceInput());
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 
 #include <stdexcept>
 
@@ -126,8 +127,7 @@ void VoiceRecordingService::updateCustomPrompt(const QString &prompt)
 
 void VoiceRecordingService::reportError(const QString &message)
 {
-    if (onError)
-        onError(message);
+    Q_EMIT errorOccurred(message);
 }
 
 // ---- permission ----
@@ -211,15 +211,13 @@ QCoro::Task<> VoiceRecordingService::startRecording()
         _durationTimer->setSingleShot(false);
         connect(_durationTimer, &ClockTimer::timeout, this, [this] {
             ++elapsedSeconds;
-            if (onDurationUpdate)
-                onDurationUpdate(elapsedSeconds);
-            else
+            if (!isSignalConnected(QMetaMethod::fromSignal(&VoiceRecordingService::durationUpdated)))
                 qCDebug(lcVoiceRecording) << "onDurationUpdate callback is not set";
+            Q_EMIT durationUpdated(elapsedSeconds);
         });
         _durationTimer->start(1000);
 
-        if (onRecordingStateChanged)
-            onRecordingStateChanged();
+        Q_EMIT recordingStateChanged();
         Haptics::medium();
         track(u"voice_recording_started"_s,
               {{u"recording_duration_start"_s, isoNow()}, {u"permission_granted"_s, true}});
@@ -284,8 +282,7 @@ QCoro::Task<> VoiceRecordingService::stopRecording()
         stopDurationTimer();
         cancelLevelSubscription();
         elapsedSeconds = 0;
-        if (onRecordingStateChanged)
-            onRecordingStateChanged();
+        Q_EMIT recordingStateChanged();
         Haptics::light();
 
         if (!path || path->isEmpty())
@@ -360,8 +357,7 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
 {
     QPointer<VoiceRecordingService> self(this);
     _isProcessing = true;
-    if (onProcessingStateChanged)
-        onProcessingStateChanged();
+    Q_EMIT processingStateChanged();
     const qint64 started = Clock::instance().nowMs();
     const auto elapsed = [started] { return Clock::instance().nowMs() - started; };
     track(u"voice_transcription_attempt"_s, {{u"file_path"_s, path},
@@ -449,8 +445,7 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
                                                      {u"transcription_length_chars"_s, int(cleaned.size())},
                                                      {u"transcription_duration_ms"_s, elapsed()},
                                                      {u"api_response_time_ms"_s, elapsed()}});
-            if (onTranscriptionComplete)
-                onTranscriptionComplete(cleaned);
+            Q_EMIT transcriptionCompleted(cleaned);
         } else {
             track(u"voice_transcription_empty"_s,
                   {{u"api_response_received"_s, true}, {u"transcription_duration_ms"_s, elapsed()}});
@@ -469,8 +464,7 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
     if (!self)
         co_return;
     _isProcessing = false;
-    if (onProcessingStateChanged)
-        onProcessingStateChanged();
+    Q_EMIT processingStateChanged();
 }
 
 QString VoiceRecordingService::cleanTranscription(const QString &text)

@@ -6,7 +6,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +17,8 @@ class ClockTimer;
 // The shared push-to-talk recorder and transcriber: records one spoken
 // message at a time into an AAC file, rejects recordings too quiet to hold
 // speech, sends the file to the speech-to-text service, cleans the answer
-// and reports through single-slot callbacks (the last holder receives them).
+// and reports through signals; each screen that listens connects with
+// itself as the context, so listeners never replace one another.
 class VoiceRecordingService : public QObject
 {
     Q_OBJECT
@@ -43,12 +43,6 @@ public:
     [[nodiscard]] QString modelName() const { return _modelName; }
     int elapsedSeconds = 0;
 
-    std::function<void(int)> onDurationUpdate;
-    std::function<void(const QString &)> onTranscriptionComplete;
-    std::function<void(const QString &)> onError;
-    std::function<void()> onRecordingStateChanged;
-    std::function<void()> onProcessingStateChanged;
-
     // The artefact check and character repair applied to every transcription;
     // an artefact reports its error and gives the empty text.
     QString cleanTranscription(const QString &text);
@@ -60,6 +54,15 @@ public:
     static constexpr qint64 kTranscriptionHeaderLimitMs = 25000;
     static constexpr double kBytesPerSecondOfSpeech = 9500.0;
     static constexpr double kSilenceRatio = 0.3;
+
+Q_SIGNALS:
+    // Once a second while recording, with the seconds recorded so far.
+    void durationUpdated(int seconds);
+    void transcriptionCompleted(const QString &text);
+    // A text for the person: a failed start, a rejected or failed transcription.
+    void errorOccurred(const QString &message);
+    void recordingStateChanged();
+    void processingStateChanged();
 
 private:
     VoiceRecordingService();

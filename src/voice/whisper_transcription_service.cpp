@@ -4,6 +4,7 @@
 #include "speech_to_text_request.h"
 
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/voice_frame_source.h"
 
 #include <QFile>
@@ -210,7 +211,7 @@ void WhisperTranscriptionService::triggerDirectTranscription()
     QList<int> samples = _speechBuffer.first(std::min<qsizetype>(_speechBuffer.size(), kMaxSamples));
     _speechBuffer.remove(0, samples.size());
     _requestInFlight = true;
-    transcribeFromBuffer(std::move(samples), _generation);
+    detach(transcribeFromBuffer(std::move(samples), _generation), lcWhisper());
 }
 
 void WhisperTranscriptionService::addSegment(const QString &text, qsizetype sampleCount)
@@ -224,8 +225,7 @@ void WhisperTranscriptionService::addSegment(const QString &text, qsizetype samp
     segment.isFinal = true;
     _segments.append(segment);
     qCDebug(lcWhisper).noquote() << u"Segment ready: index %1, %2 chars"_s.arg(segment.index).arg(segment.nativeText.size());
-    if (onTranscriptionSegment)
-        onTranscriptionSegment(segment);
+    Q_EMIT transcriptionSegment(segment);
 }
 
 QCoro::Task<> WhisperTranscriptionService::transcribeFromBuffer(QList<int> samples, quint64 generation)
@@ -345,8 +345,7 @@ QCoro::Task<QString> WhisperTranscriptionService::stopDirectCapture()
     _quietFrameCount = 0;
 
     const QString text = assembleCompleteTranscription();
-    if (onFinalTranscription)
-        onFinalTranscription(text);
+    Q_EMIT finalTranscription(text);
     co_return text;
 }
 

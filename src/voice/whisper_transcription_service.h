@@ -9,7 +9,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,9 +35,6 @@ public:
     QCoro::Task<QString> stopDirectCapture();
     QCoro::Task<> forceStop();
 
-    std::function<void(const TranscriptionSegment &)> onTranscriptionSegment;
-    std::function<void(const QString &)> onFinalTranscription;
-
     [[nodiscard]] bool isCapturing() const { return _isCapturing; }
     [[nodiscard]] bool isSpeaking() const { return _isSpeaking; }
     [[nodiscard]] bool isRequestInFlight() const { return _requestInFlight; }
@@ -62,6 +58,10 @@ public:
 
 Q_SIGNALS:
     void requestSettled();
+    // Each stretch's answer as it arrives.
+    void transcriptionSegment(const TranscriptionSegment &segment);
+    // The assembled text once capture has stopped.
+    void finalTranscription(const QString &text);
 
 private:
     WhisperTranscriptionService();

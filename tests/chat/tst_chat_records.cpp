@@ -1,7 +1,7 @@
 #include "chat/active_session.h"
 #include "chat/chat_display_messages_response.h"
 #include "chat/get_chat_history_response_model.h"
-#include "chat/json_reading.h"
+#include "foundation/json_read.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -231,22 +231,23 @@ private Q_SLOTS:
         FreshStores stores;
         ShellFixture shell;
         EnhancedNotificationService::resetForTesting();
-        installNotificationTapCallbacks();
-        using S = EnhancedNotificationService;
+        QObject root;
+        installNotificationTapCallbacks(&root);
+        auto &service = EnhancedNotificationService::instance();
         if (tap == u"dm-arn"_s)
-            S::onDirectMessageTap(u"arn:aws:chime:c1"_s, u"u-2"_s, QString());
+            Q_EMIT service.directMessageTapped(u"arn:aws:chime:c1"_s, u"u-2"_s, QString());
         else if (tap == u"dm"_s)
-            S::onDirectMessageTap(u"c1"_s, u"u-2"_s, u"Ann"_s);
+            Q_EMIT service.directMessageTapped(u"c1"_s, u"u-2"_s, u"Ann"_s);
         else if (tap == u"party"_s)
-            S::onPartyInviteTap(u"p-9"_s);
+            Q_EMIT service.partyInviteTapped(u"p-9"_s);
         else if (tap == u"friends"_s)
-            S::onFriendRequestTap();
+            Q_EMIT service.friendRequestTapped();
         else if (tap == u"missed"_s)
-            S::onMissedCallTap(u"u-3"_s, QString());
+            Q_EMIT service.missedCallTapped(u"u-3"_s, QString());
         else if (tap == u"surge"_s)
-            S::onSurgeTap();
+            Q_EMIT service.surgeTapped();
         else
-            S::onEngagementTap(tap);
+            Q_EMIT service.engagementTapped(tap);
         QCOMPARE(shell.pages(), (QStringList{u"Home"_s, page}));
         const auto arguments = AppNavigator::instance().routes().constLast().arguments;
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -259,13 +260,15 @@ private Q_SLOTS:
         FreshStores stores;
         ShellFixture shell;
         EnhancedNotificationService::resetForTesting();
-        installNotificationTapCallbacks();
+        QObject root;
+        installNotificationTapCallbacks(&root);
+        auto &service = EnhancedNotificationService::instance();
         AppNavigator::instance().push(u"A"_s);
         AppNavigator::instance().push(u"B"_s);
-        EnhancedNotificationService::onEngagementTap(u"Chat_Home"_s);
+        Q_EMIT service.engagementTapped(u"Chat_Home"_s);
         QCOMPARE(shell.pages(), QStringList{u"Home"_s});
         AppNavigator::instance().detach();
-        EnhancedNotificationService::onFriendRequestTap();
+        Q_EMIT service.friendRequestTapped();
         QCOMPARE(shell.pages(), QStringList{u"Home"_s});
         EnhancedNotificationService::resetForTesting();
     }

@@ -29,8 +29,9 @@ struct Speaker
 
     Speaker()
     {
-        tts = std::make_unique<TTSService>([this](const ChunkBoundary &b) { boundaries.append(b); },
-                                           [](const AudioPlayer::State &) {}, [](qint64) {});
+        tts = std::make_unique<TTSService>();
+        QObject::connect(tts.get(), &TTSService::narrationBoundary, tts.get(),
+                         [this](const ChunkBoundary &b) { boundaries.append(b); });
         ManualClock::settle();
     }
     FakeAudioPlayer &player() { return static_cast<FakeAudioPlayer &>(*tts->player); }
@@ -411,7 +412,8 @@ private Q_SLOTS:
         int rebuilds = 0;
         bool mounted = true;
         ChatTTSManager manager(MixpanelAnalyticsService::instance(), nullptr, [] { return true; },
-                               [&] { return mounted; }, [&] { ++rebuilds; }, *s.tts);
+                               [&] { return mounted; }, *s.tts);
+        QObject::connect(&manager, &ChatTTSManager::stateChanged, &manager, [&] { ++rebuilds; });
         QVERIFY(manager.isPlayTTs());
 
         manager.configureNarrationOptions(true, true);

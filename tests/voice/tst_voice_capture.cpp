@@ -22,15 +22,19 @@ struct Coach
 
     explicit Coach(WhisperTranscriptionService &service)
     {
-        service.onTranscriptionSegment = [this](const TranscriptionSegment &s) {
-            segments.append(s);
-            order.append(u"segment"_s);
-        };
-        service.onFinalTranscription = [this](const QString &t) {
-            finals.append(t);
-            order.append(u"final"_s);
-        };
+        QObject::connect(&service, &WhisperTranscriptionService::transcriptionSegment, &listener,
+                         [this](const TranscriptionSegment &s) {
+                             segments.append(s);
+                             order.append(u"segment"_s);
+                         });
+        QObject::connect(&service, &WhisperTranscriptionService::finalTranscription, &listener,
+                         [this](const QString &t) {
+                             finals.append(t);
+                             order.append(u"final"_s);
+                         });
     }
+
+    QObject listener;
 };
 
 void answer(SpeechFixture &f, const QString &text)

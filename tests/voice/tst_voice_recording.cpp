@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <memory>
+
 using namespace tovana;
 using namespace tovana::test;
 using namespace Qt::StringLiterals;
@@ -22,12 +24,20 @@ struct Outcome
     int recordingChanges = 0;
 };
 
+// The outcome asked for last receives the service's reports.
 void listen(VoiceRecordingService &service, Outcome &out)
 {
-    service.onError = [&out](const QString &e) { out.errors.append(e); };
-    service.onTranscriptionComplete = [&out](const QString &t) { out.texts.append(t); };
-    service.onProcessingStateChanged = [&out] { ++out.processingChanges; };
-    service.onRecordingStateChanged = [&out] { ++out.recordingChanges; };
+    static std::unique_ptr<QObject> listener;
+    listener = std::make_unique<QObject>();
+    QObject *context = listener.get();
+    QObject::connect(&service, &VoiceRecordingService::errorOccurred, context,
+                     [&out](const QString &e) { out.errors.append(e); });
+    QObject::connect(&service, &VoiceRecordingService::transcriptionCompleted, context,
+                     [&out](const QString &t) { out.texts.append(t); });
+    QObject::connect(&service, &VoiceRecordingService::processingStateChanged, context,
+                     [&out] { ++out.processingChanges; });
+    QObject::connect(&service, &VoiceRecordingService::recordingStateChanged, context,
+                     [&out] { ++out.recordingChanges; });
 }
 
 // Records for `seconds`, writes `size` bytes and stops; returns what the
@@ -321,7 +331,8 @@ private Q_SLOTS:
         QCOMPARE(f.lastRecorder->lastConfig.numChannels, 1);
 
         QList<int> ticks;
-        service.onDurationUpdate = [&](int s) { ticks.append(s); };
+        QObject listener;
+        connect(&service, &VoiceRecordingService::durationUpdated, &listener, [&](int s) { ticks.append(s); });
         f.clock->advance(3000);
         QCOMPARE(ticks, (QList<int>{1, 2, 3}));
 

@@ -2,6 +2,8 @@
 
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
+#include "foundation/silence_timer.h"
+#include "foundation/sse_line_framer.h"
 #include "platform/clock.h"
 #include "platform/network_manager.h"
 
@@ -12,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 
 Q_LOGGING_CATEGORY(lcPackageSse, "tovana.chatpackage.sse")
 
@@ -51,14 +52,13 @@ public:
         request.setRawHeader("Accept-Language", "*");
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
-        _silence = Clock::instance().createTimer(this);
-        _silence->setSingleShot(true);
-        connect(_silence, &ClockTimer::timeout, this, [this] {
+        _silence = new SilenceTimer(ChatSSEClient::kSilenceLimitMs, this);
+        connect(_silence, &SilenceTimer::silent, this, [this] {
             qCWarning(lcPackageSse).noquote() << u"ChatSSEClient: no data for %1 s, giving up"_s.arg(
                 ChatSSEClient::kSilenceLimitMs / 1000);
             fail(TimeoutException(ChatSSEClient::kSilenceMessage));
         });
-        _silence->start(ChatSSEClient::kSilenceLimitMs);
+        _silence->restart();
 
         _reply = _manager->post(request, _body);
         connect(_reply, &QNetworkReply::readyRead, this, [this] { pump(); });
@@ -120,15 +120,23 @@ private:
 
         const QByteArray bytes = _reply->readAll();
         if (!bytes.isEmpty()) {
-            _silence->start(ChatSSEClient::kSilenceLimitMs);
-            const QString text = _decoder.decode(bytes);
-            if (_decoder.hasError()) {
+            _silence->restart();
+            const auto framed = _framer.feed(bytes);
+            for (const QString &line : framed.lines) {
+                handleLine(line);
+                if (!live())
+                    return;
+            }
+            switch (framed.fault) {
+            case SseLineFramer::Fault::None:
+                break;
+            case SseLineFramer::Fault::InvalidUtf8:
                 fail(FormatException(u"Invalid UTF-8 byte sequence in the stream"_s));
                 return;
-            }
-            feed(text);
-            if (!live())
+            case SseLineFramer::Fault::LineTooLong:
+                fail(FormatException(ChatSSEClient::kLineTooLongMessage));
                 return;
+            }
         }
 
         if (!_reply->isFinished())
@@ -138,10 +146,8 @@ private:
             failTransport();
             return;
         }
-        if (!_partialLine.isEmpty()) {
-            // The body's last line needs no line feed.
-            const QString last = std::exchange(_partialLine, QString());
-            handleLine(last);
+        if (const auto last = _framer.finish()) {
+            handleLine(*last);
             if (!live())
                 return;
         }
@@ -157,35 +163,6 @@ private:
             throw ClientException(_reply->errorString());
         } catch (const std::exception &e) {
             fail(e);
-        }
-    }
-
-    // Lines are cut at line feeds only; a line the network splits across two
-    // pieces is put back together before it is read.
-    void feed(const QString &text)
-    {
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] != u'\n')
-                continue;
-            if (_partialLine.size() + (i - start) > ChatSSEClient::kMaxLineLength) {
-                fail(FormatException(ChatSSEClient::kLineTooLongMessage));
-                return;
-            }
-            QString line = text.sliced(start, i - start);
-            if (!_partialLine.isEmpty())
-                line.prepend(std::exchange(_partialLine, QString()));
-            start = i + 1;
-            handleLine(line);
-            if (!live())
-                return;
-        }
-        if (start < text.size()) {
-            if (_partialLine.size() + (text.size() - start) > ChatSSEClient::kMaxLineLength) {
-                fail(FormatException(ChatSSEClient::kLineTooLongMessage));
-                return;
-            }
-            _partialLine.append(text.sliced(start));
         }
     }
 
@@ -304,9 +281,10 @@ private:
     QByteArray _body;
     QNetworkAccessManager *_manager = nullptr;
     QPointer<QNetworkReply> _reply;
-    ClockTimer *_silence = nullptr;
-    QStringDecoder _decoder{QStringDecoder::Utf8};
-    QString _partialLine;
+    SilenceTimer *_silence = nullptr;
+    // Lines are cut at line feeds only: a CR stays in the line, and the
+    // payload is trimmed anyway.
+    SseLineFramer _framer{SseLineFramer::LineBreaks::LineFeedOnly};
     QString _response;
     QString _thinking;
     bool _insideThinking = false;

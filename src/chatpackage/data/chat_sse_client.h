@@ -4,6 +4,8 @@
 
 #include "core/event_stream.h"
 
+#include "foundation/sse_line_framer.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
@@ -28,7 +30,7 @@ public:
     static inline const QString kConnectFailure = QStringLiteral("Failed to connect to chat stream");
     // A line longer than this ends the stream with an error rather than
     // growing without bound.
-    static constexpr qsizetype kMaxLineLength = 1024 * 1024;
+    static constexpr qsizetype kMaxLineLength = SseLineFramer::kMaxLineLength;
     static inline const QString kLineTooLongMessage = QStringLiteral("A stream line is longer than 1048576 characters");
 
     ChatSSEClient(QString baseUrl, QString token);

@@ -1,7 +1,6 @@
 #include "message_dto.h"
 
-#include "json_fields.h"
-
+#include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
 #include "platform/clock.h"
@@ -13,11 +12,6 @@ using namespace Qt::StringLiterals;
 namespace tovana::chatpackage {
 
 namespace {
-QJsonValue orNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
 // The widest span of milliseconds a date-time of this client represents.
 constexpr double kMaxEpochMs = 8.64e15;
 } // namespace
@@ -25,33 +19,33 @@ constexpr double kMaxEpochMs = 8.64e15;
 MessageDTO MessageDTO::fromJson(const QJsonObject &json)
 {
     MessageDTO dto;
-    dto.messageId = jsonfields::text(json, u"message_id"_s);
-    dto.assistantMessageId = jsonfields::text(json, u"assistant_message_id"_s);
-    dto.sessionId = jsonfields::text(json, u"session_id"_s);
-    dto.messageText = jsonfields::text(json, u"message_text"_s);
-    dto.responseText = jsonfields::text(json, u"response_text"_s);
-    dto.thinkingText = jsonfields::text(json, u"thinking_text"_s);
-    dto.fullText = jsonfields::text(json, u"full_text"_s);
-    dto.sender = jsonfields::text(json, u"sender"_s);
-    dto.timestamp = jsonfields::number(json, u"timestamp"_s);
-    dto.isSaved = jsonfields::flag(json, u"is_saved"_s);
-    dto.status = jsonfields::text(json, u"status"_s);
+    dto.messageId = JsonRead::text(json, u"message_id"_s, JsonRead::Wording::NotA);
+    dto.assistantMessageId = JsonRead::text(json, u"assistant_message_id"_s, JsonRead::Wording::NotA);
+    dto.sessionId = JsonRead::text(json, u"session_id"_s, JsonRead::Wording::NotA);
+    dto.messageText = JsonRead::text(json, u"message_text"_s, JsonRead::Wording::NotA);
+    dto.responseText = JsonRead::text(json, u"response_text"_s, JsonRead::Wording::NotA);
+    dto.thinkingText = JsonRead::text(json, u"thinking_text"_s, JsonRead::Wording::NotA);
+    dto.fullText = JsonRead::text(json, u"full_text"_s, JsonRead::Wording::NotA);
+    dto.sender = JsonRead::text(json, u"sender"_s, JsonRead::Wording::NotA);
+    dto.timestamp = JsonRead::number(json, u"timestamp"_s, JsonRead::Wording::NotA);
+    dto.isSaved = JsonRead::flag(json, u"is_saved"_s, JsonRead::Wording::NotA);
+    dto.status = JsonRead::text(json, u"status"_s, JsonRead::Wording::NotA);
     return dto;
 }
 
 QByteArray MessageDTO::toJson() const
 {
-    return orderedJsonObject({{u"message_id"_s, orNull(messageId)},
-                              {u"assistant_message_id"_s, orNull(assistantMessageId)},
-                              {u"session_id"_s, orNull(sessionId)},
-                              {u"message_text"_s, orNull(messageText)},
-                              {u"response_text"_s, orNull(responseText)},
-                              {u"thinking_text"_s, orNull(thinkingText)},
-                              {u"full_text"_s, orNull(fullText)},
-                              {u"sender"_s, orNull(sender)},
-                              {u"timestamp"_s, timestamp ? QJsonValue(*timestamp) : QJsonValue(QJsonValue::Null)},
-                              {u"is_saved"_s, isSaved ? QJsonValue(*isSaved) : QJsonValue(QJsonValue::Null)},
-                              {u"status"_s, orNull(status)}});
+    return orderedJsonObject({{u"message_id"_s, JsonRead::orNull(messageId)},
+                              {u"assistant_message_id"_s, JsonRead::orNull(assistantMessageId)},
+                              {u"session_id"_s, JsonRead::orNull(sessionId)},
+                              {u"message_text"_s, JsonRead::orNull(messageText)},
+                              {u"response_text"_s, JsonRead::orNull(responseText)},
+                              {u"thinking_text"_s, JsonRead::orNull(thinkingText)},
+                              {u"full_text"_s, JsonRead::orNull(fullText)},
+                              {u"sender"_s, JsonRead::orNull(sender)},
+                              {u"timestamp"_s, JsonRead::orNull(timestamp)},
+                              {u"is_saved"_s, JsonRead::orNull(isSaved)},
+                              {u"status"_s, JsonRead::orNull(status)}});
 }
 
 std::optional<MessageStatus> MessageDTO::mapStatus(const std::optional<QString> &status)

@@ -1,6 +1,7 @@
 #include "chat_notifier.h"
 
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -65,7 +66,7 @@ QCoro::Task<> ChatNotifier::initialize()
     }
     const Session session = result.data();
     change({.session = session, .isLoading = false});
-    loadChatHistory(session.id);
+    detach(loadChatHistory(session.id), lcPackageChat());
 }
 
 QCoro::Task<> ChatNotifier::loadChatHistory(QString sessionId)

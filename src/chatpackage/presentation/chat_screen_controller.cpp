@@ -2,6 +2,11 @@
 
 #include "chat_notifier.h"
 #include "chat_providers.h"
+#include "platform/detach.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPackageChat)
 
 namespace tovana::chatpackage {
 
@@ -70,7 +75,7 @@ void ChatScreenController::start()
         return;
     _initialized = true;
     Q_EMIT initializedChanged();
-    _notifier->initialize();
+    detach(_notifier->initialize(), lcPackageChat());
 }
 
 void ChatScreenController::sendMessage()
@@ -79,7 +84,7 @@ void ChatScreenController::sendMessage()
     if (text.isEmpty())
         return;
     const bool hasSession = _notifier->state().session.has_value();
-    _notifier->sendMessage(text);
+    detach(_notifier->sendMessage(text), lcPackageChat());
     if (!hasSession)
         return;
     setInputText(QString());

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <optional>
+
+namespace tovana {
+
+// Cuts the body of a server-sent-events answer into lines as its bytes
+// arrive. Nothing here touches the network or the time, so every way the
+// network may split a body can be fed to it piece by piece.
+class SseLineFramer
+{
+public:
+    enum class LineBreaks {
+        // LF, CR or CRLF; a CRLF split across two pieces ends one line.
+        Any,
+        // LF only; a CR stays part of the line.
+        LineFeedOnly,
+    };
+
+    enum class Fault {
+        None,
+        InvalidUtf8,
+        LineTooLong,
+    };
+
+    // No event line is anywhere near this long; a server that never ends a
+    // line must not grow the buffer without bound.
+    static constexpr qsizetype kMaxLineLength = 1024 * 1024;
+
+    struct Lines
+    {
+        // The lines this piece completed, in order; after a line too long,
+        // the ones before it.
+        QStringList lines;
+        Fault fault = Fault::None;
+    };
+
+    explicit SseLineFramer(LineBreaks breaks, qsizetype maxLineLength = kMaxLineLength);
+
+    // The lines completed by the next piece of the body. A piece that is no
+    // valid UTF-8 gives no lines at all. After a fault the framer is done:
+    // the caller ends the stream.
+    [[nodiscard]] Lines feed(QByteArrayView bytes);
+    // The body ended: its last line, which needs no terminator, if any.
+    [[nodiscard]] std::optional<QString> finish();
+
+private:
+    // False past the cap; the unfinished line is dropped then.
+    bool appendPartial(QStringView piece);
+
+    LineBreaks _breaks;
+    qsizetype _maxLineLength;
+    QStringDecoder _decoder{QStringDecoder::Utf8};
+    QString _partialLine;
+    // The last piece ended on a CR: a LF opening the next one ends nothing.
+    bool _skipLeadingLineFeed = false;
+};
+
+} // namespace tovana
