@@ -1,4 +1,8 @@
 #include "chat_home_state.h"
+#include "chat_home_logging.h"
+#include "engagement_milestones.h"
+#include "history_page.h"
+#include "pending_request.h"
 
 #include "chat_animation_manager.h"
 #include "chat_rendering_integration_service.h"
@@ -137,7 +141,7 @@ ChatHomeState::ChatHomeState(QObject *parent)
         [this] {
             if (!mounted())
                 return;
-            Q_EMIT stateChanged();
+            Q_EMIT messagesChanged();
             scrollForSentenceReveal();
         },
         this);
@@ -155,7 +159,7 @@ ChatHomeState::ChatHomeState(QObject *parent)
         },
         [this] {
             if (mounted())
-                Q_EMIT stateChanged();
+                Q_EMIT messagesChanged();
         },
         std::move(rendering), nullptr, this);
     _renderingService->initialize();
@@ -166,9 +170,10 @@ ChatHomeState::ChatHomeState(QObject *parent)
         },
         [this] {
             if (mounted())
-                Q_EMIT stateChanged();
+                publishProperties();
         },
         this);
+    _published = currentProperties();
 }
 
 ChatHomeState::~ChatHomeState()
@@ -186,8 +191,71 @@ void ChatHomeState::setState(const std::function<void()> &change)
 {
     change();
     ensureIds();
+    if (!mounted())
+        return;
+    Q_EMIT messagesChanged();
+    publishProperties();
+}
+
+void ChatHomeState::setFlags(const std::function<void()> &change)
+{
+    change();
     if (mounted())
-        Q_EMIT stateChanged();
+        publishProperties();
+}
+
+void ChatHomeState::touchBubble(quint64 bubbleId)
+{
+    if (mounted())
+        Q_EMIT bubbleChanged(bubbleId);
+}
+
+ChatHomeState::Published ChatHomeState::currentProperties() const
+{
+    Published p;
+    p.sessionId = sessionId();
+    p.pendingImagePath = _pendingImagePath;
+    p.isGuest = isGuest();
+    p.isTextInputMode = _isTextInputMode;
+    p.isVoiceMode = _isVoiceMode;
+    p.isTranscribing = _isTranscribing;
+    p.isLoadingHistory = _isLoadingHistory;
+    p.isNarrationEnabled = _isNarrationEnabled;
+    p.isSessionLoading = isSessionLoading;
+    p.isFloatingMenuOpen = _isFloatingMenuOpen;
+    p.isKeyboardVisible = _isKeyboardVisible;
+    p.isLargeScreen = _isLargeScreen;
+    p.isTtsPlaying = _isTtsPlaying;
+    p.progressiveRevealEnabled = _progressiveRevealEnabled;
+    p.textHighlightingEnabled = _textHighlightingEnabled;
+    return p;
+}
+
+void ChatHomeState::publishProperties()
+{
+    const Published now = currentProperties();
+    const Published was = std::exchange(_published, now);
+    // Every value is stored before any signal goes out, so a listener that
+    // reads another property sees the whole change.
+#define TOVANA_ANNOUNCE(field)                                                                                          \
+    if (now.field != was.field)                                                                                        \
+        Q_EMIT field##Changed();
+    TOVANA_ANNOUNCE(sessionId)
+    TOVANA_ANNOUNCE(pendingImagePath)
+    TOVANA_ANNOUNCE(isGuest)
+    TOVANA_ANNOUNCE(isTextInputMode)
+    TOVANA_ANNOUNCE(isVoiceMode)
+    TOVANA_ANNOUNCE(isTranscribing)
+    TOVANA_ANNOUNCE(isLoadingHistory)
+    TOVANA_ANNOUNCE(isNarrationEnabled)
+    TOVANA_ANNOUNCE(isSessionLoading)
+    TOVANA_ANNOUNCE(isFloatingMenuOpen)
+    TOVANA_ANNOUNCE(isKeyboardVisible)
+    TOVANA_ANNOUNCE(isLargeScreen)
+    TOVANA_ANNOUNCE(isTtsPlaying)
+    TOVANA_ANNOUNCE(progressiveRevealEnabled)
+    TOVANA_ANNOUNCE(textHighlightingEnabled)
+#undef TOVANA_ANNOUNCE
 }
 
 quint64 ChatHomeState::assignId(ChatDisplayMessagesResponse &bubble)
@@ -207,7 +275,9 @@ int ChatHomeState::indexOfBubble(quint64 bubbleId) const
 {
     if (bubbleId == 0)
         return -1;
-    for (int i = 0; i < chatsMessages.size(); ++i) {
+    // The bubble asked about is nearly always among the newest (a streaming
+    // answer asks once per token): look from the end.
+    for (int i = int(chatsMessages.size()) - 1; i >= 0; --i) {
         if (chatsMessages.at(i).bubbleId == bubbleId)
             return i;
     }
@@ -230,6 +300,18 @@ QVariantList ChatHomeState::messagesForView() const
     return list;
 }
 
+void ChatHomeState::replaceMessages(QList<ChatDisplayMessagesResponse> bubbles)
+{
+    setState([&] { chatsMessages = std::move(bubbles); });
+}
+
+ChatSSEManager::Callbacks ChatHomeState::answerStreamReports(quint64 bubbleId)
+{
+    currentStreamingText.clear();
+    _streamingBubbleId = bubbleId;
+    return streamCallbacks(bubbleId, ++_streamGeneration);
+}
+
 void ChatHomeState::setTtsService(TTSService *tts)
 {
     _tts = tts;
@@ -248,7 +330,7 @@ void ChatHomeState::setTtsService(TTSService *tts)
             [self] { return self && self->_isNarrationEnabled; }, [self] { return self && self->mounted(); },
             [self] {
                 if (self && self->mounted())
-                    Q_EMIT self->stateChanged();
+                    Q_EMIT self->messagesChanged();
             },
             *tts);
         _ttsManager->configureNarrationOptions(_textHighlightingEnabled, _progressiveRevealEnabled);
@@ -263,14 +345,14 @@ TTSService *ChatHomeState::ttsService() const
 void ChatHomeState::setFloatingMenuOpen(bool open)
 {
     if (_isFloatingMenuOpen != open)
-        setState([&] { _isFloatingMenuOpen = open; });
+        setFlags([&] { _isFloatingMenuOpen = open; });
 }
 
 void ChatHomeState::openToggleButton()
 {
     Clock::instance().singleShot(0, this, [this] {
         if (mounted())
-            setState([this] { _isFloatingMenuOpen = !_isFloatingMenuOpen; });
+            setFlags([this] { _isFloatingMenuOpen = !_isFloatingMenuOpen; });
     });
 }
 
@@ -287,7 +369,7 @@ void ChatHomeState::setKeyboardVisible(bool visible)
 {
     if (!mounted() || visible == _isKeyboardVisible)
         return;
-    setState([&] { _isKeyboardVisible = visible; });
+    setFlags([&] { _isKeyboardVisible = visible; });
     if (visible && !chatsMessages.isEmpty()) {
         Clock::instance().singleShot(100, this, [this] {
             if (mounted())
@@ -305,14 +387,14 @@ void ChatHomeState::updateMessagesHeight(double height)
 {
     if (chatsMessages.isEmpty() || height == messagesHeight)
         return;
-    setState([&] { messagesHeight = height; });
+    setFlags([&] { messagesHeight = height; });
 }
 
 void ChatHomeState::setLargeScreen(bool large)
 {
     if (large == _isLargeScreen)
         return;
-    setState([&] { _isLargeScreen = large; });
+    setFlags([&] { _isLargeScreen = large; });
     if (large) {
         Clock::instance().singleShot(0, this, [this] {
             if (mounted() && !_isInputFocused)
@@ -361,9 +443,9 @@ void ChatHomeState::onPlayerStateChange(const AudioPlayer::State &state)
     if (!mounted())
         return;
     if (state.playing && !_isTtsPlaying)
-        setState([this] { _isTtsPlaying = true; });
+        setFlags([this] { _isTtsPlaying = true; });
     else if (!state.playing && _isTtsPlaying)
-        setState([this] { _isTtsPlaying = false; });
+        setFlags([this] { _isTtsPlaying = false; });
     if (state.processingState == AudioPlayer::ProcessingState::Completed) {
         if (const auto revealing = _sentenceReveal->activeMessageId())
             _sentenceReveal->revealAll(*revealing);
@@ -668,7 +750,7 @@ void ChatHomeState::toggleTextInputMode()
 {
     if (!mounted())
         return;
-    setState([this] { _isTextInputMode = !_isTextInputMode; });
+    setFlags([this] { _isTextInputMode = !_isTextInputMode; });
     if (_isTextInputMode && _isVoiceMode)
         startDetached(toggleVoiceMode());
     if (_isTextInputMode) {
@@ -683,7 +765,7 @@ void ChatHomeState::toggleTextInputMode()
 void ChatHomeState::closeTextInputMode()
 {
     if (mounted() && _isTextInputMode)
-        setState([this] { _isTextInputMode = false; });
+        setFlags([this] { _isTextInputMode = false; });
 }
 
 void ChatHomeState::toggleVoiceModeFromShortcut()
@@ -699,7 +781,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
     qCDebug(lcChatHome) << "Toggle voice mode, currently:" << _isVoiceMode;
     Haptics::medium();
     if (_isVoiceMode) {
-        setState([this] { _isVoiceMode = false; });
+        setFlags([this] { _isVoiceMode = false; });
         if (recorder.isRecording()) {
             try {
                 auto stop = recorder.stopRecording();
@@ -712,7 +794,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         }
         co_return;
     }
-    setState([this] { _isVoiceMode = true; });
+    setFlags([this] { _isVoiceMode = true; });
     try {
         if (_tts) {
             auto stop = _tts->forceStop();
@@ -735,7 +817,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
             co_return;
         _isStartingRecording = false;
         if (mounted())
-            Q_EMIT stateChanged();
+            publishProperties();
     } catch (const std::exception &e) {
         if (self)
             _isStartingRecording = false;
@@ -743,7 +825,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         if (self && mounted()) {
             ToastHub::instance().showToast(u"Failed to start recording: "_s + QString::fromUtf8(e.what()),
                                            ToastHub::Type::Error);
-            setState([this] { _isVoiceMode = false; });
+            setFlags([this] { _isVoiceMode = false; });
         }
     }
 }
@@ -758,15 +840,15 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     } catch (const std::exception &e) {
         qCWarning(lcChatHome) << "Voice recording unavailable:" << e.what();
         if (self && mounted())
-            setState([this] { isVoiceInitialized = false; });
+            setFlags([this] { isVoiceInitialized = false; });
         co_return;
     }
     if (!self || !mounted())
         co_return;
-    setState([this] { isVoiceInitialized = true; });
+    setFlags([this] { isVoiceInitialized = true; });
     recorder.onDurationUpdate = [self](int) {
         if (self && self->mounted())
-            Q_EMIT self->stateChanged();
+            self->publishProperties();
     };
     recorder.onTranscriptionComplete = [self](const QString &text) {
         if (self)
@@ -779,11 +861,11 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     };
     recorder.onRecordingStateChanged = [self] {
         if (self && self->mounted())
-            Q_EMIT self->stateChanged();
+            self->publishProperties();
     };
     recorder.onProcessingStateChanged = [self] {
         if (self && self->mounted())
-            self->setState([&] { self->_isTranscribing = VoiceRecordingService::instance().isProcessing(); });
+            self->setFlags([&] { self->_isTranscribing = VoiceRecordingService::instance().isProcessing(); });
     };
 }
 
@@ -793,7 +875,7 @@ void ChatHomeState::onTranscriptionComplete(const QString &text)
         return;
     const auto combined = _inputText.isEmpty() ? text : _inputText + u' ' + text;
     setInputText(combined);
-    Q_EMIT stateChanged();
+    publishProperties();
     if (combined.isEmpty())
         return;
     Clock::instance().singleShot(kAutoSendDelayMs, this, [this] {
@@ -842,7 +924,7 @@ bool ChatHomeState::takePickedImage(const QString &path)
 
 void ChatHomeState::removePendingImage()
 {
-    setState([this] { _pendingImagePath.clear(); });
+    setFlags([this] { _pendingImagePath.clear(); });
 }
 
 void ChatHomeState::closeInputBar()
@@ -922,7 +1004,7 @@ QCoro::Task<> ChatHomeState::sendCurrentMessage(QString inputMethod)
     startDetached(talkToTovana(text, imageBase64, target));
     if (mounted()) {
         setInputText(QString());
-        setState([this] { _pendingImagePath.clear(); });
+        setFlags([this] { _pendingImagePath.clear(); });
     }
 }
 
@@ -979,57 +1061,6 @@ QCoro::Task<> ChatHomeState::sendOnTap()
     setInputText(QString());
 }
 
-void ChatHomeState::countMessageMilestones()
-{
-    auto &prefs = Preferences::instance();
-    const auto signup = prefs.getString(u"signup_date"_s);
-    const auto signupDate = signup ? QDateTime::fromString(*signup, Qt::ISODate) : QDateTime();
-    const auto now = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs());
-    const auto daysSince = signupDate.isValid() ? int(signupDate.msecsTo(now) / 86'400'000) : 0;
-
-    if (!prefs.getBool(u"adjust_tracked_week_retention"_s).value_or(false) && signup) {
-        if (!signupDate.isValid()) {
-            qCWarning(lcChatHome).noquote() << u"Error parsing signup date: "_s + *signup;
-        } else if (daysSince >= 7) {
-            AttributionSink::CallbackParameters parameters;
-            parameters.append({u"user_id"_s, userId});
-            parameters.append({u"days_since_signup"_s, QString::number(daysSince)});
-            AdjustAnalyticsService::instance().trackEvent(parameters, AdjustAnalyticsService::weekRetentionEventToken());
-            prefs.setBool(u"adjust_tracked_week_retention"_s, true);
-        }
-    }
-    if (!prefs.getBool(u"user_has_activated"_s).value_or(false)
-        && prefs.getInt(u"total_messages"_s).value_or(0) == 0) {
-        std::optional<qint64> toActivation;
-        if (signupDate.isValid())
-            toActivation = signupDate.msecsTo(now);
-        ConsolidatedAnalytics::instance().trackUserActivated(sessionId(), toActivation,
-                                                            QVariantMap{{u"user_id"_s, userId}});
-        ConsolidatedAnalytics::instance().setUserActivated();
-        prefs.setBool(u"user_has_activated"_s, true);
-        qCDebug(lcChatHome) << "✅ User activated milestone tracked!";
-    }
-    const auto messages = prefs.getInt(u"total_messages"_s).value_or(0) + 1;
-    prefs.setInt(u"total_messages"_s, messages);
-    ConsolidatedAnalytics::instance().incrementUserCounter(std::nullopt, u"increment"_s);
-
-    const auto sessions = prefs.getInt(u"total_sessions"_s).value_or(0);
-    if (sessions >= 3 && messages >= 10 && !prefs.getBool(u"user_is_engaged"_s).value_or(false)) {
-        ConsolidatedAnalytics::instance().trackUserEngaged(int(sessions), int(messages), daysSince);
-        ConsolidatedAnalytics::instance().setUserEngaged();
-        prefs.setBool(u"user_is_engaged"_s, true);
-        qCDebug(lcChatHome).noquote()
-            << u"✅ User engaged milestone tracked! Sessions: %1, Messages: %2"_s.arg(sessions).arg(messages);
-    }
-    if (sessions >= 10 && messages >= 50 && !prefs.getBool(u"user_is_power_user"_s).value_or(false)) {
-        ConsolidatedAnalytics::instance().trackUserBecamePowerUser(int(sessions), int(messages), daysSince);
-        ConsolidatedAnalytics::instance().setUserPowerUser();
-        prefs.setBool(u"user_is_power_user"_s, true);
-        qCDebug(lcChatHome).noquote()
-            << u"✅ Power user milestone tracked! Sessions: %1, Messages: %2"_s.arg(sessions).arg(messages);
-    }
-}
-
 void ChatHomeState::supersedeStreamingPlaceholder(quint64 keep)
 {
     // An answer still streaming into another bubble is cut off by the new
@@ -1056,7 +1087,7 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
                                                              {u"input_type"_s, u"text"_s},
                                                              {u"has_image"_s, imageBase64.has_value()}});
     try {
-        countMessageMilestones();
+        EngagementMilestones::countMessage(userId, sessionId());
     } catch (const std::exception &e) {
         qCWarning(lcChatHome) << "Error checking engagement milestones:" << e.what();
     }
@@ -1072,7 +1103,7 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
         startDetached(_tts->player->pause());
         startDetached(_tts->player->stop());
     }
-    setState([this] { userScrolledUp = false; });
+    setFlags([this] { userScrolledUp = false; });
     // The list settles after the new bubbles are laid out.
     if (chatsMessages.size() != 1) {
         Clock::instance().singleShot(500, this, [this] {
@@ -1113,8 +1144,10 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         if (!current() || !self->mounted())
             return;
         const int index = self->indexOfBubble(bubbleId);
-        if (index >= 0)
-            self->setState([&] { self->chatsMessages[index].thinkingText = text; });
+        if (index >= 0) {
+            self->chatsMessages[index].thinkingText = text;
+            self->touchBubble(bubbleId);
+        }
     };
     callbacks.onPhase = [self, bubbleId, current](const QJsonObject &phase) {
         if (current() && self->mounted())
@@ -1136,13 +1169,12 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
             return;
         const int index = self->indexOfBubble(bubbleId);
         if (index >= 0) {
-            self->setState([&] {
-                auto &bubble = self->chatsMessages[index];
-                bubble.status = kSuccess;
-                bubble.fullText = full;
-                bubble.thinkingText = thinking;
-                bubble.responseText = response;
-            });
+            auto &bubble = self->chatsMessages[index];
+            bubble.status = kSuccess;
+            bubble.fullText = full;
+            bubble.thinkingText = thinking;
+            bubble.responseText = response;
+            self->touchBubble(bubbleId);
         }
         if (self->_streamingBubbleId == bubbleId)
             self->_streamingBubbleId = 0;
@@ -1167,11 +1199,10 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
             u"streaming_error"_s, QVariantMap{{u"session_id"_s, self->sessionId()}, {u"error"_s, text}});
         if (self->mounted() && index >= 0) {
             // What arrived before the break stays readable under the failure.
-            self->setState([&] {
-                auto &bubble = self->chatsMessages[index];
-                bubble.status = kFailed;
-                bubble.cutOff = !bubble.responseText.value_or(QString()).isEmpty();
-            });
+            auto &bubble = self->chatsMessages[index];
+            bubble.status = kFailed;
+            bubble.cutOff = !bubble.responseText.value_or(QString()).isEmpty();
+            self->touchBubble(bubbleId);
         }
         if (self->_streamingBubbleId == bubbleId)
             self->_streamingBubbleId = 0;
@@ -1208,7 +1239,7 @@ void ChatHomeState::storePhase(quint64 bubbleId, QJsonObject phase)
     }
     list.append(phase);
     if (mounted())
-        Q_EMIT stateChanged();
+        touchBubble(bubbleId);
 }
 
 QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bubbleId,
@@ -1410,26 +1441,25 @@ QCoro::Task<> ChatHomeState::checkForPendingRequests()
     if (authToken.isEmpty() || sessionId().isEmpty())
         co_return;
     auto &prefs = Preferences::instance();
-    const auto record = prefs.getLastApiRequest();
-    if (!record)
+    const auto decision =
+        PendingRequestDecision::decide(prefs.getLastApiRequest(), sessionId(), chatsMessages, _streamingBubbleId);
+    using Action = PendingRequestDecision::Action;
+    if (decision.action == Action::None)
         co_return;
-    if (record->value(u"sessionId"_s) != sessionId()) {
+    const auto &message = decision.message;
+    if (decision.ofThisSession)
+        qCDebug(lcChatHome).noquote()
+            << u"Found pending request for session %1, message: <%2 chars>"_s.arg(sessionId()).arg(message.size());
+    if (decision.action == Action::Forget) {
         prefs.clearLastApiRequest();
         co_return;
     }
-    const auto message = record->value(u"message"_s);
-    bool ok = false;
-    int index = record->value(u"messageIndex"_s).toInt(&ok);
-    if (!ok)
-        index = -1;
-    qCDebug(lcChatHome).noquote() << u"Found pending request for session %1, message: <%2 chars>"_s.arg(sessionId()).arg(message.size());
-
+    if (decision.action == Action::StillStreaming) {
+        qCDebug(lcChatHome) << "Pending request is still streaming; not resent";
+        co_return;
+    }
     quint64 target = 0;
-    if (index < 0 || index >= chatsMessages.size()) {
-        if (index != chatsMessages.size()) {
-            prefs.clearLastApiRequest();
-            co_return;
-        }
+    if (decision.action == Action::AppendAndResend) {
         ChatDisplayMessagesResponse bubble;
         bubble.messageText = message;
         bubble.responseText = QString();
@@ -1439,31 +1469,7 @@ QCoro::Task<> ChatHomeState::checkForPendingRequests()
         setState([&] { chatsMessages.append(bubble); });
         target = chatsMessages.last().bubbleId;
     } else {
-        // The saved index is the answer's placeholder; the person's message
-        // stands just before it. A bubble that carries both (appended by an
-        // earlier resume) is judged on its own.
-        const auto &atIndex = chatsMessages.at(index);
-        const auto unanswered = [](const ChatDisplayMessagesResponse &b) {
-            const auto text = b.responseText.value_or(QString());
-            return b.status == kProcessing || b.status == kFailed || text.isEmpty() || text == u"Thinking..."_s;
-        };
-        bool resend = false;
-        if (atIndex.messageText == message) {
-            resend = unanswered(atIndex);
-        } else if (atIndex.isAssistant() && index > 0 && chatsMessages.at(index - 1).messageText == message) {
-            resend = unanswered(atIndex);
-        }
-        if (!resend) {
-            prefs.clearLastApiRequest();
-            co_return;
-        }
-        target = atIndex.bubbleId;
-        // Switching windows does not stop a desktop stream: an answer still
-        // arriving is not asked for a second time.
-        if (target == _streamingBubbleId) {
-            qCDebug(lcChatHome) << "Pending request is still streaming; not resent";
-            co_return;
-        }
+        target = chatsMessages.at(decision.index).bubbleId;
     }
 
     co_await Clock::instance().sleep(kResumeDelayMs);
@@ -1538,46 +1544,10 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         if (!self)
             co_return;
 
-        QList<ChatDisplayMessagesResponse> bubbles;
-        for (const auto &item : page.messages.value_or(QList<ChatItems>())) {
-            const auto sender = item.sender.value_or(QString());
-            if (item.timestamp && *item.timestamp > ChatDisplayMessagesResponse::kMillisecondsThreshold)
-                qCWarning(lcChatHome) << "Thread item time looks like milliseconds:" << *item.timestamp;
-            ChatDisplayMessagesResponse bubble;
-            if (sender == u"assistant"_s) {
-                const auto parts =
-                    ChatTextRenderingService::instance().parseThinkingContent(item.messageText.value_or(QString()));
-                bubble.messageText = QString();
-                bubble.responseText = parts.response;
-                bubble.thinkingText = parts.thinking;
-                bubble.fullText = parts.full;
-                bubble.assistantMessageId = item.assistantMessageId;
-            } else if (sender == u"user"_s) {
-                bubble.messageText = item.messageText.value_or(QString());
-                bubble.responseText = QString();
-            } else {
-                continue;
-            }
-            bubble.timestamp = item.timestamp;
-            bubble.messageId = item.messageId;
-            bubble.sessionId = item.sessionId;
-            bubble.isSaved = item.isSaved;
-            bubble.hasAnimated = true;
-            bubbles.append(bubble);
-        }
-        if (!bubbles.isEmpty()) {
-            std::stable_sort(bubbles.begin(), bubbles.end(), [](const auto &a, const auto &b) {
-                const double ta = a.timestamp.value_or(0);
-                const double tb = b.timestamp.value_or(0);
-                if (ta != tb)
-                    return ta < tb;
-                const auto ida = a.messageId ? *a.messageId : a.assistantMessageId.value_or(QString());
-                const auto idb = b.messageId ? *b.messageId : b.assistantMessageId.value_or(QString());
-                return ida < idb;
-            });
-        } else if (!isResumingSession) {
+        auto bubbles = HistoryPage::bubblesOf(page);
+        if (bubbles.isEmpty() && !isResumingSession) {
             bubbles.append(greetingBubble(kGreeting));
-        } else {
+        } else if (bubbles.isEmpty()) {
             bubbles.append(waitingBubble());
             isShowingLoadingPlaceholder = true;
         }
@@ -1593,10 +1563,8 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
                 isShowingLoadingPlaceholder = true;
         }
 
-        std::optional<QString> next;
-        if (page.nextToken)
-            next = page.nextToken->cursor ? page.nextToken->cursor : page.nextToken->sessionId;
-        if (next && !next->isEmpty()) {
+        const auto next = HistoryPage::nextCursor(page);
+        if (next) {
             historyCursor = next;
             hasMoreHistory = true;
         } else {
@@ -1666,8 +1634,10 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
     // The overlay of an opening session waits for its first page only.
     if (!append)
         isSessionLoading = false;
-    if (mounted())
-        Q_EMIT stateChanged();
+    if (mounted()) {
+        Q_EMIT messagesChanged();
+        publishProperties();
+    }
 }
 
 void ChatHomeState::cancelSessionLoading()
@@ -1678,7 +1648,7 @@ void ChatHomeState::cancelSessionLoading()
         return;
     isSessionLoading = false;
     if (mounted())
-        Q_EMIT stateChanged();
+        publishProperties();
 }
 
 QCoro::Task<> ChatHomeState::loadMoreHistory()
@@ -1694,7 +1664,7 @@ void ChatHomeState::onScrolled(double offset, double distanceToEnd)
     if (paginationEnabled && offset <= 48 && hasMoreHistory && !_isLoadingHistory)
         startDetached(loadMoreHistory());
     if (offset < _lastScrollOffset && !userScrolledUp && distanceToEnd > 50)
-        setState([this] { userScrolledUp = true; });
+        setFlags([this] { userScrolledUp = true; });
     _lastScrollOffset = offset;
 }
 
@@ -1728,33 +1698,17 @@ QVariantMap ChatHomeState::messageActions(int index)
                                                            {u"already_reported"_s, bubble.isReported},
                                                            {u"can_copy"_s, copyText.has_value()},
                                                            {u"source"_s, u"chat_home"_s}});
-    // The sheet's rows, in order: action, label, subtitle, enabled.
-    const auto entry = [](const QString &action, const QString &label, const QString &subtitle, bool enabled) {
-        return QVariantMap{{u"action"_s, action}, {u"label"_s, label}, {u"subtitle"_s, subtitle},
-                           {u"enabled"_s, enabled}};
-    };
-    QVariantList entries;
-    if (copyText)
-        entries.append(entry(u"copy_text"_s, u"Copy text"_s, QString(), true));
-    if (assistant) {
-        entries.append(bubble.isReported
-                           ? entry(u"report_response"_s, u"Response reported"_s, u"Thanks for the feedback"_s, false)
-                           : entry(u"report_response"_s, u"Report response"_s, QString(), true));
-    }
-    entries.append(entry(u"delete_message"_s, u"Delete message"_s, QString(), true));
-    if (!bubble.isSaving) {
-        entries.append(bubble.isSaved ? entry(u"remove_bookmark"_s, u"Remove bookmark"_s, QString(), true)
-                                      : entry(u"add_bookmark"_s, u"Save message"_s, QString(), true));
-    }
     Haptics::medium();
-    return QVariantMap{{u"bubbleId"_s, bubble.bubbleId},
-                       {u"entries"_s, entries},
-                       {u"canCopy"_s, copyText.has_value()},
-                       {u"copyText"_s, copyText.value_or(QString())},
-                       {u"canReport"_s, assistant},
-                       {u"isReported"_s, bubble.isReported},
-                       {u"canSave"_s, !bubble.isSaving},
-                       {u"isSaved"_s, bubble.isSaved}};
+    QVariantMap sheet{{u"bubbleId"_s, bubble.bubbleId},
+                      {u"canCopy"_s, copyText.has_value()},
+                      {u"copyText"_s, copyText.value_or(QString())},
+                      {u"canReport"_s, assistant},
+                      {u"isReported"_s, bubble.isReported},
+                      {u"canSave"_s, !bubble.isSaving},
+                      {u"isSaved"_s, bubble.isSaved}};
+    // The sheet's rows come from the one place that builds them.
+    sheet.insert(u"entries"_s, ChatViewDecisions::messageMenuEntries(sheet));
+    return sheet;
 }
 
 void ChatHomeState::chooseMessageAction(quint64 bubbleId, const QString &action)
@@ -1984,7 +1938,7 @@ void ChatHomeState::startConversationWithPrompt()
 {
     setInputText(ChatViewDecisions::randomStarterQuestion());
     if (!_isTextInputMode)
-        setState([this] { _isTextInputMode = true; });
+        setFlags([this] { _isTextInputMode = true; });
     Q_EMIT focusInputRequested();
 }
 
