@@ -221,7 +221,7 @@ ChatHomeState::Published ChatHomeState::currentProperties() const
     p.isTranscribing = _isTranscribing;
     p.isLoadingHistory = _isLoadingHistory;
     p.isNarrationEnabled = _isNarrationEnabled;
-    p.isSessionLoading = isSessionLoading;
+    p.isSessionLoading = _isSessionLoading;
     p.isFloatingMenuOpen = _isFloatingMenuOpen;
     p.isKeyboardVisible = _isKeyboardVisible;
     p.isLargeScreen = _isLargeScreen;
@@ -307,7 +307,7 @@ void ChatHomeState::replaceMessages(QList<ChatDisplayMessagesResponse> bubbles)
 
 ChatSSEManager::Callbacks ChatHomeState::answerStreamReports(quint64 bubbleId)
 {
-    currentStreamingText.clear();
+    _currentStreamingText.clear();
     _streamingBubbleId = bubbleId;
     return streamCallbacks(bubbleId, ++_streamGeneration);
 }
@@ -385,9 +385,9 @@ void ChatHomeState::checkKeyboardState(double bottomInset)
 
 void ChatHomeState::updateMessagesHeight(double height)
 {
-    if (chatsMessages.isEmpty() || height == messagesHeight)
+    if (chatsMessages.isEmpty() || height == _messagesHeight)
         return;
-    setFlags([&] { messagesHeight = height; });
+    setFlags([&] { _messagesHeight = height; });
 }
 
 void ChatHomeState::setLargeScreen(bool large)
@@ -433,7 +433,7 @@ void ChatHomeState::handleProgressiveRevealAutoScroll(quint64 bubbleId, double d
 void ChatHomeState::scrollForSentenceReveal()
 {
     const auto revealing = _sentenceReveal->activeMessageId();
-    if (!revealing || chatsMessages.isEmpty() || *revealing != chatsMessages.last().bubbleId || userScrolledUp)
+    if (!revealing || chatsMessages.isEmpty() || *revealing != chatsMessages.last().bubbleId || _userScrolledUp)
         return;
     Q_EMIT revealScrollRequested(280);
 }
@@ -449,7 +449,7 @@ void ChatHomeState::onPlayerStateChange(const AudioPlayer::State &state)
     if (state.processingState == AudioPlayer::ProcessingState::Completed) {
         if (const auto revealing = _sentenceReveal->activeMessageId())
             _sentenceReveal->revealAll(*revealing);
-    } else if (state.processingState == AudioPlayer::ProcessingState::Ready && isOnChatPage
+    } else if (state.processingState == AudioPlayer::ProcessingState::Ready && _isOnChatPage
                && _isNarrationEnabled) {
         playNarrationIfReady();
     }
@@ -474,7 +474,7 @@ void ChatHomeState::onNarrationBoundary(const ChunkBoundary &boundary)
 {
     if (!mounted())
         return;
-    _sentenceReveal->setAlignments(boundary.alignments, currentStreamingText);
+    _sentenceReveal->setAlignments(boundary.alignments, _currentStreamingText);
     if (_ttsManager)
         _ttsManager->handleChunkBoundary(boundary.alignments, boundary.charOffset, boundary.normToOrigMap,
                                          boundary.wordAlignments);
@@ -501,7 +501,7 @@ void ChatHomeState::dispose()
         return;
     qCDebug(lcChatHome).noquote() << u"🔴 ChatHomeScreen dispose called - sessionId: "_s + sessionId();
     _disposed = true;
-    isOnChatPage = false;
+    _isOnChatPage = false;
     QObject::disconnect(_lifecycleConnection);
     if (_sessionListener) {
         SessionManagementService::instance().removeListener(*_sessionListener);
@@ -521,7 +521,7 @@ void ChatHomeState::dispose()
     _renderingService->dispose();
     _animationManager->dispose();
     auto &recorder = VoiceRecordingService::instance();
-    if (isVoiceInitialized) {
+    if (_isVoiceInitialized) {
         recorder.onDurationUpdate = nullptr;
         recorder.onTranscriptionComplete = nullptr;
         recorder.onError = nullptr;
@@ -543,7 +543,7 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     if (!arguments.sessionId.isEmpty())
         ScreenTimeTracker::instance().startSession(arguments.sessionId);
     startDetached(stopOtherNarration());
-    communicationMode = getCommunicationMode().value_or(u"text"_s);
+    _communicationMode = getCommunicationMode().value_or(u"text"_s);
     startDetached(initializeSessionManagement());
     startDetached(initializeVoiceRecording());
     MixpanelAnalyticsService::instance().trackScreen(
@@ -604,9 +604,9 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
         _creator->createSessionOnMessage();
     } else {
         _creator->createSessionOnMessage();
-        isResumingSession = true;
-        isSessionLoading = true;
-        setState([this] { isShowingLoadingPlaceholder = true; });
+        _isResumingSession = true;
+        _isSessionLoading = true;
+        setState([this] { _isShowingLoadingPlaceholder = true; });
     }
 
     auto userData = getUserData();
@@ -634,8 +634,8 @@ QCoro::Task<> ChatHomeState::getUserData()
     openToggleButton();
     if (id && token) {
         setState([&] {
-            userId = *id;
-            authToken = *token;
+            _userId = *id;
+            _authToken = *token;
             _creator->userId = *id;
         });
         auto &prefs = Preferences::instance();
@@ -664,9 +664,9 @@ QCoro::Task<> ChatHomeState::updateUserTimezone()
     try {
         auto zoneTask = TimezoneHelper::getDeviceTimezone();
         const QString zone = co_await std::move(zoneTask);
-        if (!self || userId.isEmpty() || authToken.isEmpty())
+        if (!self || _userId.isEmpty() || _authToken.isEmpty())
             co_return;
-        auto update = _userService.updateUserTimezone(this, zone, authToken, userId);
+        auto update = _userService.updateUserTimezone(this, zone, _authToken, _userId);
         const bool ok = co_await std::move(update);
         if (ok)
             qCDebug(lcChatHome).noquote() << u"✅ Timezone updated: "_s + zone;
@@ -709,7 +709,7 @@ QCoro::Task<> ChatHomeState::initializeSessionManagement()
             if (active)
                 self->setState([&] { self->setSessionId(active->sessionId); });
         });
-        if (userId.isEmpty())
+        if (_userId.isEmpty())
             co_return;
         if (!_arguments.sessionId.isEmpty()) {
             setSessionId(_arguments.sessionId);
@@ -741,7 +741,7 @@ QCoro::Task<> ChatHomeState::detectGuestMode()
 
 void ChatHomeState::updatePageReference(bool onChatPage)
 {
-    setState([&] { isOnChatPage = onChatPage; });
+    setState([&] { _isOnChatPage = onChatPage; });
 }
 
 // ---------------------------------------------------------------- input modes
@@ -802,7 +802,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         }
         if (!self)
             co_return;
-        if (!isVoiceInitialized) {
+        if (!_isVoiceInitialized) {
             auto init = initializeVoiceRecording();
             co_await std::move(init);
         }
@@ -840,12 +840,12 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     } catch (const std::exception &e) {
         qCWarning(lcChatHome) << "Voice recording unavailable:" << e.what();
         if (self && mounted())
-            setFlags([this] { isVoiceInitialized = false; });
+            setFlags([this] { _isVoiceInitialized = false; });
         co_return;
     }
     if (!self || !mounted())
         co_return;
-    setFlags([this] { isVoiceInitialized = true; });
+    setFlags([this] { _isVoiceInitialized = true; });
     recorder.onDurationUpdate = [self](int) {
         if (self && self->mounted())
             self->publishProperties();
@@ -1000,7 +1000,7 @@ QCoro::Task<> ChatHomeState::sendCurrentMessage(QString inputMethod)
 
     const auto target = appendExchange(text, hasImage ? std::optional<QString>(picture) : std::nullopt);
     Q_EMIT scrollToBottomRequested(true);
-    isOnChatPage = true;
+    _isOnChatPage = true;
     startDetached(talkToTovana(text, imageBase64, target));
     if (mounted()) {
         setInputText(QString());
@@ -1087,7 +1087,7 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
                                                              {u"input_type"_s, u"text"_s},
                                                              {u"has_image"_s, imageBase64.has_value()}});
     try {
-        EngagementMilestones::countMessage(userId, sessionId());
+        EngagementMilestones::countMessage(_userId, sessionId());
     } catch (const std::exception &e) {
         qCWarning(lcChatHome) << "Error checking engagement milestones:" << e.what();
     }
@@ -1103,7 +1103,7 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
         startDetached(_tts->player->pause());
         startDetached(_tts->player->stop());
     }
-    setFlags([this] { userScrolledUp = false; });
+    setFlags([this] { _userScrolledUp = false; });
     // The list settles after the new bubbles are laid out.
     if (chatsMessages.size() != 1) {
         Clock::instance().singleShot(500, this, [this] {
@@ -1135,9 +1135,9 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         if (!current() || !self->mounted())
             return;
         const int index = self->indexOfBubble(bubbleId);
-        if (index < 0 || text == self->currentStreamingText)
+        if (index < 0 || text == self->_currentStreamingText)
             return;
-        self->currentStreamingText = text;
+        self->_currentStreamingText = text;
         self->chatsMessages[index].responseText = text;
     };
     callbacks.onThinking = [self, bubbleId, current](const QString &text) {
@@ -1179,8 +1179,8 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         if (self->_streamingBubbleId == bubbleId)
             self->_streamingBubbleId = 0;
         self->onResponseReady(bubbleId, response);
-        self->isOnChatPage = true;
-        if (!self->userScrolledUp)
+        self->_isOnChatPage = true;
+        if (!self->_userScrolledUp)
             Q_EMIT self->scrollToBottomRequested(true);
     };
     callbacks.onError = [self, bubbleId, current](const QString &text) {
@@ -1252,8 +1252,8 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
     }
     if (_tts)
         _tts->resetRequestingState();
-    currentStreamingText.clear();
-    isOnChatPage = true;
+    _currentStreamingText.clear();
+    _isOnChatPage = true;
     const quint64 generation = ++_streamGeneration;
     try {
         if (sessionId().isEmpty())
@@ -1266,8 +1266,8 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
             manager = co_await std::move(start);
         } else {
             qCDebug(lcChatHome) << "🔐 Authenticated mode: Using authenticated chat API";
-            auto start = _chatService.talkToTovanaStreaming(sessionId(), authToken, userId, message,
-                                                            communicationMode, imageBase64,
+            auto start = _chatService.talkToTovanaStreaming(sessionId(), _authToken, _userId, message,
+                                                            _communicationMode, imageBase64,
                                                             streamCallbacks(bubbleId, generation));
             manager = co_await std::move(start);
         }
@@ -1281,7 +1281,7 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
         else
             manager->close();
         if (!_chatService.refreshedToken().isEmpty())
-            authToken = _chatService.refreshedToken();
+            _authToken = _chatService.refreshedToken();
     } catch (const SessionExpiredError &) {
         if (self && generation == _streamGeneration)
             onSessionExpired(message, bubbleId);
@@ -1325,8 +1325,8 @@ void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
     // The draft takes the place of the resend after sign-in: nothing goes
     // out twice, and the person sees what they wrote before it does.
     prefs.clearLastApiRequest();
-    if (!userId.isEmpty() && !message.isEmpty())
-        prefs.setString(kDraftKeyPrefix + userId, message);
+    if (!_userId.isEmpty() && !message.isEmpty())
+        prefs.setString(kDraftKeyPrefix + _userId, message);
     if (_inputText.isEmpty())
         setInputText(message);
     ToastHub::instance().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
@@ -1348,7 +1348,7 @@ QCoro::Task<> ChatHomeState::endExpiredSession()
 
 void ChatHomeState::onResponseReady(quint64 bubbleId, const QString &responseText)
 {
-    if (!isOnChatPage || !mounted() || responseText.isEmpty())
+    if (!_isOnChatPage || !mounted() || responseText.isEmpty())
         return;
     if (indexOfBubble(bubbleId) < 0)
         return;
@@ -1389,12 +1389,12 @@ void ChatHomeState::onAppResumed()
         return;
     updatePageReference(true);
     startDetached(checkForPendingRequests());
-    if (!isVoiceInitialized)
+    if (!_isVoiceInitialized)
         startDetached(initializeVoiceRecording());
     if (_tts) {
         _tts->handleAppLifecycleChange(true);
         // Narration paused by the trip to the background sounds again.
-        if (isOnChatPage && _tts->player && holdsPausedAnswer(*_tts->player))
+        if (_isOnChatPage && _tts->player && holdsPausedAnswer(*_tts->player))
             startDetached(playQuietly(_tts->player.get()));
     }
 }
@@ -1438,7 +1438,7 @@ void ChatHomeState::onAppLifecycleChanged(int state)
 QCoro::Task<> ChatHomeState::checkForPendingRequests()
 {
     QPointer<ChatHomeState> self(this);
-    if (authToken.isEmpty() || sessionId().isEmpty())
+    if (_authToken.isEmpty() || sessionId().isEmpty())
         co_return;
     auto &prefs = Preferences::instance();
     const auto decision =
@@ -1528,9 +1528,9 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
     QPointer<ChatHomeState> self(this);
     _isLoadingHistory = true;
     if (!append) {
-        historyCursor.reset();
-        hasMoreHistory = true;
-        paginationEnabled = false;
+        _historyCursor.reset();
+        _hasMoreHistory = true;
+        _paginationEnabled = false;
     }
     const auto started = Clock::instance().nowMs();
     qCDebug(lcChatHome) << "Loading chat history, append:" << append;
@@ -1538,18 +1538,18 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         setState([this] { chatsMessages.append(waitingBubble()); });
 
     try {
-        const std::optional<QString> cursor = append ? historyCursor : std::nullopt;
-        auto request = _chatService.getConversationThread(this, authToken, cursor);
+        const std::optional<QString> cursor = append ? _historyCursor : std::nullopt;
+        auto request = _chatService.getConversationThread(this, _authToken, cursor);
         const auto page = co_await std::move(request);
         if (!self)
             co_return;
 
         auto bubbles = HistoryPage::bubblesOf(page);
-        if (bubbles.isEmpty() && !isResumingSession) {
+        if (bubbles.isEmpty() && !_isResumingSession) {
             bubbles.append(greetingBubble(kGreeting));
         } else if (bubbles.isEmpty()) {
             bubbles.append(waitingBubble());
-            isShowingLoadingPlaceholder = true;
+            _isShowingLoadingPlaceholder = true;
         }
         setState([&] {
             if (append)
@@ -1560,19 +1560,19 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         if (!append) {
             _creator->createSessionOnMessage();
             if (bubbles.last().status == kProcessing)
-                isShowingLoadingPlaceholder = true;
+                _isShowingLoadingPlaceholder = true;
         }
 
         const auto next = HistoryPage::nextCursor(page);
         if (next) {
-            historyCursor = next;
-            hasMoreHistory = true;
+            _historyCursor = next;
+            _hasMoreHistory = true;
         } else {
-            historyCursor.reset();
-            hasMoreHistory = false;
+            _historyCursor.reset();
+            _hasMoreHistory = false;
         }
-        if (!append && !paginationEnabled) {
-            paginationEnabled = true;
+        if (!append && !_paginationEnabled) {
+            _paginationEnabled = true;
             qCDebug(lcChatHome) << "Pagination enabled";
         }
         saveLastUserMessageTimestamp();
@@ -1602,14 +1602,14 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
             }
         });
 
-        if (isResumingSession) {
-            isResumingSession = false;
+        if (_isResumingSession) {
+            _isResumingSession = false;
             if (chatsMessages.isEmpty())
                 setState([this] {
                     chatsMessages.append(greetingBubble(u"Welcome back! Let's continue our conversation."_s));
                 });
-            if (isShowingLoadingPlaceholder && !isWaitingBubble(chatsMessages.last()))
-                setState([this] { isShowingLoadingPlaceholder = false; });
+            if (_isShowingLoadingPlaceholder && !isWaitingBubble(chatsMessages.last()))
+                setState([this] { _isShowingLoadingPlaceholder = false; });
             Q_EMIT scrollToBottomRequested(true);
         }
     } catch (const std::exception &e) {
@@ -1618,22 +1618,22 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
             co_return;
         if (!append) {
             setState([this] {
-                if (isResumingSession)
+                if (_isResumingSession)
                     chatsMessages.clear();
                 else
                     chatsMessages = {greetingBubble(kGreeting)};
             });
-            if (isResumingSession) {
-                isResumingSession = false;
+            if (_isResumingSession) {
+                _isResumingSession = false;
                 Q_EMIT scrollToBottomRequested(true);
             }
-            isShowingLoadingPlaceholder = false;
+            _isShowingLoadingPlaceholder = false;
         }
     }
     _isLoadingHistory = false;
     // The overlay of an opening session waits for its first page only.
     if (!append)
-        isSessionLoading = false;
+        _isSessionLoading = false;
     if (mounted()) {
         Q_EMIT messagesChanged();
         publishProperties();
@@ -1644,16 +1644,16 @@ void ChatHomeState::cancelSessionLoading()
 {
     // The history request has no time limit of its own; the person need not
     // wait for it. A page that arrives later still fills the list.
-    if (!isSessionLoading)
+    if (!_isSessionLoading)
         return;
-    isSessionLoading = false;
+    _isSessionLoading = false;
     if (mounted())
         publishProperties();
 }
 
 QCoro::Task<> ChatHomeState::loadMoreHistory()
 {
-    if (hasMoreHistory && !_isLoadingHistory) {
+    if (_hasMoreHistory && !_isLoadingHistory) {
         auto load = getChatHistory(true);
         co_await std::move(load);
     }
@@ -1661,10 +1661,10 @@ QCoro::Task<> ChatHomeState::loadMoreHistory()
 
 void ChatHomeState::onScrolled(double offset, double distanceToEnd)
 {
-    if (paginationEnabled && offset <= 48 && hasMoreHistory && !_isLoadingHistory)
+    if (_paginationEnabled && offset <= 48 && _hasMoreHistory && !_isLoadingHistory)
         startDetached(loadMoreHistory());
-    if (offset < _lastScrollOffset && !userScrolledUp && distanceToEnd > 50)
-        setFlags([this] { userScrolledUp = true; });
+    if (offset < _lastScrollOffset && !_userScrolledUp && distanceToEnd > 50)
+        setFlags([this] { _userScrolledUp = true; });
     _lastScrollOffset = offset;
 }
 
@@ -1777,12 +1777,12 @@ QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
         ToastHub::instance().showToast(u"Message details missing; try again later"_s, ToastHub::Type::Error);
         co_return;
     }
-    if (authToken.isEmpty()) {
+    if (_authToken.isEmpty()) {
         auto read = Preferences::instance().getToken();
-        authToken = (co_await std::move(read)).value_or(QString());
+        _authToken = (co_await std::move(read)).value_or(QString());
         if (!self)
             co_return;
-        if (authToken.isEmpty()) {
+        if (_authToken.isEmpty()) {
             ToastHub::instance().showToast(u"Please re-authenticate to save messages"_s, ToastHub::Type::Warning);
             co_return;
         }
@@ -1790,7 +1790,7 @@ QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
     setState([&] { chatsMessages[index].isSaving = true; });
     try {
         auto call = _chatService.updateMessageSaveState(this, assistant, identifier, saved, session, bubble.timestamp,
-                                                        authToken);
+                                                        _authToken);
         co_await std::move(call);
         if (!self || !mounted())
             co_return;
@@ -1834,7 +1834,7 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
         ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
         co_return;
     }
-    if (authToken.isEmpty()) {
+    if (_authToken.isEmpty()) {
         qCWarning(lcChatHome) << "⚠️ Cannot delete message without auth token";
         ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
         co_return;
@@ -1867,7 +1867,7 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
         removedAt = index;
     }
     try {
-        auto call = _chatService.deleteMessage(identifier, sender, session, authToken, time);
+        auto call = _chatService.deleteMessage(identifier, sender, session, _authToken, time);
         const bool ok = co_await std::move(call);
         if (!ok)
             throw std::runtime_error("Delete API returned unsuccessful status");
@@ -1899,7 +1899,7 @@ void ChatHomeState::handleReportAction(int index)
         ToastHub::instance().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
         return;
     }
-    isOnChatPage = false;
+    _isOnChatPage = false;
     Q_EMIT narrationVolumeRequested(0.0);
     Q_EMIT reportRequested(*bubble.assistantMessageId, bubble.bubbleId);
 }
@@ -1909,7 +1909,7 @@ void ChatHomeState::reportFinished(quint64 bubbleId, const QString &result)
     const int index = indexOfBubble(bubbleId);
     if (result == u"Success"_s && index >= 0)
         setState([&] { chatsMessages[index].isReported = true; });
-    isOnChatPage = true;
+    _isOnChatPage = true;
     Q_EMIT narrationVolumeRequested(3.0);
 }
 

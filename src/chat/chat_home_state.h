@@ -79,22 +79,18 @@ public:
     void dispose();
 
     // --- state ------------------------------------------------------------
+    // The bubbles, oldest first.
     QList<ChatDisplayMessagesResponse> chatsMessages;
-    QString userId;
-    QString authToken;
-    QString communicationMode = QStringLiteral("text");
-    bool isOnChatPage = false;
-    bool userScrolledUp = false;
-    QString currentStreamingText;
-    std::optional<QString> historyCursor;
-    bool hasMoreHistory = true;
-    bool paginationEnabled = false;
-    bool isResumingSession = false;
-    bool isShowingLoadingPlaceholder = false;
-    bool isVoiceInitialized = false;
-    bool isSessionLoading = false;
-    // Measured height of the list's content (the page reports it).
-    double messagesHeight = 0.0;
+
+    // The signed-in person's token as the screen last had it (a refreshed
+    // one replaces it); empty for a guest.
+    [[nodiscard]] QString authToken() const { return _authToken; }
+    [[nodiscard]] bool isOnChatPage() const { return _isOnChatPage; }
+    [[nodiscard]] bool userScrolledUp() const { return _userScrolledUp; }
+    [[nodiscard]] std::optional<QString> historyCursor() const { return _historyCursor; }
+    [[nodiscard]] bool hasMoreHistory() const { return _hasMoreHistory; }
+    [[nodiscard]] bool paginationEnabled() const { return _paginationEnabled; }
+    [[nodiscard]] bool isVoiceInitialized() const { return _isVoiceInitialized; }
 
     [[nodiscard]] QString sessionId() const { return _creator->sessionId; }
     void setSessionId(const QString &id) { _creator->sessionId = id; }
@@ -257,7 +253,7 @@ public:
     Q_INVOKABLE void toggleNarration();
     // The starter prompt: a random question into the open text input.
     Q_INVOKABLE void startConversationWithPrompt();
-    [[nodiscard]] bool sessionLoadingShown() const { return isSessionLoading; }
+    [[nodiscard]] bool sessionLoadingShown() const { return _isSessionLoading; }
     [[nodiscard]] ChatRenderingIntegrationService *renderingService() const { return _renderingService; }
 
     // Hooks for tests and the page.
@@ -377,6 +373,21 @@ private:
     static inline quint64 _nextBubbleId = 1;
     QHash<quint64, QList<QJsonObject>> _agentPhases;
     Arguments _arguments;
+    QString _userId;
+    QString _authToken;
+    QString _communicationMode = QStringLiteral("text");
+    bool _isOnChatPage = false;
+    bool _userScrolledUp = false;
+    QString _currentStreamingText;
+    std::optional<QString> _historyCursor;
+    bool _hasMoreHistory = true;
+    bool _paginationEnabled = false;
+    bool _isResumingSession = false;
+    bool _isShowingLoadingPlaceholder = false;
+    bool _isVoiceInitialized = false;
+    bool _isSessionLoading = false;
+    // Measured height of the list's content (the page reports it).
+    double _messagesHeight = 0.0;
     Published _published;
     QString _inputText;
     QString _pendingImagePath;
