@@ -131,12 +131,11 @@ bool isWaitingBubble(const ChatDisplayMessagesResponse &bubble)
 ChatHomeState::ChatHomeState(QObject *parent)
     : QObject(parent)
 {
-    ChatSessionCreator::Host host;
-    host.isMounted = [this] { return mounted(); };
-    host.setState = [this](const std::function<void()> &change) { setState(change); };
-    host.toggleFloatingMenu = [this] { openToggleButton(); };
-    host.scrollToBottom = [this] { Q_EMIT scrollToBottomRequested(true); };
-    _creator = new ChatSessionCreator(chatsMessages, std::move(host), this);
+    _creator = new ChatSessionCreator(chatsMessages, this);
+    connect(_creator, &ChatSessionCreator::changed, this, [this] { setState([] {}); });
+    connect(_creator, &ChatSessionCreator::floatingMenuToggleRequested, this, &ChatHomeState::openToggleButton);
+    connect(_creator, &ChatSessionCreator::scrollToBottomRequested, this,
+            [this] { Q_EMIT scrollToBottomRequested(true); });
     _sentenceReveal = new SentenceRevealController(
         [this] {
             if (!mounted())
@@ -501,6 +500,7 @@ void ChatHomeState::dispose()
         return;
     qCDebug(lcChatHome).noquote() << u"🔴 ChatHomeScreen dispose called - sessionId: "_s + sessionId();
     _disposed = true;
+    _creator->stop();
     _isOnChatPage = false;
     QObject::disconnect(_lifecycleConnection);
     if (_sessionListener) {
