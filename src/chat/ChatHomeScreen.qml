@@ -45,11 +45,11 @@ Item {
 
     function showMessageActions(index) {
         Haptics.medium()
-        const flags = chatState.messageActions(index)
-        const entries = ChatViewDecisions.messageMenuEntries(flags)
+        const sheet = chatState.messageActions(index)
+        const entries = sheet.entries ?? []
         if (entries.length === 0)
             return
-        actionSheet.bubbleId = flags.bubbleId
+        actionSheet.bubbleId = sheet.bubbleId
         actionSheet.entries = entries
         actionSheet.open()
     }

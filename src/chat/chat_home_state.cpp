@@ -1,4 +1,8 @@
 #include "chat_home_state.h"
+#include "chat_home_logging.h"
+#include "engagement_milestones.h"
+#include "history_page.h"
+#include "pending_request.h"
 
 #include "chat_animation_manager.h"
 #include "chat_rendering_integration_service.h"
@@ -132,17 +136,16 @@ ChatHomeState::ChatHomeState(QObject *parent)
 {
     connect(_audioInputs.get(), &AudioInputDevices::availabilityChanged, this,
             &ChatHomeState::voiceInputAvailabilityChanged);
-    ChatSessionCreator::Host host;
-    host.isMounted = [this] { return mounted(); };
-    host.setState = [this](const std::function<void()> &change) { setState(change); };
-    host.toggleFloatingMenu = [this] { openToggleButton(); };
-    host.scrollToBottom = [this] { Q_EMIT scrollToBottomRequested(true); };
-    _creator = new ChatSessionCreator(chatsMessages, std::move(host), this);
+    _creator = new ChatSessionCreator(chatsMessages, this);
+    connect(_creator, &ChatSessionCreator::changed, this, [this] { setState([] {}); });
+    connect(_creator, &ChatSessionCreator::floatingMenuToggleRequested, this, &ChatHomeState::openToggleButton);
+    connect(_creator, &ChatSessionCreator::scrollToBottomRequested, this,
+            [this] { Q_EMIT scrollToBottomRequested(true); });
     _sentenceReveal = new SentenceRevealController(
         [this] {
             if (!mounted())
                 return;
-            Q_EMIT stateChanged();
+            Q_EMIT messagesChanged();
             scrollForSentenceReveal();
         },
         this);
@@ -160,7 +163,7 @@ ChatHomeState::ChatHomeState(QObject *parent)
         },
         [this] {
             if (mounted())
-                Q_EMIT stateChanged();
+                Q_EMIT messagesChanged();
         },
         std::move(rendering), nullptr, this);
     _renderingService->initialize();
@@ -171,9 +174,10 @@ ChatHomeState::ChatHomeState(QObject *parent)
         },
         [this] {
             if (mounted())
-                Q_EMIT stateChanged();
+                publishProperties();
         },
         this);
+    _published = currentProperties();
 }
 
 ChatHomeState::~ChatHomeState()
@@ -190,8 +194,71 @@ void ChatHomeState::setState(const std::function<void()> &change)
 {
     change();
     ensureIds();
+    if (!mounted())
+        return;
+    Q_EMIT messagesChanged();
+    publishProperties();
+}
+
+void ChatHomeState::setFlags(const std::function<void()> &change)
+{
+    change();
     if (mounted())
-        Q_EMIT stateChanged();
+        publishProperties();
+}
+
+void ChatHomeState::touchBubble(quint64 bubbleId)
+{
+    if (mounted())
+        Q_EMIT bubbleChanged(bubbleId);
+}
+
+ChatHomeState::Published ChatHomeState::currentProperties() const
+{
+    Published p;
+    p.sessionId = sessionId();
+    p.pendingImagePath = _pendingImagePath;
+    p.isGuest = isGuest();
+    p.isTextInputMode = _isTextInputMode;
+    p.isVoiceMode = _isVoiceMode;
+    p.isTranscribing = _isTranscribing;
+    p.isLoadingHistory = _isLoadingHistory;
+    p.isNarrationEnabled = _isNarrationEnabled;
+    p.isSessionLoading = _isSessionLoading;
+    p.isFloatingMenuOpen = _isFloatingMenuOpen;
+    p.isKeyboardVisible = _isKeyboardVisible;
+    p.isLargeScreen = _isLargeScreen;
+    p.isTtsPlaying = _isTtsPlaying;
+    p.progressiveRevealEnabled = _progressiveRevealEnabled;
+    p.textHighlightingEnabled = _textHighlightingEnabled;
+    return p;
+}
+
+void ChatHomeState::publishProperties()
+{
+    const Published now = currentProperties();
+    const Published was = std::exchange(_published, now);
+    // Every value is stored before any signal goes out, so a listener that
+    // reads another property sees the whole change.
+#define TOVANA_ANNOUNCE(field)                                                                                          \
+    if (now.field != was.field)                                                                                        \
+        Q_EMIT field##Changed();
+    TOVANA_ANNOUNCE(sessionId)
+    TOVANA_ANNOUNCE(pendingImagePath)
+    TOVANA_ANNOUNCE(isGuest)
+    TOVANA_ANNOUNCE(isTextInputMode)
+    TOVANA_ANNOUNCE(isVoiceMode)
+    TOVANA_ANNOUNCE(isTranscribing)
+    TOVANA_ANNOUNCE(isLoadingHistory)
+    TOVANA_ANNOUNCE(isNarrationEnabled)
+    TOVANA_ANNOUNCE(isSessionLoading)
+    TOVANA_ANNOUNCE(isFloatingMenuOpen)
+    TOVANA_ANNOUNCE(isKeyboardVisible)
+    TOVANA_ANNOUNCE(isLargeScreen)
+    TOVANA_ANNOUNCE(isTtsPlaying)
+    TOVANA_ANNOUNCE(progressiveRevealEnabled)
+    TOVANA_ANNOUNCE(textHighlightingEnabled)
+#undef TOVANA_ANNOUNCE
 }
 
 quint64 ChatHomeState::assignId(ChatDisplayMessagesResponse &bubble)
@@ -211,7 +278,9 @@ int ChatHomeState::indexOfBubble(quint64 bubbleId) const
 {
     if (bubbleId == 0)
         return -1;
-    for (int i = 0; i < chatsMessages.size(); ++i) {
+    // The bubble asked about is nearly always among the newest (a streaming
+    // answer asks once per token): look from the end.
+    for (int i = int(chatsMessages.size()) - 1; i >= 0; --i) {
         if (chatsMessages.at(i).bubbleId == bubbleId)
             return i;
     }
@@ -234,6 +303,18 @@ QVariantList ChatHomeState::messagesForView() const
     return list;
 }
 
+void ChatHomeState::replaceMessages(QList<ChatDisplayMessagesResponse> bubbles)
+{
+    setState([&] { chatsMessages = std::move(bubbles); });
+}
+
+ChatSSEManager::Callbacks ChatHomeState::answerStreamReports(quint64 bubbleId)
+{
+    _currentStreamingText.clear();
+    _streamingBubbleId = bubbleId;
+    return streamCallbacks(bubbleId, ++_streamGeneration);
+}
+
 void ChatHomeState::setTtsService(TTSService *tts)
 {
     _tts = tts;
@@ -252,7 +333,7 @@ void ChatHomeState::setTtsService(TTSService *tts)
             [self] { return self && self->_isNarrationEnabled; }, [self] { return self && self->mounted(); }, *tts);
         connect(_ttsManager.get(), &ChatTTSManager::stateChanged, this, [this] {
             if (mounted())
-                Q_EMIT stateChanged();
+                Q_EMIT messagesChanged();
         });
         _ttsManager->configureNarrationOptions(_textHighlightingEnabled, _progressiveRevealEnabled);
     }
@@ -266,14 +347,14 @@ TTSService *ChatHomeState::ttsService() const
 void ChatHomeState::setFloatingMenuOpen(bool open)
 {
     if (_isFloatingMenuOpen != open)
-        setState([&] { _isFloatingMenuOpen = open; });
+        setFlags([&] { _isFloatingMenuOpen = open; });
 }
 
 void ChatHomeState::openToggleButton()
 {
     Clock::instance().singleShot(0, this, [this] {
         if (mounted())
-            setState([this] { _isFloatingMenuOpen = !_isFloatingMenuOpen; });
+            setFlags([this] { _isFloatingMenuOpen = !_isFloatingMenuOpen; });
     });
 }
 
@@ -290,7 +371,7 @@ void ChatHomeState::setKeyboardVisible(bool visible)
 {
     if (!mounted() || visible == _isKeyboardVisible)
         return;
-    setState([&] { _isKeyboardVisible = visible; });
+    setFlags([&] { _isKeyboardVisible = visible; });
     if (visible && !chatsMessages.isEmpty()) {
         Clock::instance().singleShot(100, this, [this] {
             if (mounted())
@@ -306,16 +387,16 @@ void ChatHomeState::checkKeyboardState(double bottomInset)
 
 void ChatHomeState::updateMessagesHeight(double height)
 {
-    if (chatsMessages.isEmpty() || height == messagesHeight)
+    if (chatsMessages.isEmpty() || height == _messagesHeight)
         return;
-    setState([&] { messagesHeight = height; });
+    setFlags([&] { _messagesHeight = height; });
 }
 
 void ChatHomeState::setLargeScreen(bool large)
 {
     if (large == _isLargeScreen)
         return;
-    setState([&] { _isLargeScreen = large; });
+    setFlags([&] { _isLargeScreen = large; });
     if (large) {
         Clock::instance().singleShot(0, this, [this] {
             if (mounted() && !_isInputFocused)
@@ -354,7 +435,7 @@ void ChatHomeState::handleProgressiveRevealAutoScroll(quint64 bubbleId, double d
 void ChatHomeState::scrollForSentenceReveal()
 {
     const auto revealing = _sentenceReveal->activeMessageId();
-    if (!revealing || chatsMessages.isEmpty() || *revealing != chatsMessages.last().bubbleId || userScrolledUp)
+    if (!revealing || chatsMessages.isEmpty() || *revealing != chatsMessages.last().bubbleId || _userScrolledUp)
         return;
     Q_EMIT revealScrollRequested(280);
 }
@@ -364,13 +445,13 @@ void ChatHomeState::onPlayerStateChange(const AudioPlayer::State &state)
     if (!mounted())
         return;
     if (state.playing && !_isTtsPlaying)
-        setState([this] { _isTtsPlaying = true; });
+        setFlags([this] { _isTtsPlaying = true; });
     else if (!state.playing && _isTtsPlaying)
-        setState([this] { _isTtsPlaying = false; });
+        setFlags([this] { _isTtsPlaying = false; });
     if (state.processingState == AudioPlayer::ProcessingState::Completed) {
         if (const auto revealing = _sentenceReveal->activeMessageId())
             _sentenceReveal->revealAll(*revealing);
-    } else if (state.processingState == AudioPlayer::ProcessingState::Ready && isOnChatPage
+    } else if (state.processingState == AudioPlayer::ProcessingState::Ready && _isOnChatPage
                && _isNarrationEnabled) {
         playNarrationIfReady();
     }
@@ -395,7 +476,7 @@ void ChatHomeState::onNarrationBoundary(const ChunkBoundary &boundary)
 {
     if (!mounted())
         return;
-    _sentenceReveal->setAlignments(boundary.alignments, currentStreamingText);
+    _sentenceReveal->setAlignments(boundary.alignments, _currentStreamingText);
     if (_ttsManager)
         _ttsManager->handleChunkBoundary(boundary.alignments, boundary.charOffset, boundary.normToOrigMap,
                                          boundary.wordAlignments);
@@ -422,7 +503,8 @@ void ChatHomeState::dispose()
         return;
     qCDebug(lcChatHome).noquote() << u"🔴 ChatHomeScreen dispose called - sessionId: "_s + sessionId();
     _disposed = true;
-    isOnChatPage = false;
+    _creator->stop();
+    _isOnChatPage = false;
     QObject::disconnect(_lifecycleConnection);
     if (_sessionListener) {
         SessionManagementService::instance().removeListener(*_sessionListener);
@@ -442,7 +524,7 @@ void ChatHomeState::dispose()
     _renderingService->dispose();
     _animationManager->dispose();
     auto &recorder = VoiceRecordingService::instance();
-    if (isVoiceInitialized) {
+    if (_isVoiceInitialized) {
         disconnect(&recorder, nullptr, this, nullptr);
         recorder.dispose();
     }
@@ -460,7 +542,7 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     if (!arguments.sessionId.isEmpty())
         ScreenTimeTracker::instance().startSession(arguments.sessionId);
     startDetached(stopOtherNarration());
-    communicationMode = getCommunicationMode().value_or(u"text"_s);
+    _communicationMode = getCommunicationMode().value_or(u"text"_s);
     startDetached(initializeSessionManagement());
     startDetached(initializeVoiceRecording());
     MixpanelAnalyticsService::instance().trackScreen(
@@ -512,9 +594,9 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
         _creator->createSessionOnMessage();
     } else {
         _creator->createSessionOnMessage();
-        isResumingSession = true;
-        isSessionLoading = true;
-        setState([this] { isShowingLoadingPlaceholder = true; });
+        _isResumingSession = true;
+        _isSessionLoading = true;
+        setState([this] { _isShowingLoadingPlaceholder = true; });
     }
 
     auto userData = getUserData();
@@ -542,8 +624,8 @@ QCoro::Task<> ChatHomeState::getUserData()
     openToggleButton();
     if (id && token) {
         setState([&] {
-            userId = *id;
-            authToken = *token;
+            _userId = *id;
+            _authToken = *token;
             _creator->userId = *id;
         });
         auto &prefs = Preferences::instance();
@@ -572,9 +654,9 @@ QCoro::Task<> ChatHomeState::updateUserTimezone()
     try {
         auto zoneTask = TimezoneHelper::getDeviceTimezone();
         const QString zone = co_await std::move(zoneTask);
-        if (!self || userId.isEmpty() || authToken.isEmpty())
+        if (!self || _userId.isEmpty() || _authToken.isEmpty())
             co_return;
-        auto update = _userService.updateUserTimezone(this, zone, authToken, userId);
+        auto update = _userService.updateUserTimezone(this, zone, _authToken, _userId);
         const bool ok = co_await std::move(update);
         if (ok)
             qCDebug(lcChatHome).noquote() << u"✅ Timezone updated: "_s + zone;
@@ -617,7 +699,7 @@ QCoro::Task<> ChatHomeState::initializeSessionManagement()
             if (active)
                 self->setState([&] { self->setSessionId(active->sessionId); });
         });
-        if (userId.isEmpty())
+        if (_userId.isEmpty())
             co_return;
         if (!_arguments.sessionId.isEmpty()) {
             setSessionId(_arguments.sessionId);
@@ -649,7 +731,7 @@ QCoro::Task<> ChatHomeState::detectGuestMode()
 
 void ChatHomeState::updatePageReference(bool onChatPage)
 {
-    setState([&] { isOnChatPage = onChatPage; });
+    setState([&] { _isOnChatPage = onChatPage; });
 }
 
 // ---------------------------------------------------------------- input modes
@@ -658,7 +740,7 @@ void ChatHomeState::toggleTextInputMode()
 {
     if (!mounted())
         return;
-    setState([this] { _isTextInputMode = !_isTextInputMode; });
+    setFlags([this] { _isTextInputMode = !_isTextInputMode; });
     if (_isTextInputMode && _isVoiceMode)
         startDetached(toggleVoiceMode());
     if (_isTextInputMode) {
@@ -673,7 +755,7 @@ void ChatHomeState::toggleTextInputMode()
 void ChatHomeState::closeTextInputMode()
 {
     if (mounted() && _isTextInputMode)
-        setState([this] { _isTextInputMode = false; });
+        setFlags([this] { _isTextInputMode = false; });
 }
 
 bool ChatHomeState::isVoiceInputAvailable() const
@@ -700,7 +782,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
     }
     Haptics::medium();
     if (_isVoiceMode) {
-        setState([this] { _isVoiceMode = false; });
+        setFlags([this] { _isVoiceMode = false; });
         if (recorder.isRecording()) {
             try {
                 auto stop = recorder.stopRecording();
@@ -713,7 +795,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         }
         co_return;
     }
-    setState([this] { _isVoiceMode = true; });
+    setFlags([this] { _isVoiceMode = true; });
     try {
         if (_tts) {
             auto stop = _tts->forceStop();
@@ -721,7 +803,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         }
         if (!self)
             co_return;
-        if (!isVoiceInitialized) {
+        if (!_isVoiceInitialized) {
             auto init = initializeVoiceRecording();
             co_await std::move(init);
         }
@@ -736,7 +818,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
             co_return;
         _isStartingRecording = false;
         if (mounted())
-            Q_EMIT stateChanged();
+            publishProperties();
     } catch (const std::exception &e) {
         if (self)
             _isStartingRecording = false;
@@ -744,7 +826,7 @@ QCoro::Task<> ChatHomeState::toggleVoiceMode()
         if (self && mounted()) {
             ToastHub::instance().showToast(u"Failed to start recording: "_s + QString::fromUtf8(e.what()),
                                            ToastHub::Type::Error);
-            setState([this] { _isVoiceMode = false; });
+            setFlags([this] { _isVoiceMode = false; });
         }
     }
 }
@@ -759,17 +841,17 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     } catch (const std::exception &e) {
         qCWarning(lcChatHome) << "Voice recording unavailable:" << e.what();
         if (self && mounted())
-            setState([this] { isVoiceInitialized = false; });
+            setFlags([this] { _isVoiceInitialized = false; });
         co_return;
     }
     if (!self || !mounted())
         co_return;
-    setState([this] { isVoiceInitialized = true; });
+    setFlags([this] { _isVoiceInitialized = true; });
     // A second set-up must not answer every report twice.
     disconnect(&recorder, nullptr, this, nullptr);
     connect(&recorder, &VoiceRecordingService::durationUpdated, this, [this] {
         if (mounted())
-            Q_EMIT stateChanged();
+            publishProperties();
     });
     connect(&recorder, &VoiceRecordingService::transcriptionCompleted, this,
             &ChatHomeState::onTranscriptionComplete);
@@ -780,11 +862,11 @@ QCoro::Task<> ChatHomeState::initializeVoiceRecording()
     });
     connect(&recorder, &VoiceRecordingService::recordingStateChanged, this, [this] {
         if (mounted())
-            Q_EMIT stateChanged();
+            publishProperties();
     });
     connect(&recorder, &VoiceRecordingService::processingStateChanged, this, [this, service = &recorder] {
         if (mounted())
-            setState([&] { _isTranscribing = service->isProcessing(); });
+            setFlags([&] { _isTranscribing = service->isProcessing(); });
     });
 }
 
@@ -794,7 +876,7 @@ void ChatHomeState::onTranscriptionComplete(const QString &text)
         return;
     const auto combined = _inputText.isEmpty() ? text : _inputText + u' ' + text;
     setInputText(combined);
-    Q_EMIT stateChanged();
+    publishProperties();
     if (combined.isEmpty())
         return;
     Clock::instance().singleShot(kAutoSendDelayMs, this, [this] {
@@ -843,7 +925,7 @@ bool ChatHomeState::takePickedImage(const QString &path)
 
 void ChatHomeState::removePendingImage()
 {
-    setState([this] { _pendingImagePath.clear(); });
+    setFlags([this] { _pendingImagePath.clear(); });
 }
 
 void ChatHomeState::closeInputBar()
@@ -919,11 +1001,11 @@ QCoro::Task<> ChatHomeState::sendCurrentMessage(QString inputMethod)
 
     const auto target = appendExchange(text, hasImage ? std::optional<QString>(picture) : std::nullopt);
     Q_EMIT scrollToBottomRequested(true);
-    isOnChatPage = true;
+    _isOnChatPage = true;
     startDetached(talkToTovana(text, imageBase64, target));
     if (mounted()) {
         setInputText(QString());
-        setState([this] { _pendingImagePath.clear(); });
+        setFlags([this] { _pendingImagePath.clear(); });
     }
 }
 
@@ -980,57 +1062,6 @@ QCoro::Task<> ChatHomeState::sendOnTap()
     setInputText(QString());
 }
 
-void ChatHomeState::countMessageMilestones()
-{
-    auto &prefs = Preferences::instance();
-    const auto signup = prefs.getString(u"signup_date"_s);
-    const auto signupDate = signup ? QDateTime::fromString(*signup, Qt::ISODate) : QDateTime();
-    const auto now = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs());
-    const auto daysSince = signupDate.isValid() ? int(signupDate.msecsTo(now) / 86'400'000) : 0;
-
-    if (!prefs.getBool(u"adjust_tracked_week_retention"_s).value_or(false) && signup) {
-        if (!signupDate.isValid()) {
-            qCWarning(lcChatHome).noquote() << u"Error parsing signup date: "_s + *signup;
-        } else if (daysSince >= 7) {
-            AttributionSink::CallbackParameters parameters;
-            parameters.append({u"user_id"_s, userId});
-            parameters.append({u"days_since_signup"_s, QString::number(daysSince)});
-            AdjustAnalyticsService::instance().trackEvent(parameters, AdjustAnalyticsService::weekRetentionEventToken());
-            prefs.setBool(u"adjust_tracked_week_retention"_s, true);
-        }
-    }
-    if (!prefs.getBool(u"user_has_activated"_s).value_or(false)
-        && prefs.getInt(u"total_messages"_s).value_or(0) == 0) {
-        std::optional<qint64> toActivation;
-        if (signupDate.isValid())
-            toActivation = signupDate.msecsTo(now);
-        ConsolidatedAnalytics::instance().trackUserActivated(sessionId(), toActivation,
-                                                            QVariantMap{{u"user_id"_s, userId}});
-        ConsolidatedAnalytics::instance().setUserActivated();
-        prefs.setBool(u"user_has_activated"_s, true);
-        qCDebug(lcChatHome) << "✅ User activated milestone tracked!";
-    }
-    const auto messages = prefs.getInt(u"total_messages"_s).value_or(0) + 1;
-    prefs.setInt(u"total_messages"_s, messages);
-    ConsolidatedAnalytics::instance().incrementUserCounter(std::nullopt, u"increment"_s);
-
-    const auto sessions = prefs.getInt(u"total_sessions"_s).value_or(0);
-    if (sessions >= 3 && messages >= 10 && !prefs.getBool(u"user_is_engaged"_s).value_or(false)) {
-        ConsolidatedAnalytics::instance().trackUserEngaged(int(sessions), int(messages), daysSince);
-        ConsolidatedAnalytics::instance().setUserEngaged();
-        prefs.setBool(u"user_is_engaged"_s, true);
-        qCDebug(lcChatHome).noquote()
-            << u"✅ User engaged milestone tracked! Sessions: %1, Messages: %2"_s.arg(sessions).arg(messages);
-    }
-    if (sessions >= 10 && messages >= 50 && !prefs.getBool(u"user_is_power_user"_s).value_or(false)) {
-        ConsolidatedAnalytics::instance().trackUserBecamePowerUser(int(sessions), int(messages), daysSince);
-        ConsolidatedAnalytics::instance().setUserPowerUser();
-        prefs.setBool(u"user_is_power_user"_s, true);
-        qCDebug(lcChatHome).noquote()
-            << u"✅ Power user milestone tracked! Sessions: %1, Messages: %2"_s.arg(sessions).arg(messages);
-    }
-}
-
 void ChatHomeState::supersedeStreamingPlaceholder(quint64 keep)
 {
     // An answer still streaming into another bubble is cut off by the new
@@ -1057,7 +1088,7 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
                                                              {u"input_type"_s, u"text"_s},
                                                              {u"has_image"_s, imageBase64.has_value()}});
     try {
-        countMessageMilestones();
+        EngagementMilestones::countMessage(_userId, sessionId());
     } catch (const std::exception &e) {
         qCWarning(lcChatHome) << "Error checking engagement milestones:" << e.what();
     }
@@ -1073,7 +1104,7 @@ QCoro::Task<> ChatHomeState::talkToTovana(QString message, std::optional<QString
         startDetached(_tts->player->pause());
         startDetached(_tts->player->stop());
     }
-    setState([this] { userScrolledUp = false; });
+    setFlags([this] { _userScrolledUp = false; });
     // The list settles after the new bubbles are laid out.
     if (chatsMessages.size() != 1) {
         Clock::instance().singleShot(500, this, [this] {
@@ -1105,17 +1136,19 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         if (!current() || !self->mounted())
             return;
         const int index = self->indexOfBubble(bubbleId);
-        if (index < 0 || text == self->currentStreamingText)
+        if (index < 0 || text == self->_currentStreamingText)
             return;
-        self->currentStreamingText = text;
+        self->_currentStreamingText = text;
         self->chatsMessages[index].responseText = text;
     };
     callbacks.onThinking = [self, bubbleId, current](const QString &text) {
         if (!current() || !self->mounted())
             return;
         const int index = self->indexOfBubble(bubbleId);
-        if (index >= 0)
-            self->setState([&] { self->chatsMessages[index].thinkingText = text; });
+        if (index >= 0) {
+            self->chatsMessages[index].thinkingText = text;
+            self->touchBubble(bubbleId);
+        }
     };
     callbacks.onPhase = [self, bubbleId, current](const QJsonObject &phase) {
         if (current() && self->mounted())
@@ -1137,19 +1170,18 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
             return;
         const int index = self->indexOfBubble(bubbleId);
         if (index >= 0) {
-            self->setState([&] {
-                auto &bubble = self->chatsMessages[index];
-                bubble.status = kSuccess;
-                bubble.fullText = full;
-                bubble.thinkingText = thinking;
-                bubble.responseText = response;
-            });
+            auto &bubble = self->chatsMessages[index];
+            bubble.status = kSuccess;
+            bubble.fullText = full;
+            bubble.thinkingText = thinking;
+            bubble.responseText = response;
+            self->touchBubble(bubbleId);
         }
         if (self->_streamingBubbleId == bubbleId)
             self->_streamingBubbleId = 0;
         self->onResponseReady(bubbleId, response);
-        self->isOnChatPage = true;
-        if (!self->userScrolledUp)
+        self->_isOnChatPage = true;
+        if (!self->_userScrolledUp)
             Q_EMIT self->scrollToBottomRequested(true);
     };
     callbacks.onError = [self, bubbleId, current](const QString &text) {
@@ -1168,11 +1200,10 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
             u"streaming_error"_s, QVariantMap{{u"session_id"_s, self->sessionId()}, {u"error"_s, text}});
         if (self->mounted() && index >= 0) {
             // What arrived before the break stays readable under the failure.
-            self->setState([&] {
-                auto &bubble = self->chatsMessages[index];
-                bubble.status = kFailed;
-                bubble.cutOff = !bubble.responseText.value_or(QString()).isEmpty();
-            });
+            auto &bubble = self->chatsMessages[index];
+            bubble.status = kFailed;
+            bubble.cutOff = !bubble.responseText.value_or(QString()).isEmpty();
+            self->touchBubble(bubbleId);
         }
         if (self->_streamingBubbleId == bubbleId)
             self->_streamingBubbleId = 0;
@@ -1209,7 +1240,7 @@ void ChatHomeState::storePhase(quint64 bubbleId, QJsonObject phase)
     }
     list.append(phase);
     if (mounted())
-        Q_EMIT stateChanged();
+        touchBubble(bubbleId);
 }
 
 QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bubbleId,
@@ -1222,8 +1253,8 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
     }
     if (_tts)
         _tts->resetRequestingState();
-    currentStreamingText.clear();
-    isOnChatPage = true;
+    _currentStreamingText.clear();
+    _isOnChatPage = true;
     const quint64 generation = ++_streamGeneration;
     try {
         if (sessionId().isEmpty())
@@ -1236,8 +1267,8 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
             manager = co_await std::move(start);
         } else {
             qCDebug(lcChatHome) << "🔐 Authenticated mode: Using authenticated chat API";
-            auto start = _chatService.talkToTovanaStreaming(sessionId(), authToken, userId, message,
-                                                            communicationMode, imageBase64,
+            auto start = _chatService.talkToTovanaStreaming(sessionId(), _authToken, _userId, message,
+                                                            _communicationMode, imageBase64,
                                                             streamCallbacks(bubbleId, generation));
             manager = co_await std::move(start);
         }
@@ -1251,7 +1282,7 @@ QCoro::Task<> ChatHomeState::handleStreamingResponse(QString message, quint64 bu
         else
             manager->close();
         if (!_chatService.refreshedToken().isEmpty())
-            authToken = _chatService.refreshedToken();
+            _authToken = _chatService.refreshedToken();
     } catch (const SessionExpiredError &) {
         if (self && generation == _streamGeneration)
             onSessionExpired(message, bubbleId);
@@ -1295,8 +1326,8 @@ void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
     // The draft takes the place of the resend after sign-in: nothing goes
     // out twice, and the person sees what they wrote before it does.
     prefs.clearLastApiRequest();
-    if (!userId.isEmpty() && !message.isEmpty())
-        prefs.setString(kDraftKeyPrefix + userId, message);
+    if (!_userId.isEmpty() && !message.isEmpty())
+        prefs.setString(kDraftKeyPrefix + _userId, message);
     if (_inputText.isEmpty())
         setInputText(message);
     ToastHub::instance().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
@@ -1318,7 +1349,7 @@ QCoro::Task<> ChatHomeState::endExpiredSession()
 
 void ChatHomeState::onResponseReady(quint64 bubbleId, const QString &responseText)
 {
-    if (!isOnChatPage || !mounted() || responseText.isEmpty())
+    if (!_isOnChatPage || !mounted() || responseText.isEmpty())
         return;
     if (indexOfBubble(bubbleId) < 0)
         return;
@@ -1359,12 +1390,12 @@ void ChatHomeState::onAppResumed()
         return;
     updatePageReference(true);
     startDetached(checkForPendingRequests());
-    if (!isVoiceInitialized)
+    if (!_isVoiceInitialized)
         startDetached(initializeVoiceRecording());
     if (_tts) {
         _tts->handleAppLifecycleChange(true);
         // Narration paused by the trip to the background sounds again.
-        if (isOnChatPage && _tts->player && holdsPausedAnswer(*_tts->player))
+        if (_isOnChatPage && _tts->player && holdsPausedAnswer(*_tts->player))
             startDetached(playQuietly(_tts->player.get()));
     }
 }
@@ -1408,29 +1439,28 @@ void ChatHomeState::onAppLifecycleChanged(int state)
 QCoro::Task<> ChatHomeState::checkForPendingRequests()
 {
     QPointer<ChatHomeState> self(this);
-    if (authToken.isEmpty() || sessionId().isEmpty())
+    if (_authToken.isEmpty() || sessionId().isEmpty())
         co_return;
     auto &prefs = Preferences::instance();
-    const auto record = prefs.getLastApiRequest();
-    if (!record)
+    const auto decision =
+        PendingRequestDecision::decide(prefs.getLastApiRequest(), sessionId(), chatsMessages, _streamingBubbleId);
+    using Action = PendingRequestDecision::Action;
+    if (decision.action == Action::None)
         co_return;
-    if (record->value(u"sessionId"_s) != sessionId()) {
+    const auto &message = decision.message;
+    if (decision.ofThisSession)
+        qCDebug(lcChatHome).noquote()
+            << u"Found pending request for session %1, message: <%2 chars>"_s.arg(sessionId()).arg(message.size());
+    if (decision.action == Action::Forget) {
         prefs.clearLastApiRequest();
         co_return;
     }
-    const auto message = record->value(u"message"_s);
-    bool ok = false;
-    int index = record->value(u"messageIndex"_s).toInt(&ok);
-    if (!ok)
-        index = -1;
-    qCDebug(lcChatHome).noquote() << u"Found pending request for session %1, message: <%2 chars>"_s.arg(sessionId()).arg(message.size());
-
+    if (decision.action == Action::StillStreaming) {
+        qCDebug(lcChatHome) << "Pending request is still streaming; not resent";
+        co_return;
+    }
     quint64 target = 0;
-    if (index < 0 || index >= chatsMessages.size()) {
-        if (index != chatsMessages.size()) {
-            prefs.clearLastApiRequest();
-            co_return;
-        }
+    if (decision.action == Action::AppendAndResend) {
         ChatDisplayMessagesResponse bubble;
         bubble.messageText = message;
         bubble.responseText = QString();
@@ -1440,31 +1470,7 @@ QCoro::Task<> ChatHomeState::checkForPendingRequests()
         setState([&] { chatsMessages.append(bubble); });
         target = chatsMessages.last().bubbleId;
     } else {
-        // The saved index is the answer's placeholder; the person's message
-        // stands just before it. A bubble that carries both (appended by an
-        // earlier resume) is judged on its own.
-        const auto &atIndex = chatsMessages.at(index);
-        const auto unanswered = [](const ChatDisplayMessagesResponse &b) {
-            const auto text = b.responseText.value_or(QString());
-            return b.status == kProcessing || b.status == kFailed || text.isEmpty() || text == u"Thinking..."_s;
-        };
-        bool resend = false;
-        if (atIndex.messageText == message) {
-            resend = unanswered(atIndex);
-        } else if (atIndex.isAssistant() && index > 0 && chatsMessages.at(index - 1).messageText == message) {
-            resend = unanswered(atIndex);
-        }
-        if (!resend) {
-            prefs.clearLastApiRequest();
-            co_return;
-        }
-        target = atIndex.bubbleId;
-        // Switching windows does not stop a desktop stream: an answer still
-        // arriving is not asked for a second time.
-        if (target == _streamingBubbleId) {
-            qCDebug(lcChatHome) << "Pending request is still streaming; not resent";
-            co_return;
-        }
+        target = chatsMessages.at(decision.index).bubbleId;
     }
 
     co_await Clock::instance().sleep(kResumeDelayMs);
@@ -1523,9 +1529,9 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
     QPointer<ChatHomeState> self(this);
     _isLoadingHistory = true;
     if (!append) {
-        historyCursor.reset();
-        hasMoreHistory = true;
-        paginationEnabled = false;
+        _historyCursor.reset();
+        _hasMoreHistory = true;
+        _paginationEnabled = false;
     }
     const auto started = Clock::instance().nowMs();
     qCDebug(lcChatHome) << "Loading chat history, append:" << append;
@@ -1533,54 +1539,18 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         setState([this] { chatsMessages.append(waitingBubble()); });
 
     try {
-        const std::optional<QString> cursor = append ? historyCursor : std::nullopt;
-        auto request = _chatService.getConversationThread(this, authToken, cursor);
+        const std::optional<QString> cursor = append ? _historyCursor : std::nullopt;
+        auto request = _chatService.getConversationThread(this, _authToken, cursor);
         const auto page = co_await std::move(request);
         if (!self)
             co_return;
 
-        QList<ChatDisplayMessagesResponse> bubbles;
-        for (const auto &item : page.messages.value_or(QList<ChatItems>())) {
-            const auto sender = item.sender.value_or(QString());
-            if (item.timestamp && *item.timestamp > ChatDisplayMessagesResponse::kMillisecondsThreshold)
-                qCWarning(lcChatHome) << "Thread item time looks like milliseconds:" << *item.timestamp;
-            ChatDisplayMessagesResponse bubble;
-            if (sender == u"assistant"_s) {
-                const auto parts =
-                    ChatTextRenderingService::instance().parseThinkingContent(item.messageText.value_or(QString()));
-                bubble.messageText = QString();
-                bubble.responseText = parts.response;
-                bubble.thinkingText = parts.thinking;
-                bubble.fullText = parts.full;
-                bubble.assistantMessageId = item.assistantMessageId;
-            } else if (sender == u"user"_s) {
-                bubble.messageText = item.messageText.value_or(QString());
-                bubble.responseText = QString();
-            } else {
-                continue;
-            }
-            bubble.timestamp = item.timestamp;
-            bubble.messageId = item.messageId;
-            bubble.sessionId = item.sessionId;
-            bubble.isSaved = item.isSaved;
-            bubble.hasAnimated = true;
-            bubbles.append(bubble);
-        }
-        if (!bubbles.isEmpty()) {
-            std::stable_sort(bubbles.begin(), bubbles.end(), [](const auto &a, const auto &b) {
-                const double ta = a.timestamp.value_or(0);
-                const double tb = b.timestamp.value_or(0);
-                if (ta != tb)
-                    return ta < tb;
-                const auto ida = a.messageId ? *a.messageId : a.assistantMessageId.value_or(QString());
-                const auto idb = b.messageId ? *b.messageId : b.assistantMessageId.value_or(QString());
-                return ida < idb;
-            });
-        } else if (!isResumingSession) {
+        auto bubbles = HistoryPage::bubblesOf(page);
+        if (bubbles.isEmpty() && !_isResumingSession) {
             bubbles.append(greetingBubble(kGreeting));
-        } else {
+        } else if (bubbles.isEmpty()) {
             bubbles.append(waitingBubble());
-            isShowingLoadingPlaceholder = true;
+            _isShowingLoadingPlaceholder = true;
         }
         setState([&] {
             if (append)
@@ -1591,21 +1561,19 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
         if (!append) {
             _creator->createSessionOnMessage();
             if (bubbles.last().status == kProcessing)
-                isShowingLoadingPlaceholder = true;
+                _isShowingLoadingPlaceholder = true;
         }
 
-        std::optional<QString> next;
-        if (page.nextToken)
-            next = page.nextToken->cursor ? page.nextToken->cursor : page.nextToken->sessionId;
-        if (next && !next->isEmpty()) {
-            historyCursor = next;
-            hasMoreHistory = true;
+        const auto next = HistoryPage::nextCursor(page);
+        if (next) {
+            _historyCursor = next;
+            _hasMoreHistory = true;
         } else {
-            historyCursor.reset();
-            hasMoreHistory = false;
+            _historyCursor.reset();
+            _hasMoreHistory = false;
         }
-        if (!append && !paginationEnabled) {
-            paginationEnabled = true;
+        if (!append && !_paginationEnabled) {
+            _paginationEnabled = true;
             qCDebug(lcChatHome) << "Pagination enabled";
         }
         saveLastUserMessageTimestamp();
@@ -1635,14 +1603,14 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
             }
         });
 
-        if (isResumingSession) {
-            isResumingSession = false;
+        if (_isResumingSession) {
+            _isResumingSession = false;
             if (chatsMessages.isEmpty())
                 setState([this] {
                     chatsMessages.append(greetingBubble(u"Welcome back! Let's continue our conversation."_s));
                 });
-            if (isShowingLoadingPlaceholder && !isWaitingBubble(chatsMessages.last()))
-                setState([this] { isShowingLoadingPlaceholder = false; });
+            if (_isShowingLoadingPlaceholder && !isWaitingBubble(chatsMessages.last()))
+                setState([this] { _isShowingLoadingPlaceholder = false; });
             Q_EMIT scrollToBottomRequested(true);
         }
     } catch (const std::exception &e) {
@@ -1651,40 +1619,42 @@ QCoro::Task<> ChatHomeState::getChatHistory(bool append)
             co_return;
         if (!append) {
             setState([this] {
-                if (isResumingSession)
+                if (_isResumingSession)
                     chatsMessages.clear();
                 else
                     chatsMessages = {greetingBubble(kGreeting)};
             });
-            if (isResumingSession) {
-                isResumingSession = false;
+            if (_isResumingSession) {
+                _isResumingSession = false;
                 Q_EMIT scrollToBottomRequested(true);
             }
-            isShowingLoadingPlaceholder = false;
+            _isShowingLoadingPlaceholder = false;
         }
     }
     _isLoadingHistory = false;
     // The overlay of an opening session waits for its first page only.
     if (!append)
-        isSessionLoading = false;
-    if (mounted())
-        Q_EMIT stateChanged();
+        _isSessionLoading = false;
+    if (mounted()) {
+        Q_EMIT messagesChanged();
+        publishProperties();
+    }
 }
 
 void ChatHomeState::cancelSessionLoading()
 {
     // The history request has no time limit of its own; the person need not
     // wait for it. A page that arrives later still fills the list.
-    if (!isSessionLoading)
+    if (!_isSessionLoading)
         return;
-    isSessionLoading = false;
+    _isSessionLoading = false;
     if (mounted())
-        Q_EMIT stateChanged();
+        publishProperties();
 }
 
 QCoro::Task<> ChatHomeState::loadMoreHistory()
 {
-    if (hasMoreHistory && !_isLoadingHistory) {
+    if (_hasMoreHistory && !_isLoadingHistory) {
         auto load = getChatHistory(true);
         co_await std::move(load);
     }
@@ -1692,10 +1662,10 @@ QCoro::Task<> ChatHomeState::loadMoreHistory()
 
 void ChatHomeState::onScrolled(double offset, double distanceToEnd)
 {
-    if (paginationEnabled && offset <= 48 && hasMoreHistory && !_isLoadingHistory)
+    if (_paginationEnabled && offset <= 48 && _hasMoreHistory && !_isLoadingHistory)
         startDetached(loadMoreHistory());
-    if (offset < _lastScrollOffset && !userScrolledUp && distanceToEnd > 50)
-        setState([this] { userScrolledUp = true; });
+    if (offset < _lastScrollOffset && !_userScrolledUp && distanceToEnd > 50)
+        setFlags([this] { _userScrolledUp = true; });
     _lastScrollOffset = offset;
 }
 
@@ -1729,33 +1699,17 @@ QVariantMap ChatHomeState::messageActions(int index)
                                                            {u"already_reported"_s, bubble.isReported},
                                                            {u"can_copy"_s, copyText.has_value()},
                                                            {u"source"_s, u"chat_home"_s}});
-    // The sheet's rows, in order: action, label, subtitle, enabled.
-    const auto entry = [](const QString &action, const QString &label, const QString &subtitle, bool enabled) {
-        return QVariantMap{{u"action"_s, action}, {u"label"_s, label}, {u"subtitle"_s, subtitle},
-                           {u"enabled"_s, enabled}};
-    };
-    QVariantList entries;
-    if (copyText)
-        entries.append(entry(u"copy_text"_s, u"Copy text"_s, QString(), true));
-    if (assistant) {
-        entries.append(bubble.isReported
-                           ? entry(u"report_response"_s, u"Response reported"_s, u"Thanks for the feedback"_s, false)
-                           : entry(u"report_response"_s, u"Report response"_s, QString(), true));
-    }
-    entries.append(entry(u"delete_message"_s, u"Delete message"_s, QString(), true));
-    if (!bubble.isSaving) {
-        entries.append(bubble.isSaved ? entry(u"remove_bookmark"_s, u"Remove bookmark"_s, QString(), true)
-                                      : entry(u"add_bookmark"_s, u"Save message"_s, QString(), true));
-    }
     Haptics::medium();
-    return QVariantMap{{u"bubbleId"_s, bubble.bubbleId},
-                       {u"entries"_s, entries},
-                       {u"canCopy"_s, copyText.has_value()},
-                       {u"copyText"_s, copyText.value_or(QString())},
-                       {u"canReport"_s, assistant},
-                       {u"isReported"_s, bubble.isReported},
-                       {u"canSave"_s, !bubble.isSaving},
-                       {u"isSaved"_s, bubble.isSaved}};
+    QVariantMap sheet{{u"bubbleId"_s, bubble.bubbleId},
+                      {u"canCopy"_s, copyText.has_value()},
+                      {u"copyText"_s, copyText.value_or(QString())},
+                      {u"canReport"_s, assistant},
+                      {u"isReported"_s, bubble.isReported},
+                      {u"canSave"_s, !bubble.isSaving},
+                      {u"isSaved"_s, bubble.isSaved}};
+    // The sheet's rows come from the one place that builds them.
+    sheet.insert(u"entries"_s, ChatViewDecisions::messageMenuEntries(sheet));
+    return sheet;
 }
 
 void ChatHomeState::chooseMessageAction(quint64 bubbleId, const QString &action)
@@ -1824,12 +1778,12 @@ QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
         ToastHub::instance().showToast(u"Message details missing; try again later"_s, ToastHub::Type::Error);
         co_return;
     }
-    if (authToken.isEmpty()) {
+    if (_authToken.isEmpty()) {
         auto read = Preferences::instance().getToken();
-        authToken = (co_await std::move(read)).value_or(QString());
+        _authToken = (co_await std::move(read)).value_or(QString());
         if (!self)
             co_return;
-        if (authToken.isEmpty()) {
+        if (_authToken.isEmpty()) {
             ToastHub::instance().showToast(u"Please re-authenticate to save messages"_s, ToastHub::Type::Warning);
             co_return;
         }
@@ -1837,7 +1791,7 @@ QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
     setState([&] { chatsMessages[index].isSaving = true; });
     try {
         auto call = _chatService.updateMessageSaveState(this, assistant, identifier, saved, session, bubble.timestamp,
-                                                        authToken);
+                                                        _authToken);
         co_await std::move(call);
         if (!self || !mounted())
             co_return;
@@ -1881,7 +1835,7 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
         ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
         co_return;
     }
-    if (authToken.isEmpty()) {
+    if (_authToken.isEmpty()) {
         qCWarning(lcChatHome) << "⚠️ Cannot delete message without auth token";
         ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
         co_return;
@@ -1914,7 +1868,7 @@ QCoro::Task<> ChatHomeState::deleteMessage(int index)
         removedAt = index;
     }
     try {
-        auto call = _chatService.deleteMessage(identifier, sender, session, authToken, time);
+        auto call = _chatService.deleteMessage(identifier, sender, session, _authToken, time);
         const bool ok = co_await std::move(call);
         if (!ok)
             throw std::runtime_error("Delete API returned unsuccessful status");
@@ -1946,7 +1900,7 @@ void ChatHomeState::handleReportAction(int index)
         ToastHub::instance().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
         return;
     }
-    isOnChatPage = false;
+    _isOnChatPage = false;
     Q_EMIT narrationVolumeRequested(0.0);
     Q_EMIT reportRequested(*bubble.assistantMessageId, bubble.bubbleId);
 }
@@ -1956,7 +1910,7 @@ void ChatHomeState::reportFinished(quint64 bubbleId, const QString &result)
     const int index = indexOfBubble(bubbleId);
     if (result == u"Success"_s && index >= 0)
         setState([&] { chatsMessages[index].isReported = true; });
-    isOnChatPage = true;
+    _isOnChatPage = true;
     Q_EMIT narrationVolumeRequested(3.0);
 }
 
@@ -1985,7 +1939,7 @@ void ChatHomeState::startConversationWithPrompt()
 {
     setInputText(ChatViewDecisions::randomStarterQuestion());
     if (!_isTextInputMode)
-        setState([this] { _isTextInputMode = true; });
+        setFlags([this] { _isTextInputMode = true; });
     Q_EMIT focusInputRequested();
 }
 

@@ -43,24 +43,24 @@ class ChatHomeState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList messages READ messagesForView NOTIFY stateChanged)
-    Q_PROPERTY(QString sessionId READ sessionId NOTIFY stateChanged)
-    Q_PROPERTY(bool isGuest READ isGuest NOTIFY stateChanged)
-    Q_PROPERTY(bool isTextInputMode READ isTextInputMode NOTIFY stateChanged)
-    Q_PROPERTY(bool isVoiceMode READ isVoiceMode NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList messages READ messagesForView NOTIFY messagesChanged)
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY sessionIdChanged)
+    Q_PROPERTY(bool isGuest READ isGuest NOTIFY isGuestChanged)
+    Q_PROPERTY(bool isTextInputMode READ isTextInputMode NOTIFY isTextInputModeChanged)
+    Q_PROPERTY(bool isVoiceMode READ isVoiceMode NOTIFY isVoiceModeChanged)
     Q_PROPERTY(bool isVoiceInputAvailable READ isVoiceInputAvailable NOTIFY voiceInputAvailabilityChanged)
-    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY stateChanged)
-    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY stateChanged)
+    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY isLoadingHistoryChanged)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
-    Q_PROPERTY(QString pendingImagePath READ pendingImagePath NOTIFY stateChanged)
-    Q_PROPERTY(bool isNarrationEnabled READ isNarrationEnabled WRITE setNarrationEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool isSessionLoading READ sessionLoadingShown NOTIFY stateChanged)
-    Q_PROPERTY(bool isFloatingMenuOpen READ isFloatingMenuOpen WRITE setFloatingMenuOpen NOTIFY stateChanged)
-    Q_PROPERTY(bool isKeyboardVisible READ isKeyboardVisible WRITE setKeyboardVisible NOTIFY stateChanged)
-    Q_PROPERTY(bool isLargeScreen READ isLargeScreen NOTIFY stateChanged)
-    Q_PROPERTY(bool isTtsPlaying READ isTtsPlaying NOTIFY stateChanged)
-    Q_PROPERTY(bool progressiveRevealEnabled READ progressiveRevealEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool textHighlightingEnabled READ textHighlightingEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString pendingImagePath READ pendingImagePath NOTIFY pendingImagePathChanged)
+    Q_PROPERTY(bool isNarrationEnabled READ isNarrationEnabled WRITE setNarrationEnabled NOTIFY isNarrationEnabledChanged)
+    Q_PROPERTY(bool isSessionLoading READ sessionLoadingShown NOTIFY isSessionLoadingChanged)
+    Q_PROPERTY(bool isFloatingMenuOpen READ isFloatingMenuOpen WRITE setFloatingMenuOpen NOTIFY isFloatingMenuOpenChanged)
+    Q_PROPERTY(bool isKeyboardVisible READ isKeyboardVisible WRITE setKeyboardVisible NOTIFY isKeyboardVisibleChanged)
+    Q_PROPERTY(bool isLargeScreen READ isLargeScreen NOTIFY isLargeScreenChanged)
+    Q_PROPERTY(bool isTtsPlaying READ isTtsPlaying NOTIFY isTtsPlayingChanged)
+    Q_PROPERTY(bool progressiveRevealEnabled READ progressiveRevealEnabled NOTIFY progressiveRevealEnabledChanged)
+    Q_PROPERTY(bool textHighlightingEnabled READ textHighlightingEnabled NOTIFY textHighlightingEnabledChanged)
     Q_PROPERTY(tovana::ChatAnimationManager *animationManager READ animationManager CONSTANT)
 
 public:
@@ -82,22 +82,18 @@ public:
     void dispose();
 
     // --- state ------------------------------------------------------------
+    // The bubbles, oldest first.
     QList<ChatDisplayMessagesResponse> chatsMessages;
-    QString userId;
-    QString authToken;
-    QString communicationMode = QStringLiteral("text");
-    bool isOnChatPage = false;
-    bool userScrolledUp = false;
-    QString currentStreamingText;
-    std::optional<QString> historyCursor;
-    bool hasMoreHistory = true;
-    bool paginationEnabled = false;
-    bool isResumingSession = false;
-    bool isShowingLoadingPlaceholder = false;
-    bool isVoiceInitialized = false;
-    bool isSessionLoading = false;
-    // Measured height of the list's content (the page reports it).
-    double messagesHeight = 0.0;
+
+    // The signed-in person's token as the screen last had it (a refreshed
+    // one replaces it); empty for a guest.
+    [[nodiscard]] QString authToken() const { return _authToken; }
+    [[nodiscard]] bool isOnChatPage() const { return _isOnChatPage; }
+    [[nodiscard]] bool userScrolledUp() const { return _userScrolledUp; }
+    [[nodiscard]] std::optional<QString> historyCursor() const { return _historyCursor; }
+    [[nodiscard]] bool hasMoreHistory() const { return _hasMoreHistory; }
+    [[nodiscard]] bool paginationEnabled() const { return _paginationEnabled; }
+    [[nodiscard]] bool isVoiceInitialized() const { return _isVoiceInitialized; }
 
     [[nodiscard]] QString sessionId() const { return _creator->sessionId; }
     void setSessionId(const QString &id) { _creator->sessionId = id; }
@@ -134,6 +130,12 @@ public:
     [[nodiscard]] QList<QJsonObject> agentPhases(quint64 bubbleId) const { return _agentPhases.value(bubbleId); }
     [[nodiscard]] int indexOfBubble(quint64 bubbleId) const;
     [[nodiscard]] QVariantList messagesForView() const;
+    // Shows these bubbles in place of the current ones (bubbles without an
+    // id get one).
+    void replaceMessages(QList<ChatDisplayMessagesResponse> bubbles);
+    // The reports of a new answer stream writing into bubbleId; reports of
+    // any earlier stream are dropped from now on.
+    [[nodiscard]] ChatSSEManager::Callbacks answerStreamReports(quint64 bubbleId);
 
     // --- identity and set-up ---------------------------------------------
     QCoro::Task<> getUserData();
@@ -256,7 +258,7 @@ public:
     Q_INVOKABLE void toggleNarration();
     // The starter prompt: a random question into the open text input.
     Q_INVOKABLE void startConversationWithPrompt();
-    [[nodiscard]] bool sessionLoadingShown() const { return isSessionLoading; }
+    [[nodiscard]] bool sessionLoadingShown() const { return _isSessionLoading; }
     [[nodiscard]] ChatRenderingIntegrationService *renderingService() const { return _renderingService; }
 
     // Hooks for tests and the page.
@@ -272,7 +274,26 @@ public:
     static constexpr int kPictureQuality = 85;
 
 Q_SIGNALS:
-    void stateChanged();
+    // The bubbles, their reveal or their phases may have changed anywhere in
+    // the list.
+    void messagesChanged();
+    // Only the bubble bubbleId changed, in place.
+    void bubbleChanged(quint64 bubbleId);
+    void sessionIdChanged();
+    void isGuestChanged();
+    void isTextInputModeChanged();
+    void isVoiceModeChanged();
+    void isTranscribingChanged();
+    void isLoadingHistoryChanged();
+    void pendingImagePathChanged();
+    void isNarrationEnabledChanged();
+    void isSessionLoadingChanged();
+    void isFloatingMenuOpenChanged();
+    void isKeyboardVisibleChanged();
+    void isLargeScreenChanged();
+    void isTtsPlayingChanged();
+    void progressiveRevealEnabledChanged();
+    void textHighlightingEnabledChanged();
     void inputTextChanged();
     void scrollToBottomRequested(bool animated);
     void focusInputRequested();
@@ -288,8 +309,37 @@ Q_SIGNALS:
     void revealScrollRequested(int durationMs);
 
 private:
+    // The screen's property values as last announced.
+    struct Published
+    {
+        QString sessionId;
+        QString pendingImagePath;
+        bool isGuest = false;
+        bool isTextInputMode = false;
+        bool isVoiceMode = false;
+        bool isTranscribing = false;
+        bool isLoadingHistory = false;
+        bool isNarrationEnabled = false;
+        bool isSessionLoading = false;
+        bool isFloatingMenuOpen = false;
+        bool isKeyboardVisible = false;
+        bool isLargeScreen = false;
+        bool isTtsPlaying = false;
+        bool progressiveRevealEnabled = false;
+        bool textHighlightingEnabled = false;
+    };
+
     static void startDetached(QCoro::Task<> task);
+    // A change that may touch the bubbles: the list and every property that
+    // moved are announced.
     void setState(const std::function<void()> &change);
+    // A change of the screen's flags only: the bubbles are not looked at.
+    void setFlags(const std::function<void()> &change);
+    // One bubble changed in place.
+    void touchBubble(quint64 bubbleId);
+    // Announces each property whose value moved since the last time.
+    void publishProperties();
+    [[nodiscard]] Published currentProperties() const;
     bool mounted() const { return !_disposed; }
     quint64 assignId(ChatDisplayMessagesResponse &bubble);
     void ensureIds();
@@ -303,7 +353,6 @@ private:
     ChatSSEManager::Callbacks streamCallbacks(quint64 bubbleId, quint64 generation);
     void storePhase(quint64 bubbleId, QJsonObject phase);
     void onResponseReady(quint64 bubbleId, const QString &responseText);
-    void countMessageMilestones();
     static ChatDisplayMessagesResponse waitingBubble();
     static ChatDisplayMessagesResponse greetingBubble(const QString &text);
 
@@ -330,6 +379,22 @@ private:
     static inline quint64 _nextBubbleId = 1;
     QHash<quint64, QList<QJsonObject>> _agentPhases;
     Arguments _arguments;
+    QString _userId;
+    QString _authToken;
+    QString _communicationMode = QStringLiteral("text");
+    bool _isOnChatPage = false;
+    bool _userScrolledUp = false;
+    QString _currentStreamingText;
+    std::optional<QString> _historyCursor;
+    bool _hasMoreHistory = true;
+    bool _paginationEnabled = false;
+    bool _isResumingSession = false;
+    bool _isShowingLoadingPlaceholder = false;
+    bool _isVoiceInitialized = false;
+    bool _isSessionLoading = false;
+    // Measured height of the list's content (the page reports it).
+    double _messagesHeight = 0.0;
+    Published _published;
     QString _inputText;
     QString _pendingImagePath;
     double _lastScrollOffset = 0;

@@ -53,8 +53,10 @@ void ChatMessageListModel::setState(ChatHomeState *state)
             disconnect(reveal, nullptr, this, nullptr);
     }
     _state = state;
+    _parts.clear();
     if (_state) {
-        connect(_state, &ChatHomeState::stateChanged, this, &ChatMessageListModel::sync);
+        connect(_state, &ChatHomeState::messagesChanged, this, &ChatMessageListModel::sync);
+        connect(_state, &ChatHomeState::bubbleChanged, this, &ChatMessageListModel::refreshBubble);
         connect(_state, &ChatHomeState::progressiveRevealAdvanced, this,
                 &ChatMessageListModel::onProgressiveRevealAdvanced);
         // Each sentence the narration-driven reveal shows changes its row.
@@ -151,43 +153,96 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+// build() reads these fields of the widget and nothing else.
+bool drawsTheSame(const ChatMessageRendererWidget &a, const ChatMessageRendererWidget &b)
+{
+    return a.message.messageText == b.message.messageText && a.message.responseText == b.message.responseText
+           && a.message.status == b.message.status && a.isStreaming == b.isStreaming
+           && a.showStreamingCursor == b.showStreamingCursor
+           && a.progressiveRevealEnabled == b.progressiveRevealEnabled && a.isRevealActive == b.isRevealActive
+           && a.visibleSentenceCount == b.visibleSentenceCount && a.revealedSentences == b.revealedSentences
+           && a.progressiveRevealUsed == b.progressiveRevealUsed
+           && a.progressiveVisibleCount == b.progressiveVisibleCount
+           && a.progressiveSentences == b.progressiveSentences;
+}
+
+} // namespace
+
 QList<ChatMessageListModel::Row> ChatMessageListModel::buildRows() const
 {
     QList<Row> rows;
     if (!_state)
         return rows;
+    const int count = int(_state->chatsMessages.size());
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append(buildRow(i));
+    // Parts of bubbles that left the list are dropped once they outnumber the rows.
+    if (_parts.size() > 2 * count + 16) {
+        QSet<quint64> present;
+        for (const auto &r : std::as_const(rows))
+            present.insert(r.bubbleId);
+        for (auto it = _parts.begin(); it != _parts.end();)
+            it = present.contains(it.key()) ? std::next(it) : _parts.erase(it);
+    }
+    return rows;
+}
+
+ChatMessageListModel::Row ChatMessageListModel::buildRow(int i) const
+{
     const auto &bubbles = _state->chatsMessages;
     const int count = int(bubbles.size());
-    rows.reserve(count);
     auto *rendering = _state->renderingService();
-    for (int i = 0; i < count; ++i) {
-        const auto &bubble = bubbles.at(i);
-        Row r;
-        r.bubbleId = bubble.bubbleId;
-        r.isAssistantStyled = ChatViewDecisions::isAssistantStyled(bubble);
-        r.isLast = ChatViewDecisions::isLastBubble(i, count);
-        r.isLatestAssistant = ChatViewDecisions::isLatestAssistant(bubbles, i);
-        r.opensAssistantRun = ChatViewDecisions::opensAssistantRun(bubbles, i);
-        r.personText = r.isAssistantStyled ? QString() : ChatViewDecisions::personText(bubble);
-        r.imagePath = r.isAssistantStyled ? QString() : bubble.imagePath.value_or(QString());
-        r.pictureReadable = !r.imagePath.isEmpty() && QFileInfo(r.imagePath).isReadable();
-        r.showsTimeLabel = ChatViewDecisions::showsTimeLabel(bubble, count);
-        if (r.showsTimeLabel)
-            r.timeLabel = ChatViewDecisions::timeLabel(*bubble.timestamp);
-        const auto content = ChatViewDecisions::assistantContent(bubble);
-        r.assistantContent = contentName(content);
-        r.showsRetry = ChatViewDecisions::showsRetry(bubble);
-        r.isDeleting = bubble.isDeleting;
-        if ((content == ChatViewDecisions::AssistantContent::Rendered
-             || content == ChatViewDecisions::AssistantContent::CutOff)
-            && rendering) {
-            const auto widget = rendering->buildMessageContent(bubble, i, false, _state->sentenceReveal(), true);
-            const auto drawn = widget.build();
-            r.renderMode = ChatMessageRendering::modeName(drawn.mode);
-            r.renderText = drawn.text;
-            r.sentences = drawn.sentences;
-            r.visibleCount = drawn.visibleCount;
+    const auto &bubble = bubbles.at(i);
+    // Bubbles without a stable id share no parts.
+    CachedParts scratch;
+    CachedParts &parts = bubble.bubbleId == 0 ? scratch : _parts[bubble.bubbleId];
+    Row r;
+    r.bubbleId = bubble.bubbleId;
+    r.isAssistantStyled = ChatViewDecisions::isAssistantStyled(bubble);
+    r.isLast = ChatViewDecisions::isLastBubble(i, count);
+    r.isLatestAssistant = ChatViewDecisions::isLatestAssistant(bubbles, i);
+    r.opensAssistantRun = ChatViewDecisions::opensAssistantRun(bubbles, i);
+    r.personText = r.isAssistantStyled ? QString() : ChatViewDecisions::personText(bubble);
+    r.imagePath = r.isAssistantStyled ? QString() : bubble.imagePath.value_or(QString());
+    if (r.imagePath != parts.imagePath || (bubble.bubbleId == 0 && !r.imagePath.isEmpty())) {
+        parts.imagePath = r.imagePath;
+        parts.pictureReadable = !r.imagePath.isEmpty() && QFileInfo(r.imagePath).isReadable();
+    }
+    r.pictureReadable = parts.pictureReadable;
+    r.showsTimeLabel = ChatViewDecisions::showsTimeLabel(bubble, count);
+    if (r.showsTimeLabel) {
+        if (parts.timestamp != bubble.timestamp || parts.timeLabel.isNull()) {
+            parts.timestamp = bubble.timestamp;
+            parts.timeLabel = ChatViewDecisions::timeLabel(*bubble.timestamp);
         }
+        r.timeLabel = parts.timeLabel;
+    }
+    const auto content = ChatViewDecisions::assistantContent(bubble);
+    r.assistantContent = contentName(content);
+    r.showsRetry = ChatViewDecisions::showsRetry(bubble);
+    r.isDeleting = bubble.isDeleting;
+    if ((content == ChatViewDecisions::AssistantContent::Rendered
+         || content == ChatViewDecisions::AssistantContent::CutOff)
+        && rendering) {
+        // Gathering the inputs keeps the reveal registrations going; drawing
+        // is redone only when they changed.
+        auto widget = rendering->buildMessageContent(bubble, i, false, _state->sentenceReveal(), true);
+        if (!parts.drawn || !drawsTheSame(widget, parts.drawnFrom)) {
+            parts.drawing = widget.build();
+            parts.drawnFrom = std::move(widget);
+            parts.drawn = true;
+        }
+        const auto &drawn = parts.drawing;
+        r.renderMode = ChatMessageRendering::modeName(drawn.mode);
+        r.renderText = drawn.text;
+        r.sentences = drawn.sentences;
+        r.visibleCount = drawn.visibleCount;
+    }
+    // The phase indicator turns only while the answer is still being written.
+    if (bubble.status == u"processing"_s) {
         QList<AgentPhaseEvent> phases;
         for (const auto &object : _state->agentPhases(bubble.bubbleId)) {
             try {
@@ -196,11 +251,40 @@ QList<ChatMessageListModel::Row> ChatMessageListModel::buildRows() const
                 qCDebug(lcChatList) << "Skipping an incomplete phase event:" << e.what();
             }
         }
-        // The indicator turns while the answer is still being written.
-        r.phasesVisible = AgentPhaseEvent::indicatorVisible(phases, bubble.status == u"processing"_s);
-        rows.append(r);
+        r.phasesVisible = AgentPhaseEvent::indicatorVisible(phases, true);
     }
-    return rows;
+    return r;
+}
+
+void ChatMessageListModel::refreshBubble(quint64 bubbleId)
+{
+    if (!_state)
+        return;
+    const auto &bubbles = _state->chatsMessages;
+    // The changed bubble is nearly always the newest: look from the end.
+    int at = -1;
+    for (int i = int(_rows.size()) - 1; i >= 0; --i) {
+        if (_rows.at(i).bubbleId == bubbleId) {
+            at = i;
+            break;
+        }
+    }
+    if (_syncing || at < 0 || bubbles.size() != _rows.size() || bubbles.at(at).bubbleId != bubbleId) {
+        // Not a change of one known row after all.
+        sync();
+        return;
+    }
+    _syncing = true;
+    Row fresh = buildRow(at);
+    _syncing = false;
+    if (!(fresh == _rows.at(at))) {
+        _rows[at] = std::move(fresh);
+        Q_EMIT dataChanged(index(at), index(at));
+    }
+    if (_resyncPending) {
+        _resyncPending = false;
+        sync();
+    }
 }
 
 void ChatMessageListModel::sync()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "chat_message_renderer_widget.h"
+
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -14,9 +17,13 @@ class ChatHomeState;
 // The chat screen's bubbles as a list model. Each row carries everything its
 // bubble draws, already decided (name row, time label, which content, how the
 // answer is revealed), so the delegate only binds. On every change of the
-// state the rows are compared with what the view has: only inserted, removed
-// and changed rows are reported, so a streaming answer or a growing reveal
-// touches its own row alone.
+// bubbles the rows are compared with what the view has: only inserted,
+// removed and changed rows are reported, so a streaming answer or a growing
+// reveal touches its own row alone. A change the state names for one bubble
+// rebuilds that row only; the costly parts of a row (the drawn answer, the
+// picture file check, the time label) are kept per bubble and redone only
+// when what they are made from changed, so the work of a change does not grow
+// with the length of the conversation.
 class ChatMessageListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -99,13 +106,28 @@ Q_SIGNALS:
     void scrollToEndRequested(int durationMs);
 
 private:
+    // What a bubble's costly parts were made from, and what they came to.
+    struct CachedParts
+    {
+        ChatMessageRendererWidget drawnFrom;
+        bool drawn = false;
+        ChatMessageRendering drawing;
+        QString imagePath;
+        bool pictureReadable = false;
+        std::optional<double> timestamp;
+        QString timeLabel;
+    };
+
     QList<Row> buildRows() const;
+    Row buildRow(int index) const;
+    void refreshBubble(quint64 bubbleId);
     void syncOnce();
     void onProgressiveRevealAdvanced(quint64 bubbleId);
 
     QPointer<ChatHomeState> _state;
     QList<Row> _rows;
     QSet<quint64> _entered;
+    mutable QHash<quint64, CachedParts> _parts;
     double _distanceToEnd = 0;
     bool _syncing = false;
     bool _resyncPending = false;

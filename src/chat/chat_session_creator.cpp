@@ -16,34 +16,30 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-ChatSessionCreator::ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, Host host, QObject *parent)
+ChatSessionCreator::ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, QObject *parent)
     : QObject(parent)
     , _chatsMessages(chatsMessages)
-    , _host(std::move(host))
 {
 }
 
 bool ChatSessionCreator::mounted() const
 {
-    return !_host.isMounted || _host.isMounted();
+    return !_stopped;
 }
 
 void ChatSessionCreator::createSessionOnMessage()
 {
     qCDebug(lcSessionCreation).noquote() << u"Session ready: id '%1', %2 bubbles"_s.arg(sessionId).arg(
         _chatsMessages.size());
-    auto change = [this] { isSessionCreated = true; };
-    if (_host.setState)
-        _host.setState(change);
-    else
-        change();
+    isSessionCreated = true;
+    Q_EMIT changed();
 }
 
 void ChatSessionCreator::scheduleScroll()
 {
     Clock::instance().singleShot(kScrollDelayMs, this, [this] {
-        if (mounted() && _chatsMessages.size() > 1 && _host.scrollToBottom)
-            _host.scrollToBottom();
+        if (mounted() && _chatsMessages.size() > 1)
+            Q_EMIT scrollToBottomRequested();
     });
 }
 
@@ -60,10 +56,8 @@ QCoro::Task<> ChatSessionCreator::createSession()
     _isCreatingSession = true;
     QPointer<ChatSessionCreator> self(this);
     auto setState = [this](const std::function<void()> &change) {
-        if (_host.setState)
-            _host.setState(change);
-        else
-            change();
+        change();
+        Q_EMIT changed();
     };
 
     if (_chatsMessages.isEmpty() && !sessionMessage.isEmpty()) {
@@ -139,8 +133,7 @@ QCoro::Task<> ChatSessionCreator::createSession()
             createSessionOnMessage();
             _isCreatingSession = false;
         });
-        if (_host.toggleFloatingMenu)
-            _host.toggleFloatingMenu();
+        Q_EMIT floatingMenuToggleRequested();
         scheduleScroll();
         co_return;
     } catch (const std::exception &e) {
@@ -157,8 +150,7 @@ QCoro::Task<> ChatSessionCreator::createSession()
         co_return;
     }
     setState([this] { createSessionOnMessage(); });
-    if (_host.toggleFloatingMenu)
-        _host.toggleFloatingMenu();
+    Q_EMIT floatingMenuToggleRequested();
     _isCreatingSession = false;
     scheduleScroll();
 }

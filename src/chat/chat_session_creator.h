@@ -24,21 +24,12 @@ struct CreateSessionResponse
 // The chat screen's step that obtains a session before the first message:
 // a guest invents a local id, a signed-in person asks the backend through
 // SessionManagementService. The screen's controller owns one and reads its
-// fields; the host callbacks stand for the screen itself.
+// fields, and hears of its changes through signals.
 class ChatSessionCreator : public QObject
 {
     Q_OBJECT
 public:
-    struct Host
-    {
-        std::function<bool()> isMounted;
-        // Runs a change of the screen's state and redraws.
-        std::function<void(const std::function<void()> &)> setState;
-        std::function<void()> toggleFloatingMenu;
-        std::function<void()> scrollToBottom;
-    };
-
-    ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, Host host, QObject *parent = nullptr);
+    explicit ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, QObject *parent = nullptr);
 
     // The screen's state that creation reads and writes.
     QString sessionId;
@@ -57,14 +48,23 @@ public:
     QCoro::Task<> createSession();
     void createSessionOnMessage();
 
+    // The screen closed: nothing more is changed or asked for.
+    void stop() { _stopped = true; }
+
     static constexpr qint64 kScrollDelayMs = 100;
+
+Q_SIGNALS:
+    // The bubbles or the fields above changed.
+    void changed();
+    void floatingMenuToggleRequested();
+    void scrollToBottomRequested();
 
 private:
     bool mounted() const;
     void scheduleScroll();
 
     QList<ChatDisplayMessagesResponse> &_chatsMessages;
-    Host _host;
+    bool _stopped = false;
     bool _isCreatingSession = false;
 };
 

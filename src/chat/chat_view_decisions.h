@@ -81,7 +81,7 @@ public:
 
     // --- long press --------------------------------------------------------
     // The sheet's entries for the flags of ChatHomeState::messageActions, in
-    // order: {action, title, subtitle, icon, enabled}.
+    // order: {action, title, label (the same), subtitle, icon, enabled}.
     Q_INVOKABLE static QVariantList messageMenuEntries(const QVariantMap &flags);
 
     Q_INVOKABLE static double maxBubbleWidth(double windowWidth) { return windowWidth * kMaxBubbleWidthFactor; }

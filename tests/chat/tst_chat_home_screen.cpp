@@ -222,7 +222,7 @@ private Q_SLOTS:
         // Desktop layout, the floating menu toggled once by the identity load,
         // and the recorder ready for voice mode.
         QVERIFY(state.isLargeScreen());
-        QVERIFY(pump([&] { return state.isFloatingMenuOpen() && state.isVoiceInitialized; }));
+        QVERIFY(pump([&] { return state.isFloatingMenuOpen() && state.isVoiceInitialized(); }));
     }
 
     void signedOutScreenSendsNoTimezone()
@@ -341,11 +341,11 @@ private Q_SLOTS:
     {
         auto &state = open();
         pump([] { return false; }, 50);
-        QVERIFY(state.isOnChatPage);
+        QVERIFY(state.isOnChatPage());
 
         const int pausesBefore = player().pauseCalls;
         AppLifecycle::instance().report(AppLifecycle::State::Inactive);
-        QVERIFY(!state.isOnChatPage);
+        QVERIFY(!state.isOnChatPage());
         pump([] { return false; }, 50);
         QCOMPARE(player().pauseCalls, pausesBefore + 1);
 
@@ -355,13 +355,13 @@ private Q_SLOTS:
         QCOMPARE(player().playCalls, 0);
 
         AppLifecycle::instance().report(AppLifecycle::State::Hidden);
-        QVERIFY(!state.isOnChatPage);
+        QVERIFY(!state.isOnChatPage());
         AppLifecycle::instance().report(AppLifecycle::State::Resumed);
-        QVERIFY(state.isOnChatPage);
+        QVERIFY(state.isOnChatPage());
         QVERIFY(pump([&] { return player().playCalls == 1; }));
 
         AppLifecycle::instance().report(AppLifecycle::State::Paused);
-        QVERIFY(!state.isOnChatPage);
+        QVERIFY(!state.isOnChatPage());
     }
 
     void returningToTheAppResendsAnInterruptedRequest()
@@ -422,7 +422,7 @@ private Q_SLOTS:
     {
         speech().transcriptionAnswers.append(QJsonObject{{u"text"_s, u"how do I sleep better"_s}});
         auto &state = open();
-        QVERIFY(pump([&] { return state.isVoiceInitialized; }));
+        QVERIFY(pump([&] { return state.isVoiceInitialized(); }));
 
         state.toggleVoiceModeFromShortcut();
         QVERIFY(state.isVoiceMode());
@@ -443,7 +443,7 @@ private Q_SLOTS:
     void voiceModeLeavesTheTextBarOpen()
     {
         auto &state = open();
-        QVERIFY(pump([&] { return state.isVoiceInitialized; }));
+        QVERIFY(pump([&] { return state.isVoiceInitialized(); }));
         state.toggleTextInputMode();
         state.toggleVoiceModeFromShortcut();
         QVERIFY(pump([&] { return VoiceRecordingService::instance().isRecording(); }));
@@ -455,7 +455,7 @@ private Q_SLOTS:
     {
         _inputs->setHasInput(false);
         auto &state = open();
-        QVERIFY(pump([&] { return state.isVoiceInitialized; }));
+        QVERIFY(pump([&] { return state.isVoiceInitialized(); }));
         QVERIFY(!state.isVoiceInputAvailable());
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         QSignalSpy availability(&state, &ChatHomeState::voiceInputAvailabilityChanged);
@@ -478,7 +478,7 @@ private Q_SLOTS:
     {
         _recorderStartFails = true;
         auto &state = open();
-        QVERIFY(pump([&] { return state.isVoiceInitialized; }));
+        QVERIFY(pump([&] { return state.isVoiceInitialized(); }));
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         state.toggleVoiceModeFromShortcut();
         QVERIFY(pump([&] { return !state.isVoiceMode(); }));
@@ -640,7 +640,7 @@ private Q_SLOTS:
         QCOMPARE(requested.first().at(0).toString(), u"a-9"_s);
         QCOMPARE(requested.first().at(1).toULongLong(), id);
         QCOMPARE(volume.last().at(0).toDouble(), 0.0);
-        QVERIFY(!state.isOnChatPage);
+        QVERIFY(!state.isOnChatPage());
 
         // The bubble is found by its id even when the list moved meanwhile.
         state.chatsMessages.prepend(answer(u"Older."_s, u"a-1"_s));
@@ -649,7 +649,7 @@ private Q_SLOTS:
         QCOMPARE(state.chatsMessages.at(1).isReported, reported);
         QVERIFY(!state.chatsMessages.at(0).isReported);
         QVERIFY(!state.chatsMessages.at(2).isReported);
-        QVERIFY(state.isOnChatPage);
+        QVERIFY(state.isOnChatPage());
         QCOMPARE(volume.last().at(0).toDouble(), 3.0);
 
         // A reported answer is not offered again.
@@ -667,7 +667,7 @@ private Q_SLOTS:
         state.chooseMessageAction(state.chatsMessages.at(0).bubbleId, u"report_response"_s);
         QCOMPARE(requested.size(), 0);
         QCOMPARE(toasts.last().at(0).toString(), u"Unable to report this response right now"_s);
-        QVERIFY(state.isOnChatPage);
+        QVERIFY(state.isOnChatPage());
     }
 
     // ---------------------------------------------------------------- guest notices

@@ -349,7 +349,7 @@ private Q_SLOTS:
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         state.chatsMessages.clear();
-        const auto stale = state.authToken;
+        const auto stale = state.authToken();
         (**_backend).tokens().rotateKey();
         const auto fresh = (**_backend).demoToken();
         (*_identity)->refreshedIdToken = fresh;
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(sent.at(0).header("authorization"), (u"Bearer "_s + stale).toLatin1());
         QCOMPARE(sent.at(1).header("authorization"), (u"Bearer "_s + fresh).toLatin1());
         QCOMPARE(await(Preferences::instance().getToken()).value_or(QString()), fresh);
-        QCOMPARE(state.authToken, fresh); // the next send starts with it
+        QCOMPARE(state.authToken(), fresh); // the next send starts with it
 
         typeAndSend(u"hello again"_s);
         QVERIFY(pump([&] { return settled(); }));
@@ -544,11 +544,11 @@ private Q_SLOTS:
         chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"sys"_s}, {u"sender"_s, u"system"_s},
                                                     {u"timestamp"_s, 1'700'000'600.0}});
         auto &state = open(u"s-1"_s);
-        QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled; }));
+        QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled(); }));
         QCOMPARE(state.chatsMessages.size(), 9); // 10 items, the system one dropped
         QCOMPARE(*state.chatsMessages.at(7).messageText, u"ten"_s);
         QCOMPARE(*state.chatsMessages.at(8).messageText, u"nine"_s);
-        QVERIFY(state.hasMoreHistory);
+        QVERIFY(state.hasMoreHistory());
         const auto newestIds = state.chatsMessages.last().bubbleId;
         QCOMPARE(*state.chatsMessages.at(0).responseText, u"answer 3"_s);
         QCOMPARE(*state.chatsMessages.at(0).thinkingText, u"hm"_s);
@@ -557,12 +557,12 @@ private Q_SLOTS:
         state.onScrolled(20, 2000); // a page is already loading
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         QCOMPARE(state.chatsMessages.size(), 16);
-        QVERIFY(!state.hasMoreHistory);
+        QVERIFY(!state.hasMoreHistory());
         QCOMPARE(*state.chatsMessages.first().messageText, u"question 0"_s);
         QCOMPARE(state.chatsMessages.last().bubbleId, newestIds);
         for (int i = 1; i < 16; ++i)
             QVERIFY(state.chatsMessages.at(i - 1).timestamp <= state.chatsMessages.at(i).timestamp);
-        QVERIFY(state.userScrolledUp);
+        QVERIFY(state.userScrolledUp());
     }
 
     // The screen runs its animation manager: started with it, holding the
@@ -581,7 +581,7 @@ private Q_SLOTS:
         model.setState(&state);
         model.viewScrolled(400, 900);
         model.viewScrolled(300, 1000);
-        QVERIFY(state.userScrolledUp);
+        QVERIFY(state.userScrolledUp());
 
         state.dispose();
         QVERIFY(manager->isDisposed());
@@ -596,7 +596,7 @@ private Q_SLOTS:
         const auto latest = u"Stars shine at night. The moon reflects the sun. Planets wander slowly."_s;
         chat().threads[userId()].last()[u"message_text"_s] = u"<response>%1</response>"_s.arg(latest);
         auto &state = open(u"s-1"_s);
-        QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled; }));
+        QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled(); }));
         (*_clock)->advance(ChatHomeState::kRevealLoadedDelayMs);
         pump([] { return false; }, 20);
         const int before = int(state.chatsMessages.size());
@@ -684,7 +684,7 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         QCOMPARE(state.chatsMessages.size(), 1);
         QCOMPARE(*state.chatsMessages.first().responseText, u"Loading conversation..."_s);
-        QVERIFY(!state.hasMoreHistory);
+        QVERIFY(!state.hasMoreHistory());
         // A later first-page load that is not a resume greets instead.
         await(state.getChatHistory(false));
         QCOMPARE(state.chatsMessages.size(), 1);
@@ -696,7 +696,7 @@ private Q_SLOTS:
         seedThread(7, 1'700'000'000);
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        const auto cursor = state.historyCursor;
+        const auto cursor = state.historyCursor();
         QVERIFY(cursor.has_value());
 
         // A failed older page changes nothing and keeps the cursor.
@@ -704,7 +704,7 @@ private Q_SLOTS:
         const auto shown = state.chatsMessages.size();
         await(state.loadMoreHistory());
         QCOMPARE(state.chatsMessages.size(), shown);
-        QCOMPARE(state.historyCursor, cursor);
+        QCOMPARE(state.historyCursor(), cursor);
 
         // A failed first page outside a resume leaves only the greeting.
         (**_backend).http().script("GET", u"/getConversationThread"_s, Response::error(400, u"bad"_s));

@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         ManualClockGuard clock;
         QList<ChatDisplayMessagesResponse> bubbles;
-        ChatSessionCreator creator(bubbles, {});
+        ChatSessionCreator creator(bubbles);
         creator.isGuest = true;
         await(creator.createSession());
         static const QRegularExpression uuidV4(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
@@ -291,10 +291,8 @@ private Q_SLOTS:
         ManualClockGuard clock;
         QList<ChatDisplayMessagesResponse> bubbles;
         int scrolls = 0;
-        ChatSessionCreator creator(bubbles, {.isMounted = [] { return true; },
-                                             .setState = [](const std::function<void()> &f) { f(); },
-                                             .toggleFloatingMenu = {},
-                                             .scrollToBottom = [&] { ++scrolls; }});
+        ChatSessionCreator creator(bubbles);
+        connect(&creator, &ChatSessionCreator::scrollToBottomRequested, this, [&] { ++scrolls; });
         creator.userId = userId();
         creator.sessionMessage = u"Welcome back"_s;
         TaskProbe<void> first(creator.createSession());
@@ -320,8 +318,8 @@ private Q_SLOTS:
     {
         QList<ChatDisplayMessagesResponse> bubbles;
         int toggles = 0;
-        ChatSessionCreator creator(bubbles, {.isMounted = {}, .setState = {},
-                                             .toggleFloatingMenu = [&] { ++toggles; }, .scrollToBottom = {}});
+        ChatSessionCreator creator(bubbles);
+        connect(&creator, &ChatSessionCreator::floatingMenuToggleRequested, this, [&] { ++toggles; });
         http().script("POST", u"/createDailySession"_s, Response::json(QJsonObject{{u"error"_s, u"down"_s}}));
         await(creator.createSession());
         QVERIFY(creator.sessionId.isEmpty());

@@ -1,5 +1,6 @@
 #include "chat/agent_phase_event.h"
 #include "chat/chat_view_decisions.h"
+#include "chat/pending_request.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -296,6 +297,60 @@ private Q_SLOTS:
         QCOMPARE(gotEnabled, enabled);
         if (flags.value(u"isReported"_s).toBool())
             QCOMPARE(entries.at(1).toMap().value(u"subtitle"_s).toString(), u"Thanks for the feedback"_s);
+    }
+
+    void pendingRequestOnOpening_data()
+    {
+        using Action = PendingRequestDecision::Action;
+        QTest::addColumn<QString>("noteSession");
+        QTest::addColumn<QString>("noteIndex");
+        QTest::addColumn<QString>("answerStatus");
+        QTest::addColumn<quint64>("streaming");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("index");
+        // Bubbles: 0 "hi" / 1 answer, 2 "again" / 3 answer with answerStatus.
+        QTest::newRow("nothing noted") << QString() << QString() << u"failed"_s << quint64(0) << int(Action::None) << -1;
+        QTest::newRow("other session") << u"s-2"_s << u"3"_s << u"failed"_s << quint64(0) << int(Action::Forget) << -1;
+        QTest::newRow("failed answer") << u"s-1"_s << u"3"_s << u"failed"_s << quint64(0) << int(Action::Resend) << 3;
+        QTest::newRow("answered") << u"s-1"_s << u"3"_s << u"success"_s << quint64(0) << int(Action::Forget) << 3;
+        QTest::newRow("still arriving") << u"s-1"_s << u"3"_s << u"processing"_s << quint64(4)
+                                        << int(Action::StillStreaming) << 3;
+        QTest::newRow("right after the list") << u"s-1"_s << u"4"_s << u"success"_s << quint64(0)
+                                              << int(Action::AppendAndResend) << 4;
+        QTest::newRow("past the list") << u"s-1"_s << u"9"_s << u"failed"_s << quint64(0) << int(Action::Forget) << 9;
+        QTest::newRow("not a number") << u"s-1"_s << u"x"_s << u"failed"_s << quint64(0) << int(Action::Forget) << -1;
+        QTest::newRow("another message there") << u"s-1"_s << u"1"_s << u"failed"_s << quint64(0)
+                                               << int(Action::Forget) << 1;
+    }
+    void pendingRequestOnOpening()
+    {
+        QFETCH(QString, noteSession);
+        QFETCH(QString, noteIndex);
+        QFETCH(QString, answerStatus);
+        QFETCH(quint64, streaming);
+        QFETCH(int, action);
+        QFETCH(int, index);
+        const auto bubble = [](quint64 id, const QString &text, const QString &answer, const QString &status) {
+            ChatDisplayMessagesResponse b;
+            b.bubbleId = id;
+            b.messageText = text;
+            b.responseText = answer;
+            b.status = status;
+            return b;
+        };
+        const QList<ChatDisplayMessagesResponse> bubbles{
+            bubble(1, u"hi"_s, QString(), QString()), bubble(2, QString(), u"Hello."_s, u"success"_s),
+            bubble(3, u"again"_s, QString(), QString()),
+            bubble(4, QString(), answerStatus == u"success"_s ? u"Sure."_s : QString(), answerStatus)};
+        std::optional<QMap<QString, QString>> note;
+        if (!noteSession.isEmpty())
+            note = QMap<QString, QString>{{u"sessionId"_s, noteSession}, {u"message"_s, u"again"_s},
+                                          {u"messageIndex"_s, noteIndex}};
+        const auto decision = PendingRequestDecision::decide(note, u"s-1"_s, bubbles, streaming);
+        QCOMPARE(int(decision.action), action);
+        QCOMPARE(decision.index, index);
+        if (action == int(PendingRequestDecision::Action::Resend))
+            QCOMPARE(decision.message, u"again"_s);
     }
 
     void phaseRecordRoundTrip()

@@ -27,6 +27,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -247,7 +249,7 @@ private Q_SLOTS:
         // A new placeholder: one insertion; the previous last bubble changes
         // (no longer last), the rest stays.
         state.chatsMessages.append(answer(4, QString(), u"processing"_s));
-        Q_EMIT state.stateChanged();
+        Q_EMIT state.messagesChanged();
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), 3);
         QCOMPARE(reset.size(), 0);
@@ -261,13 +263,13 @@ private Q_SLOTS:
         // Text streaming into a processing bubble changes nothing drawn.
         changed.clear();
         state.chatsMessages[3].responseText = u"The sky"_s;
-        Q_EMIT state.stateChanged();
+        Q_EMIT state.messagesChanged();
         QCOMPARE(changed.size(), 0);
 
         // The answer completes: that row alone.
         state.chatsMessages[3].responseText = u"The sky is blue. It scatters light."_s;
         state.chatsMessages[3].status = u"success"_s;
-        Q_EMIT state.stateChanged();
+        Q_EMIT state.messagesChanged();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
 
@@ -283,11 +285,76 @@ private Q_SLOTS:
 
         // A deleted bubble: one removal.
         state.chatsMessages.removeAt(1);
-        Q_EMIT state.stateChanged();
+        Q_EMIT state.messagesChanged();
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.first().at(1).toInt(), 1);
         QCOMPARE(reset.size(), 0);
         QCOMPARE(model.rowCount(), 3);
+    }
+
+    void aStreamTouchesItsOwnRowOnly()
+    {
+        ChatHomeState state;
+        QList<ChatDisplayMessagesResponse> bubbles;
+        for (quint64 id = 1; id <= 40; ++id)
+            bubbles.append(id % 2 ? person(id, u"question %1"_s.arg(id)) : answer(id, u"Answer %1."_s.arg(id)));
+        bubbles.append(person(41, u"last question"_s));
+        bubbles.append(answer(42, QString(), u"processing"_s));
+        state.replaceMessages(bubbles);
+        ChatMessageListModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setState(&state);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy listChanged(&state, &ChatHomeState::messagesChanged);
+
+        auto reports = state.answerStreamReports(42);
+        reports.onPhase(QJsonObject{{u"type"_s, u"phase"_s}, {u"phase"_s, u"search"_s}, {u"status"_s, u"running"_s},
+                                    {u"title"_s, u"Looking it up"_s}, {u"description"_s, u"Looking it up"_s}});
+        reports.onThinking(u"considering"_s);
+        reports.onTextUpdate(u"The sky"_s);
+        QVERIFY(model.row(41).phasesVisible);
+        QCOMPARE(listChanged.size(), 0); // the list as a whole was not touched
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 41);
+
+        reports.onComplete(u"The sky is blue."_s, u"The sky is blue."_s, QString());
+        QCOMPARE(model.row(41).assistantContent, u"rendered"_s);
+        QCOMPARE(model.row(41).renderText, u"The sky is blue."_s);
+        QVERIFY(!model.row(41).phasesVisible);
+        QCOMPARE(reset.size(), 0);
+        for (const auto &c : std::as_const(changed))
+            QCOMPARE(c.at(0).toModelIndex().row(), 41);
+        state.dispose();
+    }
+
+    void aBubbleIsRedrawnWhenItsOwnPartsChange()
+    {
+        QTemporaryDir dir;
+        const auto picture = dir.filePath(u"p.jpg"_s);
+        ChatHomeState state;
+        auto withPicture = person(1, u"[Image]"_s);
+        withPicture.imagePath = picture; // not written yet
+        state.replaceMessages({withPicture, answer(2, u"First."_s), person(3, u"two"_s)});
+        ChatMessageListModel model;
+        model.setState(&state);
+        QVERIFY(!model.row(0).pictureReadable);
+        const auto label = model.row(2).timeLabel;
+
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto moved = state.chatsMessages;
+        moved[0].imagePath = dir.filePath(u"elsewhere.jpg"_s);
+        moved[1].responseText = u"Second."_s;
+        moved[2].timestamp = *moved[2].timestamp + 3'600'000.0;
+        state.replaceMessages(moved);
+        QVERIFY(!model.row(0).pictureReadable);
+        QCOMPARE(model.row(1).renderText, u"Second."_s);
+        QVERIFY(model.row(2).timeLabel != label);
+        moved[0].imagePath = picture;
+        state.replaceMessages(moved);
+        QVERIFY(model.row(0).pictureReadable);
     }
 
     void unidentifiedBubblesResetTheList()
@@ -298,7 +365,7 @@ private Q_SLOTS:
         model.setState(&state);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         state.chatsMessages = {person(0, u"a"_s), person(0, u"b"_s)};
-        Q_EMIT state.stateChanged();
+        Q_EMIT state.messagesChanged();
         QCOMPARE(reset.size(), 1);
         QCOMPARE(model.rowCount(), 2);
     }
