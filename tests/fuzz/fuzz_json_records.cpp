@@ -7,7 +7,7 @@
 #include "chat/agent_phase_event.h"
 #include "chat/chat_view_decisions.h"
 #include "chat/get_chat_history_response_model.h"
-#include "chat/json_reading.h"
+#include "foundation/json_read.h"
 #include "chatpackage/data/message_dto.h"
 #include "chatpackage/data/session_dto.h"
 #include "foundation/bio_generation_result.h"
@@ -57,7 +57,7 @@ void showNumbers(const QJsonValue &value, int depth = 0)
     for (auto it = object.begin(); it != object.end(); ++it) {
         (void)JsonRead::integer(object, it.key());
         (void)JsonRead::textForm(it.value());
-        (void)json_reading::lenientDouble(it.value());
+        (void)JsonRead::lenientDouble(it.value());
         showNumbers(it.value(), depth + 1);
     }
 }

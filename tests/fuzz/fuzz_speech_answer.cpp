@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     TTSService::resetClassStateForTesting();
     {
-        TTSService tts([](const ChunkBoundary &) {}, [](const AudioPlayer::State &) {}, [](qint64) {});
+        TTSService tts;
         const int served = server().served();
         test::TaskProbe<void> speak(tts.speak(QStringLiteral("Hello there, friend.")));
         fuzz::runUntil([&] { return speak.done() || server().served() > served; }, 2000);
