@@ -212,13 +212,15 @@ private:
         if (!shell.window)
             return false;
         shell.stack = itemByName(shell.window->contentItem(), u"pages"_s);
-        // With a session the home container opens on the talk page.
+        // Without a session home opens on the connect tab and makes the talk
+        // page only when it is first shown.
         AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
-        if (!QTest::qWaitFor([&] { return shell.talk() && !shell.stack->property("busy").toBool(); }, 5000))
+        if (!QTest::qWaitFor([&] { return shell.homeRoot() && !shell.stack->property("busy").toBool(); }, 5000))
             return false;
         auto *controller = shell.homeRoot()->property("controller").value<QObject *>();
         QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0));
-        return QTest::qWaitFor([&] { return controller->property("currentIndex").toInt() == 0; }, 2000);
+        return QTest::qWaitFor(
+            [&] { return shell.talk() && controller->property("currentIndex").toInt() == 0; }, 5000);
     }
 };
 
