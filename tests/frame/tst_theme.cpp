@@ -236,6 +236,7 @@ private Q_SLOTS:
         QTest::newRow("rule unmet, top") << muted << brand << QList<QColor>{panel};
         QTest::newRow("rule unmet, bottom") << muted << brand << QList<QColor>{shade, panel};
         QTest::newRow("step subtitle, top") << muted << brand << QList<QColor>{};
+        QTest::newRow("link, top") << accent << brand << QList<QColor>{};
         QTest::newRow("accent button label") << TovanaTheme::accentButtonLabel() << accent << QList<QColor>{};
         QTest::newRow("accent button label, hovered")
             << TovanaTheme::accentButtonLabel() << accent << QList<QColor>{withOpacity(white, 0.08)};
