@@ -14,7 +14,7 @@ ApplicationWindow {
     visible: true
     title: "Tovana"
     color: TovanaTheme.scaffoldBg
-    font.family: "Poppins"
+    font.family: TovanaTheme.textStyle("body").family
     locale: language.locale
     LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true

@@ -131,7 +131,7 @@ Popup {
                     Text {
                         text: "Add Photo"
                         color: TovanaTheme.brand
-                        font.family: "Montserrat"
+                        font.family: TovanaTheme.textStyle("packageButtonLabel").family
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                         Layout.fillWidth: true
@@ -207,7 +207,7 @@ Popup {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: card.modelData.label
                                     color: TovanaTheme.ink
-                                    font.family: "Montserrat"
+                                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
                                     font.pixelSize: 14
                                     font.weight: Font.Medium
                                 }

@@ -99,7 +99,7 @@ Popup {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Camera not available"
                     color: Qt.rgba(1, 1, 1, 0.8)
-                    font.family: "Montserrat"
+                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
                     font.pixelSize: 15
                 }
             }
@@ -111,7 +111,7 @@ Popup {
             visible: controller.errorText.length > 0
             text: controller.errorText
             color: "#FF6B6B"
-            font.family: "Montserrat"
+            font.family: TovanaTheme.textStyle("packageButtonLabel").family
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter
         }
@@ -133,7 +133,7 @@ Popup {
                     anchors.centerIn: parent
                     text: "Cancel"
                     color: Qt.rgba(1, 1, 1, 0.85)
-                    font.family: "Montserrat"
+                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
                     font.pixelSize: 15
                     font.weight: Font.Medium
                 }
@@ -192,7 +192,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         text: controller.photoButtonLabel
                         color: photoButton.interactive || controller.isTakingPhoto ? "white" : Qt.rgba(1, 1, 1, 0.5)
-                        font.family: "Montserrat"
+                        font.family: TovanaTheme.textStyle("packageButtonLabel").family
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                     }

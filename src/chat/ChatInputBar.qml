@@ -145,7 +145,7 @@ Item {
                 Text {
                     text: "Image attached"
                     color: TovanaTheme.slate
-                    font.family: "Montserrat"
+                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
                     font.pixelSize: 12
                     Layout.fillWidth: true
                 }
@@ -217,7 +217,7 @@ Item {
                     placeholderTextColor: TovanaTheme.mist
                     color: TovanaTheme.ink
                     selectionColor: TovanaTheme.alpha(TovanaTheme.brand, 0.3)
-                    font.family: "Montserrat"
+                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
                     font.pixelSize: 15
                     verticalAlignment: TextInput.AlignVCenter
                     leftPadding: 4

@@ -51,7 +51,9 @@ Rectangle {
         }
     }
 
-    ToolTip.visible: mouse.containsMouse
-    ToolTip.delay: 600
-    ToolTip.text: "Retry"
+    TvToolTip {
+        visible: mouse.containsMouse
+        delay: 600
+        text: "Retry"
+    }
 }

@@ -228,9 +228,11 @@ Item {
             cursorShape: micButton.available ? Qt.PointingHandCursor : Qt.ArrowCursor
             onClicked: micButton.tap()
         }
-        ToolTip.visible: !micButton.available && micArea.containsMouse
-        ToolTip.text: "No microphone found. Connect one to talk by voice."
-        ToolTip.delay: 300
+        TvToolTip {
+            visible: !micButton.available && micArea.containsMouse
+            text: "No microphone found. Connect one to talk by voice."
+            delay: 300
+        }
     }
 
     // Cross-fades over 300 ms; the incoming content grows from 0.7 and turns

@@ -19,9 +19,24 @@ Item {
     readonly property var metrics: ButtonSize.metrics(size)
     readonly property bool interactive: enabled && !isDisabled && !isLoading
     readonly property color backgroundColor: interactive ? TovanaTheme.accentBlue : disabledBackgroundColor
-    readonly property color foregroundColor: interactive ? "white" : disabledForegroundColor
+    readonly property color foregroundColor: interactive ? TovanaTheme.accentButtonLabel : disabledForegroundColor
 
     signal pressed()
+
+    activeFocusOnTab: root.interactive
+    // Enter and Space press a focused button, as a click does.
+    Keys.onPressed: (event) => {
+        if (root.interactive && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            root.pressed()
+        }
+    }
+
+    TvFocusRing {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        radius: root.metrics.cornerRadius
+    }
 
     implicitHeight: metrics.height
     implicitWidth: isFullWidth && parent ? parent.width
@@ -48,7 +63,7 @@ Item {
         visible: !root.isLoading
         text: root.label
         color: root.foregroundColor
-        font.family: "Montserrat"
+        font.family: TovanaTheme.textStyle("packageButtonLabel").family
         font.weight: 600
         font.pixelSize: root.metrics.fontSize
         font.letterSpacing: 0.1

@@ -13,6 +13,21 @@ Item {
 
     signal pressed()
 
+    activeFocusOnTab: root.enabled
+    // Enter and Space press a focused button, as a click does.
+    Keys.onPressed: (event) => {
+        if (root.enabled && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            root.pressed()
+        }
+    }
+
+    TvFocusRing {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        radius: width / 2
+    }
+
     implicitWidth: metrics.height
     implicitHeight: metrics.height
 

@@ -19,6 +19,7 @@ AppTextField {
     focusedBorderWidth: 1.5
     borderRadius: 16
     fillColor: Qt.rgba(1, 1, 1, 0.1)
+    errorOnChip: true
 
     suffixIcon: Component {
         AppIconButton {

@@ -17,6 +17,21 @@ Item {
 
     signal pressed()
 
+    activeFocusOnTab: root.interactive
+    // Enter and Space press a focused button, as a click does.
+    Keys.onPressed: (event) => {
+        if (root.interactive && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            root.pressed()
+        }
+    }
+
+    TvFocusRing {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        radius: root.metrics.cornerRadius
+    }
+
     implicitWidth: labelText.implicitWidth + 2 * metrics.horizontalInset
     implicitHeight: labelText.implicitHeight + 2 * metrics.verticalInset
 
@@ -32,7 +47,7 @@ Item {
         anchors.centerIn: parent
         text: root.label
         color: root.foregroundColor
-        font.family: "Montserrat"
+        font.family: TovanaTheme.textStyle("packageButtonLabel").family
         font.weight: 600
         font.pixelSize: root.metrics.fontSize
         font.letterSpacing: 0.1

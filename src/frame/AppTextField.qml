@@ -32,6 +32,9 @@ Item {
     property real focusedBorderWidth: 2
     property real borderRadius: 8
     property real contentPadding: 16
+    // On a brand-coloured screen the error red cannot be read against the
+    // page; the error then sits on a light chip.
+    property bool errorOnChip: false
 
     readonly property bool singleLine: obscureText || maxLines === 1
     readonly property bool hasError: errorText.length > 0
@@ -67,7 +70,7 @@ Item {
             visible: root.labelText.length > 0
             text: root.labelText
             color: root.labelColor
-            font.family: "Jost"
+            font.family: TovanaTheme.textStyle("input").family
             font.pixelSize: 14
             font.letterSpacing: 0.25
             lineHeightMode: Text.FixedHeight
@@ -109,7 +112,7 @@ Item {
                 visible: root.text.length === 0
                 text: root.hintText
                 color: root.hintColor
-                font.family: "Jost"
+                font.family: TovanaTheme.textStyle("input").family
                 font.pixelSize: 14
                 font.letterSpacing: 0.25
                 verticalAlignment: root.singleLine ? Text.AlignVCenter : Text.AlignTop
@@ -118,16 +121,32 @@ Item {
         }
 
         Text {
-            width: parent.width
+            id: note
+            readonly property bool chip: root.errorOnChip && root.hasError
+            objectName: "fieldNote"
+            width: chip ? Math.min(parent.width, implicitWidth) : parent.width
             visible: text.length > 0
             text: root.hasError ? root.errorText : root.helperText
             color: root.hasError ? TovanaTheme.danger : "#555555"
-            font.family: "Jost"
+            leftPadding: chip ? 8 : 0
+            rightPadding: chip ? 8 : 0
+            topPadding: chip ? 2 : 0
+            bottomPadding: chip ? 2 : 0
+            font.family: TovanaTheme.textStyle("input").family
             font.pixelSize: 12
             font.letterSpacing: 0.4
             lineHeightMode: Text.FixedHeight
             lineHeight: 16
             wrapMode: Text.Wrap
+
+            Rectangle {
+                objectName: "errorChip"
+                z: -1
+                anchors.fill: parent
+                visible: note.chip
+                radius: 6
+                color: TovanaTheme.errorChip
+            }
         }
     }
 
@@ -143,7 +162,7 @@ Item {
             color: root.textColor
             selectionColor: TovanaTheme.alpha(root.focusedBorderColor, 0.35)
             selectedTextColor: root.textColor
-            font.family: "Jost"
+            font.family: TovanaTheme.textStyle("input").family
             font.pixelSize: 16
             font.letterSpacing: 0.5
             padding: 0
@@ -165,7 +184,7 @@ Item {
             color: root.textColor
             selectionColor: TovanaTheme.alpha(root.focusedBorderColor, 0.35)
             selectedTextColor: root.textColor
-            font.family: "Jost"
+            font.family: TovanaTheme.textStyle("input").family
             font.pixelSize: 16
             font.letterSpacing: 0.5
             wrapMode: TextEdit.Wrap

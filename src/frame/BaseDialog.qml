@@ -70,7 +70,7 @@ T.Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TovanaTheme.ink
-            font.family: "Poppins"
+            font.family: TovanaTheme.textStyle("displayHeading").family
             font.pixelSize: 22
             font.weight: 700
         }
@@ -81,7 +81,7 @@ T.Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: "#757575"
-            font.family: "Poppins"
+            font.family: TovanaTheme.textStyle("body").family
             font.pixelSize: 14
         }
         Item { width: 1; height: root.content ? 16 : 0 }
@@ -139,7 +139,7 @@ T.Popup {
                             anchors.verticalCenter: parent.verticalCenter
                             text: actionItem.modelData.label
                             color: actionItem.contentColor
-                            font.family: "Poppins"
+                            font.family: TovanaTheme.textStyle("body").family
                             font.pixelSize: 16
                             font.weight: 600
                         }
@@ -150,7 +150,7 @@ T.Popup {
                         anchors.centerIn: parent
                         text: actionItem.modelData.label
                         color: "#9E9E9E"
-                        font.family: "Poppins"
+                        font.family: TovanaTheme.textStyle("body").family
                         font.pixelSize: 14
                         font.weight: 500
                     }

@@ -18,12 +18,13 @@ Rectangle {
     readonly property alias avatar: avatarCell
 
     readonly property var tabIcons: ["auto_awesome", "play_circle_outline", "videocam", "chat_bubble_outline"]
-    readonly property color baseGrey: TovanaTheme.isDark ? "#9CA3AF" : "#6B7280"
+    readonly property var tabTitles: ["Talk", "Reels", "Connect", "Messages"]
+    readonly property color baseGrey: TovanaTheme.tabIconIdle
     readonly property real tabValue: Math.max(0, Math.min(3, pagePosition))
     readonly property real effectiveShrink: controller.currentIndex === 4 && shrink === 0 ? 1 : shrink
 
     height: 60
-    color: TovanaTheme.isDark ? "#0D0D0D" : TovanaTheme.brand
+    color: TovanaTheme.headerBg
 
     function mix(a, b, t) {
         return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
@@ -46,7 +47,7 @@ Rectangle {
         width: Math.min(360, root.width - 2 * 68)
         height: 44
         radius: 22
-        color: Qt.rgba(1, 1, 1, TovanaTheme.isDark ? 0.06 : 0.14)
+        color: TovanaTheme.tabPillFill
 
         readonly property real cellWidth: width / 4
 
@@ -57,7 +58,7 @@ Rectangle {
             width: pill.cellWidth - 12
             height: 32
             radius: 16
-            color: TovanaTheme.isDark ? TovanaTheme.brand : Qt.rgba(1, 1, 1, 0.25)
+            color: TovanaTheme.tabIndicatorFill
             opacity: 1 - root.effectiveShrink
             transform: Scale {
                 origin.x: (pill.cellWidth - 12) / 2
@@ -90,10 +91,28 @@ Rectangle {
                         color: root.mix(root.baseGrey, cell.active, 1 - root.effectiveShrink)
                     }
 
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: pill.cellWidth - 12
+                        height: 32
+                        radius: 16
+                        color: "white"
+                        opacity: tabArea.pressed ? 0.16 : tabArea.containsMouse ? 0.08 : 0
+                    }
+
                     MouseArea {
+                        id: tabArea
+                        objectName: "tabArea"
                         anchors.fill: parent
+                        hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
                         onClicked: root.controller.requestTab(cell.index)
+
+                        TvToolTip {
+                            objectName: "tabToolTip"
+                            visible: tabArea.containsMouse
+                            text: root.tabTitles[cell.index]
+                        }
                     }
                 }
             }
@@ -157,9 +176,16 @@ Rectangle {
         }
 
         MouseArea {
+            id: avatarArea
             anchors.fill: parent
+            hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: root.controller.onAvatarTapped()
+
+            TvToolTip {
+                visible: avatarArea.containsMouse
+                text: "Profile"
+            }
         }
     }
 }

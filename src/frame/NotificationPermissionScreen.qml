@@ -67,7 +67,7 @@ Item {
                         anchors.centerIn: parent
                         text: controller.text("skip")
                         color: "white"
-                        font.family: "Poppins"
+                        font.family: TovanaTheme.textStyle("body").family
                         font.pixelSize: 14
                     }
                     MouseArea {
@@ -105,7 +105,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Never Miss a Moment"
                 color: "white"
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: 28
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
@@ -115,7 +115,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Get notified when friends message you, new matches appear, and exciting updates happen."
                 color: Qt.rgba(1, 1, 1, 0.9)
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
             }
@@ -146,12 +146,12 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: modelData.title; color: "white"; font.family: "Poppins"; font.pixelSize: 15; font.weight: Font.DemiBold }
+                        Text { text: modelData.title; color: "white"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 15; font.weight: Font.DemiBold }
                         Text {
                             width: parent.width
                             text: modelData.subtitle
                             color: Qt.rgba(1, 1, 1, 0.8)
-                            font.family: "Poppins"
+                            font.family: TovanaTheme.textStyle("body").family
                             font.pixelSize: 13
                             elide: Text.ElideRight
                         }
@@ -170,7 +170,7 @@ Item {
                     spacing: 8
                     visible: !controller.isLoading
                     TvIcon { name: "notifications_active"; size: 20; width: 20; height: 20; color: TovanaTheme.brand; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: "Poppins"; font.pixelSize: 16; font.weight: Font.DemiBold }
+                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 16; font.weight: Font.DemiBold }
                 }
                 TvSpinner { anchors.centerIn: parent; visible: controller.isLoading }
                 MouseArea {
@@ -186,7 +186,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: controller.text("maybe_later")
                 color: "white"
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: 15
                 MouseArea {
                     anchors.fill: parent
@@ -228,7 +228,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 spacing: 6
-                Text { text: "Tovana"; font.family: "Poppins"; font.pixelSize: 13; font.weight: Font.DemiBold; color: "#111827" }
+                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 13; font.weight: Font.DemiBold; color: "#111827" }
                 Rectangle {
                     width: 30; height: 16; radius: 4; color: TovanaTheme.brand
                     Text { anchors.centerIn: parent; text: "NEW"; color: "white"; font.pixelSize: 9; font.bold: true }
@@ -237,7 +237,7 @@ Item {
             Text {
                 width: parent.width
                 text: "🎉 You have a new match! Maya wants to connect with you."
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: 12
                 color: "#374151"
                 wrapMode: Text.Wrap

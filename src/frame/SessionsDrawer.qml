@@ -88,8 +88,10 @@ Item {
                         required property int index
                         width: 40
                         height: 40
-                        ToolTip.visible: hovered
-                        ToolTip.text: modelData.tip
+                        TvToolTip {
+                            visible: parent.hovered
+                            text: parent.modelData.tip
+                        }
                         contentItem: TvIcon {
                             name: modelData.icon
                             size: 24
@@ -118,7 +120,7 @@ Item {
             placeholderText: "Search chats..."
             placeholderTextColor: TovanaTheme.textHint
             color: TovanaTheme.textPrimary
-            font.family: "Poppins"
+            font.family: TovanaTheme.textStyle("body").family
             onTextChanged: controller.searchText = text
             background: Rectangle {
                 radius: 12
@@ -149,6 +151,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -6
+                    cursorShape: Qt.PointingHandCursor
                     onClicked: search.clear()
                 }
             }

@@ -52,7 +52,7 @@ Item {
                 anchors.centerIn: parent
                 text: "Menu"
                 color: "white"
-                font.family: "Chillax"
+                font.family: TovanaTheme.textStyle("barTitle").family
                 font.pixelSize: 20
                 font.weight: Font.Medium
                 font.letterSpacing: -0.5
@@ -114,7 +114,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.title
                             color: "white"
-                            font.family: "Chillax"
+                            font.family: TovanaTheme.textStyle("displayHeading").family
                             font.pixelSize: 16
                             font.letterSpacing: -0.3
                             elide: Text.ElideRight

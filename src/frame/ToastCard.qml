@@ -119,7 +119,7 @@ Item {
                 width: Math.min(implicitWidth, row.width - badge.width - row.spacing)
                 text: root.message
                 color: "white"
-                font.family: "Jost"
+                font.family: TovanaTheme.textStyle("input").family
                 font.pixelSize: 14
                 font.weight: 500
                 font.letterSpacing: 0.25

@@ -43,6 +43,21 @@ Item {
 
     signal pressed()
 
+    activeFocusOnTab: root.interactive
+    // Enter and Space press a focused button, as a click does.
+    Keys.onPressed: (event) => {
+        if (root.interactive && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            root.pressed()
+        }
+    }
+
+    TvFocusRing {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        radius: 12
+    }
+
     implicitHeight: size === TvButton.Small ? 40 : size === TvButton.Large ? 56 : 48
     implicitWidth: Math.max(120, labelText.implicitWidth + 48)
     Layout.fillWidth: true

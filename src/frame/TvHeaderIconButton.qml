@@ -12,6 +12,21 @@ Item {
 
     signal tap()
 
+    activeFocusOnTab: root.enabled
+    // Enter and Space press a focused button, as a click does.
+    Keys.onPressed: (event) => {
+        if (root.enabled && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            root.tap()
+        }
+    }
+
+    TvFocusRing {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        radius: 22
+    }
+
     implicitWidth: 44
     implicitHeight: 44
 

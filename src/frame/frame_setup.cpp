@@ -1,9 +1,11 @@
 #include "frame_setup.h"
 
 #include "app_toast.h"
+#include "text_style.h"
 #include "tv_snack_bar.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -39,6 +41,13 @@ QStringList FrameSetup::loadFonts()
             if (!families.contains(family))
                 families << family;
         }
+    }
+    // A text that names no face takes the body face of the text-style table,
+    // never the system's sans.
+    if (families.contains(fonts::body)) {
+        QFont font = QGuiApplication::font();
+        font.setFamilies({fonts::body});
+        QGuiApplication::setFont(font);
     }
     return families;
 }

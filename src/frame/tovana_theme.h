@@ -105,6 +105,19 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor fieldLine READ fieldLine CONSTANT)
     Q_PROPERTY(QColor toastSurface READ toastSurface CONSTANT)
 
+    // Surfaces and texts of the brand-coloured screens and the home header,
+    // chosen so that what a person must read stands at least 3:1 against
+    // what is drawn behind it.
+    Q_PROPERTY(QColor brandShade READ brandShade CONSTANT)
+    Q_PROPERTY(QColor brandPanelFill READ brandPanelFill CONSTANT)
+    Q_PROPERTY(QColor onBrandMuted READ onBrandMuted CONSTANT)
+    Q_PROPERTY(QColor errorChip READ errorChip CONSTANT)
+    Q_PROPERTY(QColor accentButtonLabel READ accentButtonLabel CONSTANT)
+    Q_PROPERTY(QColor headerBg READ headerBg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor tabPillFill READ tabPillFill NOTIFY paletteChanged)
+    Q_PROPERTY(QColor tabIndicatorFill READ tabIndicatorFill NOTIFY paletteChanged)
+    Q_PROPERTY(QColor tabIconIdle READ tabIconIdle NOTIFY paletteChanged)
+
 public:
     enum class Token {
         ScaffoldBg,
@@ -151,6 +164,26 @@ public:
     [[nodiscard]] static QList<BoxShadow> cardShadow(bool dark);
     [[nodiscard]] static const QList<BoxShadow> &shadowSm();
     [[nodiscard]] static const QList<BoxShadow> &shadowMd();
+
+    // The brand screens' darkening towards the bottom edge (its strongest
+    // point), the faint panel on them, and their secondary text.
+    [[nodiscard]] static QColor brandShade() { return QColor::fromRgba(0x59000000); }
+    [[nodiscard]] static QColor brandPanelFill() { return QColor::fromRgba(0x14FFFFFF); }
+    [[nodiscard]] static QColor onBrandMuted() { return QColor::fromRgba(0xB3FFFFFF); }
+    // The light backing under error text on a brand screen: the error red on
+    // the brand colour itself reads at about 1.5:1.
+    [[nodiscard]] static QColor errorChip() { return QColor::fromRgba(0xFFFFF1F3); }
+    // The label on the light accent-blue button: white on it reads at 2:1.
+    [[nodiscard]] static QColor accentButtonLabel() { return QColor::fromRgba(palette::ink); }
+    [[nodiscard]] static QColor headerBg(bool dark) { return QColor::fromRgba(dark ? 0xFF0D0D0D : palette::brand); }
+    [[nodiscard]] static QColor tabPillFill(bool dark) { return QColor::fromRgba(dark ? 0x0FFFFFFF : 0x24FFFFFF); }
+    [[nodiscard]] static QColor tabIndicatorFill(bool dark)
+    {
+        return QColor::fromRgba(dark ? palette::brand : 0x40FFFFFF);
+    }
+    // The resting tab icon: grey on the night header; on the brand-coloured
+    // day header grey reads at 1.3:1, so a translucent white stands in.
+    [[nodiscard]] static QColor tabIconIdle(bool dark) { return QColor::fromRgba(dark ? palette::mist : 0xC7FFFFFF); }
 
     [[nodiscard]] bool isDark() const { return isDarkNow(); }
     // Re-reads the clock, tells bindings when the palette flipped, and arms
@@ -203,6 +236,10 @@ public:
     QColor softSurface() const { return QColor::fromRgba(palette::softSurface); }
     QColor fieldLine() const { return QColor::fromRgba(palette::fieldLine); }
     QColor toastSurface() const { return QColor::fromRgba(palette::toastSurface); }
+    QColor headerBg() const { return headerBg(isDarkNow()); }
+    QColor tabPillFill() const { return tabPillFill(isDarkNow()); }
+    QColor tabIndicatorFill() const { return tabIndicatorFill(isDarkNow()); }
+    QColor tabIconIdle() const { return tabIconIdle(isDarkNow()); }
 
     // The colour with the alpha that `opacity` rounds to, for QML callers.
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const { return withOpacity(color, opacity); }

@@ -99,7 +99,7 @@ T.Popup {
                 text: "Change password"
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("displayHeading").family
                 font.pixelSize: root.compact ? 20 : 24
                 font.weight: 700
             }
@@ -113,7 +113,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: Qt.rgba(1, 1, 1, 0.7)
-                    font.family: "Poppins"
+                    font.family: TovanaTheme.textStyle("body").family
                     font.pixelSize: root.compact ? 13 : 14
                 }
                 Text {
@@ -124,7 +124,7 @@ T.Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: "white"
-                    font.family: "Poppins"
+                    font.family: TovanaTheme.textStyle("body").family
                     font.pixelSize: root.compact ? 14 : 16
                     font.weight: 600
                 }
@@ -167,7 +167,7 @@ T.Popup {
                         verticalAlignment: TextInput.AlignVCenter
                         color: "white"
                         selectionColor: TovanaTheme.alpha(TovanaTheme.accentBlue, 0.35)
-                        font.family: "Poppins"
+                        font.family: TovanaTheme.textStyle("body").family
                         font.pixelSize: boxes.boxSize / 2
                         font.weight: 600
                         padding: 0
@@ -255,7 +255,7 @@ T.Popup {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: parent.modelData.text
                                 color: parent.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
-                                font.family: "Poppins"
+                                font.family: TovanaTheme.textStyle("body").family
                                 font.pixelSize: 13
                             }
                         }

@@ -73,7 +73,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.title
                 color: "white"
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("displayHeading").family
                 font.pixelSize: 26
                 font.weight: Font.DemiBold
                 wrapMode: Text.WordWrap
@@ -84,7 +84,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.subtitle
                 color: Qt.rgba(1, 1, 1, 0.75)
-                font.family: "Poppins"
+                font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: 15
                 wrapMode: Text.WordWrap
             }
@@ -96,6 +96,7 @@ Rectangle {
                 spacing: 8
 
                 Button {
+                    id: countryButton
                     objectName: "countryButton"
                     implicitHeight: 52
                     leftPadding: 14
@@ -104,8 +105,9 @@ Rectangle {
                     palette.buttonText: "white"
                     background: Rectangle {
                         radius: 12
-                        color: Qt.rgba(1, 1, 1, 0.1)
-                        border.color: Qt.rgba(1, 1, 1, 0.3)
+                        color: Qt.rgba(1, 1, 1, countryButton.down ? 0.2 : countryButton.hovered ? 0.15 : 0.1)
+                        border.color: countryButton.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                        border.width: countryButton.visualFocus ? 2 : 1
                     }
                     text: phone.countries.length ? flagOf(phone.countryCode) + " " + phone.dialCode : phone.dialCode
                     onClicked: countrySheet.open()
@@ -130,9 +132,19 @@ Rectangle {
                         color: Qt.rgba(1, 1, 1, 0.1)
                         border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
                     }
+                    font.family: TovanaTheme.textStyle("input").family
                     inputMethodHints: Qt.ImhDialableCharactersOnly
                     enabled: !phone.busy
-                    onTextEdited: phone.setPhoneText(text)
+                    // The controller groups the digits as the country writes
+                    // them; the field follows while the person types at its end.
+                    onTextEdited: {
+                        const atEnd = cursorPosition === text.length
+                        phone.setPhoneText(text)
+                        if (atEnd && phone.phoneText !== text) {
+                            text = phone.phoneText
+                            cursorPosition = text.length
+                        }
+                    }
                     onAccepted: phone.sendVerificationCode()
                 }
             }
@@ -254,6 +266,7 @@ Rectangle {
             TextField {
                 id: countrySearch
                 Layout.fillWidth: true
+                font.family: TovanaTheme.textStyle("input").family
                 placeholderText: "Search country"
             }
             ListView {
@@ -268,8 +281,10 @@ Rectangle {
                     required property var modelData
                     width: ListView.view.width
                     text: modelData.flag + "  " + modelData.name + "  " + modelData.dialCode
+                    hoverEnabled: true
                     onClicked: {
                         phone.selectCountry(modelData.isoCode)
+                        phoneField.text = phone.phoneText
                         countrySheet.close()
                     }
                 }

@@ -84,7 +84,7 @@ Item {
             Text {
                 objectName: "stepCounter"
                 text: flow.stepCounter
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: TovanaTheme.onBrandMuted
                 font.pixelSize: 14
                 Layout.rightMargin: 12
             }
@@ -110,6 +110,7 @@ Item {
                     objectName: "title"
                     text: flow.title
                     color: "white"
+                    font.family: TovanaTheme.textStyle("displayHeading").family
                     font.pixelSize: 28
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap
@@ -118,7 +119,7 @@ Item {
                 Text {
                     objectName: "subtitle"
                     text: flow.subtitle
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: TovanaTheme.onBrandMuted
                     font.pixelSize: 16
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
@@ -136,6 +137,7 @@ Item {
                     autofillHints: ["email"]
                     textInputAction: "next"
                     errorText: flow.emailError
+                    errorOnChip: true
                     textColor: "white"
                     fillColor: Qt.rgba(1, 1, 1, 0.1)
                     borderColor: "transparent"
@@ -160,7 +162,7 @@ Item {
                             width: chipText.implicitWidth + 24
                             height: 32
                             radius: 16
-                            color: Qt.rgba(1, 1, 1, 0.12)
+                            color: Qt.rgba(1, 1, 1, suggestionArea.pressed ? 0.24 : suggestionArea.containsMouse ? 0.18 : 0.12)
                             border.color: Qt.rgba(1, 1, 1, 0.25)
                             Text {
                                 id: chipText
@@ -170,7 +172,9 @@ Item {
                                 font.pixelSize: 13
                             }
                             MouseArea {
+                                id: suggestionArea
                                 anchors.fill: parent
+                                hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: flow.applyEmailSuggestion(parent.modelData)
                             }
@@ -188,7 +192,7 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
-                        Text { text: "or"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 14 }
+                        Text { text: "or"; color: TovanaTheme.onBrandMuted; font.pixelSize: 14 }
                         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
                     }
                     Rectangle {
@@ -196,7 +200,7 @@ Item {
                         Layout.fillWidth: true
                         implicitHeight: root.narrow ? 44 : 52
                         radius: 16
-                        color: "transparent"
+                        color: biometricArea.pressed ? Qt.rgba(1, 1, 1, 0.16) : biometricArea.containsMouse ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
                         border.width: 1.5
                         border.color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
                         RowLayout {
@@ -215,8 +219,11 @@ Item {
                             }
                         }
                         MouseArea {
+                            id: biometricArea
                             anchors.fill: parent
                             enabled: !flow.isLoading
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
                             onClicked: flow.biometricLogin()
                         }
                     }
@@ -228,7 +235,7 @@ Item {
                     visible: flow.modeName !== "email" && root.email.length > 0
                     Layout.fillWidth: true
                     spacing: 10
-                    Text { text: "\u2709"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 18 }
+                    Text { text: "\u2709"; color: TovanaTheme.onBrandMuted; font.pixelSize: 18 }
                     Text {
                         text: root.email
                         color: "white"
@@ -242,8 +249,11 @@ Item {
                         color: TovanaTheme.accentBlue
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
+                        font.underline: changeArea.containsMouse
                         MouseArea {
+                            id: changeArea
                             anchors.fill: parent
+                            hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onClicked: flow.changeEmail()
                         }
@@ -276,6 +286,7 @@ Item {
                         hintText: "First name"
                         textInputAction: "next"
                         errorText: flow.firstNameError
+                        errorOnChip: true
                         textColor: "white"
                         fillColor: Qt.rgba(1, 1, 1, 0.1)
                         borderColor: "transparent"
@@ -291,6 +302,7 @@ Item {
                         hintText: "Last name"
                         textInputAction: "done"
                         errorText: flow.lastNameError
+                        errorOnChip: true
                         textColor: "white"
                         fillColor: Qt.rgba(1, 1, 1, 0.1)
                         borderColor: "transparent"
@@ -302,14 +314,15 @@ Item {
                     }
                 }
 
-                // The password rules, informative only.
+                // The password rules, informative only. A met rule takes the
+                // stronger mark: a filled white disc and a white label.
                 Rectangle {
                     objectName: "passwordRules"
                     visible: flow.showPasswordRules
                     Layout.fillWidth: true
                     implicitHeight: rulesColumn.implicitHeight + 24
                     radius: 12
-                    color: Qt.rgba(1, 1, 1, 0.08)
+                    color: TovanaTheme.brandPanelFill
 
                     Column {
                         id: rulesColumn
@@ -331,28 +344,34 @@ Item {
                                 { met: flow.hasSpecialChar, label: "One special character" }
                             ]
                             delegate: Row {
+                                id: rule
                                 required property var modelData
+                                objectName: "rule_" + modelData.label
                                 spacing: 8
                                 Rectangle {
+                                    objectName: "ruleMark"
                                     width: 16
                                     height: 16
                                     radius: 8
                                     anchors.verticalCenter: parent.verticalCenter
-                                    color: parent.modelData.met ? TovanaTheme.success : "transparent"
-                                    border.width: parent.modelData.met ? 0 : 1.5
-                                    border.color: "grey"
+                                    color: rule.modelData.met ? "white" : "transparent"
+                                    border.width: rule.modelData.met ? 0 : 1.5
+                                    border.color: TovanaTheme.onBrandMuted
                                     Text {
                                         anchors.centerIn: parent
-                                        visible: parent.parent.modelData.met
+                                        visible: rule.modelData.met
                                         text: "\u2713"
-                                        color: "white"
+                                        color: TovanaTheme.success
                                         font.pixelSize: 11
+                                        font.weight: Font.Bold
                                     }
                                 }
                                 Text {
-                                    text: parent.modelData.label
-                                    color: parent.modelData.met ? TovanaTheme.success : "grey"
+                                    objectName: "ruleLabel"
+                                    text: rule.modelData.label
+                                    color: rule.modelData.met ? "white" : TovanaTheme.onBrandMuted
                                     font.pixelSize: 13
+                                    font.weight: rule.modelData.met ? Font.DemiBold : Font.Normal
                                 }
                             }
                         }

@@ -46,7 +46,7 @@ Rectangle {
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0) }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.35) }
+            GradientStop { position: 1.0; color: TovanaTheme.brandShade }
         }
     }
     TvRadialGlow {
@@ -104,8 +104,10 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        objectName: "wordmark"
                         text: "tovana"
                         color: "white"
+                        font.family: TovanaTheme.textStyle("displayHeading").family
                         font.pixelSize: root.compact ? 28 : 34
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1
@@ -119,6 +121,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     text: "Sign In or Create Account"
                     color: "white"
+                    font.family: TovanaTheme.textStyle("displayHeading").family
                     font.pixelSize: root.compact ? 20 : 24
                     font.weight: Font.DemiBold
                     opacity: root.stage(300, 1000)

@@ -2,9 +2,11 @@
 
 #include <QLocale>
 
+#include <phonenumbers/asyoutypeformatter.h>
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -14,6 +16,7 @@ namespace tovana {
 
 namespace {
 
+using i18n::phonenumbers::AsYouTypeFormatter;
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
@@ -113,6 +116,31 @@ ParsedPhoneNumber CountryCatalog::parse(const QString &text, const QString &isoC
     util->Format(number, PhoneNumberUtil::INTERNATIONAL, &out);
     parsed.formatted = QString::fromStdString(out);
     return parsed;
+}
+
+QString CountryCatalog::formatAsTyped(const QString &text, const QString &isoCode)
+{
+    // Only digits and the usual separators are reshaped; anything else is
+    // left as typed, so the field never swallows what the person entered.
+    static const QString separators = u" -().\u00A0"_s;
+    QString digits;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 0x80)
+            digits += c;
+        else if (c == u'+' && digits.isEmpty())
+            digits += c;
+        else if (!separators.contains(c))
+            return text;
+    }
+    if (digits.isEmpty() || digits == u"+"_s)
+        return digits;
+    std::unique_ptr<AsYouTypeFormatter> formatter(
+        PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(isoCode.toUpper().toStdString()));
+    std::string out;
+    for (const QChar c : std::as_const(digits))
+        formatter->InputDigit(c.unicode(), &out);
+    return QString::fromStdString(out);
 }
 
 } // namespace tovana

@@ -40,6 +40,10 @@ public:
     // country. A text that cannot be a number of that country gives an empty
     // international form.
     [[nodiscard]] static ParsedPhoneNumber parse(const QString &text, const QString &isoCode);
+    // The number as typed so far, in the country's own grouping ("(415) 555-01"
+    // for "41555501" in the US); a leading "+" formats for the country it
+    // names. Text with anything but digits and separators comes back as is.
+    [[nodiscard]] static QString formatAsTyped(const QString &text, const QString &isoCode);
 };
 
 } // namespace tovana

@@ -92,7 +92,7 @@ QString PhoneVerificationController::title() const
 QString PhoneVerificationController::subtitle() const
 {
     return _step == EnterPhone ? u"We'll send you a one-time verification code to confirm your identity."_s
-                               : u"Enter the 6-digit code sent to\n"_s + _numberSent;
+                               : u"Enter the 6-digit code sent to\n"_s + numberSentForDisplay();
 }
 
 QString PhoneVerificationController::mainButtonText() const
@@ -116,9 +116,15 @@ void PhoneVerificationController::start()
     Q_EMIT focusRequested(u"phone"_s, -1);
 }
 
+QString PhoneVerificationController::numberSentForDisplay() const
+{
+    const auto formatted = CountryCatalog::parse(_numberSent, _countryCode).formatted;
+    return formatted.isEmpty() ? _numberSent : formatted;
+}
+
 void PhoneVerificationController::setPhoneText(const QString &text)
 {
-    _phoneText = text;
+    _phoneText = CountryCatalog::formatAsTyped(text, _countryCode);
     const auto parsed = CountryCatalog::parse(text, _countryCode);
     _internationalNumber = parsed.international;
     if (!parsed.international.isEmpty()) {

@@ -119,6 +119,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // The number sent, grouped as its country writes it.
+    [[nodiscard]] QString numberSentForDisplay() const;
     void _setError(const QString &error);
     void _setBusy(bool busy);
     void _clearCodes();

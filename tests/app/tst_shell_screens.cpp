@@ -2,10 +2,15 @@
 #include "test_backend.h"
 
 #include "frame/app_navigator.h"
+#include "frame/frame_setup.h"
 #include "foundation/storage_service.h"
 #include "task_probe.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tovana;
@@ -18,6 +23,9 @@ class TestShellScreens : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The app loads its faces before any screen; so does the test.
+    void initTestCase() { QVERIFY(!FrameSetup::loadFonts().isEmpty()); }
+
     void screenLoads_data()
     {
         QTest::addColumn<QString>("module");
@@ -58,6 +66,61 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QTest::qWait(50);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+        // No text falls back to a face the app does not ship.
+        const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+    }
+
+    // The tab pill's icons carry no words; each names its tab in a tooltip
+    // while the pointer rests on it.
+    void tabIconsNameTheirTabs()
+    {
+        FreshStores stores;
+        TestBackend backend;
+        TaskProbe<void> storage(StorageService::instance().init());
+        QVERIFY(storage.wait());
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Frame"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QStringList names;
+        QObject *reelsTip = nullptr;
+        QQuickItem *reels = nullptr;
+        QTRY_VERIFY((reels = itemByName(root, u"tab1"_s)));
+        for (int i = 0; i < 4; ++i) {
+            auto *tip = itemByName(root, u"tab%1"_s.arg(i))->findChild<QObject *>(u"tabToolTip"_s);
+            QVERIFY(tip);
+            QVERIFY(!tip->property("visible").toBool());
+            names << tip->property("text").toString();
+            if (i == 1)
+                reelsTip = tip;
+        }
+        QCOMPARE(names, (QStringList{u"Talk"_s, u"Reels"_s, u"Connect"_s, u"Messages"_s}));
+        QTest::mouseMove(helper.window(), reels->mapToScene({reels->width() / 2, reels->height() / 2}).toPoint());
+        QTRY_VERIFY(reelsTip->property("visible").toBool());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // Faces come from the text-style table; a screen that named one itself
+    // would drift from it (and fall back when the name is not shipped).
+    void noScreenNamesAFace()
+    {
+        static const QRegularExpression named(u"family\\s*:\\s*[\"']"_s);
+        QStringList offenders;
+        int files = 0;
+        QDirIterator it(u":/qt/qml/Tovana"_s, {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const auto source = QString::fromUtf8(file.readAll());
+            for (auto m = named.globalMatch(source); m.hasNext();) {
+                const auto at = m.next().capturedStart();
+                offenders << u"%1:%2"_s.arg(file.fileName()).arg(source.left(at).count(u'\n') + 1);
+            }
+        }
+        QVERIFY(files > 0);
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(u'\n')));
     }
 
     void homeWithItsPagesLoads()
@@ -74,6 +137,8 @@ private Q_SLOTS:
         AppNavigator::instance().push(u"SideNavigationScreen"_s, {}, u"drawer"_s);
         AppNavigator::instance().push(u"NotificationSettingsScreen"_s);
         QTest::qWait(400);
+        const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
         AppNavigator::instance().popUntilFirst();
         QTest::qWait(400);
         QCOMPARE(AppNavigator::instance().depth(), 1);

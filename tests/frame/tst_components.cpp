@@ -188,6 +188,54 @@ private Q_SLOTS:
         QVERIFY(helper.warnings().isEmpty());
     }
 
+    // Every button of the design layer is reached with Tab, shows that it
+    // holds the focus, and is pressed with Enter or Space; one that cannot be
+    // pressed is skipped.
+    void buttonsTakeTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<bool>("reacts");
+        QTest::newRow("AppButton") << u"AppButton"_s << QVariantMap{{u"label"_s, u"Sign in"_s}}
+                                   << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("AppButton disabled") << u"AppButton"_s
+                                            << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isDisabled"_s, true}}
+                                            << QByteArray(SIGNAL(pressed())) << false;
+        QTest::newRow("AppButton loading") << u"AppButton"_s
+                                           << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isLoading"_s, true}}
+                                           << QByteArray(SIGNAL(pressed())) << false;
+        QTest::newRow("AppTextButton") << u"AppTextButton"_s << QVariantMap{{u"label"_s, u"Forgot password?"_s}}
+                                       << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("AppIconButton") << u"AppIconButton"_s << QVariantMap{{u"icon"_s, u"more_vert"_s}}
+                                       << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("TvButton") << u"TvButton"_s << QVariantMap{{u"label"_s, u"Go"_s}, {u"width"_s, 300}}
+                                  << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("TvHeaderIconButton") << u"TvHeaderIconButton"_s << QVariantMap{{u"icon"_s, u"menu"_s}}
+                                            << QByteArray(SIGNAL(tap())) << true;
+    }
+    void buttonsTakeTheKeyboard()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QByteArray, signal);
+        QFETCH(bool, reacts);
+        QmlLoadHelper helper;
+        auto *button = qobject_cast<QQuickItem *>(helper.loadType(frameModule, type, properties));
+        QVERIFY2(button, qPrintable(joined(helper.warnings())));
+        QSignalSpy pressed(button, signal.constData());
+        auto *ring = child(button, u"focusRing"_s);
+        QVERIFY(ring);
+        QVERIFY(!ring->isVisible());
+        QTest::keyClick(helper.window(), Qt::Key_Tab);
+        QCOMPARE(button->hasActiveFocus(), reacts);
+        QCOMPARE(ring->isVisible(), reacts);
+        for (const auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(helper.window(), key);
+        QCOMPARE(pressed.count(), reacts ? 3 : 0);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
     void tvSwitchWaitsForItsOwner()
     {
         QmlLoadHelper helper;

@@ -1,5 +1,6 @@
 #include "manual_clock.h"
 
+#include "frame/contrast.h"
 #include "frame/text_style.h"
 #include "frame/tovana_theme.h"
 
@@ -181,6 +182,88 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Tokyo"); // 21:00 there
         tzset();
         QVERIFY(TovanaTheme::isDarkNow());
+    }
+
+    void contrastRatio_data()
+    {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("either order") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+        QTest::newRow("same colour") << QColor(0xB8205B) << QColor(0xB8205B) << 1.0;
+        QTest::newRow("mid grey on white") << QColor(0x767676) << QColor(Qt::white) << 4.54;
+        QTest::newRow("white on accent blue") << QColor(Qt::white) << QColor(0x2BC5FF) << 1.99;
+    }
+    void contrastRatio()
+    {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, ratio);
+        QVERIFY2(qAbs(contrast::ratio(a, b) - ratio) < 0.01, qPrintable(QString::number(contrast::ratio(a, b))));
+    }
+
+    void translucentLayersBlendInOrder()
+    {
+        // Half white over black is mid grey; an opaque layer hides all below.
+        const auto grey = contrast::flatten(Qt::black, {QColor::fromRgba(0x80FFFFFF)});
+        QVERIFY(qAbs(grey.red() - 128) <= 1 && grey.red() == grey.green() && grey.alpha() == 255);
+        QCOMPARE(contrast::flatten(Qt::black, {QColor::fromRgba(0x80FFFFFF), QColor(0x123456)}).rgb(),
+                 QColor(0x123456).rgb());
+        // A translucent base counts as opaque: the window is the floor.
+        QCOMPARE(contrast::flatten(QColor::fromRgba(0x10FF0000), {}).rgb(), QColor(0xFF0000).rgb());
+    }
+
+    // Texts a person must read to go on, each against what is drawn behind
+    // it (the page, then every layer over it, bottom first), stand at 3:1.
+    void readableTextsStandAtThreeToOne_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QList<QColor>>("layers");
+        const QColor white(Qt::white);
+        const QColor brand = QColor::fromRgba(palette::brand);
+        const QColor shade = TovanaTheme::brandShade();
+        const QColor panel = TovanaTheme::brandPanelFill();
+        const QColor muted = TovanaTheme::onBrandMuted();
+        const QColor danger = QColor::fromRgba(palette::danger);
+        const QColor accent = QColor::fromRgba(palette::accentBlue);
+
+        // The brand sign-in screens are lightest at the top, darkest at the bottom.
+        QTest::newRow("field error on its chip") << danger << brand << QList<QColor>{TovanaTheme::errorChip()};
+        QTest::newRow("error card text") << danger << brand << QList<QColor>{white};
+        QTest::newRow("rule met, top") << white << brand << QList<QColor>{panel};
+        QTest::newRow("rule unmet, top") << muted << brand << QList<QColor>{panel};
+        QTest::newRow("rule unmet, bottom") << muted << brand << QList<QColor>{shade, panel};
+        QTest::newRow("step subtitle, top") << muted << brand << QList<QColor>{};
+        QTest::newRow("link, top") << accent << brand << QList<QColor>{};
+        QTest::newRow("accent button label") << TovanaTheme::accentButtonLabel() << accent << QList<QColor>{};
+        QTest::newRow("accent button label, hovered")
+            << TovanaTheme::accentButtonLabel() << accent << QList<QColor>{withOpacity(white, 0.08)};
+        QTest::newRow("accent button label, pressed")
+            << TovanaTheme::accentButtonLabel() << accent << QList<QColor>{withOpacity(white, 0.2)};
+        QTest::newRow("tooltip") << white << QColor::fromRgba(palette::toastSurface) << QList<QColor>{};
+        for (const bool dark : {false, true}) {
+            const auto when = dark ? " (night)" : " (day)";
+            const QList<QColor> pill{TovanaTheme::tabPillFill(dark)};
+            QTest::newRow(qPrintable(u"resting tab icon"_s + QLatin1String(when)))
+                << TovanaTheme::tabIconIdle(dark) << TovanaTheme::headerBg(dark) << pill;
+            QTest::newRow(qPrintable(u"resting tab icon, hovered"_s + QLatin1String(when)))
+                << TovanaTheme::tabIconIdle(dark) << TovanaTheme::headerBg(dark)
+                << (pill + QList<QColor>{withOpacity(white, 0.08)});
+            QTest::newRow(qPrintable(u"current tab icon"_s + QLatin1String(when)))
+                << white << TovanaTheme::headerBg(dark) << (pill + QList<QColor>{TovanaTheme::tabIndicatorFill(dark)});
+        }
+    }
+    void readableTextsStandAtThreeToOne()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, page);
+        QFETCH(QList<QColor>, layers);
+        const auto behind = contrast::flatten(page, layers);
+        const auto drawn = contrast::over(text, behind);
+        const double ratio = contrast::ratio(drawn, behind);
+        QVERIFY2(ratio >= 3.0, qPrintable(u"%1 on %2: %3:1"_s.arg(drawn.name(), behind.name()).arg(ratio, 0, 'f', 2)));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "test_backend.h"
 
 #include "foundation/mixpanel_analytics_service.h"
+#include "frame/frame_setup.h"
 #include "foundation/toast_hub.h"
 #include "platform/analytics_sink.h"
 #include "signin/forgot_password_dialog_controller.h"
@@ -113,6 +114,9 @@ class TestForgotPasswordDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The app loads its faces before any screen; so does the test.
+    void initTestCase() { QVERIFY(!FrameSetup::loadFonts().isEmpty()); }
+
     void openingSendsTheCodeAndCountsThirtyTicks()
     {
         ResetFixture f;
@@ -463,6 +467,10 @@ Window {
         auto *box0 = itemByName(content, u"codeBox0"_s);
         QVERIFY(box0);
         QTRY_VERIFY(box0->hasActiveFocus());
+        {
+            const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        }
 
         auto *controller = qvariant_cast<ForgotPasswordDialogController *>(dialog->property("controller"));
         QVERIFY(controller);

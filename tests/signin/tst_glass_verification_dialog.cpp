@@ -4,6 +4,7 @@
 #include "test_backend.h"
 
 #include "foundation/mixpanel_analytics_service.h"
+#include "frame/frame_setup.h"
 #include "platform/analytics_sink.h"
 #include "signin/glass_verification_dialog_controller.h"
 
@@ -90,6 +91,9 @@ class TestGlassVerificationDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The app loads its faces before any screen; so does the test.
+    void initTestCase() { QVERIFY(!FrameSetup::loadFonts().isEmpty()); }
+
     void openingFocusesAndCountsDown()
     {
         DialogFixture f;
@@ -331,6 +335,10 @@ private Q_SLOTS:
         auto *resend = dialogItem->findChild<QQuickItem *>(u"resendButton"_s);
         QVERIFY(resend);
         QCOMPARE(resend->property("label").toString(), u"Resend in 30s"_s);
+        {
+            const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        }
 
         // Typing through the box reaches the controller and moves the focus.
         QTest::keyClick(helper.window(), Qt::Key_4);

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 
+#include "frame/frame_setup.h"
 #include "signin/country_catalog.h"
 #include "signin/phone_verification_controller.h"
 #include "signin/phone_verification_service.h"
@@ -56,6 +57,9 @@ class TestPhoneVerification : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The app loads its faces before any screen; so does the test.
+    void initTestCase() { QVERIFY(!FrameSetup::loadFonts().isEmpty()); }
+
     void sendOutcomes_data()
     {
         QTest::addColumn<int>("status");
@@ -194,6 +198,36 @@ private Q_SLOTS:
         QCOMPARE(f.screen.countryCode(), u"US"_s);
     }
 
+    // The field groups digits as the country writes them while they are
+    // typed; what is sent does not change with the grouping.
+    void numberIsGroupedAsTyped_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("US partial") << u"US"_s << u"41555"_s << u"415-55"_s;
+        QTest::newRow("US whole") << u"US"_s << u"4155550123"_s << u"(415) 555-0123"_s;
+        QTest::newRow("US regrouped") << u"US"_s << u"(415) 555-01234"_s << u"41555501234"_s;
+        QTest::newRow("GB mobile") << u"GB"_s << u"07700900123"_s << u"07700 900123"_s;
+        QTest::newRow("DE") << u"DE"_s << u"030123456"_s << u"030 123456"_s;
+        QTest::newRow("own country code") << u"US"_s << u"+442079460958"_s << u"+44 20 7946 0958"_s;
+        QTest::newRow("lone plus") << u"US"_s << u"+"_s << u"+"_s;
+        QTest::newRow("letters kept") << u"US"_s << u"call me"_s << u"call me"_s;
+        QTest::newRow("empty") << u"US"_s << QString() << QString();
+    }
+    void numberIsGroupedAsTyped()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        PhoneFixture f;
+        f.screen.selectCountry(country);
+        const auto before = CountryCatalog::parse(typed, country).international;
+        f.screen.setPhoneText(typed);
+        QCOMPARE(f.screen.phoneText(), shown);
+        QCOMPARE(f.screen.internationalNumber(), before);
+    }
+
     void sendingMovesToTheCodeStep()
     {
         PhoneFixture f;
@@ -201,7 +235,7 @@ private Q_SLOTS:
         f.sendNumber(u"415-555-0123"_s);
         QCOMPARE(f.screen.step(), int(PhoneVerificationController::EnterCode));
         QCOMPARE(f.screen.numberSent(), u"+14155550123"_s);
-        QCOMPARE(f.screen.subtitle(), u"Enter the 6-digit code sent to\n+14155550123"_s);
+        QCOMPARE(f.screen.subtitle(), u"Enter the 6-digit code sent to\n+1 415-555-0123"_s);
         QCOMPARE(f.screen.mainButtonText(), u"Verify"_s);
         QCOMPARE(f.screen.resendText(), u"Resend in 30s"_s);
         QCOMPARE(focus.constLast().at(0).toString(), u"code"_s);
@@ -344,7 +378,7 @@ private Q_SLOTS:
         f.screen.goBackToPhoneEntry();
         QCOMPARE(f.screen.step(), int(PhoneVerificationController::EnterPhone));
         QCOMPARE(f.screen.codes(), QStringList(6));
-        QCOMPARE(f.screen.phoneText(), u"4155550123"_s);
+        QCOMPARE(f.screen.phoneText(), u"(415) 555-0123"_s);
         // The countdown goes on meanwhile.
         f.clock->advance(1000);
         QCOMPARE(f.screen.resendCountdown(), 11);
@@ -382,6 +416,10 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *controller = root->property("controller").value<PhoneVerificationController *>();
         QVERIFY(controller);
+        {
+            const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        }
         if (codeStep) {
             controller->setPhoneText(u"4155550123"_s);
             controller->sendVerificationCode();

@@ -1,5 +1,6 @@
 // UnifiedAuthFlow.qml loads without warnings in every mode and shows the
 // parts of each mode.
+#include "frame/frame_setup.h"
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,9 @@ class TestUnifiedAuthFlowView : public QObject
     }
 
 private Q_SLOTS:
+    // The app loads its faces before any screen; so does the test.
+    void initTestCase() { QVERIFY(!FrameSetup::loadFonts().isEmpty()); }
+
     void loads_data()
     {
         QTest::addColumn<int>("mode");
@@ -71,6 +76,10 @@ private Q_SLOTS:
         if (flow->mode() == AuthMode::signup) {
             flow->setPasswordText(u"abc"_s);
             QVERIFY(shown(root, "passwordRules"));
+        }
+        {
+            const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
         }
         if (flow->mode() == AuthMode::email) {
             flow->setEmailText(u"ada"_s);

@@ -1,6 +1,7 @@
 #include "qml_load_helper.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -109,6 +110,23 @@ QList<QQuickItem *> itemsByName(QQuickItem *root, const QString &name)
         out.append(root);
     for (auto *child : root->childItems())
         out.append(itemsByName(child, name));
+    return out;
+}
+
+QStringList textsOutsideFaces(QQuickItem *root, const QStringList &shipped)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    if (root->inherits("QQuickText") || root->inherits("QQuickTextInput") || root->inherits("QQuickTextEdit")) {
+        const auto family = QFontInfo(root->property("font").value<QFont>()).family();
+        if (!shipped.contains(family)) {
+            const auto text = root->property("text").toString().left(40);
+            out << u"%1 (%2): \"%3\""_s.arg(family, root->objectName(), text);
+        }
+    }
+    for (auto *child : root->childItems())
+        out.append(textsOutsideFaces(child, shipped));
     return out;
 }
 

@@ -47,4 +47,10 @@ private:
 QQuickItem *itemByName(QQuickItem *root, const QString &name);
 QList<QQuickItem *> itemsByName(QQuickItem *root, const QString &name);
 
+// Every text item under `root` (texts, fields, editors) whose font resolves
+// to a family outside `shipped`, described as "family: text" for a failure
+// message. The font is resolved as the font database would draw it, so a
+// named face that is not installed shows as the fallback it falls to.
+QStringList textsOutsideFaces(QQuickItem *root, const QStringList &shipped);
+
 } // namespace tovana::test
