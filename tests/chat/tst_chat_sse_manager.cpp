@@ -40,7 +40,7 @@ struct Reports
                     response = r;
                     thought = t;
                 },
-            .onError = [this](const QString &e) { errors.append(e); },
+            .onError = [this](const StreamError &e) { errors.append(e.text()); },
             .onPhase = [this](const QJsonObject &p) { phases.append(p); },
             .onTextChunkReady = [this](const QString &c) { chunks.append(c); },
             .onTextUpdate = [this](const QString &u) { updates.append(u); },
@@ -224,7 +224,7 @@ private Q_SLOTS:
         Reports r;
         ChatSSEManager manager(r.callbacks());
         manager.handleText(u"Partial *answer*"_s);
-        manager.handleError(u"Stream timeout: No data received for 45 seconds"_s);
+        manager.handleError({StreamError::Code::Silence});
         QCOMPARE(r.chunks, QStringList{u"Partial answer"_s});
         QCOMPARE(r.errors, QStringList{u"Stream timeout: No data received for 45 seconds"_s});
         QCOMPARE(r.completions, 0);
@@ -301,8 +301,8 @@ private Q_SLOTS:
         backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
         Reports refused;
         auto callbacks = refused.callbacks();
-        callbacks.onError = [&refused](const QString &e) {
-            refused.errors.append(e);
+        callbacks.onError = [&refused](const StreamError &e) {
+            refused.errors.append(e.text());
             throw std::runtime_error("shown to the person");
         };
         TaskProbe<std::shared_ptr<ChatSSEManager>> failed(
