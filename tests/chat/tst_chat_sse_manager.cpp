@@ -297,6 +297,17 @@ private Q_SLOTS:
         QVERIFY(request.header("authorization").isEmpty());
         QVERIFY(request.body.startsWith("{\"sessionId\":\"g-1\",\"message\":"));
 
+        // A listener that only records still fails the send: a refused start
+        // needs no exception from it.
+        backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
+        Reports quiet;
+        TaskProbe<std::shared_ptr<ChatSSEManager>> quietStart(
+            service.talkToTovanaPublicStreaming(u"g-1"_s, u"once more"_s, quiet.callbacks()));
+        QVERIFY(quietStart.wait());
+        QCOMPARE(quiet.errors, QStringList{u"Exception: Failed to connect: 503"_s});
+        QVERIFY(quietStart.failedWith<ApiServiceError>());
+        QCOMPARE(quietStart.errorText(), u"An unexpected error occurred: Streaming failed: Exception: Failed to connect: 503"_s);
+
         // A refused start reaches onError; a raising onError fails the builder.
         backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
         Reports refused;
