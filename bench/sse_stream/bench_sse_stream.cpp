@@ -76,8 +76,8 @@ int main(int argc, char **argv)
             finished = true;
             app.quit();
         },
-        .onError = [&](const QString &error) {
-            std::fprintf(stderr, "stream failed: %s\n", qPrintable(error));
+        .onError = [&](const StreamError &error) {
+            std::fprintf(stderr, "stream failed: %s\n", qPrintable(error.text()));
             app.exit(1);
         },
         .onPhase = {},

@@ -1184,20 +1184,21 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         if (!self->_userScrolledUp)
             Q_EMIT self->scrollToBottomRequested(true);
     };
-    callbacks.onError = [self, bubbleId, current](const QString &text) {
+    // A failed start also fails the send itself, which then marks the bubble.
+    callbacks.onError = [self, bubbleId, current](const StreamError &error) {
         if (!current())
-            throw std::runtime_error((u"Streaming failed: "_s + text).toStdString());
+            return;
         const int index = self->indexOfBubble(bubbleId);
         if (index >= 0) {
             const auto &bubble = self->chatsMessages.at(index);
             if (bubble.status == kSuccess && !bubble.responseText.value_or(QString()).isEmpty())
                 return;
-            if (self->isGuest() && text.contains(u"Stream timeout"_s)
+            if (self->isGuest() && error.code == StreamError::Code::Silence
                 && !bubble.responseText.value_or(QString()).isEmpty())
                 return;
         }
         MixpanelAnalyticsService::instance().trackError(
-            u"streaming_error"_s, QVariantMap{{u"session_id"_s, self->sessionId()}, {u"error"_s, text}});
+            u"streaming_error"_s, QVariantMap{{u"session_id"_s, self->sessionId()}, {u"error"_s, error.text()}});
         if (self->mounted() && index >= 0) {
             // What arrived before the break stays readable under the failure.
             auto &bubble = self->chatsMessages[index];
@@ -1208,16 +1209,15 @@ ChatSSEManager::Callbacks ChatHomeState::streamCallbacks(quint64 bubbleId, quint
         if (self->_streamingBubbleId == bubbleId)
             self->_streamingBubbleId = 0;
         if (self->mounted() && self->isGuest()) {
-            if (text.contains(u"Connection closed while receiving data"_s))
+            if (error.code == StreamError::Code::CutOff)
                 ToastHub::instance().showSnackBar(
                     u"Connection lost. The server may be experiencing issues. Please try again."_s,
                     ToastHub::Type::Error);
-            else if (text.contains(u"ClientException"_s) || text.contains(u"SocketException"_s))
+            else if (error.code == StreamError::Code::Client || error.code == StreamError::Code::Socket)
                 ToastHub::instance().showSnackBar(
                     u"Network error occurred. Please check your connection and try again."_s,
                     ToastHub::Type::Warning);
         }
-        throw std::runtime_error((u"Streaming failed: "_s + text).toStdString());
     };
     return callbacks;
 }

@@ -7,6 +7,8 @@
 #include "foundation/log_redaction.h"
 #include "foundation/ordered_json.h"
 #include "foundation/preferences.h"
+#include "foundation/api_error.h"
+#include "foundation/token_provider.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -52,12 +54,11 @@ QByteArray ChatService::streamingBody(const QString &sessionId, const QString &m
 QCoro::Task<QString> ChatService::refreshAfterRefusal()
 {
     qCDebug(lcChatService) << "Token refused (401): refreshing it once";
-    const auto fresh = co_await _authenticationService.createNewToken();
+    const auto fresh = co_await TokenProvider::instance().refresh();
     if (fresh.isEmpty()) {
         qCWarning(lcChatService) << "Token refresh after a refusal failed: the session has expired";
         throw SessionExpiredError(kSessionExpiredMessage);
     }
-    co_await Preferences::instance().saveUserToken(fresh);
     _refreshedToken = fresh;
     co_return fresh;
 }
@@ -66,7 +67,8 @@ QCoro::Task<HttpResponse> ChatService::sendRefreshingOnRefusal(QString token, Se
 {
     auto first = retryRequest([send, token] { return send(token); });
     auto response = co_await std::move(first);
-    if (response.statusCode != 401)
+    const auto refusal = ReplyMapper::fromResponse(response, {});
+    if (!refusal || refusal->kind != ApiError::Kind::Unauthorized)
         co_return response;
     const auto fresh = co_await refreshAfterRefusal();
     auto second = retryRequest([send, fresh] { return send(fresh); });
@@ -79,8 +81,8 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
 {
     try {
         // A refreshed token serves this request only.
-        if (_authenticationService.isTokenExpired(token)) {
-            token = co_await _authenticationService.createNewToken();
+        if (TokenProvider::instance().isExpired(token)) {
+            token = co_await TokenProvider::instance().fetchRefreshed();
             if (token.isEmpty())
                 throw SessionExpiredError(kSessionExpiredMessage);
         }
@@ -107,6 +109,7 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
             manager->setHoldUnauthorizedStart(false);
             co_await manager->startStreaming(QString::fromUtf8(body), createHeaders(token), url.toString());
         }
+        raiseIfStartFailed(*manager);
 
         logRequest(u"POST"_s, u"talkToTovanaStreaming (SSE)"_s, QJsonDocument::fromJson(body).object());
         qCDebug(lcChatService) << "🟢 SSE: Connection established successfully";
@@ -119,6 +122,12 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
             QString::fromUtf8(e.what()));
         throw ApiServiceError(getErrorMessage(e));
     }
+}
+
+void ChatService::raiseIfStartFailed(const ChatSSEManager &manager)
+{
+    if (const auto &failure = manager.startError())
+        throw std::runtime_error((u"Streaming failed: "_s + failure->text()).toStdString());
 }
 
 namespace {
@@ -259,8 +268,8 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
                                              QString token, double timestampSeconds)
 {
     try {
-        if (_authenticationService.isTokenExpired(token)) {
-            token = co_await _authenticationService.createNewToken();
+        if (TokenProvider::instance().isExpired(token)) {
+            token = co_await TokenProvider::instance().fetchRefreshed();
             if (token.isEmpty())
                 throw std::runtime_error("Failed to refresh authentication token");
         }

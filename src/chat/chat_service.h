@@ -30,12 +30,11 @@ public:
 class ChatService : public ApiBaseService
 {
 public:
-    // Returns once the stream is open (or a failed start has been reported
-    // to onError). A refused token (401) is refreshed once through the
+    // Returns once the stream is open. A refused token (401) is refreshed once through the
     // identity service and the request sent again; onError hears only of the
     // second refusal. Raises SessionExpiredError when no token can be had,
     // and ApiServiceError with the user-facing text when the start fails in
-    // any other way, including a failure raised by onError.
+    // any other way (after onError has heard of it).
     QCoro::Task<std::shared_ptr<ChatSSEManager>> talkToTovanaStreaming(QString sessionId, QString token,
                                                                       QString userId, QString message,
                                                                       QString communicationMode,
@@ -72,6 +71,11 @@ public:
                                                 const std::optional<QString> &messageId, const QString &sender);
 
     static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired. Please login again.");
+
+    // Raises the failure of a start that did not open the stream (what the
+    // manager already reported to onError), for the caller to turn into its
+    // user-facing text; returns when the stream is open.
+    static void raiseIfStartFailed(const ChatSSEManager &manager);
 
     // The token that a refresh after a refusal obtained (and stored); empty
     // while none was needed. Callers holding a token of their own switch to it.

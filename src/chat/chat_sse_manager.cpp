@@ -84,6 +84,7 @@ QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, 
     _sentenceCount = 0;
     _firstChunkEnd = 0;
     _startRefusedUnauthorized = false;
+    _startError.reset();
 
     HttpHeaders copy;
     for (const auto &header : std::as_const(headers)) {
@@ -94,14 +95,17 @@ QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, 
 
     auto *client = new SSEClientWithBody(
         url, copy, body, [this](const QString &piece) { handleText(piece); },
-        [this](const QString &error) { handleError(error); }, [this] { handleDone(); },
+        [this](const StreamError &error) { handleError(error); }, [this] { handleDone(); },
         [this](const QJsonObject &phase) {
             if (_callbacks.onPhase)
                 _callbacks.onPhase(phase);
         },
         this);
     _client = client;
+    QPointer<ChatSSEManager> self(this);
     co_await client->connect();
+    if (self && _client == client)
+        _startError = client->startError();
 }
 
 void ChatSSEManager::close()
@@ -318,7 +322,7 @@ QCoro::Task<> ChatSSEManager::runCompletion()
         _callbacks.onComplete(full, response, thinking);
 }
 
-void ChatSSEManager::handleError(const QString &errorText)
+void ChatSSEManager::handleError(const StreamError &error)
 {
     if (_holdUnauthorizedStart && _client && _client->responseStatus() == 401) {
         qCDebug(lcSseManager) << "🌊 Start refused with 401; the caller refreshes the token";
@@ -339,7 +343,7 @@ void ChatSSEManager::handleError(const QString &errorText)
             return;
     }
     if (_callbacks.onError)
-        _callbacks.onError(errorText); // a failure raised here goes back to the client
+        _callbacks.onError(error);
 }
 
 QList<qsizetype> ChatSSEManager::findSentenceBoundaries(const QString &text)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tovana {
 
@@ -32,8 +33,8 @@ public:
     {
         // full content (thinking and tags included), response text, thinking text
         std::function<void(const QString &, const QString &, const QString &)> onComplete;
-        // May raise; during the start the failure comes back out of startStreaming().
-        std::function<void(const QString &)> onError;
+        // Also hears of a failed start, which startError() then holds.
+        std::function<void(const StreamError &)> onError;
         std::function<void(const QJsonObject &)> onPhase;
         std::function<void(const QString &)> onTextChunkReady;
         std::function<void(const QString &)> onTextUpdate;
@@ -52,6 +53,8 @@ public:
     // onError: the caller refreshes the token and starts again.
     void setHoldUnauthorizedStart(bool hold) { _holdUnauthorizedStart = hold; }
     [[nodiscard]] bool startRefusedUnauthorized() const { return _startRefusedUnauthorized; }
+    // Why the last start failed; nothing when the stream opened.
+    [[nodiscard]] const std::optional<StreamError> &startError() const { return _startError; }
     // Closes the current client; nothing more is reported for it.
     void close();
 
@@ -65,7 +68,7 @@ public:
     // piece without a connection.
     void handleText(const QString &piece);
     void handleDone();
-    void handleError(const QString &errorText);
+    void handleError(const StreamError &error);
 
     // Sentence boundaries of a text: one position per display sentence.
     static QList<qsizetype> findSentenceBoundaries(const QString &text);
@@ -93,6 +96,7 @@ private:
     bool _isInThinkingBlock = false;
     bool _holdUnauthorizedStart = false;
     bool _startRefusedUnauthorized = false;
+    std::optional<StreamError> _startError;
     bool _hasStartedTTS = false;
     int _sentenceCount = 0;
     // Where the first speech chunk ended in the response text; the rest

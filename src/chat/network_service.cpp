@@ -1,11 +1,12 @@
 #include "network_service.h"
 
 #include "foundation/api_config.h"
-#include "foundation/authentication_service.h"
+#include "foundation/token_provider.h"
 #include "foundation/navigation_requests.h"
 #include "foundation/device_fingerprint_service.h"
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
+#include "foundation/request_pipeline.h"
 #include "foundation/preferences.h"
 
 #include <QJsonArray>
@@ -71,35 +72,35 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
         qCDebug(lcNetworkService).noquote() << u"🌐 %1 %2"_s.arg(QString::fromLatin1(method), LogRedaction::url(url));
         if (payload)
             qCDebug(lcNetworkService).noquote() << u"📦 Body: %1"_s.arg(loggableBody(*payload));
-        response = co_await HttpTransport::send(method, url, headers, payload, kTimeoutMs);
+        // Named: GCC 12 mishandles temporaries built inside a co_await expression.
+        const ApiRequest request{method, url, headers, payload};
+        auto sending = RequestPipeline::send(request, kRetryPolicy);
+        response = co_await std::move(sending);
         qCDebug(lcNetworkService).noquote() << u"📡 Status: %1, body: %2"_s.arg(response.statusCode).arg(
             loggableBody(response.body));
-    } catch (const TimeoutException &) {
-        throw NetworkServiceError(u"Request timeout"_s);
     } catch (const std::exception &e) {
+        if (ReplyMapper::fromException(e).kind == ApiError::Kind::Timeout)
+            throw NetworkServiceError(u"Request timeout"_s);
         qCWarning(lcNetworkService).noquote() << (method == "GET" ? u"❌ GET Request Error: %1"_s
                                                                   : u"❌ POST Request Error: %1"_s)
                                                      .arg(QString::fromUtf8(e.what()));
         throw;
     }
 
-    if (response.statusCode == 401 && !isRetry && !_isRefreshing) {
+    const auto refusal = ReplyMapper::fromResponse(response, {});
+    if (refusal && refusal->kind == ApiError::Kind::Unauthorized && !isRetry && !_isRefreshing) {
         _isRefreshing = true;
-        // Forced: the backend refused a token the identity library still
-        // holds as valid, so a plain fetch would hand back the same one.
-        AuthenticationService authentication;
-        const auto fresh = co_await authentication.createNewToken();
         bool refreshed = false;
-        if (!fresh.isEmpty()) {
-            try {
-                co_await Preferences::instance().saveUserToken(fresh);
-                refreshed = true;
-            } catch (const std::exception &e) {
-                qCWarning(lcNetworkService).noquote() << u"❌ Token refresh failed: %1"_s.arg(QString::fromUtf8(e.what()));
+        try {
+            const auto fresh = co_await TokenProvider::instance().refresh();
+            refreshed = !fresh.isEmpty();
+            if (!refreshed) {
+                qCWarning(lcNetworkService) << "❌ Token refresh failed: the session has expired";
+                NavigationRequests::instance().reportSessionExpired();
             }
-        } else {
-            qCWarning(lcNetworkService) << "❌ Token refresh failed: the session has expired";
-            NavigationRequests::instance().reportSessionExpired();
+        } catch (const std::exception &e) {
+            // The new token could not be kept: the answer stays the refusal.
+            qCWarning(lcNetworkService).noquote() << u"❌ Token refresh failed: %1"_s.arg(QString::fromUtf8(e.what()));
         }
         _isRefreshing = false;
         if (refreshed)
@@ -117,7 +118,7 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
 
 QJsonObject NetworkService::handleResponse(const HttpResponse &response)
 {
-    const bool success = response.statusCode >= 200 && response.statusCode < 300;
+    const bool success = ReplyMapper::isSuccess(response.statusCode);
     if (response.body.isEmpty()) {
         if (success)
             return QJsonObject{{u"success"_s, true}};

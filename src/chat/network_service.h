@@ -2,6 +2,7 @@
 
 #include "foundation/auth_api.h"
 #include "foundation/http_transport.h"
+#include "foundation/request_pipeline.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -35,6 +36,7 @@ class NetworkService
 {
 public:
     static constexpr qint64 kTimeoutMs = 10'000;
+    static inline const RetryPolicy kRetryPolicy = RetryPolicy::single(kTimeoutMs);
 
     // GET of the backend origin followed by path (which may carry a query).
     QCoro::Task<QJsonObject> getMethod(QString path, bool isRetry = false);

@@ -37,6 +37,7 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> PublicChatService::talkToTovanaPubl
             qCDebug(lcPublicChat).noquote() << u"[PublicChat] 🌊 SSE: Body %1"_s.arg(LogRedaction::body(body));
 
         co_await manager->startStreaming(QString::fromUtf8(body), createHeaders(), url.toString());
+        ChatService::raiseIfStartFailed(*manager);
 
         logRequest(u"POST"_s, u"talkToTovanaPublicStreaming (SSE)"_s, QJsonDocument::fromJson(body).object());
         qCDebug(lcPublicChat) << "[PublicChat] 🟢 SSE: Connection established successfully";

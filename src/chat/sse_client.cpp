@@ -88,12 +88,13 @@ void SSEClient::close()
     Q_EMIT closed();
 }
 
-void SSEClient::failStart(const QString &errorText)
+void SSEClient::failStart(const StreamError &error)
 {
-    qCWarning(lcSse).noquote() << u"SSE Connection Error: %1"_s.arg(errorText);
+    qCWarning(lcSse).noquote() << u"SSE Connection Error: %1"_s.arg(error.text());
+    _startError = error;
     QPointer<SSEClient> self(this);
     try {
-        _onError(errorText);
+        _onError(error);
     } catch (...) {
         if (self)
             close();
@@ -152,11 +153,11 @@ void SSEClient::pump()
             break;
         case SseLineFramer::Fault::InvalidUtf8:
             _ended = true;
-            handleStreamError(u"FormatException: Invalid UTF-8 byte sequence in the stream"_s);
+            handleStreamError({StreamError::Code::InvalidUtf8});
             return;
         case SseLineFramer::Fault::LineTooLong:
             _ended = true;
-            handleStreamError(kLineTooLongMessage);
+            handleStreamError({StreamError::Code::LineTooLong});
             return;
         }
         if (!_reply)
@@ -167,10 +168,9 @@ void SSEClient::pump()
         return;
     _ended = true;
     if (_reply->error() != QNetworkReply::NoError) {
-        const auto error = _reply->error() == QNetworkReply::RemoteHostClosedError
-                               ? u"ClientException: Connection closed while receiving data"_s
-                               : u"ClientException: %1"_s.arg(_reply->errorString());
-        handleStreamError(error);
+        handleStreamError(_reply->error() == QNetworkReply::RemoteHostClosedError
+                              ? StreamError{StreamError::Code::CutOff}
+                              : StreamError{StreamError::Code::Client, _reply->errorString()});
         return;
     }
     if (const auto last = _framer.finish()) {
@@ -294,20 +294,20 @@ void SSEClient::handleEnd()
     // The end marker closes the client before the body ends; a body that
     // ends without it was cut off, whatever text came before.
     if (!_isClosed)
-        handleStreamError(kCutOffMessage);
+        handleStreamError({StreamError::Code::CutOff});
 }
 
-void SSEClient::handleStreamError(const QString &errorText)
+void SSEClient::handleStreamError(const StreamError &error)
 {
-    qCWarning(lcSse).noquote() << u"SSE Error: %1"_s.arg(errorText);
-    deliverErrorAfterStart(errorText);
+    qCWarning(lcSse).noquote() << u"SSE Error: %1"_s.arg(error.text());
+    deliverErrorAfterStart(error);
 }
 
-void SSEClient::deliverErrorAfterStart(const QString &errorText)
+void SSEClient::deliverErrorAfterStart(const StreamError &error)
 {
     QPointer<SSEClient> self(this);
     try {
-        _onError(errorText);
+        _onError(error);
     } catch (const std::exception &e) {
         if (self)
             close();
@@ -335,7 +335,7 @@ void SSEClient::onInactivity()
         deliverDone();
         return;
     }
-    deliverErrorAfterStart(kTimeoutMessage);
+    deliverErrorAfterStart({StreamError::Code::Silence});
 }
 
 } // namespace tovana

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream_error.h"
 #include "foundation/http_transport.h"
 #include "foundation/sse_line_framer.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <QNetworkReply>
 
@@ -19,27 +21,28 @@ class SilenceTimer;
 // Reads one server-sent-events answer line by line and reports answer text,
 // phase events, completion and failure. One instance serves one request; it
 // reports at most one outcome (onDone or onError), and none at all once its
-// owner has closed it.
+// owner has closed it. A failure is a StreamError value; a failed start is
+// also kept in startError() for the code that awaited connect().
 //
-// onError may raise: during the start that failure comes back out of
-// connect(); later it is logged and goes no further.
+// The handlers are not meant to raise. One that does anyway closes the
+// client: during the start its failure comes back out of connect(); later it
+// is logged and goes no further.
 class SSEClient : public QObject
 {
     Q_OBJECT
 public:
     using DataHandler = std::function<void(const QString &)>;
-    using ErrorHandler = std::function<void(const QString &)>;
+    using ErrorHandler = std::function<void(const StreamError &)>;
     using DoneHandler = std::function<void()>;
     using PhaseHandler = std::function<void(const QJsonObject &)>;
 
     static constexpr qint64 kInactivityTimeoutMs = 45'000;
-    static inline const QString kTimeoutMessage = QStringLiteral("Stream timeout: No data received for 45 seconds");
+    static inline const QString kTimeoutMessage = StreamError::textOf(StreamError::Code::Silence);
     static constexpr qsizetype kMaxLineLength = SseLineFramer::kMaxLineLength;
-    static inline const QString kLineTooLongMessage =
-        QStringLiteral("FormatException: A stream line is longer than 1048576 characters");
+    static inline const QString kLineTooLongMessage = StreamError::textOf(StreamError::Code::LineTooLong);
     // The body ended before the answer's end marker: the connection was lost
     // (or the answer was no event stream at all).
-    static inline const QString kCutOffMessage = QStringLiteral("ClientException: Connection closed while receiving data");
+    static inline const QString kCutOffMessage = StreamError::textOf(StreamError::Code::CutOff);
 
     SSEClient(QString url, HttpHeaders headers, DataHandler onData, ErrorHandler onError, DoneHandler onDone,
               PhaseHandler onPhase = {}, QObject *parent = nullptr);
@@ -52,6 +55,8 @@ public:
     [[nodiscard]] const QString &url() const { return _url; }
     [[nodiscard]] const HttpHeaders &headers() const { return _headers; }
     [[nodiscard]] bool textReceived() const { return _textReceived; }
+    // Why the start failed; nothing while it has not (or has not yet).
+    [[nodiscard]] const std::optional<StreamError> &startError() const { return _startError; }
 
 Q_SIGNALS:
     void closed();
@@ -65,19 +70,19 @@ protected:
     [[nodiscard]] QNetworkReply *reply() const { return _reply; }
 
     // Reports a failed start; rethrows what onError raises after closing.
-    void failStart(const QString &errorText);
+    void failStart(const StreamError &error);
 
 private:
     void pump();
     void handleLine(QStringView line);
     void handleData(QStringView payload);
     void handleEnd();
-    void handleStreamError(const QString &errorText);
+    void handleStreamError(const StreamError &error);
     void onInactivity();
     void resetInactivityTimer();
     void completeWith(const char *logLine);
     void deliverDone();
-    void deliverErrorAfterStart(const QString &errorText);
+    void deliverErrorAfterStart(const StreamError &error);
     void logTotals() const;
 
     QString _url;
@@ -101,6 +106,7 @@ private:
     QString _currentEventType;
     bool _hasEventType = false;
     bool _textReceived = false;
+    std::optional<StreamError> _startError;
 };
 
 } // namespace tovana

@@ -41,15 +41,17 @@ SSEClientWithBody::~SSEClientWithBody()
 }
 
 namespace {
-// The text of a request that got no HTTP answer, in the failure family's form.
-QString transportFailureText(const QNetworkReply &reply)
+// What a request that got no HTTP answer failed with.
+StreamError transportFailure(const QNetworkReply &reply)
 {
-    try {
-        NetworkFailure::raiseFor(reply, false);
-    } catch (const std::exception &e) {
-        return NetworkFailure::text(e);
+    switch (NetworkFailure::classify(reply, false)) {
+    case NetworkFailure::Kind::Socket:
+        return {StreamError::Code::Socket, reply.errorString()};
+    case NetworkFailure::Kind::HttpProtocol:
+        return {StreamError::Code::Protocol, reply.errorString()};
+    default:
+        return {StreamError::Code::Client, reply.errorString()};
     }
-    return u"ClientException: %1"_s.arg(reply.errorString());
 }
 } // namespace
 
@@ -96,20 +98,20 @@ QCoro::Task<> SSEClientWithBody::connect()
 
     if (headTimedOut) {
         qCWarning(lcSse).noquote() << u"🌊⏰ SSEClientWithBody: No response head within 45 seconds"_s;
-        failStart(kTimeoutMessage);
+        failStart({StreamError::Code::Silence});
         co_return;
     }
 
     const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        failStart(transportFailureText(*reply));
+        failStart(transportFailure(*reply));
         co_return;
     }
     _responseStatus = status.toInt();
     qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Response status %1, content type %2"_s.arg(status.toInt()).arg(
         reply->header(QNetworkRequest::ContentTypeHeader).toString());
     if (status.toInt() != 200) {
-        failStart(u"Exception: Failed to connect: %1"_s.arg(status.toInt()));
+        failStart({StreamError::Code::Refused, {}, status.toInt()});
         co_return;
     }
     openStream(reply);

@@ -17,8 +17,7 @@ public:
     ~SSEClientWithBody() override;
 
     // Completes once the body is being read, or once a failed start has been
-    // reported to onError (and the client closed). Fails only when onError
-    // itself raises, with that failure.
+    // reported to onError, kept in startError() and the client closed.
     QCoro::Task<> connect();
 
     [[nodiscard]] const QString &body() const { return _body; }

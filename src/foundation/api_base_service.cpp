@@ -11,6 +11,7 @@
 #include "network_failure.h"
 #include "platform/detach.h"
 #include "preferences.h"
+#include "request_pipeline.h"
 #include "timezone_helper.h"
 #include "toast_hub.h"
 #include "platform/clock.h"
@@ -18,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcApiBase, "tovana.foundation.api")
@@ -28,8 +28,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-constexpr int kMaxRetries = 3;
-
 struct SharedState
 {
     std::optional<QString> deviceId;
@@ -61,24 +59,6 @@ QString textOf(const std::exception_ptr &error)
         return NetworkFailure::text(e);
     } catch (...) {
         return u"unknown error"_s;
-    }
-}
-
-// The retry loop's view of a failure: its category and whether another
-// attempt can help.
-std::pair<QString, bool> classifyForRetry(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpException &e) {
-        static const QRegularExpression threeDigits(u"\\d{3}"_s);
-        const auto match = threeDigits.match(e.message());
-        const int status = match.hasMatch() ? match.captured().toInt() : 0;
-        return {u"http_exception"_s, status == 500 || status == 502 || status == 503 || status == 504};
-    } catch (const SocketException &) {
-        return {u"network_error"_s, true};
-    } catch (...) {
-        return {u"unknown"_s, false};
     }
 }
 
@@ -141,8 +121,8 @@ QCoro::Task<HttpResponse> ApiBaseService::_send(QByteArray method, QUrl url, std
     const bool online = co_await ensureConnectivity();
     if (!online)
         throw SocketException(u"No internet connection"_s);
-    const auto headers = createHeaders(token);
-    auto sending = HttpTransport::send(method, url, headers, body, 0);
+    // No time limit of its own: the transport's and the server's apply.
+    auto sending = RequestPipeline::send({method, url, createHeaders(token), body}, RetryPolicy::single());
     auto response = co_await std::move(sending);
     co_return response;
 }
@@ -212,64 +192,75 @@ QCoro::Task<HttpResponse> ApiBaseService::makeDeleteRequest(QString path, std::o
     co_return response;
 }
 
-QCoro::Task<HttpResponse> ApiBaseService::retryRequest(RequestFunction request)
+namespace {
+// The analytics and log lines of the retry loop of these clients.
+class ApiBaseRetryObserver : public RetryObserver
 {
-    qint64 delayMs = 1000;
-    for (int attempt = 1;; ++attempt) {
-        if (attempt > 1)
-            qCDebug(lcApiBase).noquote() << u"🔄 [ApiBaseService] Retry attempt %1 of %2"_s.arg(attempt - 1).arg(kMaxRetries);
-
-        std::exception_ptr failure;
-        try {
-            auto attemptTask = request();
-            auto response = co_await std::move(attemptTask);
-            co_return response;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-
+public:
+    void attemptFailed(int attempt, const RetryPolicy &policy, std::exception_ptr failure, const ApiError &error,
+                       Outcome outcome) override
+    {
+        const int maxRetries = policy.maxAttempts - 1;
         const auto typeName = typeNameOf(failure);
         const auto text = textOf(failure);
-        const bool isFinal = attempt > kMaxRetries;
         auto &analytics = MixpanelAnalyticsService::instance();
         qCDebug(lcApiBase).noquote() << u"⚠️ [ApiBaseService] Request failed (attempt %1): %2"_s.arg(attempt).arg(text);
         analytics.track(u"api_error_occurred"_s, {{u"error_type"_s, typeName},
                                                   {u"error_message"_s, text},
                                                   {u"attempt_number"_s, attempt},
-                                                  {u"max_retries"_s, kMaxRetries},
-                                                  {u"is_final_attempt"_s, isFinal}});
-
-        if (isFinal) {
+                                                  {u"max_retries"_s, maxRetries},
+                                                  {u"is_final_attempt"_s, outcome == Outcome::Exhausted}});
+        const qint64 delayMs = policy.delayAfter(attempt);
+        if (outcome == Outcome::Exhausted) {
             qCDebug(lcApiBase).noquote() << u"❌ [ApiBaseService] All retry attempts exhausted"_s;
             analytics.track(u"api_retry_exhausted"_s, {{u"error_type"_s, typeName},
                                                        {u"error_message"_s, text},
                                                        {u"total_attempts"_s, attempt},
-                                                       {u"max_retries"_s, kMaxRetries},
+                                                       {u"max_retries"_s, maxRetries},
                                                        {u"total_retry_time"_s, attempt * delayMs}});
-            std::rethrow_exception(failure);
+            return;
         }
-
-        const auto [category, retryable] = classifyForRetry(failure);
-        if (!retryable) {
+        const auto category = retryCategory(error);
+        if (outcome == Outcome::NotRetryable) {
             analytics.track(u"api_error_not_retryable"_s, {{u"error_type"_s, typeName},
                                                            {u"error_category"_s, category},
                                                            {u"error_message"_s, text},
                                                            {u"attempt_number"_s, attempt}});
-            std::rethrow_exception(failure);
+            return;
         }
-
         analytics.track(u"api_retry_attempt"_s, {{u"error_type"_s, typeName},
                                                  {u"error_category"_s, category},
                                                  {u"error_message"_s, text},
                                                  {u"attempt_number"_s, attempt},
-                                                 {u"max_retries"_s, kMaxRetries},
+                                                 {u"max_retries"_s, maxRetries},
                                                  {u"delay_milliseconds"_s, delayMs}});
         qCDebug(lcApiBase).noquote() << u"⏳ [ApiBaseService] Waiting %1ms before retry..."_s.arg(delayMs);
         qCDebug(lcApiBase).noquote()
-            << u"API retry attempt %1/%2 after %3ms delay: %4"_s.arg(attempt).arg(kMaxRetries).arg(delayMs).arg(text);
-        co_await Clock::instance().sleep(delayMs);
-        delayMs += 1000;
+            << u"API retry attempt %1/%2 after %3ms delay: %4"_s.arg(attempt).arg(maxRetries).arg(delayMs).arg(text);
+        qCDebug(lcApiBase).noquote() << u"🔄 [ApiBaseService] Retry attempt %1 of %2"_s.arg(attempt).arg(maxRetries);
     }
+
+private:
+    static QString retryCategory(const ApiError &error)
+    {
+        switch (error.kind) {
+        case ApiError::Kind::Protocol:
+            return u"http_exception"_s;
+        case ApiError::Kind::Connection:
+            return u"network_error"_s;
+        default:
+            return u"unknown"_s;
+        }
+    }
+};
+} // namespace
+
+QCoro::Task<HttpResponse> ApiBaseService::retryRequest(RequestFunction request)
+{
+    static ApiBaseRetryObserver observer;
+    auto running = RequestPipeline::retry(std::move(request), kRetryPolicy, &observer);
+    auto response = co_await std::move(running);
+    co_return response;
 }
 
 QJsonObject ApiBaseService::parseJsonResponse(const QString &body)
@@ -320,22 +311,28 @@ QString ApiBaseService::getErrorMessage(const std::exception &error)
 {
     QString text;
     QString category;
-    if (const auto *socket = dynamic_cast<const SocketException *>(&error)) {
-        Q_UNUSED(socket);
+    const auto mapped = ReplyMapper::fromException(error);
+    switch (mapped.kind) {
+    case ApiError::Kind::Connection:
         text = u"Network connection issue. Please check your internet."_s;
         category = u"socket_exception"_s;
-    } else if (const auto *http = dynamic_cast<const HttpException *>(&error)) {
-        text = u"HTTP error: "_s + http->message();
+        break;
+    case ApiError::Kind::Protocol:
+        text = u"HTTP error: "_s + mapped.message;
         category = u"http_exception"_s;
-    } else if (const auto *format = dynamic_cast<const FormatException *>(&error)) {
-        text = u"Response format error: "_s + format->message();
+        break;
+    case ApiError::Kind::Format:
+        text = u"Response format error: "_s + mapped.message;
         category = u"format_exception"_s;
-    } else if (dynamic_cast<const TimeoutException *>(&error)) {
+        break;
+    case ApiError::Kind::Timeout:
         text = u"Request timed out. Please try again."_s;
         category = u"timeout_exception"_s;
-    } else {
+        break;
+    default:
         text = u"An unexpected error occurred: "_s + NetworkFailure::text(error);
         category = u"unknown_exception"_s;
+        break;
     }
     MixpanelAnalyticsService::instance().track(u"app_error_shown"_s, {{u"error_type"_s, NetworkFailure::typeName(error)},
                                                                       {u"error_category"_s, category},

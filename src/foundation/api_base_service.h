@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_transport.h"
+#include "request_pipeline.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -63,6 +64,8 @@ public:
     // Up to four attempts, 1, 2 and 3 seconds apart; repeats only a lost
     // connection or an HTTP-protocol failure naming 500, 502, 503 or 504.
     QCoro::Task<HttpResponse> retryRequest(RequestFunction request);
+    static inline const RetryPolicy kRetryPolicy{
+        4, 1000, 1000, 0, {ApiError::Kind::Connection, ApiError::Kind::Protocol}, {500, 502, 503, 504}};
 
     // The body as a JSON object; an empty body gives an empty object. Raises
     // FormatException for HTML pages, invalid JSON and non-object JSON.

@@ -2,7 +2,8 @@
 
 #include "api_config.h"
 #include "network_failure.h"
-#include "preferences.h"
+#include "request_pipeline.h"
+#include "token_provider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,17 @@ std::unique_ptr<ApiClient> &installed()
 {
     static std::unique_ptr<ApiClient> client;
     return client;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return u"unknown error"_s;
 }
 
 void putHeader(HttpHeaders &headers, const QString &name, const QString &value)
@@ -75,14 +87,15 @@ QCoro::Task<QJsonObject> ApiClient::_sendRequest(Headers extraHeaders, QUrl addr
             throw;
     } catch (const ApiException &) {
         throw;
-    } catch (const SocketException &) {
-        throw NetworkException(u"No internet connection"_s);
-    } catch (const TimeoutException &) {
-        throw NetworkException(u"Request timed out"_s);
-    } catch (const std::exception &e) {
-        throw ApiException(u"Unexpected error: "_s + QString::fromUtf8(e.what()));
     } catch (...) {
-        throw ApiException(u"Unexpected error: unknown error"_s);
+        switch (ReplyMapper::fromException(failure).kind) {
+        case ApiError::Kind::Connection:
+            throw NetworkException(u"No internet connection"_s);
+        case ApiError::Kind::Timeout:
+            throw NetworkException(u"Request timed out"_s);
+        default:
+            throw ApiException(u"Unexpected error: "_s + failureText(failure));
+        }
     }
 
     // The backend refused the token as invalid: one refresh, one repeat.
@@ -90,9 +103,7 @@ QCoro::Task<QJsonObject> ApiClient::_sendRequest(Headers extraHeaders, QUrl addr
     QString fresh;
     bool refreshFailed = false;
     try {
-        fresh = co_await _authenticationService.createNewToken();
-        if (!fresh.isEmpty())
-            co_await Preferences::instance().saveUserToken(fresh);
+        fresh = co_await TokenProvider::instance().refresh();
     } catch (const std::exception &e) {
         qCDebug(lcApiClient).noquote() << u"API Client: Token refresh error on 401 retry: "_s + QString::fromUtf8(e.what());
         refreshFailed = true;
@@ -116,19 +127,19 @@ QCoro::Task<QJsonObject> ApiClient::_attempt(const Headers &extraHeaders, const 
     if (refreshedToken) {
         token = *refreshedToken;
     } else {
-        auto reading = Preferences::instance().getToken();
+        auto reading = TokenProvider::instance().storedToken();
         const auto stored = co_await std::move(reading);
         token = stored.value_or(QString());
     }
     if (token.isEmpty())
         throw UnauthorizedException(u"No authentication token found"_s);
 
-    if (!isRetry && _authenticationService.isTokenExpired(token)) {
+    auto &tokens = TokenProvider::instance();
+    if (!isRetry && tokens.isExpired(token)) {
         qCDebug(lcApiClient).noquote() << u"API Client: Token expired, refreshing..."_s;
-        const auto fresh = co_await _authenticationService.createNewToken();
+        const auto fresh = co_await tokens.refresh();
         if (fresh.isEmpty())
             throw UnauthorizedException(u"Failed to refresh expired token"_s);
-        co_await Preferences::instance().saveUserToken(fresh);
         qCDebug(lcApiClient).noquote() << u"API Client: Token refreshed successfully"_s;
         token = fresh;
     }
@@ -151,16 +162,14 @@ QCoro::Task<QJsonObject> ApiClient::_attempt(const Headers &extraHeaders, const 
 
 QCoro::Task<HttpResponse> ApiClient::_makeHttpRequest(QUrl address, HttpHeaders headers)
 {
-    auto sending = HttpTransport::send(QByteArrayLiteral("GET"), address, headers, std::nullopt, kTimeoutMs);
+    auto sending = RequestPipeline::send({QByteArrayLiteral("GET"), address, headers, std::nullopt}, kRetryPolicy);
     auto response = co_await std::move(sending);
     co_return response;
 }
 
 QJsonObject ApiClient::_handleResponse(const HttpResponse &response)
 {
-    switch (response.statusCode) {
-    case 200:
-    case 201: {
+    if (response.statusCode == 200 || response.statusCode == 201) {
         if (response.body.trimmed().isEmpty())
             return {};
         // Wrapped so that a bare scalar body decodes too.
@@ -174,17 +183,19 @@ QJsonObject ApiClient::_handleResponse(const HttpResponse &response)
             return value.toObject();
         return QJsonObject{{u"data"_s, value}};
     }
-    case 400:
+    // Any other success is as unexpected to these reads as an unknown failure.
+    const auto kind = ReplyMapper::isSuccess(response.statusCode) ? ApiError::Kind::Status
+                                                                  : ReplyMapper::kindOfStatus(response.statusCode);
+    switch (kind) {
+    case ApiError::Kind::BadRequest:
         throw BadRequestException(_extractErrorMessage(response));
-    case 401:
+    case ApiError::Kind::Unauthorized:
         throw UnauthorizedException(_extractErrorMessage(response));
-    case 403:
+    case ApiError::Kind::Forbidden:
         throw ForbiddenException(_extractErrorMessage(response));
-    case 404:
+    case ApiError::Kind::NotFound:
         throw NotFoundException(_extractErrorMessage(response));
-    case 500:
-    case 502:
-    case 503:
+    case ApiError::Kind::Server:
         throw ServerException(_extractErrorMessage(response));
     default:
         throw ApiException(u"Unexpected status code: %1\n%2"_s.arg(response.statusCode).arg(response.text()));

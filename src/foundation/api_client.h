@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api_exception.h"
-#include "authentication_service.h"
 #include "http_transport.h"
+#include "request_pipeline.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -45,6 +45,8 @@ public:
     }
 
     static constexpr qint64 kTimeoutMs = 30'000;
+    // One attempt; the refused-token repeat is the only second one.
+    static inline const RetryPolicy kRetryPolicy = RetryPolicy::single(kTimeoutMs);
 
     [[nodiscard]] static QUrl _buildUri(const QString &path, const QueryParams &query);
 
@@ -57,8 +59,6 @@ private:
     static QCoro::Task<HttpResponse> _makeHttpRequest(QUrl address, HttpHeaders headers);
     static QJsonObject _handleResponse(const HttpResponse &response);
     static QString _extractErrorMessage(const HttpResponse &response);
-
-    AuthenticationService _authenticationService;
 };
 
 } // namespace tovana

@@ -1,6 +1,7 @@
 #include "auth_api.h"
 
 #include "preferences.h"
+#include "token_provider.h"
 #include "platform/identity_client.h"
 
 #include <QLoggingCategory>
@@ -24,7 +25,7 @@ QCoro::Task<QString> AuthApi::refreshToken()
     } catch (const AuthException &e) {
         throw IdentityUnauthorizedException(u"Failed to refresh token: "_s + e.message());
     }
-    co_await Preferences::instance().saveUserToken(idToken);
+    co_await TokenProvider::instance().store(idToken);
     co_return idToken;
 }
 

@@ -1,11 +1,7 @@
 #include "authentication_service.h"
 
-#include "env_config.h"
-#include "jwt.h"
 #include "platform/detach.h"
-#include "preferences.h"
-#include "platform/clock.h"
-#include "platform/identity_client.h"
+#include "token_provider.h"
 
 #include <QLoggingCategory>
 
@@ -17,46 +13,19 @@ namespace tovana {
 
 bool AuthenticationService::isMockToken(const QString &token)
 {
-    const auto mock = EnvConfig::mockLoginToken();
-    return !mock.isEmpty() && token == mock;
+    return TokenProvider::isMockToken(token);
 }
 
 bool AuthenticationService::isTokenExpired(const QString &token) const
 {
-    if (isMockToken(token)) {
-        qCDebug(lcAuthentication).noquote() << u"🧪 [DevMode] Mock token detected - treating as valid (not expired)"_s;
-        return false;
-    }
-    try {
-        const qint64 exp = Jwt::expirySeconds(token);
-        return Clock::instance().nowMs() > exp * 1000;
-    } catch (const std::exception &e) {
-        qCDebug(lcAuthentication).noquote() << u"Error decoding token: "_s + QString::fromUtf8(e.what());
-        return true;
-    }
+    return TokenProvider::instance().isExpired(token);
 }
 
 QCoro::Task<QString> AuthenticationService::createNewToken()
 {
-    try {
-        const auto stored = co_await Preferences::instance().getToken();
-        if (stored && isMockToken(*stored)) {
-            qCDebug(lcAuthentication).noquote() << u"🧪 [DevMode] Mock token detected - returning mock token without refresh"_s;
-            co_return *stored;
-        }
-        const auto session = co_await IdentityClient::instance().fetchAuthSession(true);
-        if (!session.isSignedIn) {
-            qCDebug(lcAuthentication).noquote() << u"User is not signed in after refresh attempt"_s;
-            co_return QString();
-        }
-        if (session.hasTokenError())
-            throw AuthException(session.tokensError.isEmpty() ? u"The session has no tokens"_s : session.tokensError);
-        qCDebug(lcAuthentication).noquote() << u"New token created successfully with refresh"_s;
-        co_return session.tokens->idToken;
-    } catch (const std::exception &e) {
-        qCDebug(lcAuthentication).noquote() << u"Error creating new token with refresh: "_s + QString::fromUtf8(e.what());
-        co_return QString();
-    }
+    auto fetching = TokenProvider::instance().fetchRefreshed();
+    auto fresh = co_await std::move(fetching);
+    co_return fresh;
 }
 
 QCoro::Task<QString> AuthenticationService::validateAndRefreshToken(QPointer<QObject> context, QString token)
@@ -67,9 +36,8 @@ QCoro::Task<QString> AuthenticationService::validateAndRefreshToken(QPointer<QOb
             co_return token;
 
         qCDebug(lcAuthentication).noquote() << u"Token expired, attempting to force refresh"_s;
-        const auto fresh = co_await createNewToken();
+        const auto fresh = co_await TokenProvider::instance().refresh();
         if (!fresh.isEmpty()) {
-            co_await Preferences::instance().saveUserToken(fresh);
             qCDebug(lcAuthentication).noquote() << u"Token refreshed and saved successfully"_s;
             co_return fresh;
         }

@@ -10,8 +10,9 @@
 
 namespace tovana {
 
-// Whether the stored bearer token can still be sent, and a fresh one from the
-// identity service when it cannot. Created where it is used.
+// The token checks of the ApiBaseService clients over TokenProvider, with
+// their one addition: a token that cannot be had sends the person back to
+// sign-in. Created where it is used.
 class AuthenticationService : public ApiBaseService
 {
 public:

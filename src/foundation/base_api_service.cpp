@@ -1,11 +1,11 @@
 #include "base_api_service.h"
 
-#include "json_read.h"
 #include "api_config.h"
 #include "check_connectivity.h"
 #include "jwt.h"
 #include "log_redaction.h"
 #include "network_failure.h"
+#include "request_pipeline.h"
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -13,6 +13,7 @@
 #include <QJsonParseError>
 #include <QUrlQuery>
 
+#include <memory>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcBaseApi, "tovana.foundation.baseapi")
@@ -22,6 +23,29 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
+// The failure's text form; "unknown error" for one that is no std::exception.
+QString failureText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return u"unknown error"_s;
+}
+
+class BaseApiRetryObserver : public RetryObserver
+{
+public:
+    void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr failure, const ApiError &,
+                       Outcome) override
+    {
+        qCDebug(lcBaseApi).noquote() << u"🌐 API Error: %1 (attempt %2)"_s.arg(failureText(failure)).arg(attempt);
+    }
+};
+
 std::optional<QByteArray> encode(const std::optional<QJsonValue> &body)
 {
     if (!body)
@@ -80,33 +104,30 @@ QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path,
     const auto headers = getAuthHeaders(token);
     const auto encoded = encode(body);
 
-    std::exception_ptr lastFailure;
-    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    auto attemptNumber = std::make_shared<int>(0);
+    const RequestPipeline::Attempt attempt = [=] {
+        ++*attemptNumber;
         qCDebug(lcBaseApi).noquote() << u"🌐 API Request: %1 %2 (attempt %3)"_s.arg(QString::fromLatin1(method),
                                                                                   LogRedaction::url(address))
-                                                .arg(attempt);
-        std::optional<HttpResponse> response;
-        try {
-            auto sending = _sendRequest(encoded, headers, method, address);
-            response = co_await std::move(sending);
-        } catch (const std::exception &e) {
-            lastFailure = std::current_exception();
-            qCDebug(lcBaseApi).noquote() << u"🌐 API Error: %1 (attempt %2)"_s.arg(QString::fromUtf8(e.what())).arg(attempt);
-        } catch (...) {
-            lastFailure = std::current_exception();
-            qCDebug(lcBaseApi).noquote() << u"🌐 API Error: unknown error (attempt %1)"_s.arg(attempt);
-        }
-
-        if (response) {
-            qCDebug(lcBaseApi).noquote() << u"🌐 API Response: %1"_s.arg(response->statusCode);
-            if (response->statusCode >= 200 && response->statusCode <= 299)
-                co_return _parseSuccessResponse(*response);
-            co_return _parseErrorResponse(*response);
-        }
-        if (attempt < kMaxAttempts)
-            co_await Clock::instance().sleep(2000 * attempt);
+                                                .arg(*attemptNumber);
+        return _sendRequest(encoded, headers, method, address);
+    };
+    static BaseApiRetryObserver observer;
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        auto sending = RequestPipeline::retry(attempt, kRetryPolicy, &observer);
+        response = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_return ApiResponse<QJsonObject>::error(_getErrorMessage(lastFailure));
+    if (!response)
+        co_return ApiResponse<QJsonObject>::error(_getErrorMessage(failure));
+
+    qCDebug(lcBaseApi).noquote() << u"🌐 API Response: %1"_s.arg(response->statusCode);
+    if (ReplyMapper::isSuccess(response->statusCode))
+        co_return _parseSuccessResponse(*response);
+    co_return _parseErrorResponse(*response);
 }
 
 QCoro::Task<HttpResponse> BaseApiService::_sendRequest(std::optional<QByteArray> body, HttpHeaders headers,
@@ -118,7 +139,7 @@ QCoro::Task<HttpResponse> BaseApiService::_sendRequest(std::optional<QByteArray>
         sentBody = body.value_or(QByteArray());
     else if (verb != "GET" && verb != "DELETE")
         throw std::invalid_argument("Unsupported HTTP method: " + method.toStdString());
-    auto sending = HttpTransport::send(verb, address, headers, sentBody, kAttemptTimeoutMs);
+    auto sending = HttpTransport::send(verb, address, headers, sentBody, kRetryPolicy.attemptTimeoutMs);
     auto response = co_await std::move(sending);
     co_return response;
 }
@@ -144,37 +165,33 @@ ApiResponse<QJsonObject> BaseApiService::_parseSuccessResponse(const HttpRespons
 
 ApiResponse<QJsonObject> BaseApiService::_parseErrorResponse(const HttpResponse &response)
 {
-    QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(response.body, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject()) {
-        const auto object = document.object();
-        if (auto text = JsonRead::presentTextForm(object.value(u"error"_s)))
-            return ApiResponse<QJsonObject>::error(*text);
-        if (auto text = JsonRead::presentTextForm(object.value(u"message"_s)))
-            return ApiResponse<QJsonObject>::error(*text);
+    if (const auto text = ReplyMapper::messageOf(response.body, {u"error"_s, u"message"_s}))
+        return ApiResponse<QJsonObject>::error(*text);
+    if (ReplyMapper::isJsonObject(response.body))
         return ApiResponse<QJsonObject>::error(u"Error %1"_s.arg(response.statusCode));
-    }
     return ApiResponse<QJsonObject>::error(u"Error %1: %2"_s.arg(response.statusCode).arg(response.reasonPhrase));
 }
 
 QString BaseApiService::_getErrorMessage(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const TimeoutException &) {
+    const auto mapped = ReplyMapper::fromException(error);
+    switch (mapped.kind) {
+    case ApiError::Kind::Timeout:
         return u"Request timed out. Please try again."_s;
-    } catch (const FormatException &e) {
-        return u"Response format error: "_s + e.message();
-    } catch (const std::exception &e) {
-        const auto text = QString::fromUtf8(e.what());
-        const auto lower = text.toLower();
-        if (lower.contains(u"socket"_s) || lower.contains(u"connection"_s))
-            return u"Network connection issue. Please check your internet."_s;
-        return u"An unexpected error occurred: "_s + text;
-    } catch (...) {
+    case ApiError::Kind::Format:
+        return u"Response format error: "_s + mapped.message;
+    case ApiError::Kind::Connection:
+        return u"Network connection issue. Please check your internet."_s;
+    default:
+        break;
     }
-    return u"An unexpected error occurred: unknown error"_s;
+    // A client or protocol failure whose description speaks of the
+    // connection reads as one to the person too.
+    const auto text = failureText(error);
+    const auto lower = text.toLower();
+    if (lower.contains(u"socket"_s) || lower.contains(u"connection"_s))
+        return u"Network connection issue. Please check your internet."_s;
+    return u"An unexpected error occurred: "_s + text;
 }
 
 void BaseApiService::logParseError(const QString &error)

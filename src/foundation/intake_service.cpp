@@ -5,6 +5,7 @@
 #include "network_failure.h"
 #include "plain_exception.h"
 #include "preferences.h"
+#include "token_provider.h"
 
 #include <QLoggingCategory>
 
@@ -34,7 +35,7 @@ QCoro::Task<QString> IntakeService::sendableToken(Context context, QString token
     if (valid.isEmpty())
         throw PlainException(u"Authentication failed"_s);
     try {
-        co_await Preferences::instance().saveUserToken(valid);
+        co_await TokenProvider::instance().store(valid);
     } catch (const std::exception &e) {
         // The token is still good for this request; the next one stores it again.
         qCDebug(lcIntakeService).noquote()

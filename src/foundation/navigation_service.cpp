@@ -4,6 +4,7 @@
 #include "network_failure.h"
 #include "preferences.h"
 #include "storage_service.h"
+#include "token_provider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,11 +80,9 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboarding
         auto token = co_await prefs.getToken();
         if (!usable(token)) {
             try {
-                const auto fresh = co_await _authenticationService.createNewToken();
-                if (!fresh.isEmpty()) {
-                    co_await prefs.saveUserToken(fresh);
+                const auto fresh = co_await TokenProvider::instance().refresh();
+                if (!fresh.isEmpty())
                     token = fresh;
-                }
             } catch (...) {
                 // Without a fresh token the read below is simply skipped.
             }

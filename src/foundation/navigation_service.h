@@ -1,6 +1,5 @@
 #pragma once
 
-#include "authentication_service.h"
 #include "chat_api.h"
 #include "sessions_response.h"
 #include "user_api.h"
@@ -53,7 +52,6 @@ private:
 
     UserApi _userApi;
     ChatApi _chatApi;
-    AuthenticationService _authenticationService;
 };
 
 // Lets the intake questionnaire drop the cached progress after answers change

@@ -80,7 +80,7 @@ void chatStream(TwoOrigins &o, const QString &path)
     bool settled = false;
     SSEClientWithBody client(
         o.home->origin() + path, kCredentials, QString::fromUtf8(kSecretBody), [](const QString &) {},
-        [&](const QString &) { settled = true; }, [&] { settled = true; });
+        [&](const StreamError &) { settled = true; }, [&] { settled = true; });
     TaskProbe<void> connecting(client.connect());
     QVERIFY(QTest::qWaitFor([&] { return settled; }, 5000));
 }

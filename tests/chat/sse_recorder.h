@@ -28,8 +28,8 @@ struct SseRecorder
                         {QStringLiteral("Content-Type"), QStringLiteral("application/json")}},
             body,
             [this](const QString &piece) { data.append(piece); },
-            [this](const QString &error) {
-                errors.append(error);
+            [this](const StreamError &error) {
+                errors.append(error.text());
                 if (raiseOnError)
                     throw std::runtime_error("owner refused the failure");
             },

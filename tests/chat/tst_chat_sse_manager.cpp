@@ -40,7 +40,7 @@ struct Reports
                     response = r;
                     thought = t;
                 },
-            .onError = [this](const QString &e) { errors.append(e); },
+            .onError = [this](const StreamError &e) { errors.append(e.text()); },
             .onPhase = [this](const QJsonObject &p) { phases.append(p); },
             .onTextChunkReady = [this](const QString &c) { chunks.append(c); },
             .onTextUpdate = [this](const QString &u) { updates.append(u); },
@@ -224,7 +224,7 @@ private Q_SLOTS:
         Reports r;
         ChatSSEManager manager(r.callbacks());
         manager.handleText(u"Partial *answer*"_s);
-        manager.handleError(u"Stream timeout: No data received for 45 seconds"_s);
+        manager.handleError({StreamError::Code::Silence});
         QCOMPARE(r.chunks, QStringList{u"Partial answer"_s});
         QCOMPARE(r.errors, QStringList{u"Stream timeout: No data received for 45 seconds"_s});
         QCOMPARE(r.completions, 0);
@@ -297,12 +297,23 @@ private Q_SLOTS:
         QVERIFY(request.header("authorization").isEmpty());
         QVERIFY(request.body.startsWith("{\"sessionId\":\"g-1\",\"message\":"));
 
+        // A listener that only records still fails the send: a refused start
+        // needs no exception from it.
+        backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
+        Reports quiet;
+        TaskProbe<std::shared_ptr<ChatSSEManager>> quietStart(
+            service.talkToTovanaPublicStreaming(u"g-1"_s, u"once more"_s, quiet.callbacks()));
+        QVERIFY(quietStart.wait());
+        QCOMPARE(quiet.errors, QStringList{u"Exception: Failed to connect: 503"_s});
+        QVERIFY(quietStart.failedWith<ApiServiceError>());
+        QCOMPARE(quietStart.errorText(), u"An unexpected error occurred: Streaming failed: Exception: Failed to connect: 503"_s);
+
         // A refused start reaches onError; a raising onError fails the builder.
         backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
         Reports refused;
         auto callbacks = refused.callbacks();
-        callbacks.onError = [&refused](const QString &e) {
-            refused.errors.append(e);
+        callbacks.onError = [&refused](const StreamError &e) {
+            refused.errors.append(e.text());
             throw std::runtime_error("shown to the person");
         };
         TaskProbe<std::shared_ptr<ChatSSEManager>> failed(

@@ -300,6 +300,34 @@ private Q_SLOTS:
         QVERIFY(client->isClosed());
     }
 
+    // The start's failure stays readable as a value after connect(), for
+    // the code that awaited it; a stream that opened has none.
+    void startErrorKeepsTheCode()
+    {
+        ManualClockGuard clock;
+        SseRecorder rec;
+        _backend->http().script("POST", u"/sse"_s, Response::error(503, u"busy"_s));
+        auto refused = rec.makeClient((**_backend).origin() + u"/sse"_s);
+        TaskProbe<void> connect(refused->connect());
+        QVERIFY(connect.wait());
+        QCOMPARE(refused->startError(), std::optional(StreamError{StreamError::Code::Refused, {}, 503}));
+
+        Response hang;
+        hang.hang = true;
+        _backend->http().script("POST", u"/sse"_s, hang);
+        auto silent = rec.makeClient((**_backend).origin() + u"/sse"_s);
+        TaskProbe<void> waiting(silent->connect());
+        QTRY_COMPARE(_backend->http().requestsTo(u"/sse"_s).size(), 2);
+        clock->advance(SSEClient::kInactivityTimeoutMs);
+        QVERIFY(waiting.wait());
+        QCOMPARE(silent->startError(), std::optional(StreamError{StreamError::Code::Silence}));
+        QCOMPARE(rec.errors, (QStringList{u"Exception: Failed to connect: 503"_s, SSEClient::kTimeoutMessage}));
+
+        std::unique_ptr<SSEClientWithBody> opened;
+        runStream(streamOf({"data: [DONE]\n"}), rec, opened);
+        QCOMPARE(opened->startError(), std::nullopt);
+    }
+
     void raisingErrorHandlerFailsConnect()
     {
         ManualClockGuard clock;
