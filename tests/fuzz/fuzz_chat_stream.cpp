@@ -79,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool reported = false;
     ChatSSEManager::Callbacks callbacks;
     callbacks.onComplete = [&](const QString &, const QString &, const QString &) { reported = true; };
-    callbacks.onError = [&](const QString &) { reported = true; };
+    callbacks.onError = [&](const StreamError &) { reported = true; };
     auto manager = ChatSSEManager::create(callbacks);
 
     // The client deletes the reply once it closes.
     QPointer<PushedReply> reply = new PushedReply;
     auto *client = new PushedClient(
         QStringLiteral("http://127.0.0.1/stream"), {}, [&](const QString &piece) { manager->handleText(piece); },
-        [&](const QString &error) { manager->handleError(error); }, [&] { manager->handleDone(); },
+        [&](const StreamError &error) { manager->handleError(error); }, [&] { manager->handleDone(); },
         [](const QJsonObject &) {});
     client->openStream(reply.data());
     tovana::fuzz::clock().settle();
