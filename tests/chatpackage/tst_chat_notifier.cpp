@@ -247,8 +247,11 @@ private Q_SLOTS:
         QVERIFY(p.state().error);
 
         QVERIFY(p.initialize());
+        const auto statesBeforeHistory = p.states.size();
         QCOMPARE(p.backend.http().requestsTo(kCreate).last().jsonBody().value(u"user_id"_s).toString(), second);
         QCOMPARE(p.state().session->userId, second);
+        // The new session's history arrives before the package goes away.
+        QTRY_VERIFY(p.states.size() > statesBeforeHistory);
     }
 
     void providersBuildOnceAndHonourOverrides()
