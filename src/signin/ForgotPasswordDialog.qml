@@ -57,18 +57,29 @@ T.Popup {
             onClicked: root.contentItem.forceActiveFocus()
         }
 
+        AppIconButton {
+            id: closeButton
+            objectName: "closeButton"
+            z: 1
+            anchors.right: parent.right
+            anchors.top: parent.top
+            icon: "close"
+            size: ButtonSize.Small
+            color: "white"
+            onPressed: root.controller.requestClose()
+        }
+
         Column {
             id: column
             width: parent.width
-            spacing: root.compact ? 12 : 16
+            spacing: root.compact ? 10 : 16
 
-            AppIconButton {
-                objectName: "closeButton"
-                anchors.right: parent.right
-                icon: "close"
-                size: ButtonSize.Small
-                color: "white"
-                onPressed: root.controller.requestClose()
+            // The close button's own row; on a small window the button sits
+            // in the corner beside the badge instead, so the main button
+            // still fits at 800x600.
+            Item {
+                width: 1
+                height: root.compact ? 0 : closeButton.height - parent.spacing
             }
 
             Rectangle {
