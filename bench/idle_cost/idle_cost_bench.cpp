@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     QCommandLineOption email(u"email"_s, u"Account to sign in with."_s, u"address"_s, u"demo@tovana.dev"_s);
     QCommandLineOption password(u"password"_s, u"Its password."_s, u"password"_s, u"TovanaDemo1!"_s);
     QCommandLineOption emailButton(u"email-button"_s, u"Where \"Continue with Email\" sits, as x,y."_s, u"x,y"_s,
-                                   u"640,426"_s);
+                                   u"640,526"_s);
     QCommandLineOption talkTab(u"talk-tab"_s, u"Where the talk tab sits, as x,y."_s, u"x,y"_s, u"0,0"_s);
     parser.addOptions({quiet, span, email, password, emailButton, talkTab});
     parser.addPositionalArgument(u"app"_s, u"The app executable."_s);

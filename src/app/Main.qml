@@ -11,6 +11,9 @@ ApplicationWindow {
     id: window
     width: 1280
     height: 800
+    // The smallest window every screen is laid out for without cutting off.
+    minimumWidth: TovanaTheme.minimumWindowWidth
+    minimumHeight: TovanaTheme.minimumWindowHeight
     visible: true
     title: "Tovana"
     color: TovanaTheme.scaffoldBg
@@ -18,6 +21,13 @@ ApplicationWindow {
     locale: language.locale
     LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
+
+    // Screens read the window's size class from the theme.
+    Binding {
+        target: TovanaTheme
+        property: "windowWidth"
+        value: window.width
+    }
 
     LanguageProvider {
         id: language
@@ -163,8 +173,11 @@ ApplicationWindow {
     Component { id: sessionsDrawerPage; SessionsDrawer { readonly property bool isPanel: true } }
     Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
 
+    // In the overlay above every dialog and sheet, so a toast raised while
+    // one is open is seen.
     ToastLayer {
         objectName: "toastLayer"
+        parent: Overlay.overlay
         anchors.fill: parent
         backdrop: pages
     }

@@ -29,8 +29,9 @@ Popup {
     modal: true
     dim: true
     padding: 0
-    width: parent ? parent.width : 420
-    x: 0
+    // Keeps its form on a wide window: a sheet of readable width, centred.
+    width: parent ? Math.min(parent.width, TovanaTheme.sheetMaxWidth) : 420
+    x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? parent.height - height : 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // Takes the keyboard while open, so Escape reaches it.

@@ -15,7 +15,7 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-    width: parent ? Math.min(parent.width, 560) : 400
+    width: parent ? Math.min(parent.width, TovanaTheme.sheetMaxWidth) : 400
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 0

@@ -127,8 +127,9 @@ Item {
         Item {
             id: bottomBar
             objectName: "bottomBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
+            // Lined up with the conversation's column rather than the window's edges.
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, TovanaTheme.conversationColumnWidth + 2 * TovanaTheme.pageGutter)
             anchors.bottom: parent.bottom
             height: barLoader.item ? barLoader.item.implicitHeight : 0
 

@@ -74,10 +74,13 @@ ListView {
         function onScrollToBottomRequested(animated) { Qt.callLater(root.scrollToEnd, animated ? 300 : 0) }
     }
 
+    // The conversation keeps a reading width, centred, however wide the window.
+    readonly property real columnWidth: TovanaTheme.columnWidth(width, TovanaTheme.conversationColumnWidth)
+
     delegate: MessageBubble {
-        width: root.width - 32
-        x: 16
-        maxBubbleWidth: ChatViewDecisions.maxBubbleWidth(root.width)
+        width: root.columnWidth
+        x: Math.round((root.width - root.columnWidth) / 2)
+        maxBubbleWidth: Math.min(ChatViewDecisions.maxBubbleWidth(root.width), root.columnWidth * 0.85)
         narrationEnabled: root.chatState ? root.chatState.isNarrationEnabled : true
         ttsPlaying: root.chatState ? root.chatState.isTtsPlaying : false
         companionManager: root.chatState ? root.chatState.animationManager : null

@@ -40,16 +40,14 @@ Item {
         anchors.fill: parent
     }
 
-    Flickable {
+    TvContentColumn {
         anchors.fill: parent
-        contentHeight: column.height + 80
-        clip: true
+        topPadding: 40
+        bottomPadding: 40
 
         Column {
             id: column
-            width: Math.min(parent.width - 48, 460)
-            x: (parent.width - width) / 2
-            y: 40
+            width: parent.width
             spacing: 20
 
             Item {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcTheme, "tovana.frame.theme")
@@ -168,6 +169,38 @@ QVariantMap TovanaTheme::textStyle(const QString &role) const
         return TextStyle::forRole(u"body"_s)->toVariant();
     }
     return style->toVariant();
+}
+
+TovanaTheme::SizeClass TovanaTheme::sizeClassFor(qreal width)
+{
+    if (width < compactBelow)
+        return SizeClass::Compact;
+    return width >= wideFrom ? SizeClass::Wide : SizeClass::Regular;
+}
+
+qreal TovanaTheme::columnWidthFor(qreal available, qreal maxWidth)
+{
+    const qreal gutter = sizeClassFor(available) == SizeClass::Compact ? 16 : 24;
+    return std::max<qreal>(0, std::min(available - 2 * gutter, maxWidth));
+}
+
+QColor TovanaTheme::frostedFillFor(bool blurred)
+{
+    // Over a blur the page shows only as soft colour, so the fill may let it
+    // through; without one, the page's text would stay sharp under a
+    // translucent fill, so nearly all of it is covered.
+    return QColor::fromRgba(blurred ? 0xD9121218 : 0xF7121218);
+}
+
+void TovanaTheme::setWindowWidth(qreal width)
+{
+    if (qFuzzyCompare(width, _windowWidth))
+        return;
+    const auto before = sizeClass();
+    _windowWidth = width;
+    Q_EMIT windowWidthChanged();
+    if (sizeClass() != before)
+        Q_EMIT sizeClassChanged();
 }
 
 void TovanaTheme::refresh()

@@ -118,6 +118,21 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor tabIndicatorFill READ tabIndicatorFill NOTIFY paletteChanged)
     Q_PROPERTY(QColor tabIconIdle READ tabIconIdle NOTIFY paletteChanged)
 
+    // Layout of a desktop window. `windowWidth` is fed by the root window;
+    // screens read the size class instead of testing widths themselves.
+    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
+    Q_PROPERTY(SizeClass sizeClass READ sizeClass NOTIFY sizeClassChanged)
+    Q_PROPERTY(bool isCompact READ isCompact NOTIFY sizeClassChanged)
+    Q_PROPERTY(bool isWide READ isWide NOTIFY sizeClassChanged)
+    Q_PROPERTY(int formColumnWidth READ formColumnWidth CONSTANT)
+    Q_PROPERTY(int conversationColumnWidth READ conversationColumnWidth CONSTANT)
+    Q_PROPERTY(int sheetMaxWidth READ sheetMaxWidth CONSTANT)
+    Q_PROPERTY(int pageGutter READ pageGutter NOTIFY sizeClassChanged)
+    Q_PROPERTY(int minimumWindowWidth READ minimumWindowWidth CONSTANT)
+    Q_PROPERTY(int minimumWindowHeight READ minimumWindowHeight CONSTANT)
+    Q_PROPERTY(QColor frostedFill READ frostedFill CONSTANT)
+    Q_PROPERTY(QColor frostedFillUnblurred READ frostedFillUnblurred CONSTANT)
+
 public:
     enum class Token {
         ScaffoldBg,
@@ -148,6 +163,13 @@ public:
         DrawerSearchBorder,
     };
     Q_ENUM(Token)
+
+    enum class SizeClass { Compact, Regular, Wide };
+    Q_ENUM(SizeClass)
+
+    // Under this width a window is compact; from the wide one on, wide.
+    static constexpr qreal compactBelow = 700;
+    static constexpr qreal wideFrom = 1400;
 
     explicit TovanaTheme(QObject *parent = nullptr);
 
@@ -241,6 +263,32 @@ public:
     QColor tabIndicatorFill() const { return tabIndicatorFill(isDarkNow()); }
     QColor tabIconIdle() const { return tabIconIdle(isDarkNow()); }
 
+    [[nodiscard]] static SizeClass sizeClassFor(qreal width);
+    // The width of a centred column of at most `maxWidth` in `available`,
+    // leaving the gutter of the width's size class on both sides.
+    [[nodiscard]] static qreal columnWidthFor(qreal available, qreal maxWidth);
+    // Dialog fills: over a blurred page, and where no blur is drawn, dense
+    // enough that the page's text cannot be read through it.
+    [[nodiscard]] static QColor frostedFillFor(bool blurred);
+
+    [[nodiscard]] qreal windowWidth() const { return _windowWidth; }
+    void setWindowWidth(qreal width);
+    [[nodiscard]] SizeClass sizeClass() const { return sizeClassFor(_windowWidth); }
+    [[nodiscard]] bool isCompact() const { return sizeClass() == SizeClass::Compact; }
+    [[nodiscard]] bool isWide() const { return sizeClass() == SizeClass::Wide; }
+    [[nodiscard]] int pageGutter() const { return isCompact() ? 16 : 24; }
+    static constexpr int formColumnWidth() { return 440; }
+    static constexpr int conversationColumnWidth() { return 760; }
+    static constexpr int sheetMaxWidth() { return 560; }
+    static constexpr int minimumWindowWidth() { return 800; }
+    static constexpr int minimumWindowHeight() { return 600; }
+    QColor frostedFill() const { return frostedFillFor(true); }
+    QColor frostedFillUnblurred() const { return frostedFillFor(false); }
+    Q_INVOKABLE qreal columnWidth(qreal available, qreal maxWidth) const
+    {
+        return columnWidthFor(available, maxWidth);
+    }
+
     // The colour with the alpha that `opacity` rounds to, for QML callers.
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const { return withOpacity(color, opacity); }
     // The text-style table, by role name ("body", "barTitle", ...); see TextStyle.
@@ -248,11 +296,15 @@ public:
 
 Q_SIGNALS:
     void paletteChanged();
+    void windowWidthChanged();
+    void sizeClassChanged();
 
 private:
     void armBoundaryCheck();
 
     bool _lastDark = false;
+    // A window of the default size until the root window reports its own.
+    qreal _windowWidth = 1280;
     ClockTimer *_boundaryTimer = nullptr;
 };
 

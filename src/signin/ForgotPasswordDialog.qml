@@ -35,11 +35,11 @@ T.Popup {
 
     T.Overlay.modal: Rectangle { color: "#B3000000" }
 
-    background: Rectangle {
+    // Frosted over the page of an application window (the overlay is then
+    // outside the page, so the blur never samples the dialog itself).
+    background: TvFrostedPanel {
         radius: 24
-        color: "#E6121218"
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        backdrop: T.ApplicationWindow.contentItem
     }
 
     contentItem: Flickable {
@@ -57,18 +57,29 @@ T.Popup {
             onClicked: root.contentItem.forceActiveFocus()
         }
 
+        AppIconButton {
+            id: closeButton
+            objectName: "closeButton"
+            z: 1
+            anchors.right: parent.right
+            anchors.top: parent.top
+            icon: "close"
+            size: ButtonSize.Small
+            color: "white"
+            onPressed: root.controller.requestClose()
+        }
+
         Column {
             id: column
             width: parent.width
-            spacing: root.compact ? 12 : 16
+            spacing: root.compact ? 10 : 16
 
-            AppIconButton {
-                objectName: "closeButton"
-                anchors.right: parent.right
-                icon: "close"
-                size: ButtonSize.Small
-                color: "white"
-                onPressed: root.controller.requestClose()
+            // The close button's own row; on a small window the button sits
+            // in the corner beside the badge instead, so the main button
+            // still fits at 800x600.
+            Item {
+                width: 1
+                height: root.compact ? 0 : closeButton.height - parent.spacing
             }
 
             Rectangle {

@@ -41,11 +41,11 @@ T.Popup {
 
     T.Overlay.modal: Rectangle { color: "#B3000000" }
 
-    background: Rectangle {
+    // Frosted over the page of an application window (the overlay is then
+    // outside the page, so the blur never samples the dialog itself).
+    background: TvFrostedPanel {
         radius: 24
-        color: "#E6121218"
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        backdrop: T.ApplicationWindow.contentItem
     }
 
     contentItem: Flickable {

@@ -34,24 +34,18 @@ Rectangle {
     TvRadialGlow { anchors.fill: parent }
     TvParticleField { anchors.fill: parent }
 
-    Flickable {
+    TvContentColumn {
         id: scroller
         anchors.fill: parent
-        contentHeight: content.implicitHeight + 96
-        clip: true
-
+        // Clear of the back button.
+        topPadding: 72
+        bottomPadding: 24
         // A tap outside a field takes the keyboard focus away.
-        MouseArea {
-            width: scroller.width
-            height: Math.max(scroller.height, scroller.contentHeight)
-            onClicked: root.forceActiveFocus()
-        }
+        onBackgroundClicked: root.forceActiveFocus()
 
         ColumnLayout {
             id: content
-            width: Math.min(root.width - 48, 420)
-            x: (root.width - width) / 2
-            y: 72
+            width: parent.width
             spacing: 20
 
             Rectangle {
@@ -257,8 +251,10 @@ Rectangle {
     Popup {
         id: countrySheet
         parent: Overlay.overlay
-        width: parent ? parent.width : 0
+        // A bottom sheet of readable width, centred on a wide window.
+        width: parent ? Math.min(parent.width, TovanaTheme.sheetMaxWidth) : 0
         height: parent ? parent.height * 0.7 : 0
+        x: parent ? Math.round((parent.width - width) / 2) : 0
         y: parent ? parent.height - height : 0
         modal: true
         background: Rectangle { color: TovanaTheme.cardBg; radius: 16 }

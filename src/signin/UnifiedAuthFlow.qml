@@ -90,20 +90,19 @@ Item {
             }
         }
 
-        Flickable {
+        TvContentColumn {
             id: scroller
+            objectName: "formColumn"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: width
-            contentHeight: form.implicitHeight + 48
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            // The header's height again below the form, so a centred form
+            // sits in the middle of the window, not of what the header leaves.
+            bottomPadding: 16 + (flow.modeName !== "initial" ? 64 : 0)
+            onBackgroundClicked: root.forceActiveFocus()
 
             ColumnLayout {
                 id: form
-                x: 24
-                y: 16
-                width: scroller.width - 48
+                width: parent.width
                 spacing: 16
 
                 Text {

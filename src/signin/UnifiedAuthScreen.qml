@@ -69,20 +69,18 @@ Rectangle {
         opacity: controller.contentShown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
 
-        Flickable {
+        TvContentColumn {
             id: initialPane
             objectName: "initialView"
             anchors.fill: parent
             anchors.bottomMargin: legalLine.height + 16
             visible: root.initialView
-            contentHeight: initialColumn.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            topPadding: 0
+            bottomPadding: 0
 
             Column {
                 id: initialColumn
-                width: Math.min(initialPane.width, 420)
-                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width
                 spacing: 16
                 topPadding: 24
                 bottomPadding: 24
@@ -195,7 +193,7 @@ Rectangle {
             objectName: "legalLine"
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width, 420)
+            width: TovanaTheme.columnWidth(parent.width, TovanaTheme.formColumnWidth)
             visible: root.initialView
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

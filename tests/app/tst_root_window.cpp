@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -19,6 +21,33 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
         QVERIFY(qobject_cast<QQuickWindow *>(root));
+    }
+
+    // The window stops at the smallest size the screens are laid out for,
+    // tells the theme its width, and shows toasts above dialogs and sheets.
+    void windowFollowsDesktopConventions()
+    {
+        QmlLoadHelper helper;
+        auto *window = qobject_cast<QQuickWindow *>(helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s)));
+        QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
+        QCOMPARE(window->minimumSize(), QSize(800, 600));
+
+        auto *theme = helper.engine()->singletonInstance<QObject *>(
+            qmlTypeId("Tovana.Frame", 1, 0, "TovanaTheme"));
+        QVERIFY(theme);
+        window->resize(1600, 900);
+        QTRY_COMPARE(theme->property("windowWidth").toReal(), 1600.0);
+        QVERIFY(theme->property("isWide").toBool());
+        window->resize(1000, 700);
+        QTRY_VERIFY(!theme->property("isWide").toBool());
+
+        auto *toasts = itemByName(window->contentItem(), u"toastLayer"_s);
+        QVERIFY(toasts);
+        // Dialogs and sheets live in the overlay; the toasts must too, above them.
+        QCOMPARE(toasts->parentItem()->metaObject()->className(), "QQuickOverlay");
+        for (auto *sibling : toasts->parentItem()->childItems())
+            QVERIFY(sibling == toasts || sibling->z() < toasts->z());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
     // Pages other than the first are named by their files, so that they load

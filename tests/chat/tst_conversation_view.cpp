@@ -572,6 +572,36 @@ private Q_SLOTS:
         QVERIFY(helper.warnings().isEmpty());
 
     }
+
+    // On a wide window the conversation keeps a reading width in the middle,
+    // and the bar under it lines up with it.
+    void wideWindowKeepsAReadingColumn()
+    {
+        auto &state = open();
+        playConversation(state);
+
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+            {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 1920},
+             {u"height"_s, 1080}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        const QRectF column(580, 0, 760, 1080);
+        const auto cards = itemsByName(page, u"bubbleCard"_s);
+        QTRY_VERIFY(visibleCount(cards) >= 3);
+        for (auto *card : cards) {
+            const auto box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            QVERIFY2(box.width() <= 760 * 0.85 + 0.5, qPrintable(QString::number(box.width())));
+            QVERIFY2(box.left() >= column.left() && box.right() <= column.right(),
+                     qPrintable(u"%1..%2"_s.arg(box.left()).arg(box.right())));
+        }
+        auto *bar = page->findChild<QQuickItem *>(u"bottomBar"_s);
+        QVERIFY(bar);
+        const auto barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QCOMPARE(barBox.center().x(), 960.0);
+        QVERIFY(barBox.width() <= 760 + 2 * 24);
+        QVERIFY(helper.warnings().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestConversationView)

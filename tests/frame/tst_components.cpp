@@ -81,6 +81,8 @@ private Q_SLOTS:
             {u"TvHeaderIconButton"_s, {{u"icon"_s, u"arrow_back"_s}}},
             {u"TvScaffoldSheet"_s, {{u"title"_s, u"Notifications"_s}, {u"width"_s, 400}, {u"height"_s, 500}}},
             {u"TvStackView"_s, {{u"width"_s, 400}, {u"height"_s, 300}}},
+            {u"TvContentColumn"_s, {{u"width"_s, 1280}, {u"height"_s, 800}}},
+            {u"TvFrostedPanel"_s, {{u"width"_s, 480}, {u"height"_s, 300}}},
             {u"AppButton"_s, {{u"label"_s, u"Sign in"_s}}},
             {u"AppTextButton"_s, {{u"label"_s, u"Forgot password?"_s}}},
             {u"AppIconButton"_s, {{u"icon"_s, u"more_vert"_s}}},
@@ -452,6 +454,41 @@ private Q_SLOTS:
         QCOMPARE(back.count(), 1);
         QCOMPARE(option.count(), 1);
         QVERIFY(helper.warnings().isEmpty());
+    }
+
+    void contentColumnCentresAReadableColumn_data()
+    {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<QRect>("column");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short form, wide window") << QSize(1920, 1080) << 300 << QRect(740, 390, 440, 300) << false;
+        QTest::newRow("short form, smallest window") << QSize(800, 600) << 300 << QRect(180, 150, 440, 300) << false;
+        QTest::newRow("tall form starts at the top") << QSize(800, 600) << 900 << QRect(180, 16, 440, 900) << true;
+        QTest::newRow("phone width keeps a gutter") << QSize(390, 700) << 300 << QRect(16, 200, 358, 300) << false;
+    }
+    void contentColumnCentresAReadableColumn()
+    {
+        QFETCH(QSize, page);
+        QFETCH(int, contentHeight);
+        QFETCH(QRect, column);
+        QFETCH(bool, scrolls);
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(frameModule, u"TvContentColumn"_s,
+                                                                {{u"width"_s, page.width()},
+                                                                 {u"height"_s, page.height()}}));
+        QVERIFY(root);
+        auto *holder = root->property("column").value<QQuickItem *>();
+        QVERIFY(holder);
+        QQuickItem form;
+        form.setHeight(contentHeight);
+        form.setParentItem(holder);
+        // Children fill the column's width, as the screens' forms do.
+        form.setWidth(holder->width());
+        QTRY_COMPARE(holder->height(), qreal(contentHeight));
+        QCOMPARE(QRectF(holder->x(), holder->y(), holder->width(), holder->height()).toRect(), column);
+        QCOMPARE(root->property("contentHeight").toReal() > page.height(), scrolls);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
     void stackViewPushesAndPops()

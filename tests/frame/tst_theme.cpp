@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <ctime>
 
 using namespace tovana;
@@ -14,6 +15,27 @@ using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// `top` at its alpha laid over an opaque `bottom`.
+QColor over(QColor top, QColor bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto [lo, hi] = std::minmax(luminance(a), luminance(b));
+    return (hi + 0.05) / (lo + 0.05);
+}
 
 qint64 localMs(int hour, int minute, int second = 0)
 {
@@ -162,6 +184,65 @@ private Q_SLOTS:
         QCOMPARE(theme.textStyle(u"barTitle"_s).value(u"letterSpacing"_s).toReal(), -0.5);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"unknown text style"_s));
         QCOMPARE(theme.textStyle(u"headline9"_s).value(u"pixelSize"_s).toReal(), 15.0);
+    }
+
+    void sizeClassAndColumnFollowTheWindowWidth_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<TovanaTheme::SizeClass>("sizeClass");
+        QTest::addColumn<qreal>("formColumn");
+        QTest::addColumn<qreal>("conversationColumn");
+        using S = TovanaTheme::SizeClass;
+        QTest::newRow("phone") << 390.0 << S::Compact << 358.0 << 358.0;
+        QTest::newRow("just under compact") << 699.0 << S::Compact << 440.0 << 667.0;
+        QTest::newRow("smallest window") << 800.0 << S::Regular << 440.0 << 752.0;
+        QTest::newRow("laptop") << 1280.0 << S::Regular << 440.0 << 760.0;
+        QTest::newRow("just under wide") << 1399.0 << S::Regular << 440.0 << 760.0;
+        QTest::newRow("full hd") << 1920.0 << S::Wide << 440.0 << 760.0;
+        QTest::newRow("no room") << 20.0 << S::Compact << 0.0 << 0.0;
+    }
+    void sizeClassAndColumnFollowTheWindowWidth()
+    {
+        QFETCH(qreal, width);
+        QFETCH(TovanaTheme::SizeClass, sizeClass);
+        QFETCH(qreal, formColumn);
+        QFETCH(qreal, conversationColumn);
+        QCOMPARE(TovanaTheme::sizeClassFor(width), sizeClass);
+        QCOMPARE(TovanaTheme::columnWidthFor(width, TovanaTheme::formColumnWidth()), formColumn);
+        QCOMPARE(TovanaTheme::columnWidthFor(width, TovanaTheme::conversationColumnWidth()), conversationColumn);
+    }
+
+    void sizeClassIsAnnouncedOnlyWhenItChanges()
+    {
+        TovanaTheme theme;
+        theme.setWindowWidth(1280);
+        QSignalSpy widths(&theme, &TovanaTheme::windowWidthChanged);
+        QSignalSpy classes(&theme, &TovanaTheme::sizeClassChanged);
+        theme.setWindowWidth(1300);
+        QCOMPARE(classes.count(), 0);
+        theme.setWindowWidth(1500);
+        QCOMPARE(classes.count(), 1);
+        QVERIFY(theme.isWide());
+        theme.setWindowWidth(600);
+        QCOMPARE(classes.count(), 2);
+        QVERIFY(theme.isCompact());
+        QCOMPARE(theme.pageGutter(), 16);
+        QCOMPARE(widths.count(), 3);
+    }
+
+    // White text on the magenta sign-in page, under the dialog barrier and a
+    // dialog with no blur behind it, must not stand out from its page.
+    void unblurredDialogFillHidesThePage()
+    {
+        const QColor barrier = QColor::fromRgba(0xB3000000);
+        const QColor page = QColor::fromRgba(palette::brand);
+        const auto seen = [&](QColor behind, bool blurred) {
+            return over(TovanaTheme::frostedFillFor(blurred), over(barrier, behind));
+        };
+        QVERIFY2(contrast(seen(Qt::white, false), seen(page, false)) < 1.03,
+                 qPrintable(QString::number(contrast(seen(Qt::white, false), seen(page, false)))));
+        // The blurred fill lets more of the page through, as frosted glass does.
+        QVERIFY(TovanaTheme::frostedFillFor(true).alpha() < TovanaTheme::frostedFillFor(false).alpha());
     }
 
     void timeZoneChangeTakesEffectAtNextRead()

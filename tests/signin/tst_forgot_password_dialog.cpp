@@ -416,6 +416,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("compact");
         QTest::newRow("regular") << 480 << 820 << false;
         QTest::newRow("narrow window") << 380 << 820 << true;
+        QTest::newRow("smallest desktop window") << 800 << 600 << true;
     }
     void loads()
     {
@@ -461,6 +462,10 @@ Window {
         QVERIFY(button);
         QCOMPARE(button->property("size").toInt(), compact ? 1 : 2);
         QCOMPARE(button->property("isDisabled").toBool(), true);
+        // The main button shows without scrolling the dialog.
+        QVERIFY2(button->mapToItem(content, QPointF(0, button->height())).y() <= content->height(),
+                 qPrintable(u"%1 > %2"_s.arg(button->mapToItem(content, QPointF(0, button->height())).y())
+                                .arg(content->height())));
         auto *panel = content->findChild<QQuickItem *>(u"rulePanel"_s);
         QVERIFY(panel);
         QVERIFY(!panel->isVisible());
