@@ -16,27 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// `top` at its alpha laid over an opaque `bottom`.
-QColor over(QColor top, QColor bottom)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto [lo, hi] = std::minmax(luminance(a), luminance(b));
-    return (hi + 0.05) / (lo + 0.05);
-}
-
 qint64 localMs(int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second)).toMSecsSinceEpoch();
@@ -237,10 +216,10 @@ private Q_SLOTS:
         const QColor barrier = QColor::fromRgba(0xB3000000);
         const QColor page = QColor::fromRgba(palette::brand);
         const auto seen = [&](QColor behind, bool blurred) {
-            return over(TovanaTheme::frostedFillFor(blurred), over(barrier, behind));
+            return contrast::flatten(behind, {barrier, TovanaTheme::frostedFillFor(blurred)});
         };
-        QVERIFY2(contrast(seen(Qt::white, false), seen(page, false)) < 1.03,
-                 qPrintable(QString::number(contrast(seen(Qt::white, false), seen(page, false)))));
+        const double ratio = contrast::ratio(seen(Qt::white, false), seen(page, false));
+        QVERIFY2(ratio < 1.03, qPrintable(QString::number(ratio)));
         // The blurred fill lets more of the page through, as frosted glass does.
         QVERIFY(TovanaTheme::frostedFillFor(true).alpha() < TovanaTheme::frostedFillFor(false).alpha());
     }
