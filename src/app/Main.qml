@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tovana.App
 import Tovana.Foundation
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 import Tovana.SignIn as SignIn
 
 // The root window: one page stack that performs what the app's navigator
@@ -50,8 +51,8 @@ ApplicationWindow {
         "ChatHomeWrapper": pageFile("App", "HomePage"),
         "SessionsDrawer": sessionsDrawerPage,
         "SideNavigationScreen": sideMenuPage,
-        "NotificationPermissionScreen": pageFile("Frame", "NotificationPermissionScreen"),
-        "NotificationSettingsScreen": pageFile("Frame", "NotificationSettingsScreen"),
+        "NotificationPermissionScreen": pageFile("Shell", "NotificationPermissionScreen"),
+        "NotificationSettingsScreen": pageFile("Shell", "NotificationSettingsScreen"),
         "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
         "ChatScreen": pageFile("ChatPackage", "ChatScreen"),
         "PartyJoinByCodeScreen": placeholder("PartyJoinByCodeScreen"),

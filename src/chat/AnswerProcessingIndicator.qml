@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // Three dots filling from left to right and a label with cycling full stops.
 Rectangle {

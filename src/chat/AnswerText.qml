@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // Answer text in the chat's body style. Answers carry light Markdown
 // (emphasis, lists, code), drawn as such.

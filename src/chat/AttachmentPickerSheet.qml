@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The "Add Photo" sheet over the bottom of the window: the library and, when
 // a camera action is offered, the camera. The sheet does not close itself

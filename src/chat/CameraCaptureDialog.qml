@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtMultimedia
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The desktop camera dialog: the live camera, one photo, "Cancel". A tap
 // outside does not close it; Escape cancels like "Cancel". `captured`

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 
 // A modal sheet rising from the bottom of the window with a drag handle;
 // a tap outside or Escape closes it. It takes the keyboard while open, so

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 
 // The talk tab: the conversation with the AI companion. All behaviour lives
 // in ChatHomeState; the page lays out the list, the empty state with its

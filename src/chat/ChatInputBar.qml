@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The text input bar: a white rounded card with the attached picture's
 // preview row, the close button, the single-line message field and the send

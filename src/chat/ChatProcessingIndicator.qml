@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // An answer on its way: a small blue ring and the status line.
 Row {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tovana.Frame
+import Tovana.Design
 
 // Asks for a failed answer once more.
 Rectangle {

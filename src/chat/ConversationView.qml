@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The scrolling list of bubbles. It follows the conversation when the model
 // or the state asks for it, and reports its position back.

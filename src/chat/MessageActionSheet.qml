@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The long-press sheet of one bubble; its entries come from the controller.
 ChatBottomSheet {

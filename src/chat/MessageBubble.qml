@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // One entry of the conversation: the assistant's name row above the first
 // answer of a run, then the bubble card. Everything it shows comes decided

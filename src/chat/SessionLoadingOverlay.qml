@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // Shown while an earlier session opens: two turning rings, a title and a
 // "Please wait" line whose dots cycle.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The content of the person's bubble: the picture, the text and the time.
 Column {

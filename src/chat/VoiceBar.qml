@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The default bottom bar: the add button, the large push-to-talk microphone
 // and the keyboard button. Stateless: the chat screen owns the flags and the

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Tovana.Frame
+import Tovana.Design
 import Tovana.ChatPackage
 
 // The chat package's own conversation screen: title bar, error banner, the

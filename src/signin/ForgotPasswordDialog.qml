@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The password reset dialog of the e-mail flow's password step. Opening it

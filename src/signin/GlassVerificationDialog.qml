@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The six-digit e-mail code dialog of sign-up confirmation. The owner opens

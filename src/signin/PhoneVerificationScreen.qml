@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // Two steps in one window: the phone number with its country, then the six

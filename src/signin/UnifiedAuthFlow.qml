@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The e-mail part of the sign-in screen: the e-mail step, then the password

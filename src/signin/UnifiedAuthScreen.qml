@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The one screen for signing in or up: Google, or the e-mail flow shown in

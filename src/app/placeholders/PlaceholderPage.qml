@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 
 // A plain page standing in for a screen of an area of the app that is not
 // built yet: its name, a short line, and a way back when it lies above

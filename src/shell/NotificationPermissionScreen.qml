@@ -1,0 +1,275 @@
+import QtQuick
+import QtQuick.Controls
+import Tovana.Design
+import Tovana.Shell
+
+// The one-time invitation to turn notifications on.
+Item {
+    id: root
+
+    property bool fromOnboarding: false
+    readonly property alias controller: controller
+
+    NotificationPermissionController {
+        id: controller
+        fromOnboarding: root.fromOnboarding
+        onPermissionDenied: deniedDialog.show()
+        onNotificationsEnabled: function(message) { TvSnackBar.success(message) }
+        onEnableFailed: function(message) { TvSnackBar.error(message) }
+    }
+
+    Component.onCompleted: controller.start()
+
+    Rectangle {
+        id: backdrop
+        anchors.fill: parent
+        property real shift: 0
+        SequentialAnimation on shift {
+            loops: Animation.Infinite
+            paused: !ActivityMonitor.decorationsRunning
+            NumberAnimation { from: 0; to: 1; duration: 8000; easing.type: Easing.InOutQuad }
+            NumberAnimation { from: 1; to: 0; duration: 8000; easing.type: Easing.InOutQuad }
+        }
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.tint("#B8205B", Qt.rgba(0.83, 0.27, 0.48, 0.4 * backdrop.shift)) }
+            GradientStop { position: 1; color: Qt.tint("#8B1845", Qt.rgba(0.72, 0.13, 0.36, 0.4 * (1 - backdrop.shift))) }
+        }
+    }
+
+    TvParticleField {
+        anchors.fill: parent
+    }
+
+    TvContentColumn {
+        anchors.fill: parent
+        topPadding: 40
+        bottomPadding: 40
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 20
+
+            Item {
+                width: parent.width
+                height: 36
+                Rectangle {
+                    objectName: "skipPill"
+                    anchors.right: parent.right
+                    width: skipText.implicitWidth + 28
+                    height: 36
+                    radius: 18
+                    color: Qt.rgba(1, 1, 1, 0.2)
+                    Text {
+                        id: skipText
+                        anchors.centerIn: parent
+                        text: controller.text("skip")
+                        color: "white"
+                        font.family: TovanaTheme.textStyle("body").family
+                        font.pixelSize: 14
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: controller.skipNotifications()
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 110
+                height: 110
+                radius: 55
+                color: Qt.rgba(1, 1, 1, 0.18)
+                TvIcon {
+                    anchors.centerIn: parent
+                    name: "notifications_active"
+                    size: 52
+                    width: 52
+                    height: 52
+                    color: "white"
+                    SequentialAnimation on rotation {
+                        loops: Animation.Infinite
+                        paused: !ActivityMonitor.decorationsRunning
+                        NumberAnimation { from: -5.7; to: 5.7; duration: 750; easing.type: Easing.InOutElastic }
+                        NumberAnimation { from: 5.7; to: -5.7; duration: 750; easing.type: Easing.InOutElastic }
+                    }
+                }
+            }
+
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Never Miss a Moment"
+                color: "white"
+                font.family: TovanaTheme.textStyle("body").family
+                font.pixelSize: 28
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Get notified when friends message you, new matches appear, and exciting updates happen."
+                color: Qt.rgba(1, 1, 1, 0.9)
+                font.family: TovanaTheme.textStyle("body").family
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+
+            Repeater {
+                model: [
+                    { emoji: "💬", title: "New Messages", subtitle: "Know instantly when friends send you a message" },
+                    { emoji: "🎉", title: "Match Alerts", subtitle: "Get notified when someone wants to connect with you" },
+                    { emoji: "👋", title: "Friend Requests", subtitle: "Never miss a connection opportunity" }
+                ]
+                Rectangle {
+                    required property var modelData
+                    width: column.width
+                    height: 68
+                    radius: 16
+                    color: Qt.rgba(1, 1, 1, 0.12)
+                    Text {
+                        id: emoji
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.emoji
+                        font.pixelSize: 24
+                    }
+                    Column {
+                        anchors.left: emoji.right
+                        anchors.leftMargin: 14
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { text: modelData.title; color: "white"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 15; font.weight: Font.DemiBold }
+                        Text {
+                            width: parent.width
+                            text: modelData.subtitle
+                            color: Qt.rgba(1, 1, 1, 0.8)
+                            font.family: TovanaTheme.textStyle("body").family
+                            font.pixelSize: 13
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "enableButton"
+                width: parent.width
+                height: 54
+                radius: 27
+                color: "white"
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    visible: !controller.isLoading
+                    TvIcon { name: "notifications_active"; size: 20; width: 20; height: 20; color: TovanaTheme.brand; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 16; font.weight: Font.DemiBold }
+                }
+                TvSpinner { anchors.centerIn: parent; visible: controller.isLoading }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !controller.isLoading
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: controller.enableNotifications()
+                }
+            }
+
+            Text {
+                objectName: "maybeLater"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: controller.text("maybe_later")
+                color: "white"
+                font.family: TovanaTheme.textStyle("body").family
+                font.pixelSize: 15
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: controller.skipNotifications()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "previewNotification"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: controller.showPreview ? 60 : 40
+        opacity: controller.showPreview ? 1 : 0
+        Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.OutBack } }
+        Behavior on opacity { NumberAnimation { duration: 500 } }
+        width: Math.min(parent.width - 32, 420)
+        height: 72
+        radius: 16
+        color: "white"
+        Rectangle {
+            id: appIcon
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            radius: 10
+            color: TovanaTheme.brand
+            TovanaLogoWidget { anchors.centerIn: parent; size: 28 }
+        }
+        Column {
+            anchors.left: appIcon.right
+            anchors.leftMargin: 10
+            anchors.right: nowColumn.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            Row {
+                spacing: 6
+                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 13; font.weight: Font.DemiBold; color: "#111827" }
+                Rectangle {
+                    width: 30; height: 16; radius: 4; color: TovanaTheme.brand
+                    Text { anchors.centerIn: parent; text: "NEW"; color: "white"; font.pixelSize: 9; font.bold: true }
+                }
+            }
+            Text {
+                width: parent.width
+                text: "🎉 You have a new match! Maya wants to connect with you."
+                font.family: TovanaTheme.textStyle("body").family
+                font.pixelSize: 12
+                color: "#374151"
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+        Column {
+            id: nowColumn
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Text { text: "now"; font.pixelSize: 11; color: "#6B7280" }
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 8; height: 8; radius: 4; color: TovanaTheme.brand }
+        }
+    }
+
+    BaseDialog {
+        id: deniedDialog
+        objectName: "deniedDialog"
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        title: controller.text("notification_permission_denied")
+        message: controller.text("notification_permission_denied_message")
+        actions: [
+            DialogAction {
+                label: controller.text("ok")
+                isPrimary: true
+                onPressed: {
+                    deniedDialog.close()
+                    controller.acknowledgeDenied()
+                }
+            }
+        ]
+    }
+}
