@@ -166,7 +166,7 @@ ApplicationWindow {
         // Holds the keyboard too: nothing under it acts while it shows.
         focus: true
         closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: 16; color: TovanaTheme.cardBg }
+        background: Rectangle { radius: TovanaTheme.radius4; color: TovanaTheme.cardBg }
         contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
     }
 

@@ -13,7 +13,7 @@ Text {
     color: TovanaTheme.ink
     linkColor: TovanaTheme.brand
     font.family: bodyStyle.family
-    font.pixelSize: 17
+    font.pixelSize: TovanaTheme.fontSizeXl
     lineHeightMode: Text.ProportionalHeight
     lineHeight: 1.2
     onLinkActivated: function(link) { Qt.openUrlExternally(link) }

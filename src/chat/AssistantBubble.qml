@@ -16,7 +16,7 @@ Column {
 
     signal retry()
 
-    spacing: 10
+    spacing: TovanaTheme.space2_5
 
     AgentPhasesWidget {
         indicatorVisible: root.phasesVisible

@@ -27,11 +27,11 @@ Popup {
     height: 440
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
-    padding: 16
+    padding: TovanaTheme.space4
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
     background: Rectangle {
-        radius: 20
+        radius: TovanaTheme.radius5
         color: "#17181C"
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.08)
@@ -54,7 +54,7 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: TovanaTheme.space3
         focus: true
         Keys.onEscapePressed: controller.cancel()
 
@@ -63,7 +63,7 @@ Popup {
             objectName: "cameraView"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            radius: 14
+            radius: TovanaTheme.radius3_5
             color: "#0B0B0E"
             clip: true
 
@@ -85,7 +85,7 @@ Popup {
 
             Column {
                 anchors.centerIn: parent
-                spacing: 10
+                spacing: TovanaTheme.space2_5
                 visible: controller.cameraUnavailable
                 ChatInputBarGlyph {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -100,7 +100,7 @@ Popup {
                     text: "Camera not available"
                     color: Qt.rgba(1, 1, 1, 0.8)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                    font.pixelSize: 15
+                    font.pixelSize: TovanaTheme.fontSizeBase
                 }
             }
         }
@@ -112,7 +112,7 @@ Popup {
             text: controller.errorText
             color: "#FF6B6B"
             font.family: TovanaTheme.textStyle("packageButtonLabel").family
-            font.pixelSize: 13
+            font.pixelSize: TovanaTheme.fontSizeSm
             horizontalAlignment: Text.AlignHCenter
         }
 
@@ -134,7 +134,7 @@ Popup {
                     text: "Cancel"
                     color: Qt.rgba(1, 1, 1, 0.85)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                    font.pixelSize: 15
+                    font.pixelSize: TovanaTheme.fontSizeBase
                     font.weight: Font.Medium
                 }
                 MouseArea {
@@ -171,7 +171,7 @@ Popup {
                 Row {
                     id: photoRow
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: TovanaTheme.space2
                     ChatInputBarGlyph {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 20
@@ -193,7 +193,7 @@ Popup {
                         text: controller.photoButtonLabel
                         color: photoButton.interactive || controller.isTakingPhoto ? "white" : Qt.rgba(1, 1, 1, 0.5)
                         font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                        font.pixelSize: 15
+                        font.pixelSize: TovanaTheme.fontSizeBase
                         font.weight: Font.DemiBold
                     }
                 }

@@ -32,7 +32,7 @@ T.Popup {
 
     background: Rectangle {
         color: TovanaTheme.modalBg
-        radius: 24
+        radius: TovanaTheme.radius6
         // Square the bottom corners off.
         Rectangle {
             anchors.left: parent.left
@@ -51,7 +51,7 @@ T.Popup {
             y: 10
             width: 40
             height: 4
-            radius: 2
+            radius: TovanaTheme.radius0_5
             color: TovanaTheme.divider
         }
         Column {

@@ -159,7 +159,7 @@ Item {
         objectName: "sideMenuButton"
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 8
+        anchors.margins: TovanaTheme.space2
         visible: messagesModel.count === 0
         onTap: AppNavigator.push("SideNavigationScreen", {}, "drawer")
         TvIcon {

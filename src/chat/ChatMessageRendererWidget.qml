@@ -49,7 +49,7 @@ Item {
         id: sentenceColumn
         objectName: "sentenceColumn"
         width: root.width
-        spacing: 8
+        spacing: TovanaTheme.space2
         visible: root.showsSentences
 
         Repeater {

@@ -7,7 +7,7 @@ Row {
 
     property string statusText
 
-    spacing: 10
+    spacing: TovanaTheme.space2_5
 
     TvSpinner {
         anchors.verticalCenter: parent.verticalCenter

@@ -16,11 +16,11 @@ ListView {
     signal tappedBackground()
 
     model: listModel
-    spacing: 2
+    spacing: TovanaTheme.space0_5
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     cacheBuffer: 1000
-    topMargin: 12
+    topMargin: TovanaTheme.space3
     bottomMargin: bottomBarHeight + 16
     leftMargin: 0
     rightMargin: 0

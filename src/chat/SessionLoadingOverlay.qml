@@ -46,7 +46,7 @@ Rectangle {
 
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 6
+            spacing: TovanaTheme.space1_5
             opacity: root.active ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 800 } }
 

@@ -30,7 +30,7 @@ ChatBottomSheet {
     TvListDivider {
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: 24
+        anchors.margins: TovanaTheme.space6
     }
     Item { width: 1; height: 14 }
     TvText {

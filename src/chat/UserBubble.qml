@@ -13,7 +13,7 @@ Column {
     property bool showsTimeLabel: false
     property string timeLabel
 
-    spacing: 6
+    spacing: TovanaTheme.space1_5
 
     Item {
         id: picture
@@ -39,7 +39,7 @@ Column {
             objectName: "brokenPicture"
             anchors.fill: parent
             visible: picture.broken
-            radius: 12
+            radius: TovanaTheme.radius3
             color: Qt.rgba(1, 1, 1, 0.16)
             TvIcon {
                 anchors.centerIn: parent
@@ -61,7 +61,7 @@ Column {
         wrapMode: Text.Wrap
         color: "white"
         font.family: TovanaTheme.textStyle("bodyLarge").family
-        font.pixelSize: 16
+        font.pixelSize: TovanaTheme.fontSizeLg
         lineHeight: 1.25
     }
 
@@ -72,6 +72,6 @@ Column {
         text: root.timeLabel
         color: Qt.rgba(1, 1, 1, 0.72)
         font.family: TovanaTheme.textStyle("caption").family
-        font.pixelSize: 11
+        font.pixelSize: TovanaTheme.fontSize2xs
     }
 }

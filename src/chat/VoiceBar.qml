@@ -204,7 +204,7 @@ Item {
                     anchors.centerIn: parent
                     width: 26
                     height: 26
-                    radius: 6
+                    radius: TovanaTheme.radius1_5
                     color: "white"
                 }
             }

@@ -12,7 +12,7 @@ T.Pane {
     background: Item {
         TvBoxShadow {
             anchors.fill: parent
-            radius: 12
+            radius: TovanaTheme.radius3
             shadows: [
                 { color: Qt.rgba(0, 0, 0, 0.14), offsetX: 0, offsetY: 1, blurRadius: 5, spread: 0 },
                 { color: Qt.rgba(0, 0, 0, 0.08), offsetX: 0, offsetY: 2, blurRadius: 2, spread: 0 }
@@ -20,7 +20,7 @@ T.Pane {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 12
+            radius: TovanaTheme.radius3
             color: "white"
         }
     }

@@ -24,7 +24,7 @@ AppCard {
             Rectangle {
                 width: 32
                 height: parent.height
-                radius: 12
+                radius: TovanaTheme.radius3
                 color: root.color
             }
         }
@@ -34,7 +34,7 @@ AppCard {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            anchors.margins: 16
+            anchors.margins: TovanaTheme.space4
         }
     }
 }

@@ -31,7 +31,7 @@ Item {
     property color focusedBorderColor: TovanaTheme.accentBlue
     property real focusedBorderWidth: 2
     property real borderRadius: 8
-    property real contentPadding: 16
+    property real contentPadding: TovanaTheme.space4
     // On a brand-coloured screen the error red cannot be read against the
     // page; the error then sits on a light chip.
     property bool errorOnChip: false
@@ -63,7 +63,7 @@ Item {
     Column {
         id: column
         width: parent.width
-        spacing: 6
+        spacing: TovanaTheme.space1_5
 
         Text {
             objectName: "label"
@@ -71,7 +71,7 @@ Item {
             text: root.labelText
             color: root.labelColor
             font.family: TovanaTheme.textStyle("input").family
-            font.pixelSize: 14
+            font.pixelSize: TovanaTheme.fontSizeMd
             font.letterSpacing: 0.25
             lineHeightMode: Text.FixedHeight
             lineHeight: 20
@@ -113,7 +113,7 @@ Item {
                 text: root.hintText
                 color: root.hintColor
                 font.family: TovanaTheme.textStyle("input").family
-                font.pixelSize: 14
+                font.pixelSize: TovanaTheme.fontSizeMd
                 font.letterSpacing: 0.25
                 verticalAlignment: root.singleLine ? Text.AlignVCenter : Text.AlignTop
                 elide: Text.ElideRight
@@ -133,7 +133,7 @@ Item {
             topPadding: chip ? 2 : 0
             bottomPadding: chip ? 2 : 0
             font.family: TovanaTheme.textStyle("input").family
-            font.pixelSize: 12
+            font.pixelSize: TovanaTheme.fontSizeXs
             font.letterSpacing: 0.4
             lineHeightMode: Text.FixedHeight
             lineHeight: 16
@@ -144,7 +144,7 @@ Item {
                 z: -1
                 anchors.fill: parent
                 visible: note.chip
-                radius: 6
+                radius: TovanaTheme.radius1_5
                 color: TovanaTheme.errorChip
             }
         }
@@ -163,7 +163,7 @@ Item {
             selectionColor: TovanaTheme.alpha(root.focusedBorderColor, 0.35)
             selectedTextColor: root.textColor
             font.family: TovanaTheme.textStyle("input").family
-            font.pixelSize: 16
+            font.pixelSize: TovanaTheme.fontSizeLg
             font.letterSpacing: 0.5
             padding: 0
             implicitHeight: 24
@@ -185,7 +185,7 @@ Item {
             selectionColor: TovanaTheme.alpha(root.focusedBorderColor, 0.35)
             selectedTextColor: root.textColor
             font.family: TovanaTheme.textStyle("input").family
-            font.pixelSize: 16
+            font.pixelSize: TovanaTheme.fontSizeLg
             font.letterSpacing: 0.5
             wrapMode: TextEdit.Wrap
             padding: 0

@@ -33,8 +33,8 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    margins: 32
-    padding: 24
+    margins: TovanaTheme.space8
+    padding: TovanaTheme.space6
     width: parent ? Math.min(parent.width - 64, 420) : 360
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
 
@@ -49,7 +49,7 @@ T.Popup {
     }
 
     background: Rectangle {
-        radius: 24
+        radius: TovanaTheme.radius6
         color: "white"
     }
 
@@ -71,7 +71,7 @@ T.Popup {
             wrapMode: Text.Wrap
             color: TovanaTheme.ink
             font.family: TovanaTheme.textStyle("displayHeading").family
-            font.pixelSize: 22
+            font.pixelSize: TovanaTheme.fontSize4xl
             font.weight: 700
         }
         Item { width: 1; height: 8 }
@@ -82,7 +82,7 @@ T.Popup {
             wrapMode: Text.Wrap
             color: "#757575"
             font.family: TovanaTheme.textStyle("body").family
-            font.pixelSize: 14
+            font.pixelSize: TovanaTheme.fontSizeMd
         }
         Item { width: 1; height: root.content ? 16 : 0 }
         Loader {
@@ -93,7 +93,7 @@ T.Popup {
         Item { width: 1; height: 24 }
         Column {
             width: parent.width
-            spacing: 12
+            spacing: TovanaTheme.space3
 
             Repeater {
                 model: root.actions
@@ -112,7 +112,7 @@ T.Popup {
                     Rectangle {
                         anchors.fill: parent
                         visible: !actionItem.textLink
-                        radius: 16
+                        radius: TovanaTheme.radius4
                         color: actionItem.fill
                         Rectangle {
                             anchors.fill: parent
@@ -125,7 +125,7 @@ T.Popup {
                         id: boxRow
                         visible: !actionItem.textLink
                         anchors.centerIn: parent
-                        spacing: 8
+                        spacing: TovanaTheme.space2
                         TvIcon {
                             visible: actionItem.modelData.icon.length > 0
                             anchors.verticalCenter: parent.verticalCenter
@@ -140,7 +140,7 @@ T.Popup {
                             text: actionItem.modelData.label
                             color: actionItem.contentColor
                             font.family: TovanaTheme.textStyle("body").family
-                            font.pixelSize: 16
+                            font.pixelSize: TovanaTheme.fontSizeLg
                             font.weight: 600
                         }
                     }
@@ -151,7 +151,7 @@ T.Popup {
                         text: actionItem.modelData.label
                         color: "#9E9E9E"
                         font.family: TovanaTheme.textStyle("body").family
-                        font.pixelSize: 14
+                        font.pixelSize: TovanaTheme.fontSizeMd
                         font.weight: 500
                     }
                     MouseArea {

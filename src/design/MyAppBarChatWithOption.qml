@@ -20,7 +20,7 @@ Rectangle {
     TvHeaderIconButton {
         objectName: "backButton"
         anchors.left: parent.left
-        anchors.leftMargin: 8
+        anchors.leftMargin: TovanaTheme.space2
         anchors.verticalCenter: parent.verticalCenter
         icon: "arrow_back"
         onTap: root.back()
@@ -38,7 +38,7 @@ Rectangle {
     TvHeaderIconButton {
         objectName: "optionButton"
         anchors.right: parent.right
-        anchors.rightMargin: 8
+        anchors.rightMargin: TovanaTheme.space2
         anchors.verticalCenter: parent.verticalCenter
         imageSource: "qrc:/assets/img_option.png"
         haptic: false

@@ -14,9 +14,9 @@ Item {
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.leftMargin: 20
-    anchors.rightMargin: 20
-    anchors.bottomMargin: 16
+    anchors.leftMargin: TovanaTheme.space5
+    anchors.rightMargin: TovanaTheme.space5
+    anchors.bottomMargin: TovanaTheme.space4
     height: bar.implicitHeight
 
     visible: opacity > 0
@@ -41,17 +41,17 @@ Item {
         id: bar
         anchors.fill: parent
         implicitHeight: Math.max(48, content.implicitHeight + 28)
-        radius: 8
+        radius: TovanaTheme.radius2
         color: root.barColor
 
         Row {
             id: content
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
+            anchors.leftMargin: TovanaTheme.space4
+            anchors.rightMargin: TovanaTheme.space4
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: TovanaTheme.space2
 
             TvIcon {
                 anchors.verticalCenter: parent.verticalCenter

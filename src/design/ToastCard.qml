@@ -46,7 +46,7 @@ Item {
 
     TvBoxShadow {
         anchors.fill: parent
-        radius: 12
+        radius: TovanaTheme.radius3
         shadows: [{ color: TovanaTheme.alpha(root.typeColor, 0.1), offsetX: 0, offsetY: 4, blurRadius: 20, spread: 0 }]
     }
 
@@ -57,7 +57,7 @@ Item {
         visible: root.backdrop !== null
         layer.enabled: visible
         layer.effect: OpacityMask {
-            maskSource: Rectangle { width: frosted.width; height: frosted.height; radius: 12 }
+            maskSource: Rectangle { width: frosted.width; height: frosted.height; radius: TovanaTheme.radius3 }
         }
         ShaderEffectSource {
             id: behind
@@ -76,7 +76,7 @@ Item {
         FastBlur {
             anchors.fill: parent
             source: behind
-            radius: 40
+            radius: TovanaTheme.radius10
         }
     }
 
@@ -84,7 +84,7 @@ Item {
         id: card
         anchors.fill: parent
         implicitHeight: Math.max(row.implicitHeight, 28) + 16
-        radius: 12
+        radius: TovanaTheme.radius3
         color: TovanaTheme.alpha(TovanaTheme.toastSurface, 0.95)
         border.width: 1
         border.color: TovanaTheme.alpha(root.typeColor, 0.3)
@@ -92,17 +92,17 @@ Item {
         Row {
             id: row
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: TovanaTheme.space4
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 32
-            spacing: 8
+            spacing: TovanaTheme.space2
 
             Rectangle {
                 id: badge
                 anchors.verticalCenter: parent.verticalCenter
                 width: 28
                 height: 28
-                radius: 14
+                radius: TovanaTheme.radius3_5
                 color: TovanaTheme.alpha(root.typeColor, 0.2)
                 TvIcon {
                     anchors.centerIn: parent
@@ -120,7 +120,7 @@ Item {
                 text: root.message
                 color: "white"
                 font.family: TovanaTheme.textStyle("input").family
-                font.pixelSize: 14
+                font.pixelSize: TovanaTheme.fontSizeMd
                 font.weight: 500
                 font.letterSpacing: 0.25
                 lineHeightMode: Text.FixedHeight

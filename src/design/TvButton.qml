@@ -55,7 +55,7 @@ Item {
     TvFocusRing {
         objectName: "focusRing"
         visible: root.activeFocus
-        radius: 12
+        radius: TovanaTheme.radius3
     }
 
     implicitHeight: size === TvButton.Small ? 40 : size === TvButton.Large ? 56 : 48
@@ -65,7 +65,7 @@ Item {
     Rectangle {
         id: background
         anchors.fill: parent
-        radius: 12
+        radius: TovanaTheme.radius3
         color: root.fillColor
         border.width: root.borderColor.a > 0 ? 2 : 0
         border.color: root.borderColor

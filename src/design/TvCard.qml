@@ -6,19 +6,19 @@ import Tovana.Design
 T.Pane {
     id: root
 
-    padding: 16
+    padding: TovanaTheme.space4
     implicitWidth: Math.max(implicitBackgroundWidth, contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, contentHeight + topPadding + bottomPadding)
 
     background: Item {
         TvBoxShadow {
             anchors.fill: parent
-            radius: 16
+            radius: TovanaTheme.radius4
             shadows: TovanaTheme.shadowSm
         }
         Rectangle {
             anchors.fill: parent
-            radius: 16
+            radius: TovanaTheme.radius4
             color: "white"
         }
     }

@@ -11,8 +11,8 @@ Flickable {
     default property alias content: holder.data
     property real maxWidth: TovanaTheme.formColumnWidth
     property bool centerVertically: true
-    property real topPadding: 16
-    property real bottomPadding: 16
+    property real topPadding: TovanaTheme.space4
+    property real bottomPadding: TovanaTheme.space4
     readonly property real columnWidth: TovanaTheme.columnWidth(width, maxWidth)
     readonly property Item column: holder
 

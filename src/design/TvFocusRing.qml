@@ -7,7 +7,7 @@ import Tovana.Design
 Item {
     id: root
 
-    property real radius: 12
+    property real radius: TovanaTheme.radius3
 
     anchors.fill: parent
     anchors.margins: -3
@@ -22,7 +22,7 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        anchors.margins: 2
+        anchors.margins: TovanaTheme.space0_5
         radius: root.radius + 1
         color: "transparent"
         border.width: 1

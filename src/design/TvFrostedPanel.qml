@@ -9,7 +9,7 @@ Item {
     id: root
 
     property Item backdrop: null
-    property real radius: 24
+    property real radius: TovanaTheme.radius6
     readonly property bool blurred: backdrop !== null && visible && width > 0 && height > 0
 
     Item {

@@ -24,7 +24,7 @@ Item {
     TvFocusRing {
         objectName: "focusRing"
         visible: root.activeFocus
-        radius: 22
+        radius: TovanaTheme.radius5_5
     }
 
     implicitWidth: 44
@@ -32,7 +32,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 22
+        radius: TovanaTheme.radius5_5
         color: "white"
         opacity: tapArea.pressed ? 0.2 : tapArea.containsMouse ? 0.08 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }

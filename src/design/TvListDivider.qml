@@ -10,8 +10,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.leftMargin: TovanaTheme.space4
+        anchors.rightMargin: TovanaTheme.space4
         color: TovanaTheme.line
     }
 }

@@ -19,7 +19,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 16
+        radius: TovanaTheme.radius4
         color: TovanaTheme.ink
         opacity: tapArea.pressed ? 0.08 : tapArea.containsMouse ? 0.03 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
@@ -28,11 +28,11 @@ Item {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.topMargin: 14
-        anchors.bottomMargin: 14
-        spacing: 14
+        anchors.leftMargin: TovanaTheme.space4
+        anchors.rightMargin: TovanaTheme.space4
+        anchors.topMargin: TovanaTheme.space3_5
+        anchors.bottomMargin: TovanaTheme.space3_5
+        spacing: TovanaTheme.space3_5
 
         TvIcon {
             name: root.icon
@@ -42,7 +42,7 @@ Item {
             Layout.preferredHeight: 22
         }
         ColumnLayout {
-            spacing: 2
+            spacing: TovanaTheme.space0_5
             Layout.fillWidth: true
             TvText {
                 role: "listTitle"

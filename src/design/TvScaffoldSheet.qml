@@ -33,7 +33,7 @@ Item {
         TvHeaderIconButton {
             objectName: "backButton"
             anchors.left: parent.left
-            anchors.leftMargin: 8
+            anchors.leftMargin: TovanaTheme.space2
             anchors.verticalCenter: parent.verticalCenter
             icon: "arrow_back"
             onTap: {
@@ -59,7 +59,7 @@ Item {
         anchors.right: parent.right
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        radius: 20
+        radius: TovanaTheme.radius5
         color: TovanaTheme.scaffoldBg
 
         // Square off the bottom corners: only the top ones are rounded.

@@ -13,7 +13,7 @@ T.Pane {
     Layout.alignment: Qt.AlignLeft | Qt.AlignTop
 
     background: Rectangle {
-        radius: 16
+        radius: TovanaTheme.radius4
         color: TovanaTheme.softSurface
         border.width: 1
         border.color: TovanaTheme.line

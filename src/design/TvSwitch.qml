@@ -32,12 +32,12 @@ Item {
 
         TvBoxShadow {
             anchors.fill: parent
-            radius: 14
+            radius: TovanaTheme.radius3_5
             shadows: [{ color: Qt.rgba(0, 0, 0, 26 / 255), offsetX: 0, offsetY: 2, blurRadius: 4, spread: 0 }]
         }
         Rectangle {
             anchors.fill: parent
-            radius: 14
+            radius: TovanaTheme.radius3_5
             color: "white"
         }
     }

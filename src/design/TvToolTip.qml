@@ -11,9 +11,9 @@ T.ToolTip {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height + 4 : 0
     delay: 500
-    margins: 6
-    leftPadding: 10
-    rightPadding: 10
+    margins: TovanaTheme.space1_5
+    leftPadding: TovanaTheme.space2_5
+    rightPadding: TovanaTheme.space2_5
     topPadding: 5
     bottomPadding: 5
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
@@ -27,7 +27,7 @@ T.ToolTip {
     }
 
     background: Rectangle {
-        radius: 6
+        radius: TovanaTheme.radius1_5
         color: TovanaTheme.toastSurface
         border.color: Qt.rgba(1, 1, 1, 0.12)
     }

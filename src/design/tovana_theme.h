@@ -133,6 +133,51 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor frostedFill READ frostedFill CONSTANT)
     Q_PROPERTY(QColor frostedFillUnblurred READ frostedFillUnblurred CONSTANT)
 
+    // Spacing (gaps, margins, paddings) and corner radii on a 4-pixel grid:
+    // step n is 4n pixels, so `space2_5` is 10 and `radius3` is 12. The type
+    // sizes run from `fontSize3xs` (9) to `fontSize8xl` (36).
+    Q_PROPERTY(int space0_5 READ space0_5 CONSTANT)
+    Q_PROPERTY(int space1 READ space1 CONSTANT)
+    Q_PROPERTY(int space1_5 READ space1_5 CONSTANT)
+    Q_PROPERTY(int space2 READ space2 CONSTANT)
+    Q_PROPERTY(int space2_5 READ space2_5 CONSTANT)
+    Q_PROPERTY(int space3 READ space3 CONSTANT)
+    Q_PROPERTY(int space3_5 READ space3_5 CONSTANT)
+    Q_PROPERTY(int space4 READ space4 CONSTANT)
+    Q_PROPERTY(int space5 READ space5 CONSTANT)
+    Q_PROPERTY(int space6 READ space6 CONSTANT)
+    Q_PROPERTY(int space8 READ space8 CONSTANT)
+    Q_PROPERTY(int space10 READ space10 CONSTANT)
+    Q_PROPERTY(int radius0_5 READ radius0_5 CONSTANT)
+    Q_PROPERTY(int radius1 READ radius1 CONSTANT)
+    Q_PROPERTY(int radius1_5 READ radius1_5 CONSTANT)
+    Q_PROPERTY(int radius2 READ radius2 CONSTANT)
+    Q_PROPERTY(int radius2_5 READ radius2_5 CONSTANT)
+    Q_PROPERTY(int radius3 READ radius3 CONSTANT)
+    Q_PROPERTY(int radius3_5 READ radius3_5 CONSTANT)
+    Q_PROPERTY(int radius4 READ radius4 CONSTANT)
+    Q_PROPERTY(int radius4_5 READ radius4_5 CONSTANT)
+    Q_PROPERTY(int radius5 READ radius5 CONSTANT)
+    Q_PROPERTY(int radius5_5 READ radius5_5 CONSTANT)
+    Q_PROPERTY(int radius6 READ radius6 CONSTANT)
+    Q_PROPERTY(int radius6_5 READ radius6_5 CONSTANT)
+    Q_PROPERTY(int radius10 READ radius10 CONSTANT)
+    Q_PROPERTY(int fontSize3xs READ fontSize3xs CONSTANT)
+    Q_PROPERTY(int fontSize2xs READ fontSize2xs CONSTANT)
+    Q_PROPERTY(int fontSizeXs READ fontSizeXs CONSTANT)
+    Q_PROPERTY(int fontSizeSm READ fontSizeSm CONSTANT)
+    Q_PROPERTY(int fontSizeMd READ fontSizeMd CONSTANT)
+    Q_PROPERTY(int fontSizeBase READ fontSizeBase CONSTANT)
+    Q_PROPERTY(int fontSizeLg READ fontSizeLg CONSTANT)
+    Q_PROPERTY(int fontSizeXl READ fontSizeXl CONSTANT)
+    Q_PROPERTY(int fontSize2xl READ fontSize2xl CONSTANT)
+    Q_PROPERTY(int fontSize3xl READ fontSize3xl CONSTANT)
+    Q_PROPERTY(int fontSize4xl READ fontSize4xl CONSTANT)
+    Q_PROPERTY(int fontSize5xl READ fontSize5xl CONSTANT)
+    Q_PROPERTY(int fontSize6xl READ fontSize6xl CONSTANT)
+    Q_PROPERTY(int fontSize7xl READ fontSize7xl CONSTANT)
+    Q_PROPERTY(int fontSize8xl READ fontSize8xl CONSTANT)
+
 public:
     enum class Token {
         ScaffoldBg,
@@ -284,6 +329,47 @@ public:
     static constexpr int minimumWindowHeight() { return 600; }
     QColor frostedFill() const { return frostedFillFor(true); }
     QColor frostedFillUnblurred() const { return frostedFillFor(false); }
+    static constexpr int space0_5() { return 2; }
+    static constexpr int space1() { return 4; }
+    static constexpr int space1_5() { return 6; }
+    static constexpr int space2() { return 8; }
+    static constexpr int space2_5() { return 10; }
+    static constexpr int space3() { return 12; }
+    static constexpr int space3_5() { return 14; }
+    static constexpr int space4() { return 16; }
+    static constexpr int space5() { return 20; }
+    static constexpr int space6() { return 24; }
+    static constexpr int space8() { return 32; }
+    static constexpr int space10() { return 40; }
+    static constexpr int radius0_5() { return 2; }
+    static constexpr int radius1() { return 4; }
+    static constexpr int radius1_5() { return 6; }
+    static constexpr int radius2() { return 8; }
+    static constexpr int radius2_5() { return 10; }
+    static constexpr int radius3() { return 12; }
+    static constexpr int radius3_5() { return 14; }
+    static constexpr int radius4() { return 16; }
+    static constexpr int radius4_5() { return 18; }
+    static constexpr int radius5() { return 20; }
+    static constexpr int radius5_5() { return 22; }
+    static constexpr int radius6() { return 24; }
+    static constexpr int radius6_5() { return 26; }
+    static constexpr int radius10() { return 40; }
+    static constexpr int fontSize3xs() { return 9; }
+    static constexpr int fontSize2xs() { return 11; }
+    static constexpr int fontSizeXs() { return 12; }
+    static constexpr int fontSizeSm() { return 13; }
+    static constexpr int fontSizeMd() { return 14; }
+    static constexpr int fontSizeBase() { return 15; }
+    static constexpr int fontSizeLg() { return 16; }
+    static constexpr int fontSizeXl() { return 17; }
+    static constexpr int fontSize2xl() { return 18; }
+    static constexpr int fontSize3xl() { return 20; }
+    static constexpr int fontSize4xl() { return 22; }
+    static constexpr int fontSize5xl() { return 24; }
+    static constexpr int fontSize6xl() { return 26; }
+    static constexpr int fontSize7xl() { return 28; }
+    static constexpr int fontSize8xl() { return 36; }
     Q_INVOKABLE qreal columnWidth(qreal available, qreal maxWidth) const
     {
         return columnWidthFor(available, maxWidth);

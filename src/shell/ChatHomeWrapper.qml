@@ -175,7 +175,7 @@ Item {
         Rectangle {
             id: blob
             visible: false
-            radius: 14
+            radius: TovanaTheme.radius3_5
             opacity: 0
             property real t: 0
             property bool towards: true

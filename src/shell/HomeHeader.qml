@@ -34,7 +34,7 @@ Rectangle {
     TvHeaderIconButton {
         objectName: "drawerButton"
         anchors.left: parent.left
-        anchors.leftMargin: 8
+        anchors.leftMargin: TovanaTheme.space2
         anchors.verticalCenter: parent.verticalCenter
         visible: root.controller.currentIndex === 0
         icon: "menu"
@@ -47,7 +47,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(360, root.width - 2 * 68)
         height: 44
-        radius: 22
+        radius: TovanaTheme.radius5_5
         color: TovanaTheme.tabPillFill
 
         readonly property real cellWidth: width / 4
@@ -58,7 +58,7 @@ Rectangle {
             x: root.tabValue * pill.cellWidth + 6
             width: pill.cellWidth - 12
             height: 32
-            radius: 16
+            radius: TovanaTheme.radius4
             color: TovanaTheme.tabIndicatorFill
             opacity: 1 - root.effectiveShrink
             transform: Scale {
@@ -96,7 +96,7 @@ Rectangle {
                         anchors.centerIn: parent
                         width: pill.cellWidth - 12
                         height: 32
-                        radius: 16
+                        radius: TovanaTheme.radius4
                         color: "white"
                         opacity: tabArea.pressed ? 0.16 : tabArea.containsMouse ? 0.08 : 0
                     }
@@ -131,7 +131,7 @@ Rectangle {
         id: avatarCell
         objectName: "avatar"
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: TovanaTheme.space3
         anchors.verticalCenter: parent.verticalCenter
         width: 44
         height: 44
@@ -150,7 +150,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 40
             height: 40
-            radius: 20
+            radius: TovanaTheme.radius5
             color: "#E5E7EB"
             border.color: Qt.rgba(1, 1, 1, 0.5 + 0.5 * root.glow)
             border.width: 2 + 2 * root.glow
@@ -159,7 +159,7 @@ Rectangle {
             Image {
                 id: photo
                 anchors.fill: parent
-                anchors.margins: 2
+                anchors.margins: TovanaTheme.space0_5
                 visible: root.controller.avatarUrl.length > 0 && status === Image.Ready
                 source: root.controller.avatarUrl
                 fillMode: Image.PreserveAspectCrop

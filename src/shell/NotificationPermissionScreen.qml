@@ -43,13 +43,13 @@ Item {
 
     TvContentColumn {
         anchors.fill: parent
-        topPadding: 40
-        bottomPadding: 40
+        topPadding: TovanaTheme.space10
+        bottomPadding: TovanaTheme.space10
 
         Column {
             id: column
             width: parent.width
-            spacing: 20
+            spacing: TovanaTheme.space5
 
             Item {
                 width: parent.width
@@ -59,7 +59,7 @@ Item {
                     anchors.right: parent.right
                     width: skipText.implicitWidth + 28
                     height: 36
-                    radius: 18
+                    radius: TovanaTheme.radius4_5
                     color: Qt.rgba(1, 1, 1, 0.2)
                     Text {
                         id: skipText
@@ -67,7 +67,7 @@ Item {
                         text: controller.text("skip")
                         color: "white"
                         font.family: TovanaTheme.textStyle("body").family
-                        font.pixelSize: 14
+                        font.pixelSize: TovanaTheme.fontSizeMd
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -105,7 +105,7 @@ Item {
                 text: "Never Miss a Moment"
                 color: "white"
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 28
+                font.pixelSize: TovanaTheme.fontSize7xl
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
             }
@@ -115,7 +115,7 @@ Item {
                 text: "Get notified when friends message you, new matches appear, and exciting updates happen."
                 color: Qt.rgba(1, 1, 1, 0.9)
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 15
+                font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.Wrap
             }
 
@@ -129,29 +129,29 @@ Item {
                     required property var modelData
                     width: column.width
                     height: 68
-                    radius: 16
+                    radius: TovanaTheme.radius4
                     color: Qt.rgba(1, 1, 1, 0.12)
                     Text {
                         id: emoji
                         anchors.left: parent.left
-                        anchors.leftMargin: 16
+                        anchors.leftMargin: TovanaTheme.space4
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.emoji
-                        font.pixelSize: 24
+                        font.pixelSize: TovanaTheme.fontSize5xl
                     }
                     Column {
                         anchors.left: emoji.right
-                        anchors.leftMargin: 14
+                        anchors.leftMargin: TovanaTheme.space3_5
                         anchors.right: parent.right
-                        anchors.rightMargin: 12
+                        anchors.rightMargin: TovanaTheme.space3
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: modelData.title; color: "white"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 15; font.weight: Font.DemiBold }
+                        Text { text: modelData.title; color: "white"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeBase; font.weight: Font.DemiBold }
                         Text {
                             width: parent.width
                             text: modelData.subtitle
                             color: Qt.rgba(1, 1, 1, 0.8)
                             font.family: TovanaTheme.textStyle("body").family
-                            font.pixelSize: 13
+                            font.pixelSize: TovanaTheme.fontSizeSm
                             elide: Text.ElideRight
                         }
                     }
@@ -166,10 +166,10 @@ Item {
                 color: "white"
                 Row {
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: TovanaTheme.space2
                     visible: !controller.isLoading
                     TvIcon { name: "notifications_active"; size: 20; width: 20; height: 20; color: TovanaTheme.brand; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 16; font.weight: Font.DemiBold }
+                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeLg; font.weight: Font.DemiBold }
                 }
                 TvSpinner { anchors.centerIn: parent; visible: controller.isLoading }
                 MouseArea {
@@ -186,7 +186,7 @@ Item {
                 text: controller.text("maybe_later")
                 color: "white"
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 15
+                font.pixelSize: TovanaTheme.fontSizeBase
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -8
@@ -206,38 +206,38 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 500 } }
         width: Math.min(parent.width - 32, 420)
         height: 72
-        radius: 16
+        radius: TovanaTheme.radius4
         color: "white"
         Rectangle {
             id: appIcon
             anchors.left: parent.left
-            anchors.leftMargin: 12
+            anchors.leftMargin: TovanaTheme.space3
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             height: 40
-            radius: 10
+            radius: TovanaTheme.radius2_5
             color: TovanaTheme.brand
             TovanaLogoWidget { anchors.centerIn: parent; size: 28 }
         }
         Column {
             anchors.left: appIcon.right
-            anchors.leftMargin: 10
+            anchors.leftMargin: TovanaTheme.space2_5
             anchors.right: nowColumn.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: TovanaTheme.space2
             anchors.verticalCenter: parent.verticalCenter
             Row {
-                spacing: 6
-                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: 13; font.weight: Font.DemiBold; color: "#111827" }
+                spacing: TovanaTheme.space1_5
+                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeSm; font.weight: Font.DemiBold; color: "#111827" }
                 Rectangle {
-                    width: 30; height: 16; radius: 4; color: TovanaTheme.brand
-                    Text { anchors.centerIn: parent; text: "NEW"; color: "white"; font.pixelSize: 9; font.bold: true }
+                    width: 30; height: 16; radius: TovanaTheme.radius1; color: TovanaTheme.brand
+                    Text { anchors.centerIn: parent; text: "NEW"; color: "white"; font.pixelSize: TovanaTheme.fontSize3xs; font.bold: true }
                 }
             }
             Text {
                 width: parent.width
                 text: "🎉 You have a new match! Maya wants to connect with you."
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 12
+                font.pixelSize: TovanaTheme.fontSizeXs
                 color: "#374151"
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -247,11 +247,11 @@ Item {
         Column {
             id: nowColumn
             anchors.right: parent.right
-            anchors.rightMargin: 12
+            anchors.rightMargin: TovanaTheme.space3
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            Text { text: "now"; font.pixelSize: 11; color: "#6B7280" }
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 8; height: 8; radius: 4; color: TovanaTheme.brand }
+            spacing: TovanaTheme.space1_5
+            Text { text: "now"; font.pixelSize: TovanaTheme.fontSize2xs; color: "#6B7280" }
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 8; height: 8; radius: TovanaTheme.radius1; color: TovanaTheme.brand }
         }
     }
 

@@ -27,7 +27,7 @@ TvScaffoldSheet {
             width: Math.min(parent.width - 32, 640)
             x: (parent.width - width) / 2
             y: 20
-            spacing: 16
+            spacing: TovanaTheme.space4
 
             TvSectionCard {
                 Layout.fillWidth: true
@@ -86,7 +86,7 @@ TvScaffoldSheet {
                 visible: !controller.notificationsEnabled
                 Layout.fillWidth: true
                 contentItem: ColumnLayout {
-                    spacing: 10
+                    spacing: TovanaTheme.space2_5
                     TvText {
                         text: "Why enable notifications?"
                         role: "listTitle"
@@ -97,7 +97,7 @@ TvScaffoldSheet {
                                 "Important updates about new features"]
                         RowLayout {
                             required property string modelData
-                            spacing: 10
+                            spacing: TovanaTheme.space2_5
                             Rectangle { width: 6; height: 6; radius: 3; color: TovanaTheme.brand }
                             TvText { text: modelData; role: "body"; color: TovanaTheme.textSecondary; Layout.fillWidth: true; wrapMode: Text.Wrap }
                         }

@@ -64,12 +64,12 @@ Item {
 
             TvText {
                 anchors.left: parent.left
-                anchors.leftMargin: 16
+                anchors.leftMargin: TovanaTheme.space4
                 anchors.right: buttons.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Previous Chats"
                 color: TovanaTheme.textPrimary
-                font.pixelSize: 24
+                font.pixelSize: TovanaTheme.fontSize5xl
                 font.bold: true
                 elide: Text.ElideRight
             }
@@ -77,9 +77,9 @@ Item {
             Row {
                 id: buttons
                 anchors.right: parent.right
-                anchors.rightMargin: 8
+                anchors.rightMargin: TovanaTheme.space2
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
+                spacing: TovanaTheme.space1
 
                 Repeater {
                     model: [{ icon: "edit_square", tip: "New Chat" }, { icon: "auto_awesome_outlined", tip: "Memories" }]
@@ -113,25 +113,25 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: header.bottom
-            anchors.margins: 16
-            anchors.topMargin: 8
+            anchors.margins: TovanaTheme.space4
+            anchors.topMargin: TovanaTheme.space2
             height: 44
-            leftPadding: 40
-            rightPadding: 40
+            leftPadding: TovanaTheme.space10
+            rightPadding: TovanaTheme.space10
             placeholderText: "Search chats..."
             placeholderTextColor: TovanaTheme.textHint
             color: TovanaTheme.textPrimary
             font.family: TovanaTheme.textStyle("body").family
             onTextChanged: controller.searchText = text
             background: Rectangle {
-                radius: 12
+                radius: TovanaTheme.radius3
                 color: TovanaTheme.drawerSearchFill
                 border.width: search.activeFocus ? 1 : 0
                 border.color: TovanaTheme.drawerSearchBorder
             }
             TvIcon {
                 anchors.left: parent.left
-                anchors.leftMargin: 12
+                anchors.leftMargin: TovanaTheme.space3
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 18
@@ -141,7 +141,7 @@ Item {
             }
             TvIcon {
                 anchors.right: parent.right
-                anchors.rightMargin: 12
+                anchors.rightMargin: TovanaTheme.space3
                 anchors.verticalCenter: parent.verticalCenter
                 visible: search.text.length > 0
                 name: "close"
@@ -163,7 +163,7 @@ Item {
             anchors.right: parent.right
             anchors.top: search.bottom
             anchors.bottom: parent.bottom
-            anchors.topMargin: 8
+            anchors.topMargin: TovanaTheme.space2
 
             TvSpinner {
                 anchors.centerIn: parent
@@ -174,7 +174,7 @@ Item {
 
             Column {
                 anchors.centerIn: parent
-                spacing: 8
+                spacing: TovanaTheme.space2
                 visible: !controller.isLoading && !controller.loadFailed && controller.sessions.length === 0
                 TvIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -201,7 +201,7 @@ Item {
             Column {
                 objectName: "loadFailure"
                 anchors.centerIn: parent
-                spacing: 12
+                spacing: TovanaTheme.space3
                 visible: !controller.isLoading && controller.loadFailed
                 TvText {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -221,10 +221,10 @@ Item {
                 id: list
                 objectName: "sessionsList"
                 anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
+                anchors.leftMargin: TovanaTheme.space3
+                anchors.rightMargin: TovanaTheme.space3
                 clip: true
-                spacing: 8
+                spacing: TovanaTheme.space2
                 visible: controller.sessions.length > 0
                 model: controller.sessions
                 onContentYChanged: controller.onScroll(contentY - originY, Math.max(0, contentHeight - height))
@@ -240,7 +240,7 @@ Item {
                     required property int index
                     width: list.width
                     height: content.implicitHeight + 28
-                    radius: 12
+                    radius: TovanaTheme.radius3
                     color: modelData.isCurrent ? TovanaTheme.cursorColor : TovanaTheme.drawerInactiveItemBg
                     border.width: modelData.isCurrent ? 0 : 1
                     border.color: TovanaTheme.drawerInactiveItemBorder
@@ -250,13 +250,13 @@ Item {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        anchors.leftMargin: 16
-                        anchors.rightMargin: 16
-                        spacing: 4
+                        anchors.leftMargin: TovanaTheme.space4
+                        anchors.rightMargin: TovanaTheme.space4
+                        spacing: TovanaTheme.space1
                         TvText {
                             width: parent.width
                             text: row.modelData.title
-                            font.pixelSize: 15
+                            font.pixelSize: TovanaTheme.fontSizeBase
                             font.weight: row.modelData.isCurrent ? Font.DemiBold : Font.Medium
                             color: row.modelData.isCurrent ? TovanaTheme.drawerActiveItemText
                                                            : (TovanaTheme.isDark ? "white" : "#1F2937")
@@ -266,7 +266,7 @@ Item {
                         }
                         TvText {
                             text: row.modelData.time
-                            font.pixelSize: 12
+                            font.pixelSize: TovanaTheme.fontSizeXs
                             color: row.modelData.isCurrent ? Qt.alpha(TovanaTheme.drawerActiveItemText, 0.7)
                                                            : TovanaTheme.textSecondary
                         }

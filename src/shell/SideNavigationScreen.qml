@@ -44,7 +44,7 @@ Item {
             TvHeaderIconButton {
                 objectName: "menuBack"
                 anchors.left: parent.left
-                anchors.leftMargin: 8
+                anchors.leftMargin: TovanaTheme.space2
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "arrow_back_ios_new"
                 onTap: controller.close()
@@ -54,7 +54,7 @@ Item {
                 text: "Menu"
                 color: "white"
                 font.family: TovanaTheme.textStyle("barTitle").family
-                font.pixelSize: 20
+                font.pixelSize: TovanaTheme.fontSize3xl
                 font.weight: Font.Medium
                 font.letterSpacing: -0.5
             }
@@ -72,9 +72,9 @@ Item {
             anchors.right: parent.right
             anchors.top: appBar.bottom
             anchors.bottom: parent.bottom
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            anchors.topMargin: 20
+            anchors.leftMargin: TovanaTheme.space2
+            anchors.rightMargin: TovanaTheme.space2
+            anchors.topMargin: TovanaTheme.space5
             visible: !controller.isLoading
             contentHeight: items.height + 30
             clip: true
@@ -82,7 +82,7 @@ Item {
             Column {
                 id: items
                 width: parent.width
-                spacing: 8
+                spacing: TovanaTheme.space2
 
                 Repeater {
                     model: controller.menuItems
@@ -93,13 +93,13 @@ Item {
                         objectName: "menuItem" + index
                         width: items.width
                         height: 52
-                        radius: 8
+                        radius: TovanaTheme.radius2
                         color: tap.pressed ? Qt.rgba(1, 1, 1, 0.15) : tap.containsMouse ? Qt.rgba(1, 1, 1, 0.08)
                                                                                         : "transparent"
                         TvIcon {
                             id: icon
                             anchors.left: parent.left
-                            anchors.leftMargin: 16
+                            anchors.leftMargin: TovanaTheme.space4
                             anchors.verticalCenter: parent.verticalCenter
                             name: modelData.icon
                             size: 20
@@ -109,21 +109,21 @@ Item {
                         }
                         Text {
                             anchors.left: icon.right
-                            anchors.leftMargin: 12
+                            anchors.leftMargin: TovanaTheme.space3
                             anchors.right: chevron.left
-                            anchors.rightMargin: 12
+                            anchors.rightMargin: TovanaTheme.space3
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.title
                             color: "white"
                             font.family: TovanaTheme.textStyle("displayHeading").family
-                            font.pixelSize: 16
+                            font.pixelSize: TovanaTheme.fontSizeLg
                             font.letterSpacing: -0.3
                             elide: Text.ElideRight
                         }
                         TvIcon {
                             id: chevron
                             anchors.right: parent.right
-                            anchors.rightMargin: 16
+                            anchors.rightMargin: TovanaTheme.space4
                             anchors.verticalCenter: parent.verticalCenter
                             name: "arrow_forward_ios"
                             size: 14

@@ -34,7 +34,7 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        spacing: 24
+        spacing: TovanaTheme.space6
 
         TovanaLogoWidget {
             id: logo

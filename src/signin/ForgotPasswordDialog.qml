@@ -38,7 +38,7 @@ T.Popup {
     // Frosted over the page of an application window (the overlay is then
     // outside the page, so the blur never samples the dialog itself).
     background: TvFrostedPanel {
-        radius: 24
+        radius: TovanaTheme.radius6
         backdrop: T.ApplicationWindow.contentItem
     }
 
@@ -117,7 +117,7 @@ T.Popup {
 
             Column {
                 width: parent.width
-                spacing: 4
+                spacing: TovanaTheme.space1
                 Text {
                     width: parent.width
                     text: "We've sent a verification code to:"
@@ -158,7 +158,7 @@ T.Popup {
                 }
 
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
+                spacing: TovanaTheme.space1
 
                 Repeater {
                     id: boxRepeater
@@ -185,7 +185,7 @@ T.Popup {
                         onTextEdited: root.controller.setBoxText(index, text)
 
                         background: Rectangle {
-                            radius: 12
+                            radius: TovanaTheme.radius3
                             color: Qt.rgba(1, 1, 1, 0.08)
                             border.width: parent.activeFocus ? 2 : 1
                             border.color: parent.activeFocus ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.2)
@@ -223,7 +223,7 @@ T.Popup {
                 visible: root.controller.showRules
                 width: parent.width
                 height: visible ? rules.implicitHeight + 24 : 0
-                radius: 12
+                radius: TovanaTheme.radius3
                 color: Qt.rgba(1, 1, 1, 0.06)
 
                 Column {
@@ -231,20 +231,20 @@ T.Popup {
                     x: 12
                     y: 12
                     width: parent.width - 24
-                    spacing: 6
+                    spacing: TovanaTheme.space1_5
 
                     Repeater {
                         model: root.controller.rules
 
                         delegate: Row {
                             required property var modelData
-                            spacing: 8
+                            spacing: TovanaTheme.space2
 
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 16
                                 height: 16
-                                radius: 8
+                                radius: TovanaTheme.radius2
                                 color: parent.modelData.met ? TovanaTheme.success : "transparent"
                                 border.width: parent.modelData.met ? 0 : 1.5
                                 border.color: Qt.rgba(1, 1, 1, 0.4)
@@ -267,7 +267,7 @@ T.Popup {
                                 text: parent.modelData.text
                                 color: parent.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
                                 font.family: TovanaTheme.textStyle("body").family
-                                font.pixelSize: 13
+                                font.pixelSize: TovanaTheme.fontSizeSm
                             }
                         }
                     }

@@ -44,7 +44,7 @@ T.Popup {
     // Frosted over the page of an application window (the overlay is then
     // outside the page, so the blur never samples the dialog itself).
     background: TvFrostedPanel {
-        radius: 24
+        radius: TovanaTheme.radius6
         backdrop: T.ApplicationWindow.contentItem
     }
 
@@ -112,7 +112,7 @@ T.Popup {
 
             Column {
                 width: parent.width
-                spacing: 4
+                spacing: TovanaTheme.space1
                 Text {
                     width: parent.width
                     text: "We've sent a verification code to:"
@@ -154,7 +154,7 @@ T.Popup {
 
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(column.width, 6 * boxSize + 5 * spacing)
-                spacing: 4
+                spacing: TovanaTheme.space1
 
                 Repeater {
                     id: boxRepeater
@@ -182,7 +182,7 @@ T.Popup {
                         onAccepted: root.controller.submitBox(index)
 
                         background: Rectangle {
-                            radius: 12
+                            radius: TovanaTheme.radius3
                             color: Qt.rgba(1, 1, 1, 0.08)
                             border.width: parent.activeFocus ? 2 : 1
                             border.color: parent.activeFocus ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.2)
@@ -197,13 +197,13 @@ T.Popup {
                 visible: root.controller.errorMessage.length > 0
                 width: parent.width
                 implicitHeight: codeErrorLabel.implicitHeight + 20
-                radius: 10
+                radius: TovanaTheme.radius2_5
                 color: Qt.rgba(0.9, 0.2, 0.2, 0.18)
                 border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
                 Text {
                     id: codeErrorLabel
                     anchors.fill: parent
-                    anchors.margins: 10
+                    anchors.margins: TovanaTheme.space2_5
                     text: root.controller.errorMessage
                     color: "#FFB4B4"
                     horizontalAlignment: Text.AlignHCenter

@@ -81,14 +81,14 @@ Rectangle {
             Column {
                 id: initialColumn
                 width: parent.width
-                spacing: 16
-                topPadding: 24
-                bottomPadding: 24
+                spacing: TovanaTheme.space4
+                topPadding: TovanaTheme.space6
+                bottomPadding: TovanaTheme.space6
 
                 Column {
                     id: logoSection
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 8
+                    spacing: TovanaTheme.space2
                     opacity: root.stage(0, 1200)
                     transform: Translate { y: 24 * (1 - root.stage(0, 1200)) }
 
@@ -144,7 +144,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: "G"
                             color: "#4285F4"
-                            font.pixelSize: 14
+                            font.pixelSize: TovanaTheme.fontSizeMd
                             font.bold: true
                         }
                     }
@@ -152,7 +152,7 @@ Rectangle {
 
                 Row {
                     width: parent.width
-                    spacing: 12
+                    spacing: TovanaTheme.space3
                     opacity: root.stage(500, 1000)
                     Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
                     Text {
@@ -263,7 +263,7 @@ Rectangle {
 
         Rectangle {
             anchors.fill: parent
-            radius: 14
+            radius: TovanaTheme.radius3_5
             visible: !button.textOnly
             color: button.filled ? "white" : Qt.rgba(1, 1, 1, area.containsMouse ? 0.18 : 0.1)
             border.color: Qt.rgba(1, 1, 1, button.filled ? 0 : 0.6)
@@ -271,7 +271,7 @@ Rectangle {
         }
         Row {
             anchors.centerIn: parent
-            spacing: 10
+            spacing: TovanaTheme.space2_5
             Loader {
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: button.leading

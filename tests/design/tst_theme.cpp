@@ -4,6 +4,11 @@
 #include "design/text_style.h"
 #include "design/tovana_theme.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QMetaProperty>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +21,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The theme's integer tokens whose names start with `prefix`, in the order
+// they are declared.
+QList<std::pair<QString, int>> tokensNamed(const QString &prefix)
+{
+    TovanaTheme theme;
+    QList<std::pair<QString, int>> tokens;
+    const QMetaObject *meta = theme.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString name = QString::fromLatin1(property.name());
+        if (name.startsWith(prefix) && property.metaType().id() == QMetaType::Int)
+            tokens.append({name, property.read(&theme).toInt()});
+    }
+    return tokens;
+}
+
+// Every QML file of the app's modules, read whole.
+QStringList qmlSources()
+{
+    QStringList sources;
+    QDirIterator it(QStringLiteral(TOVANA_SOURCE_DIR), {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            sources.append(QString::fromUtf8(file.readAll()));
+    }
+    return sources;
+}
+
+
 qint64 localMs(int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second)).toMSecsSinceEpoch();
@@ -27,6 +62,57 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Spacing and radii step along the 4-pixel grid their names give
+    // (`space2_5` is 10); type sizes only grow.
+    void scalesAreOrdered_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("onGrid");
+        QTest::newRow("spacing") << u"space"_s << true;
+        QTest::newRow("radius") << u"radius"_s << true;
+        QTest::newRow("type size") << u"fontSize"_s << false;
+    }
+    void scalesAreOrdered()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, onGrid);
+        const auto tokens = tokensNamed(prefix);
+        QVERIFY(tokens.size() >= 5);
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const auto &[name, value] = tokens[i];
+            if (i > 0)
+                QVERIFY2(value > tokens[i - 1].second, qPrintable(name));
+            if (onGrid) {
+                const double step = name.mid(prefix.size()).replace(u'_', u'.').toDouble();
+                QCOMPARE(value, qRound(step * 4));
+            }
+        }
+    }
+
+    // The type scale is the set of sizes the screens draw text in: each step
+    // is used, no screen spells a size the scale has as a number, and the
+    // text styles' sizes are steps of it.
+    void typeSizesAreTheOnesScreensUse()
+    {
+        const auto tokens = tokensNamed(u"fontSize"_s);
+        QSet<int> scale;
+        for (const auto &[name, value] : tokens)
+            scale.insert(value);
+        const QStringList sources = qmlSources();
+        QVERIFY(sources.size() > 50);
+        const QString all = sources.join(u'\n');
+        for (const auto &[name, value] : tokens)
+            QVERIFY2(all.contains(u"TovanaTheme."_s + name), qPrintable(name + u" is not used"_s));
+        static const QRegularExpression literal(uR"(pixelSize\s*:\s*(\d+)\s*($|[;}]))"_s,
+                                                QRegularExpression::MultilineOption);
+        for (auto it = literal.globalMatch(all); it.hasNext();) {
+            const int size = it.next().captured(1).toInt();
+            QVERIFY2(!scale.contains(size), qPrintable(u"literal font size %1"_s.arg(size)));
+        }
+        for (const QString &role : TextStyle::roles())
+            QVERIFY2(scale.contains(qRound(TextStyle::forRole(role)->pixelSize)), qPrintable(role));
+    }
+
     void paletteFollowsLocalHour_data()
     {
         QTest::addColumn<int>("hour");
