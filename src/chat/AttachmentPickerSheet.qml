@@ -37,7 +37,7 @@ Popup {
     // Takes the keyboard while open, so Escape reaches it.
     focus: true
     background: Item {}
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+    Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.35) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: root.parent ? root.parent.height : 0; to: root.parent ? root.parent.height - root.height : 0; duration: 260; easing.type: Easing.OutCubic }

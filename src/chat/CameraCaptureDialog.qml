@@ -28,13 +28,13 @@ Popup {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     padding: TovanaTheme.space4
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.55) }
 
     background: Rectangle {
         radius: TovanaTheme.radius5
-        color: "#17181C"
+        color: TovanaTheme.cameraPanel
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TovanaTheme.whiteAt(0.08)
     }
 
     onOpened: controller.start()
@@ -64,7 +64,7 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             radius: TovanaTheme.radius3_5
-            color: "#0B0B0E"
+            color: TovanaTheme.cameraBacking
             clip: true
 
             VideoOutput {
@@ -92,13 +92,13 @@ Popup {
                     width: 36
                     height: 36
                     name: "camera"
-                    color: Qt.rgba(1, 1, 1, 0.35)
+                    color: TovanaTheme.whiteAt(0.35)
                 }
                 Text {
                     objectName: "cameraUnavailableText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Camera not available"
-                    color: Qt.rgba(1, 1, 1, 0.8)
+                    color: TovanaTheme.whiteAt(0.8)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
                     font.pixelSize: TovanaTheme.fontSizeBase
                 }
@@ -110,7 +110,7 @@ Popup {
             Layout.fillWidth: true
             visible: controller.errorText.length > 0
             text: controller.errorText
-            color: "#FF6B6B"
+            color: TovanaTheme.cameraError
             font.family: TovanaTheme.textStyle("packageButtonLabel").family
             font.pixelSize: TovanaTheme.fontSizeSm
             horizontalAlignment: Text.AlignHCenter
@@ -126,13 +126,13 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: cancelArea.containsMouse ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    color: cancelArea.containsMouse ? TovanaTheme.whiteAt(0.08) : "transparent"
                 }
                 Text {
                     id: cancelLabel
                     anchors.centerIn: parent
                     text: "Cancel"
-                    color: Qt.rgba(1, 1, 1, 0.85)
+                    color: TovanaTheme.whiteAt(0.85)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
                     font.pixelSize: TovanaTheme.fontSizeBase
                     font.weight: Font.Medium
@@ -158,7 +158,7 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: photoButton.interactive ? TovanaTheme.brand : Qt.rgba(1, 1, 1, 0.14)
+                    color: photoButton.interactive ? TovanaTheme.brand : TovanaTheme.whiteAt(0.14)
                     Behavior on color { ColorAnimation { duration: 150 } }
                     Rectangle {
                         anchors.fill: parent
@@ -177,7 +177,7 @@ Popup {
                         width: 20
                         height: 20
                         name: "camera"
-                        color: photoButton.interactive ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        color: photoButton.interactive ? "white" : TovanaTheme.whiteAt(0.5)
                         visible: !controller.isTakingPhoto
                     }
                     TvSpinner {
@@ -191,7 +191,7 @@ Popup {
                         objectName: "photoButtonLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: controller.photoButtonLabel
-                        color: photoButton.interactive || controller.isTakingPhoto ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        color: photoButton.interactive || controller.isTakingPhoto ? "white" : TovanaTheme.whiteAt(0.5)
                         font.family: TovanaTheme.textStyle("packageButtonLabel").family
                         font.pixelSize: TovanaTheme.fontSizeBase
                         font.weight: Font.DemiBold

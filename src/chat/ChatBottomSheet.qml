@@ -21,7 +21,7 @@ T.Popup {
     padding: 0
     implicitHeight: column.implicitHeight + 28
 
-    T.Overlay.modal: Rectangle { color: "#66000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.4) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: root.parent ? root.parent.height : 0; to: root.parent ? root.parent.height - root.height : 0; duration: 260; easing.type: Easing.OutCubic }

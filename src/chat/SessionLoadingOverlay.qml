@@ -13,7 +13,7 @@ Rectangle {
     // The wait has no limit of its own: the person can stop waiting.
     signal cancelled()
 
-    color: Qt.rgba(1, 1, 1, 0.94)
+    color: TovanaTheme.whiteAt(0.94)
     opacity: active ? 1 : 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: root.active ? 500 : 300 } }

@@ -40,14 +40,14 @@ Column {
             anchors.fill: parent
             visible: picture.broken
             radius: TovanaTheme.radius3
-            color: Qt.rgba(1, 1, 1, 0.16)
+            color: TovanaTheme.whiteAt(0.16)
             TvIcon {
                 anchors.centerIn: parent
                 name: "broken_image"
                 size: 32
                 width: 32
                 height: 32
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: TovanaTheme.whiteAt(0.85)
             }
         }
     }
@@ -70,7 +70,7 @@ Column {
         anchors.right: parent.right
         visible: root.showsTimeLabel
         text: root.timeLabel
-        color: Qt.rgba(1, 1, 1, 0.72)
+        color: TovanaTheme.whiteAt(0.72)
         font.family: TovanaTheme.textStyle("caption").family
         font.pixelSize: TovanaTheme.fontSize2xs
     }

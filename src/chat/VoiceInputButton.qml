@@ -31,10 +31,10 @@ Item {
     Component.onCompleted: controller.initializeService()
     Component.onDestruction: controller.dispose()
 
-    readonly property color topColor: controller.recording ? "#FF5A5A"
-                                     : root.isListening ? "#5AA9FF" : "#B0B4BA"
+    readonly property color topColor: controller.recording ? TovanaTheme.micRecordingTop
+                                     : root.isListening ? TovanaTheme.micListeningTop : TovanaTheme.micIdleTop
     readonly property color bottomColor: controller.recording ? TovanaTheme.danger
-                                        : root.isListening ? TovanaTheme.accentBlue : "#7D828A"
+                                        : root.isListening ? TovanaTheme.accentBlue : TovanaTheme.micIdleBottom
 
     // The red glow while recording.
     Rectangle {

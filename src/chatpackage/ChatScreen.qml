@@ -11,13 +11,13 @@ Rectangle {
     property ChatScreenController controller: ChatScreenController {}
 
     // The package's colour scheme, generated from the brand's seed colour.
-    readonly property color primary: "#00677F"
-    readonly property color textOnPrimary: "#FFFFFF"
-    readonly property color surface: "#F6FAFD"
-    readonly property color surfaceContainerHighest: "#DEE3E7"
-    readonly property color textOnSurface: "#171C1F"
-    readonly property color errorContainer: "#FFDAD6"
-    readonly property color textOnErrorContainer: "#410002"
+    readonly property color primary: TovanaTheme.packagePrimary
+    readonly property color textOnPrimary: TovanaTheme.white
+    readonly property color surface: TovanaTheme.packageSurface
+    readonly property color surfaceContainerHighest: TovanaTheme.packageSurfaceHighest
+    readonly property color textOnSurface: TovanaTheme.packageOnSurface
+    readonly property color errorContainer: TovanaTheme.packageErrorContainer
+    readonly property color textOnErrorContainer: TovanaTheme.packageOnErrorContainer
 
     implicitWidth: 480
     implicitHeight: 720
@@ -190,7 +190,7 @@ Rectangle {
                     property bool thinkingExpanded: false
                     readonly property color bubbleColor: isUser ? root.primary : root.surfaceContainerHighest
                     readonly property color textColor: isUser ? root.textOnPrimary : root.textOnSurface
-                    readonly property color softTextColor: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.7)
+                    readonly property color softTextColor: TovanaTheme.translucent(textColor, 0.7)
 
                     objectName: isStreamingBubble ? "streamingBubble" : "messageBubble"
                     width: ListView.view.width
@@ -277,7 +277,7 @@ Rectangle {
                                     width: parent.width
                                     height: thinkingText.implicitHeight + 16
                                     radius: TovanaTheme.radius2
-                                    color: Qt.rgba(0, 0, 0, 0.06)
+                                    color: TovanaTheme.blackAt(0.06)
 
                                     Text {
                                         id: thinkingText

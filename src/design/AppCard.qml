@@ -14,8 +14,8 @@ T.Pane {
             anchors.fill: parent
             radius: TovanaTheme.radius3
             shadows: [
-                { color: Qt.rgba(0, 0, 0, 0.14), offsetX: 0, offsetY: 1, blurRadius: 5, spread: 0 },
-                { color: Qt.rgba(0, 0, 0, 0.08), offsetX: 0, offsetY: 2, blurRadius: 2, spread: 0 }
+                { color: TovanaTheme.blackAt(0.14), offsetX: 0, offsetY: 1, blurRadius: 5, spread: 0 },
+                { color: TovanaTheme.blackAt(0.08), offsetX: 0, offsetY: 2, blurRadius: 2, spread: 0 }
             ]
         }
         Rectangle {

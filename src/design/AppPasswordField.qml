@@ -18,7 +18,7 @@ AppTextField {
     focusedBorderColor: "white"
     focusedBorderWidth: 1.5
     borderRadius: 16
-    fillColor: Qt.rgba(1, 1, 1, 0.1)
+    fillColor: TovanaTheme.whiteAt(0.1)
     errorOnChip: true
 
     suffixIcon: Component {

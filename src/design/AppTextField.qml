@@ -25,8 +25,8 @@ Item {
 
     property color fillColor: TovanaTheme.softSurface
     property color textColor: TovanaTheme.ink
-    property color hintColor: "#969B9E"
-    property color labelColor: "#555555"
+    property color hintColor: TovanaTheme.fieldHint
+    property color labelColor: TovanaTheme.fieldLabel
     property color borderColor: TovanaTheme.fieldLine
     property color focusedBorderColor: TovanaTheme.accentBlue
     property real focusedBorderWidth: 2
@@ -127,7 +127,7 @@ Item {
             width: chip ? Math.min(parent.width, implicitWidth) : parent.width
             visible: text.length > 0
             text: root.hasError ? root.errorText : root.helperText
-            color: root.hasError ? TovanaTheme.danger : "#555555"
+            color: root.hasError ? TovanaTheme.danger : TovanaTheme.fieldLabel
             leftPadding: chip ? 8 : 0
             rightPadding: chip ? 8 : 0
             topPadding: chip ? 2 : 0

@@ -38,7 +38,7 @@ T.Popup {
     width: parent ? Math.min(parent.width - 64, 420) : 360
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
 
-    T.Overlay.modal: Rectangle { color: "#B3000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(179 / 255) }
 
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
@@ -80,7 +80,7 @@ T.Popup {
             text: root.message
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#757575"
+            color: TovanaTheme.dialogBody
             font.family: TovanaTheme.textStyle("body").family
             font.pixelSize: TovanaTheme.fontSizeMd
         }
@@ -102,9 +102,9 @@ T.Popup {
                     id: actionItem
                     required property QtObject modelData
                     readonly property bool textLink: modelData.isText
-                    readonly property color fill: !modelData.isPrimary ? "#F5F5F5"
-                                                : modelData.isDestructive ? "#E53935" : TovanaTheme.brand
-                    readonly property color contentColor: modelData.isPrimary ? "white" : "#616161"
+                    readonly property color fill: !modelData.isPrimary ? TovanaTheme.dialogSecondaryFill
+                                                : modelData.isDestructive ? TovanaTheme.dialogDestructive : TovanaTheme.brand
+                    readonly property color contentColor: modelData.isPrimary ? "white" : TovanaTheme.dialogSecondaryLabel
 
                     width: parent.width
                     implicitHeight: textLink ? linkLabel.implicitHeight + 16 : boxRow.implicitHeight + 32
@@ -149,7 +149,7 @@ T.Popup {
                         visible: actionItem.textLink
                         anchors.centerIn: parent
                         text: actionItem.modelData.label
-                        color: "#9E9E9E"
+                        color: TovanaTheme.dialogClose
                         font.family: TovanaTheme.textStyle("body").family
                         font.pixelSize: TovanaTheme.fontSizeMd
                         font.weight: 500

@@ -54,6 +54,6 @@ Item {
         radius: root.radius
         color: root.blurred ? TovanaTheme.frostedFill : TovanaTheme.frostedFillUnblurred
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: TovanaTheme.whiteAt(0.12)
     }
 }

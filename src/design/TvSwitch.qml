@@ -33,7 +33,7 @@ Item {
         TvBoxShadow {
             anchors.fill: parent
             radius: TovanaTheme.radius3_5
-            shadows: [{ color: Qt.rgba(0, 0, 0, 26 / 255), offsetX: 0, offsetY: 2, blurRadius: 4, spread: 0 }]
+            shadows: [{ color: TovanaTheme.blackAt(26 / 255), offsetX: 0, offsetY: 2, blurRadius: 4, spread: 0 }]
         }
         Rectangle {
             anchors.fill: parent

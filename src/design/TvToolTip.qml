@@ -29,6 +29,6 @@ T.ToolTip {
     background: Rectangle {
         radius: TovanaTheme.radius1_5
         color: TovanaTheme.toastSurface
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: TovanaTheme.whiteAt(0.12)
     }
 }

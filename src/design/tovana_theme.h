@@ -133,6 +133,43 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor frostedFill READ frostedFill CONSTANT)
     Q_PROPERTY(QColor frostedFillUnblurred READ frostedFillUnblurred CONSTANT)
 
+    // Colours of single screens and components, named here so that no view
+    // spells a colour of its own.
+    Q_PROPERTY(QColor white READ white CONSTANT)
+    Q_PROPERTY(QColor black READ black CONSTANT)
+    Q_PROPERTY(QColor cameraPanel READ cameraPanel CONSTANT)
+    Q_PROPERTY(QColor cameraBacking READ cameraBacking CONSTANT)
+    Q_PROPERTY(QColor cameraError READ cameraError CONSTANT)
+    Q_PROPERTY(QColor voicePink READ voicePink CONSTANT)
+    Q_PROPERTY(QColor voiceCirclePressed READ voiceCirclePressed CONSTANT)
+    Q_PROPERTY(QColor micRecordingTop READ micRecordingTop CONSTANT)
+    Q_PROPERTY(QColor micListeningTop READ micListeningTop CONSTANT)
+    Q_PROPERTY(QColor micIdleTop READ micIdleTop CONSTANT)
+    Q_PROPERTY(QColor micIdleBottom READ micIdleBottom CONSTANT)
+    Q_PROPERTY(QColor packagePrimary READ packagePrimary CONSTANT)
+    Q_PROPERTY(QColor packageSurface READ packageSurface CONSTANT)
+    Q_PROPERTY(QColor packageSurfaceHighest READ packageSurfaceHighest CONSTANT)
+    Q_PROPERTY(QColor packageOnSurface READ packageOnSurface CONSTANT)
+    Q_PROPERTY(QColor packageErrorContainer READ packageErrorContainer CONSTANT)
+    Q_PROPERTY(QColor packageOnErrorContainer READ packageOnErrorContainer CONSTANT)
+    Q_PROPERTY(QColor fieldHint READ fieldHint CONSTANT)
+    Q_PROPERTY(QColor fieldLabel READ fieldLabel CONSTANT)
+    Q_PROPERTY(QColor dialogBody READ dialogBody CONSTANT)
+    Q_PROPERTY(QColor dialogSecondaryFill READ dialogSecondaryFill CONSTANT)
+    Q_PROPERTY(QColor dialogSecondaryLabel READ dialogSecondaryLabel CONSTANT)
+    Q_PROPERTY(QColor dialogDestructive READ dialogDestructive CONSTANT)
+    Q_PROPERTY(QColor dialogClose READ dialogClose CONSTANT)
+    Q_PROPERTY(QColor promptBackdropBottom READ promptBackdropBottom CONSTANT)
+    Q_PROPERTY(QColor promptTintTop READ promptTintTop CONSTANT)
+    Q_PROPERTY(QColor promptTintBottom READ promptTintBottom CONSTANT)
+    Q_PROPERTY(QColor promptSampleTitle READ promptSampleTitle CONSTANT)
+    Q_PROPERTY(QColor promptSampleText READ promptSampleText CONSTANT)
+    Q_PROPERTY(QColor glassError READ glassError CONSTANT)
+    Q_PROPERTY(QColor glassErrorText READ glassErrorText CONSTANT)
+    Q_PROPERTY(QColor googleBorder READ googleBorder CONSTANT)
+    Q_PROPERTY(QColor googleBlue READ googleBlue CONSTANT)
+    Q_PROPERTY(QColor googleLabel READ googleLabel CONSTANT)
+
     // Spacing (gaps, margins, paddings) and corner radii on a 4-pixel grid:
     // step n is 4n pixels, so `space2_5` is 10 and `radius3` is 12. The type
     // sizes run from `fontSize3xs` (9) to `fontSize8xl` (36).
@@ -379,6 +416,61 @@ public:
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const { return withOpacity(color, opacity); }
     // The text-style table, by role name ("body", "barTitle", ...); see TextStyle.
     Q_INVOKABLE QVariantMap textStyle(const QString &role) const;
+
+    // Neutrals, for `whiteAt` / `blackAt` and plain use.
+    [[nodiscard]] static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
+    [[nodiscard]] static QColor black() { return QColor::fromRgba(0xFF000000); }
+    // The camera dialog: its panel, the picture's backing and its error text.
+    [[nodiscard]] static QColor cameraPanel() { return QColor::fromRgba(0xFF17181C); }
+    [[nodiscard]] static QColor cameraBacking() { return QColor::fromRgba(0xFF0B0B0E); }
+    [[nodiscard]] static QColor cameraError() { return QColor::fromRgba(0xFFFF6B6B); }
+    // The voice bar's pink and its pressed circle.
+    [[nodiscard]] static QColor voicePink() { return QColor::fromRgba(0xFFEC5C9A); }
+    [[nodiscard]] static QColor voiceCirclePressed() { return QColor::fromRgbF(0.98f, 0.93f, 0.95f); }
+    // The voice input button's gradient: recording, listening and idle.
+    [[nodiscard]] static QColor micRecordingTop() { return QColor::fromRgba(0xFFFF5A5A); }
+    [[nodiscard]] static QColor micListeningTop() { return QColor::fromRgba(0xFF5AA9FF); }
+    [[nodiscard]] static QColor micIdleTop() { return QColor::fromRgba(0xFFB0B4BA); }
+    [[nodiscard]] static QColor micIdleBottom() { return QColor::fromRgba(0xFF7D828A); }
+    // The chat package's own surface family.
+    [[nodiscard]] static QColor packagePrimary() { return QColor::fromRgba(0xFF00677F); }
+    [[nodiscard]] static QColor packageSurface() { return QColor::fromRgba(0xFFF6FAFD); }
+    [[nodiscard]] static QColor packageSurfaceHighest() { return QColor::fromRgba(0xFFDEE3E7); }
+    [[nodiscard]] static QColor packageOnSurface() { return QColor::fromRgba(0xFF171C1F); }
+    [[nodiscard]] static QColor packageErrorContainer() { return QColor::fromRgba(0xFFFFDAD6); }
+    [[nodiscard]] static QColor packageOnErrorContainer() { return QColor::fromRgba(0xFF410002); }
+    // Text fields: the hint and the label.
+    [[nodiscard]] static QColor fieldHint() { return QColor::fromRgba(0xFF969B9E); }
+    [[nodiscard]] static QColor fieldLabel() { return QColor::fromRgba(0xFF555555); }
+    // The plain dialog: body text, the secondary button's fill and label, the destructive fill, the close glyph.
+    [[nodiscard]] static QColor dialogBody() { return QColor::fromRgba(0xFF757575); }
+    [[nodiscard]] static QColor dialogSecondaryFill() { return QColor::fromRgba(0xFFF5F5F5); }
+    [[nodiscard]] static QColor dialogSecondaryLabel() { return QColor::fromRgba(0xFF616161); }
+    [[nodiscard]] static QColor dialogDestructive() { return QColor::fromRgba(0xFFE53935); }
+    [[nodiscard]] static QColor dialogClose() { return QColor::fromRgba(0xFF9E9E9E); }
+    // The notification prompt: the backdrop's lower end and its two moving tints, and the sample notification's title and text.
+    [[nodiscard]] static QColor promptBackdropBottom() { return QColor::fromRgba(0xFF8B1845); }
+    [[nodiscard]] static QColor promptTintTop() { return QColor::fromRgbF(0.83f, 0.27f, 0.48f); }
+    [[nodiscard]] static QColor promptTintBottom() { return QColor::fromRgbF(0.72f, 0.13f, 0.36f); }
+    [[nodiscard]] static QColor promptSampleTitle() { return QColor::fromRgba(0xFF111827); }
+    [[nodiscard]] static QColor promptSampleText() { return QColor::fromRgba(0xFF374151); }
+    // Errors on the glass dialogs and brand screens: the chip's tint and its text.
+    [[nodiscard]] static QColor glassError() { return QColor::fromRgbF(0.9f, 0.2f, 0.2f); }
+    [[nodiscard]] static QColor glassErrorText() { return QColor::fromRgba(0xFFFFB4B4); }
+    // The Google button: its border, the mark's blue and the label.
+    [[nodiscard]] static QColor googleBorder() { return QColor::fromRgba(0xFFDADCE0); }
+    [[nodiscard]] static QColor googleBlue() { return QColor::fromRgba(0xFF4285F4); }
+    [[nodiscard]] static QColor googleLabel() { return QColor::fromRgba(0xFF1F1F1F); }
+    // White or black at an opacity, as exact as Qt.rgba gives it.
+    Q_INVOKABLE QColor whiteAt(qreal opacity) const { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
+    Q_INVOKABLE QColor blackAt(qreal opacity) const { return QColor::fromRgbF(0, 0, 0, float(opacity)); }
+    // The colour at an opacity, as exact as Qt.rgba gives it (`alpha` rounds
+    // to 8 bits first).
+    Q_INVOKABLE QColor translucent(QColor color, qreal opacity) const
+    {
+        color.setAlphaF(float(opacity));
+        return color;
+    }
 
 Q_SIGNALS:
     void paletteChanged();

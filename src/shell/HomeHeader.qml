@@ -151,8 +151,8 @@ Rectangle {
             width: 40
             height: 40
             radius: TovanaTheme.radius5
-            color: "#E5E7EB"
-            border.color: Qt.rgba(1, 1, 1, 0.5 + 0.5 * root.glow)
+            color: TovanaTheme.line
+            border.color: TovanaTheme.whiteAt(0.5 + 0.5 * root.glow)
             border.width: 2 + 2 * root.glow
             clip: true
 

@@ -32,8 +32,8 @@ Item {
         }
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Qt.tint("#B8205B", Qt.rgba(0.83, 0.27, 0.48, 0.4 * backdrop.shift)) }
-            GradientStop { position: 1; color: Qt.tint("#8B1845", Qt.rgba(0.72, 0.13, 0.36, 0.4 * (1 - backdrop.shift))) }
+            GradientStop { position: 0; color: Qt.tint(TovanaTheme.brand, TovanaTheme.translucent(TovanaTheme.promptTintTop, 0.4 * backdrop.shift)) }
+            GradientStop { position: 1; color: Qt.tint(TovanaTheme.promptBackdropBottom, TovanaTheme.translucent(TovanaTheme.promptTintBottom, 0.4 * (1 - backdrop.shift))) }
         }
     }
 
@@ -60,7 +60,7 @@ Item {
                     width: skipText.implicitWidth + 28
                     height: 36
                     radius: TovanaTheme.radius4_5
-                    color: Qt.rgba(1, 1, 1, 0.2)
+                    color: TovanaTheme.whiteAt(0.2)
                     Text {
                         id: skipText
                         anchors.centerIn: parent
@@ -82,7 +82,7 @@ Item {
                 width: 110
                 height: 110
                 radius: 55
-                color: Qt.rgba(1, 1, 1, 0.18)
+                color: TovanaTheme.whiteAt(0.18)
                 TvIcon {
                     anchors.centerIn: parent
                     name: "notifications_active"
@@ -113,7 +113,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Get notified when friends message you, new matches appear, and exciting updates happen."
-                color: Qt.rgba(1, 1, 1, 0.9)
+                color: TovanaTheme.whiteAt(0.9)
                 font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.Wrap
@@ -130,7 +130,7 @@ Item {
                     width: column.width
                     height: 68
                     radius: TovanaTheme.radius4
-                    color: Qt.rgba(1, 1, 1, 0.12)
+                    color: TovanaTheme.whiteAt(0.12)
                     Text {
                         id: emoji
                         anchors.left: parent.left
@@ -149,7 +149,7 @@ Item {
                         Text {
                             width: parent.width
                             text: modelData.subtitle
-                            color: Qt.rgba(1, 1, 1, 0.8)
+                            color: TovanaTheme.whiteAt(0.8)
                             font.family: TovanaTheme.textStyle("body").family
                             font.pixelSize: TovanaTheme.fontSizeSm
                             elide: Text.ElideRight
@@ -227,7 +227,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 spacing: TovanaTheme.space1_5
-                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeSm; font.weight: Font.DemiBold; color: "#111827" }
+                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeSm; font.weight: Font.DemiBold; color: TovanaTheme.promptSampleTitle }
                 Rectangle {
                     width: 30; height: 16; radius: TovanaTheme.radius1; color: TovanaTheme.brand
                     Text { anchors.centerIn: parent; text: "NEW"; color: "white"; font.pixelSize: TovanaTheme.fontSize3xs; font.bold: true }
@@ -238,7 +238,7 @@ Item {
                 text: "🎉 You have a new match! Maya wants to connect with you."
                 font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: TovanaTheme.fontSizeXs
-                color: "#374151"
+                color: TovanaTheme.promptSampleText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -250,7 +250,7 @@ Item {
             anchors.rightMargin: TovanaTheme.space3
             anchors.verticalCenter: parent.verticalCenter
             spacing: TovanaTheme.space1_5
-            Text { text: "now"; font.pixelSize: TovanaTheme.fontSize2xs; color: "#6B7280" }
+            Text { text: "now"; font.pixelSize: TovanaTheme.fontSize2xs; color: TovanaTheme.slate }
             Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 8; height: 8; radius: TovanaTheme.radius1; color: TovanaTheme.brand }
         }
     }

@@ -259,7 +259,7 @@ Item {
                             font.pixelSize: TovanaTheme.fontSizeBase
                             font.weight: row.modelData.isCurrent ? Font.DemiBold : Font.Medium
                             color: row.modelData.isCurrent ? TovanaTheme.drawerActiveItemText
-                                                           : (TovanaTheme.isDark ? "white" : "#1F2937")
+                                                           : (TovanaTheme.isDark ? "white" : TovanaTheme.ink)
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight

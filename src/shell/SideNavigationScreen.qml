@@ -94,7 +94,7 @@ Item {
                         width: items.width
                         height: 52
                         radius: TovanaTheme.radius2
-                        color: tap.pressed ? Qt.rgba(1, 1, 1, 0.15) : tap.containsMouse ? Qt.rgba(1, 1, 1, 0.08)
+                        color: tap.pressed ? TovanaTheme.whiteAt(0.15) : tap.containsMouse ? TovanaTheme.whiteAt(0.08)
                                                                                         : "transparent"
                         TvIcon {
                             id: icon
@@ -129,7 +129,7 @@ Item {
                             size: 14
                             width: 14
                             height: 14
-                            color: Qt.rgba(1, 1, 1, 0.6)
+                            color: TovanaTheme.whiteAt(0.6)
                         }
                         MouseArea {
                             id: tap

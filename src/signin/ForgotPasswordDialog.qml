@@ -33,7 +33,7 @@ T.Popup {
     onOpened: controller.start()
     onClosed: controller.stop()
 
-    T.Overlay.modal: Rectangle { color: "#B3000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(179 / 255) }
 
     // Frosted over the page of an application window (the overlay is then
     // outside the page, so the blur never samples the dialog itself).
@@ -123,7 +123,7 @@ T.Popup {
                     text: "We've sent a verification code to:"
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: TovanaTheme.whiteAt(0.7)
                     font.family: TovanaTheme.textStyle("body").family
                     font.pixelSize: root.compact ? 13 : 14
                 }
@@ -186,9 +186,9 @@ T.Popup {
 
                         background: Rectangle {
                             radius: TovanaTheme.radius3
-                            color: Qt.rgba(1, 1, 1, 0.08)
+                            color: TovanaTheme.whiteAt(0.08)
                             border.width: parent.activeFocus ? 2 : 1
-                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.2)
+                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.2)
                         }
                     }
                 }
@@ -198,9 +198,9 @@ T.Popup {
                 objectName: "newPasswordField"
                 width: parent.width
                 labelText: "New Password"
-                labelColor: Qt.rgba(1, 1, 1, 0.8)
+                labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Enter new password"
-                hintColor: Qt.rgba(1, 1, 1, 0.5)
+                hintColor: TovanaTheme.whiteAt(0.5)
                 textInputAction: "done"
                 text: root.controller.newPassword
                 onTextChanged: root.controller.newPassword = text
@@ -210,9 +210,9 @@ T.Popup {
                 objectName: "confirmPasswordField"
                 width: parent.width
                 labelText: "Confirm Password"
-                labelColor: Qt.rgba(1, 1, 1, 0.8)
+                labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Re-enter new password"
-                hintColor: Qt.rgba(1, 1, 1, 0.5)
+                hintColor: TovanaTheme.whiteAt(0.5)
                 textInputAction: "done"
                 text: root.controller.confirmPassword
                 onTextChanged: root.controller.confirmPassword = text
@@ -224,7 +224,7 @@ T.Popup {
                 width: parent.width
                 height: visible ? rules.implicitHeight + 24 : 0
                 radius: TovanaTheme.radius3
-                color: Qt.rgba(1, 1, 1, 0.06)
+                color: TovanaTheme.whiteAt(0.06)
 
                 Column {
                     id: rules
@@ -247,7 +247,7 @@ T.Popup {
                                 radius: TovanaTheme.radius2
                                 color: parent.modelData.met ? TovanaTheme.success : "transparent"
                                 border.width: parent.modelData.met ? 0 : 1.5
-                                border.color: Qt.rgba(1, 1, 1, 0.4)
+                                border.color: TovanaTheme.whiteAt(0.4)
 
                                 Shape {
                                     anchors.fill: parent
@@ -265,7 +265,7 @@ T.Popup {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: parent.modelData.text
-                                color: parent.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
+                                color: parent.modelData.met ? "white" : TovanaTheme.whiteAt(0.6)
                                 font.family: TovanaTheme.textStyle("body").family
                                 font.pixelSize: TovanaTheme.fontSizeSm
                             }
@@ -280,8 +280,8 @@ T.Popup {
                 isFullWidth: true
                 label: "Change Password"
                 size: root.compact ? ButtonSize.Medium : ButtonSize.Large
-                disabledBackgroundColor: Qt.rgba(1, 1, 1, 0.12)
-                disabledForegroundColor: Qt.rgba(1, 1, 1, 0.5)
+                disabledBackgroundColor: TovanaTheme.whiteAt(0.12)
+                disabledForegroundColor: TovanaTheme.whiteAt(0.5)
                 isLoading: root.controller.isBusy
                 isDisabled: !root.controller.codeComplete
                 onPressed: root.controller.changePassword()
@@ -293,7 +293,7 @@ T.Popup {
                 label: root.controller.resendLabel
                 size: ButtonSize.Small
                 isDisabled: !root.controller.canResend || root.controller.isBusy
-                color: root.controller.canResend ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.5)
+                color: root.controller.canResend ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.5)
                 onPressed: root.controller.resend()
             }
         }

@@ -51,8 +51,8 @@ Rectangle {
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 width: 80; height: 80; radius: TovanaTheme.radius10
-                color: Qt.rgba(1, 1, 1, 0.12)
-                border.color: Qt.rgba(1, 1, 1, 0.25)
+                color: TovanaTheme.whiteAt(0.12)
+                border.color: TovanaTheme.whiteAt(0.25)
                 Text {
                     anchors.centerIn: parent
                     text: "\u260E"
@@ -77,7 +77,7 @@ Rectangle {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.subtitle
-                color: Qt.rgba(1, 1, 1, 0.75)
+                color: TovanaTheme.whiteAt(0.75)
                 font.family: TovanaTheme.textStyle("body").family
                 font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.WordWrap
@@ -99,8 +99,8 @@ Rectangle {
                     palette.buttonText: "white"
                     background: Rectangle {
                         radius: TovanaTheme.radius3
-                        color: Qt.rgba(1, 1, 1, countryButton.down ? 0.2 : countryButton.hovered ? 0.15 : 0.1)
-                        border.color: countryButton.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                        color: TovanaTheme.whiteAt(countryButton.down ? 0.2 : countryButton.hovered ? 0.15 : 0.1)
+                        border.color: countryButton.visualFocus ? "white" : TovanaTheme.whiteAt(0.3)
                         border.width: countryButton.visualFocus ? 2 : 1
                     }
                     text: phone.countries.length ? flagOf(phone.countryCode) + " " + phone.dialCode : phone.dialCode
@@ -120,11 +120,11 @@ Rectangle {
                     implicitHeight: 52
                     font.pixelSize: TovanaTheme.fontSizeXl
                     color: "white"
-                    placeholderTextColor: Qt.rgba(1, 1, 1, 0.55)
+                    placeholderTextColor: TovanaTheme.whiteAt(0.55)
                     background: Rectangle {
                         radius: TovanaTheme.radius3
-                        color: Qt.rgba(1, 1, 1, 0.1)
-                        border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                        color: TovanaTheme.whiteAt(0.1)
+                        border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                     }
                     font.family: TovanaTheme.textStyle("input").family
                     inputMethodHints: Qt.ImhDialableCharactersOnly
@@ -160,8 +160,8 @@ Rectangle {
                         color: "white"
                         background: Rectangle {
                             radius: TovanaTheme.radius3
-                            color: Qt.rgba(1, 1, 1, 0.1)
-                            border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                            color: TovanaTheme.whiteAt(0.1)
+                            border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                         }
                         inputMethodHints: Qt.ImhDigitsOnly
                         // No validator: a paste carries more than one character
@@ -186,14 +186,14 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: errorLabel.implicitHeight + 24
                 radius: TovanaTheme.radius2_5
-                color: Qt.rgba(0.9, 0.2, 0.2, 0.18)
-                border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
+                color: TovanaTheme.translucent(TovanaTheme.glassError, 0.18)
+                border.color: TovanaTheme.translucent(TovanaTheme.glassError, 0.5)
                 Text {
                     id: errorLabel
                     anchors.fill: parent
                     anchors.margins: TovanaTheme.space3
                     text: phone.errorText
-                    color: "#FFB4B4"
+                    color: TovanaTheme.glassErrorText
                     wrapMode: Text.WordWrap
                     font.pixelSize: TovanaTheme.fontSizeMd
                 }
@@ -244,7 +244,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         visible: phone.busy
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: TovanaTheme.blackAt(0.35)
         MouseArea { anchors.fill: parent }
     }
 

@@ -138,7 +138,7 @@ Item {
                     errorText: flow.emailError
                     errorOnChip: true
                     textColor: "white"
-                    fillColor: Qt.rgba(1, 1, 1, 0.1)
+                    fillColor: TovanaTheme.whiteAt(0.1)
                     borderColor: "transparent"
                     focusedBorderColor: "white"
                     borderRadius: 16
@@ -161,8 +161,8 @@ Item {
                             width: chipText.implicitWidth + 24
                             height: 32
                             radius: TovanaTheme.radius4
-                            color: Qt.rgba(1, 1, 1, suggestionArea.pressed ? 0.24 : suggestionArea.containsMouse ? 0.18 : 0.12)
-                            border.color: Qt.rgba(1, 1, 1, 0.25)
+                            color: TovanaTheme.whiteAt(suggestionArea.pressed ? 0.24 : suggestionArea.containsMouse ? 0.18 : 0.12)
+                            border.color: TovanaTheme.whiteAt(0.25)
                             Text {
                                 id: chipText
                                 anchors.centerIn: parent
@@ -190,16 +190,16 @@ Item {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: TovanaTheme.whiteAt(0.25) }
                         Text { text: "or"; color: TovanaTheme.onBrandMuted; font.pixelSize: TovanaTheme.fontSizeMd }
-                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: TovanaTheme.whiteAt(0.25) }
                     }
                     Rectangle {
                         objectName: "biometricButton"
                         Layout.fillWidth: true
                         implicitHeight: root.narrow ? 44 : 52
                         radius: TovanaTheme.radius4
-                        color: biometricArea.pressed ? Qt.rgba(1, 1, 1, 0.16) : biometricArea.containsMouse ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                        color: biometricArea.pressed ? TovanaTheme.whiteAt(0.16) : biometricArea.containsMouse ? TovanaTheme.whiteAt(0.08) : "transparent"
                         border.width: 1.5
                         border.color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
                         RowLayout {
@@ -287,7 +287,7 @@ Item {
                         errorText: flow.firstNameError
                         errorOnChip: true
                         textColor: "white"
-                        fillColor: Qt.rgba(1, 1, 1, 0.1)
+                        fillColor: TovanaTheme.whiteAt(0.1)
                         borderColor: "transparent"
                         focusedBorderColor: "white"
                         borderRadius: 16
@@ -303,7 +303,7 @@ Item {
                         errorText: flow.lastNameError
                         errorOnChip: true
                         textColor: "white"
-                        fillColor: Qt.rgba(1, 1, 1, 0.1)
+                        fillColor: TovanaTheme.whiteAt(0.1)
                         borderColor: "transparent"
                         focusedBorderColor: "white"
                         borderRadius: 16

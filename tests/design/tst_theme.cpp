@@ -113,6 +113,17 @@ private Q_SLOTS:
             QVERIFY2(scale.contains(qRound(TextStyle::forRole(role)->pixelSize)), qPrintable(role));
     }
 
+    // The views take every colour from the theme: no colour code, and no
+    // Qt.rgba of numbers (blends of theme colours are fine).
+    void viewsSpellNoColourOfTheirOwn()
+    {
+        static const QRegularExpression spelled(u"\"#[0-9A-Fa-f]{3,8}\"|Qt\\.rgba\\(\\s*[0-9.]"_s);
+        for (const QString &source : qmlSources()) {
+            const auto match = spelled.match(source);
+            QVERIFY2(!match.hasMatch(), qPrintable(match.captured(0)));
+        }
+    }
+
     void paletteFollowsLocalHour_data()
     {
         QTest::addColumn<int>("hour");
