@@ -7,10 +7,10 @@
 #include "tts_playback_state.h"
 
 #include "foundation/http_transport.h"
-#include "foundation/request_pipeline.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
+#include "foundation/request_pipeline.h"
 #include "foundation/storage_service.h"
 #include "platform/audio_session.h"
 #include "platform/clock.h"
