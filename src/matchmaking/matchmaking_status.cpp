@@ -136,7 +136,7 @@ MatchmakingStatus::Confirmation MatchmakingStatus::confirmation() const
     return Confirmation::Other;
 }
 
-QString toString(MatchmakingJoinResult result)
+QString matchmakingJoinResultText(MatchmakingJoinResult result)
 {
     switch (result) {
     case MatchmakingJoinResult::success:

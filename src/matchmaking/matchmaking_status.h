@@ -82,7 +82,7 @@ struct MatchmakingStatus
 
 // The outcome of one join attempt.
 enum class MatchmakingJoinResult { success, failed, soloUnavailable, alreadyInQueue };
-[[nodiscard]] QString toString(MatchmakingJoinResult result);
+[[nodiscard]] QString matchmakingJoinResultText(MatchmakingJoinResult result);
 
 // Whether matchmaking is open; no service hours apply, so it always is.
 struct MatchmakingAvailability
