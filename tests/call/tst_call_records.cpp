@@ -3,6 +3,7 @@
 #include "call/video_room.h"
 #include "call/video_session_result.h"
 
+#include "foundation/log_redaction.h"
 #include "manual_clock.h"
 
 #include <QJsonArray>
@@ -70,6 +71,18 @@ private Q_SLOTS:
         QCOMPARE(json.value(u"meeting"_s).toObject().value(u"MediaPlacement"_s).toObject().size(), 7);
         QVERIFY(!json.contains(u"extra"_s));
         QCOMPARE(ChimeCredentials::fromJson(json).toJson(), json);
+    }
+
+    void credentialsAreMaskedInLogs()
+    {
+        const auto logged = LogRedaction::json(credentialsJson());
+        QVERIFY(!logged.contains(u"secret-join"_s));
+        QVERIFY(logged.contains(u"m-1"_s));
+        const auto answer = LogRedaction::json(QJsonObject{{u"status"_s, u"ok"_s}, {u"chime_credentials"_s, credentialsJson()}});
+        QVERIFY(!answer.contains(u"m-1"_s));
+        QVERIFY(!answer.contains(u"secret-join"_s));
+        QVERIFY(LogRedaction::isSensitiveKey(u"JoinToken"_s));
+        QVERIFY(LogRedaction::isSensitiveKey(u"chime_credentials"_s));
     }
 
     void credentialsFailures_data()

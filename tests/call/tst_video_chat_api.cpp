@@ -190,7 +190,7 @@ private Q_SLOTS:
     void respondWithKeyAndOffline()
     {
         ApiFixture f;
-        f.backend.http().script("POST", u"/video/matchmaking/respond"_s, raw(200, "{}"));
+        f.matchmaking().scriptRespond(f.backend->demo().userId, 200, QJsonObject{{u"status"_s, u"declined"_s}});
         QVERIFY(f.run(f.api.respondToMatch(u"decline"_s, u"r"_s, f.token, u"k-1"_s)));
         QCOMPARE(f.backend.http().requestsTo(u"/video/matchmaking/respond"_s).first().jsonBody().value(u"idempotency_key"_s),
                  QJsonValue(u"k-1"_s));
