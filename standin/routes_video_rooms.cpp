@@ -50,12 +50,9 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         auto it = rooms.find(roomId);
         if (roomId.isEmpty() || it == rooms.end())
             return Response::error(404, u"Room not found"_s);
-        // A public group room lets anyone in; every other room only its own people.
-        if (!it->participants.contains(who->userId)) {
-            if (!it->isPublic)
-                return Response::error(403, u"You are not a participant of this room"_s);
-            it->participants.append(who->userId);
-        }
+        // Only the room's own people get its meeting credentials.
+        if (!it->participants.contains(who->userId))
+            return Response::error(403, u"You are not a participant of this room"_s);
         if (it->status == u"ENDED"_s)
             return Response::error(410, u"This room has ended"_s);
         auto attendee = it->attendees.value(who->userId);
