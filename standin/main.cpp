@@ -1,5 +1,6 @@
 // tovana-standin: the local stand-in backend that `scripts/run` starts for the app.
 #include "routes_identity.h"
+#include "routes_video_rooms.h"
 #include "standin_backend.h"
 
 #include <QCommandLineParser>
@@ -44,9 +45,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
+    if (auto *rooms = backend.area<tovana::standin::VideoRoomsArea>())
+        QTextStream(stdout) << "Meeting relay: " << rooms->meetingRelay().url().toString() << Qt::endl;
     QTextStream(stdout) << "Token signing key: " << keyPath
                         << (parser.isSet(rotateOption) ? " (new: earlier tokens are refused)" : "") << Qt::endl;
     QTextStream(stdout) << "Demo account: " << backend.demo().email << " / "
+                        << tovana::standin::IdentityArea::kDemoPassword << Qt::endl;
+    QTextStream(stdout) << "Second account: " << backend.second().email << " / "
                         << tovana::standin::IdentityArea::kDemoPassword << Qt::endl;
     return app.exec();
 }
