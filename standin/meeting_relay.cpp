@@ -208,7 +208,17 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
         member.attendeeId = attendeeId;
         member.externalUserId = *external;
         member.socket = socket;
+        const bool alone = _meetings.value(meetingId).isEmpty();
         _enter(meetingId, member);
+        if (_scriptedPartners && alone) {
+            const QString partner = _admission.partnerFor(meetingId, *external);
+            if (!partner.isEmpty()) {
+                auto *peer = addScriptedPeer(meetingId, partner);
+                peer->join();
+                peer->setMuted(false);
+                peer->setVideo(true);
+            }
+        }
         return;
     }
     const QString meetingId = seat->first;

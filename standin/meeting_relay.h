@@ -26,6 +26,14 @@ public:
     // that meeting and attendee.
     [[nodiscard]] virtual std::optional<QString> admit(const QString &meetingId, const QString &attendeeId,
                                                        const QString &token) const = 0;
+    // The person a scripted partner plays for someone alone in a meeting;
+    // empty when there is none.
+    [[nodiscard]] virtual QString partnerFor(const QString &meetingId, const QString &externalUserId) const
+    {
+        Q_UNUSED(meetingId);
+        Q_UNUSED(externalUserId);
+        return {};
+    }
 };
 
 struct MeetingSeat
@@ -108,6 +116,10 @@ public:
 
     [[nodiscard]] QStringList rosterIds(const QString &meetingId) const;
 
+    // For the running app: whoever joins a meeting alone is met by a scripted
+    // partner (camera on, unmuted) playing the room's other person.
+    void setScriptedPartners(bool enabled) { _scriptedPartners = enabled; }
+
     static constexpr int kMaxPayloadBytes = 2048;
 
 Q_SIGNALS:
@@ -148,6 +160,7 @@ private:
     QHash<QString, QList<Member>> _meetings;
     // Which meeting and attendee each joined socket speaks for.
     QHash<QWebSocket *, QPair<QString, QString>> _seats;
+    bool _scriptedPartners = false;
     int _nextTileId = 1;
     int _nextPeer = 1;
 };

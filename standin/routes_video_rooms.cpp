@@ -194,6 +194,19 @@ std::optional<QString> VideoRoomsArea::admit(const QString &meetingId, const QSt
     return attendee->userId;
 }
 
+QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &userId) const
+{
+    for (const auto &room : rooms) {
+        if (room.meetingId != meetingId)
+            continue;
+        for (const auto &participant : room.participants) {
+            if (participant != userId)
+                return participant;
+        }
+    }
+    return {};
+}
+
 QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &attendee) const
 {
     const auto relay = _relayPort ? u"ws://127.0.0.1:%1/"_s.arg(_relayPort) : QString();

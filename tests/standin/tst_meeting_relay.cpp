@@ -213,6 +213,31 @@ private Q_SLOTS:
         peer->leave();
         QTRY_COMPARE(ids(a->attendees()), QStringList{seat.attendeeId});
     }
+
+    void aScriptedPartnerMeetsWhoeverJoinsAlone()
+    {
+        struct Partnered final : MeetingAdmission
+        {
+            MeetingTokenBook book;
+            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
+            {
+                return book.admit(m, a, t);
+            }
+            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
+        } admission;
+        MeetingRelay relay(admission);
+        QVERIFY(relay.listen());
+        relay.setScriptedPartners(true);
+        const auto seat = admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        RelayMeetingPlatform a(true);
+        await(a.configure(configurationFor(seat, relay.url())));
+        QVERIFY(await(a.join()));
+        QTRY_COMPARE(a.attendees().size(), 2);
+        const auto partner = a.attendees().at(1);
+        QCOMPARE(partner.externalUserId, QStringLiteral("partner"));
+        QTRY_VERIFY(a.attendees().at(1).tile.has_value());
+        QVERIFY(!a.attendees().at(1).muted);
+    }
 };
 
 QTEST_MAIN(TestMeetingRelay)
