@@ -1,6 +1,10 @@
 #include "desktop_background.h"
 
+#include <QLoggingCategory>
+
 namespace tovana {
+
+Q_LOGGING_CATEGORY(lcDesktopBackground, "tovana.platform.background")
 
 DesktopBackground &DesktopBackground::instance()
 {
@@ -18,6 +22,7 @@ void DesktopBackground::report(bool paused)
     if (paused == _paused)
         return;
     _paused = paused;
+    qCDebug(lcDesktopBackground) << "🪟 DesktopBackground:" << (paused ? "paused (minimised or hidden)" : "in sight");
     Q_EMIT pausedChanged(paused);
 }
 
