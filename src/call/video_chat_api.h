@@ -34,8 +34,8 @@ public:
     QCoro::Task<std::optional<MatchmakingStatus>> joinMatchmaking(MatchmakingJoinRequest request) override;
     QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) override;
     QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token) override;
-    QCoro::Task<std::optional<QJsonObject>> respondToMatch(QString response, QString roomId, QString token,
-                                                           std::optional<QString> idempotencyKey = std::nullopt);
+    QCoro::Task<std::optional<QJsonObject>> respondToMatch(
+        QString response, QString roomId, QString token, std::optional<QString> idempotencyKey = std::nullopt);
     QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token);
     QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token);
     QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token);

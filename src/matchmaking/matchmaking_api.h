@@ -45,8 +45,8 @@ public:
     // Never raise: a failure is an empty result or false.
     virtual QCoro::Task<std::optional<MatchmakingStatus>> joinMatchmaking(MatchmakingJoinRequest request) = 0;
     virtual QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) = 0;
-    virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason,
-                                               QString token) = 0;
+    virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
+        = 0;
 };
 
 } // namespace tovana

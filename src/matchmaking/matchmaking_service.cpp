@@ -22,8 +22,7 @@ MatchmakingService::MatchmakingService(MatchmakingApi &api, Clock *clock, QObjec
     : QObject(parent)
     , _api(api)
     , _clock(clock ? clock : &Clock::instance())
-{
-}
+{ }
 
 MatchmakingService::~MatchmakingService()
 {
@@ -40,16 +39,17 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
     QPointer<MatchmakingService> self(this);
     try {
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Starting matchmaking"_s;
-        qCDebug(lcMatchmaking).noquote()
-            << u"🔄 MatchmakingService: Token present = "_s + boolText(!request.token.isEmpty());
-        qCDebug(lcMatchmaking).noquote()
-            << u"🔄 MatchmakingService: Interests = ["_s + request.interests.join(u", "_s) + u']';
+        qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Token present = "_s
+                + boolText(!request.token.isEmpty());
+        qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Interests = ["_s + request.interests.join(u", "_s)
+                + u']';
         if (request.matchMode)
             qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Match mode = "_s + *request.matchMode;
         if (request.latitude) {
             const auto orNull = [](const std::optional<double> &v) { return v ? QString::number(*v) : u"null"_s; };
-            qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Local mode - lat=%1, lng=%2, radius=%3 mi"_s.arg(
-                QString::number(*request.latitude), orNull(request.longitude), orNull(request.radiusMiles));
+            qCDebug(lcMatchmaking).noquote()
+                << u"🔄 MatchmakingService: Local mode - lat=%1, lng=%2, radius=%3 mi"_s.arg(
+                       QString::number(*request.latitude), orNull(request.longitude), orNull(request.radiusMiles));
         }
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Calling API joinMatchmaking..."_s;
 
@@ -60,13 +60,11 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
             co_return MatchmakingJoinResult::failed;
 
         if (!status) {
-            qCDebug(lcMatchmaking).noquote()
-                << u"🔄 MatchmakingService: ❌ Failed to join queue (API returned null)"_s;
+            qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ❌ Failed to join queue (API returned null)"_s;
             co_return MatchmakingJoinResult::failed;
         }
         if (status->status == u"SOLO_UNAVAILABLE"_s) {
-            qCDebug(lcMatchmaking).noquote()
-                << u"🔄 MatchmakingService: 🚫 Solo matching unavailable on this platform"_s;
+            qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: 🚫 Solo matching unavailable on this platform"_s;
             co_return MatchmakingJoinResult::soloUnavailable;
         }
         if (status->isAlreadyInQueue()) {
@@ -82,8 +80,8 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
             co_return MatchmakingJoinResult::failed;
         }
 
-        qCDebug(lcMatchmaking).noquote()
-            << u"🔄 MatchmakingService: ✅ Successfully joined queue, status = "_s + status->status;
+        qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ✅ Successfully joined queue, status = "_s
+                + status->status;
         ++_generation;
         _queueSessionId = status->queueSessionId;
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: queue_session_id = "_s
@@ -94,8 +92,8 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
         _startPolling(token);
         co_return MatchmakingJoinResult::success;
     } catch (const std::exception &e) {
-        qCDebug(lcMatchmaking).noquote()
-            << u"🔄 MatchmakingService: ❌ Error starting matchmaking - "_s + QString::fromUtf8(e.what());
+        qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ❌ Error starting matchmaking - "_s
+                + QString::fromUtf8(e.what());
     }
     co_return MatchmakingJoinResult::failed;
 }
@@ -150,8 +148,8 @@ bool MatchmakingService::_apply(const MatchmakingStatus &status, quint64 generat
     _currentStatus = status;
     _notify();
     if (status.endsSearch()) {
-        qCDebug(lcMatchmaking).noquote()
-            << u"🔄 MatchmakingService: ✅ Match found, timeout, or kicked - "_s + status.status;
+        qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ✅ Match found, timeout, or kicked - "_s
+                + status.status;
         _cancelTimer();
         _isSearching = false;
         ++_generation;

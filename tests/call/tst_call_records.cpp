@@ -3,6 +3,7 @@
 #include "call/video_room.h"
 #include "call/video_session_result.h"
 
+#include "foundation/log_redaction.h"
 #include "manual_clock.h"
 
 #include <QJsonArray>
@@ -17,16 +18,14 @@ namespace {
 
 QJsonObject credentialsJson()
 {
-    const QJsonObject placement{{u"AudioHostUrl"_s, u"audio.example:3478"_s},
-                                {u"AudioFallbackUrl"_s, u"wss://audio.example/fallback"_s},
-                                {u"SignalingUrl"_s, u"wss://signal.example/"_s},
-                                {u"TurnControlUrl"_s, u"https://turn.example/"_s},
-                                {u"ExtraUrl"_s, u"ignored"_s}};
-    return {{u"meeting"_s, QJsonObject{{u"MeetingId"_s, u"m-1"_s},
-                                       {u"MediaRegion"_s, u"us-east-1"_s},
-                                       {u"MediaPlacement"_s, placement}}},
-            {u"attendee"_s, QJsonObject{{u"AttendeeId"_s, u"a-1"_s}, {u"JoinToken"_s, u"secret-join"_s}}},
-            {u"extra"_s, 1}};
+    const QJsonObject placement { { u"AudioHostUrl"_s, u"audio.example:3478"_s },
+        { u"AudioFallbackUrl"_s, u"wss://audio.example/fallback"_s }, { u"SignalingUrl"_s, u"wss://signal.example/"_s },
+        { u"TurnControlUrl"_s, u"https://turn.example/"_s }, { u"ExtraUrl"_s, u"ignored"_s } };
+    return { { u"meeting"_s,
+                 QJsonObject { { u"MeetingId"_s, u"m-1"_s }, { u"MediaRegion"_s, u"us-east-1"_s },
+                     { u"MediaPlacement"_s, placement } } },
+        { u"attendee"_s, QJsonObject { { u"AttendeeId"_s, u"a-1"_s }, { u"JoinToken"_s, u"secret-join"_s } } },
+        { u"extra"_s, 1 } };
 }
 
 // Replaces the value at a path of keys (a null value removes the key).
@@ -72,17 +71,31 @@ private Q_SLOTS:
         QCOMPARE(ChimeCredentials::fromJson(json).toJson(), json);
     }
 
+    void credentialsAreMaskedInLogs()
+    {
+        const auto logged = LogRedaction::json(credentialsJson());
+        QVERIFY(!logged.contains(u"secret-join"_s));
+        QVERIFY(logged.contains(u"m-1"_s));
+        const auto answer = LogRedaction::json(
+            QJsonObject { { u"status"_s, u"ok"_s }, { u"chime_credentials"_s, credentialsJson() } });
+        QVERIFY(!answer.contains(u"m-1"_s));
+        QVERIFY(!answer.contains(u"secret-join"_s));
+        QVERIFY(LogRedaction::isSensitiveKey(u"JoinToken"_s));
+        QVERIFY(LogRedaction::isSensitiveKey(u"chime_credentials"_s));
+    }
+
     void credentialsFailures_data()
     {
         QTest::addColumn<QStringList>("path");
         QTest::addColumn<QJsonValue>("value"); // undefined: the key is removed
-        QTest::newRow("no turn control") << QStringList{u"meeting"_s, u"MediaPlacement"_s, u"TurnControlUrl"_s}
+        QTest::newRow("no turn control") << QStringList { u"meeting"_s, u"MediaPlacement"_s, u"TurnControlUrl"_s }
                                          << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("meeting is a list") << QStringList{u"meeting"_s} << QJsonValue(QJsonArray{1});
-        QTest::newRow("no attendee") << QStringList{u"attendee"_s} << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("null join token") << QStringList{u"attendee"_s, u"JoinToken"_s} << QJsonValue(QJsonValue::Null);
-        QTest::newRow("numeric meeting id") << QStringList{u"meeting"_s, u"MeetingId"_s} << QJsonValue(7);
-        QTest::newRow("numeric external user") << QStringList{u"attendee"_s, u"ExternalUserId"_s} << QJsonValue(7);
+        QTest::newRow("meeting is a list") << QStringList { u"meeting"_s } << QJsonValue(QJsonArray { 1 });
+        QTest::newRow("no attendee") << QStringList { u"attendee"_s } << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("null join token") << QStringList { u"attendee"_s, u"JoinToken"_s }
+                                         << QJsonValue(QJsonValue::Null);
+        QTest::newRow("numeric meeting id") << QStringList { u"meeting"_s, u"MeetingId"_s } << QJsonValue(7);
+        QTest::newRow("numeric external user") << QStringList { u"attendee"_s, u"ExternalUserId"_s } << QJsonValue(7);
     }
     void credentialsFailures()
     {
@@ -93,9 +106,9 @@ private Q_SLOTS:
 
     void roomDefaultsAndRoundTrip()
     {
-        const auto room = VideoRoom::fromJson(parse(
-            R"({"room_id":"r1","room_type":"group","created_at":"2026-01-01T10:00:00Z","started_at":null,)"
-            R"("participants":[{"user_id":"u1","joined_at":"2026-01-01T10:01:00Z","duration_seconds":30}]})"));
+        const auto room = VideoRoom::fromJson(
+            parse(R"({"room_id":"r1","room_type":"group","created_at":"2026-01-01T10:00:00Z","started_at":null,)"
+                  R"("participants":[{"user_id":"u1","joined_at":"2026-01-01T10:01:00Z","duration_seconds":30}]})"));
         QCOMPARE(room.status, u"ENDED"_s);
         QCOMPARE(room.maxParticipants, 10);
         QVERIFY(room.isPublic);
@@ -124,8 +137,8 @@ private Q_SLOTS:
             R"({"room_id":"r","room_type":"1on1","created_at":"2026-01-01T10:00:00Z","max_participants":2.5})");
         QTest::newRow("malformed started_at") << QByteArray(
             R"({"room_id":"r","room_type":"1on1","created_at":"2026-01-01T10:00:00Z","started_at":"soon"})");
-        QTest::newRow("numeric room id")
-            << QByteArray(R"({"room_id":5,"room_type":"1on1","created_at":"2026-01-01T10:00:00Z"})");
+        QTest::newRow("numeric room id") << QByteArray(
+            R"({"room_id":5,"room_type":"1on1","created_at":"2026-01-01T10:00:00Z"})");
     }
     void roomFailures()
     {

@@ -44,8 +44,8 @@ struct ApiFixture : VideoFixture
     }
 
     ToastHub toasts;
-    QSignalSpy toastSpy{&toasts, &ToastHub::toastRequested};
-    VideoChatApi api{&toasts};
+    QSignalSpy toastSpy { &toasts, &ToastHub::toastRequested };
+    VideoChatApi api { &toasts };
     QString token = backend->demoToken();
 };
 
@@ -62,12 +62,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
 
         MatchmakingJoinRequest plain;
-        plain.interests = {u"make_friends"_s};
+        plain.interests = { u"make_friends"_s };
         plain.genderPreference = u"everyone"_s;
         plain.preferredLanguage = u"any"_s;
         plain.userGender = u""_s;
         QTest::newRow("defaults send only interests")
-            << plain << QByteArray(R"({"interests":["make_friends"],"max_group_size_preference":null,"intent":"make_friends"})");
+            << plain
+            << QByteArray(R"({"interests":["make_friends"],"max_group_size_preference":null,"intent":"make_friends"})");
 
         MatchmakingJoinRequest none;
         QTest::newRow("no interests") << none << QByteArray(R"({"interests":[],"max_group_size_preference":null})");
@@ -77,10 +78,11 @@ private Q_SLOTS:
         half.radiusMiles = 10;
         half.preferredAgeMin = 25;
         QTest::newRow("latitude alone and one age bound")
-            << half << QByteArray(R"({"interests":["make_friends"],"max_group_size_preference":null,"intent":"make_friends"})");
+            << half
+            << QByteArray(R"({"interests":["make_friends"],"max_group_size_preference":null,"intent":"make_friends"})");
 
         MatchmakingJoinRequest full;
-        full.interests = {u"emotional_support"_s, u"bible_study"_s};
+        full.interests = { u"emotional_support"_s, u"bible_study"_s };
         full.maxGroupSizePreference = 4;
         full.latitude = 30.25;
         full.longitude = -97.75;
@@ -136,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(!f.run(f.api.joinMatchmaking(request)));
         QVERIFY(f.clock->nowMs() - start >= 500);
         QCOMPARE(f.connectivity->checkCount, 2);
-        QCOMPARE(f.toastTexts(), QStringList{u"No Internet Connection"_s});
+        QCOMPARE(f.toastTexts(), QStringList { u"No Internet Connection"_s });
         QCOMPARE(f.requestsTo(u"/video/matchmaking/join"_s), 0);
 
         // Back within the half second: the join goes ahead.
@@ -157,14 +159,17 @@ private Q_SLOTS:
                                    << QByteArray(R"({"status":"ready_to_join","x":1})");
         QTest::newRow("daily peep limit")
             << 429 << QByteArray(R"({"reason_code":"daily_peep_limit_reached","retryable":false})")
-            << QByteArray(R"({"status":"daily_peep_limit_reached","reason_code":"daily_peep_limit_reached","retryable":false})");
-        QTest::newRow("rate limited from error") << 429 << QByteArray(R"({"error":"slow down","retryable":true})")
-                                                 << QByteArray(R"({"status":"rate_limited","retryable":true,"error":"slow down"})");
+            << QByteArray(
+                   R"({"status":"daily_peep_limit_reached","reason_code":"daily_peep_limit_reached","retryable":false})");
+        QTest::newRow("rate limited from error")
+            << 429 << QByteArray(R"({"error":"slow down","retryable":true})")
+            << QByteArray(R"({"status":"rate_limited","retryable":true,"error":"slow down"})");
         QTest::newRow("retryable only when true") << 429 << QByteArray(R"({"retryable":"yes"})")
                                                   << QByteArray(R"({"status":"rate_limited","retryable":"yes"})");
-        QTest::newRow("429 not JSON") << 429 << QByteArray("Too Many") << QByteArray(R"({"status":"rate_limited","retryable":false})");
-        QTest::newRow("body status wins") << 429 << QByteArray(R"({"status":"custom"})")
-                                          << QByteArray(R"({"status":"custom","retryable":false})");
+        QTest::newRow("429 not JSON") << 429 << QByteArray("Too Many")
+                                      << QByteArray(R"({"status":"rate_limited","retryable":false})");
+        QTest::newRow("body status wins")
+            << 429 << QByteArray(R"({"status":"custom"})") << QByteArray(R"({"status":"custom","retryable":false})");
         QTest::newRow("409 empty") << 409 << QByteArray("{}") << QByteArray(R"({"status":"conflict"})");
         QTest::newRow("409 reason") << 409 << QByteArray(R"({"reason_code":"match_expired"})")
                                     << QByteArray(R"({"status":"match_expired","reason_code":"match_expired"})");
@@ -184,16 +189,17 @@ private Q_SLOTS:
         else
             QCOMPARE(*result, parse(expected));
         const auto sent = f.backend.http().requestsTo(u"/video/matchmaking/respond"_s).first().jsonBody();
-        QCOMPARE(sent, (QJsonObject{{u"room_id"_s, u"room-1"_s}, {u"response"_s, u"accept"_s}}));
+        QCOMPARE(sent, (QJsonObject { { u"room_id"_s, u"room-1"_s }, { u"response"_s, u"accept"_s } }));
     }
 
     void respondWithKeyAndOffline()
     {
         ApiFixture f;
-        f.backend.http().script("POST", u"/video/matchmaking/respond"_s, raw(200, "{}"));
+        f.matchmaking().scriptRespond(f.backend->demo().userId, 200, QJsonObject { { u"status"_s, u"declined"_s } });
         QVERIFY(f.run(f.api.respondToMatch(u"decline"_s, u"r"_s, f.token, u"k-1"_s)));
-        QCOMPARE(f.backend.http().requestsTo(u"/video/matchmaking/respond"_s).first().jsonBody().value(u"idempotency_key"_s),
-                 QJsonValue(u"k-1"_s));
+        QCOMPARE(
+            f.backend.http().requestsTo(u"/video/matchmaking/respond"_s).first().jsonBody().value(u"idempotency_key"_s),
+            QJsonValue(u"k-1"_s));
         f.connectivity->setOnline(false);
         QVERIFY(!f.run(f.api.respondToMatch(u"accept"_s, u"r"_s, f.token)));
         QCOMPARE(f.requestsTo(u"/video/matchmaking/respond"_s), 1);
@@ -205,8 +211,8 @@ private Q_SLOTS:
         ApiFixture f;
         const auto me = f.backend->demo().userId;
         // A room id with query characters stays one value.
-        f.matchmaking().scriptPreview(me, 200,
-                                      parse(R"({"group_members":[{"user_id":"u2","accepted":true}],"accepted_count":1})"));
+        f.matchmaking().scriptPreview(
+            me, 200, parse(R"({"group_members":[{"user_id":"u2","accepted":true}],"accepted_count":1})"));
         const auto preview = f.run(f.api.matchPreviewStatus(u"a b&c=d#e"_s, f.token));
         QCOMPARE(preview->value(u"accepted_count"_s).toInt(), 1);
         const auto sent = f.backend.http().requestsTo(u"/video/room/matchPreviewStatus"_s).first();
@@ -223,8 +229,7 @@ private Q_SLOTS:
     {
         ApiFixture f;
         LogCapture log;
-        f.backend.http().script(
-            "POST", u"/video/room/peepSubscribe"_s,
+        f.backend.http().script("POST", u"/video/room/peepSubscribe"_s,
             raw(200, R"({"status":"subscribed","chime_credentials":{"attendee":{"JoinToken":"peep-secret"}}})"));
         const auto answer = f.run(f.api.peepSubscribe(u"r"_s, f.token));
         QVERIFY(answer->value(u"chime_credentials"_s).isObject());
@@ -264,7 +269,7 @@ private Q_SLOTS:
         f.rooms().setRelayPort(4455);
         const auto me = f.backend->demo().userId;
         const auto partner = f.backend->second().userId;
-        const auto roomId = f.rooms().createRoom(u"1on1"_s, {me, partner});
+        const auto roomId = f.rooms().createRoom(u"1on1"_s, { me, partner });
 
         const auto mine = f.run(f.api.joinRoom(roomId, f.token));
         QVERIFY(mine);
@@ -285,7 +290,7 @@ private Q_SLOTS:
         // Someone outside the room gets nothing, and the server's reason as the toast.
         const auto adaToken = f.backend->tokens().issue(kAda, u"ada@tovana.local"_s, 3600);
         QVERIFY(!f.run(f.api.joinRoom(roomId, adaToken)));
-        QCOMPARE(f.toastTexts(), QStringList{u"You are not a participant of this room"_s});
+        QCOMPARE(f.toastTexts(), QStringList { u"You are not a participant of this room"_s });
         QVERIFY(!log.anyContains(mine->attendee.joinToken));
         QVERIFY(!log.anyContains(theirs->attendee.joinToken));
     }
@@ -314,30 +319,30 @@ private Q_SLOTS:
         else
             f.connectivity->setOnline(false);
         QVERIFY(!f.run(f.api.joinRoom(u"room-x"_s, f.token)));
-        QCOMPARE(f.toastTexts(), QStringList{toast});
+        QCOMPARE(f.toastTexts(), QStringList { toast });
     }
 
     void leaveAndEndSession()
     {
         ApiFixture f;
         const auto me = f.backend->demo().userId;
-        const auto roomId = f.rooms().createRoom(u"1on1"_s, {me, f.backend->second().userId});
+        const auto roomId = f.rooms().createRoom(u"1on1"_s, { me, f.backend->second().userId });
         QVERIFY(f.run(f.api.leaveRoom(roomId, f.token)));
         QCOMPARE(f.backend.http().requestsTo(u"/video/room/leave"_s).first().jsonBody(),
-                 (QJsonObject{{u"room_id"_s, roomId}}));
+            (QJsonObject { { u"room_id"_s, roomId } }));
 
         const auto ended = f.run(f.api.endSession(125, roomId, f.token));
         QVERIFY(ended);
         QCOMPARE(f.backend.http().requestsTo(u"/video/session/end"_s).first().body,
-                 QJsonDocument(QJsonObject{{u"room_id"_s, roomId}, {u"duration_seconds"_s, 125}})
-                     .toJson(QJsonDocument::Compact));
+            QJsonDocument(QJsonObject { { u"room_id"_s, roomId }, { u"duration_seconds"_s, 125 } })
+                .toJson(QJsonDocument::Compact));
         // A call of two minutes or more counts for both, once.
         QCOMPARE(f.run(f.api.getSuccessfulConnectionCount(f.token)), std::optional<qint64>(1));
         QVERIFY(f.run(f.api.endSession(125, roomId, f.backend->secondToken())));
         QCOMPARE(f.run(f.api.getSuccessfulConnectionCount(f.token)), std::optional<qint64>(1));
 
         // Not one's own room: no leave, no end.
-        const auto other = f.rooms().createRoom(u"1on1"_s, {kAda, f.backend->second().userId});
+        const auto other = f.rooms().createRoom(u"1on1"_s, { kAda, f.backend->second().userId });
         QVERIFY(!f.run(f.api.leaveRoom(other, f.token)));
         QVERIFY(!f.run(f.api.endSession(10, other, f.token)));
         f.connectivity->setOnline(false);
@@ -358,10 +363,10 @@ private Q_SLOTS:
 
         f.backend.http().script("GET", u"/video/rooms/search"_s, raw(200, "{}"));
         QVERIFY(f.run(f.api.searchRooms(u"x"_s, f.token)).isEmpty());
-        f.backend.http().script(
-            "GET", u"/video/rooms/search"_s,
-            raw(200, R"({"rooms":[{"room_id":"a","room_type":"group","created_at":"2026-01-01T10:00:00Z"},)"
-                     R"({"room_id":"b","room_type":"group"}]})"));
+        f.backend.http().script("GET", u"/video/rooms/search"_s,
+            raw(200,
+                R"({"rooms":[{"room_id":"a","room_type":"group","created_at":"2026-01-01T10:00:00Z"},)"
+                R"({"room_id":"b","room_type":"group"}]})"));
         QVERIFY(f.run(f.api.searchRooms(u"x"_s, f.token)).isEmpty());
     }
 };

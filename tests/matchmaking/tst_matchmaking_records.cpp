@@ -28,9 +28,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("matched");
         QTest::addColumn<bool>("endsSearch");
         QTest::addColumn<bool>("privateRoom");
-        QTest::newRow("matched without room goes on") << QByteArray(R"({"status":"MATCHED"})") << false << false << false;
-        QTest::newRow("matched with empty room") << QByteArray("{\"status\":\"MATCHED\",\"room_id\":\"\"}") << true << true
-                                                 << false;
+        QTest::newRow("matched without room goes on")
+            << QByteArray(R"({"status":"MATCHED"})") << false << false << false;
+        QTest::newRow("matched with empty room")
+            << QByteArray("{\"status\":\"MATCHED\",\"room_id\":\"\"}") << true << true << false;
         QTest::newRow("timeout") << QByteArray(R"({"status":"TIMEOUT"})") << false << true << false;
         QTest::newRow("not in queue") << QByteArray(R"({"status":"NOT_IN_QUEUE"})") << false << true << false;
         QTest::newRow("searching") << QByteArray(R"({"status":"SEARCHING"})") << false << false << false;
@@ -55,7 +56,8 @@ private Q_SLOTS:
     {
         ManualClockGuard clock;
         const auto status = MatchmakingStatus::fromJson(object(
-            R"({"status":"SEARCHING","partner_image_url":null,"profile_image_url":null,"image_url":"img:p/x.jpg",)" R"("wait_estimate":["not","an","object"],"interests":["a","b"]})"));
+            R"({"status":"SEARCHING","partner_image_url":null,"profile_image_url":null,"image_url":"img:p/x.jpg",)"
+            R"("wait_estimate":["not","an","object"],"interests":["a","b"]})"));
         QCOMPARE(status.partnerImageUrl, std::optional<QString>(u"img:p/x.jpg"_s));
         QVERIFY(!status.waitEstimate);
         QCOMPARE(status.queuePosition, 0);
@@ -63,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(!status.hasWaitData);
         QVERIFY(!status.groupMode);
         QCOMPARE(status.joinedAt.toMSecsSinceEpoch(), clock->nowMs());
-        QCOMPARE(status.interests, std::optional<QStringList>({u"a"_s, u"b"_s}));
+        QCOMPARE(status.interests, std::optional<QStringList>({ u"a"_s, u"b"_s }));
     }
 
     void statusParseFailures_data()
@@ -98,7 +100,13 @@ private Q_SLOTS:
     void roundTripKeepsEveryKey()
     {
         const auto original = object(
-            R"({"status":"MATCHED","room_id":"r1","queue_position":3,"estimated_wait_seconds":9,"queue_size":12,)" R"("joined_at":"2026-01-01T10:00:00.000Z","interests":["make_friends"],"partner_name":"Sam",)" R"("partner_age":29,"partner_profile_image_url":"img:p/s.jpg","partner_is_verified":true,)" R"("confirmation_status":"both_accepted","has_wait_data":true,)" R"("wait_estimate":{"p50_seconds":5,"p75_seconds":8,"estimate_source":"recent","confidence":"high",)" R"("stats_as_of":"2026-01-01T09:59:00.000Z","version":"2"},)" R"("queue_session_id":"q1","peeps_remaining_today":2,"group_mode":false})");
+            R"({"status":"MATCHED","room_id":"r1","queue_position":3,"estimated_wait_seconds":9,"queue_size":12,)"
+            R"("joined_at":"2026-01-01T10:00:00.000Z","interests":["make_friends"],"partner_name":"Sam",)"
+            R"("partner_age":29,"partner_profile_image_url":"img:p/s.jpg","partner_is_verified":true,)"
+            R"("confirmation_status":"both_accepted","has_wait_data":true,)"
+            R"("wait_estimate":{"p50_seconds":5,"p75_seconds":8,"estimate_source":"recent","confidence":"high",)"
+            R"("stats_as_of":"2026-01-01T09:59:00.000Z","version":"2"},)"
+            R"("queue_session_id":"q1","peeps_remaining_today":2,"group_mode":false})");
         const auto status = MatchmakingStatus::fromJson(original);
         const auto json = status.toJson();
         QCOMPARE(json.size(), 24);
@@ -127,7 +135,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("other device") << u"replaced_by_other_device"_s << u"Your search was started on another device"_s;
+        QTest::newRow("other device") << u"replaced_by_other_device"_s
+                                      << u"Your search was started on another device"_s;
         QTest::newRow("cancelled") << u"cancelled"_s << u"Your search was cancelled"_s;
         QTest::newRow("timed out") << u"timed_out"_s << u"Your search timed out"_s;
         QTest::newRow("unknown") << u"banned"_s << u"You are no longer in the queue"_s;
@@ -137,14 +146,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, message);
-        QCOMPARE(MatchmakingStatus::notInQueueMessage(code.isNull() ? std::nullopt : std::optional<QString>(code)),
-                 message);
+        QCOMPARE(
+            MatchmakingStatus::notInQueueMessage(code.isNull() ? std::nullopt : std::optional<QString>(code)), message);
     }
 
     void joinResultText()
     {
-        QCOMPARE(matchmakingJoinResultText(MatchmakingJoinResult::soloUnavailable), u"MatchmakingJoinResult.soloUnavailable"_s);
-        QCOMPARE(matchmakingJoinResultText(MatchmakingJoinResult::alreadyInQueue), u"MatchmakingJoinResult.alreadyInQueue"_s);
+        QCOMPARE(matchmakingJoinResultText(MatchmakingJoinResult::soloUnavailable),
+            u"MatchmakingJoinResult.soloUnavailable"_s);
+        QCOMPARE(matchmakingJoinResultText(MatchmakingJoinResult::alreadyInQueue),
+            u"MatchmakingJoinResult.alreadyInQueue"_s);
     }
 };
 

@@ -13,8 +13,7 @@ using namespace tovana;
 using namespace tovana::test;
 
 namespace QTest {
-template<>
-inline char *toString(const tovana::MatchmakingJoinResult &result)
+template <> inline char *toString(const tovana::MatchmakingJoinResult &result)
 {
     return qstrdup(tovana::matchmakingJoinResultText(result).toUtf8().constData());
 }
@@ -32,7 +31,7 @@ standin::Response raw(int status, const QByteArray &body, int delayMs = 0)
     return response;
 }
 
-MatchmakingJoinRequest request(const QString &token, QStringList interests = {u"make_friends"_s})
+MatchmakingJoinRequest request(const QString &token, QStringList interests = { u"make_friends"_s })
 {
     MatchmakingJoinRequest r;
     r.interests = std::move(interests);
@@ -44,16 +43,16 @@ MatchmakingJoinRequest request(const QString &token, QStringList interests = {u"
 // queue's own answers stay under the test's control.
 struct QueueFixture : VideoFixture
 {
-    QueueFixture()
-    {
-        queue().scriptedPartnerAfterMs = -1;
-    }
+    QueueFixture() { queue().scriptedPartnerAfterMs = -1; }
     standin::VideoMatchmakingArea &queue() { return *backend->area<standin::VideoMatchmakingArea>(); }
     MatchmakingJoinResult join(MatchmakingService &service, MatchmakingJoinRequest r)
     {
         return run(service.startMatchmaking(std::move(r)));
     }
-    void scriptStatus(const QByteArray &json) { queue().scriptStatus(backend->demo().userId, QJsonDocument::fromJson(json).object()); }
+    void scriptStatus(const QByteArray &json)
+    {
+        queue().scriptStatus(backend->demo().userId, QJsonDocument::fromJson(json).object());
+    }
 
     VideoChatApi api;
     QString token = backend->demoToken();
@@ -74,8 +73,8 @@ private Q_SLOTS:
         QTest::newRow("200") << 200 << QByteArray(R"({"status":"SEARCHING","queue_session_id":"q"})")
                              << MatchmakingJoinResult::success;
         QTest::newRow("201") << 201 << QByteArray(R"({"status":"SEARCHING"})") << MatchmakingJoinResult::success;
-        QTest::newRow("solo unavailable") << 403 << QByteArray(R"({"error":"solo_matching_unavailable"})")
-                                          << MatchmakingJoinResult::soloUnavailable;
+        QTest::newRow("solo unavailable")
+            << 403 << QByteArray(R"({"error":"solo_matching_unavailable"})") << MatchmakingJoinResult::soloUnavailable;
         QTest::newRow("restricted") << 403 << QByteArray(R"({"error":"banned"})") << MatchmakingJoinResult::failed;
         QTest::newRow("403 not JSON") << 403 << QByteArray("Forbidden") << MatchmakingJoinResult::failed;
         QTest::newRow("already in queue") << 409 << QByteArray("{}") << MatchmakingJoinResult::alreadyInQueue;
@@ -141,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(f.settleUntil([&] { return !service.isSearching(); }));
         QCOMPARE(changed.size(), 3); // the status, then the end
         QCOMPARE(service.currentStatus()->toJson().value(u"status"_s),
-                 QJsonDocument::fromJson(endStatus).object().value(u"status"_s));
+            QJsonDocument::fromJson(endStatus).object().value(u"status"_s));
         QVERIFY(!service.isPolling());
         f.clock->advance(10'000);
         QTest::qWait(30);
@@ -249,7 +248,7 @@ private Q_SLOTS:
         }
         QCOMPARE(leaves.size(), 1);
         QCOMPARE(leaves.first().method, QByteArray("DELETE"));
-        QJsonObject expected{{u"reason"_s, u"screen_disposed"_s}};
+        QJsonObject expected { { u"reason"_s, u"screen_disposed"_s } };
         if (session)
             expected.insert(u"queue_session_id"_s, *session);
         QCOMPARE(leaves.first().jsonBody(), expected);
@@ -292,7 +291,7 @@ private Q_SLOTS:
         MatchmakingService theirs(f.api);
         QCOMPARE(f.join(mine, request(f.token)), MatchmakingJoinResult::success);
         // Another intention does not pair.
-        QCOMPARE(f.join(theirs, request(second, {u"bible_study"_s})), MatchmakingJoinResult::success);
+        QCOMPARE(f.join(theirs, request(second, { u"bible_study"_s })), MatchmakingJoinResult::success);
         f.clock->advance(2000);
         QVERIFY(f.settleUntil([&] { return f.requestsTo(kStatusPath) == 2; }));
         QVERIFY(mine.isSearching() && theirs.isSearching());
