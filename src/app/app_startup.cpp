@@ -6,6 +6,7 @@
 #include "identity_configuration.h"
 #include "foundation/api_base_service.h"
 #include "foundation/api_endpoint_manager.h"
+#include "foundation/app_services.h"
 #include "foundation/auth_bridge.h"
 #include "foundation/env_config.h"
 #include "foundation/feature_flags.h"
@@ -15,6 +16,7 @@
 #include "chatpackage/presentation/chat_providers.h"
 #include "chatpackage/presentation/provider_container.h"
 #include "frame/activity_monitor.h"
+#include "frame/app_navigator.h"
 #include "frame/frame_setup.h"
 #include "frame/past_sessions_provider.h"
 #include "platform/detach.h"
@@ -60,6 +62,9 @@ AppStartup::~AppStartup() = default;
 
 void AppStartup::run(QQmlApplicationEngine &engine)
 {
+    _services = std::make_unique<AppServices>(PlatformParts{});
+    _services->makeCurrent();
+    _services->setNavigator(std::make_shared<AppNavigator>(nullptr));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     detach(runSequence(&engine), lcStartup());
@@ -153,9 +158,10 @@ QCoro::Task<> AppStartup::configureIdentity()
 QCoro::Task<> AppStartup::configureIdentityClient()
 {
     // The real client replaces the placeholder; one a test installed stays.
-    if (dynamic_cast<UnconfiguredIdentityClient *>(&IdentityClient::instance()))
-        IdentityClient::setInstance(std::make_shared<UserPoolIdentityClient>(QUrl(EnvConfig::identityEndpoint())));
-    auto &client = IdentityClient::instance();
+    auto &services = AppServices::current();
+    if (dynamic_cast<UnconfiguredIdentityClient *>(&services.identityClient()))
+        services.setIdentityClient(std::make_shared<UserPoolIdentityClient>(QUrl(EnvConfig::identityEndpoint())));
+    auto &client = services.identityClient();
     bool configured = false;
     try {
         configured = client.isConfigured();

@@ -1,5 +1,7 @@
 #include "analytics_sink.h"
 
+#include "platform_services.h"
+
 #include <QLoggingCategory>
 
 #include <stdexcept>
@@ -10,25 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<AnalyticsSink> &installed()
-{
-    static std::shared_ptr<AnalyticsSink> sink;
-    return sink;
-}
-} // namespace
-
 std::shared_ptr<AnalyticsSink> AnalyticsSink::instance()
 {
-    auto &sink = installed();
-    if (!sink)
-        sink = std::make_shared<LoggingAnalyticsSink>();
-    return sink;
-}
-
-void AnalyticsSink::setInstance(std::shared_ptr<AnalyticsSink> sink)
-{
-    installed() = std::move(sink);
+    return PlatformServices::current().analyticsSink();
 }
 
 QCoro::Task<> LoggingAnalyticsSink::start(QString, bool, bool)

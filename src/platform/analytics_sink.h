@@ -32,9 +32,8 @@ public:
     virtual void peopleSet(const QString &name, const QVariant &value) = 0;
     virtual void peopleIncrement(const QString &name, double amount) = 0;
 
+    // The current composition root's sink.
     static std::shared_ptr<AnalyticsSink> instance();
-    // nullptr restores the logging sink.
-    static void setInstance(std::shared_ptr<AnalyticsSink> sink);
 };
 
 class LoggingAnalyticsSink final : public AnalyticsSink

@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -38,13 +39,9 @@ public:
 struct DrawerFixture
 {
     DrawerFixture()
-        : stores()
-        , sink(std::make_shared<RecordingAnalyticsSink>())
+        : sink(services.analyticsSink())
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
+        services.startAnalytics();
         SessionManagementService::resetForTesting();
         PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
         AppNavigator::resetForTesting();
@@ -60,8 +57,6 @@ struct DrawerFixture
         PastSessionsProvider::setInstance(nullptr);
         SessionManagementService::resetForTesting();
         AppNavigator::resetForTesting();
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
     }
     // n sessions s1..sn; titles only where `titled` says.
     void seed(int n, bool titled = true)
@@ -89,8 +84,8 @@ struct DrawerFixture
         QVERIFY(first.wait());
     }
 
-    FreshStores stores;
-    ManualClockGuard clock;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     TestBackend backend;
     std::shared_ptr<RecordingAnalyticsSink> sink;
 };

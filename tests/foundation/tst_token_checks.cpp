@@ -1,4 +1,5 @@
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
@@ -299,8 +300,8 @@ private Q_SLOTS:
             }
             QCoro::Task<> remove(QString) override { co_return; }
         };
-        FreshStores stores;
-        SecureStore::setInstance(std::make_shared<FailingStore>());
+        TestServices services;
+        services.root().setSecureStore(std::make_shared<FailingStore>());
         FakeIdentityGuard identity;
         AuthService::resetForTesting();
         identity->signedIn = true;

@@ -165,8 +165,8 @@ private Q_SLOTS:
 
     void duplicatesWithinThreeSecondsAreDropped()
     {
-        ManualClockGuard clock;
         LinkFixture f;
+        ManualClock *clock = &f.shell.services.clock();
         DeepLinkService::instance().init();
         const auto link = u"https://tovana.ai/join/PARTY1"_s;
         f.links->deliver(link);

@@ -5,6 +5,7 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -59,7 +60,7 @@ class TestUnifiedAuthFlow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _server;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::shared_ptr<RecordingAnalyticsSink> _sink;
@@ -124,10 +125,11 @@ class TestUnifiedAuthFlow : public QObject
         return token.result();
     }
 
-    static bool run(QCoro::Task<> task, int timeoutMs = 8000)
+    // Lets loopback traffic and virtual time run until the step ends.
+    bool run(QCoro::Task<> task, int timeoutMs = 8000)
     {
         TaskProbe<void> probe(std::move(task));
-        return probe.wait(timeoutMs);
+        return pumpUntil(_services->clock(), [&] { return probe.done(); }, timeoutMs);
     }
 
     bool hasToast(const QString &message, ToastHub::Type type) const
@@ -144,12 +146,10 @@ class TestUnifiedAuthFlow : public QObject
 private Q_SLOTS:
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _server = std::make_unique<TestBackend>();
         _identity = std::make_unique<FakeIdentityGuard>();
-        _sink = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_sink);
-        MixpanelAnalyticsService::resetForTesting();
+        _sink = _services->analyticsSink();
         TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
         QVERIFY(start.wait());
         AppNavigator::resetForTesting();
@@ -166,11 +166,9 @@ private Q_SLOTS:
     {
         disconnect(_toastConnection);
         AppNavigator::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
         _identity.reset();
         _server.reset();
-        _stores.reset();
+        _services.reset();
     }
 
     // ---- sign-in ----------------------------------------------------------
