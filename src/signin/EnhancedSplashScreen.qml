@@ -1,4 +1,5 @@
 import QtQuick
+import Tovana.Foundation
 import Tovana.Frame
 import Tovana.SignIn
 
@@ -10,7 +11,10 @@ Rectangle {
 
     readonly property alias controller: splash
 
-    EnhancedSplashController { id: splash }
+    EnhancedSplashController {
+        id: splash
+        services: AppServices
+    }
     Component.onCompleted: splash.start()
 
     TvRadialGlow { anchors.fill: parent }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
+import Tovana.Foundation
 import Tovana.Frame
 import Tovana.SignIn
 
@@ -13,6 +14,7 @@ T.Popup {
     property string email
 
     readonly property GlassVerificationDialogController controller: GlassVerificationDialogController {
+        services: AppServices
         email: root.email
         onVerifyRequested: (code) => root.verifyRequested(code)
         onResendRequested: root.resendRequested()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tovana.Foundation
 import Tovana.Frame
 import Tovana.SignIn
 
@@ -21,6 +22,7 @@ Rectangle {
 
     UnifiedAuthScreenController {
         id: controller
+        services: AppServices
     }
 
     Component.onCompleted: {
