@@ -44,7 +44,6 @@ struct DrawerFixture
         services.startAnalytics();
         SessionManagementService::resetForTesting();
         PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
-        AppNavigator::resetForTesting();
         AppNavigator::instance().attach(u"ChatHomeWrapper"_s);
         AppNavigator::instance().push(u"SessionsDrawer"_s, {}, u"drawer"_s);
         TaskProbe<void> token(Preferences::instance().saveUserToken(backend->demoToken()));
@@ -56,7 +55,6 @@ struct DrawerFixture
     {
         PastSessionsProvider::setInstance(nullptr);
         SessionManagementService::resetForTesting();
-        AppNavigator::resetForTesting();
     }
     // n sessions s1..sn; titles only where `titled` says.
     void seed(int n, bool titled = true)

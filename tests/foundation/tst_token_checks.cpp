@@ -73,7 +73,7 @@ private Q_SLOTS:
 
     void mockTokenNeverExpiresAndIsNeverRefreshed()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         const auto mock = EnvConfig::mockLoginToken();
         if (mock.isEmpty())
@@ -95,8 +95,8 @@ private Q_SLOTS:
 
     void expiredTokenIsRefreshedAndStored()
     {
-        ManualClockGuard clock;
-        FreshStores stores;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         FakeIdentityGuard identity;
         const auto expired = jwtExpiringAt(clock->nowMs() / 1000 - 60);
         const auto fresh = jwtExpiringAt(clock->nowMs() / 1000 + 3600);
@@ -121,8 +121,8 @@ private Q_SLOTS:
 
     void signedOutSessionGivesNoTokenAndOneRedirect()
     {
-        ManualClockGuard clock;
-        FreshStores stores;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         FakeIdentityGuard identity;
         const auto expired = jwtExpiringAt(clock->nowMs() / 1000 - 1);
         storeToken(expired);
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void tokensErrorGivesNoToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signedIn = true;
         identity->tokensError = u"NotAuthorizedException"_s;
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
     void redirectHappensOnceUntilSignInOpens()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QSignalSpy redirects(&NavigationRequests::instance(), &NavigationRequests::signInRequested);
         QObject screen;
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     void noRedirectForClosedScreenOrMockToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QSignalSpy redirects(&NavigationRequests::instance(), &NavigationRequests::signInRequested);
         ApiBaseService base;
@@ -202,7 +202,7 @@ private Q_SLOTS:
 
     void refreshOfSignedOutSessionFails()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         TaskProbe<QString> probe(AuthApi().refreshToken());
         QVERIFY(probe.failedWith<IdentityUnauthorizedException>());
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
     void refreshStoresTheSessionToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signedIn = true;
         identity->idToken = jwtExpiringAt(4'000'000'000);
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
     void logoutClearsEvenWhenSignOutFails()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signOutFails = true;
         storeToken(u"some-token"_s);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QFETCH(bool, unauthorized);
         QFETCH(bool, success);
         QFETCH(QString, message);
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         AuthService::resetForTesting();
         identity->signedIn = signedIn;

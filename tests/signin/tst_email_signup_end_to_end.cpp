@@ -68,7 +68,6 @@ private Q_SLOTS:
         services.root().setIdentityClient(client);
         auto *pool = backend->area<standin::IdentityArea>();
         pool->echoCodes = false;
-        AppNavigator::resetForTesting();
         AppNavigator::instance().attach(u"UnifiedAuthScreen"_s);
 
         const auto address = u"fresh.person@example.com"_s;
@@ -123,7 +122,6 @@ private Q_SLOTS:
             QCOMPARE(success.size(), 1);
             QCOMPARE(KeyValueStore::instance().getString(u"user_email"_s), std::optional(address));
         }
-        AppNavigator::resetForTesting();
     }
 };
 

@@ -152,7 +152,6 @@ private Q_SLOTS:
         _sink = _services->analyticsSink();
         TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
         QVERIFY(start.wait());
-        AppNavigator::resetForTesting();
         AppNavigator::instance().attach(u"EnhancedSplashScreen"_s);
         AppNavigator::instance().push(u"UnifiedAuthScreen"_s);
         _toasts.clear();
@@ -165,7 +164,6 @@ private Q_SLOTS:
     void cleanup()
     {
         disconnect(_toastConnection);
-        AppNavigator::resetForTesting();
         _identity.reset();
         _server.reset();
         _services.reset();
