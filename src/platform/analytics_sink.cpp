@@ -100,4 +100,22 @@ QList<QVariantMap> RecordingAnalyticsSink::propertiesOf(const QString &eventName
     return found;
 }
 
+QList<RecordingAnalyticsSink::Call> RecordingAnalyticsSink::eventsWithKey(const QString &eventKey) const
+{
+    QList<Call> found;
+    for (const auto &call : tracked()) {
+        if (call.properties.value(QStringLiteral("event_key")).toString() == eventKey)
+            found.append(call);
+    }
+    return found;
+}
+
+QList<QVariantMap> RecordingAnalyticsSink::propertiesWithKey(const QString &eventKey) const
+{
+    QList<QVariantMap> found;
+    for (const auto &call : eventsWithKey(eventKey))
+        found.append(call.properties);
+    return found;
+}
+
 } // namespace tovana

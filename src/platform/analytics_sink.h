@@ -77,6 +77,10 @@ public:
     [[nodiscard]] QList<Call> callsOf(const QString &op) const;
     // The properties of every tracked event with this name, in order.
     [[nodiscard]] QList<QVariantMap> propertiesOf(const QString &eventName) const;
+    // Every tracked event the product-analytics service reported under this
+    // key (its "event_key" property), and their properties, in order.
+    [[nodiscard]] QList<Call> eventsWithKey(const QString &eventKey) const;
+    [[nodiscard]] QList<QVariantMap> propertiesWithKey(const QString &eventKey) const;
 
     bool startFails = false;
     int startCount = 0;

@@ -69,13 +69,7 @@ struct DrawerFixture
         area()->sessions.insert(backend->demo().userId, list);
     }
     standin::ChatAccountArea *area() { return backend->area<standin::ChatAccountArea>(); }
-    int eventCount(const QString &key) const
-    {
-        int count = 0;
-        for (const auto &call : sink->tracked())
-            count += call.name == MixpanelAnalyticsService::formatEventName(key) ? 1 : 0;
-        return count;
-    }
+    int eventCount(const QString &key) const { return int(sink->eventsWithKey(key).size()); }
     void load(SessionsDrawerController &drawer)
     {
         TaskProbe<void> first(drawer.loadInitialSessions());

@@ -28,7 +28,7 @@ struct ShellFixture
     // The properties of every event with this key, in order.
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
     [[nodiscard]] QStringList pages() const { return AppNavigator::instance().pageNames(); }
 

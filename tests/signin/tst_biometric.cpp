@@ -36,7 +36,7 @@ struct BiometricFixture
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
 
     TestServices services;

@@ -57,7 +57,7 @@ struct ResetFixture
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
 
     void typeCode(const QString &code)

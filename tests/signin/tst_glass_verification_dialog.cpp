@@ -34,7 +34,7 @@ struct DialogFixture
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
 
     // Types the digits of `code` into the boxes from the first, one at a time.

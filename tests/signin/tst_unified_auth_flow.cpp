@@ -70,15 +70,7 @@ class TestUnifiedAuthFlow : public QObject
     FakeIdentityClient &identity() { return **_identity; }
     standin::StandinBackend &server() { return **_server; }
 
-    QList<QVariantMap> events(const QString &key) const
-    {
-        QList<QVariantMap> out;
-        for (const auto &call : _sink->callsOf(u"track"_s)) {
-            if (call.properties.value(u"event_key"_s).toString() == key)
-                out.append(call.properties);
-        }
-        return out;
-    }
+    QList<QVariantMap> events(const QString &key) const { return _sink->propertiesWithKey(key); }
 
     // A flow hosted the way the sign-in screen hosts it.
     std::unique_ptr<UnifiedAuthFlowState> makeFlow(AuthMode mode, const QString &email)

@@ -102,15 +102,7 @@ struct SignInScreenFixture
         return true;
     }
 
-    QList<RecordingAnalyticsSink::Call> events(const QString &key) const
-    {
-        QList<RecordingAnalyticsSink::Call> out;
-        for (const auto &call : sink->callsOf(QStringLiteral("track"))) {
-            if (call.properties.value(QStringLiteral("event_key")).toString() == key)
-                out.append(call);
-        }
-        return out;
-    }
+    QList<RecordingAnalyticsSink::Call> events(const QString &key) const { return sink->eventsWithKey(key); }
 
     QStringList toastTexts() const
     {
