@@ -79,7 +79,7 @@ Popup {
         title: "Choose a photo"
         nameFilters: controller.imageNameFilters
         fileMode: FileDialog.OpenFile
-        onAccepted: root.takePicture(AttachmentPickerController.localPath(selectedFile))
+        onAccepted: root.takePicture(controller.localPath(selectedFile))
     }
 
     CameraCaptureDialog {
