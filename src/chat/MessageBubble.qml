@@ -124,7 +124,7 @@ Item {
                 x: Math.min(parent.width, root.maxBubbleWidth) - width
                 width: 32
                 height: 32
-                property real bounce: 0
+                property real bounce
                 scale: 1 + 0.2 * bounce
 
                 SequentialAnimation on bounce {
@@ -278,7 +278,6 @@ Item {
                     }
                 }
 
-                scale: 1
                 NumberAnimation on scale {
                     id: entrance
                     running: false

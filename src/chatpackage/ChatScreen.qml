@@ -23,7 +23,7 @@ Rectangle {
     implicitHeight: 720
     color: surface
 
-    Component.onCompleted: Qt.callLater(root.controller.start)
+    Component.onCompleted: Qt.callLater(root.controller.start) // qmllint disable type
 
     function scrollToEnd() {
         if (!conversation.visible)
@@ -38,7 +38,7 @@ Rectangle {
 
     Connections {
         target: root.controller
-        function onScrollToEndRequested() { Qt.callLater(root.scrollToEnd) }
+        function onScrollToEndRequested() { Qt.callLater(root.scrollToEnd) } // qmllint disable type
         function onInputTextChanged() {
             if (inputField.text !== root.controller.inputText)
                 inputField.text = root.controller.inputText

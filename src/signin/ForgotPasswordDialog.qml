@@ -237,6 +237,7 @@ T.Popup {
                         model: root.controller.rules
 
                         delegate: Row {
+                            id: rule
                             required property var modelData
                             spacing: 8
 
@@ -245,13 +246,13 @@ T.Popup {
                                 width: 16
                                 height: 16
                                 radius: 8
-                                color: parent.modelData.met ? TovanaTheme.success : "transparent"
-                                border.width: parent.modelData.met ? 0 : 1.5
+                                color: rule.modelData.met ? TovanaTheme.success : "transparent"
+                                border.width: rule.modelData.met ? 0 : 1.5
                                 border.color: Qt.rgba(1, 1, 1, 0.4)
 
                                 Shape {
                                     anchors.fill: parent
-                                    visible: parent.parent.modelData.met
+                                    visible: rule.modelData.met
                                     ShapePath {
                                         strokeColor: "white"
                                         strokeWidth: 2
@@ -264,8 +265,8 @@ T.Popup {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: parent.modelData.text
-                                color: parent.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
+                                text: rule.modelData.text
+                                color: rule.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
                                 font.family: TovanaTheme.textStyle("body").family
                                 font.pixelSize: 13
                             }

@@ -269,7 +269,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: phone.countries.filter(function(entry) {
+                model: phone.countries.filter(function(entry) { // qmllint disable type
                     const q = countrySearch.text.toLowerCase()
                     return q.length === 0 || entry.name.toLowerCase().indexOf(q) >= 0 || entry.dialCode.indexOf(q) >= 0
                 })

@@ -2,6 +2,8 @@ import QtQuick
 import Tovana.Frame
 
 PlaceholderPage {
+    id: page
+
     property var backAction
     property bool isFromHome: true
 
@@ -14,6 +16,6 @@ PlaceholderPage {
     }
     TvButton {
         label: "Back"
-        onPressed: if (backAction) backAction()
+        onPressed: if (page.backAction) page.backAction() // qmllint disable type
     }
 }
