@@ -203,6 +203,24 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // The file dialog opens (on a desktop without a native one, Qt's own
+    // dialog stands in, which needs the folder list module at run time).
+    void libraryDialogOpens()
+    {
+        QmlLoadHelper qml;
+        QObject *sheet = openSheet(qml, false);
+        QVERIFY(sheet);
+        auto *dialog = sheet->property("fileDialog").value<QObject *>();
+        QVERIFY(dialog);
+        // The harness puts the sheet into its window only after creating it,
+        // too late for the dialog to find the window by itself.
+        QVERIFY(dialog->setProperty("parentWindow", QVariant::fromValue<QWindow *>(qml.window())));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    }
+
     // A file the person picked in the file dialog becomes the pending picture
     // by its local path.
     void libraryRoadEndsInThePendingPicture()
