@@ -131,7 +131,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, TovanaTheme.conversationColumnWidth + 2 * TovanaTheme.pageGutter)
             anchors.bottom: parent.bottom
-            height: barLoader.item ? barLoader.implicitHeight : 0
+            height: barLoader.item ? barLoader.item.implicitHeight : 0 // qmllint disable type
 
             Loader {
                 id: barLoader
