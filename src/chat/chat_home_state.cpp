@@ -21,7 +21,7 @@
 #include "foundation/screen_time_tracker.h"
 #include "foundation/timezone_helper.h"
 #include "foundation/toast_hub.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/app_lifecycle.h"
 #include "platform/audio_input_devices.h"
 #include "platform/clock.h"

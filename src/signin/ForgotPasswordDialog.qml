@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The password reset dialog of the e-mail flow's password step. Opening it
@@ -33,12 +33,12 @@ T.Popup {
     onOpened: controller.start()
     onClosed: controller.stop()
 
-    T.Overlay.modal: Rectangle { color: "#B3000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(179 / 255) }
 
     // Frosted over the page of an application window (the overlay is then
     // outside the page, so the blur never samples the dialog itself).
     background: TvFrostedPanel {
-        radius: 24
+        radius: TovanaTheme.radius6
         backdrop: T.ApplicationWindow.contentItem
     }
 
@@ -117,13 +117,13 @@ T.Popup {
 
             Column {
                 width: parent.width
-                spacing: 4
+                spacing: TovanaTheme.space1
                 Text {
                     width: parent.width
                     text: "We've sent a verification code to:"
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: TovanaTheme.whiteAt(0.7)
                     font.family: TovanaTheme.textStyle("body").family
                     font.pixelSize: root.compact ? 13 : 14
                 }
@@ -158,7 +158,7 @@ T.Popup {
                 }
 
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
+                spacing: TovanaTheme.space1
 
                 Repeater {
                     id: boxRepeater
@@ -185,10 +185,10 @@ T.Popup {
                         onTextEdited: root.controller.setBoxText(index, text)
 
                         background: Rectangle {
-                            radius: 12
-                            color: Qt.rgba(1, 1, 1, 0.08)
+                            radius: TovanaTheme.radius3
+                            color: TovanaTheme.whiteAt(0.08)
                             border.width: parent.activeFocus ? 2 : 1
-                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.2)
+                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.2)
                         }
                     }
                 }
@@ -198,9 +198,9 @@ T.Popup {
                 objectName: "newPasswordField"
                 width: parent.width
                 labelText: "New Password"
-                labelColor: Qt.rgba(1, 1, 1, 0.8)
+                labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Enter new password"
-                hintColor: Qt.rgba(1, 1, 1, 0.5)
+                hintColor: TovanaTheme.whiteAt(0.5)
                 textInputAction: "done"
                 text: root.controller.newPassword
                 onTextChanged: root.controller.newPassword = text
@@ -210,9 +210,9 @@ T.Popup {
                 objectName: "confirmPasswordField"
                 width: parent.width
                 labelText: "Confirm Password"
-                labelColor: Qt.rgba(1, 1, 1, 0.8)
+                labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Re-enter new password"
-                hintColor: Qt.rgba(1, 1, 1, 0.5)
+                hintColor: TovanaTheme.whiteAt(0.5)
                 textInputAction: "done"
                 text: root.controller.confirmPassword
                 onTextChanged: root.controller.confirmPassword = text
@@ -223,15 +223,15 @@ T.Popup {
                 visible: root.controller.showRules
                 width: parent.width
                 height: visible ? rules.implicitHeight + 24 : 0
-                radius: 12
-                color: Qt.rgba(1, 1, 1, 0.06)
+                radius: TovanaTheme.radius3
+                color: TovanaTheme.whiteAt(0.06)
 
                 Column {
                     id: rules
                     x: 12
                     y: 12
                     width: parent.width - 24
-                    spacing: 6
+                    spacing: TovanaTheme.space1_5
 
                     Repeater {
                         model: root.controller.rules
@@ -239,16 +239,16 @@ T.Popup {
                         delegate: Row {
                             id: rule
                             required property var modelData
-                            spacing: 8
+                            spacing: TovanaTheme.space2
 
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 16
                                 height: 16
-                                radius: 8
+                                radius: TovanaTheme.radius2
                                 color: rule.modelData.met ? TovanaTheme.success : "transparent"
                                 border.width: rule.modelData.met ? 0 : 1.5
-                                border.color: Qt.rgba(1, 1, 1, 0.4)
+                                border.color: TovanaTheme.whiteAt(0.4)
 
                                 Shape {
                                     anchors.fill: parent
@@ -266,9 +266,9 @@ T.Popup {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: rule.modelData.text
-                                color: rule.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
+                                color: rule.modelData.met ? "white" : TovanaTheme.whiteAt(0.6)
                                 font.family: TovanaTheme.textStyle("body").family
-                                font.pixelSize: 13
+                                font.pixelSize: TovanaTheme.fontSizeSm
                             }
                         }
                     }
@@ -281,8 +281,8 @@ T.Popup {
                 isFullWidth: true
                 label: "Change Password"
                 size: root.compact ? ButtonSize.Medium : ButtonSize.Large
-                disabledBackgroundColor: Qt.rgba(1, 1, 1, 0.12)
-                disabledForegroundColor: Qt.rgba(1, 1, 1, 0.5)
+                disabledBackgroundColor: TovanaTheme.whiteAt(0.12)
+                disabledForegroundColor: TovanaTheme.whiteAt(0.5)
                 isLoading: root.controller.isBusy
                 isDisabled: !root.controller.codeComplete
                 onPressed: root.controller.changePassword()
@@ -294,7 +294,7 @@ T.Popup {
                 label: root.controller.resendLabel
                 size: ButtonSize.Small
                 isDisabled: !root.controller.canResend || root.controller.isBusy
-                color: root.controller.canResend ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.5)
+                color: root.controller.canResend ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.5)
                 onPressed: root.controller.resend()
             }
         }

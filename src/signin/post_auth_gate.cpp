@@ -11,9 +11,9 @@
 #include "foundation/env_config.h"
 #include "foundation/http_transport.h"
 #include "foundation/preferences.h"
-#include "frame/app_navigator.h"
-#include "frame/deep_link_service.h"
-#include "frame/public_party_service.h"
+#include "shell/app_navigator.h"
+#include "shell/deep_link_service.h"
+#include "foundation/public_party_service.h"
 #include "platform/detach.h"
 
 #include <QJsonDocument>
