@@ -18,7 +18,7 @@ ApplicationWindow {
     visible: true
     title: "Tovana"
     color: TovanaTheme.scaffoldBg
-    font.family: TovanaTheme.textStyle("body").family
+    font.family: TovanaTheme.fontFamily("body")
     locale: language.locale // qmllint disable type
     LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft // qmllint disable type
     LayoutMirroring.childrenInherit: true

@@ -145,7 +145,7 @@ Item {
                 Text {
                     text: "Image attached"
                     color: TovanaTheme.slate
-                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                     font.pixelSize: TovanaTheme.fontSizeXs
                     Layout.fillWidth: true
                 }
@@ -217,7 +217,7 @@ Item {
                     placeholderTextColor: TovanaTheme.mist
                     color: TovanaTheme.ink
                     selectionColor: TovanaTheme.alpha(TovanaTheme.brand, 0.3)
-                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                     font.pixelSize: TovanaTheme.fontSizeBase
                     verticalAlignment: TextInput.AlignVCenter
                     leftPadding: TovanaTheme.space1

@@ -53,7 +53,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "tovana"
             color: "white"
-            font.family: TovanaTheme.textStyle("displayHeading").family
+            font.family: TovanaTheme.fontFamily("displayHeading")
             font.weight: Font.DemiBold
             font.letterSpacing: 2
             font.pixelSize: Math.max(28, Math.min(44, root.width * 0.08))

@@ -110,7 +110,7 @@ T.Popup {
                 text: "Change password"
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: root.compact ? 20 : 24
                 font.weight: 700
             }
@@ -124,7 +124,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: TovanaTheme.whiteAt(0.7)
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? 13 : 14
                 }
                 Text {
@@ -135,7 +135,7 @@ T.Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: "white"
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? 14 : 16
                     font.weight: 600
                 }
@@ -178,7 +178,7 @@ T.Popup {
                         verticalAlignment: TextInput.AlignVCenter
                         color: "white"
                         selectionColor: TovanaTheme.alpha(TovanaTheme.accentBlue, 0.35)
-                        font.family: TovanaTheme.textStyle("body").family
+                        font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: boxes.boxSize / 2
                         font.weight: 600
                         padding: 0
@@ -267,7 +267,7 @@ T.Popup {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: rule.modelData.text
                                 color: rule.modelData.met ? "white" : TovanaTheme.whiteAt(0.6)
-                                font.family: TovanaTheme.textStyle("body").family
+                                font.family: TovanaTheme.fontFamily("body")
                                 font.pixelSize: TovanaTheme.fontSizeSm
                             }
                         }

@@ -105,7 +105,7 @@ T.Popup {
                 text: "Verify your email"
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: root.compact ? 20 : 24
                 font.weight: 700
             }
@@ -119,7 +119,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: TovanaTheme.whiteAt(0.7)
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? 13 : 14
                 }
                 Text {
@@ -130,7 +130,7 @@ T.Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: "white"
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? 14 : 16
                     font.weight: 600
                 }
@@ -173,7 +173,7 @@ T.Popup {
                         verticalAlignment: TextInput.AlignVCenter
                         color: "white"
                         selectionColor: TovanaTheme.alpha(TovanaTheme.accentBlue, 0.35)
-                        font.family: TovanaTheme.textStyle("body").family
+                        font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: boxes.boxSize / 2
                         font.weight: 600
                         padding: 0
@@ -209,7 +209,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? 13 : 14
                 }
             }

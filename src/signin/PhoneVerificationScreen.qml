@@ -67,7 +67,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.title
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: TovanaTheme.fontSize6xl
                 font.weight: Font.DemiBold
                 wrapMode: Text.WordWrap
@@ -78,7 +78,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.subtitle
                 color: TovanaTheme.whiteAt(0.75)
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.WordWrap
             }
@@ -126,7 +126,7 @@ Rectangle {
                         color: TovanaTheme.whiteAt(0.1)
                         border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                     }
-                    font.family: TovanaTheme.textStyle("input").family
+                    font.family: TovanaTheme.fontFamily("input")
                     inputMethodHints: Qt.ImhDialableCharactersOnly
                     enabled: !phone.busy
                     // The controller groups the digits as the country writes
@@ -262,7 +262,7 @@ Rectangle {
             TextField {
                 id: countrySearch
                 Layout.fillWidth: true
-                font.family: TovanaTheme.textStyle("input").family
+                font.family: TovanaTheme.fontFamily("input")
                 placeholderText: "Search country"
             }
             ListView {

@@ -109,7 +109,7 @@ Item {
                     objectName: "title"
                     text: flow.title
                     color: "white"
-                    font.family: TovanaTheme.textStyle("displayHeading").family
+                    font.family: TovanaTheme.fontFamily("displayHeading")
                     font.pixelSize: TovanaTheme.fontSize7xl
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap

@@ -105,7 +105,7 @@ Rectangle {
                         objectName: "wordmark"
                         text: "tovana"
                         color: "white"
-                        font.family: TovanaTheme.textStyle("displayHeading").family
+                        font.family: TovanaTheme.fontFamily("displayHeading")
                         font.pixelSize: root.compact ? 28 : 34
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1
@@ -119,7 +119,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     text: "Sign In or Create Account"
                     color: "white"
-                    font.family: TovanaTheme.textStyle("displayHeading").family
+                    font.family: TovanaTheme.fontFamily("displayHeading")
                     font.pixelSize: root.compact ? 20 : 24
                     font.weight: Font.DemiBold
                     opacity: root.stage(300, 1000)
