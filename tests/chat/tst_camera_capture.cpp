@@ -4,6 +4,7 @@
 #include "manual_clock.h"
 #include "platform/fake_camera_capture.h"
 #include "qml_load_helper.h"
+#include "task_probe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(controller.phase(), Phase::Closed);
         if (camera)
             camera->releaseCapture();
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(taken.size(), 0);
         QVERIFY(capturedFiles().isEmpty());
     }

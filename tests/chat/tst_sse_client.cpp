@@ -189,7 +189,7 @@ private Q_SLOTS:
         if (!completes)
             QCOMPARE(rec.errors, QStringList{SSEClient::kCutOffMessage});
         QCOMPARE(rec.data, expectedData);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(rec.outcomes(), 1);
     }
 
