@@ -48,5 +48,7 @@ int main(int argc, char *argv[])
                         << (parser.isSet(rotateOption) ? " (new: earlier tokens are refused)" : "") << Qt::endl;
     QTextStream(stdout) << "Demo account: " << backend.demo().email << " / "
                         << tovana::standin::IdentityArea::kDemoPassword << Qt::endl;
+    QTextStream(stdout) << "Second account: " << backend.second().email << " / "
+                        << tovana::standin::IdentityArea::kDemoPassword << Qt::endl;
     return app.exec();
 }
