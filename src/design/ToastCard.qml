@@ -119,7 +119,7 @@ Item {
                 width: Math.min(implicitWidth, row.width - badge.width - row.spacing)
                 text: root.message
                 color: "white"
-                font.family: TovanaTheme.textStyle("input").family
+                font.family: TovanaTheme.fontFamily("input")
                 font.pixelSize: TovanaTheme.fontSizeMd
                 font.weight: 500
                 font.letterSpacing: 0.25

@@ -6,5 +6,5 @@ RadialGlowPainter {
     dark: TovanaTheme.isDark
     // Soft gradients only: drawn at half the size and stretched, they look
     // the same and keep a quarter of the memory.
-    textureSize: Qt.size(Math.ceil(width / 2), Math.ceil(height / 2))
+    textureSize: Qt.size(Math.ceil(width / 2), Math.ceil(height / 2)) // qmllint disable type
 }

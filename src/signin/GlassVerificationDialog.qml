@@ -107,7 +107,7 @@ T.Popup {
                 text: "Verify your email"
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                 font.weight: 700
             }
@@ -121,7 +121,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: TovanaTheme.whiteAt(0.7)
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
                 Text {
@@ -132,7 +132,7 @@ T.Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: "white"
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                     font.weight: 600
                 }
@@ -175,7 +175,7 @@ T.Popup {
                         verticalAlignment: TextInput.AlignVCenter
                         color: "white"
                         selectionColor: TovanaTheme.alpha(TovanaTheme.accentBlue, 0.35)
-                        font.family: TovanaTheme.textStyle("body").family
+                        font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: boxes.boxSize / 2
                         font.weight: 600
                         padding: 0
@@ -211,7 +211,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
             }

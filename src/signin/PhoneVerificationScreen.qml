@@ -69,7 +69,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.title
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: TovanaTheme.fontSize6xl
                 font.weight: Font.DemiBold
                 wrapMode: Text.WordWrap
@@ -80,7 +80,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.subtitle
                 color: TovanaTheme.whiteAt(0.75)
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.WordWrap
             }
@@ -128,7 +128,7 @@ Rectangle {
                         color: TovanaTheme.whiteAt(0.1)
                         border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                     }
-                    font.family: TovanaTheme.textStyle("input").family
+                    font.family: TovanaTheme.fontFamily("input")
                     inputMethodHints: Qt.ImhDialableCharactersOnly
                     enabled: !phone.busy
                     // The controller groups the digits as the country writes
@@ -264,14 +264,14 @@ Rectangle {
             TextField {
                 id: countrySearch
                 Layout.fillWidth: true
-                font.family: TovanaTheme.textStyle("input").family
+                font.family: TovanaTheme.fontFamily("input")
                 placeholderText: "Search country"
             }
             ListView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: phone.countries.filter(function(entry) {
+                model: phone.countries.filter(function(entry) { // qmllint disable type
                     const q = countrySearch.text.toLowerCase()
                     return q.length === 0 || entry.name.toLowerCase().indexOf(q) >= 0 || entry.dialCode.indexOf(q) >= 0
                 })

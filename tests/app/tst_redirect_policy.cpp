@@ -148,7 +148,7 @@ private Q_SLOTS:
         o.redirect("POST", path, status, o.elsewhere.origin() + kMovedPath);
         send(o, path);
         QCOMPARE(o.home.http().requestsTo(path).size(), 1);
-        QTest::qWait(50); // a followed request would be on its way by now
+        pumpIdle(); // a followed request would be on its way by now
         QCOMPARE(o.elsewhere.requests().size(), 0);
     }
 

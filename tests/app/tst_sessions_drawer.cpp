@@ -160,7 +160,7 @@ private Q_SLOTS:
         SessionsDrawerController drawer;
         f.load(drawer);
         drawer.onScroll(100, 1000); // far from the end
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.backend.http().requestsTo(u"/getPastSessions"_s).size(), 1);
         drawer.onScroll(800, 1000);
         QTRY_COMPARE(drawer.loadedCount(), 25);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         const auto second = f.backend.http().requestsTo(u"/getPastSessions"_s).constLast();
         QCOMPARE(second.query.queryItemValue(u"offset"_s), u"20"_s);
         drawer.onScroll(1000, 1000);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.backend.http().requestsTo(u"/getPastSessions"_s).size(), 2);
     }
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         // "talk 1" and "talk 10" to "talk 19".
         QCOMPARE(drawer.filteredSessions().size(), 11);
         drawer.onScroll(1000, 1000);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.backend.http().requestsTo(u"/getPastSessions"_s).size(), 1);
     }
 

@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0)));
         QTRY_COMPARE(made(), (QList<int>{0, 2}));
         QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 2)));
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(made(), (QList<int>{0, 2}));
         AppNavigator::instance().popUntilFirst();
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));

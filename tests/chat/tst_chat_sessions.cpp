@@ -248,7 +248,7 @@ private Q_SLOTS:
         http().script("GET", u"/getActiveSession"_s, hang);
         auto &manager = SessionManagementService::instance();
         TaskProbe<void> init(manager.initialize());
-        QTest::qWait(50);
+        pumpIdle();
         QVERIFY(!init.done());
         QCOMPARE(manager.activeSession()->sessionId, u"cached-1"_s);
         clock->advance(NetworkService::kTimeoutMs);

@@ -540,11 +540,9 @@ private Q_SLOTS:
             {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 420},
              {u"height"_s, 860}}));
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
-        // Let the entrances and fades settle.
-        QTest::qWait(1500);
-
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
         if (!dir.isEmpty()) {
+            QTest::qWait(1500); // the picture shows the entrances and fades settled
             QDir().mkpath(dir);
             helper.window()->grabWindow().save(dir + u"/chat_home_conversation.png"_s);
         }

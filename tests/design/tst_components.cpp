@@ -1,5 +1,6 @@
 #include "manual_clock.h"
 #include "qml_load_helper.h"
+#include "task_probe.h"
 
 #include "design/frame_setup.h"
 
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().toBool(), true);
         // The owner ignored the request: the switch stays off.
-        QTest::qWait(150);
+        pumpIdle();
         QCOMPARE(sw->property("value").toBool(), false);
         click(helper.window(), sw);
         QCOMPARE(changed.last().first().toBool(), true);
@@ -383,7 +384,7 @@ private Q_SLOTS:
 
         // The barrier does not close it.
         QTest::mouseClick(helper.window(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(50);
+        pumpIdle();
         QVERIFY(dialog->property("visible").toBool());
 
         // An action that does not close it leaves it open.

@@ -189,7 +189,7 @@ private Q_SLOTS:
         const auto sent = [&] { return backend.http().requestsTo(u"/health"_s).size(); };
         QTRY_COMPARE(sent(), 2);
         clock->advance(4999);
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(sent(), 2);
         QVERIFY(pumpUntil(*clock, [&] { return sent() == 3; }));
         QVERIFY(!silent.done());

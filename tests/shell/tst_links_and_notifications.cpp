@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "task_probe.h"
 
 #include "fake_identity_client.h"
 #include "test_services.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
             QCOMPARE(AppNavigator::instance().routes().constLast().arguments.value(u"shareCode"_s).toString(),
                      u"PARTY1"_s);
         } else {
-            QTest::qWait(100);
+            pumpIdle();
             QVERIFY(f.lookups.isEmpty());
             QCOMPARE(f.shell.pages(), QStringList{u"Home"_s});
         }
@@ -123,7 +124,7 @@ private Q_SLOTS:
         f.signIn();
         f.links->launchLink = u"https://tovana.ai/join/PARTY1"_s;
         DeepLinkService::instance().init();
-        QTest::qWait(50);
+        pumpIdle();
         QVERIFY(f.lookups.isEmpty());
         QVERIFY(DeepLinkService::instance().pendingInitialLink());
 
@@ -176,7 +177,7 @@ private Q_SLOTS:
         clock->advance(1);
         f.links->deliver(link);
         QTRY_COMPARE(f.lookups.size(), 2);
-        QTest::qWait(100);
+        pumpIdle();
         QCOMPARE(f.lookups.size(), 2);
     }
 
@@ -199,7 +200,7 @@ private Q_SLOTS:
         LinkFixture f;
         DeepLinkService::instance().init();
         f.links->deliver(link);
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(f.pending(u"referral_code"_s).value_or(QString()), stored);
     }
 
