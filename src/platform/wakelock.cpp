@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QThread>
 #endif
 
@@ -47,21 +48,28 @@ class SystemWakelock::ScreenSaver
 {
 public:
     ScreenSaver()
+        : _thread(new QThread)
+        , _line(new Line)
     {
-        _thread.setObjectName(u"Wakelock"_s);
-        _context.moveToThread(&_thread);
-        _thread.start();
+        _thread->setObjectName(u"Wakelock"_s);
+        _line->moveToThread(_thread);
+        _thread->start();
     }
     ~ScreenSaver()
     {
         // Behind every request already made, so a last release still goes out.
-        QMetaObject::invokeMethod(&_context, [this] { _thread.quit(); }, Qt::QueuedConnection);
-        _thread.wait();
+        QMetaObject::invokeMethod(_line, [thread = _thread] { thread->quit(); }, Qt::QueuedConnection);
+        // A bus that never answers must not hold up quitting: the thread is
+        // then left to the ending process.
+        if (!_thread->wait(QDeadlineTimer(kQuitWaitMs)))
+            return;
+        delete _line;
+        delete _thread;
     }
 
     void inhibit()
     {
-        QMetaObject::invokeMethod(&_context, [this] {
+        QMetaObject::invokeMethod(_line, [line = _line] {
             auto bus = QDBusConnection::sessionBus();
             if (!bus.isConnected())
                 return;
@@ -72,7 +80,7 @@ public:
             const QDBusReply<quint32> reply =
                 screenSaver.call(u"Inhibit"_s, u"Tovana"_s, u"Keeping the screen awake"_s);
             if (reply.isValid())
-                _cookie = reply.value();
+                line->cookie = reply.value();
             else
                 qCDebug(lcWakelock).noquote() << u"[Wakelock] Inhibit failed: "_s + reply.error().message();
         }, Qt::QueuedConnection);
@@ -80,22 +88,28 @@ public:
 
     void release()
     {
-        QMetaObject::invokeMethod(&_context, [this] {
-            if (_cookie == 0)
+        QMetaObject::invokeMethod(_line, [line = _line] {
+            if (line->cookie == 0)
                 return;
             auto bus = QDBusConnection::sessionBus();
             QDBusInterface screenSaver(u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
                                        u"org.freedesktop.ScreenSaver"_s, bus);
             if (screenSaver.isValid())
-                screenSaver.call(u"UnInhibit"_s, _cookie);
-            _cookie = 0;
+                screenSaver.call(u"UnInhibit"_s, line->cookie);
+            line->cookie = 0;
         }, Qt::QueuedConnection);
     }
 
 private:
-    QThread _thread;
-    QObject _context;
-    quint32 _cookie = 0; // read and written on _thread only
+    static constexpr int kQuitWaitMs = 2000;
+
+    // Lives on the thread; the cookie is read and written there only.
+    struct Line : QObject
+    {
+        quint32 cookie = 0;
+    };
+    QThread *_thread;
+    Line *_line;
 };
 #else
 class SystemWakelock::ScreenSaver
