@@ -130,7 +130,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("night");
-        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s}) {
+        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s, u"ToastFixture"_s}) {
             QTest::newRow(qPrintable(file + u" day"_s)) << file << false;
             QTest::newRow(qPrintable(file + u" night"_s)) << file << true;
         }
@@ -145,6 +145,26 @@ private Q_SLOTS:
         auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/%1.qml"_s.arg(file))), {},
                                  u"frame_%1_%2"_s.arg(file, night ? u"night"_s : u"day"_s));
         QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    // The blur behind a toast is loaded with the toast; one without a
+    // backdrop loads none.
+    void toastBlursOnlyWithABackdrop()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/ToastFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *toast = child(root, u"toast"_s);
+        auto *blur = child(root, u"toastBackdrop"_s);
+        QVERIFY(toast && blur);
+        auto *frosted = blur->property("item").value<QQuickItem *>();
+        QVERIFY(frosted);
+        QCOMPARE(frosted->size(), toast->size());
+        QCOMPARE(frosted->property("toast").value<QQuickItem *>(), toast);
+
+        toast->setProperty("backdrop", QVariant::fromValue<QQuickItem *>(nullptr));
+        QVERIFY(!blur->property("item").value<QQuickItem *>());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
