@@ -115,7 +115,7 @@ QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession(AppSe
         }
         previousToken = co_await services.secureStore().read(kUserTokenKey);
         tokenWritten = true;
-        auto establish = SessionEstablisher::establish(session);
+        auto establish = SessionEstablisher::establish(services, session);
         co_await std::move(establish);
         restored = true;
     } catch (const std::exception &e) {
