@@ -55,7 +55,7 @@ QCoro::Task<> EnhancedSplashController::nextScreen()
         co_return;
     Q_EMIT self->handedOverChanged();
     if (valid) {
-        auto gate = PostAuthGate::navigate(self.data());
+        auto gate = PostAuthGate::navigate(*self->_services, self.data());
         co_await std::move(gate);
         co_return;
     }

@@ -270,7 +270,7 @@ QCoro::Task<> UnifiedAuthScreenController::_closeOrGate()
         navigator.maybePop();
         co_return;
     }
-    co_await PostAuthGate::navigate(this);
+    co_await PostAuthGate::navigate(*_services, this);
 }
 
 QCoro::Task<> UnifiedAuthScreenController::runCancel()
