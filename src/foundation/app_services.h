@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/platform_services.h"
-#include "toast_hub.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +16,7 @@ class AppNavigator;
 class ConsolidatedAnalytics;
 class MixpanelAnalyticsService;
 class Preferences;
+class ToastHub;
 class TokenProvider;
 
 // The composition root: owns the app-wide services and hands them to whoever
@@ -31,7 +31,6 @@ class AppServices : public QObject, public PlatformServices
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(tovana::ToastHub *toastHub READ toastHubObject CONSTANT)
 public:
     // Parts left empty are the process's own. Not default-constructible, so
     // the QML engine takes the current root through create().
@@ -61,8 +60,6 @@ public:
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
 private:
-    [[nodiscard]] ToastHub *toastHubObject() const { return _toastHub; }
-
     std::unique_ptr<Preferences> _preferences;
     std::unique_ptr<TokenProvider> _tokenProvider;
     std::unique_ptr<MixpanelAnalyticsService> _productAnalytics;

@@ -114,9 +114,4 @@ void PlatformServices::setCurrent(PlatformServices *root)
     currentRoot() = root;
 }
 
-PlatformServices *PlatformServices::installed()
-{
-    return currentRoot();
-}
-
 } // namespace tovana

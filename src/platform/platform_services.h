@@ -55,7 +55,6 @@ public:
 protected:
     // nullptr falls back to the process's own parts.
     static void setCurrent(PlatformServices *root);
-    [[nodiscard]] static PlatformServices *installed();
 
 private:
     mutable PlatformParts _parts;

@@ -140,7 +140,7 @@ QCoro::Task<> CodeVerification::verify(QString code)
     request.referralCode = _form->referralCode().trimmed();
     std::exception_ptr postFailure;
     try {
-        co_await AccountBootstrap::run(QPointer<QObject>(self.data()), request);
+        co_await AccountBootstrap::run(*_services, QPointer<QObject>(self.data()), request);
     } catch (...) {
         postFailure = std::current_exception();
     }

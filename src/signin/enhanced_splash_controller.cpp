@@ -55,7 +55,7 @@ QCoro::Task<> EnhancedSplashController::nextScreen()
         co_return;
     Q_EMIT self->handedOverChanged();
     if (valid) {
-        auto gate = PostAuthGate::navigate(self.data());
+        auto gate = PostAuthGate::navigate(*self->_services, self.data());
         co_await std::move(gate);
         co_return;
     }
@@ -115,7 +115,7 @@ QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession(AppSe
         }
         previousToken = co_await services.secureStore().read(kUserTokenKey);
         tokenWritten = true;
-        auto establish = SessionEstablisher::establish(session);
+        auto establish = SessionEstablisher::establish(services, session);
         co_await std::move(establish);
         restored = true;
     } catch (const std::exception &e) {

@@ -100,7 +100,7 @@ QCoro::Task<bool> SignInFlow::_adoptSession(QString address)
     auto adoptable = adoptableSession(address);
     if (!co_await std::move(adoptable))
         co_return false;
-    auto store = SessionEstablisher::storeSignedInSession(address);
+    auto store = SessionEstablisher::storeSignedInSession(*_services, address);
     const auto token = co_await std::move(store);
     qCDebug(lcSignIn).noquote() << kLogTag << "Adopted the live session, token length" << token.size();
     co_return true;
@@ -180,7 +180,7 @@ QCoro::Task<> SignInFlow::signIn()
             co_return;
         }
 
-        auto store = SessionEstablisher::storeSignedInSession(address);
+        auto store = SessionEstablisher::storeSignedInSession(*_services, address);
         const auto token = co_await std::move(store);
         qCDebug(lcSignIn).noquote() << kLogTag << "Signed in, token length" << token.size();
         auto storeId = _storeUserId(*_services, QPointer<QObject>(self.data()), token);

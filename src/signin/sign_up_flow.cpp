@@ -88,7 +88,7 @@ QCoro::Task<> SignUpFlow::signUp()
         request.lastName = lastName;
         std::exception_ptr loginFailure;
         try {
-            co_await AccountBootstrap::run(QPointer<QObject>(self.data()), request);
+            co_await AccountBootstrap::run(*_services, QPointer<QObject>(self.data()), request);
         } catch (...) {
             loginFailure = std::current_exception();
         }

@@ -270,7 +270,7 @@ QCoro::Task<> UnifiedAuthScreenController::_closeOrGate()
         navigator.maybePop();
         co_return;
     }
-    co_await PostAuthGate::navigate(this);
+    co_await PostAuthGate::navigate(*_services, this);
 }
 
 QCoro::Task<> UnifiedAuthScreenController::runCancel()
@@ -322,7 +322,7 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
         qCDebug(lcSignIn).noquote() << kTag + u"Restoring the stored session from the identity service"_s;
         std::optional<QString> restoreError;
         try {
-            auto establish = SessionEstablisher::establish(session);
+            auto establish = SessionEstablisher::establish(*_services, session);
             const auto account = co_await std::move(establish);
 
             const auto identities = attribute(account.attributes, u"identities"_s);
@@ -395,7 +395,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         const auto session = co_await std::move(fetch);
         if (!session.isSignedIn)
             throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
-        auto establish = SessionEstablisher::establish(session);
+        auto establish = SessionEstablisher::establish(*_services, session);
         const auto account = co_await std::move(establish);
         const auto &attributes = account.attributes;
         const auto idToken = SessionEstablisher::idTokenOf(session);
