@@ -1,6 +1,7 @@
 #include "gst_call_media_engine.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
@@ -388,7 +389,9 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
 
     _pattern = QImage(size, QImage::Format_RGBX8888);
     _pattern.fill(colourFor(options.attendeeId));
-    {
+    // Fonts need a GUI application; a console host (a bench, a test
+    // without one) sends the colour alone.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QPainter painter(&_pattern);
         painter.setRenderHint(QPainter::TextAntialiasing);
         QFont font = painter.font();

@@ -138,14 +138,6 @@ QCoro::Task<bool> RelayMeetingPlatform::join()
     const int outcome = co_await qCoro(this, &RelayMeetingPlatform::joinSettled);
     if (outcome == Joined) {
         _joined = true;
-        // Nothing is captured before the meeting admitted us; the sources
-        // start muted with the camera off.
-        if (_media) {
-            _media->start({_configuration.attendeeId,
-                           _displayName.isEmpty() ? _configuration.externalUserId : _displayName, _videoSize,
-                           QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1});
-            _syncPeers();
-        }
         co_return true;
     }
     _closeSocket();
@@ -214,6 +206,12 @@ void RelayMeetingPlatform::_onText(const QString &text)
     const auto object = QJsonDocument::fromJson(text.toUtf8()).object();
     const auto type = object.value("type"_L1).toString();
     if (type == "joined"_L1) {
+        // Media starts before anything else of the meeting is read: an
+        // earlier attendee's roster and a later one's offer follow at once.
+        if (_joining) {
+            _joined = true;
+            _startMedia();
+        }
         _settleJoin(Joined);
     } else if (type == "refused"_L1) {
         qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: join refused:" << object.value("reason"_L1).toString();
@@ -295,6 +293,18 @@ bool RelayMeetingPlatform::attachVideoSink(int tileId, bool localCamera, QVideoS
         }
     }
     return false;
+}
+
+void RelayMeetingPlatform::_startMedia()
+{
+    if (!_media)
+        return;
+    // Nothing is captured before the meeting admitted us; the sources start
+    // muted with the camera off.
+    const QUrl url(_configuration.signalingUrl);
+    _media->start({_configuration.attendeeId, _displayName.isEmpty() ? _configuration.externalUserId : _displayName,
+                   _videoSize, QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1});
+    _syncPeers();
 }
 
 void RelayMeetingPlatform::_syncPeers()

@@ -62,6 +62,7 @@ private:
     void _sendJson(const QJsonObject &object);
     void _closeSocket();
     void _updateLocal(bool videoOn, bool muted);
+    void _startMedia();
     void _syncPeers();
 
     bool _allowPlainLoopback;

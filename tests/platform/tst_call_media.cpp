@@ -198,6 +198,32 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !a.platform->media()->hasPeer(seatB.attendeeId); }, kLimitMs));
         QCOMPARE(a.farLevel(seatB.attendeeId), 0.0);
     }
+
+    void theScriptedPartnerIsSeenAndHeard()
+    {
+        struct Partnered final : MeetingAdmission
+        {
+            MeetingTokenBook book;
+            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
+            {
+                return book.admit(m, a, t);
+            }
+            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
+        } admission;
+        MeetingRelay relay(admission);
+        QVERIFY(relay.listen());
+        relay.setScriptedPartners(true);
+        relay.setScriptedPartnerMedia(true);
+        Side a(admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(), QStringLiteral("Ada"));
+        QVERIFY(await(a.platform->join()));
+        QTRY_COMPARE(a.platform->attendees().size(), 2);
+        const QString partnerId = a.platform->attendees().at(1).attendeeId;
+        QVERIFY(a.watch(partnerId));
+        QVERIFY(framesKeepComing(a, 30));
+        QCOMPARE(a.far.videoFrame().size(), QSize(640, 360));
+        QCOMPARE(a.platform->attendee(partnerId)->tile->contentSize, QSize(640, 360));
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
+    }
 };
 
 QTEST_MAIN(TestCallMedia)
