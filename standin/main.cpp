@@ -4,7 +4,7 @@
 #include "standin_backend.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -12,7 +12,10 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A window-less GUI application: the scripted partner's video pattern
+    // draws its name with fonts.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tovana-standin"_s);
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Local stand-in for the Tovana backend"_s);
@@ -51,6 +54,7 @@ int main(int argc, char *argv[])
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
     if (auto *rooms = backend.area<tovana::standin::VideoRoomsArea>()) {
         rooms->meetingRelay().setScriptedPartners(!parser.isSet(partnerOption));
+        rooms->meetingRelay().setScriptedPartnerMedia(true);
         QTextStream(stdout) << "Meeting relay: " << rooms->meetingRelay().url().toString() << Qt::endl;
     }
     QTextStream(stdout) << "Token signing key: " << keyPath

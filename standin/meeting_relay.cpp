@@ -1,5 +1,7 @@
 #include "meeting_relay.h"
 
+#include "scripted_peer_media.h"
+
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -84,10 +86,10 @@ void ScriptedMeetingPeer::setMuted(bool muted)
         _relay->_setMuted(_meetingId, _attendeeId, muted);
 }
 
-void ScriptedMeetingPeer::setVideo(bool on)
+void ScriptedMeetingPeer::setVideo(bool on, QSize size)
 {
     if (_relay)
-        _relay->_setVideo(_meetingId, _attendeeId, on, QSize(640, 480));
+        _relay->_setVideo(_meetingId, _attendeeId, on, size);
 }
 
 void ScriptedMeetingPeer::sendData(const QString &payload)
@@ -216,7 +218,13 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
                 auto *peer = addScriptedPeer(meetingId, partner);
                 peer->join();
                 peer->setMuted(false);
-                peer->setVideo(true);
+                auto media = _scriptedPartnerMedia ? createCallMediaEngine() : nullptr;
+                if (media) {
+                    peer->setVideo(true, QSize(640, 360));
+                    new ScriptedPeerMedia(this, peer, std::move(media));
+                } else {
+                    peer->setVideo(true);
+                }
             }
         }
         return;

@@ -71,7 +71,7 @@ public:
     void join();
     void leave();
     void setMuted(bool muted);
-    void setVideo(bool on);
+    void setVideo(bool on, QSize size = QSize(640, 480));
     void sendData(const QString &payload);
     void sendSignal(const QString &toAttendeeId, const QJsonObject &body);
 
@@ -119,6 +119,9 @@ public:
     // For the running app: whoever joins a meeting alone is met by a scripted
     // partner (camera on, unmuted) playing the room's other person.
     void setScriptedPartners(bool enabled) { _scriptedPartners = enabled; }
+    // The scripted partner also sends live audio and video (a test pattern
+    // with its name and a tone) where the call media engine is available.
+    void setScriptedPartnerMedia(bool enabled) { _scriptedPartnerMedia = enabled; }
 
     static constexpr int kMaxPayloadBytes = 2048;
 
@@ -161,6 +164,7 @@ private:
     // Which meeting and attendee each joined socket speaks for.
     QHash<QWebSocket *, QPair<QString, QString>> _seats;
     bool _scriptedPartners = false;
+    bool _scriptedPartnerMedia = false;
     int _nextTileId = 1;
     int _nextPeer = 1;
 };

@@ -202,9 +202,11 @@ QCoro::Task<> AppStartup::initAuthBridge()
 void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)
 {
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
-    // Calls meet in the relay the room's credentials name; one a test installed stays.
+    // Calls meet in the relay the room's credentials name, with live media
+    // where GStreamer's WebRTC is installed; one a test installed stays.
     if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance()))
-        MeetingPlatform::setInstance(std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild()));
+        MeetingPlatform::setInstance(
+            std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild(), createCallMediaEngine()));
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QLoggingCategory>
 #include <QWebSocket>
 
@@ -41,15 +42,30 @@ QList<MeetingAttendee> rosterFrom(const QJsonArray &array)
 }
 } // namespace
 
-RelayMeetingPlatform::RelayMeetingPlatform(bool allowPlainLoopback, QObject *parent)
+RelayMeetingPlatform::RelayMeetingPlatform(bool allowPlainLoopback, std::unique_ptr<CallMediaEngine> media,
+                                           QObject *parent)
     : MeetingPlatform(parent)
     , _allowPlainLoopback(allowPlainLoopback)
+    , _media(std::move(media))
 {
+    if (_media) {
+        connect(_media.get(), &CallMediaEngine::signalReady, this,
+                [this](const QString &to, const QJsonObject &body) { sendSignal(to, body); });
+    }
 }
 
 RelayMeetingPlatform::~RelayMeetingPlatform()
 {
+    if (_media)
+        _media->stop();
     _closeSocket();
+}
+
+void RelayMeetingPlatform::setLocalVideo(const QString &displayName, QSize size)
+{
+    _displayName = displayName;
+    if (size.isValid())
+        _videoSize = size;
 }
 
 bool RelayMeetingPlatform::isAcceptableSignalingUrl(const QUrl &url, bool allowPlainLoopback)
@@ -79,6 +95,8 @@ QCoro::Task<> RelayMeetingPlatform::configure(MeetingConfiguration configuration
         list.append(local);
         publishAttendees(list);
     }
+    if (_media)
+        _media->prepare();
     co_return;
 }
 
@@ -133,6 +151,8 @@ QCoro::Task<> RelayMeetingPlatform::stop()
     if (_socket && _joined)
         _sendJson({{"type"_L1, "leave"_L1}});
     _joined = false;
+    if (_media)
+        _media->stop();
     _closeSocket();
     resetMeetingState();
     co_return;
@@ -143,7 +163,10 @@ QCoro::Task<> RelayMeetingPlatform::toggleLocalVideo()
     if (!_joined)
         throw MeetingPlatformError("not in a meeting");
     const bool on = !localVideoState();
-    _sendJson({{"type"_L1, "video"_L1}, {"on"_L1, on}, {"width"_L1, 640}, {"height"_L1, 480}});
+    const QSize size = _media ? _videoSize : QSize(640, 480);
+    if (_media)
+        _media->setVideoEnabled(on);
+    _sendJson({{"type"_L1, "video"_L1}, {"on"_L1, on}, {"width"_L1, size.width()}, {"height"_L1, size.height()}});
     _updateLocal(on, localMuteState());
     co_return;
 }
@@ -153,6 +176,8 @@ QCoro::Task<> RelayMeetingPlatform::toggleMute()
     if (!_joined)
         throw MeetingPlatformError("not in a meeting");
     const bool muted = !localMuteState();
+    if (_media)
+        _media->setMuted(muted);
     _sendJson({{"type"_L1, "mute"_L1}, {"muted"_L1, muted}});
     _updateLocal(localVideoState(), muted);
     co_return;
@@ -181,17 +206,29 @@ void RelayMeetingPlatform::_onText(const QString &text)
     const auto object = QJsonDocument::fromJson(text.toUtf8()).object();
     const auto type = object.value("type"_L1).toString();
     if (type == "joined"_L1) {
+        // Media starts before anything else of the meeting is read: an
+        // earlier attendee's roster and a later one's offer follow at once.
+        if (_joining) {
+            _joined = true;
+            _startMedia();
+        }
         _settleJoin(Joined);
     } else if (type == "refused"_L1) {
         qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: join refused:" << object.value("reason"_L1).toString();
         _settleJoin(Refused);
     } else if (type == "roster"_L1) {
         publishAttendees(rosterFrom(object.value("attendees"_L1).toArray()));
+        _syncPeers();
     } else if (type == "data"_L1) {
         publishMessage({object.value("from"_L1).toString(), object.value("fromExternalUserId"_L1).toString(),
                         object.value("payload"_L1).toString()});
     } else if (type == "signal"_L1) {
-        Q_EMIT signalReceived(object.value("from"_L1).toString(), object.value("body"_L1).toObject());
+        const QString from = object.value("from"_L1).toString();
+        const QJsonObject body = object.value("body"_L1).toObject();
+        // Only attendees of the joined meeting may talk to our media.
+        if (_media && _joined && from != localAttendeeId() && attendee(from))
+            _media->handleSignal(from, body);
+        Q_EMIT signalReceived(from, body);
     }
 }
 
@@ -204,6 +241,8 @@ void RelayMeetingPlatform::_onClosed()
     if (_joined) {
         qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: the relay closed the meeting";
         _joined = false;
+        if (_media)
+            _media->stop();
         // Only the local attendee is known to be left.
         QList<MeetingAttendee> remaining;
         if (auto local = attendee(localAttendeeId()))
@@ -237,6 +276,60 @@ void RelayMeetingPlatform::_closeSocket()
     socket->disconnect(this);
     socket->close();
     socket->deleteLater();
+}
+
+bool RelayMeetingPlatform::attachVideoSink(int tileId, bool localCamera, QVideoSink *sink)
+{
+    if (!_media)
+        return false;
+    if (localCamera) {
+        _media->setVideoSink(QString(), sink);
+        return true;
+    }
+    for (const auto &a : attendees()) {
+        if (a.attendeeId != localAttendeeId() && a.tile && a.tile->tileId == tileId) {
+            _media->setVideoSink(a.attendeeId, sink);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RelayMeetingPlatform::_startMedia()
+{
+    if (!_media)
+        return;
+    // Nothing is captured before the meeting admitted us; the sources start
+    // muted with the camera off.
+    const QUrl url(_configuration.signalingUrl);
+    _media->start({_configuration.attendeeId, _displayName.isEmpty() ? _configuration.externalUserId : _displayName,
+                   _videoSize, QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1});
+    _syncPeers();
+}
+
+void RelayMeetingPlatform::_syncPeers()
+{
+    if (!_media || !_media->isRunning() || !_joined)
+        return;
+    // The roster is in order of arrival: the later of two attendees offers,
+    // so two never offer to each other at once.
+    bool localSeen = false;
+    QSet<QString> present;
+    for (const auto &a : attendees()) {
+        if (a.attendeeId == localAttendeeId()) {
+            localSeen = true;
+            continue;
+        }
+        present.insert(a.attendeeId);
+        if (!_media->hasPeer(a.attendeeId) && !localSeen)
+            _media->addPeer(a.attendeeId, true);
+    }
+    // Peers that left.
+    for (const auto &a : _peerIds) {
+        if (!present.contains(a))
+            _media->removePeer(a);
+    }
+    _peerIds = present;
 }
 
 void RelayMeetingPlatform::_updateLocal(bool videoOn, bool muted)

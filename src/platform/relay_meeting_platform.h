@@ -1,9 +1,11 @@
 #pragma once
 
+#include "call_media_engine.h"
 #include "meeting_platform.h"
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 class QWebSocket;
@@ -19,7 +21,10 @@ class RelayMeetingPlatform final : public MeetingPlatform
 public:
     // allowPlainLoopback: a developer build may reach a relay on this
     // machine over ws://; anything else must be wss://.
-    explicit RelayMeetingPlatform(bool allowPlainLoopback, QObject *parent = nullptr);
+    // media: the call's audio and video; without one the meeting carries
+    // roster, state, data and signals only.
+    explicit RelayMeetingPlatform(bool allowPlainLoopback, std::unique_ptr<CallMediaEngine> media = {},
+                                  QObject *parent = nullptr);
     ~RelayMeetingPlatform() override;
 
     // Whether a signaling address may be used at all.
@@ -36,6 +41,12 @@ public:
     // Call media's offer/answer exchange, carried within the meeting.
     bool sendSignal(const QString &toAttendeeId, const QJsonObject &body);
 
+    bool attachVideoSink(int tileId, bool localCamera, QVideoSink *sink) override;
+    // The name drawn on the test pattern and the picture size sent (before
+    // the join).
+    void setLocalVideo(const QString &displayName, QSize size);
+    [[nodiscard]] CallMediaEngine *media() const { return _media.get(); }
+
     static constexpr qint64 kJoinTimeLimitMs = 10'000;
     static constexpr int kMaxPayloadBytes = 2048;
 
@@ -51,12 +62,18 @@ private:
     void _sendJson(const QJsonObject &object);
     void _closeSocket();
     void _updateLocal(bool videoOn, bool muted);
+    void _startMedia();
+    void _syncPeers();
 
     bool _allowPlainLoopback;
     MeetingConfiguration _configuration;
     QPointer<QWebSocket> _socket;
     bool _joining = false;
     bool _joined = false;
+    std::unique_ptr<CallMediaEngine> _media;
+    QString _displayName;
+    QSize _videoSize{640, 360};
+    QSet<QString> _peerIds;
 };
 
 } // namespace tovana

@@ -1,0 +1,18 @@
+#include "call_media_engine.h"
+
+#include <QLoggingCategory>
+
+namespace tovana {
+
+// Built without GStreamer's WebRTC: meetings carry no audio or video.
+std::unique_ptr<CallMediaEngine> createCallMediaEngine()
+{
+    static bool said = false;
+    if (!said) {
+        said = true;
+        qInfo("calls run without audio and video: built without GStreamer WebRTC");
+    }
+    return nullptr;
+}
+
+} // namespace tovana

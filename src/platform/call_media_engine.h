@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QVideoSink;
+
+namespace tovana {
+
+// What the local attendee sends: its id (the pattern's colour comes from
+// it), the name drawn on the pattern and the picture size.
+struct CallMediaOptions
+{
+    QString attendeeId;
+    QString displayName;
+    QSize videoSize{640, 360};
+    // Offer only loopback host candidates (the stand-in's relay set-up has
+    // no STUN or TURN, and both ends run on this machine).
+    bool loopbackOnly = true;
+};
+
+// Live audio and video with the other attendees of one meeting: one
+// connection per remote attendee. Signalling goes out through
+// signalReady and comes in through handleSignal; the meeting decides
+// who is a peer and who offers.
+class CallMediaEngine : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~CallMediaEngine() override = default;
+
+    // Work that would otherwise delay the first offer (the DTLS key);
+    // opens no camera or microphone.
+    virtual void prepare() = 0;
+    // Opens the local sources (muted, video off) once the meeting was joined.
+    virtual void start(const CallMediaOptions &options) = 0;
+    // Closes every connection and every source.
+    virtual void stop() = 0;
+    [[nodiscard]] virtual bool isRunning() const = 0;
+
+    // offer: this side arrived later and makes the offer.
+    virtual void addPeer(const QString &attendeeId, bool offer) = 0;
+    virtual void removePeer(const QString &attendeeId) = 0;
+    [[nodiscard]] virtual bool hasPeer(const QString &attendeeId) const = 0;
+    virtual void handleSignal(const QString &fromAttendeeId, const QJsonObject &body) = 0;
+
+    virtual void setVideoEnabled(bool on) = 0;
+    virtual void setMuted(bool muted) = 0;
+
+    // Where an attendee's received frames go; an empty id is the local
+    // camera (the self-view). nullptr detaches.
+    virtual void setVideoSink(const QString &attendeeId, QVideoSink *sink) = 0;
+    // The loudness (RMS, 0..1) of the audio received from an attendee over
+    // the last fraction of a second; 0 without audio.
+    [[nodiscard]] virtual double receivedAudioLevel(const QString &attendeeId) const = 0;
+
+Q_SIGNALS:
+    void signalReady(const QString &toAttendeeId, const QJsonObject &body);
+};
+
+// The GStreamer engine, or nullptr where its elements are missing (said
+// once in the log): the meeting then runs without media.
+std::unique_ptr<CallMediaEngine> createCallMediaEngine();
+
+} // namespace tovana

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "call_media_engine.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QVideoSink>
+
+#include <memory>
+
+typedef struct _GstElement GstElement;
+class QTimer;
+
+namespace tovana {
+
+// Call media on GStreamer: one pipeline holding the local sources (a
+// test pattern through appsrc, a test tone), encoded once and shared
+// through tees, and one webrtcbin per remote attendee with its own
+// payloaders and receive branches.
+class GstCallMediaEngine final : public CallMediaEngine
+{
+    Q_OBJECT
+public:
+    explicit GstCallMediaEngine(QObject *parent = nullptr);
+    ~GstCallMediaEngine() override;
+
+    // The missing elements, empty when every one is installed.
+    [[nodiscard]] static QStringList missingElements();
+
+    void prepare() override;
+    void start(const CallMediaOptions &options) override;
+    void stop() override;
+    [[nodiscard]] bool isRunning() const override { return _pipeline != nullptr; }
+
+    void addPeer(const QString &attendeeId, bool offer) override;
+    void removePeer(const QString &attendeeId) override;
+    [[nodiscard]] bool hasPeer(const QString &attendeeId) const override { return _peers.contains(attendeeId); }
+    void handleSignal(const QString &fromAttendeeId, const QJsonObject &body) override;
+
+    void setVideoEnabled(bool on) override;
+    void setMuted(bool muted) override;
+    void setVideoSink(const QString &attendeeId, QVideoSink *sink) override;
+    [[nodiscard]] double receivedAudioLevel(const QString &attendeeId) const override;
+
+    // Called on the Qt thread with what the GStreamer threads produced.
+    void _onLocalDescription(const QString &attendeeId, const QString &type, const QString &sdp);
+    void _onLocalCandidate(const QString &attendeeId, int mlineIndex, const QString &candidate);
+    void _onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame);
+    void _onRemoteAudioLevel(const QString &attendeeId, double level);
+    void _onReceivePad(const QString &attendeeId, void *receiver);
+
+    struct Peer;
+
+private:
+    void _pushPatternFrame();
+    void _forceKeyFrame();
+    Peer *_createPeer(const QString &attendeeId);
+    void _destroyPeer(Peer *peer);
+
+    CallMediaOptions _options;
+    GstElement *_pipeline = nullptr;
+    GstElement *_videoSource = nullptr;
+    GstElement *_videoValve = nullptr;
+    GstElement *_videoEncoder = nullptr;
+    GstElement *_videoTee = nullptr;
+    GstElement *_audioVolume = nullptr;
+    GstElement *_audioTee = nullptr;
+    GstElement *_warmUp = nullptr;
+    QTimer *_frameTimer = nullptr;
+    QImage _pattern;
+    bool _videoOn = false;
+    bool _muted = true;
+    QPointer<QVideoSink> _localSink;
+    QHash<QString, Peer *> _peers;
+    QHash<QString, QPointer<QVideoSink>> _sinks;
+    struct Level
+    {
+        double value = 0;
+        QElapsedTimer at;
+    };
+    QHash<QString, Level> _levels;
+};
+
+} // namespace tovana

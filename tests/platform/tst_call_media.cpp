@@ -1,0 +1,230 @@
+// Call media in real time: two relay meeting platforms with the GStreamer
+// engine meet in one meeting through the stand-in's relay over loopback and
+// exchange their test patterns and tones.
+#include "meeting_relay.h"
+
+#include "task_probe.h"
+
+#include "platform/relay_meeting_platform.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace tovana;
+using namespace tovana::standin;
+using namespace tovana::test;
+
+namespace {
+
+// Media is played in real time: waits are bounded, generous for a loaded CI.
+constexpr int kLimitMs = 20'000;
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    TaskProbe<T> probe(std::move(task));
+    [&] { QVERIFY(probe.wait()); }();
+    if constexpr (!std::is_void_v<T>)
+        return probe.result();
+}
+
+// The colour of a frame away from the name drawn in its middle.
+QColor cornerColour(const QVideoFrame &frame)
+{
+    const QImage image = QVideoFrame(frame).toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    qint64 r = 0, g = 0, b = 0, n = 0;
+    for (int y = 2; y < 22; ++y) {
+        for (int x = 2; x < 22; ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// One attendee: the platform, its self-view and the view of the other.
+struct Side
+{
+    std::unique_ptr<RelayMeetingPlatform> platform;
+    QVideoSink self;
+    QVideoSink far;
+    int farFrames = 0;
+
+    Side(const MeetingSeat &seat, const QUrl &relay, const QString &name)
+    {
+        auto engine = createCallMediaEngine();
+        [&] { QVERIFY(engine); }();
+        platform = std::make_unique<RelayMeetingPlatform>(true, std::move(engine));
+        platform->setLocalVideo(name, QSize(320, 180));
+        MeetingConfiguration c;
+        c.meetingId = seat.meetingId;
+        c.signalingUrl = relay.toString();
+        c.attendeeId = seat.attendeeId;
+        c.externalUserId = seat.externalUserId;
+        c.joinToken = seat.joinToken;
+        await(platform->configure(c));
+        QObject::connect(&far, &QVideoSink::videoFrameChanged, &far, [this](const QVideoFrame &f) {
+            if (f.isValid())
+                ++farFrames;
+        });
+    }
+
+    // Binds the far sink to the other's tile once the relay gave it one.
+    bool watch(const QString &otherId)
+    {
+        if (!QTest::qWaitFor(
+                [&] {
+                    const auto other = platform->attendee(otherId);
+                    return other && other->tile;
+                },
+                kLimitMs))
+            return false;
+        return platform->attachVideoSink(platform->attendee(otherId)->tile->tileId, false, &far);
+    }
+
+    [[nodiscard]] double farLevel(const QString &otherId) const { return platform->media()->receivedAudioLevel(otherId); }
+};
+
+bool framesKeepComing(Side &side, int count)
+{
+    const int from = side.farFrames;
+    return QTest::qWaitFor([&] { return side.farFrames >= from + count; }, kLimitMs);
+}
+
+} // namespace
+
+class TestCallMedia : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!createCallMediaEngine())
+            QSKIP("GStreamer's WebRTC elements are not installed");
+    }
+
+    void twoAttendeesSeeAndHearEachOther()
+    {
+        MeetingTokenBook book;
+        MeetingRelay relay(book);
+        QVERIFY(relay.listen());
+        const auto seatA = book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        const auto seatB = book.issue(QStringLiteral("m-1"), QStringLiteral("user-b"));
+        Side a(seatA, relay.url(), QStringLiteral("Ada"));
+        Side b(seatB, relay.url(), QStringLiteral("Bo"));
+        QVERIFY(await(a.platform->join()));
+        QVERIFY(await(b.platform->join()));
+
+        // A join starts muted with the camera off: nothing to see or hear yet.
+        QVERIFY(a.platform->localMuteState());
+        QVERIFY(!a.platform->localVideoState());
+        QTest::qWait(1500);
+        QCOMPARE(a.farFrames, 0);
+        QCOMPARE(a.farLevel(seatB.attendeeId), 0.0);
+
+        QVERIFY(a.platform->attachVideoSink(0, true, &a.self));
+        QVERIFY(b.platform->attachVideoSink(0, true, &b.self));
+        for (Side *side : {&a, &b}) {
+            await(side->platform->toggleLocalVideo());
+            await(side->platform->toggleMute());
+        }
+        QVERIFY(a.watch(seatB.attendeeId));
+        QVERIFY(b.watch(seatA.attendeeId));
+
+        // Frames arrive steadily, each in the other's colour.
+        QVERIFY(framesKeepComing(a, 60));
+        QVERIFY(framesKeepComing(b, 60));
+        const QColor colourA = cornerColour(a.self.videoFrame());
+        const QColor colourB = cornerColour(b.self.videoFrame());
+        QVERIFY(!near(colourA, colourB));
+        QVERIFY2(near(cornerColour(a.far.videoFrame()), colourB), qPrintable(cornerColour(a.far.videoFrame()).name()));
+        QVERIFY2(near(cornerColour(b.far.videoFrame()), colourA), qPrintable(cornerColour(b.far.videoFrame()).name()));
+        QCOMPARE(a.far.videoFrame().pixelFormat(), QVideoFrameFormat::Format_RGBX8888);
+        QCOMPARE(a.far.videoFrame().size(), QSize(320, 180));
+
+        // The tones arrive with energy.
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(seatB.attendeeId) > 0.02; }, kLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return b.farLevel(seatA.attendeeId) > 0.02; }, kLimitMs));
+
+        // Malformed signalling from inside the meeting is dropped; media goes on.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropped a malformed")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropped a candidate")));
+        QVERIFY(b.platform->sendSignal(seatA.attendeeId, {{QStringLiteral("kind"), QStringLiteral("offer")},
+                                                          {QStringLiteral("sdp"), QStringLiteral("v=banana")}}));
+        QVERIFY(b.platform->sendSignal(seatA.attendeeId, {{QStringLiteral("kind"), QStringLiteral("candidate")},
+                                                          {QStringLiteral("mlineIndex"), -4},
+                                                          {QStringLiteral("candidate"), QStringLiteral("x")}}));
+        QVERIFY(framesKeepComing(a, 30));
+
+        // B's camera off: the tile is marked by the relay's state and the frames stop.
+        await(b.platform->toggleLocalVideo());
+        QVERIFY(QTest::qWaitFor([&] { return !a.platform->attendee(seatB.attendeeId)->videoOn; }, kLimitMs));
+        QTest::qWait(500);
+        const int stoppedAt = a.farFrames;
+        QTest::qWait(1000);
+        QCOMPARE(a.farFrames, stoppedAt);
+        QVERIFY(!b.self.videoFrame().isValid());
+
+        // On again: a new tile, the frames come back at once (a key frame is asked for).
+        await(b.platform->toggleLocalVideo());
+        QVERIFY(a.watch(seatB.attendeeId));
+        QVERIFY(framesKeepComing(a, 30));
+        QVERIFY(near(cornerColour(a.far.videoFrame()), colourB));
+
+        // B mutes: A hears silence.
+        await(b.platform->toggleMute());
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(seatB.attendeeId) < 0.001; }, kLimitMs));
+        QTest::qWait(500);
+        QVERIFY(a.farLevel(seatB.attendeeId) < 0.001);
+        QVERIFY(b.farLevel(seatA.attendeeId) > 0.02);
+
+        // B leaves: its media is gone from A, and B has nothing left open.
+        await(b.platform->stop());
+        QVERIFY(!b.platform->media()->isRunning());
+        QVERIFY(QTest::qWaitFor([&] { return !a.platform->media()->hasPeer(seatB.attendeeId); }, kLimitMs));
+        QCOMPARE(a.farLevel(seatB.attendeeId), 0.0);
+    }
+
+    void theScriptedPartnerIsSeenAndHeard()
+    {
+        struct Partnered final : MeetingAdmission
+        {
+            MeetingTokenBook book;
+            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
+            {
+                return book.admit(m, a, t);
+            }
+            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
+        } admission;
+        MeetingRelay relay(admission);
+        QVERIFY(relay.listen());
+        relay.setScriptedPartners(true);
+        relay.setScriptedPartnerMedia(true);
+        Side a(admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(), QStringLiteral("Ada"));
+        QVERIFY(await(a.platform->join()));
+        QTRY_COMPARE(a.platform->attendees().size(), 2);
+        const QString partnerId = a.platform->attendees().at(1).attendeeId;
+        QVERIFY(a.watch(partnerId));
+        QVERIFY(framesKeepComing(a, 30));
+        QCOMPARE(a.far.videoFrame().size(), QSize(640, 360));
+        QCOMPARE(a.platform->attendee(partnerId)->tile->contentSize, QSize(640, 360));
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
+    }
+};
+
+QTEST_MAIN(TestCallMedia)
+#include "tst_call_media.moc"
