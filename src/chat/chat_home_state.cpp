@@ -70,23 +70,8 @@ ChatHomeState::ChatHomeState(QObject *parent)
     _narration = new NarrationCoordinator(*_context, *_conversation, this);
     _actions = new MessageActions(*_context, *_conversation, this);
 
-    ChatRenderingIntegrationService::Host rendering;
-    rendering.messages = [this]() -> const QList<ChatDisplayMessagesResponse> & { return _conversation->bubbles(); };
-    rendering.narrationOn = [this] { return _narration->isNarrationEnabled(); };
-    rendering.configureNarrationOptions = [this](std::optional<bool> highlighting, std::optional<bool> progressive) {
-        if (auto *manager = _narration->ttsManager())
-            manager->configureNarrationOptions(highlighting, progressive);
-    };
-    _renderingService = new ChatRenderingIntegrationService(
-        [this](quint64 bubbleId, int, int) {
-            if (mounted())
-                Q_EMIT progressiveRevealAdvanced(bubbleId);
-        },
-        [this] {
-            if (mounted())
-                Q_EMIT messagesChanged();
-        },
-        std::move(rendering), nullptr, this);
+    _renderingService = new ChatRenderingIntegrationService(_conversation->bubbles(), nullptr, this);
+    _renderingService->setNarrationOn(_narration->isNarrationEnabled());
     _renderingService->initialize();
     _animationManager = new ChatAnimationManager(
         [this](double offset, double distanceToEnd) {
@@ -148,7 +133,10 @@ void ChatHomeState::wireParts()
             [this](const QString &inputMethod) { startDetached(sendCurrentMessage(inputMethod)); });
     connect(_composer, &ChatComposer::transcriptionSendRequested, this, [this] { startDetached(sendOnTap()); });
 
-    connect(_narration, &NarrationCoordinator::isNarrationEnabledChanged, _conversation, &ChatConversation::announce);
+    connect(_narration, &NarrationCoordinator::isNarrationEnabledChanged, this, [this] {
+        _renderingService->setNarrationOn(_narration->isNarrationEnabled());
+        _conversation->announce();
+    });
     connect(_narration, &NarrationCoordinator::isTtsPlayingChanged, this, publish);
     connect(_narration, &NarrationCoordinator::displayOptionsChanged, this, [this](bool progressive, bool highlighting) {
         _renderingService->updateDisplayOptions(progressive, highlighting);
@@ -156,6 +144,24 @@ void ChatHomeState::wireParts()
     });
     connect(_narration, &NarrationCoordinator::revealChanged, this, &ChatHomeState::messagesChanged);
     connect(_narration, &NarrationCoordinator::revealScrollRequested, this, &ChatHomeState::revealScrollRequested);
+
+    connect(_renderingService, &ChatRenderingIntegrationService::progressiveRevealAdvanced, this,
+            [this](quint64 bubbleId) {
+                if (mounted())
+                    Q_EMIT progressiveRevealAdvanced(bubbleId);
+            });
+    connect(_renderingService, &ChatRenderingIntegrationService::updated, this, [this] {
+        if (mounted())
+            Q_EMIT messagesChanged();
+    });
+    connect(_renderingService, &ChatRenderingIntegrationService::textHighlightingOptionChanged, this, [this](bool on) {
+        if (auto *manager = _narration->ttsManager())
+            manager->configureNarrationOptions(on, std::nullopt);
+    });
+    connect(_renderingService, &ChatRenderingIntegrationService::progressiveRevealOptionChanged, this, [this](bool on) {
+        if (auto *manager = _narration->ttsManager())
+            manager->configureNarrationOptions(std::nullopt, on);
+    });
 
     connect(_actions, &MessageActions::deleteConfirmationRequested, this,
             &ChatHomeState::deleteConfirmationRequested);
