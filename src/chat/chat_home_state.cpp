@@ -73,16 +73,7 @@ ChatHomeState::ChatHomeState(QObject *parent)
     _renderingService = new ChatRenderingIntegrationService(_conversation->bubbles(), nullptr, this);
     _renderingService->setNarrationOn(_narration->isNarrationEnabled());
     _renderingService->initialize();
-    _animationManager = new ChatAnimationManager(
-        [this](double offset, double distanceToEnd) {
-            if (mounted())
-                onScrolled(offset, distanceToEnd);
-        },
-        [this] {
-            if (mounted())
-                publishProperties();
-        },
-        this);
+    _animationManager = new ChatAnimationManager(this);
     wireParts();
     _published = currentProperties();
 }
@@ -162,6 +153,12 @@ void ChatHomeState::wireParts()
         if (auto *manager = _narration->ttsManager())
             manager->configureNarrationOptions(std::nullopt, on);
     });
+
+    connect(_animationManager, &ChatAnimationManager::scrolled, this, [this](double offset, double distanceToEnd) {
+        if (mounted())
+            onScrolled(offset, distanceToEnd);
+    });
+    connect(_animationManager, &ChatAnimationManager::updateRequested, this, publish);
 
     connect(_actions, &MessageActions::deleteConfirmationRequested, this,
             &ChatHomeState::deleteConfirmationRequested);

@@ -51,7 +51,7 @@ NarrationCoordinator::NarrationCoordinator(ChatSessionContext &context, ChatConv
     , _context(context)
     , _conversation(conversation)
 {
-    _sentenceReveal = new SentenceRevealController({}, this);
+    _sentenceReveal = new SentenceRevealController(this);
     connect(_sentenceReveal, &SentenceRevealController::changed, this, [this] {
         if (!_context.mounted())
             return;
