@@ -12,7 +12,6 @@
 
 #include "foundation/api_base_service.h"
 #include "foundation/auth_api.h"
-#include "foundation/consolidated_analytics.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/navigation_requests.h"
 #include "foundation/preferences.h"
