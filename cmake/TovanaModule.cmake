@@ -10,7 +10,7 @@ set(TOVANA_CORE_TESTS
     chat_sse_client chat_sse_manager chat_records chat_sessions
     chatpackage_core chatpackage_sse_client chatpackage_data chatpackage_notifier
     foundation_token_checks foundation_account_records foundation_api_client
-    platform_identity_client frame_links_and_notifications
+    platform_identity_client shell_links_and_notifications
     voice_sentences voice_speech_timing)
 
 # One test executable per source file group, registered with CTest and run offscreen.

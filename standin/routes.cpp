@@ -15,6 +15,11 @@
 #include "routes_identity.h"
 #include "routes_signin.h"
 #include "routes_signin_email.h"
+#include "routes_video_rooms.h"
+#include "routes_video_matchmaking.h"
+#include "routes_clips.h"
+#include "routes_friends.h"
+#include "routes_direct_messages.h"
 
 namespace tovana::standin {
 
@@ -36,6 +41,12 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<IdentityArea>();
     backend.addArea<SigninArea>();
     backend.addArea<SigninEmailArea>();
+    backend.addArea<VideoRoomsArea>();
+    // After the rooms area: a match opens its room there.
+    backend.addArea<VideoMatchmakingArea>();
+    backend.addArea<ClipsArea>();
+    backend.addArea<FriendsArea>();
+    backend.addArea<DirectMessagesArea>();
 }
 
 } // namespace tovana::standin

@@ -73,16 +73,18 @@ void echo(bool enabled, const QString &line)
 IdentityArea::IdentityArea(StandinBackend &backend)
     : _backend(backend)
 {
+    for (const auto *demo : {&backend.demo(), &backend.second()}) {
+        Account account;
+        account.sub = demo->userId;
+        account.email = demo->email;
+        account.confirmed = true;
+        account.attributes = {{u"name"_s, demo->firstName + u' ' + demo->lastName},
+                              {u"given_name"_s, demo->firstName},
+                              {u"family_name"_s, demo->lastName}};
+        setPassword(account, QString::fromLatin1(kDemoPassword));
+        _accounts.insert(demo->email.toLower(), account);
+    }
     const auto &demo = backend.demo();
-    Account account;
-    account.sub = demo.userId;
-    account.email = demo.email;
-    account.confirmed = true;
-    account.attributes = {{u"name"_s, demo.firstName + u' ' + demo.lastName},
-                          {u"given_name"_s, demo.firstName},
-                          {u"family_name"_s, demo.lastName}};
-    setPassword(account, QString::fromLatin1(kDemoPassword));
-    _accounts.insert(demo.email.toLower(), account);
     hostedPageEmail = demo.email;
 
     auto &http = backend.http();

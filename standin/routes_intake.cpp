@@ -34,6 +34,7 @@ IntakeArea::IntakeArea(StandinBackend &backend)
 {
     // The demo account has answered the first phase of the questionnaire.
     answers.insert(backend.demo().userId, QJsonObject { { u"gender"_s, u"female"_s }, { u"dob"_s, u"1994-05-17"_s } });
+    answers.insert(backend.second().userId, QJsonObject { { u"gender"_s, u"male"_s }, { u"dob"_s, u"1992-09-03"_s } });
 
     const auto authorize = [this](const Request &r, Response *rejection) -> std::optional<StandinBackend::Caller> {
         return _backend.authorizeOwn(r, rejection);

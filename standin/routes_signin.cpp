@@ -16,6 +16,7 @@ SigninArea::SigninArea(StandinBackend &backend)
     : _backend(backend)
 {
     verifiedPhones.insert(backend.demo().userId, backend.demo().phoneNumber);
+    verifiedPhones.insert(backend.second().userId, backend.second().phoneNumber);
     registerRoutes();
 }
 

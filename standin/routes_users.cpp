@@ -50,7 +50,21 @@ UsersArea::UsersArea(StandinBackend &backend)
     me.handle = demo.handle;
     me.joinCode = u"DEMO42"_s;
     me.sessionsCompleted = kSessionsForBio;
+    // A profile photo lets the demo account through the connect screen's photo gate.
+    me.avatarUrl = u"https://images.tovana.local/demo.jpg"_s;
     people.insert(me.userId, me);
+
+    const auto &second = backend.second();
+    Person jamie;
+    jamie.userId = second.userId;
+    jamie.firstName = second.firstName;
+    jamie.lastName = second.lastName;
+    jamie.email = second.email;
+    jamie.phoneNumber = second.phoneNumber;
+    jamie.handle = second.handle;
+    jamie.joinCode = u"JAMIE7"_s;
+    jamie.avatarUrl = u"https://images.tovana.local/jamie.jpg"_s;
+    people.insert(jamie.userId, jamie);
 
     Person ada;
     ada.userId = u"2b1e4c55-7a0d-4f3e-8c61-1d2a3b4c5d6e"_s;

@@ -23,6 +23,11 @@ QString StandinBackend::demoToken(qint64 lifetimeSeconds) const
     return _tokens.issue(_demo.userId, _demo.email, lifetimeSeconds);
 }
 
+QString StandinBackend::secondToken(qint64 lifetimeSeconds) const
+{
+    return _tokens.issue(_second.userId, _second.email, lifetimeSeconds);
+}
+
 std::optional<StandinBackend::Caller> StandinBackend::authorize(const Request &request, Response *rejection) const
 {
     const auto header = QString::fromLatin1(request.header("authorization"));

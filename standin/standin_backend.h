@@ -48,9 +48,13 @@ public:
     [[nodiscard]] HttpServer &http() { return _http; }
     [[nodiscard]] TokenIssuer &tokens() { return _tokens; }
     [[nodiscard]] const DemoAccount &demo() const { return _demo; }
+    // A second seeded account, for a second app instance to be matched with
+    // the first. Same password as the demo account.
+    [[nodiscard]] const DemoAccount &second() const { return _second; }
 
     // A fresh ID token for the demo account.
     [[nodiscard]] QString demoToken(qint64 lifetimeSeconds = 3600) const;
+    [[nodiscard]] QString secondToken(qint64 lifetimeSeconds = 3600) const;
 
     // Creates and keeps an area; the area registers its routes in its constructor.
     template<typename Area>
@@ -91,6 +95,9 @@ private:
     HttpServer _http;
     TokenIssuer _tokens;
     DemoAccount _demo;
+    DemoAccount _second{QStringLiteral("b2c4e6a8-1d3f-4a5b-8c7d-9e0f1a2b3c4d"), QStringLiteral("friend@tovana.dev"),
+                        QStringLiteral("Jamie"), QStringLiteral("Rivers"), QStringLiteral("+15555550103"),
+                        QStringLiteral("jamie")};
     std::vector<std::unique_ptr<RouteArea>> _areas;
 };
 

@@ -1,7 +1,8 @@
 import QtQuick
 import Tovana.App
 import Tovana.Chat as Chat
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 
 // Home with the pages of its tabs; the root window loads this file the first
 // time home is shown. Each tab is made when it is first shown.

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tovana.App
 import Tovana.Foundation
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 import Tovana.SignIn as SignIn
 
 // The root window: one page stack that performs what the app's navigator
@@ -50,8 +51,8 @@ ApplicationWindow {
         "ChatHomeWrapper": pageFile("App", "HomePage"),
         "SessionsDrawer": sessionsDrawerPage,
         "SideNavigationScreen": sideMenuPage,
-        "NotificationPermissionScreen": pageFile("Frame", "NotificationPermissionScreen"),
-        "NotificationSettingsScreen": pageFile("Frame", "NotificationSettingsScreen"),
+        "NotificationPermissionScreen": pageFile("Shell", "NotificationPermissionScreen"),
+        "NotificationSettingsScreen": pageFile("Shell", "NotificationSettingsScreen"),
         "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
         "ChatScreen": pageFile("ChatPackage", "ChatScreen"),
         "PartyJoinByCodeScreen": placeholder("PartyJoinByCodeScreen"),
@@ -165,7 +166,7 @@ ApplicationWindow {
         // Holds the keyboard too: nothing under it acts while it shows.
         focus: true
         closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: 16; color: TovanaTheme.cardBg }
+        background: Rectangle { radius: TovanaTheme.radius4; color: TovanaTheme.cardBg }
         contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
     }
 

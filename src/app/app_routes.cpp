@@ -1,6 +1,6 @@
 #include "app_routes.h"
 
-#include "frame/deep_link_service.h"
+#include "shell/deep_link_service.h"
 
 #include <QLoggingCategory>
 #include <QUrl>

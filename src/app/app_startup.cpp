@@ -14,12 +14,14 @@
 #include "foundation/storage_service.h"
 #include "chatpackage/presentation/chat_providers.h"
 #include "chatpackage/presentation/provider_container.h"
-#include "frame/activity_monitor.h"
-#include "frame/frame_setup.h"
-#include "frame/past_sessions_provider.h"
+#include "design/activity_monitor.h"
+#include "design/frame_setup.h"
+#include "shell/past_sessions_provider.h"
 #include "platform/detach.h"
 #include "platform/identity_client.h"
+#include "platform/meeting_platform.h"
 #include "platform/network_manager.h"
+#include "platform/relay_meeting_platform.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
 
@@ -194,6 +196,9 @@ QCoro::Task<> AppStartup::initAuthBridge()
 void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)
 {
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
+    // Calls meet in the relay the room's credentials name; one a test installed stays.
+    if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance()))
+        MeetingPlatform::setInstance(std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild()));
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/session_service.h"
-#include "frame/past_sessions_provider.h"
+#include "shell/past_sessions_provider.h"
 
 namespace tovana {
 

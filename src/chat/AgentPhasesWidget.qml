@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The backend is still at work on this answer: one small, faint ring while a
 // phase runs; nothing otherwise.

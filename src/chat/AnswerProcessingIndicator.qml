@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // Three dots filling from left to right and a label with cycling full stops.
 Rectangle {
@@ -13,7 +13,7 @@ Rectangle {
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 16
-    radius: 14
+    radius: TovanaTheme.radius3_5
     color: TovanaTheme.softSurface
     border.width: 1
     border.color: TovanaTheme.line
@@ -21,9 +21,9 @@ Rectangle {
     Row {
         id: row
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: TovanaTheme.space3
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
+        spacing: TovanaTheme.space2_5
 
         Row {
             anchors.verticalCenter: parent.verticalCenter
@@ -48,7 +48,7 @@ Rectangle {
             text: ChatViewDecisions.processingLabel(root.label) + ChatViewDecisions.processingStops(root.stopTick)
             color: TovanaTheme.slate
             font.italic: true
-            font.pixelSize: 13
+            font.pixelSize: TovanaTheme.fontSizeSm
             font.family: TovanaTheme.textStyle("caption").family
         }
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // Answer text in the chat's body style. Answers carry light Markdown
 // (emphasis, lists, code), drawn as such.
@@ -13,7 +13,7 @@ Text {
     color: TovanaTheme.ink
     linkColor: TovanaTheme.brand
     font.family: bodyStyle.family
-    font.pixelSize: 17
+    font.pixelSize: TovanaTheme.fontSizeXl
     lineHeightMode: Text.ProportionalHeight
     lineHeight: 1.2
     onLinkActivated: function(link) { Qt.openUrlExternally(link) }

@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The answer part of a bubble: the phase indicator, the answer (or its
 // processing or failure line) and the retry button of a failed answer.
@@ -16,7 +16,7 @@ Column {
 
     signal retry()
 
-    spacing: 10
+    spacing: TovanaTheme.space2_5
 
     AgentPhasesWidget {
         indicatorVisible: root.phasesVisible

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The "Add Photo" sheet over the bottom of the window: the library and, when
 // a camera action is offered, the camera. The sheet does not close itself
@@ -37,7 +37,7 @@ Popup {
     // Takes the keyboard while open, so Escape reaches it.
     focus: true
     background: Item {}
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+    Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.35) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: root.parent ? root.parent.height : 0; to: root.parent ? root.parent.height - root.height : 0; duration: 260; easing.type: Easing.OutCubic }
@@ -98,7 +98,7 @@ Popup {
             implicitHeight: body.implicitHeight + 28
             height: implicitHeight
             color: "white"
-            radius: 24
+            radius: TovanaTheme.radius6
 
             // Square lower corners: the sheet meets the window's edge.
             Rectangle {
@@ -114,16 +114,16 @@ Popup {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: 20
-                anchors.topMargin: 10
-                spacing: 14
+                anchors.margins: TovanaTheme.space5
+                anchors.topMargin: TovanaTheme.space2_5
+                spacing: TovanaTheme.space3_5
 
                 // Grab handle.
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 4
-                    radius: 2
+                    radius: TovanaTheme.radius0_5
                     color: TovanaTheme.line
                 }
 
@@ -133,7 +133,7 @@ Popup {
                         text: "Add Photo"
                         color: TovanaTheme.brand
                         font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                        font.pixelSize: 18
+                        font.pixelSize: TovanaTheme.fontSize2xl
                         font.weight: Font.DemiBold
                         Layout.fillWidth: true
                     }
@@ -166,8 +166,8 @@ Popup {
                 RowLayout {
                     objectName: "optionRow"
                     Layout.fillWidth: true
-                    Layout.bottomMargin: 8
-                    spacing: 12
+                    Layout.bottomMargin: TovanaTheme.space2
+                    spacing: TovanaTheme.space3
 
                     Repeater {
                         model: controller.options
@@ -181,7 +181,7 @@ Popup {
 
                             Rectangle {
                                 anchors.fill: parent
-                                radius: 18
+                                radius: TovanaTheme.radius4_5
                                 color: TovanaTheme.alpha(TovanaTheme.brand, optionArea.pressed ? 0.16 : optionArea.containsMouse ? 0.11 : 0.07)
                                 border.width: 1
                                 border.color: TovanaTheme.alpha(TovanaTheme.brand, 0.18)
@@ -189,12 +189,12 @@ Popup {
                             }
                             Column {
                                 anchors.centerIn: parent
-                                spacing: 10
+                                spacing: TovanaTheme.space2_5
                                 Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: 52
                                     height: 52
-                                    radius: 26
+                                    radius: TovanaTheme.radius6_5
                                     color: TovanaTheme.brand
                                     ChatInputBarGlyph {
                                         anchors.centerIn: parent
@@ -209,7 +209,7 @@ Popup {
                                     text: card.modelData.label
                                     color: TovanaTheme.ink
                                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                                    font.pixelSize: 14
+                                    font.pixelSize: TovanaTheme.fontSizeMd
                                     font.weight: Font.Medium
                                 }
                             }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtMultimedia
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The desktop camera dialog: the live camera, one photo, "Cancel". A tap
 // outside does not close it; Escape cancels like "Cancel". `captured`
@@ -27,14 +27,14 @@ Popup {
     height: 440
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
-    padding: 16
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    padding: TovanaTheme.space4
+    Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.55) }
 
     background: Rectangle {
-        radius: 20
-        color: "#17181C"
+        radius: TovanaTheme.radius5
+        color: TovanaTheme.cameraPanel
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TovanaTheme.whiteAt(0.08)
     }
 
     onOpened: controller.start()
@@ -54,7 +54,7 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: TovanaTheme.space3
         focus: true
         Keys.onEscapePressed: controller.cancel()
 
@@ -63,8 +63,8 @@ Popup {
             objectName: "cameraView"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            radius: 14
-            color: "#0B0B0E"
+            radius: TovanaTheme.radius3_5
+            color: TovanaTheme.cameraBacking
             clip: true
 
             VideoOutput {
@@ -85,22 +85,22 @@ Popup {
 
             Column {
                 anchors.centerIn: parent
-                spacing: 10
+                spacing: TovanaTheme.space2_5
                 visible: controller.cameraUnavailable
                 ChatInputBarGlyph {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 36
                     height: 36
                     name: "camera"
-                    color: Qt.rgba(1, 1, 1, 0.35)
+                    color: TovanaTheme.whiteAt(0.35)
                 }
                 Text {
                     objectName: "cameraUnavailableText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Camera not available"
-                    color: Qt.rgba(1, 1, 1, 0.8)
+                    color: TovanaTheme.whiteAt(0.8)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                    font.pixelSize: 15
+                    font.pixelSize: TovanaTheme.fontSizeBase
                 }
             }
         }
@@ -110,9 +110,9 @@ Popup {
             Layout.fillWidth: true
             visible: controller.errorText.length > 0
             text: controller.errorText
-            color: "#FF6B6B"
+            color: TovanaTheme.cameraError
             font.family: TovanaTheme.textStyle("packageButtonLabel").family
-            font.pixelSize: 13
+            font.pixelSize: TovanaTheme.fontSizeSm
             horizontalAlignment: Text.AlignHCenter
         }
 
@@ -126,15 +126,15 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: cancelArea.containsMouse ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    color: cancelArea.containsMouse ? TovanaTheme.whiteAt(0.08) : "transparent"
                 }
                 Text {
                     id: cancelLabel
                     anchors.centerIn: parent
                     text: "Cancel"
-                    color: Qt.rgba(1, 1, 1, 0.85)
+                    color: TovanaTheme.whiteAt(0.85)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                    font.pixelSize: 15
+                    font.pixelSize: TovanaTheme.fontSizeBase
                     font.weight: Font.Medium
                 }
                 MouseArea {
@@ -158,7 +158,7 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: photoButton.interactive ? TovanaTheme.brand : Qt.rgba(1, 1, 1, 0.14)
+                    color: photoButton.interactive ? TovanaTheme.brand : TovanaTheme.whiteAt(0.14)
                     Behavior on color { ColorAnimation { duration: 150 } }
                     Rectangle {
                         anchors.fill: parent
@@ -171,13 +171,13 @@ Popup {
                 Row {
                     id: photoRow
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: TovanaTheme.space2
                     ChatInputBarGlyph {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 20
                         height: 20
                         name: "camera"
-                        color: photoButton.interactive ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        color: photoButton.interactive ? "white" : TovanaTheme.whiteAt(0.5)
                         visible: !controller.isTakingPhoto
                     }
                     TvSpinner {
@@ -191,9 +191,9 @@ Popup {
                         objectName: "photoButtonLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: controller.photoButtonLabel
-                        color: photoButton.interactive || controller.isTakingPhoto ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        color: photoButton.interactive || controller.isTakingPhoto ? "white" : TovanaTheme.whiteAt(0.5)
                         font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                        font.pixelSize: 15
+                        font.pixelSize: TovanaTheme.fontSizeBase
                         font.weight: Font.DemiBold
                     }
                 }

@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The chat screen's bottom bar: the voice bar, or the text input bar in text
 // input mode. The bars swap over 350 ms: the incoming one fades in, rises

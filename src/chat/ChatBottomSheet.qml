@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 
 // A modal sheet rising from the bottom of the window with a drag handle;
 // a tap outside or Escape closes it. It takes the keyboard while open, so
@@ -21,7 +21,7 @@ T.Popup {
     padding: 0
     implicitHeight: column.implicitHeight + 28
 
-    T.Overlay.modal: Rectangle { color: "#66000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.4) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: root.parent ? root.parent.height : 0; to: root.parent ? root.parent.height - root.height : 0; duration: 260; easing.type: Easing.OutCubic }
@@ -32,7 +32,7 @@ T.Popup {
 
     background: Rectangle {
         color: TovanaTheme.modalBg
-        radius: 24
+        radius: TovanaTheme.radius6
         // Square the bottom corners off.
         Rectangle {
             anchors.left: parent.left
@@ -51,7 +51,7 @@ T.Popup {
             y: 10
             width: 40
             height: 4
-            radius: 2
+            radius: TovanaTheme.radius0_5
             color: TovanaTheme.divider
         }
         Column {

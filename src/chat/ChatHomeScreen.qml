@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 
 // The talk tab: the conversation with the AI companion. All behaviour lives
 // in ChatHomeState; the page lays out the list, the empty state with its
@@ -158,7 +159,7 @@ Item {
         objectName: "sideMenuButton"
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 8
+        anchors.margins: TovanaTheme.space2
         visible: messagesModel.count === 0
         onTap: AppNavigator.push("SideNavigationScreen", {}, "drawer")
         TvIcon {

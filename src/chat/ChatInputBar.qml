@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The text input bar: a white rounded card with the attached picture's
 // preview row, the close button, the single-line message field and the send
@@ -86,8 +86,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 12
-        radius: 26
+        anchors.margins: TovanaTheme.space3
+        radius: TovanaTheme.radius6_5
         color: "white"
         border.width: 1
         border.color: TovanaTheme.line
@@ -98,18 +98,18 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            spacing: 8
+            anchors.leftMargin: TovanaTheme.space2
+            anchors.rightMargin: TovanaTheme.space2
+            spacing: TovanaTheme.space2
 
             // The attached picture.
             RowLayout {
                 objectName: "imagePreviewRow"
                 visible: controller.hasImage
                 Layout.fillWidth: true
-                Layout.leftMargin: 8
-                Layout.topMargin: 6
-                spacing: 10
+                Layout.leftMargin: TovanaTheme.space2
+                Layout.topMargin: TovanaTheme.space1_5
+                spacing: TovanaTheme.space2_5
 
                 Item {
                     Layout.preferredWidth: 48
@@ -129,14 +129,14 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: -4
-                        radius: 14
+                        radius: TovanaTheme.radius3_5
                         color: "transparent"
                         border.width: 4
                         border.color: card.color
                     }
                     Rectangle {
                         anchors.fill: parent
-                        radius: 10
+                        radius: TovanaTheme.radius2_5
                         color: "transparent"
                         border.width: 1
                         border.color: TovanaTheme.alpha(TovanaTheme.ink, 0.08)
@@ -146,7 +146,7 @@ Item {
                     text: "Image attached"
                     color: TovanaTheme.slate
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                    font.pixelSize: 12
+                    font.pixelSize: TovanaTheme.fontSizeXs
                     Layout.fillWidth: true
                 }
                 Item {
@@ -177,7 +177,7 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: TovanaTheme.space1_5
 
                 // Close: a transparent circle with an accent mark.
                 Item {
@@ -218,10 +218,10 @@ Item {
                     color: TovanaTheme.ink
                     selectionColor: TovanaTheme.alpha(TovanaTheme.brand, 0.3)
                     font.family: TovanaTheme.textStyle("packageButtonLabel").family
-                    font.pixelSize: 15
+                    font.pixelSize: TovanaTheme.fontSizeBase
                     verticalAlignment: TextInput.AlignVCenter
-                    leftPadding: 4
-                    rightPadding: 4
+                    leftPadding: TovanaTheme.space1
+                    rightPadding: TovanaTheme.space1
                     background: null
                     onTextEdited: {
                         root.textEdited(text)

@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The body of an assistant bubble as the renderer decided it: the revealed
 // sentences, one after another with a fade, or the whole answer.
@@ -49,7 +49,7 @@ Item {
         id: sentenceColumn
         objectName: "sentenceColumn"
         width: root.width
-        spacing: 8
+        spacing: TovanaTheme.space2
         visible: root.showsSentences
 
         Repeater {

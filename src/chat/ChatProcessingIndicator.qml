@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // An answer on its way: a small blue ring and the status line.
 Row {
@@ -7,7 +7,7 @@ Row {
 
     property string statusText
 
-    spacing: 10
+    spacing: TovanaTheme.space2_5
 
     TvSpinner {
         anchors.verticalCenter: parent.verticalCenter

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tovana.Frame
+import Tovana.Design
 
 // Asks for a failed answer once more.
 Rectangle {
@@ -19,7 +19,7 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 6
+        spacing: TovanaTheme.space1_5
         TvIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: "refresh"
@@ -34,7 +34,7 @@ Rectangle {
             text: "Retry"
             color: Qt.darker(TovanaTheme.accentBlue, 1.35)
             font.family: TovanaTheme.textStyle("label").family
-            font.pixelSize: 14
+            font.pixelSize: TovanaTheme.fontSizeMd
             font.weight: Font.DemiBold
         }
     }

@@ -1,7 +1,7 @@
 import QtQuick
 import Qt.labs.lottieqt
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The companion's idle animation. The manager times each run and picks the
 // file; this view plays it. Without a manager the blinking loops on its own.

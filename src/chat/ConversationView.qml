@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The scrolling list of bubbles. It follows the conversation when the model
 // or the state asks for it, and reports its position back.
@@ -16,12 +16,12 @@ ListView {
     signal tappedBackground()
 
     model: listModel
-    spacing: 2
+    spacing: TovanaTheme.space0_5
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     cacheBuffer: 1000
-    topMargin: 12
-    bottomMargin: bottomBarHeight + 16
+    topMargin: TovanaTheme.space3
+    bottomMargin: bottomBarHeight + TovanaTheme.space4
     leftMargin: 0
     rightMargin: 0
     reuseItems: false

@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The long-press sheet of one bubble; its entries come from the controller.
 ChatBottomSheet {
@@ -31,17 +31,17 @@ ChatBottomSheet {
 
                 Rectangle {
                     anchors.fill: parent
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
-                    radius: 14
+                    anchors.leftMargin: TovanaTheme.space2
+                    anchors.rightMargin: TovanaTheme.space2
+                    radius: TovanaTheme.radius3_5
                     color: TovanaTheme.ink
                     opacity: area.pressed ? 0.08 : area.containsMouse ? 0.03 : 0
                 }
                 Row {
                     anchors.left: parent.left
-                    anchors.leftMargin: 24
+                    anchors.leftMargin: TovanaTheme.space6
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 16
+                    spacing: TovanaTheme.space4
                     TvIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: entry.modelData.icon

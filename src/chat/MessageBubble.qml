@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // One entry of the conversation: the assistant's name row above the first
 // answer of a run, then the bubble card. Everything it shows comes decided
@@ -41,7 +41,7 @@ Item {
     signal logoTapped()
     signal entered(var bubbleId)
 
-    readonly property real padding: 16
+    readonly property real padding: TovanaTheme.space4
     readonly property bool hasPersonContent: personText.length > 0 || imagePath.length > 0
 
     implicitHeight: isDeleting ? 0 : entry.implicitHeight + 14
@@ -60,7 +60,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.topMargin: 7
-        spacing: 8
+        spacing: TovanaTheme.space2
 
         // The assistant's name row.
         Item {
@@ -72,12 +72,12 @@ Item {
             Row {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: TovanaTheme.space2
 
                 Rectangle {
                     width: 28
                     height: 28
-                    radius: 14
+                    radius: TovanaTheme.radius3_5
                     color: TovanaTheme.brand
                     visible: !companion.visible
                     anchors.verticalCenter: parent.verticalCenter
@@ -189,7 +189,7 @@ Item {
                     id: measure
                     visible: false
                     textFormat: Text.MarkdownText
-                    font.pixelSize: 17
+                    font.pixelSize: TovanaTheme.fontSizeXl
                     font.family: TovanaTheme.textStyle("body").family
                     text: root.isAssistantStyled
                           ? (root.sentences.length > 0 ? root.sentences.slice(0, Math.max(1, root.visibleCount)).join(" ")
@@ -205,20 +205,20 @@ Item {
                 Text {
                     id: personMeasure
                     visible: false
-                    font.pixelSize: 16
+                    font.pixelSize: TovanaTheme.fontSizeLg
                     font.family: TovanaTheme.textStyle("bodyLarge").family
                     text: root.personText
                 }
 
                 TvBoxShadow {
                     anchors.fill: parent
-                    radius: 20
+                    radius: TovanaTheme.radius5
                     shadows: TovanaTheme.shadowSm
                     visible: root.isAssistantStyled
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 20
+                    radius: TovanaTheme.radius5
                     visible: root.isAssistantStyled
                     color: "white"
                     border.width: 1
@@ -228,7 +228,7 @@ Item {
                     objectName: "personFill"
                     anchors.fill: parent
                     visible: !root.isAssistantStyled
-                    radius: 20
+                    radius: TovanaTheme.radius5
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
                         GradientStop { position: 0; color: Qt.lighter(TovanaTheme.brand, 1.1) }
@@ -253,7 +253,7 @@ Item {
                     x: root.padding
                     y: root.padding - 3
                     width: card.width - 2 * root.padding
-                    spacing: 8
+                    spacing: TovanaTheme.space2
 
                     UserBubble {
                         width: parent.width

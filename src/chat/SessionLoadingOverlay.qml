@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // Shown while an earlier session opens: two turning rings, a title and a
 // "Please wait" line whose dots cycle.
@@ -13,7 +13,7 @@ Rectangle {
     // The wait has no limit of its own: the person can stop waiting.
     signal cancelled()
 
-    color: Qt.rgba(1, 1, 1, 0.94)
+    color: TovanaTheme.whiteAt(0.94)
     opacity: active ? 1 : 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: root.active ? 500 : 300 } }
@@ -46,7 +46,7 @@ Rectangle {
 
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 6
+            spacing: TovanaTheme.space1_5
             opacity: root.active ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 800 } }
 

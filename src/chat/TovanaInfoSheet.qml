@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // About the AI companion.
 ChatBottomSheet {
@@ -30,7 +30,7 @@ ChatBottomSheet {
     TvListDivider {
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: 24
+        anchors.margins: TovanaTheme.space6
     }
     Item { width: 1; height: 14 }
     TvText {

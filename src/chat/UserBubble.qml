@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 
 // The content of the person's bubble: the picture, the text and the time.
 Column {
@@ -13,7 +13,7 @@ Column {
     property bool showsTimeLabel: false
     property string timeLabel
 
-    spacing: 6
+    spacing: TovanaTheme.space1_5
 
     Item {
         id: picture
@@ -39,15 +39,15 @@ Column {
             objectName: "brokenPicture"
             anchors.fill: parent
             visible: picture.broken
-            radius: 12
-            color: Qt.rgba(1, 1, 1, 0.16)
+            radius: TovanaTheme.radius3
+            color: TovanaTheme.whiteAt(0.16)
             TvIcon {
                 anchors.centerIn: parent
                 name: "broken_image"
                 size: 32
                 width: 32
                 height: 32
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: TovanaTheme.whiteAt(0.85)
             }
         }
     }
@@ -61,7 +61,7 @@ Column {
         wrapMode: Text.Wrap
         color: "white"
         font.family: TovanaTheme.textStyle("bodyLarge").family
-        font.pixelSize: 16
+        font.pixelSize: TovanaTheme.fontSizeLg
         lineHeight: 1.25
     }
 
@@ -70,8 +70,8 @@ Column {
         anchors.right: parent.right
         visible: root.showsTimeLabel
         text: root.timeLabel
-        color: Qt.rgba(1, 1, 1, 0.72)
+        color: TovanaTheme.whiteAt(0.72)
         font.family: TovanaTheme.textStyle("caption").family
-        font.pixelSize: 11
+        font.pixelSize: TovanaTheme.fontSize2xs
     }
 }

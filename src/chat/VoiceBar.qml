@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.Chat
-import Tovana.Frame
+import Tovana.Design
 
 // The default bottom bar: the add button, the large push-to-talk microphone
 // and the keyboard button. Stateless: the chat screen owns the flags and the
@@ -93,7 +93,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: circleArea.pressed ? Qt.rgba(0.98, 0.93, 0.95, 1) : "white"
+            color: circleArea.pressed ? TovanaTheme.voiceCirclePressed : "white"
             border.width: 1.5
             border.color: TovanaTheme.brand
             scale: circleArea.pressed ? 0.94 : 1
@@ -124,7 +124,7 @@ Item {
         property bool pulseActive: false
         property real pulse: 0
         property real size: 84
-        readonly property color pink: "#EC5C9A"
+        readonly property color pink: TovanaTheme.voicePink
         readonly property bool recording: micState === "stop"
         readonly property bool transcribing: micState === "transcribing"
         // Without a microphone the button shows disabled and says why.
@@ -182,7 +182,7 @@ Item {
                 radius: width / 2
                 color: "transparent"
                 border.width: 3
-                border.color: Qt.rgba(1, 1, 1, 0.45)
+                border.color: TovanaTheme.whiteAt(0.45)
                 opacity: micButton.recording ? micButton.pulse : 0
             }
 
@@ -204,7 +204,7 @@ Item {
                     anchors.centerIn: parent
                     width: 26
                     height: 26
-                    radius: 6
+                    radius: TovanaTheme.radius1_5
                     color: "white"
                 }
             }

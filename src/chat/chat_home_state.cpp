@@ -17,7 +17,7 @@
 #include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
 #include "foundation/toast_hub.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/app_lifecycle.h"
 #include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"

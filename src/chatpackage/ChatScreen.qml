@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Tovana.Frame
+import Tovana.Design
 import Tovana.ChatPackage
 
 // The chat package's own conversation screen: title bar, error banner, the
@@ -11,13 +11,13 @@ Rectangle {
     property ChatScreenController controller: ChatScreenController {}
 
     // The package's colour scheme, generated from the brand's seed colour.
-    readonly property color primary: "#00677F"
-    readonly property color textOnPrimary: "#FFFFFF"
-    readonly property color surface: "#F6FAFD"
-    readonly property color surfaceContainerHighest: "#DEE3E7"
-    readonly property color textOnSurface: "#171C1F"
-    readonly property color errorContainer: "#FFDAD6"
-    readonly property color textOnErrorContainer: "#410002"
+    readonly property color primary: TovanaTheme.packagePrimary
+    readonly property color textOnPrimary: TovanaTheme.white
+    readonly property color surface: TovanaTheme.packageSurface
+    readonly property color surfaceContainerHighest: TovanaTheme.packageSurfaceHighest
+    readonly property color textOnSurface: TovanaTheme.packageOnSurface
+    readonly property color errorContainer: TovanaTheme.packageErrorContainer
+    readonly property color textOnErrorContainer: TovanaTheme.packageOnErrorContainer
 
     implicitWidth: 480
     implicitHeight: 720
@@ -58,12 +58,12 @@ Rectangle {
             Text {
                 objectName: "title"
                 anchors.left: parent.left
-                anchors.leftMargin: 16
+                anchors.leftMargin: TovanaTheme.space4
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Chat with Tovana"
                 color: root.textOnSurface
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 22
+                font.pixelSize: TovanaTheme.fontSize4xl
             }
         }
 
@@ -78,8 +78,8 @@ Rectangle {
             RowLayout {
                 id: bannerRow
                 anchors.fill: parent
-                anchors.margins: 12
-                spacing: 12
+                anchors.margins: TovanaTheme.space3
+                spacing: TovanaTheme.space3
 
                 TvIcon {
                     name: "error_outline"
@@ -94,7 +94,7 @@ Rectangle {
                     text: root.controller.error
                     color: root.textOnErrorContainer
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: 14
+                    font.pixelSize: TovanaTheme.fontSizeMd
                     wrapMode: Text.Wrap
                 }
                 Item {
@@ -131,7 +131,7 @@ Rectangle {
             Column {
                 objectName: "loadingView"
                 anchors.centerIn: parent
-                spacing: 16
+                spacing: TovanaTheme.space4
                 visible: root.controller.isLoading
 
                 TvSpinner {
@@ -144,7 +144,7 @@ Rectangle {
                     text: "Initializing chat session..."
                     color: root.textOnSurface
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: 14
+                    font.pixelSize: TovanaTheme.fontSizeMd
                 }
             }
 
@@ -155,7 +155,7 @@ Rectangle {
                 text: "Start chatting with Tovana AI!"
                 color: root.textOnSurface
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 15
+                font.pixelSize: TovanaTheme.fontSizeBase
             }
 
             ListView {
@@ -164,9 +164,9 @@ Rectangle {
                 anchors.fill: parent
                 visible: !root.controller.isLoading && root.controller.hasMessages
                 clip: true
-                spacing: 8
-                topMargin: 16
-                bottomMargin: 16
+                spacing: TovanaTheme.space2
+                topMargin: TovanaTheme.space4
+                bottomMargin: TovanaTheme.space4
                 model: root.controller.messages
 
                 NumberAnimation {
@@ -190,7 +190,7 @@ Rectangle {
                     property bool thinkingExpanded: false
                     readonly property color bubbleColor: isUser ? root.primary : root.surfaceContainerHighest
                     readonly property color textColor: isUser ? root.textOnPrimary : root.textOnSurface
-                    readonly property color softTextColor: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.7)
+                    readonly property color softTextColor: TovanaTheme.translucent(textColor, 0.7)
 
                     objectName: isStreamingBubble ? "streamingBubble" : "messageBubble"
                     width: ListView.view.width
@@ -201,14 +201,14 @@ Rectangle {
                         x: row.isUser ? row.width - width - 16 : 16
                         width: Math.min(bubbleContent.implicitWidth + 32, root.width * 0.75)
                         height: bubbleContent.implicitHeight + 24
-                        radius: 16
+                        radius: TovanaTheme.radius4
                         color: row.bubbleColor
 
                         // The writer's bottom corner is less rounded.
                         Rectangle {
                             width: 16
                             height: 16
-                            radius: 4
+                            radius: TovanaTheme.radius1
                             color: parent.color
                             anchors.bottom: parent.bottom
                             anchors.right: row.isUser ? parent.right : undefined
@@ -220,7 +220,7 @@ Rectangle {
                             x: 16
                             y: 12
                             width: bubble.width - 32
-                            spacing: 8
+                            spacing: TovanaTheme.space2
 
                             Text {
                                 objectName: "bubbleText"
@@ -229,14 +229,14 @@ Rectangle {
                                 text: row.content
                                 color: row.textColor
                                 font.family: TovanaTheme.textStyle("body").family
-                                font.pixelSize: 15
+                                font.pixelSize: TovanaTheme.fontSizeBase
                                 wrapMode: Text.Wrap
                             }
 
                             Row {
                                 objectName: "thinkingIndicator"
                                 visible: row.isStreamingBubble && row.content.length === 0
-                                spacing: 8
+                                spacing: TovanaTheme.space2
 
                                 TvSpinner {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -249,7 +249,7 @@ Rectangle {
                                     text: "Tovana is thinking..."
                                     color: row.softTextColor
                                     font.family: TovanaTheme.textStyle("body").family
-                                    font.pixelSize: 14
+                                    font.pixelSize: TovanaTheme.fontSizeMd
                                     font.italic: true
                                 }
                             }
@@ -258,13 +258,13 @@ Rectangle {
                                 objectName: "thinkingSection"
                                 visible: row.hasThinking
                                 width: parent.width
-                                spacing: 6
+                                spacing: TovanaTheme.space1_5
 
                                 Text {
                                     text: (row.thinkingExpanded ? "▾ " : "▸ ") + "View thinking process"
                                     color: row.softTextColor
                                     font.family: TovanaTheme.textStyle("body").family
-                                    font.pixelSize: 12
+                                    font.pixelSize: TovanaTheme.fontSizeXs
 
                                     MouseArea {
                                         anchors.fill: parent
@@ -276,8 +276,8 @@ Rectangle {
                                     visible: row.thinkingExpanded
                                     width: parent.width
                                     height: thinkingText.implicitHeight + 16
-                                    radius: 8
-                                    color: Qt.rgba(0, 0, 0, 0.06)
+                                    radius: TovanaTheme.radius2
+                                    color: TovanaTheme.blackAt(0.06)
 
                                     Text {
                                         id: thinkingText
@@ -287,7 +287,7 @@ Rectangle {
                                         text: row.thinkingContent
                                         color: row.softTextColor
                                         font.family: TovanaTheme.textStyle("body").family
-                                        font.pixelSize: 12
+                                        font.pixelSize: TovanaTheme.fontSizeXs
                                         font.italic: true
                                         wrapMode: Text.Wrap
                                     }
@@ -308,8 +308,8 @@ Rectangle {
             RowLayout {
                 id: inputRow
                 anchors.fill: parent
-                anchors.margins: 12
-                spacing: 8
+                anchors.margins: TovanaTheme.space3
+                spacing: TovanaTheme.space2
 
                 AppTextField {
                     id: inputField

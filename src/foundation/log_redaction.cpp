@@ -22,6 +22,11 @@ bool LogRedaction::isSensitiveKey(const QString &key)
         if (k.contains(fragment))
             return true;
     }
+    // Meeting credentials: the attendee's join token and any answer that
+    // carries a whole set of them.
+    static const QStringList meetingKeys{u"jointoken"_s, u"chime_credentials"_s};
+    if (meetingKeys.contains(k))
+        return true;
     return k == u"code"_s || k.endsWith(u"_code"_s) || k.endsWith(u"code"_s);
 }
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The first screen: the logo rises and grows into place, the wordmark
@@ -34,7 +34,7 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        spacing: 24
+        spacing: TovanaTheme.space6
 
         TovanaLogoWidget {
             id: logo

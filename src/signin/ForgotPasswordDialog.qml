@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The password reset dialog of the e-mail flow's password step. Opening it
@@ -25,7 +25,7 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    padding: compact ? 16 : 24
+    padding: compact ? TovanaTheme.space4 : TovanaTheme.space6
     width: parent ? Math.min(parent.width - (compact ? 32 : 48), 480) : 360
     height: parent ? Math.min(implicitHeight, parent.height * (compact ? 0.9 : 0.85)) : implicitHeight
     implicitHeight: column.implicitHeight + topPadding + bottomPadding
@@ -33,12 +33,12 @@ T.Popup {
     onOpened: controller.start()
     onClosed: controller.stop()
 
-    T.Overlay.modal: Rectangle { color: "#B3000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(179 / 255) }
 
     // Frosted over the page of an application window (the overlay is then
     // outside the page, so the blur never samples the dialog itself).
     background: TvFrostedPanel {
-        radius: 24
+        radius: TovanaTheme.radius6
         backdrop: T.ApplicationWindow.contentItem
     }
 
@@ -72,7 +72,7 @@ T.Popup {
         Column {
             id: column
             width: parent.width
-            spacing: root.compact ? 10 : 16
+            spacing: root.compact ? TovanaTheme.space2_5 : TovanaTheme.space4
 
             // The close button's own row; on a small window the button sits
             // in the corner beside the badge instead, so the main button
@@ -111,21 +111,21 @@ T.Popup {
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
                 font.family: TovanaTheme.textStyle("displayHeading").family
-                font.pixelSize: root.compact ? 20 : 24
+                font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                 font.weight: 700
             }
 
             Column {
                 width: parent.width
-                spacing: 4
+                spacing: TovanaTheme.space1
                 Text {
                     width: parent.width
                     text: "We've sent a verification code to:"
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: TovanaTheme.whiteAt(0.7)
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 13 : 14
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
                 Text {
                     objectName: "emailLabel"
@@ -136,7 +136,7 @@ T.Popup {
                     maximumLineCount: 1
                     color: "white"
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 14 : 16
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                     font.weight: 600
                 }
             }
@@ -158,7 +158,7 @@ T.Popup {
                 }
 
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
+                spacing: TovanaTheme.space1
 
                 Repeater {
                     id: boxRepeater
@@ -185,10 +185,10 @@ T.Popup {
                         onTextEdited: root.controller.setBoxText(index, text)
 
                         background: Rectangle {
-                            radius: 12
-                            color: Qt.rgba(1, 1, 1, 0.08)
+                            radius: TovanaTheme.radius3
+                            color: TovanaTheme.whiteAt(0.08)
                             border.width: parent.activeFocus ? 2 : 1
-                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.2)
+                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.2)
                         }
                     }
                 }
@@ -198,9 +198,9 @@ T.Popup {
                 objectName: "newPasswordField"
                 width: parent.width
                 labelText: "New Password"
-                labelColor: Qt.rgba(1, 1, 1, 0.8)
+                labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Enter new password"
-                hintColor: Qt.rgba(1, 1, 1, 0.5)
+                hintColor: TovanaTheme.whiteAt(0.5)
                 textInputAction: "done"
                 text: root.controller.newPassword
                 onTextChanged: root.controller.newPassword = text
@@ -210,9 +210,9 @@ T.Popup {
                 objectName: "confirmPasswordField"
                 width: parent.width
                 labelText: "Confirm Password"
-                labelColor: Qt.rgba(1, 1, 1, 0.8)
+                labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Re-enter new password"
-                hintColor: Qt.rgba(1, 1, 1, 0.5)
+                hintColor: TovanaTheme.whiteAt(0.5)
                 textInputAction: "done"
                 text: root.controller.confirmPassword
                 onTextChanged: root.controller.confirmPassword = text
@@ -223,31 +223,31 @@ T.Popup {
                 visible: root.controller.showRules
                 width: parent.width
                 height: visible ? rules.implicitHeight + 24 : 0
-                radius: 12
-                color: Qt.rgba(1, 1, 1, 0.06)
+                radius: TovanaTheme.radius3
+                color: TovanaTheme.whiteAt(0.06)
 
                 Column {
                     id: rules
                     x: 12
                     y: 12
                     width: parent.width - 24
-                    spacing: 6
+                    spacing: TovanaTheme.space1_5
 
                     Repeater {
                         model: root.controller.rules
 
                         delegate: Row {
                             required property var modelData
-                            spacing: 8
+                            spacing: TovanaTheme.space2
 
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 16
                                 height: 16
-                                radius: 8
+                                radius: TovanaTheme.radius2
                                 color: parent.modelData.met ? TovanaTheme.success : "transparent"
                                 border.width: parent.modelData.met ? 0 : 1.5
-                                border.color: Qt.rgba(1, 1, 1, 0.4)
+                                border.color: TovanaTheme.whiteAt(0.4)
 
                                 Shape {
                                     anchors.fill: parent
@@ -265,9 +265,9 @@ T.Popup {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: parent.modelData.text
-                                color: parent.modelData.met ? "white" : Qt.rgba(1, 1, 1, 0.6)
+                                color: parent.modelData.met ? "white" : TovanaTheme.whiteAt(0.6)
                                 font.family: TovanaTheme.textStyle("body").family
-                                font.pixelSize: 13
+                                font.pixelSize: TovanaTheme.fontSizeSm
                             }
                         }
                     }
@@ -280,8 +280,8 @@ T.Popup {
                 isFullWidth: true
                 label: "Change Password"
                 size: root.compact ? ButtonSize.Medium : ButtonSize.Large
-                disabledBackgroundColor: Qt.rgba(1, 1, 1, 0.12)
-                disabledForegroundColor: Qt.rgba(1, 1, 1, 0.5)
+                disabledBackgroundColor: TovanaTheme.whiteAt(0.12)
+                disabledForegroundColor: TovanaTheme.whiteAt(0.5)
                 isLoading: root.controller.isBusy
                 isDisabled: !root.controller.codeComplete
                 onPressed: root.controller.changePassword()
@@ -293,7 +293,7 @@ T.Popup {
                 label: root.controller.resendLabel
                 size: ButtonSize.Small
                 isDisabled: !root.controller.canResend || root.controller.isBusy
-                color: root.controller.canResend ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.5)
+                color: root.controller.canResend ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.5)
                 onPressed: root.controller.resend()
             }
         }

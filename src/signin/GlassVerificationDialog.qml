@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The six-digit e-mail code dialog of sign-up confirmation. The owner opens
@@ -31,7 +31,7 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    padding: compact ? 16 : 24
+    padding: compact ? TovanaTheme.space4 : TovanaTheme.space6
     width: parent ? Math.min(parent.width - (compact ? 32 : 48), 480) : 360
     height: parent ? Math.min(implicitHeight, parent.height * (compact ? 0.9 : 0.85)) : implicitHeight
     implicitHeight: column.implicitHeight + topPadding + bottomPadding
@@ -39,12 +39,12 @@ T.Popup {
     onOpened: controller.start()
     onClosed: controller.stop()
 
-    T.Overlay.modal: Rectangle { color: "#B3000000" }
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(179 / 255) }
 
     // Frosted over the page of an application window (the overlay is then
     // outside the page, so the blur never samples the dialog itself).
     background: TvFrostedPanel {
-        radius: 24
+        radius: TovanaTheme.radius6
         backdrop: T.ApplicationWindow.contentItem
     }
 
@@ -66,7 +66,7 @@ T.Popup {
         Column {
             id: column
             width: parent.width
-            spacing: root.compact ? 12 : 16
+            spacing: root.compact ? TovanaTheme.space3 : TovanaTheme.space4
 
             AppIconButton {
                 objectName: "closeButton"
@@ -106,21 +106,21 @@ T.Popup {
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
                 font.family: TovanaTheme.textStyle("displayHeading").family
-                font.pixelSize: root.compact ? 20 : 24
+                font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                 font.weight: 700
             }
 
             Column {
                 width: parent.width
-                spacing: 4
+                spacing: TovanaTheme.space1
                 Text {
                     width: parent.width
                     text: "We've sent a verification code to:"
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: TovanaTheme.whiteAt(0.7)
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 13 : 14
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
                 Text {
                     objectName: "emailLabel"
@@ -131,7 +131,7 @@ T.Popup {
                     maximumLineCount: 1
                     color: "white"
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 14 : 16
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                     font.weight: 600
                 }
             }
@@ -154,7 +154,7 @@ T.Popup {
 
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(column.width, 6 * boxSize + 5 * spacing)
-                spacing: 4
+                spacing: TovanaTheme.space1
 
                 Repeater {
                     id: boxRepeater
@@ -182,10 +182,10 @@ T.Popup {
                         onAccepted: root.controller.submitBox(index)
 
                         background: Rectangle {
-                            radius: 12
-                            color: Qt.rgba(1, 1, 1, 0.08)
+                            radius: TovanaTheme.radius3
+                            color: TovanaTheme.whiteAt(0.08)
                             border.width: parent.activeFocus ? 2 : 1
-                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.2)
+                            border.color: parent.activeFocus ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.2)
                         }
                     }
                 }
@@ -197,20 +197,20 @@ T.Popup {
                 visible: root.controller.errorMessage.length > 0
                 width: parent.width
                 implicitHeight: codeErrorLabel.implicitHeight + 20
-                radius: 10
-                color: Qt.rgba(0.9, 0.2, 0.2, 0.18)
-                border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
+                radius: TovanaTheme.radius2_5
+                color: TovanaTheme.translucent(TovanaTheme.glassError, 0.18)
+                border.color: TovanaTheme.translucent(TovanaTheme.glassError, 0.5)
                 Text {
                     id: codeErrorLabel
                     anchors.fill: parent
-                    anchors.margins: 10
+                    anchors.margins: TovanaTheme.space2_5
                     text: root.controller.errorMessage
-                    color: "#FFB4B4"
+                    color: TovanaTheme.glassErrorText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 13 : 14
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
             }
 
@@ -220,8 +220,8 @@ T.Popup {
                 isFullWidth: true
                 label: "Verify"
                 size: root.compact ? ButtonSize.Medium : ButtonSize.Large
-                disabledBackgroundColor: Qt.rgba(1, 1, 1, 0.12)
-                disabledForegroundColor: Qt.rgba(1, 1, 1, 0.5)
+                disabledBackgroundColor: TovanaTheme.whiteAt(0.12)
+                disabledForegroundColor: TovanaTheme.whiteAt(0.5)
                 isLoading: root.controller.isVerifying
                 isDisabled: !root.controller.codeComplete
                 onPressed: root.controller.verify()
@@ -233,7 +233,7 @@ T.Popup {
                 label: root.controller.resendLabel
                 size: ButtonSize.Small
                 isDisabled: !root.controller.canResend
-                color: root.controller.canResend ? TovanaTheme.accentBlue : Qt.rgba(1, 1, 1, 0.5)
+                color: root.controller.canResend ? TovanaTheme.accentBlue : TovanaTheme.whiteAt(0.5)
                 onPressed: root.controller.resend()
             }
         }

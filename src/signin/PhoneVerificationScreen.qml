@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // Two steps in one window: the phone number with its country, then the six
@@ -39,25 +39,25 @@ Rectangle {
         anchors.fill: parent
         // Clear of the back button.
         topPadding: 72
-        bottomPadding: 24
+        bottomPadding: TovanaTheme.space6
         // A tap outside a field takes the keyboard focus away.
         onBackgroundClicked: root.forceActiveFocus()
 
         ColumnLayout {
             id: content
             width: parent.width
-            spacing: 20
+            spacing: TovanaTheme.space5
 
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
-                width: 80; height: 80; radius: 40
-                color: Qt.rgba(1, 1, 1, 0.12)
-                border.color: Qt.rgba(1, 1, 1, 0.25)
+                width: 80; height: 80; radius: TovanaTheme.radius10
+                color: TovanaTheme.whiteAt(0.12)
+                border.color: TovanaTheme.whiteAt(0.25)
                 Text {
                     anchors.centerIn: parent
                     text: "\u260E"
                     color: "white"
-                    font.pixelSize: 36
+                    font.pixelSize: TovanaTheme.fontSize9xl
                 }
             }
 
@@ -68,7 +68,7 @@ Rectangle {
                 text: phone.title
                 color: "white"
                 font.family: TovanaTheme.textStyle("displayHeading").family
-                font.pixelSize: 26
+                font.pixelSize: TovanaTheme.fontSize6xl
                 font.weight: Font.DemiBold
                 wrapMode: Text.WordWrap
             }
@@ -77,9 +77,9 @@ Rectangle {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.subtitle
-                color: Qt.rgba(1, 1, 1, 0.75)
+                color: TovanaTheme.whiteAt(0.75)
                 font.family: TovanaTheme.textStyle("body").family
-                font.pixelSize: 15
+                font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.WordWrap
             }
 
@@ -87,20 +87,20 @@ Rectangle {
             RowLayout {
                 visible: phone.step === PhoneVerificationController.EnterPhone
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: TovanaTheme.space2
 
                 Button {
                     id: countryButton
                     objectName: "countryButton"
                     implicitHeight: 52
-                    leftPadding: 14
-                    rightPadding: 14
-                    font.pixelSize: 16
+                    leftPadding: TovanaTheme.space3_5
+                    rightPadding: TovanaTheme.space3_5
+                    font.pixelSize: TovanaTheme.fontSizeLg
                     palette.buttonText: "white"
                     background: Rectangle {
-                        radius: 12
-                        color: Qt.rgba(1, 1, 1, countryButton.down ? 0.2 : countryButton.hovered ? 0.15 : 0.1)
-                        border.color: countryButton.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                        radius: TovanaTheme.radius3
+                        color: TovanaTheme.whiteAt(countryButton.down ? 0.2 : countryButton.hovered ? 0.15 : 0.1)
+                        border.color: countryButton.visualFocus ? "white" : TovanaTheme.whiteAt(0.3)
                         border.width: countryButton.visualFocus ? 2 : 1
                     }
                     text: phone.countries.length ? flagOf(phone.countryCode) + " " + phone.dialCode : phone.dialCode
@@ -118,13 +118,13 @@ Rectangle {
                     Layout.fillWidth: true
                     placeholderText: "Phone number"
                     implicitHeight: 52
-                    font.pixelSize: 17
+                    font.pixelSize: TovanaTheme.fontSizeXl
                     color: "white"
-                    placeholderTextColor: Qt.rgba(1, 1, 1, 0.55)
+                    placeholderTextColor: TovanaTheme.whiteAt(0.55)
                     background: Rectangle {
-                        radius: 12
-                        color: Qt.rgba(1, 1, 1, 0.1)
-                        border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                        radius: TovanaTheme.radius3
+                        color: TovanaTheme.whiteAt(0.1)
+                        border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                     }
                     font.family: TovanaTheme.textStyle("input").family
                     inputMethodHints: Qt.ImhDialableCharactersOnly
@@ -147,7 +147,7 @@ Rectangle {
             Row {
                 visible: phone.step === PhoneVerificationController.EnterCode
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 8
+                spacing: TovanaTheme.space2
                 Repeater {
                     id: codeRepeater
                     model: 6
@@ -156,12 +156,12 @@ Rectangle {
                         objectName: "codeBox" + index
                         width: 48; height: 56
                         horizontalAlignment: TextInput.AlignHCenter
-                        font.pixelSize: 22
+                        font.pixelSize: TovanaTheme.fontSize4xl
                         color: "white"
                         background: Rectangle {
-                            radius: 12
-                            color: Qt.rgba(1, 1, 1, 0.1)
-                            border.color: parent.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+                            radius: TovanaTheme.radius3
+                            color: TovanaTheme.whiteAt(0.1)
+                            border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                         }
                         inputMethodHints: Qt.ImhDigitsOnly
                         // No validator: a paste carries more than one character
@@ -185,17 +185,17 @@ Rectangle {
                 visible: phone.errorText.length > 0
                 Layout.fillWidth: true
                 implicitHeight: errorLabel.implicitHeight + 24
-                radius: 10
-                color: Qt.rgba(0.9, 0.2, 0.2, 0.18)
-                border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
+                radius: TovanaTheme.radius2_5
+                color: TovanaTheme.translucent(TovanaTheme.glassError, 0.18)
+                border.color: TovanaTheme.translucent(TovanaTheme.glassError, 0.5)
                 Text {
                     id: errorLabel
                     anchors.fill: parent
-                    anchors.margins: 12
+                    anchors.margins: TovanaTheme.space3
                     text: phone.errorText
-                    color: "#FFB4B4"
+                    color: TovanaTheme.glassErrorText
                     wrapMode: Text.WordWrap
-                    font.pixelSize: 14
+                    font.pixelSize: TovanaTheme.fontSizeMd
                 }
             }
 
@@ -212,7 +212,7 @@ Rectangle {
             ColumnLayout {
                 visible: phone.step === PhoneVerificationController.EnterCode
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 4
+                spacing: TovanaTheme.space1
                 AppTextButton {
                     objectName: "changeNumberButton"
                     Layout.alignment: Qt.AlignHCenter
@@ -244,7 +244,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         visible: phone.busy
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: TovanaTheme.blackAt(0.35)
         MouseArea { anchors.fill: parent }
     }
 
@@ -257,7 +257,7 @@ Rectangle {
         x: parent ? Math.round((parent.width - width) / 2) : 0
         y: parent ? parent.height - height : 0
         modal: true
-        background: Rectangle { color: TovanaTheme.cardBg; radius: 16 }
+        background: Rectangle { color: TovanaTheme.cardBg; radius: TovanaTheme.radius4 }
         contentItem: ColumnLayout {
             TextField {
                 id: countrySearch

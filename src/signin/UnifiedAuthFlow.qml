@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The e-mail part of the sign-in screen: the e-mail step, then the password
@@ -72,7 +72,7 @@ Item {
             objectName: "header"
             visible: flow.modeName !== "initial"
             Layout.fillWidth: true
-            Layout.margins: 8
+            Layout.margins: TovanaTheme.space2
 
             AppIconButton {
                 objectName: "backButton"
@@ -85,8 +85,8 @@ Item {
                 objectName: "stepCounter"
                 text: flow.stepCounter
                 color: TovanaTheme.onBrandMuted
-                font.pixelSize: 14
-                Layout.rightMargin: 12
+                font.pixelSize: TovanaTheme.fontSizeMd
+                Layout.rightMargin: TovanaTheme.space3
             }
         }
 
@@ -103,14 +103,14 @@ Item {
             ColumnLayout {
                 id: form
                 width: parent.width
-                spacing: 16
+                spacing: TovanaTheme.space4
 
                 Text {
                     objectName: "title"
                     text: flow.title
                     color: "white"
                     font.family: TovanaTheme.textStyle("displayHeading").family
-                    font.pixelSize: 28
+                    font.pixelSize: TovanaTheme.fontSize7xl
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
@@ -119,10 +119,10 @@ Item {
                     objectName: "subtitle"
                     text: flow.subtitle
                     color: TovanaTheme.onBrandMuted
-                    font.pixelSize: 16
+                    font.pixelSize: TovanaTheme.fontSizeLg
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
-                    Layout.bottomMargin: 8
+                    Layout.bottomMargin: TovanaTheme.space2
                 }
 
                 // The e-mail step.
@@ -138,7 +138,7 @@ Item {
                     errorText: flow.emailError
                     errorOnChip: true
                     textColor: "white"
-                    fillColor: Qt.rgba(1, 1, 1, 0.1)
+                    fillColor: TovanaTheme.whiteAt(0.1)
                     borderColor: "transparent"
                     focusedBorderColor: "white"
                     borderRadius: 16
@@ -151,7 +151,7 @@ Item {
                     objectName: "emailSuggestions"
                     visible: flow.modeName === "email" && flow.showEmailSuggestions
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: TovanaTheme.space2
 
                     Repeater {
                         model: flow.emailSuggestions
@@ -160,15 +160,15 @@ Item {
                             objectName: "suggestion_" + modelData
                             width: chipText.implicitWidth + 24
                             height: 32
-                            radius: 16
-                            color: Qt.rgba(1, 1, 1, suggestionArea.pressed ? 0.24 : suggestionArea.containsMouse ? 0.18 : 0.12)
-                            border.color: Qt.rgba(1, 1, 1, 0.25)
+                            radius: TovanaTheme.radius4
+                            color: TovanaTheme.whiteAt(suggestionArea.pressed ? 0.24 : suggestionArea.containsMouse ? 0.18 : 0.12)
+                            border.color: TovanaTheme.whiteAt(0.25)
                             Text {
                                 id: chipText
                                 anchors.centerIn: parent
                                 text: parent.modelData
                                 color: "white"
-                                font.pixelSize: 13
+                                font.pixelSize: TovanaTheme.fontSizeSm
                             }
                             MouseArea {
                                 id: suggestionArea
@@ -186,34 +186,34 @@ Item {
                     objectName: "biometricBlock"
                     visible: flow.modeName === "email" && flow.biometricAvailable
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: TovanaTheme.space3
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
-                        Text { text: "or"; color: TovanaTheme.onBrandMuted; font.pixelSize: 14 }
-                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.25) }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: TovanaTheme.whiteAt(0.25) }
+                        Text { text: "or"; color: TovanaTheme.onBrandMuted; font.pixelSize: TovanaTheme.fontSizeMd }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: TovanaTheme.whiteAt(0.25) }
                     }
                     Rectangle {
                         objectName: "biometricButton"
                         Layout.fillWidth: true
                         implicitHeight: root.narrow ? 44 : 52
-                        radius: 16
-                        color: biometricArea.pressed ? Qt.rgba(1, 1, 1, 0.16) : biometricArea.containsMouse ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                        radius: TovanaTheme.radius4
+                        color: biometricArea.pressed ? TovanaTheme.whiteAt(0.16) : biometricArea.containsMouse ? TovanaTheme.whiteAt(0.08) : "transparent"
                         border.width: 1.5
                         border.color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
                         RowLayout {
                             anchors.centerIn: parent
-                            spacing: 8
+                            spacing: TovanaTheme.space2
                             Text {
                                 text: "\u25C9"
                                 color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
-                                font.pixelSize: root.narrow ? 16 : 20
+                                font.pixelSize: root.narrow ? TovanaTheme.fontSizeLg : TovanaTheme.fontSize3xl
                             }
                             Text {
                                 text: "Sign in with Fingerprint"
                                 color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
-                                font.pixelSize: root.narrow ? 14 : 16
+                                font.pixelSize: root.narrow ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                                 font.weight: Font.DemiBold
                             }
                         }
@@ -233,12 +233,12 @@ Item {
                     objectName: "readOnlyEmail"
                     visible: flow.modeName !== "email" && root.email.length > 0
                     Layout.fillWidth: true
-                    spacing: 10
-                    Text { text: "\u2709"; color: TovanaTheme.onBrandMuted; font.pixelSize: 18 }
+                    spacing: TovanaTheme.space2_5
+                    Text { text: "\u2709"; color: TovanaTheme.onBrandMuted; font.pixelSize: TovanaTheme.fontSize2xl }
                     Text {
                         text: root.email
                         color: "white"
-                        font.pixelSize: 15
+                        font.pixelSize: TovanaTheme.fontSizeBase
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
@@ -246,7 +246,7 @@ Item {
                         objectName: "changeLink"
                         text: "Change"
                         color: TovanaTheme.accentBlue
-                        font.pixelSize: 15
+                        font.pixelSize: TovanaTheme.fontSizeBase
                         font.weight: Font.DemiBold
                         font.underline: changeArea.containsMouse
                         MouseArea {
@@ -276,7 +276,7 @@ Item {
                     objectName: "nameFields"
                     visible: flow.modeName === "signup"
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: TovanaTheme.space3
 
                     AppTextField {
                         objectName: "firstNameField"
@@ -287,7 +287,7 @@ Item {
                         errorText: flow.firstNameError
                         errorOnChip: true
                         textColor: "white"
-                        fillColor: Qt.rgba(1, 1, 1, 0.1)
+                        fillColor: TovanaTheme.whiteAt(0.1)
                         borderColor: "transparent"
                         focusedBorderColor: "white"
                         borderRadius: 16
@@ -303,7 +303,7 @@ Item {
                         errorText: flow.lastNameError
                         errorOnChip: true
                         textColor: "white"
-                        fillColor: Qt.rgba(1, 1, 1, 0.1)
+                        fillColor: TovanaTheme.whiteAt(0.1)
                         borderColor: "transparent"
                         focusedBorderColor: "white"
                         borderRadius: 16
@@ -320,18 +320,18 @@ Item {
                     visible: flow.showPasswordRules
                     Layout.fillWidth: true
                     implicitHeight: rulesColumn.implicitHeight + 24
-                    radius: 12
+                    radius: TovanaTheme.radius3
                     color: TovanaTheme.brandPanelFill
 
                     Column {
                         id: rulesColumn
                         x: 12
                         y: 12
-                        spacing: 6
+                        spacing: TovanaTheme.space1_5
                         Text {
                             text: "Password requirements"
                             color: "white"
-                            font.pixelSize: 14
+                            font.pixelSize: TovanaTheme.fontSizeMd
                             font.weight: Font.DemiBold
                         }
                         Repeater {
@@ -346,12 +346,12 @@ Item {
                                 id: rule
                                 required property var modelData
                                 objectName: "rule_" + modelData.label
-                                spacing: 8
+                                spacing: TovanaTheme.space2
                                 Rectangle {
                                     objectName: "ruleMark"
                                     width: 16
                                     height: 16
-                                    radius: 8
+                                    radius: TovanaTheme.radius2
                                     anchors.verticalCenter: parent.verticalCenter
                                     color: rule.modelData.met ? "white" : "transparent"
                                     border.width: rule.modelData.met ? 0 : 1.5
@@ -361,7 +361,7 @@ Item {
                                         visible: rule.modelData.met
                                         text: "\u2713"
                                         color: TovanaTheme.success
-                                        font.pixelSize: 11
+                                        font.pixelSize: TovanaTheme.fontSize2xs
                                         font.weight: Font.Bold
                                     }
                                 }
@@ -369,7 +369,7 @@ Item {
                                     objectName: "ruleLabel"
                                     text: rule.modelData.label
                                     color: rule.modelData.met ? "white" : TovanaTheme.onBrandMuted
-                                    font.pixelSize: 13
+                                    font.pixelSize: TovanaTheme.fontSizeSm
                                     font.weight: rule.modelData.met ? Font.DemiBold : Font.Normal
                                 }
                             }
@@ -384,7 +384,7 @@ Item {
                     color: TovanaTheme.danger
                     RowLayout {
                         width: form.width - 40
-                        spacing: 8
+                        spacing: TovanaTheme.space2
                         TvIcon { name: "error_outline"; color: TovanaTheme.danger; size: 20 }
                         Text {
                             text: flow.errorMessage

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tovana.Frame
+import Tovana.Design
 import Tovana.SignIn
 
 // The one screen for signing in or up: Google, or the e-mail flow shown in
@@ -45,7 +45,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0) }
+            GradientStop { position: 0.0; color: TovanaTheme.blackAt(0) }
             GradientStop { position: 1.0; color: TovanaTheme.brandShade }
         }
     }
@@ -65,7 +65,7 @@ Rectangle {
     Item {
         id: content
         anchors.fill: parent
-        anchors.margins: root.initialView ? 24 : 0
+        anchors.margins: root.initialView ? TovanaTheme.space6 : 0
         opacity: controller.contentShown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
 
@@ -73,7 +73,7 @@ Rectangle {
             id: initialPane
             objectName: "initialView"
             anchors.fill: parent
-            anchors.bottomMargin: legalLine.height + 16
+            anchors.bottomMargin: legalLine.height + TovanaTheme.space4
             visible: root.initialView
             topPadding: 0
             bottomPadding: 0
@@ -81,14 +81,14 @@ Rectangle {
             Column {
                 id: initialColumn
                 width: parent.width
-                spacing: 16
-                topPadding: 24
-                bottomPadding: 24
+                spacing: TovanaTheme.space4
+                topPadding: TovanaTheme.space6
+                bottomPadding: TovanaTheme.space6
 
                 Column {
                     id: logoSection
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 8
+                    spacing: TovanaTheme.space2
                     opacity: root.stage(0, 1200)
                     transform: Translate { y: 24 * (1 - root.stage(0, 1200)) }
 
@@ -106,7 +106,7 @@ Rectangle {
                         text: "tovana"
                         color: "white"
                         font.family: TovanaTheme.textStyle("displayHeading").family
-                        font.pixelSize: root.compact ? 28 : 34
+                        font.pixelSize: root.compact ? TovanaTheme.fontSize7xl : TovanaTheme.fontSize8xl
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1
                         opacity: root.stage(200, 1000)
@@ -120,7 +120,7 @@ Rectangle {
                     text: "Sign In or Create Account"
                     color: "white"
                     font.family: TovanaTheme.textStyle("displayHeading").family
-                    font.pixelSize: root.compact ? 20 : 24
+                    font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                     font.weight: Font.DemiBold
                     opacity: root.stage(300, 1000)
                     transform: Translate { y: 16 * (1 - root.stage(300, 1000)) }
@@ -139,12 +139,12 @@ Rectangle {
                         height: 22
                         radius: 11
                         color: "white"
-                        border.color: "#dadce0"
+                        border.color: TovanaTheme.googleBorder
                         Text {
                             anchors.centerIn: parent
                             text: "G"
-                            color: "#4285F4"
-                            font.pixelSize: 14
+                            color: TovanaTheme.googleBlue
+                            font.pixelSize: TovanaTheme.fontSizeMd
                             font.bold: true
                         }
                     }
@@ -152,16 +152,16 @@ Rectangle {
 
                 Row {
                     width: parent.width
-                    spacing: 12
+                    spacing: TovanaTheme.space3
                     opacity: root.stage(500, 1000)
-                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: TovanaTheme.whiteAt(0.4); anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         id: orText
                         text: "OR"
-                        color: Qt.rgba(1, 1, 1, 0.8)
-                        font.pixelSize: root.compact ? 12 : 14
+                        color: TovanaTheme.whiteAt(0.8)
+                        font.pixelSize: root.compact ? TovanaTheme.fontSizeXs : TovanaTheme.fontSizeMd
                     }
-                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Qt.rgba(1, 1, 1, 0.4); anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: TovanaTheme.whiteAt(0.4); anchors.verticalCenter: parent.verticalCenter }
                 }
 
                 AuthButton {
@@ -198,9 +198,9 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             textFormat: Text.StyledText
-            color: Qt.rgba(1, 1, 1, 0.8)
+            color: TovanaTheme.whiteAt(0.8)
             linkColor: "white"
-            font.pixelSize: root.compact ? 11 : 13
+            font.pixelSize: root.compact ? TovanaTheme.fontSize2xs : TovanaTheme.fontSizeSm
             text: "By continuing, you agree to our <a href=\"terms\">Terms of Service</a> and "
                   + "<a href=\"privacy\">Privacy Policy</a>"
             onLinkActivated: (link) => link === "terms" ? controller.openTermsScreen()
@@ -232,7 +232,7 @@ Rectangle {
     Rectangle {
         objectName: "busyOverlay"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.5)
+        color: TovanaTheme.blackAt(0.5)
         opacity: controller.busy ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
@@ -263,15 +263,15 @@ Rectangle {
 
         Rectangle {
             anchors.fill: parent
-            radius: 14
+            radius: TovanaTheme.radius3_5
             visible: !button.textOnly
-            color: button.filled ? "white" : Qt.rgba(1, 1, 1, area.containsMouse ? 0.18 : 0.1)
-            border.color: Qt.rgba(1, 1, 1, button.filled ? 0 : 0.6)
+            color: button.filled ? "white" : TovanaTheme.whiteAt(area.containsMouse ? 0.18 : 0.1)
+            border.color: TovanaTheme.whiteAt(button.filled ? 0 : 0.6)
             border.width: button.filled ? 0 : 1
         }
         Row {
             anchors.centerIn: parent
-            spacing: 10
+            spacing: TovanaTheme.space2_5
             Loader {
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: button.leading
@@ -280,8 +280,8 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
-                color: button.filled ? "#1f1f1f" : "white"
-                font.pixelSize: root.compact ? 14 : 16
+                color: button.filled ? TovanaTheme.googleLabel : "white"
+                font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                 font.weight: Font.Medium
                 font.underline: button.textOnly && area.containsMouse
             }

@@ -6,8 +6,8 @@
 
 #include "foundation/auth_api.h"
 #include "foundation/preferences.h"
-#include "frame/app_navigator.h"
-#include "frame/deep_link_service.h"
+#include "shell/app_navigator.h"
+#include "shell/deep_link_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/identity_client.h"

@@ -7,7 +7,7 @@
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "foundation/uuid_generator.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/detach.h"
 
 #include <QHash>

@@ -7,8 +7,8 @@
 #include "test_backend.h"
 
 #include "foundation/storage_service.h"
-#include "frame/app_navigator.h"
-#include "frame/keyboard_shortcut_manager.h"
+#include "shell/app_navigator.h"
+#include "shell/keyboard_shortcut_manager.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -33,7 +33,7 @@ private Q_SLOTS:
         QCOMPARE(window->minimumSize(), QSize(800, 600));
 
         auto *theme = helper.engine()->singletonInstance<QObject *>(
-            qmlTypeId("Tovana.Frame", 1, 0, "TovanaTheme"));
+            qmlTypeId("Tovana.Design", 1, 0, "TovanaTheme"));
         QVERIFY(theme);
         window->resize(1600, 900);
         QTRY_COMPARE(theme->property("windowWidth").toReal(), 1600.0);

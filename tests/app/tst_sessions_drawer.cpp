@@ -6,8 +6,8 @@
 #include "chat/session_management_service.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
-#include "frame/app_navigator.h"
-#include "frame/sessions_drawer_controller.h"
+#include "shell/app_navigator.h"
+#include "shell/sessions_drawer_controller.h"
 #include "platform/analytics_sink.h"
 #include "routes_chat_account.h"
 

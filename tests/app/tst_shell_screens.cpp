@@ -1,8 +1,8 @@
 #include "qml_load_helper.h"
 #include "test_backend.h"
 
-#include "frame/app_navigator.h"
-#include "frame/frame_setup.h"
+#include "shell/app_navigator.h"
+#include "design/frame_setup.h"
 #include "foundation/storage_service.h"
 #include "task_probe.h"
 
@@ -31,14 +31,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QVariantMap>("properties");
-        const auto frame = u"Tovana.Frame"_s;
+        const auto shell = u"Tovana.Shell"_s;
         const auto app = u"Tovana.App"_s;
-        QTest::newRow("home") << frame << u"ChatHomeWrapper"_s << QVariantMap{{u"sessionId"_s, u"s-1"_s}};
-        QTest::newRow("drawer") << frame << u"SessionsDrawer"_s << QVariantMap{{u"currentSessionId"_s, u"s-1"_s}};
-        QTest::newRow("menu") << frame << u"SideNavigationScreen"_s << QVariantMap{};
-        QTest::newRow("permission") << frame << u"NotificationPermissionScreen"_s
+        QTest::newRow("home") << shell << u"ChatHomeWrapper"_s << QVariantMap{{u"sessionId"_s, u"s-1"_s}};
+        QTest::newRow("drawer") << shell << u"SessionsDrawer"_s << QVariantMap{{u"currentSessionId"_s, u"s-1"_s}};
+        QTest::newRow("menu") << shell << u"SideNavigationScreen"_s << QVariantMap{};
+        QTest::newRow("permission") << shell << u"NotificationPermissionScreen"_s
                                     << QVariantMap{{u"fromOnboarding"_s, true}};
-        QTest::newRow("notification settings") << frame << u"NotificationSettingsScreen"_s << QVariantMap{};
+        QTest::newRow("notification settings") << shell << u"NotificationSettingsScreen"_s << QVariantMap{};
         QTest::newRow("EnhancedSplashScreen") << u"Tovana.SignIn"_s << u"EnhancedSplashScreen"_s << QVariantMap{};
         QTest::newRow("UnifiedAuthScreen") << u"Tovana.SignIn"_s << u"UnifiedAuthScreen"_s << QVariantMap{};
         QTest::newRow("ChatHomeScreen") << u"Tovana.Chat"_s << u"ChatHomeScreen"_s << QVariantMap{};
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(storage.wait());
         QmlLoadHelper helper;
         auto *root = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Frame"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+            u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QStringList names;
         QObject *reelsTip = nullptr;

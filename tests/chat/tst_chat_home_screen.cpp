@@ -15,7 +15,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/analytics_sink.h"
 #include "platform/app_lifecycle.h"
 #include "platform/audio_input_devices.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
-#include "frame/frame_setup.h"
+#include "design/frame_setup.h"
 
 #include "routes_chat.h"
 

@@ -3,7 +3,7 @@
 // through the deep-link service (party joins look up a canned party).
 #include "fuzz_support.h"
 
-#include "frame/deep_link_service.h"
+#include "shell/deep_link_service.h"
 #include "platform/link_source.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "foundation/sessions_response.h"
 #include "foundation/streak_response.h"
 #include "foundation/user_model.h"
-#include "frame/sessions_drawer_controller.h"
+#include "shell/sessions_drawer_controller.h"
 #include "voice/char_alignment.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "foundation/env_config.h"
-#include "frame/deep_link_service.h"
+#include "shell/deep_link_service.h"
 #include "platform/key_value_store.h"
 #include "platform/link_source.h"
 #include "platform/secure_store.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/key_value_store.h"
 #include "platform/user_pool_identity_client.h"
 #include "routes_identity.h"

@@ -5,7 +5,7 @@
 #include "test_backend.h"
 
 #include "foundation/mixpanel_analytics_service.h"
-#include "frame/frame_setup.h"
+#include "design/frame_setup.h"
 #include "foundation/toast_hub.h"
 #include "platform/analytics_sink.h"
 #include "signin/forgot_password_dialog_controller.h"

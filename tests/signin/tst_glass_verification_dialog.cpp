@@ -4,7 +4,7 @@
 #include "test_backend.h"
 
 #include "foundation/mixpanel_analytics_service.h"
-#include "frame/frame_setup.h"
+#include "design/frame_setup.h"
 #include "platform/analytics_sink.h"
 #include "signin/glass_verification_dialog_controller.h"
 

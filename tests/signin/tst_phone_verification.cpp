@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 
-#include "frame/frame_setup.h"
+#include "design/frame_setup.h"
 #include "signin/country_catalog.h"
 #include "signin/phone_verification_controller.h"
 #include "signin/phone_verification_service.h"

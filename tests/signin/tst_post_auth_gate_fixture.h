@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../frame/shell_fixture.h"
+#include "../shell/shell_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
 #include "task_probe.h"
@@ -10,7 +10,7 @@
 #include "routes_users.h"
 
 #include "foundation/preferences.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/secure_store.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "qml_load_helper.h"
 
 #include "signin/enhanced_splash_controller.h"
-#include "frame/deep_link_service.h"
+#include "shell/deep_link_service.h"
 #include "platform/link_source.h"
 
 #include <QJsonObject>

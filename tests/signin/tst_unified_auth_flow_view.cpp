@@ -1,6 +1,6 @@
 // UnifiedAuthFlow.qml loads without warnings in every mode and shows the
 // parts of each mode.
-#include "frame/frame_setup.h"
+#include "design/frame_setup.h"
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"

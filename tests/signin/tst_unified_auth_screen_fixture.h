@@ -7,7 +7,7 @@
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
-#include "frame/app_navigator.h"
+#include "shell/app_navigator.h"
 #include "platform/analytics_sink.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"

@@ -2,7 +2,7 @@
 #include "speech_fixture.h"
 
 #include "foundation/toast_hub.h"
-#include "frame/frame_setup.h"
+#include "design/frame_setup.h"
 #include "voice/voice_input_widget.h"
 
 #include <QFile>
@@ -165,7 +165,7 @@ private Q_SLOTS:
         SpeechFixture f;
         QVERIFY(FrameSetup::loadFonts().contains(u"Poppins"_s));
         QmlLoadHelper qml;
-        QObject *root = qml.loadType(u"Tovana.Voice"_s, u"VoiceInputButton"_s, {{u"isListening"_s, true}});
+        QObject *root = qml.loadType(u"Tovana.Chat"_s, u"VoiceInputButton"_s, {{u"isListening"_s, true}});
         QVERIFY(root);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
         ManualClock::settle();

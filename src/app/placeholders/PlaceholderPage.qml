@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 
 // A plain page standing in for a screen of an area of the app that is not
 // built yet: its name, a short line, and a way back when it lies above
@@ -21,7 +22,7 @@ Rectangle {
         visible: root.showBack
         anchors.left: parent.left
         anchors.top: parent.top
-        anchors.margins: 8
+        anchors.margins: TovanaTheme.space2
         onTap: AppNavigator.pop()
         TvIcon {
             anchors.centerIn: parent
@@ -36,7 +37,7 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        spacing: 12
+        spacing: TovanaTheme.space3
 
         TvText {
             width: parent.width
@@ -57,7 +58,7 @@ Rectangle {
         Column {
             id: extraColumn
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
+            spacing: TovanaTheme.space3
         }
     }
 }

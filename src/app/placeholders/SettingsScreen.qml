@@ -1,5 +1,6 @@
 import QtQuick
-import Tovana.Frame
+import Tovana.Design
+import Tovana.Shell
 
 PlaceholderPage {
     title: "Settings"

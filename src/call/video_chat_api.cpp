@@ -1,0 +1,464 @@
+#include "video_chat_api.h"
+
+#include "foundation/api_config.h"
+#include "foundation/check_connectivity.h"
+#include "foundation/http_transport.h"
+#include "foundation/json_read.h"
+#include "foundation/log_redaction.h"
+#include "foundation/network_failure.h"
+#include "foundation/ordered_json.h"
+#include "foundation/path_segment.h"
+#include "foundation/request_pipeline.h"
+#include "foundation/toast_hub.h"
+#include "platform/clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcVideoChatApi, "tovana.call.api")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+const QString kNoInternet = u"No Internet Connection"_s;
+
+std::optional<QJsonObject> decodeObject(const QByteArray &body)
+{
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QByteArray encode(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// Bodies and partner details go to the log masked, and only in developer
+// builds; an answer that carries meeting credentials is never logged at all.
+QString loggedBody(const QByteArray &body)
+{
+    return LogRedaction::bodiesLogged() ? LogRedaction::body(body) : u"<%1 bytes>"_s.arg(body.size());
+}
+
+QString failureText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QUrl withQuery(const QString &path, const QList<QPair<QString, QString>> &items)
+{
+    auto url = ApiConfig::urlFor(path);
+    QUrlQuery query;
+    for (const auto &[key, value] : items)
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    url.setQuery(query);
+    return url;
+}
+
+bool given(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+} // namespace
+
+VideoChatApi::VideoChatApi(ToastHub *toasts, Clock *clock)
+    : _toasts(toasts ? toasts : &ToastHub::instance())
+    , _clock(clock ? clock : &Clock::instance())
+{ }
+
+void VideoChatApi::_toast(const QString &message) const
+{
+    _toasts->showToast(message);
+}
+
+QCoro::Task<HttpResponse> VideoChatApi::_send(
+    QByteArray method, QUrl url, QString token, std::optional<QByteArray> body)
+{
+    ApiRequest request { std::move(method), std::move(url),
+        { { u"Content-Type"_s, u"application/json"_s }, { u"Authorization"_s, u"Bearer "_s + token } },
+        std::move(body) };
+    auto sending = RequestPipeline::send(std::move(request), RetryPolicy::single());
+    co_return co_await std::move(sending);
+}
+
+QByteArray VideoChatApi::joinBody(const MatchmakingJoinRequest &r)
+{
+    QList<QPair<QString, QJsonValue>> body;
+    body.append({ u"interests"_s, QJsonArray::fromStringList(r.interests) });
+    body.append({ u"max_group_size_preference"_s, JsonRead::orNull(r.maxGroupSizePreference) });
+    if (!r.interests.isEmpty())
+        body.append({ u"intent"_s, r.interests.first() });
+    if (r.latitude && r.longitude) {
+        body.append({ u"latitude"_s, *r.latitude });
+        body.append({ u"longitude"_s, *r.longitude });
+        if (r.radiusMiles)
+            body.append({ u"local_radius_miles"_s, *r.radiusMiles });
+    }
+    if (r.genderPreference && *r.genderPreference != u"everyone"_s)
+        body.append({ u"gender_preference"_s, *r.genderPreference });
+    if (given(r.userGender))
+        body.append({ u"user_gender"_s, *r.userGender });
+    if (given(r.intentionText))
+        body.append({ u"intent_detail"_s, *r.intentionText });
+    if (r.preferredAgeMin && r.preferredAgeMax) {
+        body.append({ u"preferred_age_min"_s, *r.preferredAgeMin });
+        body.append({ u"preferred_age_max"_s, *r.preferredAgeMax });
+    }
+    if (r.preferredLanguage && *r.preferredLanguage != u"any"_s)
+        body.append({ u"preferred_language"_s, *r.preferredLanguage });
+    const QList<QPair<QString, const std::optional<QString> *>> signalKeys { { u"vibe_preference"_s,
+                                                                                 &r.vibePreference },
+        { u"life_stage"_s, &r.lifeStage }, { u"faith_journey"_s, &r.faithJourney },
+        { u"church_place_id"_s, &r.churchPlaceId }, { u"denomination"_s, &r.denomination }, { u"city"_s, &r.city } };
+    for (const auto &[key, value] : signalKeys) {
+        if (given(*value))
+            body.append({ key, **value });
+    }
+    if (r.force)
+        body.append({ u"force"_s, true });
+    if (given(r.matchMode))
+        body.append({ u"match_mode"_s, *r.matchMode });
+    return orderedJsonObject(body);
+}
+
+std::optional<MatchmakingStatus> VideoChatApi::joinResult(int status, const QByteArray &body)
+{
+    switch (status) {
+    case 200:
+    case 201: {
+        const auto object = decodeObject(body);
+        if (!object)
+            return std::nullopt;
+        return MatchmakingStatus::fromJson(*object);
+    }
+    case 403: {
+        const auto object = decodeObject(body);
+        if (!object)
+            return std::nullopt;
+        const auto error = JsonRead::presentTextForm(object->value(u"error"_s)).value_or(QString());
+        return MatchmakingStatus(error == u"solo_matching_unavailable"_s ? u"SOLO_UNAVAILABLE"_s : u"RESTRICTED"_s);
+    }
+    case 409:
+        return MatchmakingStatus(u"ALREADY_IN_QUEUE"_s);
+    default:
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::joinMatchmaking(MatchmakingJoinRequest request)
+{
+    try {
+        bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!online) {
+            // A network that is just coming back gets one more chance.
+            auto pause = _clock->sleep(500);
+            co_await std::move(pause);
+            online = co_await CheckConnectivity::isNetworkConnected();
+            if (!online) {
+                qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: No Internet Connection"_s;
+                _toast(kNoInternet);
+                co_return std::nullopt;
+            }
+        }
+        const auto body = joinBody(request);
+        qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: joinMatchmaking body: "_s + loggedBody(body);
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/matchmaking/join"_s), request.token, body);
+        const auto response = co_await std::move(sending);
+        qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: joinMatchmaking status: %1, body: %2"_s.arg(
+            QString::number(response.statusCode), loggedBody(response.body));
+        co_return joinResult(response.statusCode, response.body);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: Join matchmaking error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::getMatchmakingStatus(QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return std::nullopt;
+        auto sending = _send("GET", ApiConfig::urlFor(u"/video/matchmaking/status"_s), token, std::nullopt);
+        const auto response = co_await std::move(sending);
+        qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: status %1, body: %2"_s.arg(
+            QString::number(response.statusCode), loggedBody(response.body));
+        if (response.statusCode != 200)
+            co_return std::nullopt;
+        const auto object = decodeObject(response.body);
+        if (!object)
+            co_return std::nullopt;
+        auto status = MatchmakingStatus::fromJson(*object);
+        if (status.isMatched() && LogRedaction::bodiesLogged()) {
+            const auto orNull
+                = [](const auto &v) { return v ? LogRedaction::text(QVariant(*v).toString()) : u"null"_s; };
+            qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: MATCHED! partner_name=%1, age=%2, location=%3"_s.arg(
+                orNull(status.partnerName), orNull(status.partnerAge), orNull(status.partnerLocation));
+        }
+        co_return status;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Get matchmaking status error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> VideoChatApi::leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return false;
+        QJsonObject body { { u"reason"_s, reason } };
+        if (queueSessionId)
+            body.insert(u"queue_session_id"_s, *queueSessionId);
+        auto sending = _send("DELETE", ApiConfig::urlFor(u"/video/matchmaking/leave"_s), token, encode(body));
+        const auto response = co_await std::move(sending);
+        co_return response.statusCode == 200;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Leave matchmaking error: "_s + failureText(e);
+    }
+    co_return false;
+}
+
+std::optional<QJsonObject> VideoChatApi::respondResult(int status, const QByteArray &body)
+{
+    const auto copyInto = [](QJsonObject result, const QJsonObject &from) {
+        // The body's own keys win over the ones set here.
+        for (auto it = from.begin(); it != from.end(); ++it)
+            result.insert(it.key(), it.value());
+        return result;
+    };
+    switch (status) {
+    case 200:
+        return decodeObject(body);
+    case 429: {
+        const auto object = decodeObject(body).value_or(QJsonObject());
+        const auto reason = JsonRead::presentTextForm(object.value(u"reason_code"_s))
+                                .value_or(JsonRead::presentTextForm(object.value(u"error"_s)).value_or(QString()));
+        const bool retryable = object.value(u"retryable"_s) == QJsonValue(true);
+        QJsonObject result = reason == u"daily_peep_limit_reached"_s
+            ? QJsonObject { { u"status"_s, u"daily_peep_limit_reached"_s } }
+            : QJsonObject { { u"status"_s, u"rate_limited"_s }, { u"retryable"_s, retryable } };
+        return copyInto(result, object);
+    }
+    case 409: {
+        const auto object = decodeObject(body).value_or(QJsonObject());
+        const auto reason = JsonRead::presentTextForm(object.value(u"reason_code"_s)).value_or(u"conflict"_s);
+        return copyInto(QJsonObject { { u"status"_s, reason } }, object);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(
+    QString response, QString roomId, QString token, std::optional<QString> idempotencyKey)
+{
+    try {
+        qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: respondToMatch room_id=%1, response=%2, key=%3"_s.arg(
+            roomId, response, idempotencyKey.value_or(u"none"_s));
+        if (!co_await CheckConnectivity::isNetworkConnected()) {
+            qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: No Internet Connection"_s;
+            co_return std::nullopt;
+        }
+        QJsonObject body { { u"room_id"_s, roomId }, { u"response"_s, response } };
+        if (idempotencyKey)
+            body.insert(u"idempotency_key"_s, *idempotencyKey);
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/matchmaking/respond"_s), token, encode(body));
+        const auto answer = co_await std::move(sending);
+        qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: respond status %1, body: %2"_s.arg(
+            QString::number(answer.statusCode), loggedBody(answer.body));
+        co_return respondResult(answer.statusCode, answer.body);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: respondToMatch error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> VideoChatApi::matchPreviewStatus(QString roomId, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return std::nullopt;
+        const auto url = withQuery(u"video/room/matchPreviewStatus"_s, { { u"room_id"_s, roomId } });
+        auto sending = _send("GET", url, token, std::nullopt);
+        const auto response = co_await std::move(sending);
+        if (response.statusCode != 200) {
+            qCDebug(lcVideoChatApi).noquote()
+                << u"👀 VideoChatApi: matchPreviewStatus failed with status "_s + QString::number(response.statusCode);
+            co_return std::nullopt;
+        }
+        co_return decodeObject(response.body);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"👀 VideoChatApi: matchPreviewStatus error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> VideoChatApi::peepSubscribe(QString roomId, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return std::nullopt;
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/peepSubscribe"_s), token,
+            encode(QJsonObject { { u"room_id"_s, roomId } }));
+        // The answer may carry meeting credentials: its body is not logged.
+        const auto response = co_await std::move(sending);
+        if (response.statusCode != 200) {
+            qCDebug(lcVideoChatApi).noquote()
+                << u"👀 VideoChatApi: peepSubscribe failed with status "_s + QString::number(response.statusCode);
+            co_return std::nullopt;
+        }
+        co_return decodeObject(response.body);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"👀 VideoChatApi: peepSubscribe error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> VideoChatApi::getSuccessfulConnectionCount(QString token)
+{
+    try {
+        auto sending = _send("GET", ApiConfig::urlFor(u"/video/successful-connection-count"_s), token, std::nullopt);
+        const auto response = co_await std::move(sending);
+        if (response.statusCode != 200)
+            co_return std::nullopt;
+        const auto object = decodeObject(response.body);
+        if (!object)
+            co_return std::nullopt;
+        const auto value = object->value(u"successful_connections"_s);
+        if (!value.isDouble())
+            co_return std::nullopt;
+        const auto whole = JsonRead::checkedInteger<qint64>(value.toDouble());
+        if (!whole || double(*whole) != value.toDouble())
+            co_return std::nullopt;
+        co_return *whole;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Get successful connection count error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString roomId, QString token)
+{
+    qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: joinRoom called with roomId="_s + roomId;
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected()) {
+            qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: ❌ No Internet Connection"_s;
+            _toast(kNoInternet);
+            co_return std::nullopt;
+        }
+        auto sending = _send(
+            "POST", ApiConfig::urlFor(u"/video/room/join"_s), token, encode(QJsonObject { { u"room_id"_s, roomId } }));
+        const auto response = co_await std::move(sending);
+        qCDebug(lcVideoChatApi).noquote()
+            << u"📹 VideoChatApi: joinRoom status "_s + QString::number(response.statusCode);
+        if (response.statusCode == 200) {
+            const auto object = decodeObject(response.body);
+            if (!object)
+                throw FormatException(u"the answer is not a JSON object"_s);
+            auto credentials = ChimeCredentials::fromJson(*object);
+            qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: ✅ Successfully got Chime credentials"_s;
+            co_return credentials;
+        }
+        qCDebug(lcVideoChatApi).noquote()
+            << u"📹 VideoChatApi: ❌ Join room failed with status "_s + QString::number(response.statusCode);
+        qCDebug(lcVideoChatApi).noquote()
+            << u"Join room failed: %1 - %2"_s.arg(QString::number(response.statusCode), loggedBody(response.body));
+        const auto object = decodeObject(response.body);
+        const auto error = object ? object->value(u"error"_s) : QJsonValue();
+        _toast(error.isString() ? error.toString() : u"Failed to join room"_s);
+        co_return std::nullopt;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: ❌ Join room exception: "_s + failureText(e);
+        qCDebug(lcVideoChatApi).noquote() << u"Join room error: "_s + failureText(e);
+    }
+    _toast(u"Error joining room"_s);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> VideoChatApi::leaveRoom(QString roomId, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return false;
+        auto sending = _send(
+            "POST", ApiConfig::urlFor(u"/video/room/leave"_s), token, encode(QJsonObject { { u"room_id"_s, roomId } }));
+        const auto response = co_await std::move(sending);
+        co_return response.statusCode == 200;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Leave room error: "_s + failureText(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QJsonObject>> VideoChatApi::endSession(qint64 durationSeconds, QString roomId, QString token)
+{
+    qCDebug(lcVideoChatApi).noquote()
+        << u"🏁 VideoChatApi: endSession called for roomId=%1, duration=%2"_s.arg(roomId).arg(durationSeconds);
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected()) {
+            qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: ❌ No Internet Connection"_s;
+            co_return std::nullopt;
+        }
+        const auto body = encode(QJsonObject { { u"room_id"_s, roomId }, { u"duration_seconds"_s, durationSeconds } });
+        qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: endSession body: "_s + loggedBody(body);
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/session/end"_s), token, body);
+        const auto response = co_await std::move(sending);
+        qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: endSession status %1, body: %2"_s.arg(
+            QString::number(response.statusCode), loggedBody(response.body));
+        if (response.statusCode != 200) {
+            qCDebug(lcVideoChatApi).noquote()
+                << u"🏁 VideoChatApi: ❌ End session failed with status "_s + QString::number(response.statusCode);
+            co_return std::nullopt;
+        }
+        const auto object = decodeObject(response.body);
+        if (!object)
+            throw FormatException(u"the answer is not a JSON object"_s);
+        qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: ✅ Session ended successfully"_s;
+        co_return object;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: ❌ End session exception: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return {};
+        const auto url = withQuery(u"/video/rooms/search"_s, { { u"q"_s, query }, { u"limit"_s, u"30"_s } });
+        auto sending = _send("GET", url, token, std::nullopt);
+        const auto response = co_await std::move(sending);
+        if (response.statusCode != 200)
+            co_return {};
+        const auto object = decodeObject(response.body);
+        if (!object)
+            co_return {};
+        const auto rooms = object->value(u"rooms"_s);
+        if (rooms.isUndefined() || rooms.isNull())
+            co_return {};
+        if (!rooms.isArray())
+            throw FormatException(u"\"rooms\" is not a list"_s);
+        QList<VideoRoom> out;
+        for (const auto &element : rooms.toArray()) {
+            if (!element.isObject())
+                throw FormatException(u"\"rooms\" holds an element that is not an object"_s);
+            out.append(VideoRoom::fromJson(element.toObject()));
+        }
+        co_return out;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Search rooms error: "_s + failureText(e);
+    }
+    co_return {};
+}
+
+} // namespace tovana

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "chime_credentials.h"
+#include "video_room.h"
+
+#include "matchmaking/matchmaking_api.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace tovana {
+
+class Clock;
+class ToastHub;
+struct HttpResponse;
+
+// The client of the backend's video endpoints: the matchmaking queue, match
+// answers and previews, rooms and sessions. It keeps no state; every call
+// takes the caller's bearer token, sends one attempt without a time limit of
+// its own, asks the connectivity probe first (all but the connection count)
+// and never raises: a failure is an empty result, false or an empty list.
+class VideoChatApi : public MatchmakingApi
+{
+public:
+    explicit VideoChatApi(ToastHub *toasts = nullptr, Clock *clock = nullptr);
+
+    // Matchmaking.
+    QCoro::Task<std::optional<MatchmakingStatus>> joinMatchmaking(MatchmakingJoinRequest request) override;
+    QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) override;
+    QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token) override;
+    QCoro::Task<std::optional<QJsonObject>> respondToMatch(
+        QString response, QString roomId, QString token, std::optional<QString> idempotencyKey = std::nullopt);
+    QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token);
+    QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token);
+    QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token);
+
+    // Rooms and sessions.
+    QCoro::Task<std::optional<ChimeCredentials>> joinRoom(QString roomId, QString token);
+    QCoro::Task<bool> leaveRoom(QString roomId, QString token);
+    QCoro::Task<std::optional<QJsonObject>> endSession(qint64 durationSeconds, QString roomId, QString token);
+    QCoro::Task<QList<VideoRoom>> searchRooms(QString query, QString token);
+
+    // The join body for the given filters, keys in the order they are sent.
+    [[nodiscard]] static QByteArray joinBody(const MatchmakingJoinRequest &request);
+    // What a match answer's status and body become.
+    [[nodiscard]] static std::optional<QJsonObject> respondResult(int status, const QByteArray &body);
+    // What a join answer's status and body become.
+    [[nodiscard]] static std::optional<MatchmakingStatus> joinResult(int status, const QByteArray &body);
+
+private:
+    QCoro::Task<HttpResponse> _send(QByteArray method, QUrl url, QString token, std::optional<QByteArray> body);
+    void _toast(const QString &message) const;
+
+    ToastHub *_toasts;
+    Clock *_clock;
+};
+
+} // namespace tovana

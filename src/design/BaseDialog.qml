@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tovana.Design
+
+// The app's modal dialog: an icon, a title, a message, optional content and
+// a column of actions, on a white card over a dark barrier that does not
+// close it. `show()` opens it; an action closes it through `done(result)`,
+// which reports `finished(result)`. It takes the keyboard while open, and
+// Escape closes it as an action answering nothing would.
+T.Popup {
+    id: root
+
+    property Component icon: null
+    property string title
+    property string message
+    property Component content: null
+    property list<QtObject> actions
+
+    signal finished(var result)
+
+    function show() {
+        Haptics.medium()
+        open()
+    }
+    function done(result) {
+        close()
+        finished(result)
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: T.Popup.NoAutoClose
+    margins: TovanaTheme.space8
+    padding: TovanaTheme.space6
+    width: parent ? Math.min(parent.width - 64, 420) : 360
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+
+    T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(179 / 255) }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+        NumberAnimation { property: "scale"; from: 0.95; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+    }
+
+    background: Rectangle {
+        radius: TovanaTheme.radius6
+        color: "white"
+    }
+
+    contentItem: Column {
+        spacing: 0
+        focus: true
+        Keys.onEscapePressed: root.done(null)
+
+        Loader {
+            anchors.horizontalCenter: parent.horizontalCenter
+            sourceComponent: root.icon
+            active: root.icon !== null
+        }
+        Item { width: 1; height: root.icon ? 20 : 0 }
+        Text {
+            width: parent.width
+            text: root.title
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: TovanaTheme.ink
+            font.family: TovanaTheme.textStyle("displayHeading").family
+            font.pixelSize: TovanaTheme.fontSize4xl
+            font.weight: 700
+        }
+        Item { width: 1; height: 8 }
+        Text {
+            width: parent.width
+            text: root.message
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: TovanaTheme.dialogBody
+            font.family: TovanaTheme.textStyle("body").family
+            font.pixelSize: TovanaTheme.fontSizeMd
+        }
+        Item { width: 1; height: root.content ? 16 : 0 }
+        Loader {
+            width: parent.width
+            sourceComponent: root.content
+            active: root.content !== null
+        }
+        Item { width: 1; height: 24 }
+        Column {
+            width: parent.width
+            spacing: TovanaTheme.space3
+
+            Repeater {
+                model: root.actions
+
+                delegate: Item {
+                    id: actionItem
+                    required property QtObject modelData
+                    readonly property bool textLink: modelData.isText
+                    readonly property color fill: !modelData.isPrimary ? TovanaTheme.dialogSecondaryFill
+                                                : modelData.isDestructive ? TovanaTheme.dialogDestructive : TovanaTheme.brand
+                    readonly property color contentColor: modelData.isPrimary ? "white" : TovanaTheme.dialogSecondaryLabel
+
+                    width: parent.width
+                    implicitHeight: textLink ? linkLabel.implicitHeight + 16 : boxRow.implicitHeight + 32
+
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: !actionItem.textLink
+                        radius: TovanaTheme.radius4
+                        color: actionItem.fill
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: "black"
+                            opacity: actionArea.pressed ? 0.1 : actionArea.containsMouse ? 0.04 : 0
+                        }
+                    }
+                    Row {
+                        id: boxRow
+                        visible: !actionItem.textLink
+                        anchors.centerIn: parent
+                        spacing: TovanaTheme.space2
+                        TvIcon {
+                            visible: actionItem.modelData.icon.length > 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: actionItem.modelData.icon
+                            size: 18
+                            width: 18
+                            height: 18
+                            color: actionItem.contentColor
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: actionItem.modelData.label
+                            color: actionItem.contentColor
+                            font.family: TovanaTheme.textStyle("body").family
+                            font.pixelSize: TovanaTheme.fontSizeLg
+                            font.weight: 600
+                        }
+                    }
+                    Text {
+                        id: linkLabel
+                        visible: actionItem.textLink
+                        anchors.centerIn: parent
+                        text: actionItem.modelData.label
+                        color: TovanaTheme.dialogClose
+                        font.family: TovanaTheme.textStyle("body").family
+                        font.pixelSize: TovanaTheme.fontSizeMd
+                        font.weight: 500
+                    }
+                    MouseArea {
+                        id: actionArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            Haptics.light()
+                            actionItem.modelData.pressed()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

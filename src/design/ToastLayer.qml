@@ -1,0 +1,30 @@
+import QtQuick
+import Tovana.Design
+
+// Hosts the toasts and the snack bar above the window's content. `backdrop`
+// is the content itself, which the toasts show blurred behind them.
+Item {
+    id: root
+
+    property Item backdrop: null
+
+    z: 1000
+
+    SnackBarView {
+        objectName: "snackBar"
+    }
+
+    Repeater {
+        objectName: "toastRepeater"
+        model: AppToast.toasts
+
+        delegate: ToastCard {
+            required property int index
+            required message
+            required type
+            required position
+            z: index
+            backdrop: root.backdrop
+        }
+    }
+}

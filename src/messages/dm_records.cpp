@@ -1,0 +1,192 @@
+#include "dm_records.h"
+
+#include "foundation/json_read.h"
+#include "foundation/network_failure.h"
+#include "platform/clock.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+QString requiredText(const QJsonObject &json, const QString &key)
+{
+    const auto value = JsonRead::text(json, key);
+    if (!value)
+        throw FormatException(u"\"%1\" is required"_s.arg(key));
+    return *value;
+}
+
+// A time read through the value's text form; nothing when it does not parse.
+std::optional<QDateTime> lenientTime(const QJsonValue &value)
+{
+    const auto text = JsonRead::presentTextForm(value);
+    if (!text)
+        return std::nullopt;
+    const auto time = JsonRead::isoDateTime(*text);
+    return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
+}
+
+template <typename T> QList<T> objectList(const QJsonObject &json, const QString &key)
+{
+    const auto value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw FormatException(u"\"%1\" is not a list"_s.arg(key));
+    QList<T> out;
+    for (const auto &element : value.toArray()) {
+        if (!element.isObject())
+            throw FormatException(u"\"%1\" holds an element that is not an object"_s.arg(key));
+        out.append(T::fromJson(element.toObject()));
+    }
+    return out;
+}
+
+QString statusName(DMMessageStatus status)
+{
+    switch (status) {
+    case DMMessageStatus::sending:
+        return u"sending"_s;
+    case DMMessageStatus::sent:
+        return u"sent"_s;
+    case DMMessageStatus::delivered:
+        return u"delivered"_s;
+    case DMMessageStatus::read:
+        return u"read"_s;
+    case DMMessageStatus::failed:
+        return u"failed"_s;
+    }
+    return u"sent"_s;
+}
+
+DMMessageStatus statusFrom(const std::optional<QString> &text)
+{
+    const auto lower = text.value_or(QString()).toLower();
+    for (auto status :
+        { DMMessageStatus::sending, DMMessageStatus::delivered, DMMessageStatus::read, DMMessageStatus::failed }) {
+        if (lower == statusName(status))
+            return status;
+    }
+    return DMMessageStatus::sent;
+}
+} // namespace
+
+MessageReaction MessageReaction::fromJson(const QJsonObject &json)
+{
+    MessageReaction r;
+    r.emoji = requiredText(json, u"emoji"_s);
+    const auto ids = json.value(u"user_ids"_s);
+    if (!ids.isUndefined() && !ids.isNull()) {
+        if (!ids.isArray())
+            throw FormatException(u"\"user_ids\" is not a list"_s);
+        for (const auto &id : ids.toArray()) {
+            if (!id.isString())
+                throw FormatException(u"\"user_ids\" holds an element that is not text"_s);
+            r.userIds.append(id.toString());
+        }
+    }
+    return r;
+}
+
+QJsonObject MessageReaction::toJson() const
+{
+    return { { u"emoji"_s, emoji }, { u"user_ids"_s, QJsonArray::fromStringList(userIds) } };
+}
+
+DMMessage DMMessage::fromJson(const QJsonObject &json)
+{
+    DMMessage m;
+    m.messageId = requiredText(json, u"message_id"_s);
+    m.channelId = requiredText(json, u"channel_id"_s);
+    m.senderId = requiredText(json, u"sender_id"_s);
+    m.content = requiredText(json, u"content"_s);
+    m.createdAt = lenientTime(json.value(u"created_at"_s)).value_or(Clock::instance().now());
+    m.editedAt = lenientTime(json.value(u"edited_at"_s));
+    m.status = statusFrom(JsonRead::text(json, u"status"_s));
+    m.metadata = JsonRead::object(json, u"metadata"_s);
+    if (json.contains(u"reactions"_s) && !json.value(u"reactions"_s).isNull())
+        m.reactions = objectList<MessageReaction>(json, u"reactions"_s);
+    return m;
+}
+
+QJsonObject DMMessage::toJson() const
+{
+    QJsonObject json { { u"message_id"_s, messageId }, { u"channel_id"_s, channelId }, { u"sender_id"_s, senderId },
+        { u"content"_s, content }, { u"created_at"_s, JsonRead::isoText(createdAt) },
+        { u"status"_s, statusName(status) },
+        { u"metadata"_s, metadata ? QJsonValue(*metadata) : QJsonValue(QJsonValue::Null) } };
+    if (editedAt)
+        json.insert(u"edited_at"_s, JsonRead::isoText(*editedAt));
+    if (reactions) {
+        QJsonArray list;
+        for (const auto &r : *reactions)
+            list.append(r.toJson());
+        json.insert(u"reactions"_s, list);
+    }
+    return json;
+}
+
+DMParticipant DMParticipant::fromJson(const QJsonObject &json)
+{
+    DMParticipant p;
+    p.userId = requiredText(json, u"user_id"_s);
+    p.displayName = JsonRead::text(json, u"display_name"_s);
+    p.avatarUrl = JsonRead::text(json, u"avatar_url"_s);
+    p.isOnline = JsonRead::flag(json, u"is_online"_s).value_or(false);
+    return p;
+}
+
+DMMessagePreview DMMessagePreview::fromJson(const QJsonObject &json)
+{
+    return { JsonRead::text(json, u"content"_s).value_or(QString()),
+        JsonRead::text(json, u"sender_id"_s).value_or(QString()) };
+}
+
+DMChannel DMChannel::fromJson(const QJsonObject &json)
+{
+    DMChannel c;
+    c.channelArn = requiredText(json, u"channel_arn"_s);
+    c.channelId = requiredText(json, u"channel_id"_s);
+    c.name = JsonRead::text(json, u"name"_s);
+    c.isGroupChat = JsonRead::flag(json, u"is_group_chat"_s).value_or(false);
+    c.participants = objectList<DMParticipant>(json, u"participants"_s);
+    if (const auto last = JsonRead::object(json, u"last_message"_s))
+        c.lastMessage = DMMessagePreview::fromJson(*last);
+    // Whole seconds since the epoch from some backends, ISO text from others.
+    const auto lastAt = json.value(u"last_message_at"_s);
+    if (lastAt.isDouble()) {
+        const auto seconds = JsonRead::checkedInteger<qint64>(lastAt.toDouble());
+        if (seconds && double(*seconds) == lastAt.toDouble() && *seconds < 253'402'300'799LL
+            && *seconds > -62'135'596'800LL)
+            c.lastMessageAt = QDateTime::fromSecsSinceEpoch(*seconds);
+    } else {
+        c.lastMessageAt = lenientTime(lastAt);
+    }
+    c.unreadCount = JsonRead::integer(json, u"unread_count"_s).value_or(0);
+    c.createdAt = lenientTime(json.value(u"created_at"_s));
+    return c;
+}
+
+QString DMChannel::displayName() const
+{
+    if (name && !name->isEmpty())
+        return *name;
+    if (isGroupChat)
+        return u"Group Chat"_s;
+    if (participants.isEmpty())
+        return u"Direct Message"_s;
+    QStringList names;
+    for (const auto &p : participants)
+        names.append(p.displayName.value_or(u"User"_s));
+    return names.join(u", "_s);
+}
+
+GetChannelsResponse GetChannelsResponse::fromJson(const QJsonObject &json)
+{
+    return { objectList<DMChannel>(json, u"channels"_s) };
+}
+
+} // namespace tovana

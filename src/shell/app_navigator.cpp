@@ -1,0 +1,202 @@
+#include "app_navigator.h"
+
+#include "foundation/navigation_requests.h"
+
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcNavigator, "tovana.shell.navigator")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+AppNavigator::AppNavigator()
+{
+    // A token that cannot be refreshed sends the person to sign-in with the
+    // whole stack cleared.
+    connect(&NavigationRequests::instance(), &NavigationRequests::signInRequested, this,
+            [this] { pushAndRemoveUntil(u"UnifiedAuthScreen"_s); });
+}
+
+AppNavigator &AppNavigator::instance()
+{
+    static AppNavigator *navigator = new AppNavigator;
+    return *navigator;
+}
+
+AppNavigator *AppNavigator::create(QQmlEngine *, QJSEngine *)
+{
+    auto *navigator = &instance();
+    QQmlEngine::setObjectOwnership(navigator, QQmlEngine::CppOwnership);
+    return navigator;
+}
+
+AppNavigator *AppNavigator::state()
+{
+    auto &navigator = instance();
+    return navigator._mounted ? &navigator : nullptr;
+}
+
+void AppNavigator::resetForTesting()
+{
+    auto &navigator = instance();
+    navigator._routes.clear();
+    navigator._mounted = false;
+    Q_EMIT navigator.stackChanged();
+    Q_EMIT navigator.mountedChanged();
+}
+
+void AppNavigator::attach(const QString &home, const QVariantMap &arguments)
+{
+    _routes = {Route{home, arguments, u"page"_s}};
+    if (!_mounted) {
+        _mounted = true;
+        Q_EMIT mountedChanged();
+    }
+    Q_EMIT clearAndPushRequested(home, arguments);
+    Q_EMIT stackChanged();
+}
+
+void AppNavigator::detach()
+{
+    if (!_mounted)
+        return;
+    _mounted = false;
+    Q_EMIT mountedChanged();
+}
+
+void AppNavigator::push(const QString &page, const QVariantMap &arguments, const QString &presentation)
+{
+    qCDebug(lcNavigator).noquote() << u"[AppNavigator] push "_s + page;
+    _routes.append(Route{page, arguments, presentation.isEmpty() ? u"page"_s : presentation});
+    Q_EMIT pushRequested(page, arguments, _routes.constLast().presentation);
+    Q_EMIT stackChanged();
+}
+
+void AppNavigator::pushAndRemoveUntil(const QString &page, const QVariantMap &arguments)
+{
+    qCDebug(lcNavigator).noquote() << u"[AppNavigator] clear stack and push "_s + page;
+    _routes = {Route{page, arguments, u"page"_s}};
+    Q_EMIT clearAndPushRequested(page, arguments);
+    Q_EMIT stackChanged();
+}
+
+void AppNavigator::replace(const QString &page, const QVariantMap &arguments)
+{
+    if (_routes.isEmpty()) {
+        push(page, arguments);
+        return;
+    }
+    _routes.last() = Route{page, arguments, u"page"_s};
+    Q_EMIT replaceRequested(page, arguments);
+    Q_EMIT stackChanged();
+}
+
+bool AppNavigator::maybePop()
+{
+    if (!canPop())
+        return false;
+    pop();
+    return true;
+}
+
+void AppNavigator::pop()
+{
+    if (_routes.isEmpty())
+        return;
+    _routes.removeLast();
+    Q_EMIT popRequested(1);
+    Q_EMIT stackChanged();
+}
+
+void AppNavigator::popUntilFirst()
+{
+    const int count = int(_routes.size()) - 1;
+    if (count <= 0)
+        return;
+    _routes.resize(1);
+    Q_EMIT popRequested(count);
+    Q_EMIT stackChanged();
+}
+
+void AppNavigator::reportDepth(int depth)
+{
+    if (depth < 0 || depth >= _routes.size())
+        return;
+    _routes.resize(depth);
+    Q_EMIT stackChanged();
+}
+
+QStringList AppNavigator::pageNames() const
+{
+    QStringList names;
+    for (const auto &route : _routes)
+        names.append(route.page);
+    return names;
+}
+
+AppNavigatorHelpers &AppNavigatorHelpers::instance()
+{
+    static AppNavigatorHelpers *helpers = new AppNavigatorHelpers;
+    return *helpers;
+}
+
+AppNavigatorHelpers *AppNavigatorHelpers::create(QQmlEngine *, QJSEngine *)
+{
+    auto *helpers = &instance();
+    QQmlEngine::setObjectOwnership(helpers, QQmlEngine::CppOwnership);
+    return helpers;
+}
+
+AppNavigatorHelpers &appNavigator()
+{
+    return AppNavigatorHelpers::instance();
+}
+
+void AppNavigatorHelpers::push(const QString &page, const QVariantMap &arguments)
+{
+    AppNavigator::instance().push(page, arguments);
+}
+
+void AppNavigatorHelpers::pushAndRemoveUntil(const QString &page, const QVariantMap &arguments)
+{
+    AppNavigator::instance().pushAndRemoveUntil(page, arguments);
+}
+
+void AppNavigatorHelpers::pushWithMagentaTransition()
+{
+    push(u"ProfileEditScreen"_s);
+}
+
+void AppNavigatorHelpers::toSettings()
+{
+    push(u"SettingsScreen"_s);
+}
+
+void AppNavigatorHelpers::toProfileEdit()
+{
+    pushWithMagentaTransition();
+}
+
+void AppNavigatorHelpers::toSupportAndFeedback()
+{
+    push(u"SupportAndFeedbackScreen"_s);
+}
+
+void AppNavigatorHelpers::toTermsAndPrivacy()
+{
+    QVariantMap arguments;
+    arguments.insert(u"isFirstTime"_s, false);
+    push(u"TermsAndPrivacy"_s, arguments);
+}
+
+void AppNavigatorHelpers::toChatHomeWrapper(const QString &message)
+{
+    QVariantMap arguments;
+    if (!message.isNull())
+        arguments.insert(u"sessionMessage"_s, message);
+    pushAndRemoveUntil(u"ChatHomeWrapper"_s, arguments);
+}
+
+} // namespace tovana

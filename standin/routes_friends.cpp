@@ -1,0 +1,130 @@
+#include "routes_friends.h"
+
+#include "routes_users.h"
+
+#include "platform/clock.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana::standin {
+
+namespace {
+QString isoUtc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+constexpr qint64 kWeekMs = 7LL * 24 * 3600 * 1000;
+} // namespace
+
+FriendsArea::FriendsArea(StandinBackend &backend)
+    : _backend(backend)
+{
+    // The demo account already knows Ada.
+    makeFriends(backend.demo().userId, u"2b1e4c55-7a0d-4f3e-8c61-1d2a3b4c5d6e"_s);
+
+    auto &http = _backend.http();
+
+    http.route("POST", u"/friend-request/send"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorizeOwn(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto body = r.jsonBody();
+        const auto to = body.value(u"to_user_id"_s).toString();
+        if (to.isEmpty() || (body.contains(u"message"_s) && !body.value(u"message"_s).isString())
+            || (body.contains(u"source"_s) && !body.value(u"source"_s).isString()))
+            return Response::error(400, u"to_user_id is required; message and source are texts"_s);
+        if (to == who->userId)
+            return Response::error(400, u"You cannot send a friend request to yourself"_s);
+        if (friends.value(who->userId).contains(to))
+            return Response::error(409, u"You are already friends"_s);
+        const auto now = Clock::instance().nowMs();
+        int sentThisWeek = 0;
+        for (const auto &request : std::as_const(requests)) {
+            if (request.value(u"from_user_id"_s).toString() != who->userId)
+                continue;
+            if (request.value(u"to_user_id"_s).toString() == to && request.value(u"status"_s) == u"pending"_s)
+                return Response::error(409, u"A friend request is already pending"_s);
+            if (QDateTime::fromString(request.value(u"created_at"_s).toString(), Qt::ISODateWithMs).toMSecsSinceEpoch()
+                > now - kWeekMs)
+                ++sentThisWeek;
+        }
+        if (sentThisWeek >= weeklyLimit)
+            return Response::json(
+                QJsonObject { { u"error"_s, u"Weekly limit reached"_s }, { u"weekly_limit_exceeded"_s, true },
+                    { u"weekly_requests_limit"_s, weeklyLimit } },
+                429);
+        QJsonObject request { { u"request_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces) },
+            { u"from_user_id"_s, who->userId }, { u"from_user_name"_s, nameOf(who->userId) },
+            { u"from_user_avatar"_s, friendJson(who->userId).value(u"avatar_url"_s) }, { u"to_user_id"_s, to },
+            { u"to_user_name"_s, nameOf(to) }, { u"to_user_avatar"_s, friendJson(to).value(u"avatar_url"_s) },
+            { u"status"_s, u"pending"_s },
+            { u"message"_s, body.value(u"message"_s).isString() ? body.value(u"message"_s) : QJsonValue() },
+            { u"created_at"_s, isoUtc(now) }, { u"expires_at"_s, isoUtc(now + kRequestLifetimeMs) },
+            { u"responded_at"_s, QJsonValue() } };
+        requests.append(request);
+        return Response::json(request, 201);
+    });
+
+    http.route("GET", u"/friend-request/status/{userId}"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto other = r.params.value(u"userId"_s);
+        if (friends.value(who->userId).contains(other))
+            return Response::json(QJsonObject { { u"status"_s, u"accepted"_s } });
+        QJsonValue status;
+        for (const auto &request : std::as_const(requests)) {
+            const auto from = request.value(u"from_user_id"_s).toString();
+            const auto to = request.value(u"to_user_id"_s).toString();
+            if ((from == who->userId && to == other) || (from == other && to == who->userId))
+                status = request.value(u"status"_s);
+        }
+        return Response::json(QJsonObject { { u"status"_s, status } });
+    });
+
+    http.route("GET", u"/friends"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        QJsonArray list;
+        for (const auto &id : friends.value(who->userId))
+            list.append(friendJson(id));
+        return Response::json(QJsonObject { { u"friends"_s, list }, { u"count"_s, list.size() } });
+    });
+}
+
+void FriendsArea::makeFriends(const QString &a, const QString &b)
+{
+    friends[a].insert(b);
+    friends[b].insert(a);
+}
+
+QString FriendsArea::nameOf(const QString &userId) const
+{
+    const auto json = friendJson(userId);
+    return (json.value(u"first_name"_s).toString() + u' ' + json.value(u"last_name"_s).toString()).trimmed();
+}
+
+QJsonObject FriendsArea::friendJson(const QString &userId) const
+{
+    QJsonObject out { { u"user_id"_s, userId }, { u"first_name"_s, u""_s }, { u"last_name"_s, u""_s },
+        { u"avatar_url"_s, QJsonValue() }, { u"created_at"_s, QJsonValue() } };
+    if (const auto *users = _backend.area<UsersArea>()) {
+        if (const auto it = users->people.constFind(userId); it != users->people.cend()) {
+            out.insert(u"first_name"_s, it->firstName);
+            out.insert(u"last_name"_s, it->lastName);
+            out.insert(u"avatar_url"_s, it->avatarUrl.isEmpty() ? QJsonValue() : QJsonValue(it->avatarUrl));
+        }
+    }
+    return out;
+}
+
+} // namespace tovana::standin

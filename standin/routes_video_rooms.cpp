@@ -1,0 +1,235 @@
+#include "routes_video_rooms.h"
+
+#include "platform/clock.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana::standin {
+
+namespace {
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A join token: 32 random bytes, URL-safe.
+QString newJoinToken()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString isoUtc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+} // namespace
+
+VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
+    : _backend(backend)
+    , _relay(std::make_unique<MeetingRelay>(*this))
+{
+    if (_relay->listen())
+        setRelayPort(_relay->url().port());
+    // Public community rooms for the room search.
+    createRoom(u"group"_s, {}, u"Morning Bible Study"_s, true);
+    createRoom(u"group"_s, {}, u"Young Professionals Hangout"_s, true);
+    createRoom(u"group"_s, {}, u"Evening Prayer Circle"_s, true);
+
+    auto &http = _backend.http();
+
+    http.route("POST", u"/video/room/join"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto roomId = r.jsonBody().value(u"room_id"_s).toString();
+        auto it = rooms.find(roomId);
+        if (roomId.isEmpty() || it == rooms.end())
+            return Response::error(404, u"Room not found"_s);
+        // Only the room's own people get its meeting credentials.
+        if (!it->participants.contains(who->userId))
+            return Response::error(403, u"You are not a participant of this room"_s);
+        if (it->status == u"ENDED"_s)
+            return Response::error(410, u"This room has ended"_s);
+        auto attendee = it->attendees.value(who->userId);
+        if (attendee.attendeeId.isEmpty()) {
+            attendee = Attendee { roomId, it->meetingId, newId(), who->userId, newJoinToken() };
+            it->attendees.insert(who->userId, attendee);
+        }
+        it->left.removeAll(who->userId);
+        return Response::json(credentialsFor(*it, attendee));
+    });
+
+    http.route("POST", u"/video/room/leave"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto roomId = r.jsonBody().value(u"room_id"_s).toString();
+        auto it = rooms.find(roomId);
+        if (it == rooms.end())
+            return Response::error(404, u"Room not found"_s);
+        if (!it->participants.contains(who->userId))
+            return Response::error(403, u"You are not a participant of this room"_s);
+        if (!it->left.contains(who->userId))
+            it->left.append(who->userId);
+        return Response::json(QJsonObject { { u"success"_s, true } });
+    });
+
+    http.route("POST", u"/video/session/end"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto body = r.jsonBody();
+        const auto roomId = body.value(u"room_id"_s).toString();
+        const auto duration = body.value(u"duration_seconds"_s);
+        auto it = rooms.find(roomId);
+        if (it == rooms.end())
+            return Response::error(404, u"Room not found"_s);
+        if (!it->participants.contains(who->userId))
+            return Response::error(403, u"You are not a participant of this room"_s);
+        if (!duration.isDouble() || duration.toDouble() < 0 || duration.toDouble() != std::trunc(duration.toDouble()))
+            return Response::error(400, u"duration_seconds must be a whole number of seconds"_s);
+        const auto seconds = qint64(duration.toDouble());
+        // The first end of a room closes it and counts it once for each person in it.
+        if (it->status != u"ENDED"_s) {
+            it->status = u"ENDED"_s;
+            it->endedAtMs = Clock::instance().nowMs();
+            it->endedDurationSeconds = seconds;
+            if (seconds >= kSuccessfulCallSeconds) {
+                for (const auto &userId : std::as_const(it->participants))
+                    ++successfulConnections[userId];
+            }
+        }
+        auto recorded = body;
+        recorded.insert(u"user_id"_s, who->userId);
+        sessionEnds.append(recorded);
+        return Response::json(QJsonObject { { u"status"_s, u"ended"_s }, { u"room_id"_s, roomId },
+            { u"duration_seconds"_s, seconds }, { u"transcript_job"_s, u"queued"_s } });
+    });
+
+    http.route("GET", u"/video/rooms/search"_s, [this](const Request &r) {
+        Response rejection;
+        if (!_backend.authorize(r, &rejection))
+            return rejection;
+        const auto query = r.query.queryItemValue(u"q"_s, QUrl::FullyDecoded).trimmed();
+        bool ok = false;
+        const int limit = r.query.queryItemValue(u"limit"_s).toInt(&ok);
+        if (!ok || limit <= 0 || limit > 100)
+            return Response::error(400, u"limit must be between 1 and 100"_s);
+        QJsonArray found;
+        for (const auto &room : std::as_const(rooms)) {
+            if (!room.isPublic || room.status == u"ENDED"_s)
+                continue;
+            if (!query.isEmpty() && !room.roomName.contains(query, Qt::CaseInsensitive))
+                continue;
+            if (found.size() < limit)
+                found.append(roomJson(room));
+        }
+        return Response::json(QJsonObject { { u"rooms"_s, found } });
+    });
+
+    http.route("GET", u"/video/successful-connection-count"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        return Response::json(
+            QJsonObject { { u"successful_connections"_s, successfulConnections.value(who->userId) } });
+    });
+}
+
+QString VideoRoomsArea::createRoom(
+    const QString &roomType, const QStringList &participants, const QString &roomName, bool isPublic)
+{
+    Room room;
+    room.roomId = u"room-"_s + newId();
+    room.roomType = roomType;
+    room.roomName = roomName;
+    room.isPublic = isPublic;
+    room.participants = participants;
+    room.createdAtMs = Clock::instance().nowMs();
+    room.meetingId = newId();
+    rooms.insert(room.roomId, room);
+    return room.roomId;
+}
+
+const VideoRoomsArea::Room *VideoRoomsArea::room(const QString &roomId) const
+{
+    const auto it = rooms.constFind(roomId);
+    return it == rooms.cend() ? nullptr : &it.value();
+}
+
+std::optional<VideoRoomsArea::Attendee> VideoRoomsArea::attendeeForToken(const QString &joinToken) const
+{
+    if (joinToken.isEmpty())
+        return std::nullopt;
+    for (const auto &room : rooms) {
+        for (const auto &attendee : room.attendees) {
+            if (attendee.joinToken == joinToken)
+                return attendee;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> VideoRoomsArea::admit(const QString &meetingId, const QString &attendeeId,
+                                             const QString &token) const
+{
+    const auto attendee = attendeeForToken(token);
+    if (!attendee || attendee->meetingId != meetingId || attendee->attendeeId != attendeeId)
+        return std::nullopt;
+    return attendee->userId;
+}
+
+QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &userId) const
+{
+    for (const auto &room : rooms) {
+        if (room.meetingId != meetingId)
+            continue;
+        for (const auto &participant : room.participants) {
+            if (participant != userId)
+                return participant;
+        }
+    }
+    return {};
+}
+
+QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &attendee) const
+{
+    const auto relay = _relayPort ? u"ws://127.0.0.1:%1/"_s.arg(_relayPort) : QString();
+    const QJsonObject placement { { u"AudioHostUrl"_s, relay }, { u"AudioFallbackUrl"_s, relay },
+        { u"SignalingUrl"_s, relay }, { u"TurnControlUrl"_s, relay }, { u"ScreenDataUrl"_s, QJsonValue::Null },
+        { u"ScreenSharingUrl"_s, QJsonValue::Null }, { u"ScreenViewingUrl"_s, QJsonValue::Null } };
+    const QJsonObject meeting { { u"MeetingId"_s, room.meetingId }, { u"ExternalMeetingId"_s, room.roomId },
+        { u"MediaRegion"_s, u"local"_s }, { u"MediaPlacement"_s, placement } };
+    const QJsonObject person { { u"AttendeeId"_s, attendee.attendeeId }, { u"ExternalUserId"_s, attendee.userId },
+        { u"JoinToken"_s, attendee.joinToken } };
+    return { { u"meeting"_s, meeting }, { u"attendee"_s, person } };
+}
+
+QJsonObject VideoRoomsArea::roomJson(const Room &room) const
+{
+    QJsonArray people;
+    for (const auto &attendee : room.attendees) {
+        if (room.left.contains(attendee.userId))
+            continue;
+        people.append(QJsonObject { { u"user_id"_s, attendee.userId }, { u"joined_at"_s, isoUtc(room.createdAtMs) },
+            { u"chime_attendee_id"_s, attendee.attendeeId } });
+    }
+    return { { u"room_id"_s, room.roomId }, { u"room_type"_s, room.roomType }, { u"status"_s, room.status },
+        { u"created_at"_s, isoUtc(room.createdAtMs) }, { u"max_participants"_s, room.roomType == u"group"_s ? 8 : 2 },
+        { u"interest_tags"_s, QJsonArray::fromStringList(room.interestTags) }, { u"is_public"_s, room.isPublic },
+        { u"current_participant_count"_s, people.size() }, { u"participants"_s, people },
+        { u"room_name"_s, room.roomName } };
+}
+
+} // namespace tovana::standin

@@ -1,0 +1,516 @@
+#include "manual_clock.h"
+#include "qml_load_helper.h"
+
+#include "design/frame_setup.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovana;
+using namespace tovana::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto designModule = u"Tovana.Design"_s;
+
+// Puts the local clock at noon or at ten at night, so the theme picks a palette.
+void setPalette(ManualClock &clock, bool night)
+{
+    clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(night ? 22 : 12, 0)).toMSecsSinceEpoch());
+}
+
+QString joined(const QStringList &warnings)
+{
+    return warnings.join(u'\n');
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
+}
+
+QList<QQuickItem *> allItems(QQuickItem *root)
+{
+    QList<QQuickItem *> items;
+    for (auto *item : root->childItems())
+        items << item << allItems(item);
+    return items;
+}
+
+template<typename T = QQuickItem>
+T *child(QObject *root, const QString &name)
+{
+    return root->findChild<T *>(name);
+}
+
+} // namespace
+
+class TestComponents : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FrameSetup::loadFonts().contains(u"Poppins"_s)); }
+
+    void everyComponentLoadsWithoutWarnings_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("properties");
+        const QList<QPair<QString, QVariantMap>> components = {
+            {u"TvText"_s, {{u"text"_s, u"Heading"_s}, {u"role"_s, u"pageHeading"_s}}},
+            {u"TvIcon"_s, {{u"name"_s, u"check_circle"_s}, {u"width"_s, 48}, {u"height"_s, 48}}},
+            {u"TvSpinner"_s, {}},
+            {u"TvBoxShadow"_s, {{u"width"_s, 200}, {u"height"_s, 100}}},
+            {u"TvGlassCard"_s, {{u"width"_s, 300}, {u"height"_s, 120}}},
+            {u"TvButton"_s, {{u"label"_s, u"Continue"_s}, {u"width"_s, 320}}},
+            {u"TvCard"_s, {{u"width"_s, 300}, {u"height"_s, 120}}},
+            {u"TvSectionCard"_s, {{u"width"_s, 300}, {u"height"_s, 120}}},
+            {u"TvListItem"_s, {{u"icon"_s, u"info_circle"_s}, {u"title"_s, u"Help"_s}, {u"subtitle"_s, u"FAQ"_s}}},
+            {u"TvListDivider"_s, {}},
+            {u"TvSwitch"_s, {{u"value"_s, true}}},
+            {u"TvSwitchListItem"_s, {{u"icon"_s, u"eye"_s}, {u"title"_s, u"Online"_s}, {u"subtitle"_s, u"Visible"_s}}},
+            {u"TvHeaderIconButton"_s, {{u"icon"_s, u"arrow_back"_s}}},
+            {u"TvScaffoldSheet"_s, {{u"title"_s, u"Notifications"_s}, {u"width"_s, 400}, {u"height"_s, 500}}},
+            {u"TvStackView"_s, {{u"width"_s, 400}, {u"height"_s, 300}}},
+            {u"TvContentColumn"_s, {{u"width"_s, 1280}, {u"height"_s, 800}}},
+            {u"TvFrostedPanel"_s, {{u"width"_s, 480}, {u"height"_s, 300}}},
+            {u"AppButton"_s, {{u"label"_s, u"Sign in"_s}}},
+            {u"AppTextButton"_s, {{u"label"_s, u"Forgot password?"_s}}},
+            {u"AppIconButton"_s, {{u"icon"_s, u"more_vert"_s}}},
+            {u"AppTextField"_s, {{u"labelText"_s, u"Email"_s}, {u"hintText"_s, u"you@example.com"_s}}},
+            {u"AppPasswordField"_s, {{u"hintText"_s, u"Password"_s}}},
+            {u"AppCard"_s, {{u"width"_s, 300}, {u"height"_s, 100}}},
+            {u"AppStatusCard"_s, {{u"width"_s, 300}, {u"height"_s, 60}}},
+            {u"MyAppBarChatWithOption"_s, {{u"title"_s, u"Developer options"_s}, {u"width"_s, 400}}},
+            {u"ToastCard"_s, {{u"message"_s, u"Saved"_s}, {u"width"_s, 360}}},
+            {u"ToastLayer"_s, {{u"width"_s, 400}, {u"height"_s, 300}}},
+            {u"TovanaLogoWidget"_s, {{u"size"_s, 160}}},
+            {u"TvRadialGlow"_s, {{u"width"_s, 400}, {u"height"_s, 300}}},
+            {u"TvParticleField"_s,
+             {{u"width"_s, 400},
+              {u"height"_s, 300},
+              {u"particles"_s,
+               QVariantList{QVariantMap{{u"x"_s, 0.3}, {u"size"_s, 8}, {u"speed"_s, 0.6}, {u"opacity"_s, 0.3},
+                                        {u"phase"_s, 0.4}}}}}},
+        };
+        for (const bool night : {false, true}) {
+            for (const auto &[type, props] : components) {
+                auto withPalette = props;
+                withPalette.insert(u"__night"_s, night);
+                QTest::newRow(qPrintable(u"%1 %2"_s.arg(type, night ? u"night"_s : u"day"_s)))
+                    << type << withPalette;
+            }
+        }
+    }
+    void everyComponentLoadsWithoutWarnings()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, properties);
+        const bool night = properties.take(u"__night"_s).toBool();
+        ManualClockGuard clock;
+        setPalette(*clock, night);
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(designModule, type, properties,
+                                     u"frame_%1_%2"_s.arg(type, night ? u"night"_s : u"day"_s));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    void fixturesLoadWithoutWarnings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("night");
+        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s}) {
+            QTest::newRow(qPrintable(file + u" day"_s)) << file << false;
+            QTest::newRow(qPrintable(file + u" night"_s)) << file << true;
+        }
+    }
+    void fixturesLoadWithoutWarnings()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, night);
+        ManualClockGuard clock;
+        setPalette(*clock, night);
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/%1.qml"_s.arg(file))), {},
+                                 u"frame_%1_%2"_s.arg(file, night ? u"night"_s : u"day"_s));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    void tvButtonState_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("hasAction");
+        QTest::addColumn<bool>("isLoading");
+        QTest::addColumn<bool>("reacts");
+        QTest::addColumn<QRgb>("fill");
+        // Variants: 0 primary, 1 outline, 2 ghost, 3 danger.
+        QTest::newRow("primary") << 0 << true << false << true << QRgb(0xFFB8205B);
+        QTest::newRow("primary without action") << 0 << false << false << false << QRgb(0x80B8205B);
+        QTest::newRow("primary loading") << 0 << true << true << false << QRgb(0x80B8205B);
+        QTest::newRow("outline without action looks enabled") << 1 << false << false << false << QRgb(0xFFFFFFFF);
+        QTest::newRow("ghost without action looks enabled") << 2 << false << false << false << QRgb(0x00000000);
+        QTest::newRow("danger without action looks enabled") << 3 << false << false << false << QRgb(0x1AE73651);
+        QTest::newRow("danger loading ignores taps") << 3 << true << true << false << QRgb(0x1AE73651);
+        QTest::newRow("danger") << 3 << true << false << true << QRgb(0x1AE73651);
+    }
+    void tvButtonState()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, hasAction);
+        QFETCH(bool, isLoading);
+        QFETCH(bool, reacts);
+        QFETCH(QRgb, fill);
+        QmlLoadHelper helper;
+        auto *button = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"TvButton"_s,
+            {{u"label"_s, u"Go"_s}, {u"variant"_s, variant}, {u"enabled"_s, hasAction},
+             {u"isLoading"_s, isLoading}, {u"width"_s, 300}}));
+        QVERIFY2(button, qPrintable(joined(helper.warnings())));
+        QSignalSpy pressed(button, SIGNAL(pressed()));
+        click(helper.window(), button);
+        QCOMPARE(pressed.count(), reacts ? 1 : 0);
+        QCOMPARE(button->property("fillColor").value<QColor>().rgba(), fill);
+        QCOMPARE(button->implicitHeight(), 48.0);
+
+        const bool spinnerShown = child(button, u"spinner"_s)->isVisible();
+        const bool labelShown = child(button, u"label"_s)->isVisible();
+        QCOMPARE(spinnerShown, isLoading);
+        QCOMPARE(labelShown, !isLoading);
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // Every button of the design layer is reached with Tab, shows that it
+    // holds the focus, and is pressed with Enter or Space; one that cannot be
+    // pressed is skipped.
+    void buttonsTakeTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<bool>("reacts");
+        QTest::newRow("AppButton") << u"AppButton"_s << QVariantMap{{u"label"_s, u"Sign in"_s}}
+                                   << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("AppButton disabled") << u"AppButton"_s
+                                            << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isDisabled"_s, true}}
+                                            << QByteArray(SIGNAL(pressed())) << false;
+        QTest::newRow("AppButton loading") << u"AppButton"_s
+                                           << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isLoading"_s, true}}
+                                           << QByteArray(SIGNAL(pressed())) << false;
+        QTest::newRow("AppTextButton") << u"AppTextButton"_s << QVariantMap{{u"label"_s, u"Forgot password?"_s}}
+                                       << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("AppIconButton") << u"AppIconButton"_s << QVariantMap{{u"icon"_s, u"more_vert"_s}}
+                                       << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("TvButton") << u"TvButton"_s << QVariantMap{{u"label"_s, u"Go"_s}, {u"width"_s, 300}}
+                                  << QByteArray(SIGNAL(pressed())) << true;
+        QTest::newRow("TvHeaderIconButton") << u"TvHeaderIconButton"_s << QVariantMap{{u"icon"_s, u"menu"_s}}
+                                            << QByteArray(SIGNAL(tap())) << true;
+    }
+    void buttonsTakeTheKeyboard()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QByteArray, signal);
+        QFETCH(bool, reacts);
+        QmlLoadHelper helper;
+        auto *button = qobject_cast<QQuickItem *>(helper.loadType(designModule, type, properties));
+        QVERIFY2(button, qPrintable(joined(helper.warnings())));
+        QSignalSpy pressed(button, signal.constData());
+        auto *ring = child(button, u"focusRing"_s);
+        QVERIFY(ring);
+        QVERIFY(!ring->isVisible());
+        QTest::keyClick(helper.window(), Qt::Key_Tab);
+        QCOMPARE(button->hasActiveFocus(), reacts);
+        QCOMPARE(ring->isVisible(), reacts);
+        for (const auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(helper.window(), key);
+        QCOMPARE(pressed.count(), reacts ? 3 : 0);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    void tvSwitchWaitsForItsOwner()
+    {
+        QmlLoadHelper helper;
+        auto *sw = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"TvSwitch"_s, {{u"value"_s, false}}));
+        QVERIFY(sw);
+        QSignalSpy changed(sw, SIGNAL(changed(bool)));
+        click(helper.window(), sw);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().toBool(), true);
+        // The owner ignored the request: the switch stays off.
+        QTest::qWait(150);
+        QCOMPARE(sw->property("value").toBool(), false);
+        click(helper.window(), sw);
+        QCOMPARE(changed.last().first().toBool(), true);
+    }
+
+    void switchRowReactsOnlyOnItsSwitch()
+    {
+        QmlLoadHelper helper;
+        auto *row = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"TvSwitchListItem"_s,
+            {{u"title"_s, u"Sounds"_s}, {u"value"_s, true}, {u"width"_s, 360}}));
+        QVERIFY(row);
+        QSignalSpy changed(row, SIGNAL(changed(bool)));
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {}, row->mapToScene(QPointF(60, 20)).toPoint());
+        QCOMPARE(changed.count(), 0);
+        click(helper.window(), child(row, u"switch"_s));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().toBool(), false);
+    }
+
+    void appButtonState_data()
+    {
+        QTest::addColumn<bool>("hasAction");
+        QTest::addColumn<bool>("isLoading");
+        QTest::addColumn<bool>("isDisabled");
+        QTest::addColumn<bool>("reacts");
+        QTest::newRow("enabled") << true << false << false << true;
+        QTest::newRow("loading with a handler") << true << true << false << false;
+        QTest::newRow("disabled") << true << false << true << false;
+        QTest::newRow("no handler") << false << false << false << false;
+    }
+    void appButtonState()
+    {
+        QFETCH(bool, hasAction);
+        QFETCH(bool, isLoading);
+        QFETCH(bool, isDisabled);
+        QFETCH(bool, reacts);
+        QmlLoadHelper helper;
+        auto *button = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"AppButton"_s,
+            {{u"label"_s, u"Sign in"_s}, {u"enabled"_s, hasAction}, {u"isLoading"_s, isLoading},
+             {u"isDisabled"_s, isDisabled}, {u"size"_s, 2}}));
+        QVERIFY(button);
+        QSignalSpy pressed(button, SIGNAL(pressed()));
+        click(helper.window(), button);
+        QCOMPARE(pressed.count(), reacts ? 1 : 0);
+        QCOMPARE(button->property("backgroundColor").value<QColor>().rgba(), reacts ? 0xFF2BC5FFU : 0xFFD0D5DDU);
+        QCOMPARE(button->height(), 56.0);
+    }
+
+    void textFieldDecoration()
+    {
+        QmlLoadHelper helper;
+        auto *field = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"AppTextField"_s, {{u"labelText"_s, QString()}, {u"obscureText"_s, true}, {u"maxLines"_s, 5}}));
+        QVERIFY(field);
+        // An empty label shows nothing; an obscured field is one line whatever maxLines says.
+        QVERIFY(!child(field, u"label"_s)->isVisible());
+        QVERIFY(field->property("singleLine").toBool());
+        auto *editor = field->property("editor").value<QQuickItem *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->property("echoMode").toInt(), 2); // TextInput.Password
+
+        QCOMPARE(field->property("currentBorderColor").value<QColor>().rgba(), 0xFFD0D5DDU);
+        QMetaObject::invokeMethod(field, "forceEditorFocus");
+        QTRY_VERIFY(field->property("editing").toBool());
+        QCOMPARE(field->property("currentBorderColor").value<QColor>().rgba(), 0xFF2BC5FFU);
+        QCOMPARE(field->property("currentBorderWidth").toReal(), 2.0);
+
+        field->setProperty("errorText", u"Required"_s);
+        QCOMPARE(field->property("currentBorderColor").value<QColor>().rgba(), 0xFFE73651U);
+        QCOMPARE(field->property("currentBorderWidth").toReal(), 2.0);
+        editor->setFocus(false);
+        field->setProperty("enabled", false);
+        QCOMPARE(field->property("currentBorderColor").value<QColor>().rgba(), 0xFFD0D5DDU);
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    void multiLineFieldGrowsToItsLimit()
+    {
+        QmlLoadHelper helper;
+        auto *field = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"AppTextField"_s, {{u"maxLines"_s, 3}, {u"text"_s, u"a\nb\nc\nd\ne"_s}}));
+        QVERIFY(field);
+        QVERIFY(!field->property("singleLine").toBool());
+        auto *editor = field->property("editor").value<QQuickItem *>();
+        QCOMPARE(editor->implicitHeight(), 3 * 24.0);
+        field->setProperty("maxLines", 0);
+        QCOMPARE(editor->implicitHeight(), 5 * 24.0);
+    }
+
+    void validatorFeedsTheErrorText()
+    {
+        QmlLoadHelper helper;
+        auto *field = helper.loadType(designModule, u"AppTextField"_s, {});
+        QVERIFY(field);
+        QJSValue validator = helper.engine()->evaluate(u"(function(t) { return t.length ? '' : 'Required' })"_s);
+        field->setProperty("validator", QVariant::fromValue(validator));
+        QVariant ok;
+        QMetaObject::invokeMethod(field, "validate", Q_RETURN_ARG(QVariant, ok));
+        QCOMPARE(ok.toBool(), false);
+        QCOMPARE(field->property("errorText").toString(), u"Required"_s);
+        field->setProperty("text", u"ada"_s);
+        QMetaObject::invokeMethod(field, "validate", Q_RETURN_ARG(QVariant, ok));
+        QCOMPARE(ok.toBool(), true);
+        QVERIFY(field->property("errorText").toString().isEmpty());
+    }
+
+    void passwordToggleFlipsVisibility()
+    {
+        QmlLoadHelper helper;
+        auto *field = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"AppPasswordField"_s, {}));
+        QVERIFY(field);
+        auto *editor = field->property("editor").value<QQuickItem *>();
+        QCOMPARE(editor->property("echoMode").toInt(), 2);
+        auto *toggle = child(field, u"visibilityToggle"_s);
+        QVERIFY(toggle);
+        QCOMPARE(toggle->property("icon").toString(), u"eye"_s);
+        click(helper.window(), toggle);
+        QCOMPARE(field->property("obscured").toBool(), false);
+        QCOMPARE(editor->property("echoMode").toInt(), 0);
+        QCOMPARE(toggle->property("icon").toString(), u"eye_off"_s);
+    }
+
+    void dialogClosesOnlyThroughItsActions()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/DialogFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->property("dialog").value<QObject *>();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+
+        // The barrier does not close it.
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(50);
+        QVERIFY(dialog->property("visible").toBool());
+
+        // An action that does not close it leaves it open.
+        QQuickItem *leave = nullptr;
+        QQuickItem *keep = nullptr;
+        QQuickItem *later = nullptr;
+        for (auto *item : allItems(dialog->property("contentItem").value<QQuickItem *>())) {
+            auto action = item->property("modelData").value<QObject *>();
+            if (!action)
+                continue;
+            const auto label = action->property("label").toString();
+            if (label == u"Leave"_s)
+                leave = item;
+            else if (label == u"Keep talking"_s)
+                keep = item;
+            else if (label == u"Maybe later"_s)
+                later = item;
+        }
+        QVERIFY(leave && keep && later);
+        // A destructive action that is not primary looks like any secondary one.
+        QCOMPARE(leave->property("fill").value<QColor>().rgba(), 0xFFF5F5F5U);
+        QCOMPARE(keep->property("fill").value<QColor>().rgba(), 0xFFB8205BU);
+        // A text action never shows an icon, even when one is given.
+        for (auto *icon : later->findChildren<QQuickItem *>()) {
+            if (QString::fromLatin1(icon->metaObject()->className()).contains(u"TvIcon"_s))
+                QVERIFY(!icon->isVisible());
+        }
+
+        click(helper.window(), leave);
+        QCOMPARE(root->property("cancelled").toInt(), 1);
+        QVERIFY(dialog->property("visible").toBool());
+
+        QSignalSpy finished(dialog, SIGNAL(finished(QVariant)));
+        click(helper.window(), keep);
+        QCOMPARE(root->property("confirmed").toInt(), 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(root->property("result").toString(), u"keep"_s);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    void sheetShowsOnlyTheSpinnerWhileLoading()
+    {
+        QmlLoadHelper helper;
+        auto *sheet = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"TvScaffoldSheet"_s,
+            {{u"title"_s, u"Support"_s}, {u"isLoading"_s, true}, {u"width"_s, 400}, {u"height"_s, 500}}));
+        QVERIFY(sheet);
+        QSignalSpy back(sheet, SIGNAL(back()));
+        click(helper.window(), child(sheet, u"backButton"_s));
+        QCOMPARE(back.count(), 1);
+        QVERIFY(!child(sheet, u"body"_s)->isVisible());
+        QVERIFY(child(sheet, u"spinner"_s)->isVisible());
+        sheet->setProperty("isLoading", false);
+        QVERIFY(child(sheet, u"body"_s)->isVisible());
+    }
+
+    void appBarReportsBackAndOption()
+    {
+        QmlLoadHelper helper;
+        auto *bar = helper.loadType(designModule, u"MyAppBarChatWithOption"_s,
+                                    {{u"title"_s, u"Personal data"_s}, {u"width"_s, 400}});
+        QVERIFY(bar);
+        QSignalSpy back(bar, SIGNAL(back()));
+        QSignalSpy option(bar, SIGNAL(option()));
+        click(helper.window(), child(bar, u"backButton"_s));
+        click(helper.window(), child(bar, u"optionButton"_s));
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(option.count(), 1);
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    void contentColumnCentresAReadableColumn_data()
+    {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<QRect>("column");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short form, wide window") << QSize(1920, 1080) << 300 << QRect(740, 390, 440, 300) << false;
+        QTest::newRow("short form, smallest window") << QSize(800, 600) << 300 << QRect(180, 150, 440, 300) << false;
+        QTest::newRow("tall form starts at the top") << QSize(800, 600) << 900 << QRect(180, 16, 440, 900) << true;
+        QTest::newRow("phone width keeps a gutter") << QSize(390, 700) << 300 << QRect(16, 200, 358, 300) << false;
+    }
+    void contentColumnCentresAReadableColumn()
+    {
+        QFETCH(QSize, page);
+        QFETCH(int, contentHeight);
+        QFETCH(QRect, column);
+        QFETCH(bool, scrolls);
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"TvContentColumn"_s,
+                                                                {{u"width"_s, page.width()},
+                                                                 {u"height"_s, page.height()}}));
+        QVERIFY(root);
+        auto *holder = root->property("column").value<QQuickItem *>();
+        QVERIFY(holder);
+        QQuickItem form;
+        form.setHeight(contentHeight);
+        form.setParentItem(holder);
+        // Children fill the column's width, as the screens' forms do.
+        form.setWidth(holder->width());
+        QTRY_COMPARE(holder->height(), qreal(contentHeight));
+        QCOMPARE(QRectF(holder->x(), holder->y(), holder->width(), holder->height()).toRect(), column);
+        QCOMPARE(root->property("contentHeight").toReal() > page.height(), scrolls);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    void stackViewPushesAndPops()
+    {
+        QmlLoadHelper helper;
+        auto *stack = helper.loadType(designModule, u"TvStackView"_s, {{u"width"_s, 400}, {u"height"_s, 300}});
+        QVERIFY(stack);
+        QQmlComponent page(helper.engine());
+        page.setData("import QtQuick\nRectangle { color: 'white' }", QUrl(u"qrc:/tovana-test/Page.qml"_s));
+        QJSEngine::setObjectOwnership(&page, QJSEngine::CppOwnership);
+        auto js = helper.engine()->newQObject(stack);
+        const auto pageJs = helper.engine()->newQObject(&page);
+        js.property(u"push"_s).callWithInstance(js, {pageJs});
+        js.property(u"push"_s).callWithInstance(js, {pageJs});
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        js.property(u"pop"_s).callWithInstance(js);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        QCOMPARE(stack->property("depth").toInt(), 1);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+};
+
+QTEST_MAIN(TestComponents)
+#include "tst_components.moc"
