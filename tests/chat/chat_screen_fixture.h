@@ -1,7 +1,7 @@
 #pragma once
 
-// The chat screen's test fixture: fresh _stores, the stand-in _backend, a
-// signed-in _identity, the virtual _clock, recorded _analytics and fake sound
+// The chat screen's test fixture: a root of fake services, the stand-in backend, a
+// signed-in identity, the virtual clock, recorded analytics and fake sound
 // devices, and the screen's controller opened on top of them. The chat
 // screen's tests share it instead of building the same world each.
 
@@ -12,6 +12,7 @@
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -39,7 +40,7 @@ public:
     // With Microphone::Present the fake input list offers one.
     void setUp(Microphone microphone = Microphone::Default)
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _backend = std::make_unique<TestBackend>();
         _clock = std::make_unique<ManualClockGuard>();
         (*_clock)->setNow(1'760'000'000'000);
@@ -48,9 +49,7 @@ public:
         (*_identity)->idToken = (**_backend).demoToken();
         chat().eventPauseMs = 0;
         SessionManagementService::resetForTesting();
-        _analytics = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_analytics);
-        MixpanelAnalyticsService::resetForTesting();
+        _analytics = _services->analyticsSink();
         await(MixpanelAnalyticsService::instance().initialize());
         // The screen sets up narration and the recorder; no sound device here.
         AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
@@ -90,7 +89,7 @@ public:
         _identity.reset();
         _clock.reset();
         _backend.reset();
-        _stores.reset();
+        _services.reset();
     }
 
     standin::ChatArea &chat() { return *(**_backend).area<standin::ChatArea>(); }
@@ -131,7 +130,7 @@ public:
         return n;
     }
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _backend;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::unique_ptr<ManualClockGuard> _clock;

@@ -6,6 +6,7 @@
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "routes_speech.h"
