@@ -7,6 +7,7 @@
 #include "engagement_milestones.h"
 #include "pending_request.h"
 
+#include "foundation/app_services.h"
 #include "foundation/api_endpoint_manager.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -41,9 +42,11 @@ void startDetached(QCoro::Task<> task)
 
 } // namespace
 
-AnswerStreamController::AnswerStreamController(ChatSessionContext &context, ChatConversation &conversation,
-                                               ChatSessionCreator &creator, QObject *parent)
+AnswerStreamController::AnswerStreamController(AppServices &services, ChatSessionContext &context,
+                                               ChatConversation &conversation, ChatSessionCreator &creator,
+                                               QObject *parent)
     : QObject(parent)
+    , _services(services)
     , _context(context)
     , _conversation(conversation)
     , _creator(creator)
@@ -60,7 +63,7 @@ QCoro::Task<bool> AnswerStreamController::send(QString typed, QString picture, Q
     QPointer<AnswerStreamController> self(this);
     const bool hasImage = !picture.isEmpty();
     const QString screenSession = _context.arguments().sessionId;
-    MixpanelAnalyticsService::instance().trackButtonClick(
+    _services.productAnalytics().trackButtonClick(
         QVariantMap{{u"button_name"_s, u"send_message"_s},
                     {u"session_id"_s, screenSession},
                     {u"message_length"_s, typed.size()},
@@ -70,11 +73,11 @@ QCoro::Task<bool> AnswerStreamController::send(QString typed, QString picture, Q
                     {u"has_image"_s, hasImage}});
 
     if (typed.trimmed().isEmpty() && !hasImage) {
-        MixpanelAnalyticsService::instance().track(u"send_button_blocked"_s,
+        _services.productAnalytics().track(u"send_button_blocked"_s,
                                                    QVariantMap{{u"reason"_s, u"empty_message"_s},
                                                                {u"session_id"_s, screenSession},
                                                                {u"input_method"_s, inputMethod}});
-        ToastHub::instance().showToast(u"Please enter a message"_s, ToastHub::Type::Warning);
+        _services.toastHub().showToast(u"Please enter a message"_s, ToastHub::Type::Warning);
         co_return false;
     }
     const QString text = typed.trimmed().isEmpty() ? u"[Image]"_s : typed;
@@ -106,7 +109,7 @@ QCoro::Task<bool> AnswerStreamController::sendTranscription(QString text)
 {
     QPointer<AnswerStreamController> self(this);
     const QString screenSession = _context.arguments().sessionId;
-    MixpanelAnalyticsService::instance().track(u"send_message"_s,
+    _services.productAnalytics().track(u"send_message"_s,
                                                QVariantMap{{u"session_id"_s, screenSession},
                                                            {u"message_length"_s, text.size()},
                                                            {u"word_count"_s, wordCount(text)},
@@ -114,7 +117,7 @@ QCoro::Task<bool> AnswerStreamController::sendTranscription(QString text)
                                                            {u"source"_s, u"voice_transcription"_s}});
     qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: <%1 chars>"_s.arg(text.size());
     if (text.trimmed().isEmpty()) {
-        MixpanelAnalyticsService::instance().track(u"send_button_blocked"_s,
+        _services.productAnalytics().track(u"send_button_blocked"_s,
                                                    QVariantMap{{u"reason"_s, u"empty_message"_s},
                                                                {u"session_id"_s, screenSession},
                                                                {u"source"_s, u"voice_transcription"_s}});
@@ -129,7 +132,7 @@ QCoro::Task<bool> AnswerStreamController::sendTranscription(QString text)
     if (!_context.mounted())
         co_return false;
     const auto target = appendExchange(text, std::nullopt);
-    ChatHistoryLoader::saveLastUserMessageTimestamp(_conversation, _context.sessionId());
+    ChatHistoryLoader::saveLastUserMessageTimestamp(_services.preferences(), _conversation, _context.sessionId());
     Q_EMIT scrollToBottomRequested();
     _context.setOnChatPage(true);
     startDetached(talkToTovana(text, std::nullopt, target));
@@ -140,7 +143,7 @@ quint64 AnswerStreamController::appendExchange(const QString &text, const std::o
 {
     ChatDisplayMessagesResponse person;
     person.messageText = text;
-    person.timestamp = double(Clock::instance().nowMs());
+    person.timestamp = double(_services.clock().nowMs());
     person.sessionId = _context.sessionId();
     person.imagePath = imagePath;
     ChatDisplayMessagesResponse placeholder;
@@ -172,7 +175,7 @@ QCoro::Task<> AnswerStreamController::talkToTovana(QString message, std::optiona
                                                    std::optional<quint64> targetBubbleId)
 {
     QPointer<AnswerStreamController> self(this);
-    auto &mixpanel = MixpanelAnalyticsService::instance();
+    auto &mixpanel = _services.productAnalytics();
     mixpanel.startTimer();
     mixpanel.trackChatMessage(u"send_attempt"_s, QVariantMap{{u"session_id"_s, _context.sessionId()},
                                                              {u"message_length"_s, message.size()},
@@ -198,7 +201,7 @@ QCoro::Task<> AnswerStreamController::talkToTovana(QString message, std::optiona
     _context.setUserScrolledUp(false);
     // The list settles after the new bubbles are laid out.
     if (_conversation.size() != 1) {
-        Clock::instance().singleShot(500, this, [this] {
+        _services.clock().singleShot(500, this, [this] {
             if (_context.mounted())
                 Q_EMIT scrollToBottomRequested();
         });
@@ -213,7 +216,7 @@ QCoro::Task<> AnswerStreamController::talkToTovana(QString message, std::optiona
     supersedeStreamingPlaceholder(target);
     _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = kProcessing; });
     _streamingBubbleId = target;
-    Preferences::instance().saveLastApiRequest(_context.sessionId(), message, QString::number(index));
+    _services.preferences().saveLastApiRequest(_context.sessionId(), message, QString::number(index));
     auto stream = handleStreamingResponse(message, target, imageBase64);
     co_await std::move(stream);
 }
@@ -256,13 +259,13 @@ std::shared_ptr<ChatSSEManager> AnswerStreamController::openStream(quint64 bubbl
 void AnswerStreamController::onCompleted(quint64 bubbleId, const QString &full, const QString &response,
                                          const QString &thinking)
 {
-    MixpanelAnalyticsService::instance().endTimer();
-    MixpanelAnalyticsService::instance().trackChatMessage(u"response_received"_s,
+    _services.productAnalytics().endTimer();
+    _services.productAnalytics().trackChatMessage(u"response_received"_s,
                                                           QVariantMap{{u"session_id"_s, _context.sessionId()},
                                                                       {u"response_length"_s, full.size()},
                                                                       {u"has_thinking"_s, !thinking.isEmpty()},
                                                                       {u"streaming"_s, true}});
-    Preferences::instance().clearLastApiRequest();
+    _services.preferences().clearLastApiRequest();
     if (!_context.mounted())
         return;
     _conversation.updateInPlace(bubbleId, [&](ChatDisplayMessagesResponse &bubble) {
@@ -290,7 +293,7 @@ void AnswerStreamController::onFailed(quint64 bubbleId, const StreamError &error
             && !bubble.responseText.value_or(QString()).isEmpty())
             return;
     }
-    MixpanelAnalyticsService::instance().trackError(
+    _services.productAnalytics().trackError(
         u"streaming_error"_s, QVariantMap{{u"session_id"_s, _context.sessionId()}, {u"error"_s, error.text()}});
     if (_context.mounted() && index >= 0) {
         // What arrived before the break stays readable under the failure.
@@ -303,10 +306,10 @@ void AnswerStreamController::onFailed(quint64 bubbleId, const StreamError &error
         _streamingBubbleId = 0;
     if (_context.mounted() && _context.isGuest()) {
         if (error.code == StreamError::Code::CutOff)
-            ToastHub::instance().showSnackBar(
+            _services.toastHub().showSnackBar(
                 u"Connection lost. The server may be experiencing issues. Please try again."_s, ToastHub::Type::Error);
         else if (error.code == StreamError::Code::Client || error.code == StreamError::Code::Socket)
-            ToastHub::instance().showSnackBar(u"Network error occurred. Please check your connection and try again."_s,
+            _services.toastHub().showSnackBar(u"Network error occurred. Please check your connection and try again."_s,
                                               ToastHub::Type::Warning);
     }
 }
@@ -367,8 +370,8 @@ QCoro::Task<> AnswerStreamController::handleStreamingResponse(QString message, q
         }
         if (_streamingBubbleId == bubbleId)
             _streamingBubbleId = 0;
-        MixpanelAnalyticsService::instance().endTimer();
-        MixpanelAnalyticsService::instance().trackChatMessage(u"response_error"_s,
+        _services.productAnalytics().endTimer();
+        _services.productAnalytics().trackChatMessage(u"response_error"_s,
                                                               QVariantMap{{u"session_id"_s, _context.sessionId()},
                                                                           {u"error_message"_s, text},
                                                                           {u"error_type"_s, u"Exception"_s}});
@@ -382,7 +385,7 @@ void AnswerStreamController::markExpired(quint64 bubbleId)
         _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = kFailed; });
     if (_streamingBubbleId == bubbleId)
         _streamingBubbleId = 0;
-    MixpanelAnalyticsService::instance().endTimer();
+    _services.productAnalytics().endTimer();
 }
 
 void AnswerStreamController::retry(int index)
@@ -415,7 +418,7 @@ QCoro::Task<> AnswerStreamController::resumePending()
     const QString sessionId = _context.sessionId();
     if (_context.authToken().isEmpty() || sessionId.isEmpty())
         co_return;
-    auto &prefs = Preferences::instance();
+    auto &prefs = _services.preferences();
     const auto decision = PendingRequestDecision::decide(prefs.getLastApiRequest(), sessionId,
                                                          _conversation.bubbles(), _streamingBubbleId);
     using Action = PendingRequestDecision::Action;
@@ -438,7 +441,7 @@ QCoro::Task<> AnswerStreamController::resumePending()
         ChatDisplayMessagesResponse bubble;
         bubble.messageText = message;
         bubble.responseText = QString();
-        bubble.timestamp = double(Clock::instance().nowMs());
+        bubble.timestamp = double(_services.clock().nowMs());
         bubble.hasAnimated = true;
         bubble.status = kProcessing;
         target = _conversation.append(bubble);
@@ -446,10 +449,10 @@ QCoro::Task<> AnswerStreamController::resumePending()
         target = _conversation.at(decision.index).bubbleId;
     }
 
-    co_await Clock::instance().sleep(kResumeDelayMs);
+    co_await _services.clock().sleep(kResumeDelayMs);
     if (!self || !_context.mounted())
         co_return;
-    ToastHub::instance().showToast(u"Resuming previous conversation..."_s, ToastHub::Type::Info);
+    _services.toastHub().showToast(u"Resuming previous conversation..."_s, ToastHub::Type::Info);
     startDetached(talkToTovana(message, std::nullopt, target));
 }
 

@@ -14,6 +14,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class ChatConversation;
 class ChatSessionContext;
 class ChatSessionCreator;
@@ -28,8 +30,8 @@ class AnswerStreamController : public QObject
 {
     Q_OBJECT
 public:
-    AnswerStreamController(ChatSessionContext &context, ChatConversation &conversation, ChatSessionCreator &creator,
-                           QObject *parent = nullptr);
+    AnswerStreamController(AppServices &services, ChatSessionContext &context, ChatConversation &conversation,
+                           ChatSessionCreator &creator, QObject *parent = nullptr);
 
     // The narration that a new request silences.
     void setTts(TTSService *tts);
@@ -79,6 +81,7 @@ private:
     void onCompleted(quint64 bubbleId, const QString &full, const QString &response, const QString &thinking);
     void onFailed(quint64 bubbleId, const StreamError &error);
 
+    AppServices &_services;
     ChatSessionContext &_context;
     ChatConversation &_conversation;
     ChatSessionCreator &_creator;

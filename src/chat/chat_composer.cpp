@@ -1,6 +1,7 @@
 #include "chat_composer.h"
 #include "chat_home_logging.h"
 
+#include "foundation/app_services.h"
 #include "foundation/toast_hub.h"
 #include "platform/audio_input_devices.h"
 #include "platform/clock.h"
@@ -20,8 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-ChatComposer::ChatComposer(QObject *parent)
+ChatComposer::ChatComposer(AppServices &services, QObject *parent)
     : QObject(parent)
+    , _services(services)
     , _audioInputs(AudioInputDevices::instance())
 {
     connect(_audioInputs.get(), &AudioInputDevices::availabilityChanged, this,
@@ -64,7 +66,7 @@ void ChatComposer::setVoiceMode(bool on)
 
 void ChatComposer::requestFocusSoon()
 {
-    Clock::instance().singleShot(100, this, [this] {
+    _services.clock().singleShot(100, this, [this] {
         if (!_disposed)
             Q_EMIT focusInputRequested();
     });
@@ -114,7 +116,7 @@ QCoro::Task<> ChatComposer::toggleVoiceMode()
             } catch (const std::exception &e) {
                 qCWarning(lcChatHome) << "Failed to stop recording:" << e.what();
                 if (self && !_disposed)
-                    ToastHub::instance().showToast(u"Failed to stop recording"_s, ToastHub::Type::Error);
+                    _services.toastHub().showToast(u"Failed to stop recording"_s, ToastHub::Type::Error);
             }
         }
         co_return;
@@ -148,7 +150,7 @@ QCoro::Task<> ChatComposer::toggleVoiceMode()
             _isStartingRecording = false;
         qCWarning(lcChatHome) << "Failed to start recording:" << e.what();
         if (self && !_disposed) {
-            ToastHub::instance().showToast(u"Failed to start recording: "_s + QString::fromUtf8(e.what()),
+            _services.toastHub().showToast(u"Failed to start recording: "_s + QString::fromUtf8(e.what()),
                                            ToastHub::Type::Error);
             setVoiceMode(false);
         }
@@ -184,7 +186,7 @@ QCoro::Task<> ChatComposer::initializeVoiceRecording()
     connect(&recorder, &VoiceRecordingService::errorOccurred, this, [this](const QString &text) {
         qCWarning(lcChatHome).noquote() << text;
         if (!_disposed && !_isStartingRecording)
-            ToastHub::instance().showToast(text, ToastHub::Type::Error);
+            _services.toastHub().showToast(text, ToastHub::Type::Error);
     });
     connect(&recorder, &VoiceRecordingService::recordingStateChanged, this, [this] {
         if (!_disposed)
@@ -207,7 +209,7 @@ void ChatComposer::onTranscriptionComplete(const QString &text)
     Q_EMIT recordingChanged();
     if (combined.isEmpty())
         return;
-    Clock::instance().singleShot(kAutoSendDelayMs, this, [this] {
+    _services.clock().singleShot(kAutoSendDelayMs, this, [this] {
         if (!_disposed && !_inputText.isEmpty())
             Q_EMIT transcriptionSendRequested();
     });
@@ -234,7 +236,7 @@ bool ChatComposer::takePickedImage(const QString &path)
     const auto prepared = preparePicture(path);
     if (prepared.isEmpty()) {
         qCWarning(lcChatHome).noquote() << u"Failed to pick image: %1"_s.arg(path);
-        ToastHub::instance().showSnackBar(u"Failed to pick image"_s, ToastHub::Type::Error);
+        _services.toastHub().showSnackBar(u"Failed to pick image"_s, ToastHub::Type::Error);
         return false;
     }
     qCDebug(lcChatHome).noquote() << u"Picked image %1 (%2 bytes)"_s.arg(prepared).arg(QFileInfo(prepared).size());

@@ -10,6 +10,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class AudioInputDevices;
 class TTSService;
 
@@ -21,7 +23,7 @@ class ChatComposer : public QObject
 {
     Q_OBJECT
 public:
-    explicit ChatComposer(QObject *parent = nullptr);
+    explicit ChatComposer(AppServices &services, QObject *parent = nullptr);
 
     [[nodiscard]] QString inputText() const { return _inputText; }
     void setInputText(const QString &text);
@@ -88,6 +90,7 @@ private:
     void setVoiceMode(bool on);
     void requestFocusSoon();
 
+    AppServices &_services;
     std::shared_ptr<AudioInputDevices> _audioInputs;
     QPointer<TTSService> _tts;
     QString _inputText;

@@ -4,6 +4,7 @@
 #include "chat_session_context.h"
 #include "history_page.h"
 
+#include "foundation/app_services.h"
 #include "foundation/json_read.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
@@ -60,8 +61,10 @@ ChatDisplayMessagesResponse greetingBubble(const QString &text)
 
 } // namespace
 
-ChatHistoryLoader::ChatHistoryLoader(ChatSessionContext &context, ChatConversation &conversation, QObject *parent)
+ChatHistoryLoader::ChatHistoryLoader(AppServices &services, ChatSessionContext &context,
+                                     ChatConversation &conversation, QObject *parent)
     : QObject(parent)
+    , _services(services)
     , _context(context)
     , _conversation(conversation)
 {
@@ -105,18 +108,19 @@ std::optional<qint64> ChatHistoryLoader::lastUserMessageTimestampMs(const ChatCo
     return std::nullopt;
 }
 
-void ChatHistoryLoader::saveLastUserMessageTimestamp(const ChatConversation &conversation, const QString &sessionId)
+void ChatHistoryLoader::saveLastUserMessageTimestamp(Preferences &preferences, const ChatConversation &conversation,
+                                                     const QString &sessionId)
 {
     const auto ms = lastUserMessageTimestampMs(conversation);
     if (!sessionId.isEmpty() && ms)
-        Preferences::instance().setInt(u"last_user_message_timestamp_"_s + sessionId, *ms);
+        preferences.setInt(u"last_user_message_timestamp_"_s + sessionId, *ms);
 }
 
 void ChatHistoryLoader::revealLoadedWhole(const QSet<quint64> &loaded)
 {
     // Answers of the loaded page are shown whole, not revealed again.
     // Answers already on screen keep their own reveal state.
-    Clock::instance().singleShot(kRevealLoadedDelayMs, this, [this, loaded] {
+    _services.clock().singleShot(kRevealLoadedDelayMs, this, [this, loaded] {
         if (!_context.mounted())
             return;
         auto &reveal = ProgressiveTextRevealManager::instance();
@@ -146,7 +150,7 @@ QCoro::Task<> ChatHistoryLoader::getChatHistory(bool append)
         _hasMoreHistory = true;
         _paginationEnabled = false;
     }
-    const auto started = Clock::instance().nowMs();
+    const auto started = _services.clock().nowMs();
     qCDebug(lcChatHome) << "Loading chat history, append:" << append;
     if (!append && _context.mounted() && (_conversation.isEmpty() || !isWaitingBubble(_conversation.last())))
         _conversation.append(waitingBubble());
@@ -186,9 +190,9 @@ QCoro::Task<> ChatHistoryLoader::getChatHistory(bool append)
             _paginationEnabled = true;
             qCDebug(lcChatHome) << "Pagination enabled";
         }
-        saveLastUserMessageTimestamp(_conversation, _context.sessionId());
+        saveLastUserMessageTimestamp(_services.preferences(), _conversation, _context.sessionId());
         qCDebug(lcChatHome) << "History loaded:" << _conversation.size() << "bubbles in"
-                            << Clock::instance().nowMs() - started << "ms";
+                            << _services.clock().nowMs() - started << "ms";
 
         QSet<quint64> loaded;
         for (int i = 0; i < loadedCount; ++i)

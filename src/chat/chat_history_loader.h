@@ -11,6 +11,9 @@
 
 namespace tovana {
 
+class AppServices;
+class Preferences;
+
 class ChatConversation;
 class ChatSessionContext;
 
@@ -22,7 +25,8 @@ class ChatHistoryLoader : public QObject
 {
     Q_OBJECT
 public:
-    ChatHistoryLoader(ChatSessionContext &context, ChatConversation &conversation, QObject *parent = nullptr);
+    ChatHistoryLoader(AppServices &services, ChatSessionContext &context, ChatConversation &conversation,
+                      QObject *parent = nullptr);
 
     [[nodiscard]] bool isLoadingHistory() const { return _isLoadingHistory; }
     [[nodiscard]] bool isSessionLoading() const { return _isSessionLoading; }
@@ -42,7 +46,8 @@ public:
     void cancelSessionLoading();
 
     [[nodiscard]] static std::optional<qint64> lastUserMessageTimestampMs(const ChatConversation &conversation);
-    static void saveLastUserMessageTimestamp(const ChatConversation &conversation, const QString &sessionId);
+    static void saveLastUserMessageTimestamp(Preferences &preferences, const ChatConversation &conversation,
+                                             const QString &sessionId);
 
     static constexpr qint64 kRevealLoadedDelayMs = 100;
 
@@ -58,6 +63,7 @@ private:
     void setSessionLoading(bool loading);
     void revealLoadedWhole(const QSet<quint64> &loaded);
 
+    AppServices &_services;
     ChatSessionContext &_context;
     ChatConversation &_conversation;
     ChatService _chatService;

@@ -11,6 +11,7 @@
 #include "narration_coordinator.h"
 
 #include "foundation/api_base_service.h"
+#include "foundation/app_services.h"
 #include "foundation/auth_api.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/navigation_requests.h"
@@ -58,16 +59,22 @@ double ChatHomeState::calculateSpacerHeight(double screenHeight, double messages
 }
 
 ChatHomeState::ChatHomeState(QObject *parent)
-    : QObject(parent)
+    : ChatHomeState(AppServices::current(), parent)
 {
-    _context = new ChatSessionContext(this);
+}
+
+ChatHomeState::ChatHomeState(AppServices &services, QObject *parent)
+    : QObject(parent)
+    , _services(services)
+{
+    _context = new ChatSessionContext(services, this);
     _conversation = new ChatConversation(this);
     _creator = new ChatSessionCreator(*_context, *_conversation, this);
-    _answers = new AnswerStreamController(*_context, *_conversation, *_creator, this);
-    _history = new ChatHistoryLoader(*_context, *_conversation, this);
-    _composer = new ChatComposer(this);
-    _narration = new NarrationCoordinator(*_context, *_conversation, this);
-    _actions = new MessageActions(*_context, *_conversation, this);
+    _answers = new AnswerStreamController(services, *_context, *_conversation, *_creator, this);
+    _history = new ChatHistoryLoader(services, *_context, *_conversation, this);
+    _composer = new ChatComposer(services, this);
+    _narration = new NarrationCoordinator(services, *_context, *_conversation, this);
+    _actions = new MessageActions(services, *_context, *_conversation, this);
 
     _renderingService = new ChatRenderingIntegrationService(_conversation->bubbles(), nullptr, this);
     _renderingService->setNarrationOn(_narration->isNarrationEnabled());
@@ -278,7 +285,7 @@ void ChatHomeState::setFloatingMenuOpen(bool open)
 
 void ChatHomeState::openToggleButton()
 {
-    Clock::instance().singleShot(0, this, [this] {
+    _services.clock().singleShot(0, this, [this] {
         if (mounted())
             setFloatingMenuOpen(!_isFloatingMenuOpen);
     });
@@ -300,7 +307,7 @@ void ChatHomeState::setKeyboardVisible(bool visible)
     _isKeyboardVisible = visible;
     publishProperties();
     if (visible && !_conversation->isEmpty()) {
-        Clock::instance().singleShot(100, this, [this] { requestScrollToBottom(); });
+        _services.clock().singleShot(100, this, [this] { requestScrollToBottom(); });
     }
 }
 
@@ -324,7 +331,7 @@ void ChatHomeState::setLargeScreen(bool large)
     if (mounted())
         publishProperties();
     if (large) {
-        Clock::instance().singleShot(0, this, [this] {
+        _services.clock().singleShot(0, this, [this] {
             if (mounted() && !_isInputFocused)
                 Q_EMIT focusInputRequested();
         });
@@ -335,11 +342,11 @@ void ChatHomeState::handleInputFocusChange(bool focused)
 {
     _isInputFocused = focused;
     if (focused && !_conversation->isEmpty())
-        Clock::instance().singleShot(450, this, [this] { requestScrollToBottom(); });
+        _services.clock().singleShot(450, this, [this] { requestScrollToBottom(); });
     // On a desktop window the input keeps the focus: a click elsewhere
     // hands it straight back.
     if (!focused && _isLargeScreen && !_isKeyboardVisible) {
-        Clock::instance().singleShot(0, this, [this] {
+        _services.clock().singleShot(0, this, [this] {
             if (mounted() && _isLargeScreen && !_isInputFocused)
                 Q_EMIT focusInputRequested();
         });
@@ -385,7 +392,7 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     _context->setCommunicationMode(getCommunicationMode().value_or(u"text"_s));
     startDetached(_context->followActiveSession());
     startDetached(_composer->initializeVoiceRecording());
-    MixpanelAnalyticsService::instance().trackScreen(
+    _services.productAnalytics().trackScreen(
         u"chat_home"_s, QVariantMap{{u"session_id"_s, arguments.sessionId},
                                     {u"entry_method"_s, u"text"_s},
                                     {u"has_initial_message"_s, !arguments.sessionMessage.isEmpty()}});
@@ -415,7 +422,7 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
         bubble.messageText = QString();
         bubble.responseText = initial;
         const auto id = _conversation->append(bubble);
-        Clock::instance().singleShot(2000, this, [this, id, initial] {
+        _services.clock().singleShot(2000, this, [this, id, initial] {
             if (mounted())
                 _narration->answerReady(id, initial);
         });
@@ -467,7 +474,7 @@ QCoro::Task<> ChatHomeState::getUserData()
 
 void ChatHomeState::restoreDraft(const QString &userId)
 {
-    auto &prefs = Preferences::instance();
+    auto &prefs = _services.preferences();
     const auto draft = prefs.getString(kDraftKeyPrefix + userId);
     if (!draft)
         return;
@@ -563,7 +570,7 @@ void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
     if (message.isEmpty())
         message = _composer->inputText(); // a send that stopped before its bubble (no session could be made)
     _answers->markExpired(bubbleId);
-    auto &prefs = Preferences::instance();
+    auto &prefs = _services.preferences();
     // The draft takes the place of the resend after sign-in: nothing goes
     // out twice, and the person sees what they wrote before it does.
     prefs.clearLastApiRequest();
@@ -571,7 +578,7 @@ void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
         prefs.setString(kDraftKeyPrefix + _context->userId(), message);
     if (_composer->inputText().isEmpty())
         _composer->setInputText(message);
-    ToastHub::instance().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
+    _services.toastHub().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
     startDetached(endExpiredSession());
 }
 

@@ -20,6 +20,7 @@
 namespace tovana {
 
 class AnswerStreamController;
+class AppServices;
 class ChatAnimationManager;
 class ChatComposer;
 class ChatHistoryLoader;
@@ -64,7 +65,10 @@ class ChatHomeState : public QObject
 public:
     using Arguments = ChatSessionContext::Arguments;
 
+    // The page's form: the services of the current composition root.
     explicit ChatHomeState(QObject *parent = nullptr);
+    // The screen's parts take their services from this root.
+    explicit ChatHomeState(AppServices &services, QObject *parent = nullptr);
     ~ChatHomeState() override;
 
     // Set-up of the screen with its arguments; runs the first-frame steps
@@ -294,6 +298,7 @@ private:
     void restoreDraft(const QString &userId);
     void onAppResumed();
 
+    AppServices &_services;
     ChatSessionContext *_context = nullptr;
     ChatConversation *_conversation = nullptr;
     ChatSessionCreator *_creator = nullptr;

@@ -2,6 +2,7 @@
 #include "chat_home_logging.h"
 #include "session_management_service.h"
 
+#include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
 #include "foundation/timezone_helper.h"
@@ -12,8 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-ChatSessionContext::ChatSessionContext(QObject *parent)
+ChatSessionContext::ChatSessionContext(AppServices &services, QObject *parent)
     : QObject(parent)
+    , _services(services)
 {
 }
 
@@ -71,9 +73,9 @@ void ChatSessionContext::close()
 QCoro::Task<bool> ChatSessionContext::loadUser()
 {
     QPointer<ChatSessionContext> self(this);
-    auto idTask = Preferences::instance().getUserId();
+    auto idTask = _services.preferences().getUserId();
     const auto id = co_await std::move(idTask);
-    auto tokenTask = Preferences::instance().getToken();
+    auto tokenTask = _services.preferences().getToken();
     const auto token = co_await std::move(tokenTask);
     if (!self || !mounted() || !id || !token)
         co_return false;
@@ -84,9 +86,9 @@ QCoro::Task<bool> ChatSessionContext::loadUser()
 QCoro::Task<> ChatSessionContext::detectGuestMode()
 {
     QPointer<ChatSessionContext> self(this);
-    auto tokenTask = Preferences::instance().getToken();
+    auto tokenTask = _services.preferences().getToken();
     const auto token = co_await std::move(tokenTask);
-    auto idTask = Preferences::instance().getUserId();
+    auto idTask = _services.preferences().getUserId();
     const auto id = co_await std::move(idTask);
     if (!self || !mounted())
         co_return;

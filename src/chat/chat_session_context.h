@@ -11,6 +11,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 // Who and where the chat screen is: its arguments, the signed-in person
 // (user id and token, kept private: the parts ask for them), the chat
 // session and whether the screen is still open. The screen's parts share
@@ -27,7 +29,7 @@ public:
         std::optional<QString> topicTitle;
     };
 
-    explicit ChatSessionContext(QObject *parent = nullptr);
+    explicit ChatSessionContext(AppServices &services, QObject *parent = nullptr);
 
     [[nodiscard]] const Arguments &arguments() const { return _arguments; }
     void setArguments(Arguments arguments) { _arguments = std::move(arguments); }
@@ -79,6 +81,7 @@ Q_SIGNALS:
     void closed();
 
 private:
+    AppServices &_services;
     Arguments _arguments;
     QString _sessionId;
     QString _userId;

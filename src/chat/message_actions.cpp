@@ -4,6 +4,7 @@
 #include "chat_session_context.h"
 #include "chat_view_decisions.h"
 
+#include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -19,8 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-MessageActions::MessageActions(ChatSessionContext &context, ChatConversation &conversation, QObject *parent)
+MessageActions::MessageActions(AppServices &services, ChatSessionContext &context, ChatConversation &conversation,
+                               QObject *parent)
     : QObject(parent)
+    , _services(services)
     , _context(context)
     , _conversation(conversation)
 {
@@ -47,7 +50,7 @@ QVariantMap MessageActions::sheetFor(int index)
     const auto &bubble = _conversation.at(index);
     const bool assistant = isAssistantMessage(bubble);
     const auto copyText = messageCopyText(bubble);
-    MixpanelAnalyticsService::instance().track(u"message_long_pressed"_s,
+    _services.productAnalytics().track(u"message_long_pressed"_s,
                                                QVariantMap{{u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
                                                            {u"is_saved"_s, bubble.isSaved},
                                                            {u"can_report"_s, assistant},
@@ -74,7 +77,7 @@ void MessageActions::choose(quint64 bubbleId, const QString &action)
         return;
     const auto bubble = _conversation.at(index);
     const bool assistant = isAssistantMessage(bubble);
-    MixpanelAnalyticsService::instance().track(
+    _services.productAnalytics().track(
         u"message_action_selected"_s,
         QVariantMap{{u"action"_s, action},
                     {u"message_type"_s, assistant || action == u"report_response"_s ? u"assistant"_s : u"user"_s},
@@ -104,8 +107,8 @@ void MessageActions::copy(const QString &text)
     // Headless runs have no clipboard.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::clipboard()->setText(text);
-    ToastHub::instance().showSnackBar(u"Message copied to clipboard"_s, ToastHub::Type::Success);
-    MixpanelAnalyticsService::instance().track(
+    _services.toastHub().showSnackBar(u"Message copied to clipboard"_s, ToastHub::Type::Success);
+    _services.productAnalytics().track(
         u"message_copied"_s, QVariantMap{{u"source"_s, u"chat_home"_s}, {u"screen"_s, u"chat_home"_s}});
 }
 
@@ -122,7 +125,7 @@ QCoro::Task<> MessageActions::setSaved(int index, bool saved)
     if (session.isEmpty())
         session = _context.arguments().sessionId;
     if (session.isEmpty()) {
-        ToastHub::instance().showToast(u"Unable to determine session for bookmark"_s, ToastHub::Type::Error);
+        _services.toastHub().showToast(u"Unable to determine session for bookmark"_s, ToastHub::Type::Error);
         co_return;
     }
     const bool assistant = isAssistantMessage(bubble);
@@ -130,17 +133,17 @@ QCoro::Task<> MessageActions::setSaved(int index, bool saved)
     if (identifier && identifier->isEmpty())
         identifier.reset();
     if (!identifier && !bubble.timestamp) {
-        ToastHub::instance().showToast(u"Message details missing; try again later"_s, ToastHub::Type::Error);
+        _services.toastHub().showToast(u"Message details missing; try again later"_s, ToastHub::Type::Error);
         co_return;
     }
     if (_context.authToken().isEmpty()) {
-        auto read = Preferences::instance().getToken();
+        auto read = _services.preferences().getToken();
         const auto stored = (co_await std::move(read)).value_or(QString());
         if (!self)
             co_return;
         _context.setAuthToken(stored);
         if (stored.isEmpty()) {
-            ToastHub::instance().showToast(u"Please re-authenticate to save messages"_s, ToastHub::Type::Warning);
+            _services.toastHub().showToast(u"Please re-authenticate to save messages"_s, ToastHub::Type::Warning);
             co_return;
         }
     }
@@ -155,9 +158,9 @@ QCoro::Task<> MessageActions::setSaved(int index, bool saved)
             b.isSaved = saved;
             b.isSaving = false;
         });
-        ToastHub::instance().showSnackBar(saved ? u"Message saved to bookmarks"_s : u"Bookmark removed"_s,
+        _services.toastHub().showSnackBar(saved ? u"Message saved to bookmarks"_s : u"Bookmark removed"_s,
                                           ToastHub::Type::Success);
-        MixpanelAnalyticsService::instance().track(
+        _services.productAnalytics().track(
             saved ? u"chat_message_saved"_s : u"chat_message_unsaved"_s,
             QVariantMap{{u"session_id"_s, session},
                         {u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
@@ -169,7 +172,7 @@ QCoro::Task<> MessageActions::setSaved(int index, bool saved)
             co_return;
         _conversation.update(_conversation.indexOf(id), [](ChatDisplayMessagesResponse &b) { b.isSaving = false; });
         qCWarning(lcChatHome).noquote() << u"❌ Failed to toggle bookmark: "_s + QString::fromUtf8(e.what());
-        ToastHub::instance().showToast(saved ? u"Failed to save message"_s : u"Failed to remove bookmark"_s,
+        _services.toastHub().showToast(saved ? u"Failed to save message"_s : u"Failed to remove bookmark"_s,
                                        ToastHub::Type::Error);
     }
 }
@@ -184,12 +187,12 @@ QCoro::Task<> MessageActions::deleteMessage(int index)
     const QString session = _context.arguments().sessionId;
     if (session.isEmpty()) {
         qCWarning(lcChatHome) << "⚠️ Cannot delete message without session id";
-        ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
+        _services.toastHub().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
         co_return;
     }
     if (_context.authToken().isEmpty()) {
         qCWarning(lcChatHome) << "⚠️ Cannot delete message without auth token";
-        ToastHub::instance().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
+        _services.toastHub().showToast(u"Unable to delete message"_s, ToastHub::Type::Error);
         co_return;
     }
     const auto bubble = _conversation.at(index);
@@ -203,12 +206,12 @@ QCoro::Task<> MessageActions::deleteMessage(int index)
             identifier = bubble.messageId;
         sender = u"user"_s;
     }
-    double time = bubble.timestamp.value_or(double(Clock::instance().nowMs()));
+    double time = bubble.timestamp.value_or(double(_services.clock().nowMs()));
     if (time > ChatDisplayMessagesResponse::kMillisecondsThreshold)
         time /= 1000.0;
 
     _conversation.update(index, [](ChatDisplayMessagesResponse &b) { b.isDeleting = true; });
-    co_await Clock::instance().sleep(kDeleteFadeMs);
+    co_await _services.clock().sleep(kDeleteFadeMs);
     if (!self)
         co_return;
     int removedAt = _conversation.indexOf(bubble.bubbleId);
@@ -227,18 +230,18 @@ QCoro::Task<> MessageActions::deleteMessage(int index)
         if (!self)
             co_return;
         _conversation.forgetPhases(bubble.bubbleId);
-        MixpanelAnalyticsService::instance().track(u"message_deleted"_s,
+        _services.productAnalytics().track(u"message_deleted"_s,
                                                    QVariantMap{{u"message_index"_s, index},
                                                                {u"message_type"_s, sender},
                                                                {u"session_id"_s, session}});
-        ToastHub::instance().showSnackBar(u"Message deleted"_s, ToastHub::Type::Success);
+        _services.toastHub().showSnackBar(u"Message deleted"_s, ToastHub::Type::Success);
     } catch (const std::exception &e) {
         qCWarning(lcChatHome).noquote() << u"❌ Error deleting message: "_s + QString::fromUtf8(e.what());
         if (!self)
             co_return;
         removed.isDeleting = false;
         _conversation.insert(removedAt, removed);
-        ToastHub::instance().showToast(u"Failed to delete message"_s, ToastHub::Type::Error);
+        _services.toastHub().showToast(u"Failed to delete message"_s, ToastHub::Type::Error);
     }
 }
 
@@ -249,7 +252,7 @@ void MessageActions::report(int index)
     const auto &bubble = _conversation.at(index);
     if (bubble.assistantMessageId.value_or(QString()).isEmpty()) {
         qCWarning(lcChatHome) << "⚠️ Unable to report message without assistant id";
-        ToastHub::instance().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
+        _services.toastHub().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
         return;
     }
     _context.setOnChatPage(false);

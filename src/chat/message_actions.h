@@ -13,6 +13,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class ChatConversation;
 class ChatSessionContext;
 
@@ -23,7 +25,8 @@ class MessageActions : public QObject
 {
     Q_OBJECT
 public:
-    MessageActions(ChatSessionContext &context, ChatConversation &conversation, QObject *parent = nullptr);
+    MessageActions(AppServices &services, ChatSessionContext &context, ChatConversation &conversation,
+                   QObject *parent = nullptr);
 
     [[nodiscard]] static bool isAssistantMessage(const ChatDisplayMessagesResponse &bubble);
     [[nodiscard]] static std::optional<QString> messageCopyText(const ChatDisplayMessagesResponse &bubble);
@@ -55,6 +58,7 @@ Q_SIGNALS:
     void narrationVolumeRequested(double volume);
 
 private:
+    AppServices &_services;
     ChatSessionContext &_context;
     ChatConversation &_conversation;
     ChatService _chatService;

@@ -3,6 +3,7 @@
 #include "chat_home_logging.h"
 #include "chat_session_context.h"
 
+#include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "platform/detach.h"
@@ -45,9 +46,10 @@ bool holdsPausedAnswer(const AudioPlayer &player)
 
 } // namespace
 
-NarrationCoordinator::NarrationCoordinator(ChatSessionContext &context, ChatConversation &conversation,
-                                           QObject *parent)
+NarrationCoordinator::NarrationCoordinator(AppServices &services, ChatSessionContext &context,
+                                           ChatConversation &conversation, QObject *parent)
     : QObject(parent)
+    , _services(services)
     , _context(context)
     , _conversation(conversation)
 {
@@ -83,7 +85,7 @@ void NarrationCoordinator::setTtsService(TTSService *tts)
         return;
     QPointer<NarrationCoordinator> self(this);
     _ttsManager = std::make_unique<ChatTTSManager>(
-        MixpanelAnalyticsService::instance(),
+        _services.productAnalytics(),
         [self]() -> const QList<ChatDisplayMessagesResponse> & {
             static const QList<ChatDisplayMessagesResponse> none;
             return self ? self->_conversation.bubbles() : none;
@@ -135,7 +137,7 @@ void NarrationCoordinator::setTtsPlaying(bool playing)
 
 void NarrationCoordinator::loadDisplayPreferences()
 {
-    auto &prefs = Preferences::instance();
+    auto &prefs = _services.preferences();
     const bool highlighting = prefs.getBool(u"chat_text_highlighting_enabled"_s).value_or(false);
     const bool progressive = prefs.getBool(u"chat_progressive_reveal_enabled"_s).value_or(false);
     if (!_context.mounted())

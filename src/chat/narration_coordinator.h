@@ -12,6 +12,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class ChatConversation;
 class ChatSessionContext;
 class ChatTTSManager;
@@ -28,7 +30,8 @@ class NarrationCoordinator : public QObject
 {
     Q_OBJECT
 public:
-    NarrationCoordinator(ChatSessionContext &context, ChatConversation &conversation, QObject *parent = nullptr);
+    NarrationCoordinator(AppServices &services, ChatSessionContext &context, ChatConversation &conversation,
+                         QObject *parent = nullptr);
     ~NarrationCoordinator() override;
 
     [[nodiscard]] SentenceRevealController *sentenceReveal() const { return _sentenceReveal; }
@@ -80,6 +83,7 @@ private:
     void playNarrationIfReady();
     void scrollForSentenceReveal();
 
+    AppServices &_services;
     ChatSessionContext &_context;
     ChatConversation &_conversation;
     SentenceRevealController *_sentenceReveal = nullptr;

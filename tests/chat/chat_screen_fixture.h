@@ -116,7 +116,7 @@ public:
     // A new screen, opened on sessionId (none: a new conversation).
     ChatHomeState &open(const QString &sessionId = {})
     {
-        _state = std::make_unique<ChatHomeState>();
+        _state = std::make_unique<ChatHomeState>(_services->root());
         await(_state->initialize(ChatHomeState::Arguments{sessionId, {}, {}, {}}));
         return *_state;
     }

@@ -50,11 +50,11 @@ private Q_SLOTS:
     void staleReportsAreDropped()
     {
         QFETCH(QString, report);
-        ChatSessionContext context;
+        ChatSessionContext context(_services->root());
         context.setOnChatPage(true);
         ChatConversation conversation;
         ChatSessionCreator creator(context, conversation);
-        AnswerStreamController answers(context, conversation, creator);
+        AnswerStreamController answers(_services->root(), context, conversation, creator);
         QSignalSpy ready(&answers, &AnswerStreamController::answerReady);
         QSignalSpy inPlace(&conversation, &ChatConversation::bubbleChanged);
 
@@ -115,10 +115,10 @@ private Q_SLOTS:
     // an answer that did not fail, nothing is sent.
     void retryNeedsAFailedAnswerUnderAQuestion()
     {
-        ChatSessionContext context;
+        ChatSessionContext context(_services->root());
         ChatConversation conversation;
         ChatSessionCreator creator(context, conversation);
-        AnswerStreamController answers(context, conversation, creator);
+        AnswerStreamController answers(_services->root(), context, conversation, creator);
         auto failed = waiting();
         failed.status = u"failed"_s;
         auto done = waiting();

@@ -269,7 +269,7 @@ private Q_SLOTS:
     void guestCreatesLocalSessionWithoutTraffic()
     {
         ManualClockGuard clock;
-        ChatSessionContext context;
+        ChatSessionContext context(_services->root());
         ChatConversation bubbles;
         ChatSessionCreator creator(context, bubbles);
         context.setGuest(true);
@@ -287,7 +287,7 @@ private Q_SLOTS:
     void signedInCreationAndItsGuards()
     {
         ManualClockGuard clock;
-        ChatSessionContext context;
+        ChatSessionContext context(_services->root());
         ChatConversation bubbles;
         int scrolls = 0;
         ChatSessionCreator creator(context, bubbles);
@@ -315,7 +315,7 @@ private Q_SLOTS:
 
     void failedCreationLeavesNoId()
     {
-        ChatSessionContext context;
+        ChatSessionContext context(_services->root());
         ChatConversation bubbles;
         int toggles = 0;
         ChatSessionCreator creator(context, bubbles);
