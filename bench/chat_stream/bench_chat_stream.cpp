@@ -1,3 +1,4 @@
+#include "chat/answer_stream_controller.h"
 #include "chat/chat_home_state.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/chat_sse_manager.h"
@@ -78,24 +79,23 @@ Figures streamInto(int bubbles)
     state.replaceMessages(conversation);
     model.setState(&state);
 
-    auto callbacks = state.answerStreamReports(id);
-    auto manager = ChatSSEManager::create(callbacks);
+    auto manager = state.answerStream()->openStream(id);
     static const QStringList words{u"Sometimes "_s, u"the "_s,    u"quiet "_s,  u"evening "_s, u"walk "_s,
                                    u"helps, "_s,   u"and "_s,     u"naming "_s, u"one "_s,     u"feeling "_s,
                                    u"makes "_s,    u"space. "_s,  u"**Try** "_s, u"it "_s,     u"tonight. "_s};
 
     const qint64 started = threadNs();
-    callbacks.onPhase(phase(u"understanding"_s, u"running"_s));
+    Q_EMIT manager->phaseReceived(phase(u"understanding"_s, u"running"_s));
     manager->handleText(u"<thinking>"_s);
     manager->handleText(u"Answer warmly and ask one open question."_s);
     manager->handleText(u"</thinking>"_s);
-    callbacks.onPhase(phase(u"understanding"_s, u"completed"_s));
-    callbacks.onPhase(phase(u"responding"_s, u"running"_s));
+    Q_EMIT manager->phaseReceived(phase(u"understanding"_s, u"completed"_s));
+    Q_EMIT manager->phaseReceived(phase(u"responding"_s, u"running"_s));
     for (int i = 0; i < kTokens; ++i) {
         manager->handleText(words.at(i % words.size()));
         QCoreApplication::processEvents();
     }
-    callbacks.onPhase(phase(u"responding"_s, u"completed"_s));
+    Q_EMIT manager->phaseReceived(phase(u"responding"_s, u"completed"_s));
     const qint64 streamed = threadNs();
     // The completion hands out the speech chunks with short pauses on the
     // clock; wait for the finished answer in the list.

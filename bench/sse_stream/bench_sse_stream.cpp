@@ -70,21 +70,19 @@ int main(int argc, char **argv)
     bool finished = false;
     qint64 totalNs = 0;
 
-    auto manager = ChatSSEManager::create(ChatSSEManager::Callbacks{
-        .onComplete = [&](const QString &, const QString &, const QString &) {
-            totalNs = clock.nsecsElapsed();
-            finished = true;
-            app.quit();
-        },
-        .onError = [&](const StreamError &error) {
-            std::fprintf(stderr, "stream failed: %s\n", qPrintable(error.text()));
-            app.exit(1);
-        },
-        .onPhase = {},
-        .onTextChunkReady = [&](const QString &) { ++chunks; },
-        .onTextUpdate = [&](const QString &) { stamps.push_back(clock.nsecsElapsed()); },
-        .onThinking = {},
+    auto manager = ChatSSEManager::create();
+    QObject::connect(manager.get(), &ChatSSEManager::completed, &app, [&] {
+        totalNs = clock.nsecsElapsed();
+        finished = true;
+        app.quit();
     });
+    QObject::connect(manager.get(), &ChatSSEManager::failed, &app, [&](const StreamError &error) {
+        std::fprintf(stderr, "stream failed: %s\n", qPrintable(error.text()));
+        app.exit(1);
+    });
+    QObject::connect(manager.get(), &ChatSSEManager::textChunkReady, &app, [&] { ++chunks; });
+    QObject::connect(manager.get(), &ChatSSEManager::textUpdated, &app,
+                     [&] { stamps.push_back(clock.nsecsElapsed()); });
 
     QTimer::singleShot(0, &app, [&] {
         clock.start();

@@ -114,11 +114,8 @@ QString lifecycleName(AppLifecycle::State state)
 }
 } // namespace
 
-ChatAnimationManager::ChatAnimationManager(ScrollListener scrollListener, std::function<void()> onUpdate,
-                                           QObject *parent)
+ChatAnimationManager::ChatAnimationManager(QObject *parent)
     : QObject(parent)
-    , _scrollListener(std::move(scrollListener))
-    , _onUpdate(std::move(onUpdate))
     , _assetLoader(&ChatAnimationManager::loadBundledAsset)
 {
 }
@@ -205,8 +202,7 @@ void ChatAnimationManager::onAnimationCompleted()
 {
     if (_isDisposed)
         return;
-    if (_onUpdate)
-        _onUpdate();
+    Q_EMIT updateRequested();
     _playBlinkingNext = !_playBlinkingNext;
     _currentAnimationAsset = QString::fromLatin1(_playBlinkingNext ? kBlinkingAsset : kLookSideAsset);
     _idleController->reset();
@@ -216,8 +212,8 @@ void ChatAnimationManager::onAnimationCompleted()
 
 void ChatAnimationManager::notifyScrolled(double offset, double distanceToEnd)
 {
-    if (_scrollListenerAttached && _scrollListener)
-        _scrollListener(offset, distanceToEnd);
+    if (_scrollListenerAttached)
+        Q_EMIT scrolled(offset, distanceToEnd);
 }
 
 void ChatAnimationManager::didChangeAppLifecycleState(AppLifecycle::State state)
@@ -265,8 +261,8 @@ void ChatAnimationManager::didHaveMemoryPressure()
 void ChatAnimationManager::didChangePlatformBrightness()
 {
     qCDebug(lcChatAnimation).noquote() << u"🌙 ChatAnimationManager: Platform brightness changed"_s;
-    if (!_isDisposed && _onUpdate)
-        _onUpdate();
+    if (!_isDisposed)
+        Q_EMIT updateRequested();
 }
 
 bool ChatAnimationManager::eventFilter(QObject *watched, QEvent *event)

@@ -73,7 +73,6 @@ class ChatAnimationManager : public QObject
     Q_PROPERTY(bool idleRunning READ isIdleRunning NOTIFY idleRunningChanged)
 
 public:
-    using ScrollListener = std::function<void(double offset, double distanceToEnd)>;
     // Returns the bytes of an animation file; throws when it cannot.
     using AssetLoader = std::function<QByteArray(const QString &assetPath)>;
 
@@ -81,7 +80,7 @@ public:
     static constexpr auto kLookSideAsset = "assets/animations/look_side_and_smile.json";
     static constexpr qint64 kControllerDurationMs = 1000;
 
-    ChatAnimationManager(ScrollListener scrollListener, std::function<void()> onUpdate, QObject *parent = nullptr);
+    explicit ChatAnimationManager(QObject *parent = nullptr);
     ~ChatAnimationManager() override;
 
     QCoro::Task<> initialize();
@@ -91,8 +90,8 @@ public:
     void setBackButtonInterceptor(BackButtonDispatcher::Id id) { _backInterceptor = id; }
     void setAssetLoader(AssetLoader loader) { _assetLoader = std::move(loader); }
 
-    // The conversation list scrolled; reaches the screen's listener while
-    // the manager is initialised.
+    // The conversation list scrolled; passed on as scrolled() while the
+    // manager is initialised.
     Q_INVOKABLE void notifyScrolled(double offset, double distanceToEnd);
 
     void didChangeAppLifecycleState(AppLifecycle::State state);
@@ -116,6 +115,11 @@ public:
 Q_SIGNALS:
     void animationChanged();
     void idleRunningChanged();
+    // The conversation list scrolled (offset from the top, distance to the end).
+    void scrolled(double offset, double distanceToEnd);
+    // The screen's look may have changed (an idle animation ended, the
+    // platform's brightness changed).
+    void updateRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -125,8 +129,6 @@ private:
     void loadAndPlayAnimation();
     void onAnimationCompleted();
 
-    ScrollListener _scrollListener;
-    std::function<void()> _onUpdate;
     AssetLoader _assetLoader;
     std::optional<BackButtonDispatcher::Id> _backInterceptor;
 

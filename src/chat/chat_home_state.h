@@ -1,18 +1,13 @@
 #pragma once
 
-#include "chat_display_messages_response.h"
-#include "chat_service.h"
-#include "chat_session_creator.h"
-#include "public_chat_service.h"
+#include "chat_conversation.h"
+#include "chat_session_context.h"
 
-#include "foundation/user_service.h"
 #include "platform/audio_player.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -20,25 +15,29 @@
 
 #include <QCoroTask>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace tovana {
 
-class AudioInputDevices;
-
+class AnswerStreamController;
+class AppServices;
 class ChatAnimationManager;
-class ChatTTSManager;
+class ChatComposer;
+class ChatHistoryLoader;
 class ChatRenderingIntegrationService;
+class ChatSessionCreator;
+class ChatTTSManager;
+class MessageActions;
+class NarrationCoordinator;
 class SentenceRevealController;
 class TTSService;
 struct ChunkBoundary;
 
-// The state of the talk tab's chat screen: the bubbles, the session, the
-// input modes and every action of the screen (sending, the streamed answer,
-// resume of an interrupted request, the conversation thread, message
-// actions). The QML page binds to it and stays free of behaviour.
+// The talk tab's chat screen as its QML page sees it: one object with the
+// page's properties and actions. It owns the screen's parts (session
+// context, conversation, answer stream, history, composer, narration,
+// message actions), forwards to them and wires them together; the page
+// stays free of behaviour.
 class ChatHomeState : public QObject
 {
     Q_OBJECT
@@ -64,52 +63,67 @@ class ChatHomeState : public QObject
     Q_PROPERTY(tovana::ChatAnimationManager *animationManager READ animationManager CONSTANT)
 
 public:
-    struct Arguments
-    {
-        QString sessionId;
-        QString sessionMessage;
-        std::optional<QString> topicId;
-        std::optional<QString> topicTitle;
-    };
+    using Arguments = ChatSessionContext::Arguments;
 
+    // The page's form: the services of the current composition root.
     explicit ChatHomeState(QObject *parent = nullptr);
+    // The screen's parts take their services from this root.
+    explicit ChatHomeState(AppServices &services, QObject *parent = nullptr);
     ~ChatHomeState() override;
 
     // Set-up of the screen with its arguments; runs the first-frame steps
     // (guest check, pending-request check) at the end.
     QCoro::Task<> initialize(Arguments arguments);
-    // The screen closed: stops the stream and ignores every late callback.
+    // The screen closed: stops the stream and ignores every late report.
     void dispose();
+
+    // --- the parts ----------------------------------------------------------
+    [[nodiscard]] ChatConversation *conversation() const { return _conversation; }
+    [[nodiscard]] ChatSessionContext *context() const { return _context; }
+    [[nodiscard]] AnswerStreamController *answerStream() const { return _answers; }
+    [[nodiscard]] ChatHistoryLoader *historyLoader() const { return _history; }
+    [[nodiscard]] ChatComposer *composer() const { return _composer; }
+    [[nodiscard]] NarrationCoordinator *narration() const { return _narration; }
+    [[nodiscard]] MessageActions *messageActionsPart() const { return _actions; }
+    [[nodiscard]] ChatRenderingIntegrationService *renderingService() const { return _renderingService; }
+    // The companion's animations and the list's scroll listener; started
+    // with the screen and disposed with it.
+    [[nodiscard]] ChatAnimationManager *animationManager() const { return _animationManager; }
 
     // --- state ------------------------------------------------------------
     // The bubbles, oldest first.
-    QList<ChatDisplayMessagesResponse> chatsMessages;
+    [[nodiscard]] const QList<ChatDisplayMessagesResponse> &bubbles() const { return _conversation->bubbles(); }
+    // Shows these bubbles in place of the current ones (bubbles without an
+    // id get one).
+    void replaceMessages(QList<ChatDisplayMessagesResponse> bubbles) { _conversation->replace(std::move(bubbles)); }
+    [[nodiscard]] QList<QJsonObject> agentPhases(quint64 bubbleId) const { return _conversation->phases(bubbleId); }
+    [[nodiscard]] int indexOfBubble(quint64 bubbleId) const { return _conversation->indexOf(bubbleId); }
+    [[nodiscard]] QVariantList messagesForView() const;
 
     // The signed-in person's token as the screen last had it (a refreshed
     // one replaces it); empty for a guest.
-    [[nodiscard]] QString authToken() const { return _authToken; }
-    [[nodiscard]] bool isOnChatPage() const { return _isOnChatPage; }
-    [[nodiscard]] bool userScrolledUp() const { return _userScrolledUp; }
-    [[nodiscard]] std::optional<QString> historyCursor() const { return _historyCursor; }
-    [[nodiscard]] bool hasMoreHistory() const { return _hasMoreHistory; }
-    [[nodiscard]] bool paginationEnabled() const { return _paginationEnabled; }
-    [[nodiscard]] bool isVoiceInitialized() const { return _isVoiceInitialized; }
+    [[nodiscard]] QString authToken() const { return _context->authToken(); }
+    [[nodiscard]] bool isOnChatPage() const { return _context->isOnChatPage(); }
+    [[nodiscard]] bool userScrolledUp() const { return _context->userScrolledUp(); }
+    [[nodiscard]] std::optional<QString> historyCursor() const;
+    [[nodiscard]] bool hasMoreHistory() const;
+    [[nodiscard]] bool paginationEnabled() const;
+    [[nodiscard]] bool isVoiceInitialized() const;
 
-    [[nodiscard]] QString sessionId() const { return _creator->sessionId; }
-    void setSessionId(const QString &id) { _creator->sessionId = id; }
-    [[nodiscard]] bool isGuest() const { return _creator->isGuest; }
-    [[nodiscard]] bool isSessionCreated() const { return _creator->isSessionCreated; }
-    [[nodiscard]] bool isTextInputMode() const { return _isTextInputMode; }
-    [[nodiscard]] bool isVoiceMode() const { return _isVoiceMode; }
+    [[nodiscard]] QString sessionId() const { return _context->sessionId(); }
+    [[nodiscard]] bool isGuest() const { return _context->isGuest(); }
+    [[nodiscard]] bool isSessionCreated() const { return _context->isSessionCreated(); }
+    [[nodiscard]] bool isTextInputMode() const;
+    [[nodiscard]] bool isVoiceMode() const;
     // A microphone to record from; voice mode does not start without one.
     [[nodiscard]] bool isVoiceInputAvailable() const;
-    [[nodiscard]] bool isTranscribing() const { return _isTranscribing; }
-    [[nodiscard]] bool isLoadingHistory() const { return _isLoadingHistory; }
-    [[nodiscard]] bool isNarrationEnabled() const { return _isNarrationEnabled; }
+    [[nodiscard]] bool isTranscribing() const;
+    [[nodiscard]] bool isLoadingHistory() const;
+    [[nodiscard]] bool isNarrationEnabled() const;
     void setNarrationEnabled(bool on);
-    [[nodiscard]] QString inputText() const { return _inputText; }
+    [[nodiscard]] QString inputText() const;
     void setInputText(const QString &text);
-    [[nodiscard]] QString pendingImagePath() const { return _pendingImagePath; }
+    [[nodiscard]] QString pendingImagePath() const;
     [[nodiscard]] bool isFloatingMenuOpen() const { return _isFloatingMenuOpen; }
     void setFloatingMenuOpen(bool open);
     [[nodiscard]] bool isKeyboardVisible() const { return _isKeyboardVisible; }
@@ -117,40 +131,19 @@ public:
     // panel covering the bottom of the window) is shown or gone.
     void setKeyboardVisible(bool visible);
     [[nodiscard]] bool isLargeScreen() const { return _isLargeScreen; }
-    [[nodiscard]] bool isTtsPlaying() const { return _isTtsPlaying; }
-    [[nodiscard]] bool progressiveRevealEnabled() const { return _progressiveRevealEnabled; }
-    [[nodiscard]] bool textHighlightingEnabled() const { return _textHighlightingEnabled; }
+    [[nodiscard]] bool isTtsPlaying() const;
+    [[nodiscard]] bool progressiveRevealEnabled() const;
+    [[nodiscard]] bool textHighlightingEnabled() const;
+    [[nodiscard]] bool sessionLoadingShown() const;
     [[nodiscard]] TTSService *ttsService() const;
-    [[nodiscard]] ChatTTSManager *ttsManager() const { return _ttsManager.get(); }
-    // The companion's animations and the list's scroll listener; started
-    // with the screen and disposed with it.
-    [[nodiscard]] ChatAnimationManager *animationManager() const { return _animationManager; }
-
-    // Agent phases of one answer, addressed by the bubble's stable id.
-    [[nodiscard]] QList<QJsonObject> agentPhases(quint64 bubbleId) const { return _agentPhases.value(bubbleId); }
-    [[nodiscard]] int indexOfBubble(quint64 bubbleId) const;
-    [[nodiscard]] QVariantList messagesForView() const;
-    // Shows these bubbles in place of the current ones (bubbles without an
-    // id get one).
-    void replaceMessages(QList<ChatDisplayMessagesResponse> bubbles);
-    // The reports of a new answer stream writing into bubbleId; reports of
-    // any earlier stream are dropped from now on.
-    [[nodiscard]] ChatSSEManager::Callbacks answerStreamReports(quint64 bubbleId);
+    [[nodiscard]] ChatTTSManager *ttsManager() const;
+    [[nodiscard]] SentenceRevealController *sentenceReveal() const;
+    // Hook for tests and the page: the speech service to narrate with.
+    void setTtsService(TTSService *tts);
 
     // --- identity and set-up ---------------------------------------------
     QCoro::Task<> getUserData();
-    // Guest: no stored token or user id, or, in a developer build only, the
-    // exact development sign-in token.
-    QCoro::Task<> detectGuestMode();
     void updatePageReference(bool onChatPage);
-    // Sends the device's time-zone name to the person's record; failures are
-    // only logged.
-    QCoro::Task<> updateUserTimezone();
-    // The reveal and highlighting switches of the settings (absent = off).
-    void loadDisplayPreferences();
-    // Listens for the active session and adopts its id when the screen has
-    // none.
-    QCoro::Task<> initializeSessionManagement();
     // The back button: closes the topmost page; the press is always consumed.
     Q_INVOKABLE bool onBackPressed();
     // Toggles the floating menu button after the current frame.
@@ -164,73 +157,54 @@ public:
     // Large-screen layout; every desktop window counts as large.
     void setLargeScreen(bool large);
 
-    // --- input modes -----------------------------------------------------
+    // --- composer ----------------------------------------------------------
     Q_INVOKABLE void toggleTextInputMode();
     Q_INVOKABLE void closeTextInputMode();
     Q_INVOKABLE void toggleVoiceModeFromShortcut();
     QCoro::Task<> toggleVoiceMode();
-    QCoro::Task<> initializeVoiceRecording();
-    // The recorder's transcription: into the input, sent 300 ms later when
-    // the input still holds text.
     void onTranscriptionComplete(const QString &text);
-
-    // A picture chosen from the library or taken with the camera: scaled to
-    // at most 1920 px on its long side, stored as JPEG quality 85 and kept
-    // pending for the next message. False when the file is no picture.
     Q_INVOKABLE bool takePickedImage(const QString &path);
     Q_INVOKABLE void removePendingImage();
-    // The input bar's close action: closes it and drops the pending picture.
     Q_INVOKABLE void closeInputBar();
     // The "+" shortcut and the voice bar's add button: the page opens the
     // picker sheet.
     Q_INVOKABLE void showAttachmentPickerFromShortcut();
-    // A picture scaled and re-encoded as above; empty when unreadable.
-    [[nodiscard]] static QString preparePicture(const QString &sourcePath);
-
-    // --- composing and sending -------------------------------------------
     // The editor's key handler: true when the key sent the message.
     Q_INVOKABLE bool handleEditorKey(int key, int modifiers, bool keyDown = true);
+    // The starter prompt: a random question into the open text input.
+    Q_INVOKABLE void startConversationWithPrompt();
+
+    // --- sending -------------------------------------------------------------
     QCoro::Task<> sendCurrentMessage(QString inputMethod);
-    Q_INVOKABLE void send() { startDetached(sendCurrentMessage(QStringLiteral("send_button"))); }
+    Q_INVOKABLE void send();
     QCoro::Task<> sendOnTap();
-    quint64 appendExchange(const QString &text, const std::optional<QString> &imagePath);
-    // Streams the answer into the bubble with targetBubbleId, or into the
-    // last bubble when none is given.
-    QCoro::Task<> talkToTovana(QString message, std::optional<QString> imageBase64 = std::nullopt,
-                               std::optional<quint64> targetBubbleId = std::nullopt);
     // The retry action of a failed answer.
     Q_INVOKABLE void retryMessage(int index);
-    // Stops waiting for an opening session behind its overlay.
-    Q_INVOKABLE void cancelSessionLoading();
-
-    // --- resume and history ----------------------------------------------
     QCoro::Task<> checkForPendingRequests();
-    void saveLastUserMessageTimestamp();
-    [[nodiscard]] std::optional<qint64> lastUserMessageTimestampMs() const;
+
+    // --- history -------------------------------------------------------------
     QCoro::Task<> getChatHistory(bool append = false);
     QCoro::Task<> loadMoreHistory();
+    // Stops waiting for an opening session behind its overlay.
+    Q_INVOKABLE void cancelSessionLoading();
     // The list's scroll position changed (offset from the top, distance to
     // the end).
     Q_INVOKABLE void onScrolled(double offset, double distanceToEnd);
     // The free space under the last bubble.
     Q_INVOKABLE static double calculateSpacerHeight(double screenHeight, double messagesHeight, double topPadding,
                                                     double bottomInset, bool keyboardVisible);
-    void onAppResumed();
-    void onAppInactive();
-    void onAppPaused();
     void onAppLifecycleChanged(int state);
 
     // --- narration -------------------------------------------------------
     void onPlayerStateChange(const AudioPlayer::State &state);
-    void updateHighlighting(qint64 positionMs);
     void onNarrationBoundary(const ChunkBoundary &boundary);
     // Progressive reveal showed more of a bubble; the page passes how far
     // the view stands above the end of the list.
     Q_INVOKABLE void handleProgressiveRevealAutoScroll(quint64 bubbleId, double distanceToEnd);
+    // The speaker switch of the latest answer: off stops the narration at once.
+    Q_INVOKABLE void toggleNarration();
 
     // --- message actions -------------------------------------------------
-    [[nodiscard]] static bool isAssistantMessage(const ChatDisplayMessagesResponse &bubble);
-    [[nodiscard]] static std::optional<QString> messageCopyText(const ChatDisplayMessagesResponse &bubble);
     // The long-press sheet's entries for a bubble (reported to analytics).
     Q_INVOKABLE QVariantMap messageActions(int index);
     // One entry of the long-press sheet was chosen ("copy_text",
@@ -239,10 +213,7 @@ public:
     Q_INVOKABLE void chooseMessageAction(quint64 bubbleId, const QString &action);
     // The page's answer to the deletion question.
     Q_INVOKABLE void confirmDelete(quint64 bubbleId, bool confirmed);
-    Q_INVOKABLE void handleCopyAction(const QString &text);
     QCoro::Task<> handleSaveAction(int index, bool saved);
-    // Fades the bubble out, removes it and asks the backend; a failed call
-    // puts it back where it was.
     QCoro::Task<> deleteMessage(int index);
     Q_INVOKABLE void handleReportAction(int index);
     // The report dialog closed; result "Success" marks the answer reported.
@@ -251,27 +222,10 @@ public:
     // only announces itself.
     Q_INVOKABLE void rateReply(int index);
 
-    // --- conversation view ------------------------------------------------
     // Starts the screen from the page with its arguments.
     Q_INVOKABLE void open(const QString &sessionId, const QString &sessionMessage);
-    // The speaker switch of the latest answer: off stops the narration at once.
-    Q_INVOKABLE void toggleNarration();
-    // The starter prompt: a random question into the open text input.
-    Q_INVOKABLE void startConversationWithPrompt();
-    [[nodiscard]] bool sessionLoadingShown() const { return _isSessionLoading; }
-    [[nodiscard]] ChatRenderingIntegrationService *renderingService() const { return _renderingService; }
 
-    // Hooks for tests and the page.
-    void setTtsService(TTSService *tts);
-    [[nodiscard]] SentenceRevealController *sentenceReveal() const { return _sentenceReveal; }
-    [[nodiscard]] ChatSessionCreator *sessionCreator() const { return _creator; }
-
-    static constexpr qint64 kAutoSendDelayMs = 300;
-    static constexpr qint64 kDeleteFadeMs = 300;
-    static constexpr qint64 kResumeDelayMs = 100;
     static constexpr qint64 kRevealLoadedDelayMs = 100;
-    static constexpr int kMaxPictureSide = 1920;
-    static constexpr int kPictureQuality = 85;
 
 Q_SIGNALS:
     // The bubbles, their reveal or their phases may have changed anywhere in
@@ -329,91 +283,41 @@ private:
         bool textHighlightingEnabled = false;
     };
 
-    static void startDetached(QCoro::Task<> task);
-    // A change that may touch the bubbles: the list and every property that
-    // moved are announced.
-    void setState(const std::function<void()> &change);
-    // A change of the screen's flags only: the bubbles are not looked at.
-    void setFlags(const std::function<void()> &change);
-    // One bubble changed in place.
-    void touchBubble(quint64 bubbleId);
-    // Announces each property whose value moved since the last time.
+    void wireParts();
+    // Announces each property whose value moved since the last time. Every
+    // part's change comes through here, so all values are stored before any
+    // signal goes out.
     void publishProperties();
     [[nodiscard]] Published currentProperties() const;
-    bool mounted() const { return !_disposed; }
-    quint64 assignId(ChatDisplayMessagesResponse &bubble);
-    void ensureIds();
-    void sendUserBubbleAndStream(const QString &text, const std::optional<QString> &imageBase64);
-    void supersedeStreamingPlaceholder(quint64 keep);
-    QCoro::Task<> handleStreamingResponse(QString message, quint64 bubbleId, std::optional<QString> imageBase64);
+    bool mounted() const { return _context->mounted(); }
+    void requestScrollToBottom();
     // No token could be had for a send: the message waits as the person's
     // draft, they are told why, and they go to sign-in.
     void onSessionExpired(QString message, quint64 bubbleId);
     QCoro::Task<> endExpiredSession();
-    ChatSSEManager::Callbacks streamCallbacks(quint64 bubbleId, quint64 generation);
-    void storePhase(quint64 bubbleId, QJsonObject phase);
-    void onResponseReady(quint64 bubbleId, const QString &responseText);
-    static ChatDisplayMessagesResponse waitingBubble();
-    static ChatDisplayMessagesResponse greetingBubble(const QString &text);
+    void restoreDraft(const QString &userId);
+    void onAppResumed();
 
-    void playNarrationIfReady();
-    void scrollForSentenceReveal();
-
+    AppServices &_services;
+    ChatSessionContext *_context = nullptr;
+    ChatConversation *_conversation = nullptr;
     ChatSessionCreator *_creator = nullptr;
-    UserService _userService;
-    std::unique_ptr<TTSService> _ownedTts;
-    std::unique_ptr<ChatTTSManager> _ttsManager;
-    std::optional<quint64> _sessionListener;
-    QMetaObject::Connection _lifecycleConnection;
-    ChatService _chatService;
-    PublicChatService _publicChatService;
-    SentenceRevealController *_sentenceReveal = nullptr;
+    AnswerStreamController *_answers = nullptr;
+    ChatHistoryLoader *_history = nullptr;
+    ChatComposer *_composer = nullptr;
+    NarrationCoordinator *_narration = nullptr;
+    MessageActions *_actions = nullptr;
     ChatRenderingIntegrationService *_renderingService = nullptr;
     ChatAnimationManager *_animationManager = nullptr;
-    QPointer<TTSService> _tts;
-    std::shared_ptr<ChatSSEManager> _currentStreamManager;
-    quint64 _streamingBubbleId = 0;
-    // Bumped by every request; reports of an older request are dropped.
-    quint64 _streamGeneration = 0;
-    // Process-wide, so the shared reveal register never mixes two screens' bubbles.
-    static inline quint64 _nextBubbleId = 1;
-    QHash<quint64, QList<QJsonObject>> _agentPhases;
-    Arguments _arguments;
-    QString _userId;
-    QString _authToken;
-    QString _communicationMode = QStringLiteral("text");
-    bool _isOnChatPage = false;
-    bool _userScrolledUp = false;
-    QString _currentStreamingText;
-    std::optional<QString> _historyCursor;
-    bool _hasMoreHistory = true;
-    bool _paginationEnabled = false;
-    bool _isResumingSession = false;
-    bool _isShowingLoadingPlaceholder = false;
-    bool _isVoiceInitialized = false;
-    bool _isSessionLoading = false;
+    QMetaObject::Connection _lifecycleConnection;
+    Published _published;
     // Measured height of the list's content (the page reports it).
     double _messagesHeight = 0.0;
-    Published _published;
-    QString _inputText;
-    QString _pendingImagePath;
-    double _lastScrollOffset = 0;
-    bool _isTextInputMode = false;
     bool _sessionExpired = false; // told once; the screen closes for sign-in
-    bool _isVoiceMode = false;
-    std::shared_ptr<AudioInputDevices> _audioInputs;
-    bool _isTranscribing = false;
-    bool _isLoadingHistory = false;
-    bool _isNarrationEnabled = true;
-    bool _disposed = false;
     bool _isFloatingMenuOpen = false;
     bool _isKeyboardVisible = false;
     bool _isLargeScreen = false;
     bool _isInputFocused = false;
-    bool _isStartingRecording = false;
-    bool _isTtsPlaying = false;
-    bool _progressiveRevealEnabled = false;
-    bool _textHighlightingEnabled = false;
 };
 
 } // namespace tovana

@@ -175,7 +175,7 @@ QList<ChatMessageListModel::Row> ChatMessageListModel::buildRows() const
     QList<Row> rows;
     if (!_state)
         return rows;
-    const int count = int(_state->chatsMessages.size());
+    const int count = int(_state->bubbles().size());
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
         rows.append(buildRow(i));
@@ -192,7 +192,7 @@ QList<ChatMessageListModel::Row> ChatMessageListModel::buildRows() const
 
 ChatMessageListModel::Row ChatMessageListModel::buildRow(int i) const
 {
-    const auto &bubbles = _state->chatsMessages;
+    const auto &bubbles = _state->bubbles();
     const int count = int(bubbles.size());
     auto *rendering = _state->renderingService();
     const auto &bubble = bubbles.at(i);
@@ -260,7 +260,7 @@ void ChatMessageListModel::refreshBubble(quint64 bubbleId)
 {
     if (!_state)
         return;
-    const auto &bubbles = _state->chatsMessages;
+    const auto &bubbles = _state->bubbles();
     // The changed bubble is nearly always the newest: look from the end.
     int at = -1;
     for (int i = int(_rows.size()) - 1; i >= 0; --i) {
@@ -389,7 +389,7 @@ void ChatMessageListModel::viewScrolled(double offset, double distanceToEnd)
 void ChatMessageListModel::onProgressiveRevealAdvanced(quint64 bubbleId)
 {
     if (_state && ChatViewDecisions::followsProgressiveReveal(_state->indexOfBubble(bubbleId),
-                                                              int(_state->chatsMessages.size()),
+                                                              int(_state->bubbles().size()),
                                                               _distanceToEnd))
         Q_EMIT scrollToEndRequested(220);
 }

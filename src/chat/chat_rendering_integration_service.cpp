@@ -14,30 +14,11 @@ Q_LOGGING_CATEGORY(lcRendering, "tovana.chat.rendering")
 
 namespace tovana {
 
-ChatRenderingIntegrationService::Host ChatRenderingIntegrationService::forNarrationManager(
-    ChatTTSManager &narrationManager)
-{
-    Host host;
-    host.messages = [&narrationManager]() -> const QList<ChatDisplayMessagesResponse> & {
-        return narrationManager.getChatsMessages();
-    };
-    host.narrationOn = [&narrationManager] { return narrationManager.isPlayTTs(); };
-    host.highlighting = narrationManager.highlightingManager.get();
-    host.configureNarrationOptions = [&narrationManager](std::optional<bool> highlighting,
-                                                         std::optional<bool> progressive) {
-        narrationManager.configureNarrationOptions(highlighting, progressive);
-    };
-    return host;
-}
-
-ChatRenderingIntegrationService::ChatRenderingIntegrationService(RevealScrollCallback onProgressiveRevealScroll,
-                                                                 std::function<void()> onUpdate, Host host,
+ChatRenderingIntegrationService::ChatRenderingIntegrationService(const QList<ChatDisplayMessagesResponse> &messages,
                                                                  ProgressiveTextRevealManager *revealManager,
                                                                  QObject *parent)
     : QObject(parent)
-    , _onProgressiveRevealScroll(std::move(onProgressiveRevealScroll))
-    , _onUpdate(std::move(onUpdate))
-    , _host(std::move(host))
+    , _messages(messages)
     , _revealManager(revealManager ? revealManager : &ProgressiveTextRevealManager::instance())
 {
 }
@@ -58,8 +39,8 @@ void ChatRenderingIntegrationService::initialize()
                 handleProgressiveRevealChange(messageId, newCount, previousCount);
             });
     }
-    if (_host.highlighting) {
-        _highlightSubscription = connect(_host.highlighting, &ChatTextHighlightingManager::stateChanged, this,
+    if (_highlighting) {
+        _highlightSubscription = connect(_highlighting, &ChatTextHighlightingManager::stateChanged, this,
                                          [this] { update(); });
     }
     qCDebug(lcRendering).noquote() << u"✅ ChatRenderingIntegrationService initialized"_s;
@@ -67,15 +48,15 @@ void ChatRenderingIntegrationService::initialize()
 
 void ChatRenderingIntegrationService::update()
 {
-    if (!_isDisposed && _onUpdate)
-        _onUpdate();
+    if (!_isDisposed)
+        Q_EMIT updated();
 }
 
 void ChatRenderingIntegrationService::handleProgressiveRevealChange(quint64 messageId, int newCount,
                                                                     int previousCount)
 {
-    if (!_isDisposed && _onProgressiveRevealScroll)
-        _onProgressiveRevealScroll(messageId, newCount, previousCount);
+    if (!_isDisposed)
+        Q_EMIT progressiveRevealAdvanced(messageId, newCount, previousCount);
 }
 
 void ChatRenderingIntegrationService::updateDisplayOptions(bool progressiveRevealEnabled,
@@ -84,14 +65,12 @@ void ChatRenderingIntegrationService::updateDisplayOptions(bool progressiveRevea
     bool changed = false;
     if (textHighlightingEnabled != _textHighlightingEnabled) {
         _textHighlightingEnabled = textHighlightingEnabled;
-        if (_host.configureNarrationOptions)
-            _host.configureNarrationOptions(textHighlightingEnabled, std::nullopt);
+        Q_EMIT textHighlightingOptionChanged(textHighlightingEnabled);
         changed = true;
     }
     if (progressiveRevealEnabled != _progressiveRevealEnabled) {
         _progressiveRevealEnabled = progressiveRevealEnabled;
-        if (_host.configureNarrationOptions)
-            _host.configureNarrationOptions(std::nullopt, progressiveRevealEnabled);
+        Q_EMIT progressiveRevealOptionChanged(progressiveRevealEnabled);
         if (!progressiveRevealEnabled) {
             cancelFallbackTimers();
             _pendingRegistrations.clear();
@@ -109,11 +88,11 @@ ChatMessageRendererWidget ChatRenderingIntegrationService::buildMessageContent(
     const SentenceRevealController *revealController, bool isStreamingActive)
 {
     ChatMessageRendererWidget widget;
-    if (_host.highlighting)
-        widget.highlightState = _host.highlighting->state();
-    const int count = _host.messages ? int(_host.messages().size()) : 0;
+    if (_highlighting)
+        widget.highlightState = _highlighting->state();
+    const int count = int(_messages.size());
     const bool isLast = count == messageIndex + 1;
-    const bool narrationOn = _host.narrationOn && _host.narrationOn();
+    const bool narrationOn = _narrationOn;
     const QString answer = message.responseText.value_or(QString());
     // Reveal state belongs to the bubble, not to its position in the list.
     const quint64 id = message.bubbleId;
@@ -167,7 +146,7 @@ void ChatRenderingIntegrationService::registerAfterFrame(quint64 messageId)
             const auto index = indexOf(messageId);
             if (!index)
                 return;
-            const auto answer = _host.messages().at(*index).responseText.value_or(QString());
+            const auto answer = _messages.at(*index).responseText.value_or(QString());
             if (answer.isEmpty())
                 return;
             const auto sentences = ChatTextRenderingService::instance().parseSentences(answer);
@@ -191,9 +170,7 @@ QStringList ChatRenderingIntegrationService::streamedSentences(quint64 messageId
 
 std::optional<int> ChatRenderingIntegrationService::indexOf(quint64 messageId) const
 {
-    if (!_host.messages)
-        return std::nullopt;
-    const auto &messages = _host.messages();
+    const auto &messages = _messages;
     for (int i = 0; i < messages.size(); ++i) {
         if (messages.at(i).bubbleId == messageId)
             return i;
@@ -219,7 +196,7 @@ void ChatRenderingIntegrationService::scheduleFallbackAutoReveal(quint64 message
         if (_isDisposed || !_revealManager)
             return;
         // The narration's highlighting addresses answers by their position.
-        const auto state = _host.highlighting ? _host.highlighting->state() : TextHighlightingState();
+        const auto state = _highlighting ? _highlighting->state() : TextHighlightingState();
         const auto index = indexOf(messageId);
         const bool narrationHolds =
             index && state.activeMessageIndex() == *index && state.currentWordIndex() >= 0;

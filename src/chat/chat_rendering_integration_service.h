@@ -32,29 +32,21 @@ class ChatRenderingIntegrationService : public QObject
 {
     Q_OBJECT
 public:
-    using RevealScrollCallback = std::function<void(quint64 messageId, int newCount, int previousCount)>;
-
-    // What the service reads of the screen. A narration manager provides all
-    // of it (forNarrationManager); a screen without one hands in its own.
-    struct Host
-    {
-        std::function<const QList<ChatDisplayMessagesResponse> &()> messages;
-        std::function<bool()> narrationOn;
-        ChatTextHighlightingManager *highlighting = nullptr;
-        std::function<void(std::optional<bool> textHighlighting, std::optional<bool> progressiveReveal)>
-            configureNarrationOptions;
-    };
-    static Host forNarrationManager(ChatTTSManager &narrationManager);
-
     static constexpr qint64 kFallbackRevealDelayMs = 1000;
     static constexpr int kResplitGrowth = 10;
 
-    ChatRenderingIntegrationService(RevealScrollCallback onProgressiveRevealScroll, std::function<void()> onUpdate,
-                                    Host host, ProgressiveTextRevealManager *revealManager = nullptr,
-                                    QObject *parent = nullptr);
+    // messages are the screen's bubbles, read as they are at each call; they
+    // must outlive the service.
+    explicit ChatRenderingIntegrationService(const QList<ChatDisplayMessagesResponse> &messages,
+                                             ProgressiveTextRevealManager *revealManager = nullptr,
+                                             QObject *parent = nullptr);
     ~ChatRenderingIntegrationService() override;
 
     void initialize();
+    // The screen's narration switch (on until told otherwise).
+    void setNarrationOn(bool on) { _narrationOn = on; }
+    // The word highlighting that follows the narration, when the screen has one.
+    void setHighlighting(ChatTextHighlightingManager *highlighting) { _highlighting = highlighting; }
     void updateDisplayOptions(bool progressiveRevealEnabled, bool textHighlightingEnabled);
     // The bubble's reveal state is looked up by its bubbleId; messageIndex is
     // only its current position (last bubble, narration highlighting).
@@ -71,6 +63,15 @@ public:
     // The streaming answer as its sentences were last split.
     [[nodiscard]] const QString &lastSplitText() const { return _streamedSentences.text(); }
 
+Q_SIGNALS:
+    // Something the bubbles are drawn from changed: redraw.
+    void updated();
+    // Progressive reveal showed more sentences of an answer.
+    void progressiveRevealAdvanced(quint64 messageId, int newCount, int previousCount);
+    // A display option moved; the narration's highlighting follows it.
+    void textHighlightingOptionChanged(bool enabled);
+    void progressiveRevealOptionChanged(bool enabled);
+
 private:
     void handleProgressiveRevealChange(quint64 messageId, int newCount, int previousCount);
     void scheduleFallbackAutoReveal(quint64 messageId, int sentenceCount);
@@ -81,9 +82,9 @@ private:
     void cancelFallbackTimers();
     void update();
 
-    RevealScrollCallback _onProgressiveRevealScroll;
-    std::function<void()> _onUpdate;
-    Host _host;
+    const QList<ChatDisplayMessagesResponse> &_messages;
+    ChatTextHighlightingManager *_highlighting = nullptr;
+    bool _narrationOn = true;
     QPointer<ProgressiveTextRevealManager> _revealManager;
     std::optional<ProgressiveTextRevealManager::ListenerId> _changeListener;
     std::optional<ProgressiveTextRevealManager::ListenerId> _visibilityListener;

@@ -77,7 +77,7 @@ QCoro::Task<HttpResponse> ChatService::sendRefreshingOnRefusal(QString token, Se
 
 QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
     QString sessionId, QString token, QString userId, QString message, QString communicationMode,
-    std::optional<QString> imageBase64, ChatSSEManager::Callbacks callbacks)
+    std::optional<QString> imageBase64, std::shared_ptr<ChatSSEManager> manager)
 {
     try {
         // A refreshed token serves this request only.
@@ -94,7 +94,6 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
                 QString::fromUtf8(e.what()));
         }
 
-        auto manager = ChatSSEManager::create(std::move(callbacks));
         const auto body = streamingBody(sessionId, message, userId, communicationMode, Clock::instance().now(),
                                         imageBase64);
         const auto url = ApiConfig::urlFor(Endpoints::sendMessageStreaming());

@@ -31,15 +31,16 @@ class ChatService : public ApiBaseService
 {
 public:
     // Returns once the stream is open. A refused token (401) is refreshed once through the
-    // identity service and the request sent again; onError hears only of the
+    // identity service and the request sent again; failed() tells only of the
     // second refusal. Raises SessionExpiredError when no token can be had,
     // and ApiServiceError with the user-facing text when the start fails in
-    // any other way (after onError has heard of it).
+    // any other way (after the manager's failed() has told of it). The
+    // caller makes the manager and connects to it before the start.
     QCoro::Task<std::shared_ptr<ChatSSEManager>> talkToTovanaStreaming(QString sessionId, QString token,
                                                                       QString userId, QString message,
                                                                       QString communicationMode,
                                                                       std::optional<QString> imageBase64,
-                                                                      ChatSSEManager::Callbacks callbacks);
+                                                                      std::shared_ptr<ChatSSEManager> manager);
 
     // The JSON body of a message, keys in wire order; timestamp is local time.
     [[nodiscard]] static QByteArray streamingBody(const QString &sessionId, const QString &message,

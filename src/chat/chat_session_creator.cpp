@@ -16,9 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-ChatSessionCreator::ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, QObject *parent)
+ChatSessionCreator::ChatSessionCreator(ChatSessionContext &context, ChatConversation &conversation, QObject *parent)
     : QObject(parent)
-    , _chatsMessages(chatsMessages)
+    , _context(context)
+    , _conversation(conversation)
 {
 }
 
@@ -29,24 +30,24 @@ bool ChatSessionCreator::mounted() const
 
 void ChatSessionCreator::createSessionOnMessage()
 {
-    qCDebug(lcSessionCreation).noquote() << u"Session ready: id '%1', %2 bubbles"_s.arg(sessionId).arg(
-        _chatsMessages.size());
-    isSessionCreated = true;
-    Q_EMIT changed();
+    qCDebug(lcSessionCreation).noquote() << u"Session ready: id '%1', %2 bubbles"_s.arg(_context.sessionId()).arg(
+        _conversation.size());
+    _context.setSessionCreated(true);
 }
 
 void ChatSessionCreator::scheduleScroll()
 {
     Clock::instance().singleShot(kScrollDelayMs, this, [this] {
-        if (mounted() && _chatsMessages.size() > 1)
+        if (mounted() && _conversation.size() > 1)
             Q_EMIT scrollToBottomRequested();
     });
 }
 
 QCoro::Task<> ChatSessionCreator::createSession()
 {
-    if (!sessionId.isEmpty()) {
-        qCWarning(lcSessionCreation).noquote() << u"createSession: a session already exists (%1)"_s.arg(sessionId);
+    if (!_context.sessionId().isEmpty()) {
+        qCWarning(lcSessionCreation).noquote()
+            << u"createSession: a session already exists (%1)"_s.arg(_context.sessionId());
         co_return;
     }
     if (_isCreatingSession) {
@@ -55,23 +56,21 @@ QCoro::Task<> ChatSessionCreator::createSession()
     }
     _isCreatingSession = true;
     QPointer<ChatSessionCreator> self(this);
-    auto setState = [this](const std::function<void()> &change) {
-        change();
-        Q_EMIT changed();
-    };
+    const auto &arguments = _context.arguments();
+    const QString userId = _context.userId();
+    const QString sessionMessage = arguments.sessionMessage;
+    const auto setState = [](const std::function<void()> &change) { change(); };
 
-    if (_chatsMessages.isEmpty() && !sessionMessage.isEmpty()) {
+    if (_conversation.isEmpty() && !sessionMessage.isEmpty()) {
         if (!mounted()) {
             _isCreatingSession = false;
             co_return;
         }
-        setState([this] {
-            ChatDisplayMessagesResponse placeholder;
-            placeholder.messageText = QString();
-            placeholder.responseText = QString();
-            placeholder.status = u"processing"_s;
-            _chatsMessages.append(placeholder);
-        });
+        ChatDisplayMessagesResponse placeholder;
+        placeholder.messageText = QString();
+        placeholder.responseText = QString();
+        placeholder.status = u"processing"_s;
+        _conversation.append(placeholder);
     }
 
     try {
@@ -80,15 +79,15 @@ QCoro::Task<> ChatSessionCreator::createSession()
             QVariantMap{{u"user_id"_s, userId},
                         {u"has_message"_s, false},
                         {u"is_show_progress"_s, true},
-                        {u"session_id"_s, screenSessionId},
-                        {u"topic_id"_s, topicId ? QVariant(*topicId) : QVariant()},
-                        {u"topic_title"_s, topicTitle ? QVariant(*topicTitle) : QVariant()},
+                        {u"session_id"_s, arguments.sessionId},
+                        {u"topic_id"_s, arguments.topicId ? QVariant(*arguments.topicId) : QVariant()},
+                        {u"topic_title"_s, arguments.topicTitle ? QVariant(*arguments.topicTitle) : QVariant()},
                         {u"is_topic_session"_s, false}});
         const auto startedMs = Clock::instance().nowMs();
         const QString initialMessage = sessionMessage.isEmpty() ? QString() : sessionMessage;
 
         CreateSessionResponse result;
-        if (isGuest) {
+        if (_context.isGuest()) {
             result = CreateSessionResponse{UuidGenerator::generateV4(), u"true"_s, initialMessage};
         } else {
             const auto session = co_await SessionManagementService::instance().createSession(initialMessage);
@@ -101,7 +100,8 @@ QCoro::Task<> ChatSessionCreator::createSession()
                                                                                    startedMs);
 
         if (result.status == u"true"_s || !result.sessionId.isEmpty()) {
-            sessionId = result.sessionId;
+            _context.setSessionId(result.sessionId);
+            const QString sessionId = result.sessionId;
             const bool hasGreeting = !result.greetingMessage.isEmpty();
             ConsolidatedAnalytics::instance().trackSessionCreated(
                 u"auto_greeting"_s, sessionId, QVariantMap{{u"user_id"_s, userId}, {u"has_greeting"_s, hasGreeting}});

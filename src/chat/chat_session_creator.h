@@ -1,6 +1,7 @@
 #pragma once
 
-#include "chat_display_messages_response.h"
+#include "chat_conversation.h"
+#include "chat_session_context.h"
 
 #include <QList>
 #include <QObject>
@@ -8,8 +9,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
-#include <optional>
 
 namespace tovana {
 
@@ -23,24 +22,13 @@ struct CreateSessionResponse
 
 // The chat screen's step that obtains a session before the first message:
 // a guest invents a local id, a signed-in person asks the backend through
-// SessionManagementService. The screen's controller owns one and reads its
-// fields, and hears of its changes through signals.
+// SessionManagementService. It reads and writes the session in the screen's
+// context and puts the greeting's placeholder into the conversation.
 class ChatSessionCreator : public QObject
 {
     Q_OBJECT
 public:
-    explicit ChatSessionCreator(QList<ChatDisplayMessagesResponse> &chatsMessages, QObject *parent = nullptr);
-
-    // The screen's state that creation reads and writes.
-    QString sessionId;
-    bool isSessionCreated = false;
-    bool isGuest = false;
-    QString userId;
-    // The screen's arguments.
-    QString sessionMessage;
-    QString screenSessionId;
-    std::optional<QString> topicId;
-    std::optional<QString> topicTitle;
+    ChatSessionCreator(ChatSessionContext &context, ChatConversation &conversation, QObject *parent = nullptr);
 
     [[nodiscard]] bool isCreatingSession() const { return _isCreatingSession; }
 
@@ -54,8 +42,6 @@ public:
     static constexpr qint64 kScrollDelayMs = 100;
 
 Q_SIGNALS:
-    // The bubbles or the fields above changed.
-    void changed();
     void floatingMenuToggleRequested();
     void scrollToBottomRequested();
 
@@ -63,7 +49,8 @@ private:
     bool mounted() const;
     void scheduleScroll();
 
-    QList<ChatDisplayMessagesResponse> &_chatsMessages;
+    ChatSessionContext &_context;
+    ChatConversation &_conversation;
     bool _stopped = false;
     bool _isCreatingSession = false;
 };

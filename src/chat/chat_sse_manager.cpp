@@ -46,9 +46,8 @@ QString loggable(const QString &data)
 
 } // namespace
 
-ChatSSEManager::ChatSSEManager(Callbacks callbacks, QObject *parent)
+ChatSSEManager::ChatSSEManager(QObject *parent)
     : QObject(parent)
-    , _callbacks(std::move(callbacks))
 {
 }
 
@@ -61,9 +60,9 @@ ChatSSEManager::~ChatSSEManager()
     }
 }
 
-std::shared_ptr<ChatSSEManager> ChatSSEManager::create(Callbacks callbacks)
+std::shared_ptr<ChatSSEManager> ChatSSEManager::create()
 {
-    return std::shared_ptr<ChatSSEManager>(new ChatSSEManager(std::move(callbacks)), [](ChatSSEManager *manager) {
+    return std::shared_ptr<ChatSSEManager>(new ChatSSEManager(), [](ChatSSEManager *manager) {
         manager->close();
         manager->deleteLater();
     });
@@ -97,8 +96,7 @@ QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, 
         url, copy, body, [this](const QString &piece) { handleText(piece); },
         [this](const StreamError &error) { handleError(error); }, [this] { handleDone(); },
         [this](const QJsonObject &phase) {
-            if (_callbacks.onPhase)
-                _callbacks.onPhase(phase);
+            Q_EMIT phaseReceived(phase);
         },
         this);
     _client = client;
@@ -129,8 +127,7 @@ void ChatSSEManager::appendResponse(QStringView text)
 
 void ChatSSEManager::reportThinking()
 {
-    if (_callbacks.onThinking)
-        _callbacks.onThinking(_thinkingBuffer);
+    Q_EMIT thinkingUpdated(_thinkingBuffer);
 }
 
 void ChatSSEManager::handleText(const QString &piece)
@@ -216,8 +213,7 @@ void ChatSSEManager::handleText(const QString &piece)
     if (!self)
         return;
 
-    if (_callbacks.onTextUpdate)
-        _callbacks.onTextUpdate(_textBuffer);
+    Q_EMIT textUpdated(_textBuffer);
     if (!self)
         return;
 
@@ -260,8 +256,7 @@ void ChatSSEManager::processTTSChunks()
     _hasStartedTTS = true;
     _sentenceCount = chosenIndex;
     _firstChunkEnd = std::min(chosenEnd, text.size());
-    if (_callbacks.onTextChunkReady)
-        _callbacks.onTextChunkReady(chunk);
+    Q_EMIT textChunkReady(chunk);
 }
 
 void ChatSSEManager::handleDone()
@@ -305,21 +300,18 @@ QCoro::Task<> ChatSSEManager::runCompletion()
                     if (!stillCurrent())
                         co_return;
                 }
-                if (_callbacks.onTextChunkReady)
-                    _callbacks.onTextChunkReady(stripped);
+                Q_EMIT textChunkReady(stripped);
                 if (!stillCurrent())
                     co_return;
             }
         }
     } else if (!response.trimmed().isEmpty()) {
-        if (_callbacks.onTextChunkReady)
-            _callbacks.onTextChunkReady(stripMarkdownForTTS(response));
+        Q_EMIT textChunkReady(stripMarkdownForTTS(response));
         if (!stillCurrent())
             co_return;
     }
 
-    if (_callbacks.onComplete)
-        _callbacks.onComplete(full, response, thinking);
+    Q_EMIT completed(full, response, thinking);
 }
 
 void ChatSSEManager::handleError(const StreamError &error)
@@ -337,13 +329,11 @@ void ChatSSEManager::handleError(const StreamError &error)
     if (!_hasStartedTTS && !_textBuffer.trimmed().isEmpty()) {
         const auto chunk = stripMarkdownForTTS(_textBuffer.trimmed());
         qCDebug(lcSseManager).noquote() << u"🌊🔊 Sending accumulated text on error: %1 chars"_s.arg(chunk.size());
-        if (_callbacks.onTextChunkReady)
-            _callbacks.onTextChunkReady(chunk);
+        Q_EMIT textChunkReady(chunk);
         if (!self)
             return;
     }
-    if (_callbacks.onError)
-        _callbacks.onError(error);
+    Q_EMIT failed(error);
 }
 
 QList<qsizetype> ChatSSEManager::findSentenceBoundaries(const QString &text)

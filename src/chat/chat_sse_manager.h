@@ -13,7 +13,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,28 +28,17 @@ class ChatSSEManager : public QObject
 {
     Q_OBJECT
 public:
-    struct Callbacks
-    {
-        // full content (thinking and tags included), response text, thinking text
-        std::function<void(const QString &, const QString &, const QString &)> onComplete;
-        // Also hears of a failed start, which startError() then holds.
-        std::function<void(const StreamError &)> onError;
-        std::function<void(const QJsonObject &)> onPhase;
-        std::function<void(const QString &)> onTextChunkReady;
-        std::function<void(const QString &)> onTextUpdate;
-        std::function<void(const QString &)> onThinking;
-    };
-
-    explicit ChatSSEManager(Callbacks callbacks, QObject *parent = nullptr);
+    explicit ChatSSEManager(QObject *parent = nullptr);
     ~ChatSSEManager() override;
 
     // A manager whose last owner closes it and lets the event loop delete it,
-    // so dropping it inside one of its own callbacks is safe.
-    static std::shared_ptr<ChatSSEManager> create(Callbacks callbacks);
+    // so dropping it inside one of its own reports is safe. Connect to its
+    // signals before the stream starts.
+    static std::shared_ptr<ChatSSEManager> create();
 
     QCoro::Task<> startStreaming(QString body, HttpHeaders headers, QString url);
     // While set, a start refused with 401 is only noted, not reported to
-    // onError: the caller refreshes the token and starts again.
+    // failed(): the caller refreshes the token and starts again.
     void setHoldUnauthorizedStart(bool hold) { _holdUnauthorizedStart = hold; }
     [[nodiscard]] bool startRefusedUnauthorized() const { return _startRefusedUnauthorized; }
     // Why the last start failed; nothing when the stream opened.
@@ -80,13 +68,26 @@ public:
 
     static constexpr qint64 kChunkPauseMs = 10;
 
+Q_SIGNALS:
+    // The answer is whole: full content (thinking and tags included), the
+    // response text and the thinking text.
+    void completed(const QString &fullContent, const QString &response, const QString &thinking);
+    // The stream broke; also a failed start, which startError() then holds.
+    void failed(const tovana::StreamError &error);
+    void phaseReceived(const QJsonObject &phase);
+    // A piece of the answer ready to be spoken.
+    void textChunkReady(const QString &chunk);
+    // The response text so far.
+    void textUpdated(const QString &text);
+    // The thinking text so far.
+    void thinkingUpdated(const QString &text);
+
 private:
     void processTTSChunks();
     QCoro::Task<> runCompletion();
     void appendResponse(QStringView text);
     void reportThinking();
 
-    Callbacks _callbacks;
     QPointer<SSEClientWithBody> _client;
     QString _textBuffer;
     // The response's sentences, kept up to date piece by piece.

@@ -26,10 +26,9 @@ QByteArray PublicChatService::streamingBody(const QString &sessionId, const QStr
 }
 
 QCoro::Task<std::shared_ptr<ChatSSEManager>> PublicChatService::talkToTovanaPublicStreaming(
-    QString sessionId, QString message, ChatSSEManager::Callbacks callbacks)
+    QString sessionId, QString message, std::shared_ptr<ChatSSEManager> manager)
 {
     try {
-        auto manager = ChatSSEManager::create(std::move(callbacks));
         const auto body = streamingBody(sessionId, message);
         const auto url = ApiConfig::urlFor(u"/talkToTovanaPublic/stream"_s);
         qCDebug(lcPublicChat).noquote() << u"[PublicChat] 🌊 SSE: POST %1"_s.arg(LogRedaction::url(url));

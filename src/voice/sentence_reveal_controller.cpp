@@ -11,9 +11,8 @@ namespace tovana {
 
 Q_LOGGING_CATEGORY(lcSentenceReveal, "tovana.voice.reveal")
 
-SentenceRevealController::SentenceRevealController(std::function<void()> onChanged, QObject *parent)
+SentenceRevealController::SentenceRevealController(QObject *parent)
     : QObject(parent)
-    , _onChanged(std::move(onChanged))
 {
 }
 
@@ -34,8 +33,6 @@ void SentenceRevealController::cancel(ClockTimer *&timer)
 
 void SentenceRevealController::notifyChanged()
 {
-    if (_onChanged)
-        _onChanged();
     Q_EMIT changed();
 }
 

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace tovana {
@@ -32,7 +31,7 @@ public:
     static constexpr qint64 FallbackIntervalMs = 1200;
     static constexpr qint64 CapMs = 15000;
 
-    explicit SentenceRevealController(std::function<void()> onChanged = {}, QObject *parent = nullptr);
+    explicit SentenceRevealController(QObject *parent = nullptr);
     ~SentenceRevealController() override;
 
     void startReveal(quint64 messageId, const QString &text, bool narrationOn);
@@ -68,7 +67,6 @@ private:
     ClockTimer *_revealTimer = nullptr;
     ClockTimer *_capTimer = nullptr;
     bool _alignmentsReceived = false;
-    std::function<void()> _onChanged;
 };
 
 } // namespace tovana

@@ -45,16 +45,13 @@ class TestAnswerRendering : public QObject
 
     std::unique_ptr<ChatRenderingIntegrationService> makeService()
     {
-        ChatRenderingIntegrationService::Host host;
-        host.messages = [this]() -> const QList<ChatDisplayMessagesResponse> & { return _messages; };
-        host.narrationOn = [this] { return _narration; };
-        host.configureNarrationOptions = [this](std::optional<bool>, std::optional<bool> progressive) {
-            if (progressive)
-                _forwardedProgressive = progressive;
-        };
-        auto service = std::make_unique<ChatRenderingIntegrationService>(
-            [this](quint64 id, int, int) { _scrolls.append(int(id)); }, [this] { ++_updates; }, std::move(host),
-            _reveal.get());
+        auto service = std::make_unique<ChatRenderingIntegrationService>(_messages, _reveal.get());
+        service->setNarrationOn(_narration);
+        QObject::connect(service.get(), &ChatRenderingIntegrationService::progressiveRevealOptionChanged, this,
+                         [this](bool progressive) { _forwardedProgressive = progressive; });
+        QObject::connect(service.get(), &ChatRenderingIntegrationService::progressiveRevealAdvanced, this,
+                         [this](quint64 id) { _scrolls.append(int(id)); });
+        QObject::connect(service.get(), &ChatRenderingIntegrationService::updated, this, [this] { ++_updates; });
         service->initialize();
         return service;
     }

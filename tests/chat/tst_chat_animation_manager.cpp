@@ -33,9 +33,11 @@ class TestChatAnimationManager : public QObject
     {
         _rebuilds = 0;
         _scrolls.clear();
-        return std::make_unique<ChatAnimationManager>(
-            [this](double offset, double distance) { _scrolls.append({offset, distance}); },
-            [this] { ++_rebuilds; });
+        auto manager = std::make_unique<ChatAnimationManager>();
+        connect(manager.get(), &ChatAnimationManager::scrolled, this,
+                [this](double offset, double distance) { _scrolls.append({offset, distance}); });
+        connect(manager.get(), &ChatAnimationManager::updateRequested, this, [this] { ++_rebuilds; });
+        return manager;
     }
 
     static void initialize(ChatAnimationManager &manager)

@@ -2,6 +2,7 @@
 // narration, keyboard and focus, voice mode, the long-press actions and the
 // report hand-off, driven against the stand-in in virtual time.
 #include "chat/chat_home_state.h"
+#include "chat_screen_fixture.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
@@ -41,53 +42,13 @@ using namespace tovana;
 using namespace tovana::test;
 using tovana::standin::Response;
 
-class TestChatHomeScreen : public QObject
+class TestChatHomeScreen : public QObject, public ChatScreenFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TestServices> _services;
-    std::unique_ptr<TestBackend> _backend;
-    std::unique_ptr<FakeIdentityGuard> _identity;
-    std::unique_ptr<ManualClockGuard> _clock;
-    std::shared_ptr<RecordingAnalyticsSink> _analytics;
-    std::shared_ptr<FakeMicrophonePermission> _permission;
-    std::shared_ptr<FakeAudioInputDevices> _inputs;
-    QPointer<FakeAudioRecorder> _recorder;
-    bool _recorderStartFails = false;
-    std::unique_ptr<ChatHomeState> _state;
-
-    standin::ChatArea &chat() { return *(**_backend).area<standin::ChatArea>(); }
     standin::SpeechArea &speech() { return *(**_backend).area<standin::SpeechArea>(); }
-    QString userId() { return (**_backend).demo().userId; }
-
-    template<typename Pred>
-    bool pump(Pred done, int realMs = 8000)
-    {
-        return pumpUntil(**_clock, done, realMs);
-    }
-
-    template<typename T>
-    T await(QCoro::Task<T> task)
-    {
-        return awaitInVirtualTime(**_clock, std::move(task));
-    }
-
-    ChatHomeState &open(const QString &sessionId = {})
-    {
-        _state = std::make_unique<ChatHomeState>();
-        await(_state->initialize(ChatHomeState::Arguments{sessionId, {}, {}, {}}));
-        return *_state;
-    }
 
     FakeAudioPlayer &player() { return static_cast<FakeAudioPlayer &>(*_state->ttsService()->player); }
-
-    int tracked(const QString &key) const
-    {
-        int n = 0;
-        for (const auto &call : _analytics->callsOf(u"track"_s))
-            n += call.properties.value(u"event_key"_s).toString() == key;
-        return n;
-    }
 
     QVariantMap lastTracked(const QString &key) const
     {
@@ -114,8 +75,7 @@ class TestChatHomeScreen : public QObject
     // Puts bubbles on screen as a loaded conversation would.
     void show(const QList<ChatDisplayMessagesResponse> &bubbles)
     {
-        _state->chatsMessages = bubbles;
-        _state->updatePageReference(true); // assigns the bubbles their ids
+        _state->replaceMessages(bubbles);
     }
 
     static QStringList actionsOf(const QVariantMap &sheet)
@@ -133,59 +93,18 @@ private Q_SLOTS:
 
     void init()
     {
-        _services = std::make_unique<TestServices>();
-        _backend = std::make_unique<TestBackend>();
-        _clock = std::make_unique<ManualClockGuard>();
-        (*_clock)->setNow(1'760'000'000'000);
-        _identity = std::make_unique<FakeIdentityGuard>();
-        (*_identity)->signedIn = true;
-        (*_identity)->idToken = (**_backend).demoToken();
-        chat().eventPauseMs = 0;
-        SessionManagementService::resetForTesting();
-        _analytics = _services->analyticsSink();
-        await(MixpanelAnalyticsService::instance().initialize());
-
-        AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
-        _recorderStartFails = false;
-        AudioRecorder::setFactory([this] {
-            auto recorder = std::make_unique<FakeAudioRecorder>();
-            recorder->startFails = _recorderStartFails;
-            _recorder = recorder.get();
-            return recorder;
-        });
-        _permission = std::make_shared<FakeMicrophonePermission>();
-        MicrophonePermission::setInstance(_permission);
-        _inputs = std::make_shared<FakeAudioInputDevices>(true);
-        AudioInputDevices::setInstance(_inputs);
-        TTSService::resetClassStateForTesting();
-        VoiceRecordingService::resetForTesting();
+        setUp(Microphone::Present);
         SpeechServiceConfig::setSpeechToTextOriginForTesting((**_backend).origin());
         await(SecureStore::instance().write(QString::fromLatin1(SpeechServiceConfig::kSpeechToTextKeyEntry),
                                             u"gsk_test_stt"_s));
         AppNavigator::resetForTesting();
-
-        await(Preferences::instance().saveUserToken((**_backend).demoToken()));
-        await(Preferences::instance().saveUserId(userId()));
     }
 
     void cleanup()
     {
-        if (_state)
-            _state->dispose();
-        pump([] { return false; }, 30);
-        _state.reset();
-        VoiceRecordingService::resetForTesting();
-        TTSService::resetClassStateForTesting();
-        AudioPlayer::setFactory(nullptr);
-        AudioRecorder::setFactory(nullptr);
-        MicrophonePermission::setInstance(nullptr);
-        AudioInputDevices::setInstance(nullptr);
+        tearDown();
         SpeechServiceConfig::setSpeechToTextOriginForTesting({});
         AppLifecycle::instance().report(AppLifecycle::State::Resumed);
-        _identity.reset();
-        _clock.reset();
-        _backend.reset();
-        _services.reset();
     }
 
     // ---------------------------------------------------------------- set-up
@@ -368,14 +287,14 @@ private Q_SLOTS:
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         AppLifecycle::instance().report(AppLifecycle::State::Paused);
-        const int count = int(state.chatsMessages.size());
+        const int count = int(state.bubbles().size());
         Preferences::instance().saveLastApiRequest(u"s-1"_s, u"are you there"_s, QString::number(count));
 
         AppLifecycle::instance().report(AppLifecycle::State::Resumed);
         QVERIFY(pump([&] { return chat().messages.size() == 1; }));
         QCOMPARE(chat().messages.first().value(u"message"_s).toString(), u"are you there"_s);
-        QVERIFY(pump([&] { return state.chatsMessages.last().status == u"success"_s; }));
-        QCOMPARE(*state.chatsMessages.last().messageText, u"are you there"_s);
+        QVERIFY(pump([&] { return state.bubbles().last().status == u"success"_s; }));
+        QCOMPARE(*state.bubbles().last().messageText, u"are you there"_s);
     }
 
     void switchingWindowsDoesNotResendAStreamingAnswer()
@@ -385,13 +304,13 @@ private Q_SLOTS:
         state.setInputText(u"tell me a story"_s);
         await(state.sendCurrentMessage(u"send_button"_s));
         QVERIFY(pump([&] { return chat().messages.size() == 1; }));
-        QCOMPARE(*state.chatsMessages.last().status, u"processing"_s);
+        QCOMPARE(*state.bubbles().last().status, u"processing"_s);
 
         AppLifecycle::instance().report(AppLifecycle::State::Inactive);
         AppLifecycle::instance().report(AppLifecycle::State::Resumed);
-        QVERIFY(pump([&] { return state.chatsMessages.last().status == u"success"_s; }, 20000));
+        QVERIFY(pump([&] { return state.bubbles().last().status == u"success"_s; }, 20000));
         QCOMPARE(chat().messages.size(), 1);
-        QCOMPARE(state.chatsMessages.size(), 2);
+        QCOMPARE(state.bubbles().size(), 2);
     }
 
     void playerStateDrivesBounceAndReveal()
@@ -401,8 +320,8 @@ private Q_SLOTS:
         show({answer(u"The first sentence of this answer is here and it runs on a while. The second sentence "
                       "follows it with a few more words to say. The third sentence closes the whole answer now."_s,
                       std::nullopt)});
-        const quint64 id = state.chatsMessages.at(0).bubbleId;
-        state.sentenceReveal()->startReveal(id, *state.chatsMessages.at(0).responseText, true);
+        const quint64 id = state.bubbles().at(0).bubbleId;
+        state.sentenceReveal()->startReveal(id, *state.bubbles().at(0).responseText, true);
         const int total = int(state.sentenceReveal()->getSentences(id).value_or(QStringList()).size());
         QVERIFY(total > 1);
         QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(id), 1);
@@ -436,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return chat().messages.size() == 1; }));
         QCOMPARE(chat().messages.first().value(u"message"_s).toString(), u"how do I sleep better"_s);
         QVERIFY(state.inputText().isEmpty());
-        QCOMPARE(*state.chatsMessages.at(0).messageText, u"how do I sleep better"_s);
+        QCOMPARE(*state.bubbles().at(0).messageText, u"how do I sleep better"_s);
     }
 
     void voiceModeLeavesTheTextBarOpen()
@@ -554,24 +473,24 @@ private Q_SLOTS:
         QSignalSpy snacks(&ToastHub::instance(), &ToastHub::snackBarRequested);
         QSignalSpy confirm(&state, &ChatHomeState::deleteConfirmationRequested);
 
-        state.chooseMessageAction(state.chatsMessages.at(0).bubbleId, u"copy_text"_s);
+        state.chooseMessageAction(state.bubbles().at(0).bubbleId, u"copy_text"_s);
         QCOMPARE(snacks.last().at(0).toString(), u"Message copied to clipboard"_s);
         QCOMPARE(tracked(u"message_copied"_s), 1);
         QCOMPARE(lastTracked(u"message_action_selected"_s).value(u"action"_s).toString(), u"copy_text"_s);
 
-        const auto second = state.chatsMessages.at(1).bubbleId;
+        const auto second = state.bubbles().at(1).bubbleId;
         state.chooseMessageAction(second, u"delete_message"_s);
         QCOMPARE(confirm.size(), 1);
         QCOMPARE(confirm.first().at(0).toULongLong(), second);
         state.confirmDelete(second, false); // "Cancel" or dismissed
         pump([] { return false; }, 400);
-        QCOMPARE(state.chatsMessages.size(), 2);
+        QCOMPARE(state.bubbles().size(), 2);
         QVERIFY(chat().deleteRequests.isEmpty());
 
         state.confirmDelete(second, true);
-        QVERIFY(pump([&] { return chat().deleteRequests.size() == 1 && state.chatsMessages.size() == 1; }));
+        QVERIFY(pump([&] { return chat().deleteRequests.size() == 1 && state.bubbles().size() == 1; }));
         QCOMPARE(chat().deleteRequests.first().value(u"message_id"_s).toString(), u"a-2"_s);
-        QCOMPARE(*state.chatsMessages.at(0).responseText, u"Keep this."_s);
+        QCOMPARE(*state.bubbles().at(0).responseText, u"Keep this."_s);
     }
 
     void deletionLeavesNoSentencesOnAnotherBubble()
@@ -581,14 +500,14 @@ private Q_SLOTS:
         const auto first = u"Apples are red and they grow on trees in the orchard behind the house."_s;
         const auto second = u"Bananas are yellow and they come from warm places far away from here."_s;
         show({answer(first, u"a-1"_s), answer(second, u"a-2"_s)});
-        const quint64 firstId = state.chatsMessages.at(0).bubbleId;
-        const quint64 secondId = state.chatsMessages.at(1).bubbleId;
+        const quint64 firstId = state.bubbles().at(0).bubbleId;
+        const quint64 secondId = state.bubbles().at(1).bubbleId;
         state.sentenceReveal()->startReveal(firstId, first, false);
         state.sentenceReveal()->startReveal(secondId, second, false);
 
         await(state.deleteMessage(0));
-        QCOMPARE(state.chatsMessages.size(), 1);
-        QCOMPARE(state.chatsMessages.at(0).bubbleId, secondId);
+        QCOMPARE(state.bubbles().size(), 1);
+        QCOMPARE(state.bubbles().at(0).bubbleId, secondId);
         const auto shown = state.sentenceReveal()->getSentences(secondId).value_or(QStringList()).join(u' ');
         QVERIFY2(shown.contains(u"Bananas"_s) && !shown.contains(u"Apples"_s), qPrintable(shown));
         QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(secondId),
@@ -605,11 +524,11 @@ private Q_SLOTS:
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         show({answer(u"Worth keeping."_s, u"a-7"_s)});
-        const auto id = state.chatsMessages.at(0).bubbleId;
+        const auto id = state.bubbles().at(0).bubbleId;
         state.chooseMessageAction(id, u"add_bookmark"_s);
-        QVERIFY(pump([&] { return state.chatsMessages.at(0).isSaved; }));
+        QVERIFY(pump([&] { return state.bubbles().at(0).isSaved; }));
         state.chooseMessageAction(id, u"remove_bookmark"_s);
-        QVERIFY(pump([&] { return chat().saveRequests.size() == 2 && !state.chatsMessages.at(0).isSaved; }));
+        QVERIFY(pump([&] { return chat().saveRequests.size() == 2 && !state.bubbles().at(0).isSaved; }));
         QCOMPARE(chat().saveRequests.at(0).value(u"saved"_s).toBool(), true);
         QCOMPARE(chat().saveRequests.at(1).value(u"saved"_s).toBool(), false);
     }
@@ -633,7 +552,7 @@ private Q_SLOTS:
         QSignalSpy requested(&state, &ChatHomeState::reportRequested);
         QSignalSpy volume(&state, &ChatHomeState::narrationVolumeRequested);
 
-        const auto id = state.chatsMessages.at(0).bubbleId;
+        const auto id = state.bubbles().at(0).bubbleId;
         state.chooseMessageAction(id, u"report_response"_s);
         QCOMPARE(requested.size(), 1);
         QCOMPARE(requested.first().at(0).toString(), u"a-9"_s);
@@ -642,12 +561,12 @@ private Q_SLOTS:
         QVERIFY(!state.isOnChatPage());
 
         // The bubble is found by its id even when the list moved meanwhile.
-        state.chatsMessages.prepend(answer(u"Older."_s, u"a-1"_s));
+        state.conversation()->insert(0, answer(u"Older."_s, u"a-1"_s));
         state.updatePageReference(false);
         state.reportFinished(id, result);
-        QCOMPARE(state.chatsMessages.at(1).isReported, reported);
-        QVERIFY(!state.chatsMessages.at(0).isReported);
-        QVERIFY(!state.chatsMessages.at(2).isReported);
+        QCOMPARE(state.bubbles().at(1).isReported, reported);
+        QVERIFY(!state.bubbles().at(0).isReported);
+        QVERIFY(!state.bubbles().at(2).isReported);
         QVERIFY(state.isOnChatPage());
         QCOMPARE(volume.last().at(0).toDouble(), 3.0);
 
@@ -663,7 +582,7 @@ private Q_SLOTS:
         show({answer(u"Streamed just now."_s, std::nullopt)});
         QSignalSpy requested(&state, &ChatHomeState::reportRequested);
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
-        state.chooseMessageAction(state.chatsMessages.at(0).bubbleId, u"report_response"_s);
+        state.chooseMessageAction(state.bubbles().at(0).bubbleId, u"report_response"_s);
         QCOMPARE(requested.size(), 0);
         QCOMPARE(toasts.last().at(0).toString(), u"Unable to report this response right now"_s);
         QVERIFY(state.isOnChatPage());
@@ -697,9 +616,9 @@ private Q_SLOTS:
         QSignalSpy snacks(&ToastHub::instance(), &ToastHub::snackBarRequested);
         state.setInputText(u"hello"_s);
         await(state.sendCurrentMessage(u"send_button"_s));
-        QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && state.chatsMessages.at(1).status == u"failed"_s; }));
+        QVERIFY(pump([&] { return state.bubbles().size() == 2 && state.bubbles().at(1).status == u"failed"_s; }));
         // What arrived before the break is kept under the failure.
-        QCOMPARE(state.chatsMessages.at(1).responseText.value_or(u"?"_s), u"Hel"_s);
+        QCOMPARE(state.bubbles().at(1).responseText.value_or(u"?"_s), u"Hel"_s);
         if (guest) {
             QCOMPARE(snacks.size(), 1);
             QCOMPARE(snacks.first().at(0).toString(),

@@ -1,5 +1,6 @@
 #include "chat/chat_animation_manager.h"
 #include "chat/chat_home_state.h"
+#include "chat_screen_fixture.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
@@ -42,56 +43,21 @@ using namespace tovana::test;
 using tovana::standin::Chunk;
 using tovana::standin::Response;
 
-class TestChatHomeState : public QObject
+class TestChatHomeState : public QObject, public ChatScreenFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TestServices> _services;
-    std::unique_ptr<TestBackend> _backend;
-    std::unique_ptr<FakeIdentityGuard> _identity;
-    std::unique_ptr<ManualClockGuard> _clock;
-    std::shared_ptr<RecordingAnalyticsSink> _analytics;
-    std::unique_ptr<ChatHomeState> _state;
-
-    standin::ChatArea &chat() { return *(**_backend).area<standin::ChatArea>(); }
-    QString userId() { return (**_backend).demo().userId; }
-
-    template<typename Pred>
-    bool pump(Pred done, int realMs = 8000)
-    {
-        return pumpUntil(**_clock, done, realMs);
-    }
-
-    template<typename T>
-    T await(QCoro::Task<T> task)
-    {
-        return awaitInVirtualTime(**_clock, std::move(task));
-    }
-
-    void signIn(const QString &token)
-    {
-        await(Preferences::instance().saveUserToken(token));
-        await(Preferences::instance().saveUserId(userId()));
-    }
-
-    ChatHomeState &open(const QString &sessionId = {})
-    {
-        _state = std::make_unique<ChatHomeState>();
-        await(_state->initialize(ChatHomeState::Arguments{sessionId, {}, {}, {}}));
-        return *_state;
-    }
 
     QStringList statuses() const
     {
         QStringList out;
-        for (const auto &b : _state->chatsMessages)
+        for (const auto &b : _state->bubbles())
             out.append(b.status.value_or(u"-"_s));
         return out;
     }
 
     bool settled() const
     {
-        for (const auto &b : _state->chatsMessages) {
+        for (const auto &b : _state->bubbles()) {
             // The resume's waiting bubble stands until history replaces it.
             if (b.status == u"processing"_s && b.responseText != u"Loading conversation..."_s)
                 return false;
@@ -103,14 +69,6 @@ class TestChatHomeState : public QObject
     {
         _state->setInputText(text);
         await(_state->sendCurrentMessage(u"send_button"_s));
-    }
-
-    int tracked(const QString &key) const
-    {
-        int n = 0;
-        for (const auto &call : _analytics->callsOf(u"track"_s))
-            n += call.properties.value(u"event_key"_s).toString() == key;
-        return n;
     }
 
     void seedThread(int pairs, double startSeconds)
@@ -133,51 +91,16 @@ class TestChatHomeState : public QObject
 private Q_SLOTS:
     void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
 
-    void init()
-    {
-        _services = std::make_unique<TestServices>();
-        _backend = std::make_unique<TestBackend>();
-        _clock = std::make_unique<ManualClockGuard>();
-        (*_clock)->setNow(1'760'000'000'000);
-        _identity = std::make_unique<FakeIdentityGuard>();
-        (*_identity)->signedIn = true;
-        (*_identity)->idToken = (**_backend).demoToken();
-        chat().eventPauseMs = 0;
-        SessionManagementService::resetForTesting();
-        _analytics = _services->analyticsSink();
-        await(MixpanelAnalyticsService::instance().initialize());
-        // The screen sets up narration and the recorder; no sound device here.
-        AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
-        AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
-        MicrophonePermission::setInstance(std::make_shared<FakeMicrophonePermission>());
-        TTSService::resetClassStateForTesting();
-        VoiceRecordingService::resetForTesting();
-        signIn((**_backend).demoToken());
-    }
+    void init() { setUp(); }
 
-    void cleanup()
-    {
-        if (_state)
-            _state->dispose();
-        pump([] { return false; }, 30);
-        _state.reset();
-        VoiceRecordingService::resetForTesting();
-        TTSService::resetClassStateForTesting();
-        AudioPlayer::setFactory(nullptr);
-        AudioRecorder::setFactory(nullptr);
-        MicrophonePermission::setInstance(nullptr);
-        _identity.reset();
-        _clock.reset();
-        _backend.reset();
-        _services.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void blankInputIsBlocked()
     {
         auto &state = open();
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         typeAndSend(u"   "_s);
-        QVERIFY(state.chatsMessages.isEmpty());
+        QVERIFY(state.bubbles().isEmpty());
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().at(0).toString(), u"Please enter a message"_s);
         QCOMPARE(tracked(u"send_button_blocked"_s), 1);
@@ -193,9 +116,9 @@ private Q_SLOTS:
         QVERIFY(state.inputText().isEmpty());
         QVERIFY(pump([&] { return settled(); }));
 
-        QCOMPARE(state.chatsMessages.size(), 2);
-        QCOMPARE(*state.chatsMessages.at(0).messageText, u"  hello there  "_s); // sent as typed
-        const auto &answer = state.chatsMessages.at(1);
+        QCOMPARE(state.bubbles().size(), 2);
+        QCOMPARE(*state.bubbles().at(0).messageText, u"  hello there  "_s); // sent as typed
+        const auto &answer = state.bubbles().at(1);
         QCOMPARE(*answer.status, u"success"_s);
         QVERIFY(answer.responseText->startsWith(u"Hello!"_s));
         QVERIFY(!answer.responseText->contains(u"thinking"_s));
@@ -208,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(phases.size(), 2);
         QCOMPARE(phases.at(0).value(u"phase"_s).toString(), u"understanding"_s);
         QCOMPARE(phases.at(0).value(u"status"_s).toString(), u"completed"_s);
-        QVERIFY(state.agentPhases(state.chatsMessages.at(0).bubbleId).isEmpty());
+        QVERIFY(state.agentPhases(state.bubbles().at(0).bubbleId).isEmpty());
         // The answer arrived, so nothing is left to resume.
         QVERIFY(!Preferences::instance().getLastApiRequest());
     }
@@ -232,8 +155,8 @@ private Q_SLOTS:
         QVERIFY(!state.handleEditorKey(Qt::Key_Return, Qt::NoModifier));
         typeAndSend(QString());
         QVERIFY(pump([&] { return settled(); }));
-        QCOMPARE(*state.chatsMessages.at(0).messageText, u"[Image]"_s);
-        QVERIFY(state.chatsMessages.at(0).imagePath.has_value());
+        QCOMPARE(*state.bubbles().at(0).messageText, u"[Image]"_s);
+        QVERIFY(state.bubbles().at(0).imagePath.has_value());
         QVERIFY(!chat().messages.first().value(u"image"_s).toString().isEmpty());
         QVERIFY(state.pendingImagePath().isEmpty());
     }
@@ -262,35 +185,35 @@ private Q_SLOTS:
         QFETCH(bool, sends);
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        const auto before = state.chatsMessages.size();
+        const auto before = state.bubbles().size();
         state.setInputText(text);
         QCOMPARE(state.handleEditorKey(key, modifiers, keyDown), sends);
         QVERIFY(pump([&] { return settled(); }));
-        QCOMPARE(state.chatsMessages.size(), before + (sends ? 2 : 0));
+        QCOMPARE(state.bubbles().size(), before + (sends ? 2 : 0));
     }
 
     void failedStartThenRetryFillsThatBubble()
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
         typeAndSend(u"hello one"_s);
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s}));
-        QCOMPARE(*state.chatsMessages.at(1).responseText, u"Connection error. Please try again."_s);
+        QCOMPARE(*state.bubbles().at(1).responseText, u"Connection error. Please try again."_s);
 
         typeAndSend(u"tell me about sleep"_s);
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s, u"-"_s, u"success"_s}));
-        const auto secondAnswer = *state.chatsMessages.at(3).responseText;
+        const auto secondAnswer = *state.bubbles().at(3).responseText;
 
         state.retryMessage(1);
-        QCOMPARE(*state.chatsMessages.at(1).status, u"processing"_s);
+        QCOMPARE(*state.bubbles().at(1).status, u"processing"_s);
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s, u"-"_s, u"success"_s}));
-        QVERIFY(state.chatsMessages.at(1).responseText->startsWith(u"Hello!"_s));
-        QCOMPARE(*state.chatsMessages.at(3).responseText, secondAnswer);
+        QVERIFY(state.bubbles().at(1).responseText->startsWith(u"Hello!"_s));
+        QCOMPARE(*state.bubbles().at(3).responseText, secondAnswer);
         QCOMPARE(chat().messages.last().value(u"message"_s).toString(), u"hello one"_s);
     }
 
@@ -317,7 +240,7 @@ private Q_SLOTS:
         QFETCH(QString, content);
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         Response cut;
         cut.status = 200;
         cut.withHeader("Content-Type", "text/event-stream");
@@ -327,7 +250,7 @@ private Q_SLOTS:
         typeAndSend(u"hello there"_s);
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s}));
-        QCOMPARE(state.chatsMessages.at(1).responseText.value_or(QString()), kept);
+        QCOMPARE(state.bubbles().at(1).responseText.value_or(QString()), kept);
 
         ChatMessageListModel model;
         model.setState(&state);
@@ -337,7 +260,7 @@ private Q_SLOTS:
         state.retryMessage(1);
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s}));
-        QVERIFY(state.chatsMessages.at(1).responseText->startsWith(u"Hello!"_s));
+        QVERIFY(state.bubbles().at(1).responseText->startsWith(u"Hello!"_s));
         QCOMPARE(model.row(1).assistantContent, u"rendered"_s);
     }
 
@@ -347,7 +270,7 @@ private Q_SLOTS:
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         const auto stale = state.authToken();
         (**_backend).tokens().rotateKey();
         const auto fresh = (**_backend).demoToken();
@@ -385,7 +308,7 @@ private Q_SLOTS:
         ApiBaseService::clearAuthRedirectInProgress();
         auto &state = open(session);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         (**_backend).tokens().rotateKey();
         (*_identity)->signedIn = false; // the identity service lost the session as well
 
@@ -396,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.last().at(0).toString(), u"Session expired. Please login again."_s);
         QCOMPARE(state.inputText(), u"words I do not want to lose"_s);
         if (!session.isEmpty())
-            QCOMPARE(*state.chatsMessages.last().status, u"failed"_s);
+            QCOMPARE(*state.bubbles().last().status, u"failed"_s);
         QVERIFY(!Preferences::instance().getLastApiRequest()); // nothing is resent behind the person's back
         QCOMPARE((*_identity)->signOutCount, 1); // the sign-in screen must not take the dead session for a live one
         QVERIFY(chat().messages.isEmpty());
@@ -425,7 +348,7 @@ private Q_SLOTS:
         LogCapture capture;
         typeAndSend(u"my private thoughts about sleep"_s);
         QVERIFY(pump([&] { return settled(); }));
-        QCOMPARE(state.chatsMessages.last().status.value_or(QString()), u"success"_s);
+        QCOMPARE(state.bubbles().last().status.value_or(QString()), u"success"_s);
         await(state.getChatHistory(false)); // the thread now holds both
         QLoggingCategory::setFilterRules({});
         QVERIFY(!capture.lines().isEmpty());
@@ -439,7 +362,7 @@ private Q_SLOTS:
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         // The first answer opens but never finishes.
         Response slow;
         slow.status = 200;
@@ -447,18 +370,18 @@ private Q_SLOTS:
         slow.chunks = {Chunk{"data: {\"token\":\"Partial\"}\n\n", 0}, Chunk{"data: [DONE]\n\n", 600'000}};
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, slow);
         typeAndSend(u"first"_s);
-        QVERIFY(pump([&] { return state.chatsMessages.at(1).responseText == u"Partial"_s; }));
+        QVERIFY(pump([&] { return state.bubbles().at(1).responseText == u"Partial"_s; }));
         typeAndSend(u"hello second"_s);
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s, u"-"_s, u"success"_s}));
-        QVERIFY(state.chatsMessages.at(3).responseText->startsWith(u"Hello!"_s));
+        QVERIFY(state.bubbles().at(3).responseText->startsWith(u"Hello!"_s));
     }
 
     void phaseEventsAreValidated()
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         Response r;
         r.status = 200;
         r.withHeader("Content-Type", "text/event-stream");
@@ -469,11 +392,11 @@ private Q_SLOTS:
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, r);
         typeAndSend(u"go"_s);
         QVERIFY(pump([&] { return settled(); }));
-        const auto phases = state.agentPhases(state.chatsMessages.at(1).bubbleId);
+        const auto phases = state.agentPhases(state.bubbles().at(1).bubbleId);
         QCOMPARE(phases.size(), 2);
         QCOMPARE(phases.at(0).value(u"title"_s).toString(), u"search"_s);
         QVERIFY(phases.at(1).value(u"title"_s).isString());
-        QCOMPARE(*state.chatsMessages.at(1).responseText, u"Done."_s);
+        QCOMPARE(*state.bubbles().at(1).responseText, u"Done."_s);
     }
 
     void resume_data()
@@ -498,7 +421,7 @@ private Q_SLOTS:
         seedThread(1, 1'700'000'000);
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        const int count = int(state.chatsMessages.size());
+        const int count = int(state.bubbles().size());
         Preferences::instance().saveLastApiRequest(session, u"hello again"_s, QString::number(count + indexOffset));
         (*_clock)->setNow((*_clock)->nowMs() + ageMs);
 
@@ -506,11 +429,11 @@ private Q_SLOTS:
         await(state.checkForPendingRequests());
         QVERIFY(pump([&] { return settled(); }));
         QCOMPARE(chat().messages.size(), resent ? 1 : 0);
-        QCOMPARE(state.chatsMessages.size(), count + (resent ? 1 : 0));
+        QCOMPARE(state.bubbles().size(), count + (resent ? 1 : 0));
         if (resent) {
             QCOMPARE(toasts.first().at(0).toString(), u"Resuming previous conversation..."_s);
-            QCOMPARE(*state.chatsMessages.last().messageText, u"hello again"_s);
-            QCOMPARE(*state.chatsMessages.last().status, u"success"_s);
+            QCOMPARE(*state.bubbles().last().messageText, u"hello again"_s);
+            QCOMPARE(*state.bubbles().last().status, u"success"_s);
         } else {
             QVERIFY(!Preferences::instance().getLastApiRequest());
         }
@@ -520,7 +443,7 @@ private Q_SLOTS:
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
         typeAndSend(u"hello interrupted"_s);
         QVERIFY(pump([&] { return settled(); }));
@@ -544,23 +467,23 @@ private Q_SLOTS:
                                                     {u"timestamp"_s, 1'700'000'600.0}});
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled(); }));
-        QCOMPARE(state.chatsMessages.size(), 9); // 10 items, the system one dropped
-        QCOMPARE(*state.chatsMessages.at(7).messageText, u"ten"_s);
-        QCOMPARE(*state.chatsMessages.at(8).messageText, u"nine"_s);
+        QCOMPARE(state.bubbles().size(), 9); // 10 items, the system one dropped
+        QCOMPARE(*state.bubbles().at(7).messageText, u"ten"_s);
+        QCOMPARE(*state.bubbles().at(8).messageText, u"nine"_s);
         QVERIFY(state.hasMoreHistory());
-        const auto newestIds = state.chatsMessages.last().bubbleId;
-        QCOMPARE(*state.chatsMessages.at(0).responseText, u"answer 3"_s);
-        QCOMPARE(*state.chatsMessages.at(0).thinkingText, u"hm"_s);
+        const auto newestIds = state.bubbles().last().bubbleId;
+        QCOMPARE(*state.bubbles().at(0).responseText, u"answer 3"_s);
+        QCOMPARE(*state.bubbles().at(0).thinkingText, u"hm"_s);
 
         state.onScrolled(30, 2000);
         state.onScrolled(20, 2000); // a page is already loading
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        QCOMPARE(state.chatsMessages.size(), 16);
+        QCOMPARE(state.bubbles().size(), 16);
         QVERIFY(!state.hasMoreHistory());
-        QCOMPARE(*state.chatsMessages.first().messageText, u"question 0"_s);
-        QCOMPARE(state.chatsMessages.last().bubbleId, newestIds);
+        QCOMPARE(*state.bubbles().first().messageText, u"question 0"_s);
+        QCOMPARE(state.bubbles().last().bubbleId, newestIds);
         for (int i = 1; i < 16; ++i)
-            QVERIFY(state.chatsMessages.at(i - 1).timestamp <= state.chatsMessages.at(i).timestamp);
+            QVERIFY(state.bubbles().at(i - 1).timestamp <= state.bubbles().at(i).timestamp);
         QVERIFY(state.userScrolledUp());
     }
 
@@ -598,10 +521,10 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled(); }));
         (*_clock)->advance(ChatHomeState::kRevealLoadedDelayMs);
         pump([] { return false; }, 20);
-        const int before = int(state.chatsMessages.size());
-        const quint64 latestId = state.chatsMessages.last().bubbleId;
-        const quint64 olderId = state.chatsMessages.at(before - 3).bubbleId; // "answer 5"
-        QCOMPARE(*state.chatsMessages.last().responseText, latest);
+        const int before = int(state.bubbles().size());
+        const quint64 latestId = state.bubbles().last().bubbleId;
+        const quint64 olderId = state.bubbles().at(before - 3).bubbleId; // "answer 5"
+        QCOMPARE(*state.bubbles().last().responseText, latest);
 
         // The latest answer is being revealed in both ways.
         auto &progressive = ProgressiveTextRevealManager::instance();
@@ -617,18 +540,18 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         (*_clock)->advance(ChatHomeState::kRevealLoadedDelayMs);
         pump([] { return false; }, 20);
-        const int after = int(state.chatsMessages.size());
+        const int after = int(state.bubbles().size());
         QVERIFY(after > before);
 
         // Same bubbles, same reveal state, whatever their new positions.
-        QCOMPARE(state.chatsMessages.last().bubbleId, latestId);
+        QCOMPARE(state.bubbles().last().bubbleId, latestId);
         QCOMPARE(state.sentenceReveal()->getVisibleSentenceCount(latestId), 1);
         QCOMPARE(progressive.getVisibleSentenceCount(latestId), 1);
         QCOMPARE(progressive.getVisibleSentenceCount(olderId), 1);
         QCOMPARE(*progressive.getSentences(olderId), QStringList{u"answer 5"_s});
         // The paged-in answers are shown whole.
-        const quint64 pagedId = state.chatsMessages.at(1).bubbleId; // "answer 0"
-        QCOMPARE(*state.chatsMessages.at(1).responseText, u"answer 0"_s);
+        const quint64 pagedId = state.bubbles().at(1).bubbleId; // "answer 0"
+        QCOMPARE(*state.bubbles().at(1).responseText, u"answer 0"_s);
         QCOMPARE(progressive.getVisibleSentenceCount(pagedId), 1);
         QVERIFY(!state.sentenceReveal()->isRevealActive(pagedId));
 
@@ -681,13 +604,13 @@ private Q_SLOTS:
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        QCOMPARE(state.chatsMessages.size(), 1);
-        QCOMPARE(*state.chatsMessages.first().responseText, u"Loading conversation..."_s);
+        QCOMPARE(state.bubbles().size(), 1);
+        QCOMPARE(*state.bubbles().first().responseText, u"Loading conversation..."_s);
         QVERIFY(!state.hasMoreHistory());
         // A later first-page load that is not a resume greets instead.
         await(state.getChatHistory(false));
-        QCOMPARE(state.chatsMessages.size(), 1);
-        QCOMPARE(*state.chatsMessages.first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
+        QCOMPARE(state.bubbles().size(), 1);
+        QCOMPARE(*state.bubbles().first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
     }
 
     void failedPages()
@@ -700,16 +623,16 @@ private Q_SLOTS:
 
         // A failed older page changes nothing and keeps the cursor.
         (**_backend).http().script("GET", u"/getConversationThread"_s, Response::error(400, u"bad"_s));
-        const auto shown = state.chatsMessages.size();
+        const auto shown = state.bubbles().size();
         await(state.loadMoreHistory());
-        QCOMPARE(state.chatsMessages.size(), shown);
+        QCOMPARE(state.bubbles().size(), shown);
         QCOMPARE(state.historyCursor(), cursor);
 
         // A failed first page outside a resume leaves only the greeting.
         (**_backend).http().script("GET", u"/getConversationThread"_s, Response::error(400, u"bad"_s));
         await(state.getChatHistory(false));
-        QCOMPARE(state.chatsMessages.size(), 1);
-        QCOMPARE(*state.chatsMessages.first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
+        QCOMPARE(state.bubbles().size(), 1);
+        QCOMPARE(*state.bubbles().first().responseText, u"Hi, I'm Tovana. How are you feeling today?"_s);
     }
 
     void deleteRestoresOnFailure_data()
@@ -725,16 +648,16 @@ private Q_SLOTS:
         seedThread(2, 1'700'000'000);
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        QCOMPARE(state.chatsMessages.size(), 4);
-        const auto id = state.chatsMessages.at(1).bubbleId;
+        QCOMPARE(state.bubbles().size(), 4);
+        const auto id = state.bubbles().at(1).bubbleId;
         if (fails)
             (**_backend).http().script("DELETE", u"/deleteMessage"_s, Response::error(400, u"cannot"_s));
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         await(state.deleteMessage(1));
-        QCOMPARE(state.chatsMessages.size(), fails ? 4 : 3);
+        QCOMPARE(state.bubbles().size(), fails ? 4 : 3);
         QCOMPARE(state.indexOfBubble(id), fails ? 1 : -1);
         if (fails) {
-            QVERIFY(!state.chatsMessages.at(1).isDeleting);
+            QVERIFY(!state.bubbles().at(1).isDeleting);
             QCOMPARE(toasts.last().at(0).toString(), u"Failed to delete message"_s);
         } else {
             const auto body = chat().deleteRequests.last();
@@ -752,7 +675,7 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return settled(); }));
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         await(state.deleteMessage(0));
-        QCOMPARE(state.chatsMessages.size(), 2);
+        QCOMPARE(state.bubbles().size(), 2);
         QCOMPARE(toasts.last().at(0).toString(), u"Unable to delete message"_s);
     }
 
@@ -763,26 +686,26 @@ private Q_SLOTS:
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         typeAndSend(u"hello"_s);
         QVERIFY(pump([&] { return settled(); }));
-        QCOMPARE(state.chatsMessages.size(), 4);
+        QCOMPARE(state.bubbles().size(), 4);
 
         await(state.handleSaveAction(1, true)); // loaded answer: by id
         QCOMPARE(chat().saveRequests.last().value(u"message_id"_s).toString(), u"a-0"_s);
         QCOMPARE(chat().saveRequests.last().value(u"message_type"_s).toString(), u"assistant"_s);
         QCOMPARE(chat().saveRequests.last().value(u"user_id"_s).toString(), userId());
-        QVERIFY(state.chatsMessages.at(1).isSaved);
+        QVERIFY(state.bubbles().at(1).isSaved);
 
         await(state.handleSaveAction(2, true)); // sent here: by time stamp
         const auto byTime = chat().saveRequests.last();
         QVERIFY(!byTime.contains(u"message_id"_s));
         QCOMPARE(byTime.value(u"message_type"_s).toString(), u"user"_s);
-        QCOMPARE(byTime.value(u"timestamp"_s).toDouble(), *state.chatsMessages.at(2).timestamp);
+        QCOMPARE(byTime.value(u"timestamp"_s).toDouble(), *state.bubbles().at(2).timestamp);
 
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         const auto before = chat().saveRequests.size();
         await(state.handleSaveAction(3, true)); // streamed answer: neither
         QCOMPARE(chat().saveRequests.size(), before);
         QCOMPARE(toasts.last().at(0).toString(), u"Message details missing; try again later"_s);
-        QVERIFY(!state.chatsMessages.at(3).isSaved);
+        QVERIFY(!state.bubbles().at(3).isSaved);
     }
 
     void guestDetection_data()
@@ -865,13 +788,13 @@ private Q_SLOTS:
     {
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
-        state.chatsMessages.clear();
+        state.replaceMessages({});
         state.setInputText(u"hello"_s);
         state.onTranscriptionComplete(u"there"_s);
         QCOMPARE(state.inputText(), u"hello there"_s);
         (*_clock)->advance(299);
-        QVERIFY(state.chatsMessages.isEmpty());
-        QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && settled(); }));
+        QVERIFY(state.bubbles().isEmpty());
+        QVERIFY(pump([&] { return state.bubbles().size() == 2 && settled(); }));
         QCOMPARE(chat().messages.size(), 1);
 
         // Cleared within the delay: nothing goes.

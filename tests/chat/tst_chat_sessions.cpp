@@ -269,39 +269,41 @@ private Q_SLOTS:
     void guestCreatesLocalSessionWithoutTraffic()
     {
         ManualClockGuard clock;
-        QList<ChatDisplayMessagesResponse> bubbles;
-        ChatSessionCreator creator(bubbles);
-        creator.isGuest = true;
+        ChatSessionContext context(_services->root());
+        ChatConversation bubbles;
+        ChatSessionCreator creator(context, bubbles);
+        context.setGuest(true);
         await(creator.createSession());
         static const QRegularExpression uuidV4(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
-        QVERIFY2(uuidV4.match(creator.sessionId).hasMatch(), qPrintable(creator.sessionId));
-        QVERIFY(creator.isSessionCreated);
+        QVERIFY2(uuidV4.match(context.sessionId()).hasMatch(), qPrintable(context.sessionId()));
+        QVERIFY(context.isSessionCreated());
         QVERIFY(!creator.isCreatingSession());
         QVERIFY(http().requests().isEmpty());
-        QCOMPARE(tracked(u"session_created"_s), QStringList{creator.sessionId});
-        QCOMPARE(Preferences::instance().getInt(u"last_resume_timestamp_"_s + creator.sessionId).value(),
+        QCOMPARE(tracked(u"session_created"_s), QStringList{context.sessionId()});
+        QCOMPARE(Preferences::instance().getInt(u"last_resume_timestamp_"_s + context.sessionId()).value(),
                  clock->nowMs());
     }
 
     void signedInCreationAndItsGuards()
     {
         ManualClockGuard clock;
-        QList<ChatDisplayMessagesResponse> bubbles;
+        ChatSessionContext context(_services->root());
+        ChatConversation bubbles;
         int scrolls = 0;
-        ChatSessionCreator creator(bubbles);
+        ChatSessionCreator creator(context, bubbles);
         connect(&creator, &ChatSessionCreator::scrollToBottomRequested, this, [&] { ++scrolls; });
-        creator.userId = userId();
-        creator.sessionMessage = u"Welcome back"_s;
+        context.setUser(userId(), QString());
+        context.setArguments({QString(), u"Welcome back"_s, std::nullopt, std::nullopt});
         TaskProbe<void> first(creator.createSession());
         QVERIFY(creator.isCreatingSession());
         QCOMPARE(bubbles.size(), 1); // the placeholder for the greeting
-        QCOMPARE(bubbles.first().status.value(), u"processing"_s);
+        QCOMPARE(bubbles.bubbles().first().status.value(), u"processing"_s);
         TaskProbe<void> second(creator.createSession()); // ignored while one runs
         QVERIFY(second.done());
         QVERIFY(first.wait());
         QCOMPARE(http().requestsTo(u"/createDailySession"_s).size(), 1);
-        QVERIFY(!creator.sessionId.isEmpty());
-        QCOMPARE(creator.sessionId, SessionManagementService::instance().activeSession()->sessionId);
+        QVERIFY(!context.sessionId().isEmpty());
+        QCOMPARE(context.sessionId(), SessionManagementService::instance().activeSession()->sessionId);
         QVERIFY(!creator.isCreatingSession());
 
         TaskProbe<void> third(creator.createSession()); // a session exists: nothing
@@ -313,14 +315,15 @@ private Q_SLOTS:
 
     void failedCreationLeavesNoId()
     {
-        QList<ChatDisplayMessagesResponse> bubbles;
+        ChatSessionContext context(_services->root());
+        ChatConversation bubbles;
         int toggles = 0;
-        ChatSessionCreator creator(bubbles);
+        ChatSessionCreator creator(context, bubbles);
         connect(&creator, &ChatSessionCreator::floatingMenuToggleRequested, this, [&] { ++toggles; });
         http().script("POST", u"/createDailySession"_s, Response::json(QJsonObject{{u"error"_s, u"down"_s}}));
         await(creator.createSession());
-        QVERIFY(creator.sessionId.isEmpty());
-        QVERIFY(creator.isSessionCreated);
+        QVERIFY(context.sessionId().isEmpty());
+        QVERIFY(context.isSessionCreated());
         QVERIFY(!creator.isCreatingSession());
         QCOMPARE(toggles, 1);
         QVERIFY(tracked(u"session_created"_s).isEmpty());

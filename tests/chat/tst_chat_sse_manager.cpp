@@ -30,22 +30,33 @@ struct Reports
     int completions = 0;
     QString full, response, thought;
 
-    ChatSSEManager::Callbacks callbacks()
+    void listen(ChatSSEManager *manager)
     {
-        return ChatSSEManager::Callbacks{
-            .onComplete =
-                [this](const QString &f, const QString &r, const QString &t) {
-                    ++completions;
-                    full = f;
-                    response = r;
-                    thought = t;
-                },
-            .onError = [this](const StreamError &e) { errors.append(e.text()); },
-            .onPhase = [this](const QJsonObject &p) { phases.append(p); },
-            .onTextChunkReady = [this](const QString &c) { chunks.append(c); },
-            .onTextUpdate = [this](const QString &u) { updates.append(u); },
-            .onThinking = [this](const QString &t) { thinking.append(t); },
-        };
+        QObject::connect(manager, &ChatSSEManager::completed, manager,
+                         [this](const QString &f, const QString &r, const QString &t) {
+                             ++completions;
+                             full = f;
+                             response = r;
+                             thought = t;
+                         });
+        QObject::connect(manager, &ChatSSEManager::failed, manager,
+                         [this](const StreamError &e) { errors.append(e.text()); });
+        QObject::connect(manager, &ChatSSEManager::phaseReceived, manager,
+                         [this](const QJsonObject &p) { phases.append(p); });
+        QObject::connect(manager, &ChatSSEManager::textChunkReady, manager,
+                         [this](const QString &c) { chunks.append(c); });
+        QObject::connect(manager, &ChatSSEManager::textUpdated, manager,
+                         [this](const QString &u) { updates.append(u); });
+        QObject::connect(manager, &ChatSSEManager::thinkingUpdated, manager,
+                         [this](const QString &t) { thinking.append(t); });
+    }
+
+    // A manager made the way the chat screen makes one, heard by these reports.
+    std::shared_ptr<ChatSSEManager> managed()
+    {
+        auto manager = ChatSSEManager::create();
+        listen(manager.get());
+        return manager;
     }
 };
 
@@ -98,7 +109,8 @@ private Q_SLOTS:
         QFETCH(QStringList, thinkingReports);
         QFETCH(QStringList, updates);
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         for (const auto &p : pieces)
             manager.handleText(p);
         QCOMPARE(manager.responseText(), response);
@@ -109,7 +121,8 @@ private Q_SLOTS:
     void firstChunkWaitsForEnoughText()
     {
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         manager.handleText(sentences(1));
         QVERIFY(r.chunks.isEmpty()); // one short sentence: wait
         manager.handleText(u" "_s + sentences(1, 2));
@@ -121,7 +134,8 @@ private Q_SLOTS:
     void longFirstSentenceGoesAlone()
     {
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         const auto first = u"This opening sentence deliberately runs on for quite a while so that it easily "
                            u"holds twenty five words and well over eighty characters in total length today."_s;
         QVERIFY(first.size() >= 80);
@@ -135,7 +149,8 @@ private Q_SLOTS:
     {
         ManualClockGuard clock;
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         const auto partial = u"We should probably take a much longer walk together"_s;
         manager.handleText(sentences(1) + u" "_s + partial);
         QCOMPARE(r.chunks, QStringList{sentences(1) + u" "_s + partial});
@@ -151,7 +166,8 @@ private Q_SLOTS:
     void shortAnswerIsOneChunkAtCompletion()
     {
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         manager.handleText(u"**Sure** thing."_s);
         QVERIFY(r.chunks.isEmpty());
         manager.handleDone();
@@ -164,7 +180,8 @@ private Q_SLOTS:
     {
         ManualClockGuard clock;
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         manager.handleText(u"<think>hmm</think>"_s + sentences(2));
         QCOMPARE(r.chunks.size(), 1);
         manager.handleText(u" "_s + sentences(10, 3));
@@ -183,7 +200,8 @@ private Q_SLOTS:
     {
         ManualClockGuard clock;
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         manager.handleText(sentences(2) + u" "_s + sentences(10, 3));
         manager.handleDone();
         manager.close();
@@ -222,7 +240,8 @@ private Q_SLOTS:
     void failureSpeaksWhatArrivedThenReports()
     {
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         manager.handleText(u"Partial *answer*"_s);
         manager.handleError({StreamError::Code::Silence});
         QCOMPARE(r.chunks, QStringList{u"Partial answer"_s});
@@ -233,7 +252,8 @@ private Q_SLOTS:
     void streamCompletePieceEndsTheAnswer()
     {
         Reports r;
-        ChatSSEManager manager(r.callbacks());
+        ChatSSEManager manager;
+        r.listen(&manager);
         manager.handleText(u"Done."_s);
         manager.handleText(u"Stream complete"_s);
         QCOMPARE(r.completions, 1);
@@ -254,7 +274,7 @@ private Q_SLOTS:
         ChatService service;
         TaskProbe<std::shared_ptr<ChatSSEManager>> start(service.talkToTovanaStreaming(
             u"s-1"_s, backend->demoToken(), backend->demo().userId, u"hello"_s, u"text"_s, std::nullopt,
-            r.callbacks()));
+            r.managed()));
         QVERIFY(start.wait());
         auto manager = start.result();
         QTRY_COMPARE(r.completions, 1);
@@ -289,7 +309,7 @@ private Q_SLOTS:
         Reports r;
         PublicChatService service;
         TaskProbe<std::shared_ptr<ChatSSEManager>> start(
-            service.talkToTovanaPublicStreaming(u"g-1"_s, u"I can't sleep"_s, r.callbacks()));
+            service.talkToTovanaPublicStreaming(u"g-1"_s, u"I can't sleep"_s, r.managed()));
         QVERIFY(start.wait());
         QTRY_COMPARE(r.completions, 1);
         QVERIFY(r.response.startsWith(u"Sleep often follows"_s));
@@ -302,25 +322,12 @@ private Q_SLOTS:
         backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
         Reports quiet;
         TaskProbe<std::shared_ptr<ChatSSEManager>> quietStart(
-            service.talkToTovanaPublicStreaming(u"g-1"_s, u"once more"_s, quiet.callbacks()));
+            service.talkToTovanaPublicStreaming(u"g-1"_s, u"once more"_s, quiet.managed()));
         QVERIFY(quietStart.wait());
         QCOMPARE(quiet.errors, QStringList{u"Exception: Failed to connect: 503"_s});
         QVERIFY(quietStart.failedWith<ApiServiceError>());
         QCOMPARE(quietStart.errorText(), u"An unexpected error occurred: Streaming failed: Exception: Failed to connect: 503"_s);
 
-        // A refused start reaches onError; a raising onError fails the builder.
-        backend.http().script("POST", u"/talkToTovanaPublic/stream"_s, standin::Response::error(503, u"busy"_s));
-        Reports refused;
-        auto callbacks = refused.callbacks();
-        callbacks.onError = [&refused](const StreamError &e) {
-            refused.errors.append(e.text());
-            throw std::runtime_error("shown to the person");
-        };
-        TaskProbe<std::shared_ptr<ChatSSEManager>> failed(
-            service.talkToTovanaPublicStreaming(u"g-1"_s, u"again"_s, callbacks));
-        QVERIFY(failed.wait());
-        QCOMPARE(refused.errors, QStringList{u"Exception: Failed to connect: 503"_s});
-        QVERIFY(failed.failedWith<ApiServiceError>());
         QTest::qWait(50);
         Connectivity::setInstance(nullptr);
     }

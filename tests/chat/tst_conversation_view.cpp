@@ -1,4 +1,6 @@
+#include "chat/answer_stream_controller.h"
 #include "chat/chat_home_state.h"
+#include "chat_screen_fixture.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
@@ -96,29 +98,9 @@ int visibleCount(const QList<QQuickItem *> &items)
 
 } // namespace
 
-class TestConversationView : public QObject
+class TestConversationView : public QObject, public ChatScreenFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TestServices> _services;
-    std::unique_ptr<TestBackend> _backend;
-    std::unique_ptr<FakeIdentityGuard> _identity;
-    std::unique_ptr<ManualClockGuard> _clock;
-    std::unique_ptr<ChatHomeState> _state;
-
-    standin::ChatArea &chat() { return *(**_backend).area<standin::ChatArea>(); }
-
-    template<typename Pred>
-    bool pump(Pred done, int realMs = 8000)
-    {
-        return pumpUntil(**_clock, done, realMs);
-    }
-
-    template<typename T>
-    T await(QCoro::Task<T> task)
-    {
-        return awaitInVirtualTime(**_clock, std::move(task));
-    }
 
     ChatHomeState &open()
     {
@@ -152,67 +134,33 @@ class TestConversationView : public QObject
                       Chunk{phaseLine(u"understanding"_s, u"completed"_s, u"Understanding"_s), 0},
                       Chunk{tokenLine(kSkyAnswer), 0}, Chunk{"data: [DONE]\n\n", 0}});
         send(u"Why is the sky blue?"_s);
-        QVERIFY(pump([&] { return state.chatsMessages.size() == 2 && state.chatsMessages.at(1).status == u"success"_s; }));
-        QVERIFY(pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(state.chatsMessages.at(1).bubbleId) >= 3; }));
+        QVERIFY(pump([&] { return state.bubbles().size() == 2 && state.bubbles().at(1).status == u"success"_s; }));
+        QVERIFY(pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(state.bubbles().at(1).bubbleId) >= 3; }));
 
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
         send(u"Does that work on Mars too?"_s);
-        QVERIFY(pump([&] { return state.chatsMessages.size() == 4 && state.chatsMessages.at(3).status == u"failed"_s; }));
+        QVERIFY(pump([&] { return state.bubbles().size() == 4 && state.bubbles().at(3).status == u"failed"_s; }));
 
         scriptStream({Chunk{phaseLine(u"search"_s, u"running"_s, u"Looking it up"_s), 0}}, true);
         send(u"And what colour is a sunset there?"_s);
-        QVERIFY(pump([&] { return !state.agentPhases(state.chatsMessages.at(5).bubbleId).isEmpty(); }));
-        QCOMPARE(state.chatsMessages.at(5).status, std::optional<QString>(u"processing"_s));
+        QVERIFY(pump([&] { return !state.agentPhases(state.bubbles().at(5).bubbleId).isEmpty(); }));
+        QCOMPARE(state.bubbles().at(5).status, std::optional<QString>(u"processing"_s));
     }
 
 private Q_SLOTS:
     void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
 
-    void init()
-    {
-        _services = std::make_unique<TestServices>();
-        _backend = std::make_unique<TestBackend>();
-        _clock = std::make_unique<ManualClockGuard>();
-        (*_clock)->setNow(1'760'000'000'000);
-        _identity = std::make_unique<FakeIdentityGuard>();
-        (*_identity)->signedIn = true;
-        (*_identity)->idToken = (**_backend).demoToken();
-        chat().eventPauseMs = 0;
-        SessionManagementService::resetForTesting();
-        await(MixpanelAnalyticsService::instance().initialize());
-        AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
-        AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
-        MicrophonePermission::setInstance(std::make_shared<FakeMicrophonePermission>());
-        TTSService::resetClassStateForTesting();
-        VoiceRecordingService::resetForTesting();
-        await(Preferences::instance().saveUserToken((**_backend).demoToken()));
-        await(Preferences::instance().saveUserId((**_backend).demo().userId));
-    }
+    void init() { setUp(); }
 
-    void cleanup()
-    {
-        if (_state)
-            _state->dispose();
-        pump([] { return false; }, 30);
-        _state.reset();
-        VoiceRecordingService::resetForTesting();
-        TTSService::resetClassStateForTesting();
-        AudioPlayer::setFactory(nullptr);
-        AudioRecorder::setFactory(nullptr);
-        MicrophonePermission::setInstance(nullptr);
-        _identity.reset();
-        _clock.reset();
-        _backend.reset();
-        _services.reset();
-    }
+    void cleanup() { tearDown(); }
 
     // --- the list model ---------------------------------------------------
 
     void rowsCarryTheirDecisions()
     {
         ChatHomeState state;
-        state.chatsMessages = {answer(1, u"Welcome back."_s), person(2, u"hi"_s), answer(3, u"Hello."_s),
-                               answer(4, QString(), u"failed"_s)};
+        state.replaceMessages({answer(1, u"Welcome back."_s), person(2, u"hi"_s), answer(3, u"Hello."_s),
+                               answer(4, QString(), u"failed"_s)});
         ChatMessageListModel model;
         QAbstractItemModelTester tester(&model);
         model.setState(&state);
@@ -236,7 +184,7 @@ private Q_SLOTS:
     void onlyChangedRowsAreReported()
     {
         ChatHomeState state;
-        state.chatsMessages = {person(1, u"one"_s), answer(2, u"First."_s), person(3, u"two"_s)};
+        state.replaceMessages({person(1, u"one"_s), answer(2, u"First."_s), person(3, u"two"_s)});
         ChatMessageListModel model;
         QAbstractItemModelTester tester(&model);
         model.setState(&state);
@@ -247,8 +195,7 @@ private Q_SLOTS:
 
         // A new placeholder: one insertion; the previous last bubble changes
         // (no longer last), the rest stays.
-        state.chatsMessages.append(answer(4, QString(), u"processing"_s));
-        Q_EMIT state.messagesChanged();
+        state.conversation()->append(answer(4, QString(), u"processing"_s));
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), 3);
         QCOMPARE(reset.size(), 0);
@@ -261,20 +208,20 @@ private Q_SLOTS:
 
         // Text streaming into a processing bubble changes nothing drawn.
         changed.clear();
-        state.chatsMessages[3].responseText = u"The sky"_s;
-        Q_EMIT state.messagesChanged();
+        state.conversation()->update(3, [](auto &b) { b.responseText = u"The sky"_s; });
         QCOMPARE(changed.size(), 0);
 
         // The answer completes: that row alone.
-        state.chatsMessages[3].responseText = u"The sky is blue. It scatters light."_s;
-        state.chatsMessages[3].status = u"success"_s;
-        Q_EMIT state.messagesChanged();
+        state.conversation()->update(3, [](auto &b) {
+            b.responseText = u"The sky is blue. It scatters light."_s;
+            b.status = u"success"_s;
+        });
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
 
         // The reveal of that answer: that row alone.
         changed.clear();
-        state.sentenceReveal()->startReveal(state.chatsMessages[3].bubbleId, *state.chatsMessages[3].responseText, false);
+        state.sentenceReveal()->startReveal(state.bubbles()[3].bubbleId, *state.bubbles()[3].responseText, false);
         QVERIFY(!changed.isEmpty());
         for (const auto &c : std::as_const(changed))
             QCOMPARE(c.at(0).toModelIndex().row(), 3);
@@ -283,8 +230,7 @@ private Q_SLOTS:
         state.sentenceReveal()->dispose();
 
         // A deleted bubble: one removal.
-        state.chatsMessages.removeAt(1);
-        Q_EMIT state.messagesChanged();
+        state.conversation()->removeAt(1);
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.first().at(1).toInt(), 1);
         QCOMPARE(reset.size(), 0);
@@ -307,17 +253,17 @@ private Q_SLOTS:
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy listChanged(&state, &ChatHomeState::messagesChanged);
 
-        auto reports = state.answerStreamReports(42);
-        reports.onPhase(QJsonObject{{u"type"_s, u"phase"_s}, {u"phase"_s, u"search"_s}, {u"status"_s, u"running"_s},
+        auto reports = state.answerStream()->openStream(42);
+        Q_EMIT reports->phaseReceived(QJsonObject{{u"type"_s, u"phase"_s}, {u"phase"_s, u"search"_s}, {u"status"_s, u"running"_s},
                                     {u"title"_s, u"Looking it up"_s}, {u"description"_s, u"Looking it up"_s}});
-        reports.onThinking(u"considering"_s);
-        reports.onTextUpdate(u"The sky"_s);
+        Q_EMIT reports->thinkingUpdated(u"considering"_s);
+        Q_EMIT reports->textUpdated(u"The sky"_s);
         QVERIFY(model.row(41).phasesVisible);
         QCOMPARE(listChanged.size(), 0); // the list as a whole was not touched
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 41);
 
-        reports.onComplete(u"The sky is blue."_s, u"The sky is blue."_s, QString());
+        Q_EMIT reports->completed(u"The sky is blue."_s, u"The sky is blue."_s, QString());
         QCOMPARE(model.row(41).assistantContent, u"rendered"_s);
         QCOMPARE(model.row(41).renderText, u"The sky is blue."_s);
         QVERIFY(!model.row(41).phasesVisible);
@@ -343,7 +289,7 @@ private Q_SLOTS:
         QFile file(picture);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        auto moved = state.chatsMessages;
+        auto moved = state.bubbles();
         moved[0].imagePath = dir.filePath(u"elsewhere.jpg"_s);
         moved[1].responseText = u"Second."_s;
         moved[2].timestamp = *moved[2].timestamp + 3'600'000.0;
@@ -356,17 +302,19 @@ private Q_SLOTS:
         QVERIFY(model.row(0).pictureReadable);
     }
 
-    void unidentifiedBubblesResetTheList()
+    // Bubbles handed in without an id get one each before any row is built,
+    // so no two rows share an id.
+    void unidentifiedBubblesGetIdsOfTheirOwn()
     {
         ChatHomeState state;
         ChatMessageListModel model;
         QAbstractItemModelTester tester(&model);
         model.setState(&state);
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        state.chatsMessages = {person(0, u"a"_s), person(0, u"b"_s)};
-        Q_EMIT state.messagesChanged();
-        QCOMPARE(reset.size(), 1);
+        state.replaceMessages({person(0, u"a"_s), person(0, u"b"_s)});
         QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.row(0).bubbleId != 0);
+        QVERIFY(model.row(1).bubbleId != 0);
+        QVERIFY(model.row(0).bubbleId != model.row(1).bubbleId);
     }
 
     void phasesTurnOnlyWhileTheAnswerIsWritten()
@@ -390,7 +338,7 @@ private Q_SLOTS:
         send(u"hello"_s);
         QVERIFY(pump([&] { return model.rowCount() == 2 && model.row(1).showsRetry; }));
         state.retryMessage(1);
-        QVERIFY(pump([&] { return state.chatsMessages.at(1).status == u"success"_s; }));
+        QVERIFY(pump([&] { return state.bubbles().at(1).status == u"success"_s; }));
         QCOMPARE(chat().messages.size(), 1); // the scripted failure was not recorded
         QCOMPARE(chat().messages.last().value(u"message"_s).toString(), u"hello"_s);
         QVERIFY(!model.row(1).showsRetry);
@@ -399,10 +347,10 @@ private Q_SLOTS:
     void retryWithoutAQuestionOnlyLogs()
     {
         auto &state = open();
-        state.chatsMessages = {answer(900, QString(), u"failed"_s)};
+        state.replaceMessages({answer(900, QString(), u"failed"_s)});
         QTest::ignoreMessage(QtDebugMsg, "🔄 RETRY: Cannot retry - no user message found");
         state.retryMessage(0);
-        QCOMPARE(state.chatsMessages.at(0).status, std::optional<QString>(u"failed"_s));
+        QCOMPARE(state.bubbles().at(0).status, std::optional<QString>(u"failed"_s));
         QVERIFY(chat().messages.isEmpty());
     }
 
@@ -423,7 +371,7 @@ private Q_SLOTS:
         state.startConversationWithPrompt();
         QVERIFY(state.isTextInputMode());
         QVERIFY(!state.inputText().isEmpty());
-        QVERIFY(state.chatsMessages.isEmpty()); // not sent
+        QVERIFY(state.bubbles().isEmpty()); // not sent
         QCOMPARE(focus.size(), 1);
     }
 

@@ -77,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray body = tovana::fuzz::bytesOf(data + 1, size - 1);
 
     bool reported = false;
-    ChatSSEManager::Callbacks callbacks;
-    callbacks.onComplete = [&](const QString &, const QString &, const QString &) { reported = true; };
-    callbacks.onError = [&](const StreamError &) { reported = true; };
-    auto manager = ChatSSEManager::create(callbacks);
+    auto manager = ChatSSEManager::create();
+    QObject::connect(manager.get(), &ChatSSEManager::completed, manager.get(), [&] { reported = true; });
+    QObject::connect(manager.get(), &ChatSSEManager::failed, manager.get(), [&] { reported = true; });
 
     // The client deletes the reply once it closes.
     QPointer<PushedReply> reply = new PushedReply;

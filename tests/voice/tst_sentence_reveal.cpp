@@ -47,7 +47,9 @@ struct Fixture
 {
     ManualClockGuard clock;
     int changes = 0;
-    SentenceRevealController reveal{[this] { ++changes; }};
+    SentenceRevealController reveal;
+    QMetaObject::Connection counting =
+        QObject::connect(&reveal, &SentenceRevealController::changed, &reveal, [this] { ++changes; });
 
     void advanceTo(qint64 elapsed, qint64 &now)
     {
