@@ -135,6 +135,7 @@ void MatchmakingWaitingController::start()
     const auto interests = _params.interests.value_or(QStringList());
     const bool groupMode = _queue && _queue->currentStatus() && _queue->currentStatus()->groupMode;
     _tips = WaitingText::searchingTips(interests.value(0), groupMode, _params.isLocalMode);
+    Q_EMIT currentTipChanged();
     _startElapsedTimer();
     _tipTimer = _periodic(kTipRotationMs);
     connect(_tipTimer, &ClockTimer::timeout, this, [this] {

@@ -231,8 +231,11 @@ private Q_SLOTS:
         f.step(1500);
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
         QCOMPARE(f.lastToast(), u"Partner didn't respond. Finding another match..."_s);
-        QVERIFY(f.settleUntil([&] { return f.queue().joinBodies.size() == joinsBefore + 1; }));
-        const auto body = f.queue().joinBodies.last();
+        // The stand-in still holds the first entry, so the re-join is forced
+        // after its "already in queue" answer.
+        QVERIFY(f.settleUntil([&] { return f.queue().joinBodies.size() == joinsBefore + 2; }));
+        QVERIFY(f.settleUntil([&] { return f.service->isPolling(); }));
+        const auto body = f.queue().joinBodies.at(joinsBefore);
         QCOMPARE(body.value(u"max_group_size_preference"_s).toInt(), 2);
         QCOMPARE(body.value(u"interests"_s).toArray().size(), 1);
         QVERIFY(f.controller->partner().isEmpty());
@@ -562,6 +565,25 @@ private Q_SLOTS:
         const auto args = f.roomSpy->first().at(0).toMap();
         QVERIFY(args.value(u"isBibleStudy"_s).toBool());
         QCOMPARE(args.value(u"participantCount"_s).toInt(), 5);
+    }
+
+    // The page binds before start-up; the first tip must be announced.
+    void tipsAnnouncedAndRotateOnlyWhileSearching()
+    {
+        VideoFixture f;
+        VideoChatApi api;
+        WaitingScreenParams p;
+        p.interests = QStringList { u"bible_study"_s };
+        MatchmakingWaitingController controller(p, api, nullptr);
+        QSignalSpy tipSpy(&controller, &MatchmakingWaitingController::currentTipChanged);
+        controller.start();
+        QCOMPARE(tipSpy.size(), 1);
+        QCOMPARE(controller.currentTip(), u"Finding a study group for you..."_s);
+        f.clock->advance(2000);
+        QCOMPARE(controller.currentTip(), u"Finding a study group for you..."_s);
+        f.clock->advance(2000);
+        QCOMPARE(controller.currentTip(), u"Gathering Believers together..."_s);
+        controller.dispose();
     }
 
     void partyDeclineAndRequeueNotice()

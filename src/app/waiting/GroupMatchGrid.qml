@@ -121,11 +121,14 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: TovanaTheme.space8
 
-        AppIconButton {
+        Rectangle {
             objectName: "declineButton"
             anchors.verticalCenter: parent.verticalCenter
-            icon: "close"
-            onPressed: root.decline()
+            width: 56; height: 56; radius: 28
+            color: TovanaTheme.whiteAt(0.12)
+            border.color: TovanaTheme.whiteAt(0.25)
+            TvIcon { anchors.centerIn: parent; name: "close"; size: 24; color: TovanaTheme.white }
+            TapHandler { onTapped: root.decline() }
         }
         Rectangle {
             objectName: "acceptButton"
