@@ -125,9 +125,9 @@ Column {
             objectName: "declineButton"
             anchors.verticalCenter: parent.verticalCenter
             width: 56; height: 56; radius: 28
-            color: TovanaTheme.whiteAt(0.12)
-            border.color: TovanaTheme.whiteAt(0.25)
-            TvIcon { anchors.centerIn: parent; name: "close"; size: 24; color: TovanaTheme.white }
+            color: TovanaTheme.strongFill
+            border.color: TovanaTheme.cardBorder
+            TvIcon { anchors.centerIn: parent; name: "close"; size: 24; color: TovanaTheme.textPrimary }
             TapHandler { onTapped: root.decline() }
         }
         Rectangle {

@@ -107,8 +107,8 @@ Rectangle {
                 height: 36
                 width: chipRow.implicitWidth + 2 * TovanaTheme.space4
                 radius: TovanaTheme.radius5
-                color: TovanaTheme.whiteAt(0.08)
-                border.color: TovanaTheme.whiteAt(0.15)
+                color: TovanaTheme.faintFill
+                border.color: TovanaTheme.cardBorder
                 Row {
                     id: chipRow
                     anchors.centerIn: parent
@@ -146,7 +146,7 @@ Rectangle {
                     width: elapsedText.implicitWidth + 2 * TovanaTheme.space4
                     height: 32
                     radius: TovanaTheme.radius4
-                    color: TovanaTheme.whiteAt(0.08)
+                    color: TovanaTheme.faintFill
                     Text {
                         id: elapsedText
                         objectName: "elapsedText"
@@ -185,7 +185,7 @@ Rectangle {
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 88; height: 88; radius: 44
-            color: TovanaTheme.whiteAt(0.08)
+            color: TovanaTheme.faintFill
             TvIcon { anchors.centerIn: parent; name: message.iconName; size: 40; color: TovanaTheme.textPrimary }
         }
         Text {
@@ -306,7 +306,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 120; height: 120; radius: 60
                     clip: true
-                    color: TovanaTheme.whiteAt(0.1)
+                    color: TovanaTheme.faintFill
                     TvIcon { anchors.centerIn: parent; name: "person_outline"; size: 48; color: TovanaTheme.textPrimary }
                     Image {
                         anchors.fill: parent
@@ -341,7 +341,7 @@ Rectangle {
             color: TovanaTheme.scaffoldBg
             Column {
                 anchors.centerIn: parent
-                width: Math.min(parent.width, 640)
+                width: Math.min(parent.width, 480)
                 spacing: TovanaTheme.space5
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -377,7 +377,7 @@ Rectangle {
             color: TovanaTheme.scaffoldBg
             Column {
                 anchors.centerIn: parent
-                width: Math.min(parent.width, 640)
+                width: Math.min(parent.width, 480)
                 spacing: TovanaTheme.space4
                 scale: 0.9
                 opacity: 0
@@ -413,11 +413,11 @@ Rectangle {
                 visible: root.controller.showsCountdown && root.controller.countdownSeconds > 0
                 anchors { right: parent.right; top: parent.top }
                 width: 64; height: 36; radius: 18
-                color: root.controller.countdownSeconds > 5 ? TovanaTheme.whiteAt(0.12) : TovanaTheme.danger
+                color: root.controller.countdownSeconds > 5 ? TovanaTheme.strongFill : TovanaTheme.danger
                 Text {
                     anchors.centerIn: parent
                     text: root.controller.countdownSeconds + "s"
-                    color: TovanaTheme.white
+                    color: root.controller.countdownSeconds > 5 ? TovanaTheme.textPrimary : TovanaTheme.white
                     font.pixelSize: TovanaTheme.fontSizeBase
                     font.bold: true
                 }
