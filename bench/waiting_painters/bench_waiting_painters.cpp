@@ -59,7 +59,7 @@ int main(int argc, char **argv)
         QQuickWindow window;
         window.resize(1280, 800);
         QQmlComponent component(&engine);
-        component.setData(c.qml, QUrl(u"bench:/"_s + c.name));
+        component.setData(c.qml, QUrl(u"qrc:/bench/case.qml"_s));
         auto *item = qobject_cast<QQuickItem *>(component.create());
         if (!item) {
             out << c.name << ": " << component.errorString() << "\n";
