@@ -1,5 +1,6 @@
 import QtQuick
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The first screen: the logo rises and grows into place, the wordmark
@@ -10,7 +11,10 @@ Rectangle {
 
     readonly property alias controller: splash
 
-    EnhancedSplashController { id: splash }
+    EnhancedSplashController {
+        id: splash
+        services: AppServices
+    }
     Component.onCompleted: splash.start()
 
     TvRadialGlow { anchors.fill: parent }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The password reset dialog of the e-mail flow's password step. Opening it
@@ -13,6 +14,7 @@ T.Popup {
     property string email
 
     readonly property ForgotPasswordDialogController controller: ForgotPasswordDialogController {
+        services: AppServices
         email: root.email
         onCloseRequested: root.close()
         onFocusRequested: (index) => boxes.focusBox(index)

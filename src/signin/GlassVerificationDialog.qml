@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The six-digit e-mail code dialog of sign-up confirmation. The owner opens
@@ -13,6 +14,7 @@ T.Popup {
     property string email
 
     readonly property GlassVerificationDialogController controller: GlassVerificationDialogController {
+        services: AppServices
         email: root.email
         onVerifyRequested: (code) => root.verifyRequested(code)
         onResendRequested: root.resendRequested()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // Two steps in one window: the phone number with its country, then the six
@@ -16,6 +17,7 @@ Rectangle {
 
     PhoneVerificationController {
         id: phone
+        services: AppServices
         session: root.session
         // At once, so the next typed digit lands in the next box; only a
         // field that is not shown yet (a step change) waits for the frame.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The one screen for signing in or up: Google, or the e-mail flow shown in
@@ -21,6 +22,7 @@ Rectangle {
 
     UnifiedAuthScreenController {
         id: controller
+        services: AppServices
     }
 
     Component.onCompleted: {

@@ -11,6 +11,7 @@
 
 #include "../chatpackage/stream_recorder.h"
 #include "task_probe.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include <QJsonArray>
@@ -40,7 +41,7 @@ QString identityConfiguration()
 // The app's backend (a stand-in) and a second origin that a redirect points at.
 struct TwoOrigins
 {
-    FreshStores stores;
+    TestServices services;
     TestBackend home;
     standin::HttpServer elsewhere;
 

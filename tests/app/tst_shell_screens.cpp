@@ -1,4 +1,5 @@
 #include "qml_load_helper.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include "shell/app_navigator.h"
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QString, module);
         QFETCH(QString, type);
         QFETCH(QVariantMap, properties);
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -75,7 +76,7 @@ private Q_SLOTS:
     // while the pointer rests on it.
     void tabIconsNameTheirTabs()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -125,7 +126,7 @@ private Q_SLOTS:
 
     void homeWithItsPagesLoads()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -149,7 +150,7 @@ private Q_SLOTS:
     // time it is shown and kept after.
     void homeMakesEachTabWhenFirstShown()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());

@@ -1,4 +1,5 @@
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
@@ -200,8 +201,8 @@ private Q_SLOTS:
     // that gets nothing leaves the stored token alone.
     void refreshKeepsOnlyWhatItGot()
     {
-        ManualClockGuard clock;
-        FreshStores stores;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         FakeIdentityGuard identity;
         auto &tokens = TokenProvider::instance();
         const auto expired = jwtExpiringAt(clock->nowMs() / 1000 - 1);

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "foundation/navigation_requests.h"
 #include "foundation/preferences.h"
 #include "shell/deep_link_service.h"
@@ -63,7 +64,7 @@ class TestLinksAndNotifications : public QObject
 private Q_SLOTS:
     void navigatorHelpersAndSignInRedirect()
     {
-        FreshStores stores;
+        TestServices services;
         AppNavigator::resetForTesting();
         QVERIFY(!AppNavigator::state());
         ShellFixture shell;
@@ -165,8 +166,8 @@ private Q_SLOTS:
 
     void duplicatesWithinThreeSecondsAreDropped()
     {
-        ManualClockGuard clock;
         LinkFixture f;
+        ManualClock *clock = &f.shell.services.clock();
         DeepLinkService::instance().init();
         const auto link = u"https://tovana.ai/join/PARTY1"_s;
         f.links->deliver(link);
@@ -228,7 +229,7 @@ private Q_SLOTS:
         QFETCH(QString, tap);
         QFETCH(QString, page);
         QFETCH(QVariantMap, expected);
-        FreshStores stores;
+        TestServices services;
         ShellFixture shell;
         EnhancedNotificationService::resetForTesting();
         QObject root;
@@ -257,7 +258,7 @@ private Q_SLOTS:
 
     void unknownEngagementPopsToFirstAndNoNavigatorDoesNothing()
     {
-        FreshStores stores;
+        TestServices services;
         ShellFixture shell;
         EnhancedNotificationService::resetForTesting();
         QObject root;

@@ -169,7 +169,7 @@ private Q_SLOTS:
         f.identity->attributes = {{u"sub"_s, f.backend->demo().userId}};
         if (attributesFail)
             f.identity->attributesError = u"Network error"_s;
-        TaskProbe<bool> restore(EnhancedSplashController::_restoreCredentialsFromSession());
+        TaskProbe<bool> restore(EnhancedSplashController::_restoreCredentialsFromSession(AppServices::current()));
         QVERIFY(restore.wait());
         QVERIFY(!restore.result());
         QCOMPARE(f.storedToken().value_or(QString()), previous);
