@@ -1,6 +1,7 @@
 #include "matchmaking_waiting_model.h"
 
 #include "call/video_chat_api.h"
+#include "foundation/app_services.h"
 #include "matchmaking/matchmaking_service.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,14 @@ MatchmakingWaitingModel::~MatchmakingWaitingModel()
     _controller.reset();
 }
 
+void MatchmakingWaitingModel::setServices(AppServices *services)
+{
+    if (_controller || _services == services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
+}
+
 void MatchmakingWaitingModel::setArguments(const QVariantMap &arguments)
 {
     if (_controller || _arguments == arguments)
@@ -33,8 +42,9 @@ void MatchmakingWaitingModel::setArguments(const QVariantMap &arguments)
 void MatchmakingWaitingModel::componentComplete()
 {
     _queue = qobject_cast<MatchmakingService *>(_arguments.value(u"matchmakingService"_s).value<QObject *>());
+    auto &services = _services ? *_services : AppServices::current();
     _controller = std::make_unique<MatchmakingWaitingController>(
-        WaitingScreenParams::fromVariant(_arguments), *_api, _queue.data());
+        WaitingScreenParams::fromVariant(_arguments), services, *_api, _queue.data());
     Q_EMIT controllerChanged();
     _controller->start();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/app_services.h"
 #include "matchmaking/matchmaking_waiting_controller.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 
 namespace tovana {
 
+class AppServices;
 class VideoChatApi;
 
 // Lets the views name the controller's type and its states.
@@ -30,6 +32,7 @@ class MatchmakingWaitingModel : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
     Q_PROPERTY(tovana::MatchmakingWaitingController *controller READ controller NOTIFY controllerChanged)
 
@@ -37,6 +40,8 @@ public:
     explicit MatchmakingWaitingModel(QObject *parent = nullptr);
     ~MatchmakingWaitingModel() override;
 
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
     [[nodiscard]] QVariantMap arguments() const { return _arguments; }
     void setArguments(const QVariantMap &arguments);
     [[nodiscard]] MatchmakingWaitingController *controller() const { return _controller.get(); }
@@ -45,10 +50,12 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
+    void servicesChanged();
     void argumentsChanged();
     void controllerChanged();
 
 private:
+    QPointer<AppServices> _services;
     QVariantMap _arguments;
     std::unique_ptr<VideoChatApi> _api;
     QPointer<MatchmakingService> _queue;

@@ -4,6 +4,7 @@
 #include "video_chat_flow.h"
 #include "waiting_text.h"
 
+#include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -101,17 +102,18 @@ WaitingScreenParams WaitingScreenParams::fromVariant(const QVariantMap &a)
     return p;
 }
 
-MatchmakingWaitingController::MatchmakingWaitingController(WaitingScreenParams params, MatchAnswerApi &api,
-    MatchmakingService *queue, Clock *clock, Connectivity *connectivity, DesktopBackground *background,
-    ToastHub *toasts, PeepViewer *peepViewer, QObject *parent)
+MatchmakingWaitingController::MatchmakingWaitingController(WaitingScreenParams params, AppServices &services,
+    MatchAnswerApi &api, MatchmakingService *queue, Connectivity *connectivity, DesktopBackground *background,
+    PeepViewer *peepViewer, QObject *parent)
     : QObject(parent)
     , _params(std::move(params))
+    , _services(services)
     , _api(api)
     , _queue(queue)
-    , _clock(clock ? clock : &Clock::instance())
+    , _clock(&services.clock())
     , _connectivity(connectivity ? connectivity : &Connectivity::instance())
     , _background(background ? background : &DesktopBackground::instance())
-    , _toasts(toasts ? toasts : &ToastHub::instance())
+    , _toasts(&services.toastHub())
     , _peepViewer(peepViewer)
 {
 }
@@ -239,7 +241,7 @@ void MatchmakingWaitingController::_toast(const QString &text)
 
 void MatchmakingWaitingController::_track(const QString &event, const QVariantMap &properties) const
 {
-    MixpanelAnalyticsService::instance().track(event, properties);
+    _services.productAnalytics().track(event, properties);
 }
 
 void MatchmakingWaitingController::_releaseMirror()

@@ -15,6 +15,7 @@
 
 namespace tovana {
 
+class AppServices;
 class Clock;
 class ClockTimer;
 class Connectivity;
@@ -103,9 +104,9 @@ public:
 
     // The services must outlive the controller; queue is none for the mock
     // and party entries, and every queue step is then skipped.
-    MatchmakingWaitingController(WaitingScreenParams params, MatchAnswerApi &api, MatchmakingService *queue,
-        Clock *clock = nullptr, Connectivity *connectivity = nullptr, DesktopBackground *background = nullptr,
-        ToastHub *toasts = nullptr, PeepViewer *peepViewer = nullptr, QObject *parent = nullptr);
+    MatchmakingWaitingController(WaitingScreenParams params, AppServices &services, MatchAnswerApi &api,
+        MatchmakingService *queue, Connectivity *connectivity = nullptr, DesktopBackground *background = nullptr,
+        PeepViewer *peepViewer = nullptr, QObject *parent = nullptr);
     ~MatchmakingWaitingController() override;
 
     // Start-up; firstFrameDrawn runs what waits for the page to show.
@@ -243,6 +244,7 @@ private:
     void _simulateMockMatchmaking();
 
     const WaitingScreenParams _params;
+    AppServices &_services;
     MatchAnswerApi &_api;
     QPointer<MatchmakingService> _queue;
     Clock *_clock;

@@ -2,6 +2,7 @@
 
 #include "matchmaking_waiting_controller.h"
 
+#include "foundation/app_services.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
@@ -72,7 +73,7 @@ void MatchmakingWaitingController::_initGroupMembers(const QVariantMap &details)
         groupSize = 4;
     auto members = GroupMatchMember::listFrom(QJsonObject::fromVariantMap(details));
     if (members.isEmpty()) {
-        const auto &prefs = Preferences::instance();
+        const auto &prefs = _services.preferences();
         members = GroupMatchMember::placeholders(groupSize, prefs.getString(u"user_name"_s).value_or(u"You"_s),
             prefs.getString(u"profile_image_url"_s), prefs.getString(u"user_id"_s).value_or(u"self"_s));
     }

@@ -6,6 +6,7 @@
 #include "foundation/toast_hub.h"
 #include "platform/desktop_background.h"
 #include "routes_video_matchmaking.h"
+#include "test_services.h"
 #include "video_fixture.h"
 
 #include <QJsonArray>
@@ -48,9 +49,17 @@ public:
     int starts = 0;
 };
 
+// The composition root comes first, so that the fixture's clock is the
+// root's clock.
+struct ServicesFirst
+{
+    ServicesFirst() { services.startAnalytics(); }
+    TestServices services;
+};
+
 // One waiting screen against the stand-in, its queue service joined with
 // the scripted partner off so that each test scripts the queue's answers.
-struct WaitingFixture : VideoFixture
+struct WaitingFixture : ServicesFirst, VideoFixture
 {
     explicit WaitingFixture(WaitingScreenParams p = {}, bool withQueue = true)
     {
@@ -67,8 +76,8 @@ struct WaitingFixture : VideoFixture
             run(service->startMatchmaking(r));
         }
         controller = std::make_unique<MatchmakingWaitingController>(
-            p, api, service.get(), nullptr, connectivity.get(), &background, &toasts, &peeps);
-        toastSpy = std::make_unique<QSignalSpy>(&toasts, &ToastHub::toastRequested);
+            p, services.root(), api, service.get(), connectivity.get(), &background, &peeps);
+        toastSpy = std::make_unique<QSignalSpy>(&services.root().toastHub(), &ToastHub::toastRequested);
         closeSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::closeRequested);
         roomSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::videoRoomRequested);
         controller->start();
@@ -106,7 +115,6 @@ struct WaitingFixture : VideoFixture
     VideoChatApi api;
     QString token = backend->demoToken();
     DesktopBackground background;
-    ToastHub toasts;
     NoPeepViewer peeps;
     std::unique_ptr<MatchmakingService> service;
     std::unique_ptr<MatchmakingWaitingController> controller;
@@ -214,6 +222,7 @@ private Q_SLOTS:
         Q_EMIT f.service->changed();
         f.step(500);
         QCOMPARE(f.respondAnswers(), QStringList { u"accept"_s });
+        QCOMPARE(f.services.analytics().eventsWithKey(u"match_found"_s).size(), 1);
     }
 
     void partnerNoResponseSearchesAgain()
@@ -570,11 +579,12 @@ private Q_SLOTS:
     // The page binds before start-up; the first tip must be announced.
     void tipsAnnouncedAndRotateOnlyWhileSearching()
     {
+        TestServices services;
         VideoFixture f;
         VideoChatApi api;
         WaitingScreenParams p;
         p.interests = QStringList { u"bible_study"_s };
-        MatchmakingWaitingController controller(p, api, nullptr);
+        MatchmakingWaitingController controller(p, services.root(), api, nullptr);
         QSignalSpy tipSpy(&controller, &MatchmakingWaitingController::currentTipChanged);
         controller.start();
         QCOMPARE(tipSpy.size(), 1);

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Tovana.App
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.Shell
 
 // The waiting screen between joining the queue and the call. Its controller
@@ -34,6 +35,7 @@ Rectangle {
 
     MatchmakingWaitingModel {
         id: model
+        services: AppServices
         arguments: ({
             token: root.token,
             interests: root.interests,
