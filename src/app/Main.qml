@@ -67,7 +67,9 @@ ApplicationWindow {
         "SupportAndFeedbackScreen": placeholder("SupportAndFeedbackScreen"),
         "TermsAndPrivacy": placeholder("TermsAndPrivacy"),
         "SessionGraphScreen": placeholder("SessionGraphScreen"),
-        "MemoryGraphScreen": placeholder("MemoryGraphScreen")
+        "MemoryGraphScreen": placeholder("MemoryGraphScreen"),
+        "MatchmakingWaitingScreen": pageFile("App", "waiting/MatchmakingWaitingScreen"),
+        "VideoRoomScreenV2": placeholder("VideoRoomScreenV2")
     })
 
     function componentFor(page) {

@@ -25,7 +25,7 @@ struct HttpResponse;
 // takes the caller's bearer token, sends one attempt without a time limit of
 // its own, asks the connectivity probe first (all but the connection count)
 // and never raises: a failure is an empty result, false or an empty list.
-class VideoChatApi : public MatchmakingApi
+class VideoChatApi : public MatchmakingApi, public MatchAnswerApi
 {
 public:
     explicit VideoChatApi(ToastHub *toasts = nullptr, Clock *clock = nullptr);
@@ -35,9 +35,9 @@ public:
     QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) override;
     QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token) override;
     QCoro::Task<std::optional<QJsonObject>> respondToMatch(
-        QString response, QString roomId, QString token, std::optional<QString> idempotencyKey = std::nullopt);
-    QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token);
-    QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token);
+        QString response, QString roomId, QString token, std::optional<QString> idempotencyKey = std::nullopt) override;
+    QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token) override;
+    QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token) override;
     QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token);
 
     // Rooms and sessions.

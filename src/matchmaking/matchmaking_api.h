@@ -3,6 +3,7 @@
 #include "matchmaking_status.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <optional>
@@ -47,6 +48,20 @@ public:
     virtual QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) = 0;
     virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
         = 0;
+};
+
+// The match answers of the video backend client: the waiting screen accepts
+// or declines a proposed match and follows its confirmation through these.
+// Never raise: a failure is an empty result.
+class MatchAnswerApi
+{
+public:
+    virtual ~MatchAnswerApi() = default;
+    virtual QCoro::Task<std::optional<QJsonObject>> respondToMatch(
+        QString response, QString roomId, QString token, std::optional<QString> idempotencyKey)
+        = 0;
+    virtual QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token) = 0;
+    virtual QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token) = 0;
 };
 
 } // namespace tovana

@@ -1,0 +1,52 @@
+#include "matchmaking_waiting_model.h"
+
+#include "call/video_chat_api.h"
+#include "foundation/app_services.h"
+#include "matchmaking/matchmaking_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+MatchmakingWaitingModel::MatchmakingWaitingModel(QObject *parent)
+    : QObject(parent)
+    , _api(std::make_unique<VideoChatApi>())
+{
+}
+
+MatchmakingWaitingModel::~MatchmakingWaitingModel()
+{
+    // The controller leaves the queue through the service on disposal, so it
+    // goes first; the api outlives both.
+    if (_controller)
+        _controller->dispose();
+    _controller.reset();
+}
+
+void MatchmakingWaitingModel::setServices(AppServices *services)
+{
+    if (_controller || _services == services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
+}
+
+void MatchmakingWaitingModel::setArguments(const QVariantMap &arguments)
+{
+    if (_controller || _arguments == arguments)
+        return;
+    _arguments = arguments;
+    Q_EMIT argumentsChanged();
+}
+
+void MatchmakingWaitingModel::componentComplete()
+{
+    _queue = qobject_cast<MatchmakingService *>(_arguments.value(u"matchmakingService"_s).value<QObject *>());
+    auto &services = _services ? *_services : AppServices::current();
+    _controller = std::make_unique<MatchmakingWaitingController>(
+        WaitingScreenParams::fromVariant(_arguments), services, *_api, _queue.data());
+    Q_EMIT controllerChanged();
+    _controller->start();
+}
+
+} // namespace tovana

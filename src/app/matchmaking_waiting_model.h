@@ -1,0 +1,65 @@
+#pragma once
+
+#include "foundation/app_services.h"
+#include "matchmaking/matchmaking_waiting_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+
+#include <memory>
+
+namespace tovana {
+
+class AppServices;
+class VideoChatApi;
+
+// Lets the views name the controller's type and its states.
+struct MatchmakingWaitingControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(tovana::MatchmakingWaitingController)
+    QML_NAMED_ELEMENT(MatchmakingWaitingController)
+    QML_UNCREATABLE("Made by MatchmakingWaitingModel")
+};
+
+// The waiting screen page's owner of its controller: builds it from the
+// navigator's arguments (the queue service comes as "matchmakingService",
+// absent for the party and mock entries) once the page is complete.
+class MatchmakingWaitingModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
+    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
+    Q_PROPERTY(tovana::MatchmakingWaitingController *controller READ controller NOTIFY controllerChanged)
+
+public:
+    explicit MatchmakingWaitingModel(QObject *parent = nullptr);
+    ~MatchmakingWaitingModel() override;
+
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+    [[nodiscard]] QVariantMap arguments() const { return _arguments; }
+    void setArguments(const QVariantMap &arguments);
+    [[nodiscard]] MatchmakingWaitingController *controller() const { return _controller.get(); }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void servicesChanged();
+    void argumentsChanged();
+    void controllerChanged();
+
+private:
+    QPointer<AppServices> _services;
+    QVariantMap _arguments;
+    std::unique_ptr<VideoChatApi> _api;
+    QPointer<MatchmakingService> _queue;
+    std::unique_ptr<MatchmakingWaitingController> _controller;
+};
+
+} // namespace tovana

@@ -1,0 +1,120 @@
+#include "matchmaking/matchmaking_service.h"
+
+#include "call/video_chat_api.h"
+#include "qml_load_helper.h"
+#include "routes_video_matchmaking.h"
+#include "video_fixture.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+
+const QUrl kPage(u"qrc:/qt/qml/Tovana/App/waiting/MatchmakingWaitingScreen.qml"_s);
+
+QJsonObject json(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+} // namespace
+
+// Each state's view of the waiting screen loads without a warning, reached
+// the way the page reaches it: through its controller against the stand-in.
+class TestWaitingScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stateViews_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("searching") << u"searchingView"_s;
+        QTest::newRow("timeout") << u"timeoutView"_s;
+        QTest::newRow("error") << u"errorView"_s;
+        QTest::newRow("waiting for partner") << u"partnerWaitingView"_s;
+        QTest::newRow("match found") << u"matchFoundView"_s;
+        QTest::newRow("party preview") << u"partyPreviewView"_s;
+        QTest::newRow("party waiting") << u"partyWaitingView"_s;
+    }
+    void stateViews()
+    {
+        QFETCH(QString, view);
+        VideoFixture f;
+        auto &queue = *f.backend->area<standin::VideoMatchmakingArea>();
+        queue.scriptedPartnerAfterMs = -1;
+        const auto userId = f.backend->demo().userId;
+        const auto token = f.backend->demoToken();
+        VideoChatApi api;
+        MatchmakingService service(api);
+
+        QVariantMap props { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"token"_s, token } };
+        const bool party = view.startsWith(u"party"_s);
+        if (party) {
+            props.insert(u"partyId"_s, u"party-1"_s);
+            props.insert(u"partyCategory"_s, u"make_friends"_s);
+            props.insert(u"groupSize"_s, 5);
+            props.insert(u"roomId"_s, u"room-p"_s);
+        } else {
+            props.insert(u"interests"_s, QStringList { u"make_friends"_s });
+            MatchmakingJoinRequest r;
+            r.interests = { u"make_friends"_s };
+            r.token = token;
+            f.run(service.startMatchmaking(r));
+            props.insert(u"matchmakingService"_s, QVariant::fromValue<QObject *>(&service));
+        }
+        if (view == u"timeoutView"_s || view == u"errorView"_s)
+            queue.scriptStatus(userId, json(R"({"status":"TIMEOUT"})"));
+        if (view == u"matchFoundView"_s) {
+            queue.scriptStatus(userId, json(R"({"status":"MATCHED","room_id":"r","partner_name":"Sam"})"));
+            queue.scriptRespond(userId, 200, json(R"({"status":"waiting_for_partner"})"));
+            queue.scriptPreview(userId, 200, json(R"({"partner_accepted":true})"));
+        }
+        if (view == u"partnerWaitingView"_s) {
+            queue.scriptStatus(userId, json(R"({"status":"MATCHED","room_id":"r","partner_name":"<b>Sam</b> Lee"})"));
+            queue.scriptRespond(userId, 200, json(R"({"status":"waiting_for_partner"})"));
+        }
+        if (view == u"partyWaitingView"_s)
+            queue.scriptRespond(userId, 200, json(R"({"status":"pending"})"));
+
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.load(kPage, props));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *controller = root->property("controller").value<QObject *>();
+        QVERIFY(controller);
+        // Virtual time runs until the view (or the state an action starts
+        // from) is there, and no further: the hand-over is not part of this.
+        const auto ready = [&] {
+            if (view == u"errorView"_s)
+                return controller->property("viewIdentity").toString() == u"timeout"_s;
+            if (view == u"partyWaitingView"_s)
+                return true;
+            return itemByName(root, view) != nullptr;
+        };
+        for (int i = 0; i < 40 && !ready(); ++i) {
+            f.clock->advance(250);
+            QTest::qWait(5);
+        }
+        if (view == u"errorView"_s) {
+            f.connectivity->setOnline(false);
+            QMetaObject::invokeMethod(controller, "retry");
+        }
+        if (view == u"partyWaitingView"_s)
+            QMetaObject::invokeMethod(controller, "acceptMatch");
+        QTRY_VERIFY2_WITH_TIMEOUT(itemByName(root, view), qPrintable(view + u" state "_s + controller->property("state").toString()), 3000);
+        QTest::qWait(50);
+        if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
+            helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR") + u"/waiting_"_s + view
+                                               + u".png"_s);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestWaitingScreen)
+#include "tst_waiting_screen.moc"

@@ -1,0 +1,615 @@
+#include "matchmaking/matchmaking_service.h"
+#include "matchmaking/matchmaking_waiting_controller.h"
+#include "matchmaking/video_chat_flow.h"
+
+#include "call/video_chat_api.h"
+#include "foundation/toast_hub.h"
+#include "platform/desktop_background.h"
+#include "routes_video_matchmaking.h"
+#include "test_services.h"
+#include "video_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+using State = MatchmakingWaitingController::MatchmakingState;
+
+namespace {
+
+const QString kRespondPath = u"/video/matchmaking/respond"_s;
+const QString kPreviewPath = u"/video/room/matchPreviewStatus"_s;
+const QString kJoinPath = u"/video/matchmaking/join"_s;
+const QString kLeavePath = u"/video/matchmaking/leave"_s;
+const QString kPeepPath = u"/video/room/peepSubscribe"_s;
+
+QJsonObject json(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+const QByteArray kMatched
+    = R"({"status":"MATCHED","room_id":"room-1","partner_name":"Alpha Beta","partner_user_id":"u-2","partner_age":27})";
+
+class NoPeepViewer final : public PeepViewer
+{
+public:
+    QCoro::Task<bool> start(QJsonObject) override
+    {
+        ++starts;
+        co_return false;
+    }
+    QCoro::Task<> stop() override { co_return; }
+    int starts = 0;
+};
+
+// The composition root comes first, so that the fixture's clock is the
+// root's clock.
+struct ServicesFirst
+{
+    ServicesFirst() { services.startAnalytics(); }
+    TestServices services;
+};
+
+// One waiting screen against the stand-in, its queue service joined with
+// the scripted partner off so that each test scripts the queue's answers.
+struct WaitingFixture : ServicesFirst, VideoFixture
+{
+    explicit WaitingFixture(WaitingScreenParams p = {}, bool withQueue = true)
+    {
+        queue().scriptedPartnerAfterMs = -1;
+        if (p.token.isEmpty())
+            p.token = token;
+        if (!p.interests && !p.partyCategory)
+            p.interests = QStringList { u"make_friends"_s };
+        if (withQueue) {
+            service = std::make_unique<MatchmakingService>(api);
+            MatchmakingJoinRequest r;
+            r.interests = p.interests.value_or(QStringList());
+            r.token = token;
+            run(service->startMatchmaking(r));
+        }
+        controller = std::make_unique<MatchmakingWaitingController>(
+            p, services.root(), api, service.get(), connectivity.get(), &background, &peeps);
+        toastSpy = std::make_unique<QSignalSpy>(&services.root().toastHub(), &ToastHub::toastRequested);
+        closeSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::closeRequested);
+        roomSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::videoRoomRequested);
+        controller->start();
+        controller->firstFrameDrawn();
+    }
+    standin::VideoMatchmakingArea &queue() { return *backend->area<standin::VideoMatchmakingArea>(); }
+    QString userId() { return backend->demo().userId; }
+    void scriptStatus(const QByteArray &text) { queue().scriptStatus(userId(), json(text)); }
+    void scriptRespond(const QByteArray &text, int status = 200) { queue().scriptRespond(userId(), status, json(text)); }
+    void scriptPreview(const QByteArray &text, int status = 200) { queue().scriptPreview(userId(), status, json(text)); }
+    // Moves virtual time in small steps, letting loopback answers land.
+    void step(qint64 ms, qint64 by = 250)
+    {
+        for (qint64 done = 0; done < ms; done += by) {
+            clock->advance(std::min(by, ms - done));
+            QTest::qWait(5);
+        }
+    }
+    QString lastToast() { return toastSpy->isEmpty() ? QString() : toastSpy->last().at(0).toString(); }
+    QStringList leaveReasons()
+    {
+        QStringList out;
+        for (const auto &body : queue().leaveBodies)
+            out.append(body.value(u"reason"_s).toString());
+        return out;
+    }
+    QStringList respondAnswers()
+    {
+        QStringList out;
+        for (const auto &request : backend.http().requestsTo(kRespondPath))
+            out.append(json(request.body).value(u"response"_s).toString());
+        return out;
+    }
+
+    VideoChatApi api;
+    QString token = backend->demoToken();
+    DesktopBackground background;
+    NoPeepViewer peeps;
+    std::unique_ptr<MatchmakingService> service;
+    std::unique_ptr<MatchmakingWaitingController> controller;
+    std::unique_ptr<QSignalSpy> toastSpy, closeSpy, roomSpy;
+};
+
+WaitingScreenParams party(const QString &category, std::optional<int> groupSize = 4)
+{
+    WaitingScreenParams p;
+    p.partyId = u"party-1"_s;
+    p.partyCategory = category;
+    p.groupSize = groupSize;
+    p.roomId = u"room-p"_s;
+    return p;
+}
+
+} // namespace
+
+class TestMatchmakingWaiting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What the accept answer and the confirmation polls decide.
+    void oneToOneMatch_data()
+    {
+        QTest::addColumn<QByteArray>("respond");
+        QTest::addColumn<int>("respondStatus");
+        QTest::addColumn<QByteArray>("preview");
+        QTest::addColumn<int>("handOverAfterMs"); // -1: back to searching
+        QTest::newRow("both accepted at once") << QByteArray(R"({"status":"both_accepted"})") << 200 << QByteArray()
+                                               << 0;
+        QTest::newRow("partner accepts in the poll")
+            << QByteArray(R"({"status":"waiting_for_partner"})") << 200
+            << QByteArray(R"({"partner_accepted":true})") << 2000 + 1500;
+        QTest::newRow("no accept answer, partner accepts")
+            << QByteArray("{}") << 500 << QByteArray(R"({"partner_accepted":true})") << 2000 + 1500;
+        QTest::newRow("accepted and declined counts as accepted")
+            << QByteArray(R"({"status":"waiting_for_partner"})") << 200
+            << QByteArray(R"({"partner_accepted":true,"partner_declined":true})") << 2000 + 1500;
+        QTest::newRow("partner declines") << QByteArray(R"({"status":"waiting_for_partner"})") << 200
+                                          << QByteArray(R"({"partner_declined":true})") << -1;
+    }
+    void oneToOneMatch()
+    {
+        QFETCH(QByteArray, respond);
+        QFETCH(int, respondStatus);
+        QFETCH(QByteArray, preview);
+        QFETCH(int, handOverAfterMs);
+        WaitingFixture f;
+        f.scriptStatus(kMatched);
+        f.scriptRespond(respond, respondStatus);
+        if (!preview.isEmpty())
+            f.scriptPreview(preview);
+        const int joinsBefore = f.requestsTo(kJoinPath);
+
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.requestsTo(kRespondPath) == 1; }));
+        if (handOverAfterMs == 0) {
+            QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+        } else {
+            QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+            f.step(2000);
+            if (handOverAfterMs < 0) {
+                QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
+                QCOMPARE(f.lastToast(), u"Partner skipped. Finding another match..."_s);
+                QVERIFY(f.settleUntil([&] { return f.requestsTo(kJoinPath) == joinsBefore + 1; }));
+                QCOMPARE(f.roomSpy->size(), 0);
+                return;
+            }
+            QVERIFY(f.settleUntil([&] { return f.controller->state() == State::matchFound; }));
+            f.step(1250);
+            QCOMPARE(f.roomSpy->size(), 0);
+            f.step(500);
+            QCOMPARE(f.roomSpy->size(), 1);
+        }
+        const auto args = f.roomSpy->first().at(0).toMap();
+        QCOMPARE(args.value(u"roomId"_s).toString(), u"room-1"_s);
+        QCOMPARE(args.value(u"partnerName"_s).toString(), u"Alpha"_s);
+        QCOMPARE(args.value(u"matchedUserId"_s).toString(), u"u-2"_s);
+        QCOMPARE(args.value(u"token"_s).toString(), f.token);
+        // Opened once, even when the queue reports the match again.
+        f.step(6000);
+        QCOMPARE(f.roomSpy->size(), 1);
+        QCOMPARE(f.respondAnswers(), QStringList { u"accept"_s });
+
+        // The hand-over still leaves the queue on disposal, and keeps the
+        // camera flag for the call.
+        setVideoChatFlowActive(true);
+        f.controller.reset();
+        QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList { u"screen_disposed"_s }; }));
+        QVERIFY(isVideoChatFlowActive());
+    }
+
+    void duplicateMatchWhileAcceptAwaited()
+    {
+        WaitingFixture f;
+        f.scriptStatus(kMatched);
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.step(2000);
+        // The service reports the stored match again while the answer is out.
+        Q_EMIT f.service->changed();
+        Q_EMIT f.service->changed();
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        Q_EMIT f.service->changed();
+        f.step(500);
+        QCOMPARE(f.respondAnswers(), QStringList { u"accept"_s });
+        QCOMPARE(f.services.analytics().eventsWithKey(u"match_found"_s).size(), 1);
+    }
+
+    void partnerNoResponseSearchesAgain()
+    {
+        WaitingFixture f;
+        f.scriptStatus(kMatched);
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        const int joinsBefore = int(f.queue().joinBodies.size());
+        // Previews of an unknown room answer nothing; the 25 s limit decides.
+        f.step(24'000);
+        QCOMPARE(f.controller->state(), State::waitingForPartner);
+        QVERIFY(f.requestsTo(kPreviewPath) >= 10);
+        f.step(1500);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
+        QCOMPARE(f.lastToast(), u"Partner didn't respond. Finding another match..."_s);
+        // The stand-in still holds the first entry, so the re-join is forced
+        // after its "already in queue" answer.
+        QVERIFY(f.settleUntil([&] { return f.queue().joinBodies.size() == joinsBefore + 2; }));
+        QVERIFY(f.settleUntil([&] { return f.service->isPolling(); }));
+        const auto body = f.queue().joinBodies.at(joinsBefore);
+        QCOMPARE(body.value(u"max_group_size_preference"_s).toInt(), 2);
+        QCOMPARE(body.value(u"interests"_s).toArray().size(), 1);
+        QVERIFY(f.controller->partner().isEmpty());
+        QCOMPARE(f.controller->countdownSeconds(), 20);
+    }
+
+    void queueBothAcceptedRevealsThenHandsOver()
+    {
+        WaitingFixture f;
+        f.scriptStatus(kMatched);
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        f.scriptStatus(R"({"status":"MATCHED","room_id":"room-1","confirmation_status":"both_accepted"})");
+        f.run(f.service->checkStatusNow(f.token));
+        QCOMPARE(f.controller->state(), State::matchFound);
+        QVERIFY(f.controller->photoRevealRunning());
+        f.step(1750);
+        QCOMPARE(f.roomSpy->size(), 0);
+        f.step(250);
+        QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+    }
+
+    void notInQueueReasons_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("other device") << QByteArray(R"({"status":"NOT_IN_QUEUE","reason_code":"replaced_by_other_device"})")
+                                      << u"Your search was started on another device"_s;
+        QTest::newRow("cancelled") << QByteArray(R"({"status":"NOT_IN_QUEUE","reason_code":"cancelled"})")
+                                   << u"Your search was cancelled"_s;
+        QTest::newRow("timed out") << QByteArray(R"({"status":"NOT_IN_QUEUE","reason_code":"timed_out"})")
+                                   << u"Your search timed out"_s;
+        QTest::newRow("unknown") << QByteArray(R"({"status":"NOT_IN_QUEUE","reason_code":"x"})")
+                                 << u"You are no longer in the queue"_s;
+        QTest::newRow("none") << QByteArray(R"({"status":"NOT_IN_QUEUE"})") << u"You are no longer in the queue"_s;
+    }
+    void notInQueueReasons()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QString, toast);
+        WaitingFixture f;
+        f.scriptStatus(status);
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.toastSpy->size() == 1; }));
+        Q_EMIT f.service->changed(); // reported again after the polling stops
+        QCOMPARE(f.toastSpy->size(), 1);
+        QCOMPARE(f.lastToast(), toast);
+        f.step(1750);
+        QCOMPARE(f.closeSpy->size(), 0);
+        f.step(250);
+        QCOMPARE(f.closeSpy->size(), 1);
+        f.controller.reset();
+        QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList { u"screen_disposed"_s }; }));
+    }
+
+    void timeoutRetryOfflineThenOnline()
+    {
+        WaitingFixture f;
+        f.scriptStatus(R"({"status":"TIMEOUT"})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::timeout; }));
+        f.connectivity->setOnline(false);
+        f.controller->retry();
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::error; }));
+        QCOMPARE(f.controller->errorMessage(), u"No internet connection. Please check your network."_s);
+        f.connectivity->setOnline(true);
+        const int joinsBefore = f.requestsTo(kJoinPath);
+        f.controller->retry();
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
+        QCOMPARE(f.controller->elapsedSeconds(), 0);
+        QVERIFY(f.controller->errorMessage().isEmpty());
+        QVERIFY(f.settleUntil([&] { return f.requestsTo(kJoinPath) == joinsBefore + 1; }));
+        QVERIFY(f.settleUntil([&] { return f.service->isPolling(); }));
+    }
+
+    // A re-join that fails ends in the error state; one that finds the old
+    // entry replaces it, so a search always has a poll behind it.
+    void rejoinOutcomes_data()
+    {
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<State>("state");
+        QTest::newRow("refused") << true << State::error;
+        QTest::newRow("already queued, forced") << false << State::searching;
+    }
+    void rejoinOutcomes()
+    {
+        QFETCH(bool, restricted);
+        QFETCH(State, state);
+        WaitingFixture f;
+        f.scriptStatus(R"({"status":"TIMEOUT"})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::timeout; }));
+        // The backend still holds the first entry, so a plain join answers 409.
+        if (restricted) {
+            f.queue().restricted.insert(f.userId());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Re-join failed"_s));
+        }
+        const int joinsBefore = int(f.queue().joinBodies.size());
+        f.controller->retry();
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == state; }, 3000));
+        if (restricted) {
+            QVERIFY(f.controller->errorMessage().isEmpty());
+            return;
+        }
+        QVERIFY(f.settleUntil([&] { return f.service->isPolling(); }));
+        QCOMPARE(f.queue().joinBodies.size(), joinsBefore + 2);
+        QVERIFY(f.queue().joinBodies.last().value(u"force"_s).toBool());
+    }
+
+    void backgroundPausesAndResumeClosesStaleQueue()
+    {
+        WaitingFixture f;
+        f.step(3000);
+        QVERIFY(f.service->isPolling());
+        const auto elapsed = f.controller->elapsedSeconds();
+        f.background.report(true);
+        QVERIFY(!f.service->isPolling());
+        f.step(10'000);
+        QCOMPARE(f.controller->elapsedSeconds(), elapsed);
+        f.scriptStatus(R"({"status":"NOT_IN_QUEUE","reason_code":"cancelled"})");
+        f.background.report(false);
+        QCOMPARE(f.controller->elapsedSeconds(), 13);
+        QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
+        QVERIFY(f.controller->allowPop());
+        f.controller.reset();
+        f.step(500);
+        QVERIFY(f.leaveReasons().isEmpty());
+    }
+
+    void cancelBodies_data()
+    {
+        QTest::addColumn<bool>("waitingForPartner");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("searching") << false << QStringList {};
+        QTest::newRow("waiting for partner") << true << QStringList { u"accept"_s, u"decline"_s };
+    }
+    void cancelBodies()
+    {
+        QFETCH(bool, waitingForPartner);
+        QFETCH(QStringList, answers);
+        WaitingFixture f;
+        if (waitingForPartner) {
+            f.scriptStatus(kMatched);
+            f.scriptRespond(R"({"status":"waiting_for_partner"})");
+            f.step(2000);
+            QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        }
+        setVideoChatFlowActive(true);
+        f.controller->cancelMatchmaking();
+        QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
+        QVERIFY(f.settleUntil([&] { return f.respondAnswers() == answers; }));
+        QCOMPARE(f.leaveReasons(), QStringList { u"user_cancelled"_s });
+        QVERIFY(!isVideoChatFlowActive());
+        f.controller.reset();
+        f.step(500);
+        QCOMPARE(f.leaveReasons(), QStringList { u"user_cancelled"_s });
+    }
+
+    void connectivityFlagFollowsChangesAfterThreeSeconds()
+    {
+        WaitingFixture f;
+        f.connectivity->setOnline(false);
+        QVERIFY(f.controller->isOnline());
+        f.step(3000);
+        f.connectivity->setOnline(false);
+        QVERIFY(!f.controller->isOnline());
+        f.connectivity->setOnline(true);
+        QVERIFY(f.controller->isOnline());
+    }
+
+    void peepSubscribedOnceAndFailsSoftly()
+    {
+        WaitingFixture f;
+        f.scriptStatus(kMatched);
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.scriptPreview(R"({"partner_peeped":true})");
+        f.scriptPreview(R"({"partner_peeped":true})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        QVERIFY(f.controller->mirrorReady() == false); // released when the match came
+        f.step(4000);
+        QVERIFY(f.settleUntil([&] { return f.requestsTo(kPreviewPath) >= 2; }));
+        f.step(500);
+        QCOMPARE(f.requestsTo(kPeepPath), 1);
+        // The room is unknown to the stand-in: no credentials, no viewer.
+        QCOMPARE(f.peeps.starts, 0);
+        QCOMPARE(f.controller->state(), State::waitingForPartner);
+        QVERIFY(!f.controller->isPeepActive());
+    }
+
+    void mockMatchAfterSecondsOfMinute()
+    {
+        WaitingScreenParams p;
+        p.mockMode = true;
+        p.token = u"mock_token"_s;
+        VideoFixture base; // keeps the clock's second known before the fixture starts
+        Q_UNUSED(base);
+        WaitingFixture f(p, false);
+        // The manual clock starts on a whole minute: second 0 -> 3 s.
+        f.step(2750);
+        QCOMPARE(f.roomSpy->size(), 0);
+        f.step(500);
+        QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+        QVERIFY(f.roomSpy->first().at(0).toMap().isEmpty());
+        QCOMPARE(f.controller->partner().value(u"name"_s).toString(),
+            MatchmakingWaitingController::mockProfile(3).value(u"name"_s).toString());
+        f.controller->cancelMatchmaking();
+        f.controller.reset();
+        f.step(500);
+        QCOMPARE(f.requestsTo(kRespondPath) + f.requestsTo(kLeavePath) + f.requestsTo(kJoinPath), 0);
+    }
+
+    void partyPlaceholdersAndCountdownExpiry()
+    {
+        WaitingFixture f(party(u"make_friends"_s), false);
+        QCOMPARE(f.controller->state(), State::matchPreview);
+        QVERIFY(f.controller->isRingtoneRunning());
+        const auto members = f.controller->members();
+        QCOMPARE(members.size(), 4);
+        QCOMPARE(f.controller->gridColumns(), 2);
+        QVERIFY(members[0].isCurrentUser);
+        QCOMPARE(members[0].name, u"You"_s);
+        QCOMPARE(members[3].name, u"Person 4"_s);
+        QCOMPARE(members[3].userId, u"pending_3"_s);
+        f.step(19'000, 1000);
+        QCOMPARE(f.controller->countdownSeconds(), 1);
+        QCOMPARE(f.closeSpy->size(), 0);
+        f.step(1000, 1000);
+        QCOMPARE(f.closeSpy->size(), 1);
+        QCOMPARE(f.lastToast(), u"Time expired. Returning to party..."_s);
+        QVERIFY(f.settleUntil([&] { return f.respondAnswers().contains(u"decline"_s); }));
+        QVERIFY(!f.controller->isRingtoneRunning());
+        f.controller.reset();
+        f.step(500);
+        QVERIFY(f.leaveReasons().isEmpty());
+    }
+
+    void partyAcceptAnswers_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<int>("accepted");
+        QTest::addColumn<int>("total");
+        QTest::newRow("no answer") << u"bible_study"_s << QByteArray("{}") << 500 << State::waitingForPartner << 1 << 4;
+        QTest::newRow("deciding") << u"make_friends"_s
+                                  << QByteArray(R"({"status":"pending","accepted_count":2,"total_participants":5})")
+                                  << 200 << State::waitingForPartner << 2 << 5;
+        QTest::newRow("all accepted") << u"make_friends"_s << QByteArray(R"({"status":"all_accepted"})") << 200
+                                      << State::matchFound << 0 << 0;
+        QTest::newRow("match failed") << u"make_friends"_s << QByteArray(R"({"status":"match_failed"})") << 200
+                                      << State::matchPreview << 0 << 0;
+    }
+    void partyAcceptAnswers()
+    {
+        QFETCH(QString, category);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, httpStatus);
+        QFETCH(State, state);
+        QFETCH(int, accepted);
+        QFETCH(int, total);
+        WaitingFixture f(party(category), false);
+        f.scriptRespond(answer, httpStatus);
+        f.controller->acceptMatch();
+        f.controller->acceptMatch(); // a second tap sends nothing
+        QVERIFY(f.settleUntil([&] { return f.controller->hasAccepted() && f.requestsTo(kRespondPath) == 1; }));
+        if (answer.contains("match_failed")) {
+            QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
+            QCOMPARE(f.lastToast(), u"Someone declined. Returning to party..."_s);
+            QCOMPARE(f.closeSpy->size(), 1);
+            return;
+        }
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == state; }));
+        if (state == State::matchFound) {
+            f.step(1900);
+            QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+            const auto args = f.roomSpy->first().at(0).toMap();
+            QCOMPARE(args.value(u"roomId"_s).toString(), u"room-p"_s);
+            QVERIFY(args.value(u"isGroupRoom"_s).toBool());
+            QVERIFY(args.value(u"isTeamMode"_s).toBool());
+            QVERIFY(!args.value(u"isBibleStudy"_s).toBool());
+            QCOMPARE(args.value(u"participantCount"_s).toInt(), 4);
+            f.step(3000);
+            QCOMPARE(f.roomSpy->size(), 1);
+            return;
+        }
+        QCOMPARE(f.controller->acceptedCount(), accepted);
+        QCOMPARE(f.controller->totalParticipantCount(), total);
+        QVERIFY(f.controller->members().first().accepted);
+        // Only "make_friends" gives up after 25 s.
+        f.step(25'500, 500);
+        if (category == u"make_friends"_s) {
+            QCOMPARE(f.closeSpy->size(), 1);
+            QCOMPARE(f.lastToast(), u"Not everyone accepted. Returning to party..."_s);
+        } else {
+            QCOMPARE(f.closeSpy->size(), 0);
+            QCOMPARE(f.controller->state(), State::waitingForPartner);
+        }
+    }
+
+    void partyConfirmationPoll()
+    {
+        WaitingFixture f(party(u"bible_study"_s, std::nullopt), false);
+        QCOMPARE(f.controller->members().size(), 4); // no size given: four tiles
+        f.scriptPreview(R"({"group_members":[],"accepted_count":2})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->acceptedCount() == 2; }));
+        QCOMPARE(f.controller->members().size(), 4);
+        f.scriptRespond(R"({"status":"pending"})");
+        f.controller->acceptMatch();
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        f.scriptRespond(R"({"status":"pending","group_members":[{"user_id":"a","accepted":true},{"user_id":"b","name":""},
+            {"user_id":"c"},{"user_id":"d"},{"user_id":"e","declined":true}]})");
+        f.scriptRespond(R"({"status":"ready_to_join"})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->members().size() == 5; }));
+        QCOMPARE(f.controller->gridColumns(), 3);
+        QCOMPARE(f.controller->totalParticipantCount(), 5);
+        QCOMPARE(f.controller->partyProgressText(), u"1 of 5 accepted (need 4)"_s);
+        QCOMPARE(f.controller->members().at(2).name, u"Someone"_s);
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::matchFound; }));
+        f.step(1500);
+        QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+        const auto args = f.roomSpy->first().at(0).toMap();
+        QVERIFY(args.value(u"isBibleStudy"_s).toBool());
+        QCOMPARE(args.value(u"participantCount"_s).toInt(), 5);
+    }
+
+    // The page binds before start-up; the first tip must be announced.
+    void tipsAnnouncedAndRotateOnlyWhileSearching()
+    {
+        TestServices services;
+        VideoFixture f;
+        VideoChatApi api;
+        WaitingScreenParams p;
+        p.interests = QStringList { u"bible_study"_s };
+        MatchmakingWaitingController controller(p, services.root(), api, nullptr);
+        QSignalSpy tipSpy(&controller, &MatchmakingWaitingController::currentTipChanged);
+        controller.start();
+        QCOMPARE(tipSpy.size(), 1);
+        QCOMPARE(controller.currentTip(), u"Finding a study group for you..."_s);
+        f.clock->advance(2000);
+        QCOMPARE(controller.currentTip(), u"Finding a study group for you..."_s);
+        f.clock->advance(2000);
+        QCOMPARE(controller.currentTip(), u"Gathering Believers together..."_s);
+        controller.dispose();
+    }
+
+    void partyDeclineAndRequeueNotice()
+    {
+        auto p = party(u"make_friends"_s);
+        p.showPartnerNoShowMessage = true;
+        WaitingFixture f(p, false);
+        QVERIFY(f.controller->requeueNoticeVisible());
+        f.step(3000);
+        QVERIFY(!f.controller->requeueNoticeVisible());
+        f.controller->skipMatch();
+        QCOMPARE(f.closeSpy->size(), 1);
+        QVERIFY(f.controller->allowPop());
+        QVERIFY(f.settleUntil([&] { return f.respondAnswers() == QStringList { u"decline"_s }; }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatchmakingWaiting)
+#include "tst_matchmaking_waiting.moc"
