@@ -47,6 +47,12 @@ public:
     virtual QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) = 0;
     virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
         = 0;
+    // The backend's count of the person's successful connections; none when unknown.
+    virtual QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token)
+    {
+        Q_UNUSED(token);
+        co_return std::nullopt;
+    }
 };
 
 } // namespace tovana
