@@ -26,6 +26,9 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include "call/video_chat_api.h"
+#include "matchmaking/matchmaking_api_provider.h"
+
 #include <QQmlApplicationEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
@@ -194,6 +197,8 @@ QCoro::Task<> AppStartup::initAuthBridge()
 void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)
 {
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
+    // The connect tab joins the queue through the video backend client.
+    MatchmakingApiProvider::install(std::make_shared<VideoChatApi>());
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

@@ -530,6 +530,8 @@ QCoro::Task<> ConnectHomeState::_initializeCamera(int attempt)
         qCDebug(lcConnect) << "ConnectHome: Camera ready";
         _camera = camera;
         _cameraReady = true;
+        if (_preview)
+            camera->setPreview(_preview);
         Q_EMIT cameraChanged();
         co_return;
     }
@@ -541,6 +543,13 @@ QCoro::Task<> ConnectHomeState::_initializeCamera(int attempt)
     co_await clock().sleep(kCameraRetryDelayMs);
     if (self && _active && generation == _cameraGeneration)
         co_await _initializeCamera(attempt + 1);
+}
+
+void ConnectHomeState::attachPreview(QObject *videoOutput)
+{
+    _preview = videoOutput;
+    if (_camera && _cameraReady)
+        _camera->setPreview(videoOutput);
 }
 
 void ConnectHomeState::disposeCamera()

@@ -141,6 +141,8 @@ public:
     // The explanation text, or the reason, or the fixed sentence; the QML
     // sheet shows it when it arrives.
     Q_INVOKABLE void explainVerse();
+    // The view that shows the camera's live picture.
+    Q_INVOKABLE void attachPreview(QObject *videoOutput);
     // Minimising hides the preview; losing focus does not.
     Q_INVOKABLE void setWindowMinimized(bool minimized);
 
@@ -201,6 +203,7 @@ private:
     BibleVerse _verse;
     bool _personalizedVerse = false;
     QPointer<CameraCapture> _camera;
+    QPointer<QObject> _preview;
     bool _cameraReady = false;
     bool _cameraStarting = false;
     // Each camera start and stop moves it on; a start that finds it moved

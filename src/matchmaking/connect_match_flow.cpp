@@ -535,8 +535,11 @@ QCoro::Task<> ConnectMatchFlow::_waitInQueue(MatchmakingService *service, QStrin
     _waitingService = service;
     co_await _ask(kPromptWaiting, waitingArguments(token, intention, false, _screen ? _screen->localMode() : false));
     _waitingService = nullptr;
-    // The waiting screen stops the search when it closes; the service is
-    // done with once the screen is gone.
+    // The waiting screen stops the search when it closes; a search still
+    // running now (a waiting page that could not) is left here, so nobody is
+    // matched with a person who already went back.
+    if (guard && guard->isSearching())
+        co_await guard->stopMatchmaking(u"user_cancelled"_s, token);
     if (guard)
         guard->deleteLater();
 }
