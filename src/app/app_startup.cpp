@@ -28,6 +28,8 @@
 #include <QPointer>
 #include "call/video_chat_api.h"
 #include "matchmaking/matchmaking_api_provider.h"
+#include "platform/fake_camera_capture.h"
+#include "platform/runtime_permissions.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlNetworkAccessManagerFactory>
@@ -199,6 +201,12 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
     // The connect tab joins the queue through the video backend client.
     MatchmakingApiProvider::install(std::make_shared<VideoChatApi>());
+    // A developer machine without a camera or microphone (a virtual display)
+    // can still walk the whole match flow: a fake camera, both granted.
+    if (EnvConfig::isDeveloperBuild() && qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES")) {
+        CameraCapture::setFactory([](QObject *parent) { return new FakeCameraCapture(parent); });
+        RuntimePermissions::setInstance(std::make_shared<FakeRuntimePermissions>());
+    }
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

@@ -34,7 +34,7 @@ T.Popup {
 
     background: Rectangle {
         radius: TovanaTheme.radius6
-        color: TovanaTheme.blackAt(0.88)
+        color: TovanaTheme.blackAt(0.96)
         border.color: TovanaTheme.whiteAt(0.12)
         // Square lower corners: the sheet sits on the window's edge.
         Rectangle {

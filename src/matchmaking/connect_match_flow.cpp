@@ -425,14 +425,18 @@ QCoro::Task<bool> ConnectMatchFlow::_passPermissionGate()
 QCoro::Task<> ConnectMatchFlow::_playPing()
 {
     try {
-        auto player = AudioPlayer::create();
-        co_await player->setAudioSource(std::make_shared<PingSound>());
-        // Without an audio device play() may never report a start: the flow
-        // does not wait longer than this for a sound.
-        co_await withTimeLimit(player->play(), kPingStartLimitMs, clock(), lcMatchFlow());
-        // The player goes with this frame; the ping is short and already playing.
-        auto *raw = player.release();
-        clock().singleShot(2000, raw, [raw] { raw->deleteLater(); });
+        std::shared_ptr<AudioPlayer> player = AudioPlayer::create();
+        // Without an audio device loading or starting may never finish: the
+        // flow waits no longer than this for the sound, whatever it is doing.
+        auto start = [](std::shared_ptr<AudioPlayer> p) -> QCoro::Task<> {
+            co_await p->setAudioSource(std::make_shared<PingSound>());
+            co_await p->play();
+        };
+        const bool started = co_await withTimeLimit(start(player), kPingStartLimitMs, clock(), lcMatchFlow());
+        if (!started)
+            qCDebug(lcMatchFlow) << "Match ping did not start in time";
+        // The ping plays out after the flow moved on; the timer keeps the player until then.
+        clock().singleShot(kPingPlayMs, this, [player] { Q_UNUSED(player); });
     } catch (const std::exception &e) {
         qCDebug(lcMatchFlow) << "Match ping failed:" << e.what();
     }

@@ -37,6 +37,7 @@ public:
     static constexpr qint64 kBeforeQueueDelayMs = 300;
     static constexpr qint64 kCameraBackDelayMs = 500;
     static constexpr qint64 kPingStartLimitMs = 1000;
+    static constexpr qint64 kPingPlayMs = 2000;
     static constexpr qint64 kSnackMs = 4000;
     static constexpr int kPhase2MinimumConnects = 5;
     static constexpr qint64 kPhase2QuietMs = 7LL * 24 * 60 * 60 * 1000;

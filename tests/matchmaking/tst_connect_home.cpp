@@ -34,13 +34,15 @@ QString demoId(ConnectFixture &f)
 
 const QString kJoinPath = u"/video/matchmaking/join"_s;
 
-// A player whose start never comes, as on a machine without an audio device.
+// A player that never finishes loading nor starts, as on a machine without
+// an audio device.
 class HangingPlayer final : public AudioPlayer
 {
     Q_OBJECT
 public:
     QCoro::Task<std::optional<qint64>> setAudioSource(std::shared_ptr<StreamAudioSource>) override
     {
+        co_await qCoro(this, &HangingPlayer::never);
         co_return std::nullopt;
     }
     QCoro::Task<> play() override { co_await qCoro(this, &HangingPlayer::never); }
