@@ -1,5 +1,6 @@
 // tovana-standin: the local stand-in backend that `scripts/run` starts for the app.
 #include "routes_identity.h"
+#include "routes_video_rooms.h"
 #include "standin_backend.h"
 
 #include <QCommandLineParser>
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
         u"rotate-signing-key"_s,
         u"Make a new token signing key before starting: every token issued earlier is refused (401)."_s);
     parser.addOption(rotateOption);
+    QCommandLineOption partnerOption(
+        u"no-scripted-partner"_s,
+        u"Leave a person alone in a meeting (by default a scripted partner joins, camera on, and answers chat)."_s);
+    parser.addOption(partnerOption);
     parser.process(app);
 
     tovana::standin::StandinBackend backend;
@@ -44,6 +49,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
+    if (auto *rooms = backend.area<tovana::standin::VideoRoomsArea>()) {
+        rooms->meetingRelay().setScriptedPartners(!parser.isSet(partnerOption));
+        QTextStream(stdout) << "Meeting relay: " << rooms->meetingRelay().url().toString() << Qt::endl;
+    }
     QTextStream(stdout) << "Token signing key: " << keyPath
                         << (parser.isSet(rotateOption) ? " (new: earlier tokens are refused)" : "") << Qt::endl;
     QTextStream(stdout) << "Demo account: " << backend.demo().email << " / "

@@ -33,7 +33,10 @@ QString isoUtc(qint64 ms)
 
 VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
     : _backend(backend)
+    , _relay(std::make_unique<MeetingRelay>(*this))
 {
+    if (_relay->listen())
+        setRelayPort(_relay->url().port());
     // Public community rooms for the room search.
     createRoom(u"group"_s, {}, u"Morning Bible Study"_s, true);
     createRoom(u"group"_s, {}, u"Young Professionals Hangout"_s, true);
@@ -176,6 +179,28 @@ std::optional<VideoRoomsArea::Attendee> VideoRoomsArea::attendeeForToken(const Q
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> VideoRoomsArea::admit(const QString &meetingId, const QString &attendeeId,
+                                             const QString &token) const
+{
+    const auto attendee = attendeeForToken(token);
+    if (!attendee || attendee->meetingId != meetingId || attendee->attendeeId != attendeeId)
+        return std::nullopt;
+    return attendee->userId;
+}
+
+QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &userId) const
+{
+    for (const auto &room : rooms) {
+        if (room.meetingId != meetingId)
+            continue;
+        for (const auto &participant : room.participants) {
+            if (participant != userId)
+                return participant;
+        }
+    }
+    return {};
 }
 
 QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &attendee) const

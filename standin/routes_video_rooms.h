@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meeting_relay.h"
 #include "standin_backend.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tovana::standin {
@@ -16,7 +18,7 @@ namespace tovana::standin {
 // the room's own participants get its credentials; each attendee of a
 // meeting gets a fresh random join token, which the relay checks through
 // attendeeForToken.
-class VideoRoomsArea : public RouteArea
+class VideoRoomsArea : public RouteArea, public MeetingAdmission
 {
 public:
     struct Attendee
@@ -60,6 +62,12 @@ public:
     [[nodiscard]] quint16 relayPort() const { return _relayPort; }
     // The attendee a join token was issued to, for the relay's check.
     [[nodiscard]] std::optional<Attendee> attendeeForToken(const QString &joinToken) const;
+    // The relay admits only the meeting and attendee the token was issued for.
+    [[nodiscard]] std::optional<QString> admit(const QString &meetingId, const QString &attendeeId,
+                                               const QString &token) const override;
+    [[nodiscard]] QString partnerFor(const QString &meetingId, const QString &userId) const override;
+    // The meeting relay the rooms' credentials point at, on its own loopback port.
+    [[nodiscard]] MeetingRelay &meetingRelay() { return *_relay; }
 
     QHash<QString, Room> rooms;
     QHash<QString, qint64> successfulConnections; // user id -> count
@@ -71,6 +79,7 @@ private:
 
     StandinBackend &_backend;
     quint16 _relayPort = 0;
+    std::unique_ptr<MeetingRelay> _relay;
 };
 
 } // namespace tovana::standin

@@ -10,12 +10,15 @@
 #include "shell/deep_link_service.h"
 #include "shell/enhanced_notification_service.h"
 #include "platform/clock.h"
+#include "platform/desktop_background.h"
 #include "platform/detach.h"
 #include "platform/wakelock.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWindow>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRoot, "tovana.app.root")
 
@@ -222,6 +225,19 @@ void AppRoot::didChangeAppLifecycleState(AppLifecycle::State state)
     }
 }
 
+void AppRoot::reportDesktopBackground()
+{
+    // Focus moving to another app is not a background on the desktop: only
+    // when every window of ours is minimised or hidden is the app paused.
+    const auto windows = QGuiApplication::topLevelWindows();
+    if (windows.isEmpty())
+        return;
+    const bool paused = std::all_of(windows.cbegin(), windows.cend(), [](const QWindow *window) {
+        return DesktopBackground::isPausedWindow(window->isVisible(), window->windowStates());
+    });
+    DesktopBackground::instance().report(paused);
+}
+
 bool AppRoot::eventFilter(QObject *watched, QEvent *event)
 {
     // Seen once per input, at the window: taps, scrolls and pinches.
@@ -232,6 +248,12 @@ bool AppRoot::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Wheel:
         case QEvent::NativeGesture:
             onUserActivity();
+            break;
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // Read once the window's own state has settled.
+            QMetaObject::invokeMethod(this, &AppRoot::reportDesktopBackground, Qt::QueuedConnection);
             break;
         default:
             break;

@@ -45,6 +45,8 @@ protected:
     virtual void initializeDeepLinks();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tells the desktop's background state whether every window is out of sight.
+    void reportDesktopBackground();
 
 private:
     void _cancelInactivityTimer();

@@ -19,18 +19,19 @@
 #include "shell/past_sessions_provider.h"
 #include "platform/detach.h"
 #include "platform/identity_client.h"
+#include "platform/meeting_platform.h"
 #include "platform/network_manager.h"
+#include "platform/relay_meeting_platform.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
-
-#include <QCoreApplication>
-#include <QLoggingCategory>
-#include <QPointer>
 #include "call/video_chat_api.h"
 #include "matchmaking/matchmaking_api_provider.h"
 #include "platform/fake_camera_capture.h"
 #include "platform/runtime_permissions.h"
 
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
@@ -207,6 +208,9 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
         CameraCapture::setFactory([](QObject *parent) { return new FakeCameraCapture(parent); });
         RuntimePermissions::setInstance(std::make_shared<FakeRuntimePermissions>());
     }
+    // Calls meet in the relay the room's credentials name; one a test installed stays.
+    if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance()))
+        MeetingPlatform::setInstance(std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild()));
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

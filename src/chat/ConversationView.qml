@@ -21,7 +21,7 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     cacheBuffer: 1000
     topMargin: TovanaTheme.space3
-    bottomMargin: bottomBarHeight + 16
+    bottomMargin: bottomBarHeight + TovanaTheme.space4
     leftMargin: 0
     rightMargin: 0
     reuseItems: false

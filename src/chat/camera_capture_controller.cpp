@@ -2,6 +2,7 @@
 
 #include "platform/camera_capture.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -92,9 +93,7 @@ void CameraCaptureController::onCameraFailed(const QString &error)
 
 void CameraCaptureController::capture()
 {
-    // A started coroutine runs on after its task object is dropped.
-    auto task = captureTask();
-    Q_UNUSED(task);
+    detach(captureTask(), lcCameraDialog());
 }
 
 QCoro::Task<> CameraCaptureController::captureTask()

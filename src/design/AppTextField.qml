@@ -92,7 +92,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: suffix.left
                 anchors.leftMargin: root.contentPadding
-                anchors.rightMargin: suffix.width > 0 ? 4 : root.contentPadding
+                anchors.rightMargin: suffix.width > 0 ? TovanaTheme.space1 : root.contentPadding
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.singleLine ? singleLineEditor : multiLineEditor
             }
@@ -100,7 +100,7 @@ Item {
             Loader {
                 id: suffix
                 anchors.right: parent.right
-                anchors.rightMargin: item ? 4 : 0
+                anchors.rightMargin: item ? TovanaTheme.space1 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: item ? item.implicitWidth : 0
                 height: item ? item.implicitHeight : 0
@@ -128,10 +128,10 @@ Item {
             visible: text.length > 0
             text: root.hasError ? root.errorText : root.helperText
             color: root.hasError ? TovanaTheme.danger : TovanaTheme.fieldLabel
-            leftPadding: chip ? 8 : 0
-            rightPadding: chip ? 8 : 0
-            topPadding: chip ? 2 : 0
-            bottomPadding: chip ? 2 : 0
+            leftPadding: chip ? TovanaTheme.space2 : 0
+            rightPadding: chip ? TovanaTheme.space2 : 0
+            topPadding: chip ? TovanaTheme.space0_5 : 0
+            bottomPadding: chip ? TovanaTheme.space0_5 : 0
             font.family: TovanaTheme.textStyle("input").family
             font.pixelSize: TovanaTheme.fontSizeXs
             font.letterSpacing: 0.4

@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFrame, "tovana.frame")
+Q_LOGGING_CATEGORY(lcFrame, "tovana.design")
 
 using namespace Qt::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcTheme, "tovana.frame.theme")
+Q_LOGGING_CATEGORY(lcTheme, "tovana.design.theme")
 
 using namespace Qt::StringLiterals;
 

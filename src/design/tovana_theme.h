@@ -172,7 +172,7 @@ class TovanaTheme : public QObject
 
     // Spacing (gaps, margins, paddings) and corner radii on a 4-pixel grid:
     // step n is 4n pixels, so `space2_5` is 10 and `radius3` is 12. The type
-    // sizes run from `fontSize3xs` (9) to `fontSize8xl` (36).
+    // sizes run from `fontSize3xs` (9) to `fontSize9xl` (36).
     Q_PROPERTY(int space0_5 READ space0_5 CONSTANT)
     Q_PROPERTY(int space1 READ space1 CONSTANT)
     Q_PROPERTY(int space1_5 READ space1_5 CONSTANT)
@@ -214,6 +214,7 @@ class TovanaTheme : public QObject
     Q_PROPERTY(int fontSize6xl READ fontSize6xl CONSTANT)
     Q_PROPERTY(int fontSize7xl READ fontSize7xl CONSTANT)
     Q_PROPERTY(int fontSize8xl READ fontSize8xl CONSTANT)
+    Q_PROPERTY(int fontSize9xl READ fontSize9xl CONSTANT)
 
 public:
     enum class Token {
@@ -406,7 +407,8 @@ public:
     static constexpr int fontSize5xl() { return 24; }
     static constexpr int fontSize6xl() { return 26; }
     static constexpr int fontSize7xl() { return 28; }
-    static constexpr int fontSize8xl() { return 36; }
+    static constexpr int fontSize8xl() { return 34; }
+    static constexpr int fontSize9xl() { return 36; }
     Q_INVOKABLE qreal columnWidth(qreal available, qreal maxWidth) const
     {
         return columnWidthFor(available, maxWidth);

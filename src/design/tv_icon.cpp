@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-Q_LOGGING_CATEGORY(lcIcon, "tovana.frame.icon")
+Q_LOGGING_CATEGORY(lcIcon, "tovana.design.icon")
 
 using namespace Qt::StringLiterals;
 

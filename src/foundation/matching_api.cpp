@@ -1,10 +1,10 @@
 #include "matching_api.h"
 
 #include "env_config.h"
-#include "http_transport.h"
 #include "json_read.h"
 #include "network_failure.h"
 #include "ordered_json.h"
+#include "request_pipeline.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +30,25 @@ HttpHeaders bearer(const QString &token)
     return {{u"Authorization"_s, u"Bearer "_s + token}};
 }
 
+// One try, no time limit of its own.
+const RetryPolicy kRetryPolicy = RetryPolicy::single();
+
+// These endpoints answer with their content only under 200; any other
+// status, a 2xx among them, is no answer.
+bool answered(const HttpResponse &response)
+{
+    return response.statusCode == 200;
+}
+
+QCoro::Task<HttpResponse> sendOnce(QByteArray method, QString path, HttpHeaders headers,
+                                   std::optional<QByteArray> body = std::nullopt)
+{
+    const ApiRequest request{std::move(method), address(path), std::move(headers), std::move(body)};
+    auto sending = RequestPipeline::send(request, kRetryPolicy);
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
 QJsonObject decodeObject(const QByteArray &body)
 {
     QJsonParseError error;
@@ -47,8 +66,8 @@ QCoro::Task<QMap<QString, QString>> MatchingApi::getOnboardingSignals(QString to
 {
     QMap<QString, QString> signalMap;
     try {
-        const auto response = co_await HttpTransport::send("GET", address(kSignalsPath), bearer(token));
-        if (response.statusCode != 200)
+        const auto response = co_await sendOnce("GET", kSignalsPath, bearer(token));
+        if (!answered(response))
             co_return signalMap;
         const auto object = decodeObject(response.body);
         for (auto it = object.begin(); it != object.end(); ++it)
@@ -77,9 +96,8 @@ QCoro::Task<bool> MatchingApi::updateOnboardingSignals(OnboardingSignalsUpdate u
     try {
         auto headers = bearer(token);
         headers.append({u"Content-Type"_s, u"application/json"_s});
-        const auto response = co_await HttpTransport::send("POST", address(kSignalsPath), headers,
-                                                           orderedJsonObject(body));
-        co_return response.statusCode == 200;
+        const auto response = co_await sendOnce("POST", kSignalsPath, headers, orderedJsonObject(body));
+        co_return answered(response);
     } catch (const std::exception &error) {
         qCDebug(lcMatchingApi).noquote() << u"MatchingApi.updateOnboardingSignals error: "_s
                 + QString::fromUtf8(error.what());
@@ -90,8 +108,8 @@ QCoro::Task<bool> MatchingApi::updateOnboardingSignals(OnboardingSignalsUpdate u
 QCoro::Task<std::optional<QString>> MatchingApi::getHeartText(QString token)
 {
     try {
-        const auto response = co_await HttpTransport::send("GET", address(u"/heart"_s), bearer(token));
-        if (response.statusCode != 200)
+        const auto response = co_await sendOnce("GET", u"/heart"_s, bearer(token));
+        if (!answered(response))
             co_return std::nullopt;
         const auto text = JsonRead::text(decodeObject(response.body), u"text"_s);
         if (!text || text->isEmpty())

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcNotificationApi, "tovana.frame.notifications.api")
+Q_LOGGING_CATEGORY(lcNotificationApi, "tovana.foundation.notifications")
 
 using namespace Qt::StringLiterals;
 

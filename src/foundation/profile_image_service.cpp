@@ -1,12 +1,13 @@
 #include "profile_image_service.h"
 
+#include "api_error.h"
 #include "api_exception.h"
-#include "auth_api.h"
 #include "env_config.h"
-#include "http_transport.h"
 #include "log_redaction.h"
 #include "network_failure.h"
 #include "preferences.h"
+#include "request_pipeline.h"
+#include "token_provider.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +81,25 @@ QString describe(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// Every request is tried once, with no time limit of its own: each step has
+// a fallback of its own (base64, then the device) instead of a retry.
+const RetryPolicy kRetryPolicy = RetryPolicy::single();
+
+QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
+{
+    const ApiRequest request{std::move(method), std::move(url), std::move(headers), std::move(body)};
+    auto sending = RequestPipeline::send(request, kRetryPolicy);
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
+// The storage upload, the presigned address, the base64 upload and the
+// removal count only a 200 answer; saving the public address takes any 2xx.
+bool answered(const HttpResponse &response)
+{
+    return response.statusCode == 200;
+}
+
 } // namespace
 
 QString ProfileImageService::contentTypeFor(const QString &path)
@@ -128,8 +148,8 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QS
         // Object storage takes the signature in the address as its only
         // credential: the bearer token never goes there.
         const HttpHeaders uploadHeaders{{u"Content-Type"_s, contentTypeFor(filePath)}};
-        const auto response = co_await HttpTransport::send("PUT", uploadUrl, uploadHeaders, bytes);
-        if (response.statusCode == 200) {
+        const auto response = co_await sendOnce("PUT", uploadUrl, uploadHeaders, bytes);
+        if (answered(response)) {
             qCDebug(lcProfileImage).noquote() << u"✅ Profile image uploaded successfully: "_s + publicUrl;
             const bool saved = co_await _updateUserProfileImage(publicUrl);
             // The photo is in storage either way, but unless the user record
@@ -172,11 +192,12 @@ QCoro::Task<std::optional<ProfileImageService::PresignedUpload>> ProfileImageSer
 
         const auto body = encode(QJsonObject{{u"user_id"_s, userId}, {u"content_type"_s, u"image/jpeg"_s}});
         const auto url = backendAddress(u"/getProfileImageUploadUrl"_s);
-        auto response = co_await HttpTransport::send("POST", url, backendHeaders(token), body);
+        auto response = co_await sendOnce("POST", url, backendHeaders(token), body);
         qCDebug(lcProfileImage).noquote()
             << u"📡 Response: %1 - %2"_s.arg(response.statusCode).arg(loggableBody(response.body));
 
-        if (response.statusCode == 401) {
+        const auto refusal = ReplyMapper::fromResponse(response, {});
+        if (refusal && refusal->kind == ApiError::Kind::Unauthorized) {
             qCDebug(lcProfileImage).noquote() << u"⚠️ Got 401, attempting to refresh token..."_s;
             const auto fresh = co_await _tryRefreshToken();
             if (!fresh) {
@@ -184,12 +205,12 @@ QCoro::Task<std::optional<ProfileImageService::PresignedUpload>> ProfileImageSer
                 throw AuthenticationRequiredException(u"Session expired. Please log in again."_s);
             }
             qCDebug(lcProfileImage).noquote() << u"✅ Token refreshed, retrying request..."_s;
-            response = co_await HttpTransport::send("POST", url, backendHeaders(fresh), body);
+            response = co_await sendOnce("POST", url, backendHeaders(fresh), body);
             qCDebug(lcProfileImage).noquote()
                 << u"📡 Retry response: %1 - %2"_s.arg(response.statusCode).arg(loggableBody(response.body));
         }
 
-        if (response.statusCode == 200) {
+        if (answered(response)) {
             const auto doc = QJsonDocument::fromJson(response.body);
             if (!doc.isObject())
                 throw FormatException(u"the presigned answer is not a JSON object"_s);
@@ -214,7 +235,13 @@ QCoro::Task<std::optional<QString>> ProfileImageService::_tryRefreshToken()
 {
     qCDebug(lcProfileImage).noquote() << u"🔄 Attempting to refresh token..."_s;
     try {
-        const auto token = co_await AuthApi().refreshToken();
+        // One refresh through the identity service, kept for every later request.
+        auto refreshing = TokenProvider::instance().refresh();
+        const auto token = co_await std::move(refreshing);
+        if (token.isEmpty()) {
+            qCDebug(lcProfileImage).noquote() << u"❌ Token refresh failed: no token could be had"_s;
+            co_return std::nullopt;
+        }
         qCDebug(lcProfileImage).noquote() << u"✅ Token refreshed successfully"_s;
         co_return token;
     } catch (const std::exception &error) {
@@ -232,9 +259,9 @@ QCoro::Task<bool> ProfileImageService::_updateUserProfileImage(QString publicUrl
         const auto token = co_await Preferences::instance().getToken();
         const auto url = backendAddress(u"/updateUserInfo"_s);
         const auto body = encode(QJsonObject{{u"profile_picture"_s, publicUrl}});
-        const auto response = co_await HttpTransport::send("PUT", url, backendHeaders(token), body);
+        const auto response = co_await sendOnce("PUT", url, backendHeaders(token), body);
         qCDebug(lcProfileImage).noquote() << u"📸 updateUserInfo response: %1"_s.arg(response.statusCode);
-        if (response.statusCode >= 200 && response.statusCode <= 299) {
+        if (!ReplyMapper::fromResponse(response, {})) {
             qCDebug(lcProfileImage).noquote() << u"✅ Profile picture URL saved to backend successfully"_s;
             saved = true;
         } else {
@@ -267,8 +294,8 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
         qCDebug(lcProfileImage).noquote() << u"📸 Attempting base64 upload via updateUserInfo..."_s;
         const auto url = backendAddress(u"/updateUserInfo"_s);
         const auto body = encode(QJsonObject{{u"user_id"_s, userId}, {u"profile_picture_base64"_s, encoded}});
-        const auto response = co_await HttpTransport::send("PUT", url, backendHeaders(token), body);
-        if (response.statusCode == 200) {
+        const auto response = co_await sendOnce("PUT", url, backendHeaders(token), body);
+        if (answered(response)) {
             qCDebug(lcProfileImage).noquote() << u"✅ Profile image uploaded via base64"_s;
             uploaded = true;
         } else {
@@ -295,8 +322,8 @@ QCoro::Task<bool> ProfileImageService::deleteProfileImage()
         const auto token = co_await Preferences::instance().getToken();
         const auto url = backendAddress(u"/updateUserInfo"_s);
         const auto body = encode(QJsonObject{{u"profile_picture"_s, QString()}});
-        const auto response = co_await HttpTransport::send("PUT", url, backendHeaders(token), body);
-        if (response.statusCode == 200) {
+        const auto response = co_await sendOnce("PUT", url, backendHeaders(token), body);
+        if (answered(response)) {
             Preferences::instance().setString(kImageUrlKey, QString());
             co_return true;
         }

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcPublicParty, "tovana.frame.party")
+Q_LOGGING_CATEGORY(lcPublicParty, "tovana.foundation.party")
 
 using namespace Qt::StringLiterals;
 

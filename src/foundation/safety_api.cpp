@@ -1,8 +1,8 @@
 #include "safety_api.h"
 
 #include "env_config.h"
-#include "http_transport.h"
 #include "network_failure.h"
+#include "request_pipeline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,6 +49,52 @@ ApiResponse<QJsonObject> networkError(const std::exception &error)
     return ApiResponse<QJsonObject>::error(u"Network error: "_s + QString::fromUtf8(error.what()));
 }
 
+// A report and a feedback answer the same way; only the texts of a conflict
+// and of any other refusal differ.
+struct SubmissionTexts
+{
+    QString conflict;
+    QString other;
+};
+
+const SubmissionTexts kReportTexts{u"You have already reported this user"_s, u"Failed to submit report"_s};
+const SubmissionTexts kFeedbackTexts{u"Feedback already submitted for this session"_s, u"Failed to submit feedback"_s};
+
+// The submissions' own status table: 200 and 201 carry the record, 400 the
+// reason, 409 a conflict; any other status is a plain refusal.
+ApiResponse<QJsonObject> submissionResult(const HttpResponse &response, const SubmissionTexts &texts)
+{
+    switch (response.statusCode) {
+    case 200:
+    case 201:
+        return ApiResponse<QJsonObject>::success(decodeObject(response.body));
+    case 400:
+        return ApiResponse<QJsonObject>::error(badRequestText(response.body));
+    case 409:
+        return ApiResponse<QJsonObject>::error(texts.conflict);
+    default:
+        return ApiResponse<QJsonObject>::error(texts.other);
+    }
+}
+
+// A verdict comes with 200, and with 403 when it applied a ban.
+bool carriesVerdict(const HttpResponse &response)
+{
+    return response.statusCode == 200 || response.statusCode == 403;
+}
+
+// Submissions wait as long as the answer takes; a frame check has its own limit.
+const RetryPolicy kSubmissionPolicy = RetryPolicy::single();
+const RetryPolicy kFrameCheckPolicy = RetryPolicy::single(SafetyApi::kFrameCheckLimitMs);
+
+QCoro::Task<HttpResponse> post(QUrl url, QString token, QJsonObject body, RetryPolicy policy)
+{
+    const ApiRequest request{QByteArrayLiteral("POST"), std::move(url), headersFor(token), encode(body)};
+    auto sending = RequestPipeline::send(request, std::move(policy));
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
 } // namespace
 
 SafetyApi::SafetyApi(QString baseUrl)
@@ -69,19 +115,9 @@ QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::reportUser(UserReport report)
         body.insert(u"session_id"_s, *report.sessionId);
 
     try {
-        const auto response = co_await HttpTransport::send("POST", QUrl(_baseUrl + u"/safety/report"_s),
-                                                           headersFor(report.token), encode(body));
-        switch (response.statusCode) {
-        case 200:
-        case 201:
-            co_return ApiResponse<QJsonObject>::success(decodeObject(response.body));
-        case 400:
-            co_return ApiResponse<QJsonObject>::error(badRequestText(response.body));
-        case 409:
-            co_return ApiResponse<QJsonObject>::error(u"You have already reported this user"_s);
-        default:
-            co_return ApiResponse<QJsonObject>::error(u"Failed to submit report"_s);
-        }
+        const auto response =
+            co_await post(QUrl(_baseUrl + u"/safety/report"_s), report.token, body, kSubmissionPolicy);
+        co_return submissionResult(response, kReportTexts);
     } catch (const std::exception &error) {
         co_return networkError(error);
     }
@@ -97,10 +133,8 @@ QCoro::Task<ApiResponse<FrameAnalysisResult>> SafetyApi::analyzeFrame(FrameCheck
     };
     try {
         const auto response =
-            co_await HttpTransport::send("POST", QUrl(_baseUrl + u"/safety/analyze-frame"_s), headersFor(check.token),
-                                         encode(body), kFrameCheckLimitMs);
-        // 403 carries the verdict that applied a ban.
-        if (response.statusCode != 200 && response.statusCode != 403)
+            co_await post(QUrl(_baseUrl + u"/safety/analyze-frame"_s), check.token, body, kFrameCheckPolicy);
+        if (!carriesVerdict(response))
             co_return ApiResponse<FrameAnalysisResult>::error(u"Frame analysis failed"_s);
         co_return ApiResponse<FrameAnalysisResult>::success(FrameAnalysisResult::fromJson(decodeObject(response.body)));
     } catch (const std::exception &error) {
@@ -128,19 +162,9 @@ QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::submitFeedbackV2(CallFeedback f
     body.insert(u"feedback_schema_version"_s, 2);
 
     try {
-        const auto response = co_await HttpTransport::send(
-            "POST", QUrl(_baseUrl + u"/video/session/feedback-v2"_s), headersFor(feedback.token), encode(body));
-        switch (response.statusCode) {
-        case 200:
-        case 201:
-            co_return ApiResponse<QJsonObject>::success(decodeObject(response.body));
-        case 400:
-            co_return ApiResponse<QJsonObject>::error(badRequestText(response.body));
-        case 409:
-            co_return ApiResponse<QJsonObject>::error(u"Feedback already submitted for this session"_s);
-        default:
-            co_return ApiResponse<QJsonObject>::error(u"Failed to submit feedback"_s);
-        }
+        const auto response = co_await post(QUrl(_baseUrl + u"/video/session/feedback-v2"_s), feedback.token, body,
+                                            kSubmissionPolicy);
+        co_return submissionResult(response, kFeedbackTexts);
     } catch (const std::exception &error) {
         co_return networkError(error);
     }

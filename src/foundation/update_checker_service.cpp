@@ -1,10 +1,10 @@
 #include "update_checker_service.h"
 
 #include "env_config.h"
-#include "http_transport.h"
 #include "json_read.h"
 #include "network_failure.h"
 #include "ordered_json.h"
+#include "request_pipeline.h"
 #include "platform/detach.h"
 #include "preferences.h"
 #include "platform/clock.h"
@@ -34,6 +34,9 @@ QString describe(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
 }
+
+// One try: the next check comes with the next start or the next day.
+const RetryPolicy kRetryPolicy = RetryPolicy::single(UpdateCheckerService::kResponseLimitMs);
 
 } // namespace
 
@@ -146,10 +149,13 @@ QCoro::Task<UpdateCheckResult> UpdateCheckerService::_check(bool silent)
     });
     const QUrl url(EnvConfig::backendOrigin() + u"/checkAppVersion"_s);
     const HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}};
-    const auto response = co_await HttpTransport::send("POST", url, headers, body, kResponseLimitMs);
+    const ApiRequest request{QByteArrayLiteral("POST"), url, headers, body};
+    auto sending = RequestPipeline::send(request, kRetryPolicy);
+    const auto response = co_await std::move(sending);
     if (!self)
         co_return UpdateCheckResult{false};
 
+    // Only a 200 answer carries the versions; any other status is a failed check.
     if (response.statusCode != 200) {
         qCDebug(lcUpdateChecker).noquote() << u"⚠️ Update check failed with status: %1"_s.arg(response.statusCode);
         co_return UpdateCheckResult{false};

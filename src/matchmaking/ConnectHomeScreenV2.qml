@@ -37,14 +37,6 @@ Rectangle {
         onPageRequested: (name, args) => prompts.openPage(name, args)
     }
 
-    Connections {
-        target: Window.window
-        ignoreUnknownSignals: true
-        function onVisibilityChanged(visibility) {
-            controller.setWindowMinimized(visibility === Window.Minimized)
-        }
-    }
-
     // --- Camera background ---------------------------------------------------
     Rectangle {
         id: background

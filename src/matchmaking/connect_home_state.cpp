@@ -15,6 +15,7 @@
 #include "platform/app_lifecycle.h"
 #include "platform/camera_capture.h"
 #include "platform/clock.h"
+#include "platform/desktop_background.h"
 #include "platform/detach.h"
 #include "platform/haptics.h"
 #include "platform/runtime_permissions.h"
@@ -84,6 +85,9 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     connect(_flow, &ConnectMatchFlow::joiningChanged, this, &ConnectHomeState::busyChanged);
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
             [this](AppLifecycle::State state) { _applyLifecycle(int(state)); });
+    _windowPaused = DesktopBackground::instance().isPaused();
+    connect(&DesktopBackground::instance(), &DesktopBackground::pausedChanged, this,
+            &ConnectHomeState::_setWindowPaused);
 
     MixpanelAnalyticsService::instance().trackScreen(u"connect_home"_s);
     detach(loadPreferences(), lcConnect());
@@ -187,7 +191,7 @@ void ConnectHomeState::_applyLifecycle(int state)
 {
     switch (AppLifecycle::State(state)) {
     case AppLifecycle::State::Resumed:
-        if (_active && !_minimized && !VideoChatFlow::instance().isActive())
+        if (_active && !_windowPaused && !VideoChatFlow::instance().isActive())
             detach(initCameraIfPermitted(), lcConnect());
         break;
     case AppLifecycle::State::Paused:
@@ -202,12 +206,12 @@ void ConnectHomeState::_applyLifecycle(int state)
     }
 }
 
-void ConnectHomeState::setWindowMinimized(bool minimized)
+void ConnectHomeState::_setWindowPaused(bool paused)
 {
-    if (_minimized == minimized)
+    if (_windowPaused == paused)
         return;
-    _minimized = minimized;
-    if (minimized)
+    _windowPaused = paused;
+    if (paused)
         disposeCamera();
     else if (_active && !VideoChatFlow::instance().isActive())
         detach(initCameraIfPermitted(), lcConnect());

@@ -143,8 +143,6 @@ public:
     Q_INVOKABLE void explainVerse();
     // The view that shows the camera's live picture.
     Q_INVOKABLE void attachPreview(QObject *videoOutput);
-    // Minimising hides the preview; losing focus does not.
-    Q_INVOKABLE void setWindowMinimized(bool minimized);
 
     // Re-reads the settings store (start-up and each return to the tab).
     QCoro::Task<> loadPreferences();
@@ -184,6 +182,8 @@ private:
     QCoro::Task<> _loadOnboardingSignals();
     QCoro::Task<> _initializeCamera(int attempt);
     void _applyLifecycle(int state);
+    // Minimising or hiding the window stops the preview; losing the focus does not.
+    void _setWindowPaused(bool paused);
     void _setPhase(Phase phase);
     void _setWheelIndex(int index);
     void _setSelectedIntention(const QString &id);
@@ -194,7 +194,7 @@ private:
     ConnectMatchFlow *_flow = nullptr;
     bool _active = false;
     bool _covered = false;
-    bool _minimized = false;
+    bool _windowPaused = false;
     Phase _phase = Phase::Categories;
     int _wheelIndex = 0;
     QString _selectedIntention;

@@ -2,6 +2,8 @@
 
 #include <QNetworkInformation>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -40,19 +42,48 @@ void Connectivity::setInstance(std::shared_ptr<Connectivity> connectivity)
     installed() = connectivity ? std::move(connectivity) : std::make_shared<SystemConnectivity>();
 }
 
-QCoro::Task<QStringList> SystemConnectivity::checkConnectivity()
+bool Connectivity::isOnline(const QStringList &kinds)
+{
+    return std::any_of(kinds.cbegin(), kinds.cend(), [](const QString &kind) { return kind != u"none"_s; });
+}
+
+namespace {
+QNetworkInformation *networkInformation()
 {
     auto *info = QNetworkInformation::instance();
     if (!info && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         info = QNetworkInformation::instance();
-    if (!info)
-        co_return QStringList{u"other"_s};
+    return info;
+}
 
+QStringList currentKinds(QNetworkInformation *info)
+{
+    if (!info)
+        return QStringList{u"other"_s};
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
-        co_return QStringList{u"none"_s};
+        return QStringList{u"none"_s};
     if (info->supports(QNetworkInformation::Feature::TransportMedium))
-        co_return QStringList{kindOf(info->transportMedium())};
-    co_return QStringList{u"other"_s};
+        return QStringList{kindOf(info->transportMedium())};
+    return QStringList{u"other"_s};
+}
+} // namespace
+
+QCoro::Task<QStringList> SystemConnectivity::checkConnectivity()
+{
+    co_return currentKinds(networkInformation());
+}
+
+void SystemConnectivity::watchChanges()
+{
+    if (_watching)
+        return;
+    _watching = true;
+    auto *info = networkInformation();
+    if (!info)
+        return;
+    connect(info, &QNetworkInformation::reachabilityChanged, this, [this, info] { Q_EMIT changed(currentKinds(info)); });
+    connect(info, &QNetworkInformation::transportMediumChanged, this,
+            [this, info] { Q_EMIT changed(currentKinds(info)); });
 }
 
 QCoro::Task<QStringList> FakeConnectivity::checkConnectivity()

@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
-Q_LOGGING_CATEGORY(lcNavigator, "tovana.frame.navigator")
+Q_LOGGING_CATEGORY(lcNavigator, "tovana.shell.navigator")
 
 using namespace Qt::StringLiterals;
 

@@ -18,7 +18,7 @@
 #include <QQuickItem>
 #include <QWindow>
 
-Q_LOGGING_CATEGORY(lcHome, "tovana.frame.home")
+Q_LOGGING_CATEGORY(lcHome, "tovana.shell.home")
 
 using namespace Qt::StringLiterals;
 

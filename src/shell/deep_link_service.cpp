@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-Q_LOGGING_CATEGORY(lcDeepLink, "tovana.frame.deeplink")
+Q_LOGGING_CATEGORY(lcDeepLink, "tovana.shell.deeplink")
 
 using namespace Qt::StringLiterals;
 

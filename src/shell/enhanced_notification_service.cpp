@@ -10,7 +10,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcNotifications, "tovana.frame.notifications")
+Q_LOGGING_CATEGORY(lcNotifications, "tovana.shell.notifications")
 
 using namespace Qt::StringLiterals;
 

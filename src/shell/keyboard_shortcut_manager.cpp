@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
-Q_LOGGING_CATEGORY(lcShortcuts, "tovana.frame.shortcuts")
+Q_LOGGING_CATEGORY(lcShortcuts, "tovana.shell.shortcuts")
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcSideMenu, "tovana.frame.sidemenu")
+Q_LOGGING_CATEGORY(lcSideMenu, "tovana.shell.sidemenu")
 
 using namespace Qt::StringLiterals;
 

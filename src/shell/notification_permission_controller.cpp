@@ -14,7 +14,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcPermissionScreen, "tovana.frame.notifications.permission")
+Q_LOGGING_CATEGORY(lcPermissionScreen, "tovana.shell.notifications.permission")
 
 using namespace Qt::StringLiterals;
 

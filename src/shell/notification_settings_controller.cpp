@@ -9,7 +9,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcNotificationSettings, "tovana.frame.notifications.settings")
+Q_LOGGING_CATEGORY(lcNotificationSettings, "tovana.shell.notifications.settings")
 
 using namespace Qt::StringLiterals;
 

@@ -11,7 +11,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcSessionsDrawer, "tovana.frame.sessionsdrawer")
+Q_LOGGING_CATEGORY(lcSessionsDrawer, "tovana.shell.sessionsdrawer")
 
 using namespace Qt::StringLiterals;
 

@@ -25,7 +25,7 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    padding: compact ? 16 : 24
+    padding: compact ? TovanaTheme.space4 : TovanaTheme.space6
     width: parent ? Math.min(parent.width - (compact ? 32 : 48), 480) : 360
     height: parent ? Math.min(implicitHeight, parent.height * (compact ? 0.9 : 0.85)) : implicitHeight
     implicitHeight: column.implicitHeight + topPadding + bottomPadding
@@ -72,7 +72,7 @@ T.Popup {
         Column {
             id: column
             width: parent.width
-            spacing: root.compact ? 10 : 16
+            spacing: root.compact ? TovanaTheme.space2_5 : TovanaTheme.space4
 
             // The close button's own row; on a small window the button sits
             // in the corner beside the badge instead, so the main button
@@ -111,7 +111,7 @@ T.Popup {
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
                 font.family: TovanaTheme.textStyle("displayHeading").family
-                font.pixelSize: root.compact ? 20 : 24
+                font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                 font.weight: 700
             }
 
@@ -125,7 +125,7 @@ T.Popup {
                     wrapMode: Text.Wrap
                     color: TovanaTheme.whiteAt(0.7)
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 13 : 14
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
                 Text {
                     objectName: "emailLabel"
@@ -136,7 +136,7 @@ T.Popup {
                     maximumLineCount: 1
                     color: "white"
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 14 : 16
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                     font.weight: 600
                 }
             }

@@ -31,7 +31,7 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    padding: compact ? 16 : 24
+    padding: compact ? TovanaTheme.space4 : TovanaTheme.space6
     width: parent ? Math.min(parent.width - (compact ? 32 : 48), 480) : 360
     height: parent ? Math.min(implicitHeight, parent.height * (compact ? 0.9 : 0.85)) : implicitHeight
     implicitHeight: column.implicitHeight + topPadding + bottomPadding
@@ -66,7 +66,7 @@ T.Popup {
         Column {
             id: column
             width: parent.width
-            spacing: root.compact ? 12 : 16
+            spacing: root.compact ? TovanaTheme.space3 : TovanaTheme.space4
 
             AppIconButton {
                 objectName: "closeButton"
@@ -106,7 +106,7 @@ T.Popup {
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
                 font.family: TovanaTheme.textStyle("displayHeading").family
-                font.pixelSize: root.compact ? 20 : 24
+                font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                 font.weight: 700
             }
 
@@ -120,7 +120,7 @@ T.Popup {
                     wrapMode: Text.Wrap
                     color: TovanaTheme.whiteAt(0.7)
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 13 : 14
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
                 Text {
                     objectName: "emailLabel"
@@ -131,7 +131,7 @@ T.Popup {
                     maximumLineCount: 1
                     color: "white"
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 14 : 16
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                     font.weight: 600
                 }
             }
@@ -210,7 +210,7 @@ T.Popup {
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                     font.family: TovanaTheme.textStyle("body").family
-                    font.pixelSize: root.compact ? 13 : 14
+                    font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
             }
 

@@ -57,7 +57,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: "\u260E"
                     color: "white"
-                    font.pixelSize: TovanaTheme.fontSize8xl
+                    font.pixelSize: TovanaTheme.fontSize9xl
                 }
             }
 

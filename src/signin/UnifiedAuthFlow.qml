@@ -208,12 +208,12 @@ Item {
                             Text {
                                 text: "\u25C9"
                                 color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
-                                font.pixelSize: root.narrow ? 16 : 20
+                                font.pixelSize: root.narrow ? TovanaTheme.fontSizeLg : TovanaTheme.fontSize3xl
                             }
                             Text {
                                 text: "Sign in with Fingerprint"
                                 color: flow.isLoading ? "grey" : TovanaTheme.accentBlue
-                                font.pixelSize: root.narrow ? 14 : 16
+                                font.pixelSize: root.narrow ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                                 font.weight: Font.DemiBold
                             }
                         }

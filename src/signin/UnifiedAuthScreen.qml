@@ -65,7 +65,7 @@ Rectangle {
     Item {
         id: content
         anchors.fill: parent
-        anchors.margins: root.initialView ? 24 : 0
+        anchors.margins: root.initialView ? TovanaTheme.space6 : 0
         opacity: controller.contentShown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
 
@@ -73,7 +73,7 @@ Rectangle {
             id: initialPane
             objectName: "initialView"
             anchors.fill: parent
-            anchors.bottomMargin: legalLine.height + 16
+            anchors.bottomMargin: legalLine.height + TovanaTheme.space4
             visible: root.initialView
             topPadding: 0
             bottomPadding: 0
@@ -106,7 +106,7 @@ Rectangle {
                         text: "tovana"
                         color: "white"
                         font.family: TovanaTheme.textStyle("displayHeading").family
-                        font.pixelSize: root.compact ? 28 : 34
+                        font.pixelSize: root.compact ? TovanaTheme.fontSize7xl : TovanaTheme.fontSize8xl
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1
                         opacity: root.stage(200, 1000)
@@ -120,7 +120,7 @@ Rectangle {
                     text: "Sign In or Create Account"
                     color: "white"
                     font.family: TovanaTheme.textStyle("displayHeading").family
-                    font.pixelSize: root.compact ? 20 : 24
+                    font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                     font.weight: Font.DemiBold
                     opacity: root.stage(300, 1000)
                     transform: Translate { y: 16 * (1 - root.stage(300, 1000)) }
@@ -159,7 +159,7 @@ Rectangle {
                         id: orText
                         text: "OR"
                         color: TovanaTheme.whiteAt(0.8)
-                        font.pixelSize: root.compact ? 12 : 14
+                        font.pixelSize: root.compact ? TovanaTheme.fontSizeXs : TovanaTheme.fontSizeMd
                     }
                     Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: TovanaTheme.whiteAt(0.4); anchors.verticalCenter: parent.verticalCenter }
                 }
@@ -200,7 +200,7 @@ Rectangle {
             textFormat: Text.StyledText
             color: TovanaTheme.whiteAt(0.8)
             linkColor: "white"
-            font.pixelSize: root.compact ? 11 : 13
+            font.pixelSize: root.compact ? TovanaTheme.fontSize2xs : TovanaTheme.fontSizeSm
             text: "By continuing, you agree to our <a href=\"terms\">Terms of Service</a> and "
                   + "<a href=\"privacy\">Privacy Policy</a>"
             onLinkActivated: (link) => link === "terms" ? controller.openTermsScreen()
@@ -281,7 +281,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
                 color: button.filled ? TovanaTheme.googleLabel : "white"
-                font.pixelSize: root.compact ? 14 : 16
+                font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                 font.weight: Font.Medium
                 font.underline: button.textOnly && area.containsMouse
             }

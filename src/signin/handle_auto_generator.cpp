@@ -3,9 +3,9 @@
 #include "signin_logging.h"
 
 #include "foundation/env_config.h"
-#include "foundation/http_transport.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/request_pipeline.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -48,6 +48,26 @@ void track(const QString &event, const QVariantMap &properties = {})
     MixpanelAnalyticsService::instance().track(event, properties);
 }
 
+// Each request is tried once within the limit; the throttle sets when the
+// whole attempt may run again.
+const RetryPolicy kRetryPolicy = RetryPolicy::single(HandleAutoGenerator::kRequestTimeoutMs);
+
+QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, QString token,
+                                   std::optional<QByteArray> body = std::nullopt)
+{
+    const ApiRequest request{std::move(method), std::move(url), headersFor(token), std::move(body)};
+    auto sending = RequestPipeline::send(request, kRetryPolicy);
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
+// Both endpoints answer with what the step needs only under 200; the status
+// of any other answer is the failure's reason.
+bool answered(const HttpResponse &response)
+{
+    return response.statusCode == 200;
+}
+
 } // namespace
 
 QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
@@ -75,10 +95,9 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
 
         const QUrl userUrl(EnvConfig::backendOrigin() + u"/getUserInfo?user_id="_s
                            + QString::fromLatin1(QUrl::toPercentEncoding(userId)));
-        auto getting = HttpTransport::send(QByteArrayLiteral("GET"), userUrl, headersFor(token), std::nullopt,
-                                           kRequestTimeoutMs);
+        auto getting = sendOnce(QByteArrayLiteral("GET"), userUrl, token);
         const auto user = co_await std::move(getting);
-        if (user.statusCode != 200) {
+        if (!answered(user)) {
             track(u"handle_autogen_failed"_s, {{u"reason"_s, u"get_user_info_%1"_s.arg(user.statusCode)}});
             co_return;
         }
@@ -103,10 +122,10 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
         body.insert(u"first_name"_s, firstName);
         body.insert(u"last_name"_s, lastName);
         const QUrl generateUrl(EnvConfig::backendOrigin() + u"/handle/auto-generate"_s);
-        auto posting = HttpTransport::send(QByteArrayLiteral("POST"), generateUrl, headersFor(token),
-                                           QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
+        auto posting = sendOnce(QByteArrayLiteral("POST"), generateUrl, token,
+                                QJsonDocument(body).toJson(QJsonDocument::Compact));
         const auto generated = co_await std::move(posting);
-        if (generated.statusCode == 200) {
+        if (answered(generated)) {
             const auto answer = QJsonDocument::fromJson(generated.body).object();
             qCDebug(lcSignIn).noquote() << u"[HandleAutoGen] Generated handle "_s
                                                 + answer.value(u"handle"_s).toString();

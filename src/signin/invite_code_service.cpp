@@ -1,13 +1,13 @@
 #include "invite_code_service.h"
 
-#include "foundation/json_read.h"
 #include "signin_logging.h"
 
 #include "foundation/check_connectivity.h"
 #include "foundation/env_config.h"
-#include "foundation/http_transport.h"
+#include "foundation/api_error.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/request_pipeline.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -61,22 +61,16 @@ QCoro::Task<ApiResponse<InviteCompletionResult>> InviteCodeService::completeInvi
         body.insert(u"code"_s, code);
         body.insert(u"new_user_id"_s, newUserId);
         const QUrl url(EnvConfig::backendOrigin() + u"/invite/complete"_s);
-        auto sending = HttpTransport::send(QByteArrayLiteral("POST"), url, headers,
-                                           QJsonDocument(body).toJson(QJsonDocument::Compact), kTimeoutMs);
+        const ApiRequest request{QByteArrayLiteral("POST"), url, headers,
+                                 QJsonDocument(body).toJson(QJsonDocument::Compact)};
+        auto sending = RequestPipeline::send(request, kRetryPolicy);
         const auto response = co_await std::move(sending);
         qCDebug(lcSignIn).noquote() << u"[InviteCodeService] Status %1"_s.arg(response.statusCode);
 
-        if (response.statusCode < 200 || response.statusCode > 299) {
-            QString error = u"Error %1"_s.arg(response.statusCode);
-            const auto document = QJsonDocument::fromJson(response.body);
-            if (document.isObject()) {
-                const auto object = document.object();
-                if (auto text = JsonRead::presentTextForm(object.value(u"error"_s)))
-                    error = *text;
-                else if (auto text = JsonRead::presentTextForm(object.value(u"message"_s)))
-                    error = *text;
-            }
-            co_return ApiResponse<InviteCompletionResult>::error(error);
+        if (const auto refusal = ReplyMapper::fromResponse(response, {})) {
+            // The server's own reason when it gives one, even an empty one.
+            const auto reason = ReplyMapper::messageOf(response.body, {u"error"_s, u"message"_s});
+            co_return ApiResponse<InviteCompletionResult>::error(reason.value_or(u"Error %1"_s.arg(refusal->status)));
         }
 
         QJsonParseError parseError;

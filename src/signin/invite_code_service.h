@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/api_response.h"
+#include "foundation/request_pipeline.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -34,6 +35,8 @@ public:
                                                                     std::optional<QString> token = std::nullopt);
 
     static constexpr qint64 kTimeoutMs = 15'000;
+    // One try within the limit: the code stays pending for the next sign-in.
+    static inline const RetryPolicy kRetryPolicy = RetryPolicy::single(kTimeoutMs);
 };
 
 // Completes the pending invite ("pending_invite_code") for a new account:

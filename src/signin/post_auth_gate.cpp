@@ -9,7 +9,7 @@
 #include "foundation/auth_api.h"
 #include "foundation/check_connectivity.h"
 #include "foundation/env_config.h"
-#include "foundation/http_transport.h"
+#include "foundation/request_pipeline.h"
 #include "foundation/preferences.h"
 #include "shell/app_navigator.h"
 #include "shell/deep_link_service.h"
@@ -58,8 +58,11 @@ QCoro::Task<std::optional<QJsonObject>> getPartyStatus(QString partyId, QString 
                        + u"/status"_s);
         const HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s},
                                   {u"Authorization"_s, u"Bearer "_s + token}};
-        auto sending = HttpTransport::send(QByteArrayLiteral("GET"), url, headers);
+        // One try: the gate goes on to the home page without the party.
+        const ApiRequest request{QByteArrayLiteral("GET"), url, headers, std::nullopt};
+        auto sending = RequestPipeline::send(request, RetryPolicy::single());
         const auto response = co_await std::move(sending);
+        // Only 200 carries the status.
         if (response.statusCode != 200) {
             qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Party status failed: %1"_s.arg(response.statusCode);
             co_return std::nullopt;

@@ -3,6 +3,7 @@
 #include "speech_service_config.h"
 
 #include "foundation/network_failure.h"
+#include "foundation/request_pipeline.h"
 #include "platform/clock.h"
 
 #include <QFile>
@@ -38,6 +39,19 @@ QUrl SpeechToTextRequest::endpoint()
 
 QCoro::Task<HttpResponse> SpeechToTextRequest::post(HttpHeaders headers, QList<QPair<QString, QString>> fields,
                                                     File file, qint64 headerLimitMs, QString timeoutMessage)
+{
+    // One try; the limit is the attempt's own, as it covers the headers only
+    // and a whole-request limit would cut a long upload.
+    const RequestPipeline::Attempt attempt = [headers, fields, file, headerLimitMs, timeoutMessage] {
+        return _postOnce(headers, fields, file, headerLimitMs, timeoutMessage);
+    };
+    auto sending = RequestPipeline::retry(attempt, RetryPolicy::single());
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> SpeechToTextRequest::_postOnce(HttpHeaders headers, QList<QPair<QString, QString>> fields,
+                                                         File file, qint64 headerLimitMs, QString timeoutMessage)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : std::as_const(fields)) {

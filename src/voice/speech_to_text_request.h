@@ -35,6 +35,10 @@ public:
     // headerLimitMs, the transport failures of HttpTransport otherwise.
     static QCoro::Task<HttpResponse> post(HttpHeaders headers, QList<QPair<QString, QString>> fields, File file,
                                           qint64 headerLimitMs, QString timeoutMessage);
+
+private:
+    static QCoro::Task<HttpResponse> _postOnce(HttpHeaders headers, QList<QPair<QString, QString>> fields, File file,
+                                               qint64 headerLimitMs, QString timeoutMessage);
 };
 
 } // namespace tovana

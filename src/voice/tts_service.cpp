@@ -10,6 +10,7 @@
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
+#include "foundation/request_pipeline.h"
 #include "foundation/storage_service.h"
 #include "platform/audio_session.h"
 #include "platform/clock.h"
@@ -51,6 +52,39 @@ QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
 }
+
+// Every failure of an attempt is worth another: a lost connection, the time
+// limit, a refused answer or audio that could not be set up.
+const RetryPolicy kRetryPolicy{TTSService::kMaxAttempts,
+                               2000,
+                               2000,
+                               TTSService::kRequestTimeoutMs,
+                               {ApiError::Kind::Connection, ApiError::Kind::Protocol, ApiError::Kind::Client,
+                                ApiError::Kind::Timeout, ApiError::Kind::Format, ApiError::Kind::Unexpected},
+                               {}};
+
+// An answer other than 200: the attempt failed, the next one may do better.
+class RefusedAnswer : public std::runtime_error
+{
+public:
+    explicit RefusedAnswer(int status)
+        : std::runtime_error("TTS Error: " + std::to_string(status))
+    {
+    }
+};
+
+// Says so before the pause that precedes the next attempt.
+class RetryLog : public RetryObserver
+{
+public:
+    void attemptFailed(int attempt, const RetryPolicy &policy, std::exception_ptr, const ApiError &,
+                       Outcome outcome) override
+    {
+        if (outcome == Outcome::Retrying)
+            qCDebug(lcTts).noquote()
+                << u"Retrying TTS request (attempt %1/%2)..."_s.arg(attempt + 1).arg(policy.maxAttempts);
+    }
+};
 
 QString processingName(AudioPlayer::ProcessingState state)
 {
@@ -263,43 +297,20 @@ QCoro::Task<> TTSService::speak(QString text)
                 {u"Content-Type"_s, u"application/json"_s},
                 {u"Connection"_s, u"Keep-Alive"_s},
             };
-            const QByteArray body = requestBody(text, params);
-            int attempt = 0;
-            while (!success && attempt < kMaxAttempts) {
-                if (attempt > 0) {
-                    qCDebug(lcTts).noquote()
-                        << u"Retrying TTS request (attempt %1/%2)..."_s.arg(attempt + 1).arg(kMaxAttempts);
-                    co_await Clock::instance().sleep(qint64(attempt) * 2000);
-                    if (!self || _disposed)
-                        break;
-                }
-                std::optional<HttpResponse> response;
-                try {
-                    response = co_await HttpTransport::send("POST", QUrl(address), headers, body, kRequestTimeoutMs);
-                } catch (const std::exception &e) {
-                    qCDebug(lcTts).noquote() << u"Network error in TTS request: "_s + errorText(e);
-                }
-                if (!self || _disposed)
-                    break;
-                if (response && response->statusCode != 200) {
-                    qCDebug(lcTts).noquote() << u"TTS Error: "_s + QString::number(response->statusCode);
-                    if (response->statusCode == 429) {
-                        qCDebug(lcTts).noquote() << u"TTS Rate limited - waiting longer before retry"_s;
-                        co_await Clock::instance().sleep(qint64(attempt + 1) * 5000);
-                        if (!self || _disposed)
-                            break;
-                    }
-                } else if (response) {
-                    try {
-                        co_await handleResponse(text, *response);
-                        success = true;
-                    } catch (const std::exception &e) {
-                        qCDebug(lcTts).noquote() << u"Error setting up TTS: "_s + errorText(e);
-                    }
-                    if (!self || _disposed)
-                        break;
-                }
-                ++attempt;
+            const ApiRequest request{QByteArrayLiteral("POST"), QUrl(address), headers, requestBody(text, params)};
+            auto number = std::make_shared<int>(0);
+            const RequestPipeline::Attempt attempt = [this, self, text, request, number] {
+                return _requestAttempt(self, text, request, ++*number);
+            };
+            RetryLog retryLog;
+            try {
+                auto requesting = RequestPipeline::retry(attempt, kRetryPolicy, &retryLog);
+                const auto response = co_await std::move(requesting);
+                // An attempt that found the service disposed ends the loop
+                // without an answer.
+                success = response.statusCode == 200;
+            } catch (const std::exception &) {
+                // Each attempt's failure is in the log already.
             }
         }
     } catch (const std::exception &e) {
@@ -313,6 +324,51 @@ QCoro::Task<> TTSService::speak(QString text)
         _currentText.reset();
         _currentAudioBytes.reset();
     }
+}
+
+QCoro::Task<HttpResponse> TTSService::_requestAttempt(QPointer<TTSService> self, QString text, ApiRequest request,
+                                                      int number)
+{
+    // The pause before this attempt may have outlived the service.
+    if (!self || _disposed)
+        co_return HttpResponse{};
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        auto sending = RequestPipeline::send(request, RetryPolicy::single(kRetryPolicy.attemptTimeoutMs));
+        response = co_await std::move(sending);
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"Network error in TTS request: "_s + errorText(e);
+        failure = std::current_exception();
+    }
+    if (!self || _disposed)
+        co_return HttpResponse{};
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // The service's own table: 200 carries the audio; 429 asks for a longer
+    // wait, taken even after the last attempt.
+    if (response->statusCode != 200) {
+        qCDebug(lcTts).noquote() << u"TTS Error: "_s + QString::number(response->statusCode);
+        if (response->statusCode == 429) {
+            qCDebug(lcTts).noquote() << u"TTS Rate limited - waiting longer before retry"_s;
+            co_await Clock::instance().sleep(qint64(number) * 5000);
+            if (!self || _disposed)
+                co_return HttpResponse{};
+        }
+        throw RefusedAnswer(response->statusCode);
+    }
+    try {
+        co_await handleResponse(text, *response);
+    } catch (const std::exception &e) {
+        qCDebug(lcTts).noquote() << u"Error setting up TTS: "_s + errorText(e);
+        failure = std::current_exception();
+    }
+    if (!self || _disposed)
+        co_return failure ? HttpResponse{} : *response;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *response;
 }
 
 QCoro::Task<> TTSService::setSourceBytes(QByteArray bytes)

@@ -17,6 +17,7 @@
 namespace tovana {
 
 class ClockTimer;
+struct ApiRequest;
 struct HttpResponse;
 
 // Reads a finished answer aloud: the whole text goes to the text-to-speech
@@ -73,6 +74,10 @@ Q_SIGNALS:
 private:
     // Why a status-200 answer could not be played on one of its paths.
     QCoro::Task<> handleResponse(QString text, HttpResponse response);
+    // One try of the speech request: a 200 answer is set up for playing and
+    // returned; any failure raises for the retry loop. An empty answer
+    // (status 0) means the service went away meanwhile.
+    QCoro::Task<HttpResponse> _requestAttempt(QPointer<TTSService> self, QString text, ApiRequest request, int number);
     QCoro::Task<> setSourceBytes(QByteArray bytes);
     QCoro::Task<> startPlaybackIfIdle(const QString &logLine);
     void processAlignmentData(const QJsonObject &alignment);

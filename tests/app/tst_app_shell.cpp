@@ -1,3 +1,4 @@
+#include "platform/desktop_background.h"
 #include "manual_clock.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -191,6 +192,29 @@ private Q_SLOTS:
         f.clock->advance(10);
         QVERIFY(f.wakelock->enabled);
         QVERIFY(root.isInactivityTimerActive());
+    }
+
+    void onlyAMinimisedOrHiddenWindowPausesTheDesktop()
+    {
+        RootFixture f;
+        RecordingRoot root(u"en"_s);
+        root.initState();
+        QWindow window;
+        window.show();
+        QTRY_VERIFY(!DesktopBackground::instance().isPaused());
+        // Another app taking the focus leaves the call's window in sight.
+        root.didChangeAppLifecycleState(AppLifecycle::State::Inactive);
+        QTest::qWait(5);
+        QVERIFY(!DesktopBackground::instance().isPaused());
+        window.showMinimized();
+        QTRY_VERIFY(DesktopBackground::instance().isPaused());
+        window.showNormal();
+        QTRY_VERIFY(!DesktopBackground::instance().isPaused());
+        window.hide();
+        QTRY_VERIFY(DesktopBackground::instance().isPaused());
+        window.show();
+        QTRY_VERIFY(!DesktopBackground::instance().isPaused());
+        root.didChangeAppLifecycleState(AppLifecycle::State::Resumed);
     }
 
     void lifecycleReports_data()

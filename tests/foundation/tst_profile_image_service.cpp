@@ -296,6 +296,56 @@ private Q_SLOTS:
         QCOMPARE(setting(u"profile_image_url"_s), *result.address);
     }
 
+    void savingThePublicAddressTakesAny2xx_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("200") << 200 << true;
+        QTest::newRow("204") << 204 << true;
+        QTest::newRow("299") << 299 << true;
+        QTest::newRow("400") << 400 << false;
+        QTest::newRow("401") << 401 << false;
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("503") << 503 << false;
+    }
+    void savingThePublicAddressTakesAny2xx()
+    {
+        if (!EnvConfig::isDeveloperBuild())
+            QSKIP("the stand-in's loopback storage is accepted in developer builds only");
+        QFETCH(int, status);
+        QFETCH(bool, saved);
+        _backend->http().script("PUT", u"/updateUserInfo"_s, answer(status, status == 204 ? "" : "{}"));
+        const auto result = upload(writePhoto(u"me.jpg"_s));
+        QCOMPARE(storagePuts().size(), 1);
+        QCOMPARE(requestsTo(u"/updateUserInfo"_s), 1);
+        QCOMPARE(result.outcome, saved ? Outcome::Uploaded : Outcome::Failed);
+        QVERIFY(result.address && result.address->startsWith(backend().origin()));
+    }
+
+    void onlyARefusedTokenRefreshesThePresign_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("presignRequests");
+        QTest::newRow("401 refreshes and asks again") << 401 << 2;
+        QTest::newRow("400") << 400 << 1;
+        QTest::newRow("403") << 403 << 1;
+        QTest::newRow("404") << 404 << 1;
+        QTest::newRow("502") << 502 << 1;
+    }
+    void onlyARefusedTokenRefreshesThePresign()
+    {
+        QFETCH(int, status);
+        QFETCH(int, presignRequests);
+        (*_identity)->signedIn = true;
+        (*_identity)->idToken = backend().demoToken();
+        _backend->http().script("POST", u"/getProfileImageUploadUrl"_s, answer(status, R"({"message":"no"})"));
+        const auto result = upload(writePhoto(u"me.jpg"_s));
+        QCOMPARE(requestsTo(u"/getProfileImageUploadUrl"_s), presignRequests);
+        QCOMPARE(result.outcome, Outcome::Uploaded);
+        // Refused without a refresh, the photo goes up as base64 instead.
+        QCOMPARE(storagePuts().size(), presignRequests == 2 && EnvConfig::isDeveloperBuild() ? 1 : 0);
+    }
+
     void unreadableFileIsAFailure()
     {
         const auto result = upload(_dir->filePath(u"missing.jpg"_s));

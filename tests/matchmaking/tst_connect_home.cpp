@@ -9,6 +9,7 @@
 #include "shell/chat_home_wrapper_controller.h"
 
 #include "platform/app_lifecycle.h"
+#include "platform/desktop_background.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -471,9 +472,9 @@ private Q_SLOTS:
         // Losing focus keeps the preview; minimising stops it.
         AppLifecycle::instance().report(AppLifecycle::State::Inactive);
         QVERIFY(screen->isCameraReady());
-        screen->setWindowMinimized(true);
+        DesktopBackground::instance().report(true);
         QVERIFY(!screen->isCameraReady());
-        screen->setWindowMinimized(false);
+        DesktopBackground::instance().report(false);
         f.settle();
         QVERIFY(screen->isCameraReady());
         AppLifecycle::instance().report(AppLifecycle::State::Resumed);

@@ -25,8 +25,10 @@ QCoro::Task<QList<MessageDTO>> ChatRemoteDataSourceImpl::getChatHistory(QString 
     QUrl url(_baseUrl + u"/getChatHistory"_s);
     url.setQuery(u"session_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(sessionId)));
     const HttpHeaders headers = remoteHeaders(_tokenSource ? _tokenSource() : QString());
-    auto task = HttpTransport::send("GET", url, headers);
+    const ApiRequest request{QByteArrayLiteral("GET"), url, headers, std::nullopt};
+    auto task = RequestPipeline::send(request, kRemotePolicy);
     const HttpResponse response = co_await std::move(task);
+    // Only 200 carries the history; the status goes up with the failure.
     if (response.statusCode != 200)
         throw DataSourceException(u"Failed to get chat history: %1"_s.arg(response.statusCode));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/http_transport.h"
+#include "foundation/request_pipeline.h"
 
 namespace tovana::chatpackage {
 
@@ -10,5 +11,9 @@ namespace tovana::chatpackage {
     return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
             {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
 }
+
+// Both sources try once, with no time limit of their own; the repository
+// above them decides what a failure means.
+inline const RetryPolicy kRemotePolicy = RetryPolicy::single();
 
 } // namespace tovana::chatpackage

@@ -24,8 +24,10 @@ QCoro::Task<SessionDTO> SessionRemoteDataSourceImpl::createDailySession(QString 
     const QUrl url(_baseUrl + u"/createDailySession"_s);
     const HttpHeaders headers = remoteHeaders(_tokenSource ? _tokenSource() : QString());
     const QByteArray body = orderedJsonObject({{u"user_id"_s, userId}});
-    auto task = HttpTransport::send("POST", url, headers, body);
+    const ApiRequest request{QByteArrayLiteral("POST"), url, headers, body};
+    auto task = RequestPipeline::send(request, kRemotePolicy);
     const HttpResponse response = co_await std::move(task);
+    // Only 200 carries the session; the status goes up with the failure.
     if (response.statusCode != 200)
         throw DataSourceException(u"Failed to create daily session: %1"_s.arg(response.statusCode));
 

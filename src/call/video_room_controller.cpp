@@ -1,0 +1,506 @@
+#include "video_room_controller.h"
+
+#include "video_chat_api.h"
+
+#include "foundation/meta_sdk_service.h"
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "platform/detach.h"
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcVideoRoom, "tovana.call.room")
+
+namespace {
+VideoRoomController::ConnectionQuality mapQuality(ChimeService::ConnectionQuality quality)
+{
+    switch (quality) {
+    case ChimeService::ConnectionQuality::excellent: return VideoRoomController::ConnectionQuality::excellent;
+    case ChimeService::ConnectionQuality::fair: return VideoRoomController::ConnectionQuality::fair;
+    case ChimeService::ConnectionQuality::poor: return VideoRoomController::ConnectionQuality::poor;
+    case ChimeService::ConnectionQuality::disconnected: return VideoRoomController::ConnectionQuality::disconnected;
+    }
+    return VideoRoomController::ConnectionQuality::excellent;
+}
+
+ClockTimer *periodic(Clock &clock, QObject *owner, qint64 ms)
+{
+    auto *timer = clock.createTimer(owner);
+    timer->setSingleShot(false);
+    timer->start(ms);
+    return timer;
+}
+} // namespace
+
+VideoRoomController::VideoRoomController(VideoRoomServices services, VideoRoomOptions options,
+                                         InCallMessageListener *onDataMessage, QObject *parent)
+    : QObject(parent)
+    , _services(services)
+    , _options(std::move(options))
+    , _onDataMessage(onDataMessage)
+    , _isRealMode(_options.roomId.has_value() && _options.token.has_value())
+{
+    _options.participantCount = std::clamp(_options.participantCount, 2, 8);
+}
+
+VideoRoomController::~VideoRoomController()
+{
+    dispose();
+}
+
+void VideoRoomController::_notify()
+{
+    if (!_disposed)
+        Q_EMIT changed();
+}
+
+QCoro::Task<> VideoRoomController::initializeChime()
+{
+    if (!_isRealMode)
+        co_return;
+    if (_isInitializingChime) {
+        qCDebug(lcVideoRoom) << "⚠️ VideoRoomController: Chime already initializing, skipping";
+        co_return;
+    }
+    _isInitializingChime = true;
+    QPointer<VideoRoomController> self(this);
+    co_await _initialize();
+    if (self)
+        _isInitializingChime = false;
+}
+
+QCoro::Task<> VideoRoomController::_initialize()
+{
+    QPointer<VideoRoomController> self(this);
+    _isConnecting = true;
+    _errorMessage.reset();
+    _notify();
+    try {
+        auto *service = new ChimeService(_services.platform, _services.connectivity, _services.clock, this);
+        _chimeService = service;
+        service->followDesktopBackground();
+        service->addMessageListener(_onDataMessage);
+        if (_options.isGroupRoom || _options.participantCount > 2)
+            _activeSpeakerListener = connect(service, &ChimeService::changed, this, &VideoRoomController::_onActiveSpeaker);
+
+        const auto credentials = co_await _services.api.joinRoom(*_options.roomId, *_options.token);
+        if (!self || !_isMounted())
+            co_return;
+        if (!credentials) {
+            _errorMessage = u"Failed to join room"_s;
+            _isConnecting = false;
+            _notify();
+            co_return;
+        }
+
+        const bool joined = co_await service->joinRoom(*credentials, *_options.roomId);
+        if (!self || !_isMounted() || !_chimeService)
+            co_return;
+        if (!joined) {
+            _errorMessage = _options.isAudioOnly ? u"Failed to connect to audio"_s : u"Failed to connect to video"_s;
+            _isConnecting = false;
+            _notify();
+            co_return;
+        }
+
+        co_await _services.clock.sleep(500);
+        if (!self || !_isMounted() || !_chimeService)
+            co_return;
+        if (_options.isAudioOnly) {
+            qCDebug(lcVideoRoom) << "🎙️ VideoRoomController: Audio-only call — skipping video enable";
+        } else {
+            try {
+                co_await service->toggleVideo();
+            } catch (const std::exception &e) {
+                if (self)
+                    qCDebug(lcVideoRoom) << "⚠️ VideoRoomController: Turning the camera on failed:" << e.what();
+            }
+            if (!self || !_isMounted() || !_chimeService)
+                co_return;
+            co_await _services.clock.sleep(500);
+            if (!self || !_isMounted() || !_chimeService)
+                co_return;
+            co_await _services.clock.sleep(300);
+            if (!self || !_isMounted() || !_chimeService)
+                co_return;
+        }
+
+        const auto &attendees = _services.platform.attendees();
+        qCDebug(lcVideoRoom) << "👥 VideoRoomController:" << attendees.size() << "attendees, local"
+                             << _services.platform.localAttendeeId();
+        for (const auto &a : attendees)
+            qCDebug(lcVideoRoom) << "   " << a.attendeeId << "video" << a.videoOn << "tile"
+                                 << (a.tile ? a.tile->tileId : -1);
+
+        co_await service->ensureAudioUnmuted();
+        if (!self || !_isMounted() || !_chimeService)
+            co_return;
+
+        _isConnecting = false;
+        _isVideoEnabled = _options.isAudioOnly ? false : service->isVideoEnabled();
+        _isMicEnabled = service->isAudioEnabled();
+        _notify();
+        Q_EMIT callTimerStartRequested();
+
+        _startAttendeeMonitoring();
+        _startPartnerJoinTimeout();
+        _startVideoHealthCheck();
+        _startQualityMonitoring();
+        _startConnectivityMonitoring();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qCWarning(lcVideoRoom) << "❌ VideoRoomController: Join failed:" << e.what();
+        if (_isMounted()) {
+            _errorMessage = QString::fromUtf8(e.what());
+            _isConnecting = false;
+            _notify();
+        }
+    }
+}
+
+void VideoRoomController::_startAttendeeMonitoring()
+{
+    delete _attendeeSubscription;
+    _lastAttendeeCount = static_cast<int>(_services.platform.attendees().size());
+    _attendeeSubscription = _services.platform.subscribeAttendees(this);
+    connect(_attendeeSubscription, &MeetingAttendeeSubscription::delivered, this, &VideoRoomController::_onAttendees);
+}
+
+void VideoRoomController::_onAttendees(const QList<MeetingAttendee> &attendees)
+{
+    if (!_isMounted() || _partnerHasLeft)
+        return;
+    const int count = static_cast<int>(attendees.size());
+    if (count != _lastAttendeeCount) {
+        const auto withTile = std::count_if(attendees.cbegin(), attendees.cend(),
+                                            [](const MeetingAttendee &a) { return a.tile.has_value(); });
+        qCDebug(lcVideoRoom) << "👥 VideoRoomController:" << count << "attendees," << withTile << "with video, was"
+                             << _lastAttendeeCount;
+    }
+    if (!_partnerHasJoined && count >= 2) {
+        qCDebug(lcVideoRoom) << "👥 VideoRoomController: Partner has joined! Cancelling join timeout.";
+        _partnerHasJoined = true;
+        _services.appEvents.trackMatchConnected();
+        delete _partnerJoinTimer;
+    }
+    if (_lastAttendeeCount >= 2 && count == 1 && attendees.first().attendeeId == _services.platform.localAttendeeId()) {
+        qCDebug(lcVideoRoom) << "👥 VideoRoomController: Partner has left the room!";
+        _partnerHasLeft = true;
+        _lastAttendeeCount = count;
+        _notify();
+        Q_EMIT partnerLeft();
+        return;
+    }
+    _lastAttendeeCount = count;
+}
+
+void VideoRoomController::_startPartnerJoinTimeout()
+{
+    if (_services.platform.attendees().size() < 2) {
+        qCDebug(lcVideoRoom) << "⏱️ VideoRoomController: Starting partner join timeout (30s)";
+        delete _partnerJoinTimer;
+        _partnerJoinTimer = _services.clock.createTimer(this);
+        _partnerJoinTimer->setSingleShot(true);
+        connect(_partnerJoinTimer, &ClockTimer::timeout, this, [this] {
+            if (!_isMounted() || _partnerHasJoined || _partnerHasLeft)
+                return;
+            qCDebug(lcVideoRoom) << "⏱️ VideoRoomController: Partner join timeout expired - auto-requeueing";
+            Q_EMIT partnerNoShow();
+        });
+        _partnerJoinTimer->start(kPartnerJoinTimeoutMs);
+    } else {
+        qCDebug(lcVideoRoom) << "⏱️ VideoRoomController: Partner already present, no timeout needed";
+        _partnerHasJoined = true;
+    }
+}
+
+void VideoRoomController::_startVideoHealthCheck()
+{
+    delete _healthTimer;
+    _videoHealthStrikes = 0;
+    _healthTimer = periodic(_services.clock, this, kHealthCheckMs);
+    connect(_healthTimer, &ClockTimer::timeout, this, [this] { detach(_videoHealthTick(), lcVideoRoom()); });
+}
+
+QCoro::Task<> VideoRoomController::_videoHealthTick()
+{
+    if (!_isMounted() || !_chimeService || !_isRealMode)
+        co_return;
+    const auto &platform = _services.platform;
+    const QString localId = platform.localAttendeeId();
+    const auto local = platform.attendee(localId);
+    const bool localProblem = _isVideoEnabled && _chimeService->isVideoEnabled() && !(local && local->tile);
+    bool partnerProblem = false;
+    for (const auto &a : platform.attendees()) {
+        if (a.attendeeId == localId)
+            continue;
+        partnerProblem = a.videoOn && !a.tile;
+        break;
+    }
+    if (!localProblem && !partnerProblem) {
+        if (_videoHealthStrikes > 0)
+            qCDebug(lcVideoRoom) << "🏥 VideoHealthCheck: Video recovered, resetting failure count";
+        _videoHealthStrikes = 0;
+        co_return;
+    }
+    ++_videoHealthStrikes;
+    qCDebug(lcVideoRoom).nospace() << "🏥 VideoHealthCheck: Issue detected (attempt " << _videoHealthStrikes << "/"
+                                   << kMaxHealthStrikes << ")";
+    if (_videoHealthStrikes < kMaxHealthStrikes)
+        co_return;
+    qCDebug(lcVideoRoom) << "🏥 VideoHealthCheck: Max retries reached, attempting video recovery...";
+    QPointer<VideoRoomController> self(this);
+    co_await _recoverVideo(localProblem, partnerProblem);
+    if (self)
+        _videoHealthStrikes = 0;
+}
+
+QCoro::Task<> VideoRoomController::_recoverVideo(bool localProblem, bool partnerProblem)
+{
+    if (!_isMounted() || !_chimeService)
+        co_return;
+    QPointer<VideoRoomController> self(this);
+    try {
+        if (localProblem) {
+            qCDebug(lcVideoRoom) << "🏥 VideoRecovery: Recovering local video by toggle off/on";
+            if (_chimeService->isVideoEnabled()) {
+                co_await _chimeService->toggleVideo();
+                if (!self || !_chimeService)
+                    co_return;
+                co_await _services.clock.sleep(300);
+                if (!self || !_chimeService)
+                    co_return;
+            }
+            if (!_chimeService->isVideoEnabled()) {
+                co_await _chimeService->toggleVideo();
+                if (!self || !_chimeService)
+                    co_return;
+            }
+            qCDebug(lcVideoRoom) << "🏥 VideoRecovery: Local video now" << _chimeService->isVideoEnabled();
+        }
+        if (partnerProblem && _isMounted()) {
+            qCDebug(lcVideoRoom) << "🏥 VideoRecovery: Forcing partner video tile refresh";
+            ++_partnerVideoRefreshKey;
+            _notify();
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            qCWarning(lcVideoRoom) << "🏥 VideoRecovery: failed:" << e.what();
+    }
+}
+
+void VideoRoomController::_startQualityMonitoring()
+{
+    disconnect(_qualityListener);
+    delete _qualityTimer;
+    if (_chimeService)
+        _qualityListener = connect(_chimeService, &ChimeService::changed, this, &VideoRoomController::_updateQuality);
+    _qualityTimer = periodic(_services.clock, this, kQualityPollMs);
+    connect(_qualityTimer, &ClockTimer::timeout, this, &VideoRoomController::_updateQuality);
+}
+
+void VideoRoomController::_updateQuality()
+{
+    if (!_isMounted() || !_isRealMode || !_chimeService)
+        return;
+    const auto quality = mapQuality(_chimeService->connectionQuality());
+    if (quality == _connectionQuality)
+        return;
+    _connectionQuality = quality;
+    _notify();
+    qCDebug(lcVideoRoom) << "📶 Connection quality changed:" << quality;
+    if (quality == ConnectionQuality::disconnected && !_isReconnecting)
+        startReconnecting();
+    else if (quality != ConnectionQuality::disconnected && _isReconnecting && _isOnline)
+        stopReconnecting();
+}
+
+void VideoRoomController::_startConnectivityMonitoring()
+{
+    disconnect(_connectivitySubscription);
+    _services.connectivity.watchChanges();
+    _connectivitySubscription = connect(&_services.connectivity, &Connectivity::changed, this,
+                                        &VideoRoomController::_onConnectivity);
+    detach(_readConnectivityOnce(), lcVideoRoom());
+}
+
+QCoro::Task<> VideoRoomController::_readConnectivityOnce()
+{
+    QPointer<VideoRoomController> self(this);
+    const auto kinds = co_await _services.connectivity.checkConnectivity();
+    if (self)
+        _onConnectivity(kinds);
+}
+
+void VideoRoomController::_onConnectivity(const QStringList &kinds)
+{
+    if (!_isMounted())
+        return;
+    const bool online = Connectivity::isOnline(kinds);
+    if (_isOnline && !online) {
+        _isOnline = false;
+        if (!_isReconnecting)
+            startReconnecting();
+    } else if (!_isOnline && online) {
+        _isOnline = true;
+        if (_isReconnecting)
+            stopReconnecting();
+    }
+}
+
+void VideoRoomController::startReconnecting()
+{
+    _isReconnecting = true;
+    _reconnectSeconds = 0;
+    _notify();
+    Q_EMIT reconnecting();
+    delete _reconnectingTimer;
+    _reconnectingTimer = periodic(_services.clock, this, 1000);
+    connect(_reconnectingTimer, &ClockTimer::timeout, this, [this] {
+        if (!_isMounted())
+            return;
+        ++_reconnectSeconds;
+        _notify();
+    });
+}
+
+void VideoRoomController::stopReconnecting()
+{
+    delete _reconnectingTimer;
+    _isReconnecting = false;
+    _reconnectSeconds = 0;
+    _notify();
+    Q_EMIT connectionRestored();
+}
+
+void VideoRoomController::_onActiveSpeaker()
+{
+    if (!_isMounted() || !_chimeService)
+        return;
+    if (!_options.isGroupRoom && _options.participantCount < 3)
+        return;
+    const auto speaker = _chimeService->activeSpeakerId();
+    if (speaker && speaker != _activeSpeakerId) {
+        _activeSpeakerId = speaker;
+        _notify();
+        Q_EMIT activeSpeakerChanged(*speaker);
+    }
+}
+
+QCoro::Task<> VideoRoomController::toggleVideo()
+{
+    if (!_isRealMode || !_chimeService) {
+        _isVideoEnabled = !_isVideoEnabled;
+        _notify();
+        co_return;
+    }
+    QPointer<VideoRoomController> self(this);
+    QPointer<ChimeService> service(_chimeService);
+    co_await service->toggleVideo();
+    if (!self || !_isMounted() || !service)
+        co_return;
+    _isVideoEnabled = service->isVideoEnabled();
+    _notify();
+}
+
+QCoro::Task<> VideoRoomController::toggleAudio()
+{
+    if (!_isRealMode || !_chimeService) {
+        _isMicEnabled = !_isMicEnabled;
+        _notify();
+        co_return;
+    }
+    QPointer<VideoRoomController> self(this);
+    QPointer<ChimeService> service(_chimeService);
+    co_await service->toggleAudio();
+    if (!self || !_isMounted() || !service)
+        co_return;
+    _isMicEnabled = service->isAudioEnabled();
+    _notify();
+}
+
+QCoro::Task<> VideoRoomController::switchCamera()
+{
+    if (_isRealMode && _chimeService)
+        co_await _chimeService->switchCamera();
+}
+
+void VideoRoomController::handleAppLifecycleChange(AppLifecycle::State state)
+{
+    if (_chimeService)
+        _chimeService->handleAppLifecycleChange(state);
+}
+
+void VideoRoomController::startElapsedTimer()
+{
+    delete _elapsedTimer;
+    _elapsedSeconds = 0;
+    _elapsedTimer = periodic(_services.clock, this, 1000);
+    connect(_elapsedTimer, &ClockTimer::timeout, this, [this] {
+        if (!_isMounted()) {
+            delete _elapsedTimer;
+            return;
+        }
+        ++_elapsedSeconds;
+        _notify();
+    });
+}
+
+void VideoRoomController::setCallDuration(qint64 seconds)
+{
+    _callDurationSeconds = seconds;
+    _notify();
+}
+
+void VideoRoomController::setVideoEnabled(bool enabled)
+{
+    _isVideoEnabled = enabled;
+    _notify();
+}
+
+void VideoRoomController::setMicEnabled(bool enabled)
+{
+    _isMicEnabled = enabled;
+    _notify();
+}
+
+void VideoRoomController::setConnectionQuality(ConnectionQuality quality)
+{
+    _connectionQuality = quality;
+    _notify();
+}
+
+void VideoRoomController::setPartnerHasLeft(bool left)
+{
+    _partnerHasLeft = left;
+    _notify();
+}
+
+void VideoRoomController::dispose()
+{
+    if (_disposed)
+        return;
+    delete _qualityTimer;
+    disconnect(_qualityListener);
+    disconnect(_activeSpeakerListener);
+    delete _healthTimer;
+    delete _reconnectingTimer;
+    delete _partnerJoinTimer;
+    disconnect(_connectivitySubscription);
+    delete _attendeeSubscription;
+    delete _elapsedTimer;
+    if (_chimeService) {
+        _chimeService->removeMessageListener(_onDataMessage);
+        _chimeService->dispose();
+        _chimeService->deleteLater();
+        _chimeService = nullptr;
+    }
+    _disposed = true;
+}
+
+} // namespace tovana

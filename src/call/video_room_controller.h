@@ -1,0 +1,167 @@
+#pragma once
+
+#include "chime_service.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace tovana {
+
+class Clock;
+class ClockTimer;
+class Connectivity;
+class MeetingPlatform;
+class MetaSdkService;
+class VideoChatApi;
+
+// What one call screen's connection needs from the rest of the app.
+struct VideoRoomServices
+{
+    VideoChatApi &api;
+    MeetingPlatform &platform;
+    Connectivity &connectivity;
+    Clock &clock;
+    MetaSdkService &appEvents;
+};
+
+// The call's kind and room, as the call screen knows them.
+struct VideoRoomOptions
+{
+    std::optional<QString> roomId;
+    std::optional<QString> token;
+    bool isGroupRoom = false;
+    bool isDMCall = false;
+    bool isAudioOnly = false;
+    int participantCount = 2;
+};
+
+// The connection logic of one call screen: gets the room's meeting
+// credentials, joins through its own meeting service, turns the camera on
+// and unmutes, then watches the partner's arrival and departure, the video
+// tiles, the connection quality, the network and the active speaker. The
+// screen hears of it through signals and re-reads the getters on changed().
+class VideoRoomController : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ConnectionQuality { excellent, good, fair, poor, disconnected };
+    Q_ENUM(ConnectionQuality)
+
+    // onDataMessage: the screen's dispatcher of data messages; it must outlive
+    // the controller's meeting service (dispose removes it).
+    VideoRoomController(VideoRoomServices services, VideoRoomOptions options, InCallMessageListener *onDataMessage,
+                        QObject *parent = nullptr);
+    ~VideoRoomController() override;
+
+    QCoro::Task<> initializeChime();
+    QCoro::Task<> toggleVideo();
+    QCoro::Task<> toggleAudio();
+    QCoro::Task<> switchCamera();
+    void handleAppLifecycleChange(AppLifecycle::State state);
+    void startCallTimer() { startElapsedTimer(); }
+    void startElapsedTimer();
+    void startReconnecting();
+    void stopReconnecting();
+    // The screen closed: every timer and handler stops acting.
+    void setMounted(bool mounted) { _mounted = mounted; }
+    void dispose();
+
+    void setCallDuration(qint64 seconds);
+    void setVideoEnabled(bool enabled);
+    void setMicEnabled(bool enabled);
+    void setConnectionQuality(ConnectionQuality quality);
+    void setPartnerHasLeft(bool left);
+
+    [[nodiscard]] bool isRealMode() const { return _isRealMode; }
+    [[nodiscard]] ChimeService *chimeService() const { return _chimeService; }
+    [[nodiscard]] bool isConnecting() const { return _isConnecting; }
+    [[nodiscard]] const std::optional<QString> &errorMessage() const { return _errorMessage; }
+    [[nodiscard]] bool isVideoEnabled() const { return _isVideoEnabled; }
+    [[nodiscard]] bool isMicEnabled() const { return _isMicEnabled; }
+    [[nodiscard]] ConnectionQuality connectionQuality() const { return _connectionQuality; }
+    [[nodiscard]] bool isOnline() const { return _isOnline; }
+    [[nodiscard]] bool isReconnecting() const { return _isReconnecting; }
+    [[nodiscard]] int reconnectSeconds() const { return _reconnectSeconds; }
+    [[nodiscard]] bool partnerHasJoined() const { return _partnerHasJoined; }
+    [[nodiscard]] bool partnerHasLeft() const { return _partnerHasLeft; }
+    [[nodiscard]] const std::optional<QString> &activeSpeakerId() const { return _activeSpeakerId; }
+    [[nodiscard]] int partnerVideoRefreshKey() const { return _partnerVideoRefreshKey; }
+    [[nodiscard]] int videoHealthStrikes() const { return _videoHealthStrikes; }
+    [[nodiscard]] qint64 elapsedSeconds() const { return _elapsedSeconds; }
+    [[nodiscard]] qint64 callDurationSeconds() const { return _callDurationSeconds; }
+    [[nodiscard]] bool isTimerFreeFlow() const { return true; }
+    [[nodiscard]] int participantCount() const { return _options.participantCount; }
+
+    static constexpr qint64 kPartnerJoinTimeoutMs = 30'000;
+    static constexpr qint64 kHealthCheckMs = 5000;
+    static constexpr qint64 kQualityPollMs = 3000;
+    static constexpr int kMaxHealthStrikes = 3;
+
+Q_SIGNALS:
+    void changed();
+    void callTimerStartRequested();
+    void partnerLeft();
+    void partnerNoShow();
+    void connectionRestored();
+    void reconnecting();
+    void activeSpeakerChanged(const QString &attendeeId);
+
+private:
+    [[nodiscard]] bool _isMounted() const { return _mounted && !_disposed; }
+    void _notify();
+    void _startAttendeeMonitoring();
+    void _onAttendees(const QList<MeetingAttendee> &attendees);
+    void _startPartnerJoinTimeout();
+    void _startVideoHealthCheck();
+    QCoro::Task<> _videoHealthTick();
+    QCoro::Task<> _recoverVideo(bool localProblem, bool partnerProblem);
+    void _startQualityMonitoring();
+    void _updateQuality();
+    void _startConnectivityMonitoring();
+    QCoro::Task<> _readConnectivityOnce();
+    void _onConnectivity(const QStringList &kinds);
+    void _onActiveSpeaker();
+    QCoro::Task<> _initialize();
+
+    VideoRoomServices _services;
+    VideoRoomOptions _options;
+    InCallMessageListener *_onDataMessage;
+    bool _isRealMode;
+    bool _mounted = true;
+    bool _disposed = false;
+
+    QPointer<ChimeService> _chimeService;
+    bool _isConnecting = false;
+    std::optional<QString> _errorMessage;
+    bool _isInitializingChime = false;
+    bool _isVideoEnabled = true;
+    bool _isMicEnabled = true;
+    ConnectionQuality _connectionQuality = ConnectionQuality::excellent;
+    bool _isOnline = true;
+    bool _isReconnecting = false;
+    int _reconnectSeconds = 0;
+    bool _partnerHasJoined = false;
+    bool _partnerHasLeft = false;
+    int _lastAttendeeCount = 0;
+    std::optional<QString> _activeSpeakerId;
+    int _videoHealthStrikes = 0;
+    int _partnerVideoRefreshKey = 0;
+    qint64 _elapsedSeconds = 0;
+    qint64 _callDurationSeconds = 120;
+
+    QPointer<ClockTimer> _qualityTimer;
+    QPointer<ClockTimer> _healthTimer;
+    QPointer<ClockTimer> _partnerJoinTimer;
+    QPointer<ClockTimer> _reconnectingTimer;
+    QPointer<ClockTimer> _elapsedTimer;
+    QPointer<MeetingAttendeeSubscription> _attendeeSubscription;
+    QMetaObject::Connection _connectivitySubscription;
+    QMetaObject::Connection _qualityListener;
+    QMetaObject::Connection _activeSpeakerListener;
+};
+
+} // namespace tovana

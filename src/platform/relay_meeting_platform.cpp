@@ -1,0 +1,256 @@
+#include "relay_meeting_platform.h"
+
+#include "clock.h"
+
+#include <QCoroSignal>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcRelayMeeting, "tovana.platform.meeting")
+
+namespace {
+enum JoinOutcome { Joined = 0, Refused = 1, Failed = 2 };
+
+QList<MeetingAttendee> rosterFrom(const QJsonArray &array)
+{
+    QList<MeetingAttendee> list;
+    for (const auto &value : array) {
+        const auto o = value.toObject();
+        MeetingAttendee a;
+        a.attendeeId = o.value("attendeeId"_L1).toString();
+        a.externalUserId = o.value("externalUserId"_L1).toString();
+        a.muted = o.value("muted"_L1).toBool(true);
+        a.videoOn = o.value("videoOn"_L1).toBool(false);
+        const auto tile = o.value("tile"_L1).toObject();
+        if (!tile.isEmpty()) {
+            a.tile = MeetingVideoTile{tile.value("id"_L1).toInt(),
+                                      QSize(tile.value("width"_L1).toInt(), tile.value("height"_L1).toInt())};
+        }
+        a.entryTimeMs = static_cast<qint64>(o.value("joinedAt"_L1).toDouble());
+        if (!a.attendeeId.isEmpty())
+            list.append(a);
+    }
+    return list;
+}
+} // namespace
+
+RelayMeetingPlatform::RelayMeetingPlatform(bool allowPlainLoopback, QObject *parent)
+    : MeetingPlatform(parent)
+    , _allowPlainLoopback(allowPlainLoopback)
+{
+}
+
+RelayMeetingPlatform::~RelayMeetingPlatform()
+{
+    _closeSocket();
+}
+
+bool RelayMeetingPlatform::isAcceptableSignalingUrl(const QUrl &url, bool allowPlainLoopback)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == "wss"_L1)
+        return true;
+    if (url.scheme() != "ws"_L1 || !allowPlainLoopback)
+        return false;
+    if (url.host() == "localhost"_L1)
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+QCoro::Task<> RelayMeetingPlatform::configure(MeetingConfiguration configuration)
+{
+    _configuration = std::move(configuration);
+    setLocalAttendeeId(_configuration.attendeeId);
+    if (!attendee(_configuration.attendeeId)) {
+        MeetingAttendee local;
+        local.attendeeId = _configuration.attendeeId;
+        local.externalUserId = _configuration.externalUserId;
+        local.entryTimeMs = Clock::instance().nowMs();
+        auto list = attendees();
+        list.append(local);
+        publishAttendees(list);
+    }
+    co_return;
+}
+
+QCoro::Task<bool> RelayMeetingPlatform::join()
+{
+    const QUrl url(_configuration.signalingUrl);
+    if (!isAcceptableSignalingUrl(url, _allowPlainLoopback)) {
+        qCWarning(lcRelayMeeting) << "RelayMeetingPlatform: refusing a signaling address that is not wss:// (scheme"
+                                  << url.scheme() << ")";
+        co_return false;
+    }
+    _closeSocket();
+    _joined = false;
+    _joining = true;
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    _socket = socket;
+    connect(socket, &QWebSocket::connected, this, [this, socket] {
+        if (socket != _socket)
+            return;
+        _sendJson({{"type"_L1, "join"_L1},
+                   {"meetingId"_L1, _configuration.meetingId},
+                   {"attendeeId"_L1, _configuration.attendeeId},
+                   {"token"_L1, _configuration.joinToken}});
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+        if (socket == _socket)
+            _onText(text);
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (socket == _socket)
+            _onClosed();
+    });
+
+    std::unique_ptr<ClockTimer> limit(Clock::instance().createTimer());
+    limit->setSingleShot(true);
+    connect(limit.get(), &ClockTimer::timeout, this, [this] { _settleJoin(Failed); });
+    limit->start(kJoinTimeLimitMs);
+    socket->open(url);
+    const int outcome = co_await qCoro(this, &RelayMeetingPlatform::joinSettled);
+    if (outcome == Joined) {
+        _joined = true;
+        co_return true;
+    }
+    _closeSocket();
+    if (outcome == Refused)
+        co_return false;
+    throw MeetingPlatformError("the meeting relay could not be reached");
+}
+
+QCoro::Task<> RelayMeetingPlatform::stop()
+{
+    if (_socket && _joined)
+        _sendJson({{"type"_L1, "leave"_L1}});
+    _joined = false;
+    _closeSocket();
+    resetMeetingState();
+    co_return;
+}
+
+QCoro::Task<> RelayMeetingPlatform::toggleLocalVideo()
+{
+    if (!_joined)
+        throw MeetingPlatformError("not in a meeting");
+    const bool on = !localVideoState();
+    _sendJson({{"type"_L1, "video"_L1}, {"on"_L1, on}, {"width"_L1, 640}, {"height"_L1, 480}});
+    _updateLocal(on, localMuteState());
+    co_return;
+}
+
+QCoro::Task<> RelayMeetingPlatform::toggleMute()
+{
+    if (!_joined)
+        throw MeetingPlatformError("not in a meeting");
+    const bool muted = !localMuteState();
+    _sendJson({{"type"_L1, "mute"_L1}, {"muted"_L1, muted}});
+    _updateLocal(localVideoState(), muted);
+    co_return;
+}
+
+QCoro::Task<bool> RelayMeetingPlatform::sendDataMessage(QString payload)
+{
+    if (!_joined || !_socket)
+        co_return false;
+    if (payload.toUtf8().size() > kMaxPayloadBytes)
+        co_return false;
+    _sendJson({{"type"_L1, "data"_L1}, {"payload"_L1, payload}});
+    co_return true;
+}
+
+bool RelayMeetingPlatform::sendSignal(const QString &toAttendeeId, const QJsonObject &body)
+{
+    if (!_joined || !_socket)
+        return false;
+    _sendJson({{"type"_L1, "signal"_L1}, {"to"_L1, toAttendeeId}, {"body"_L1, body}});
+    return true;
+}
+
+void RelayMeetingPlatform::_onText(const QString &text)
+{
+    const auto object = QJsonDocument::fromJson(text.toUtf8()).object();
+    const auto type = object.value("type"_L1).toString();
+    if (type == "joined"_L1) {
+        _settleJoin(Joined);
+    } else if (type == "refused"_L1) {
+        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: join refused:" << object.value("reason"_L1).toString();
+        _settleJoin(Refused);
+    } else if (type == "roster"_L1) {
+        publishAttendees(rosterFrom(object.value("attendees"_L1).toArray()));
+    } else if (type == "data"_L1) {
+        publishMessage({object.value("from"_L1).toString(), object.value("fromExternalUserId"_L1).toString(),
+                        object.value("payload"_L1).toString()});
+    } else if (type == "signal"_L1) {
+        Q_EMIT signalReceived(object.value("from"_L1).toString(), object.value("body"_L1).toObject());
+    }
+}
+
+void RelayMeetingPlatform::_onClosed()
+{
+    if (_joining) {
+        _settleJoin(Failed);
+        return;
+    }
+    if (_joined) {
+        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: the relay closed the meeting";
+        _joined = false;
+        // Only the local attendee is known to be left.
+        QList<MeetingAttendee> remaining;
+        if (auto local = attendee(localAttendeeId()))
+            remaining.append(*local);
+        publishAttendees(remaining);
+    }
+}
+
+void RelayMeetingPlatform::_settleJoin(int outcome)
+{
+    // Once only: a refusal is followed by the socket closing, and the waiting
+    // join must hear one of them.
+    if (!_joining)
+        return;
+    _joining = false;
+    Q_EMIT joinSettled(outcome);
+}
+
+void RelayMeetingPlatform::_sendJson(const QJsonObject &object)
+{
+    if (_socket)
+        _socket->sendTextMessage(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+void RelayMeetingPlatform::_closeSocket()
+{
+    if (!_socket)
+        return;
+    QWebSocket *socket = _socket;
+    _socket = nullptr;
+    socket->disconnect(this);
+    socket->close();
+    socket->deleteLater();
+}
+
+void RelayMeetingPlatform::_updateLocal(bool videoOn, bool muted)
+{
+    auto list = attendees();
+    for (auto &a : list) {
+        if (a.attendeeId == localAttendeeId()) {
+            a.videoOn = videoOn;
+            a.muted = muted;
+            if (!videoOn)
+                a.tile.reset();
+        }
+    }
+    publishAttendees(list);
+}
+
+} // namespace tovana

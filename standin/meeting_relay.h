@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace tovana::standin {
+
+// Who may enter a meeting: the relay asks this for every join and learns the
+// attendee's external user id from it, never from the joining client.
+class MeetingAdmission
+{
+public:
+    virtual ~MeetingAdmission() = default;
+    // The attendee's external user id when the token is the one issued for
+    // that meeting and attendee.
+    [[nodiscard]] virtual std::optional<QString> admit(const QString &meetingId, const QString &attendeeId,
+                                                       const QString &token) const = 0;
+    // The person a scripted partner plays for someone alone in a meeting;
+    // empty when there is none.
+    [[nodiscard]] virtual QString partnerFor(const QString &meetingId, const QString &externalUserId) const
+    {
+        Q_UNUSED(meetingId);
+        Q_UNUSED(externalUserId);
+        return {};
+    }
+};
+
+struct MeetingSeat
+{
+    QString meetingId;
+    QString attendeeId;
+    QString externalUserId;
+    QString joinToken;
+};
+
+// Issues a fresh random attendee id and join token per meeting and person,
+// and admits exactly those.
+class MeetingTokenBook final : public MeetingAdmission
+{
+public:
+    MeetingSeat issue(const QString &meetingId, const QString &externalUserId);
+    [[nodiscard]] std::optional<QString> admit(const QString &meetingId, const QString &attendeeId,
+                                               const QString &token) const override;
+
+private:
+    QHash<QString, MeetingSeat> _seats; // by meeting id + "/" + attendee id
+};
+
+class MeetingRelay;
+
+// An attendee the relay plays itself: the partner of tests and of the
+// running app. It joins, mutes, turns video on and off, sends data and
+// signals, leaves, and answers each chat line it receives.
+class ScriptedMeetingPeer : public QObject
+{
+    Q_OBJECT
+public:
+    ScriptedMeetingPeer(MeetingRelay *relay, QString meetingId, QString attendeeId, QString externalUserId);
+
+    void join();
+    void leave();
+    void setMuted(bool muted);
+    void setVideo(bool on);
+    void sendData(const QString &payload);
+    void sendSignal(const QString &toAttendeeId, const QJsonObject &body);
+
+    [[nodiscard]] QString attendeeId() const { return _attendeeId; }
+    [[nodiscard]] QString externalUserId() const { return _externalUserId; }
+    [[nodiscard]] QString meetingId() const { return _meetingId; }
+
+    // Answer each received chat line with one of its own.
+    bool answersChat = true;
+    QStringList receivedPayloads;
+
+Q_SIGNALS:
+    void dataReceived(const QString &fromAttendeeId, const QString &fromExternalUserId, const QString &payload);
+    void signalReceived(const QString &fromAttendeeId, const QJsonObject &body);
+
+private:
+    friend class MeetingRelay;
+    void _deliverData(const QString &from, const QString &fromExternal, const QString &payload, bool fromPeer);
+
+    QPointer<MeetingRelay> _relay;
+    QString _meetingId;
+    QString _attendeeId;
+    QString _externalUserId;
+};
+
+// The stand-in's meeting relay: a WebSocket server on loopback that carries
+// a meeting's roster, mute and video state, data messages and call-media
+// signals between its attendees. Every sender is stamped by the relay.
+class MeetingRelay : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MeetingRelay(const MeetingAdmission &admission, QObject *parent = nullptr);
+    ~MeetingRelay() override;
+
+    bool listen(quint16 port = 0);
+    [[nodiscard]] QUrl url() const;
+
+    // A scripted attendee of the meeting (admitted without a token: the relay
+    // plays it itself). Owned by the relay; call join() to enter.
+    ScriptedMeetingPeer *addScriptedPeer(const QString &meetingId, const QString &externalUserId);
+
+    [[nodiscard]] QStringList rosterIds(const QString &meetingId) const;
+
+    // For the running app: whoever joins a meeting alone is met by a scripted
+    // partner (camera on, unmuted) playing the room's other person.
+    void setScriptedPartners(bool enabled) { _scriptedPartners = enabled; }
+
+    static constexpr int kMaxPayloadBytes = 2048;
+
+Q_SIGNALS:
+    void rosterChanged(const QString &meetingId);
+
+private:
+    friend class ScriptedMeetingPeer;
+    struct Member
+    {
+        QString attendeeId;
+        QString externalUserId;
+        bool muted = true;
+        bool videoOn = false;
+        int tileId = 0;
+        QSize tileSize;
+        qint64 joinedAtMs = 0;
+        QPointer<QWebSocket> socket;
+        QPointer<ScriptedMeetingPeer> peer;
+    };
+
+    void _onConnection();
+    void _onText(QWebSocket *socket, const QString &text);
+    void _onGone(QWebSocket *socket);
+    void _refuse(QWebSocket *socket, const QString &reason);
+
+    Member *_member(const QString &meetingId, const QString &attendeeId);
+    void _enter(const QString &meetingId, Member member);
+    void _leave(const QString &meetingId, const QString &attendeeId);
+    void _setMuted(const QString &meetingId, const QString &attendeeId, bool muted);
+    void _setVideo(const QString &meetingId, const QString &attendeeId, bool on, QSize size);
+    void _data(const QString &meetingId, const QString &fromAttendeeId, const QString &payload);
+    void _signal(const QString &meetingId, const QString &fromAttendeeId, const QString &to, const QJsonObject &body);
+    void _broadcastRoster(const QString &meetingId);
+    static void _send(QWebSocket *socket, const QJsonObject &object);
+
+    const MeetingAdmission &_admission;
+    QWebSocketServer *_server;
+    QHash<QString, QList<Member>> _meetings;
+    // Which meeting and attendee each joined socket speaks for.
+    QHash<QWebSocket *, QPair<QString, QString>> _seats;
+    bool _scriptedPartners = false;
+    int _nextTileId = 1;
+    int _nextPeer = 1;
+};
+
+} // namespace tovana::standin

@@ -1,0 +1,310 @@
+// The call's connection controller: credentials from the stand-in, the
+// meeting on a scripted platform (virtual time) or on the stand-in's relay.
+#include "video_room_controller.h"
+
+#include "video_chat_api.h"
+
+#include "manual_clock.h"
+#include "task_probe.h"
+#include "test_backend.h"
+
+#include "foundation/meta_sdk_service.h"
+#include "platform/app_events_sink.h"
+#include "platform/connectivity.h"
+#include "platform/relay_meeting_platform.h"
+#include "platform/scripted_meeting_platform.h"
+#include "routes_video_rooms.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovana;
+using namespace tovana::test;
+using Outcome = ScriptedMeetingPlatform::JoinOutcome;
+using Quality = VideoRoomController::ConnectionQuality;
+
+namespace {
+
+class NullListener final : public InCallMessageListener
+{
+public:
+    void handleDataMessage(const QString &, const QJsonObject &, const QString &) override {}
+};
+
+MeetingAttendee remote(const QString &id, bool videoOn = false, std::optional<int> tile = std::nullopt)
+{
+    MeetingAttendee a;
+    a.attendeeId = id;
+    a.externalUserId = QStringLiteral("user-") + id;
+    a.videoOn = videoOn;
+    if (tile)
+        a.tile = MeetingVideoTile{*tile, QSize(640, 480)};
+    return a;
+}
+
+// One call screen's controller for the demo account in a room with the
+// second seeded account.
+struct Room
+{
+    explicit Room(std::shared_ptr<MeetingPlatform> meeting = std::make_shared<ScriptedMeetingPlatform>(),
+                  VideoRoomOptions options = {}, bool realRoom = true)
+        : platform(std::move(meeting))
+    {
+        AppEventsSink::setInstance(events);
+        MetaSdkService::resetForTesting();
+        auto *rooms = backend->area<standin::VideoRoomsArea>();
+        roomId = realRoom ? rooms->createRoom(QStringLiteral("1on1"), {backend->demo().userId, backend->second().userId})
+                          : QStringLiteral("no-such-room");
+        if (!options.roomId)
+            options.roomId = roomId;
+        if (!options.token)
+            options.token = backend->demoToken();
+        controller = std::make_unique<VideoRoomController>(
+            VideoRoomServices{api, *platform, connectivity, *clock, MetaSdkService::instance()}, options, &listener);
+    }
+    ~Room()
+    {
+        controller.reset();
+        AppEventsSink::setInstance(nullptr);
+        MetaSdkService::resetForTesting();
+    }
+
+    ScriptedMeetingPlatform &scripted() { return static_cast<ScriptedMeetingPlatform &>(*platform); }
+    void initialize()
+    {
+        TaskProbe<void> probe(controller->initializeChime());
+        QVERIFY(pumpUntil(*clock, [&] { return probe.done(); }));
+    }
+    void advance(qint64 ms)
+    {
+        for (qint64 done = 0; done < ms; done += 10) {
+            clock->advance(10);
+            ManualClock::settle();
+        }
+    }
+    int matchConnected() const
+    {
+        return static_cast<int>(std::count_if(events->events.cbegin(), events->events.cend(),
+                                               [](const auto &e) { return e.name == QStringLiteral("MatchConnected"); }));
+    }
+
+    ManualClockGuard clock;
+    TestBackend backend;
+    std::shared_ptr<RecordingAppEventsSink> events = std::make_shared<RecordingAppEventsSink>();
+    std::shared_ptr<MeetingPlatform> platform;
+    FakeConnectivity connectivity;
+    VideoChatApi api{nullptr, &*clock};
+    NullListener listener;
+    QString roomId;
+    std::unique_ptr<VideoRoomController> controller;
+};
+
+VideoRoomOptions audioOnly()
+{
+    VideoRoomOptions o;
+    o.isAudioOnly = true;
+    return o;
+}
+
+} // namespace
+
+class TestVideoRoomController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void joinSequence()
+    {
+        Room room;
+        QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStartRequested);
+        room.initialize();
+        QVERIFY(!room.controller->isConnecting());
+        QVERIFY(!room.controller->errorMessage());
+        // Camera switched on once, microphone unmuted.
+        QCOMPARE(room.scripted().calls.count(QStringLiteral("toggleLocalVideo")), 1);
+        QCOMPARE(room.scripted().calls.count(QStringLiteral("toggleMute")), 1);
+        QVERIFY(room.controller->isVideoEnabled());
+        QVERIFY(room.controller->isMicEnabled());
+        QCOMPARE(timerStart.count(), 1);
+        // The credentials came from the stand-in's room join.
+        QCOMPARE(room.scripted().configurations.constLast().externalMeetingId, room.roomId);
+        QCOMPARE(room.scripted().configurations.constLast().externalUserId, room.backend->demo().userId);
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<bool>("realRoom");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no credentials") << false << false << "Failed to join room";
+        QTest::newRow("video join refused") << true << false << "Failed to connect to video";
+        QTest::newRow("audio join refused") << true << true << "Failed to connect to audio";
+    }
+
+    void failureTexts()
+    {
+        QFETCH(bool, realRoom);
+        QFETCH(bool, audio);
+        QFETCH(QString, text);
+        Room room(std::make_shared<ScriptedMeetingPlatform>(), audio ? audioOnly() : VideoRoomOptions{}, realRoom);
+        room.scripted().joinOutcomes = QQueue<Outcome>(QList<Outcome>(3, Outcome::NotJoined));
+        QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStartRequested);
+        room.initialize();
+        QCOMPARE(room.controller->errorMessage(), std::optional<QString>(text));
+        QVERIFY(!room.controller->isConnecting());
+        QCOMPARE(timerStart.count(), 0);
+    }
+
+    void audioOnlyLeavesTheCameraOff()
+    {
+        Room room(std::make_shared<ScriptedMeetingPlatform>(), audioOnly());
+        room.initialize();
+        QVERIFY(!room.controller->errorMessage());
+        QVERIFY(!room.controller->isVideoEnabled());
+        QVERIFY(!room.scripted().calls.contains(QStringLiteral("toggleLocalVideo")));
+    }
+
+    void partnerNoShowOnce()
+    {
+        Room room;
+        QSignalSpy noShow(room.controller.get(), &VideoRoomController::partnerNoShow);
+        room.initialize();
+        room.advance(30'000);
+        QCOMPARE(noShow.count(), 1);
+        room.advance(60'000);
+        QCOMPARE(noShow.count(), 1);
+        QCOMPARE(room.matchConnected(), 0);
+    }
+
+    void partnerArrivesAt29Seconds()
+    {
+        Room room;
+        QSignalSpy noShow(room.controller.get(), &VideoRoomController::partnerNoShow);
+        room.initialize();
+        room.advance(29'000);
+        room.scripted().putAttendee(remote(QStringLiteral("p")));
+        room.advance(10'000);
+        QCOMPARE(noShow.count(), 0);
+        QVERIFY(room.controller->partnerHasJoined());
+        QCOMPARE(room.matchConnected(), 1);
+    }
+
+    void partnerLeaves_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::newRow("one to one") << 1;
+        QTest::newRow("group of three") << 2;
+    }
+
+    void partnerLeaves()
+    {
+        QFETCH(int, others);
+        Room room;
+        QSignalSpy left(room.controller.get(), &VideoRoomController::partnerLeft);
+        room.initialize();
+        for (int i = 0; i < others; ++i)
+            room.scripted().putAttendee(remote(QStringLiteral("p%1").arg(i)));
+        room.advance(10);
+        for (int i = 0; i < others; ++i)
+            room.scripted().removeAttendee(QStringLiteral("p%1").arg(i));
+        room.advance(10);
+        QCOMPARE(left.count(), 1);
+        QVERIFY(room.controller->partnerHasLeft());
+        // Later arrivals and departures are not looked at any more.
+        room.scripted().putAttendee(remote(QStringLiteral("q")));
+        room.scripted().removeAttendee(QStringLiteral("q"));
+        room.advance(10);
+        QCOMPARE(left.count(), 1);
+    }
+
+    void videoHealthStrikes()
+    {
+        Room room;
+        room.initialize();
+        room.scripted().putAttendee(remote(QStringLiteral("p"), true, 9));
+        // The local tile goes missing while the camera is on.
+        auto local = *room.scripted().attendee(room.scripted().localAttendeeId());
+        local.tile.reset();
+        room.scripted().putAttendee(local);
+        const int togglesBefore = room.scripted().calls.count(QStringLiteral("toggleLocalVideo"));
+        room.advance(10'000);
+        QCOMPARE(room.controller->videoHealthStrikes(), 2);
+        // One healthy tick resets the count.
+        local.tile = MeetingVideoTile{5, QSize(640, 480)};
+        room.scripted().putAttendee(local);
+        room.advance(5000);
+        QCOMPARE(room.controller->videoHealthStrikes(), 0);
+
+        local.tile.reset();
+        room.scripted().putAttendee(local);
+        room.scripted().putAttendee(remote(QStringLiteral("p"), true));
+        room.advance(16'000);
+        // Off and on again, and the partner's tile is rebuilt.
+        QCOMPARE(room.scripted().calls.count(QStringLiteral("toggleLocalVideo")), togglesBefore + 2);
+        QVERIFY(room.scripted().localVideoState());
+        QCOMPARE(room.controller->partnerVideoRefreshKey(), 1);
+        QCOMPARE(room.controller->videoHealthStrikes(), 0);
+    }
+
+    void reconnectingFollowsTheNetworkAndTheService()
+    {
+        Room room;
+        QSignalSpy restored(room.controller.get(), &VideoRoomController::connectionRestored);
+        room.initialize();
+        room.connectivity.setOnline(false);
+        QVERIFY(room.controller->isReconnecting());
+        QCOMPARE(room.controller->connectionQuality(), Quality::disconnected);
+        room.advance(3000);
+        QCOMPARE(room.controller->reconnectSeconds(), 3);
+        room.connectivity.setOnline(true);
+        QVERIFY(!room.controller->isReconnecting());
+        QCOMPARE(restored.count(), 1);
+        QCOMPARE(room.controller->connectionQuality(), Quality::excellent);
+        QCOMPARE(room.controller->reconnectSeconds(), 0);
+        // A second start restarts the count with one counter.
+        room.controller->startReconnecting();
+        room.advance(2000);
+        room.controller->startReconnecting();
+        room.advance(1000);
+        QCOMPARE(room.controller->reconnectSeconds(), 1);
+    }
+
+    void withoutARoomTogglesOnlyFlip()
+    {
+        VideoRoomOptions options;
+        options.roomId = QString();
+        Room room(std::make_shared<ScriptedMeetingPlatform>(), options);
+        room.controller = std::make_unique<VideoRoomController>(
+            VideoRoomServices{room.api, *room.platform, room.connectivity, *room.clock, MetaSdkService::instance()},
+            VideoRoomOptions{}, &room.listener);
+        QVERIFY(!room.controller->isRealMode());
+        awaitInVirtualTime(*room.clock, room.controller->toggleVideo());
+        awaitInVirtualTime(*room.clock, room.controller->toggleAudio());
+        QVERIFY(!room.controller->isVideoEnabled());
+        QVERIFY(!room.controller->isMicEnabled());
+        room.initialize();
+        QVERIFY(room.scripted().calls.isEmpty());
+    }
+
+    void theScriptedPeerJoinsAndLeavesOverTheRelay()
+    {
+        Room room(std::make_shared<RelayMeetingPlatform>(true));
+        QSignalSpy left(room.controller.get(), &VideoRoomController::partnerLeft);
+        room.initialize();
+        QVERIFY(!room.controller->errorMessage());
+        QVERIFY(room.controller->isVideoEnabled());
+        auto &relay = room.backend->area<standin::VideoRoomsArea>()->meetingRelay();
+        const auto *meeting = room.backend->area<standin::VideoRoomsArea>()->room(room.roomId);
+        auto *peer = relay.addScriptedPeer(meeting->meetingId, room.backend->second().userId);
+        peer->join();
+        QVERIFY(pumpUntil(*room.clock, [&] { return room.controller->partnerHasJoined(); }));
+        QCOMPARE(room.matchConnected(), 1);
+        peer->leave();
+        QVERIFY(pumpUntil(*room.clock, [&] { return left.count() == 1; }));
+        room.controller->dispose();
+        QVERIFY(pumpUntil(*room.clock, [&] { return relay.rosterIds(meeting->meetingId).isEmpty(); }));
+    }
+};
+
+QTEST_MAIN(TestVideoRoomController)
+#include "tst_video_room_controller.moc"
