@@ -37,8 +37,9 @@ Figures figures(QList<double> samples)
     if (samples.isEmpty())
         return {};
     std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size()))); };
-    return {at(0.5), at(0.95), samples.last()};
+    const auto at
+        = [&](double q) { return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size()))); };
+    return { at(0.5), at(0.95), samples.last() };
 }
 
 } // namespace
@@ -72,19 +73,23 @@ int main(int argc, char *argv[])
     qint64 frameStart = -1;
     qint64 lastSwap = -1;
     bool measuring = false;
-    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view,
-                     [&] { frameStart = clock.nsecsElapsed(); }, Qt::DirectConnection);
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        const auto now = clock.nsecsElapsed();
-        if (measuring) {
-            if (frameStart >= 0)
-                work.append((now - frameStart) / 1e6);
-            // A longer pause is the wheel at rest between two turns, not a frame.
-            if (lastSwap >= 0 && now - lastSwap < 250'000'000)
-                intervals.append((now - lastSwap) / 1e6);
-        }
-        lastSwap = now;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::beforeSynchronizing, &view, [&] { frameStart = clock.nsecsElapsed(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            const auto now = clock.nsecsElapsed();
+            if (measuring) {
+                if (frameStart >= 0)
+                    work.append((now - frameStart) / 1e6);
+                // A longer pause is the wheel at rest between two turns, not a frame.
+                if (lastSwap >= 0 && now - lastSwap < 250'000'000)
+                    intervals.append((now - lastSwap) / 1e6);
+            }
+            lastSwap = now;
+        },
+        Qt::DirectConnection);
 
     // One step of the wheel every 400 ms, down to the end and back.
     int step = 0;
@@ -108,7 +113,8 @@ int main(int argc, char *argv[])
             << intervals.size() << " frames, camera " << (state->isCameraReady() ? "on" : "off") << "\n";
         out << QString::asprintf("frame work ms:     median %.2f  p95 %.2f  max %.2f\n", w.median, w.p95, w.max);
         out << QString::asprintf("frame interval ms: median %.2f  p95 %.2f  max %.2f\n", i.median, i.p95, i.max);
-        out << (w.p95 < 16.7 ? "aim met: p95 frame work under 16.7 ms\n" : "aim missed: p95 frame work 16.7 ms or more\n");
+        out << (w.p95 < 16.7 ? "aim met: p95 frame work under 16.7 ms\n"
+                             : "aim missed: p95 frame work 16.7 ms or more\n");
         out.flush();
         app.quit();
     });

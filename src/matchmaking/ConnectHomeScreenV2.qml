@@ -32,7 +32,7 @@ Rectangle {
         covered: prompts.anyOpen || modeSheet.opened || howItWorks.opened || explainSheet.opened || prefsSheet.opened
                  || (AppNavigator.mounted && AppNavigator.depth > 1)
         onFocusRequested: root.forceActiveFocus()
-        onSnackRequested: (text, durationMs) => TvSnackBar.warning(text)
+        onSnackRequested: (text, durationMs) => TvSnackBar.success(text)
         onVerseExplained: text => explainSheet.explanation = text
         onPageRequested: (name, args) => prompts.openPage(name, args)
     }

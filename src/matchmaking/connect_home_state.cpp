@@ -42,9 +42,9 @@ struct Intention
 };
 
 const Intention kIntentions[ConnectHomeState::kIntentionCount] = {
-    {u"make_friends", u"Fellowship", u"🤝"},
-    {u"emotional_support", u"Emotional Support\n& Prayer", u"🙏"},
-    {u"bible_study", u"Group Bible Study", u"📖"},
+    { u"make_friends", u"Fellowship", u"🤝" },
+    { u"emotional_support", u"Emotional Support\n& Prayer", u"🙏" },
+    { u"bible_study", u"Group Bible Study", u"📖" },
 };
 
 const QString kGuidelinesKey = u"general_guidelines_acknowledged"_s;
@@ -63,9 +63,8 @@ QString ownGenderFromIntake(const std::optional<QString> &intakeAnswer)
 }
 
 ConnectHomeState::ConnectHomeState(QObject *parent)
-    : ConnectHomeState(ConnectServices{}, parent)
-{
-}
+    : ConnectHomeState(ConnectServices {}, parent)
+{ }
 
 ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     : QObject(parent)
@@ -84,10 +83,10 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     connect(_flow, &ConnectMatchFlow::startingChanged, this, &ConnectHomeState::busyChanged);
     connect(_flow, &ConnectMatchFlow::joiningChanged, this, &ConnectHomeState::busyChanged);
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
-            [this](AppLifecycle::State state) { _applyLifecycle(int(state)); });
+        [this](AppLifecycle::State state) { _applyLifecycle(int(state)); });
     _windowPaused = DesktopBackground::instance().isPaused();
-    connect(&DesktopBackground::instance(), &DesktopBackground::pausedChanged, this,
-            &ConnectHomeState::_setWindowPaused);
+    connect(
+        &DesktopBackground::instance(), &DesktopBackground::pausedChanged, this, &ConnectHomeState::_setWindowPaused);
 
     MixpanelAnalyticsService::instance().trackScreen(u"connect_home"_s);
     detach(loadPreferences(), lcConnect());
@@ -116,9 +115,8 @@ QVariantList ConnectHomeState::intentions() const
 {
     QVariantList list;
     for (const auto &intention : kIntentions) {
-        list.append(QVariantMap{{u"id"_s, QString::fromUtf16(intention.id)},
-                                {u"name"_s, QString::fromUtf16(intention.name)},
-                                {u"emoji"_s, QString::fromUtf16(intention.emoji)}});
+        list.append(QVariantMap { { u"id"_s, QString::fromUtf16(intention.id) },
+            { u"name"_s, QString::fromUtf16(intention.name) }, { u"emoji"_s, QString::fromUtf16(intention.emoji) } });
     }
     return list;
 }
@@ -277,8 +275,8 @@ QCoro::Task<> ConnectHomeState::_loadOnboardingSignals()
     if (!self || fetched.isEmpty())
         co_return;
     QMap<QString, QString> next;
-    for (const auto &key : {u"vibe_preference"_s, u"life_stage"_s, u"faith_journey"_s, u"church_place_id"_s,
-                            u"denomination"_s, u"city"_s})
+    for (const auto &key : { u"vibe_preference"_s, u"life_stage"_s, u"faith_journey"_s, u"church_place_id"_s,
+             u"denomination"_s, u"city"_s })
         next.insert(key, fetched.value(key));
     _signals = next;
 }
@@ -413,7 +411,7 @@ void ConnectHomeState::selectIntent(const QString &id)
     if (isBusy())
         return;
     _setSelectedIntention(id);
-    MixpanelAnalyticsService::instance().track(u"connect_category_selected"_s, {{u"category"_s, id}});
+    MixpanelAnalyticsService::instance().track(u"connect_category_selected"_s, { { u"category"_s, id } });
     _setPhase(Phase::SubOptions);
 }
 
@@ -484,7 +482,7 @@ QCoro::Task<> ConnectHomeState::initCameraIfPermitted()
         if (!VideoPermissionsHelper::areAllPermissionsGranted(_services.permissions)) {
             qCDebug(lcConnect) << "ConnectHome: Permissions not yet granted, requesting...";
             const bool granted
-                    = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions, _services.clock);
+                = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions, _services.clock);
             if (!self)
                 co_return;
             if (!granted) {
@@ -589,22 +587,23 @@ void ConnectHomeState::verseFeedback(const QString &type)
     if (!_verse.verseId)
         return;
     detach(_services.verses->submitFeedback(*_verse.verseId, type), lcConnect());
-    MixpanelAnalyticsService::instance().track(u"verse_feedback"_s,
-                                               {{u"verse_id"_s, *_verse.verseId}, {u"feedback_type"_s, type}});
+    MixpanelAnalyticsService::instance().track(
+        u"verse_feedback"_s, { { u"verse_id"_s, *_verse.verseId }, { u"feedback_type"_s, type } });
     Q_EMIT snackRequested(type == u"helpful"_s ? u"Glad this resonated!"_s : u"Thanks for the feedback"_s, 1000);
 }
 
 void ConnectHomeState::explainVerse()
 {
-    MixpanelAnalyticsService::instance().track(u"why_this_verse_tapped"_s,
-                                               {{u"verse_reference"_s, _verse.reference}});
-    const auto fallback = _verse.reason.value_or(u"This verse was chosen for you based on your recent conversations."_s);
+    MixpanelAnalyticsService::instance().track(
+        u"why_this_verse_tapped"_s, { { u"verse_reference"_s, _verse.reference } });
+    const auto fallback
+        = _verse.reason.value_or(u"This verse was chosen for you based on your recent conversations."_s);
     if (!_verse.verseId) {
         Q_EMIT verseExplained(fallback);
         return;
     }
-    auto run = [](QPointer<ConnectHomeState> self, VerseService *verses, QString id,
-                  QString fallback) -> QCoro::Task<> {
+    auto run
+        = [](QPointer<ConnectHomeState> self, VerseService *verses, QString id, QString fallback) -> QCoro::Task<> {
         const auto explanation = co_await verses->explainVerse(id);
         if (self)
             Q_EMIT self->verseExplained(explanation.value_or(fallback));
@@ -615,10 +614,9 @@ void ConnectHomeState::explainVerse()
 QString ConnectHomeState::verseDiscussionMessage() const
 {
     return u"I just saw "_s + _verse.reference + u" on my connect screen: \""_s + _verse.text
-            + u"\" — The app chose this verse for me based on "_s
-            + _verse.reason.value_or(u"your recent conversations"_s)
-            + u". Can you explain why this verse might be meaningful for me right now and how it connects to what "
-              u"I've been talking about?"_s;
+        + u"\" — The app chose this verse for me based on "_s + _verse.reason.value_or(u"your recent conversations"_s)
+        + u". Can you explain why this verse might be meaningful for me right now and how it connects to what "
+          u"I've been talking about?"_s;
 }
 
 } // namespace tovana

@@ -45,39 +45,32 @@ const QString kPromptPartyLobby = u"PartyLobbyScreen"_s;
 // across a suspension point.
 QVariantMap pair(const QString &key, const QVariant &value)
 {
-    return QVariantMap{{key, value}};
+    return QVariantMap { { key, value } };
 }
 
 QVariantMap intakeArguments(const QString &origin, int phase)
 {
-    return QVariantMap{{u"origin"_s, origin}, {u"phase"_s, phase}};
+    return QVariantMap { { u"origin"_s, origin }, { u"phase"_s, phase } };
 }
 
 QVariantMap dialogArguments(const QString &title, const QString &text)
 {
-    return QVariantMap{{u"title"_s, title}, {u"text"_s, text}};
+    return QVariantMap { { u"title"_s, title }, { u"text"_s, text } };
 }
 
 QVariantMap waitingArguments(const QString &token, const QString &intention, bool mock, bool localMode)
 {
-    return QVariantMap{{u"token"_s, token},
-                       {u"interests"_s, QStringList{intention}},
-                       {u"mockMode"_s, mock},
-                       {u"isLocalMode"_s, localMode},
-                       {u"showPartnerNoShowMessage"_s, false}};
+    return QVariantMap { { u"token"_s, token }, { u"interests"_s, QStringList { intention } }, { u"mockMode"_s, mock },
+        { u"isLocalMode"_s, localMode }, { u"showPartnerNoShowMessage"_s, false } };
 }
 
-QVariantMap flowStartedProperties(const QString &intention, bool solo, const std::optional<QString> &mode,
-                                  const MatchPreferences &prefs)
+QVariantMap flowStartedProperties(
+    const QString &intention, bool solo, const std::optional<QString> &mode, const MatchPreferences &prefs)
 {
-    return QVariantMap{{u"category"_s, intention},
-                       {u"is_solo"_s, solo},
-                       {u"match_mode"_s, mode.value_or(u"default"_s)},
-                       {u"is_local_mode"_s, prefs.localMode},
-                       {u"gender_preference"_s, prefs.genderPreference},
-                       {u"preferred_language"_s, prefs.language},
-                       {u"age_min"_s, prefs.ageMin},
-                       {u"age_max"_s, prefs.ageMax}};
+    return QVariantMap { { u"category"_s, intention }, { u"is_solo"_s, solo },
+        { u"match_mode"_s, mode.value_or(u"default"_s) }, { u"is_local_mode"_s, prefs.localMode },
+        { u"gender_preference"_s, prefs.genderPreference }, { u"preferred_language"_s, prefs.language },
+        { u"age_min"_s, prefs.ageMin }, { u"age_max"_s, prefs.ageMax } };
 }
 
 } // namespace
@@ -86,8 +79,7 @@ ConnectMatchFlow::ConnectMatchFlow(ConnectHomeState &screen, ConnectServices ser
     : QObject(parent)
     , _screen(&screen)
     , _services(services)
-{
-}
+{ }
 
 ConnectMatchFlow::~ConnectMatchFlow()
 {
@@ -175,7 +167,7 @@ void ConnectMatchFlow::startMatchFlow(bool solo, const QString &matchMode)
 MatchmakingJoinRequest ConnectMatchFlow::joinRequest(const QString &token, const QString &intention, bool force) const
 {
     MatchmakingJoinRequest r;
-    r.interests = {intention};
+    r.interests = { intention };
     r.token = token;
     r.force = force;
     if (!_screen)
@@ -226,8 +218,8 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
     const auto intention = screen->selectedIntention();
     const auto &prefs = screen->preferences();
     _matchMode = matchMode;
-    MixpanelAnalyticsService::instance().track(u"matchmaking_flow_started"_s,
-                                               flowStartedProperties(intention, solo, matchMode, prefs));
+    MixpanelAnalyticsService::instance().track(
+        u"matchmaking_flow_started"_s, flowStartedProperties(intention, solo, matchMode, prefs));
     _setStarting(true);
 
     // Phase 1.
@@ -245,7 +237,8 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
             co_return;
         const auto userId = co_await Preferences::instance().getUserId();
         if (userId)
-            Preferences::instance().setString(phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
+            Preferences::instance().setString(
+                phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
         if (!self || !screen)
             co_return;
         co_await _ask(kPromptIntake, intakeArguments(u"genderPreferenceGate"_s, 2));
@@ -313,8 +306,8 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
 
     auto &flow = VideoChatFlow::instance();
     if (flow.isActive() && flow.ownerToken() != 0) {
-        qCDebug(lcMatchFlow)
-                << "ConnectHome: Nav returned but video chat flow still active (video room owns flag) — skipping camera re-init";
+        qCDebug(lcMatchFlow) << "ConnectHome: Nav returned but video chat flow still active (video room owns flag) — "
+                                "skipping camera re-init";
     } else {
         qCDebug(lcMatchFlow) << "ConnectHome: EXITING VIDEO CHAT FLOW - resetting flag";
         // No waiting or call screen took the flow over (a failed join, a lobby
@@ -406,7 +399,7 @@ QCoro::Task<bool> ConnectMatchFlow::_passPermissionGate()
         if (VideoPermissionsHelper::areAllPermissionsGranted(_services.permissions))
             co_return true;
         const bool granted
-                = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions, _services.clock);
+            = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions, _services.clock);
         if (granted)
             co_return true;
         if (!self)
@@ -450,7 +443,8 @@ QCoro::Task<> ConnectMatchFlow::_startSoloMatchmaking(QString intention, bool mo
     QPointer<ConnectMatchFlow> self(this);
     MetaSdkService::instance().trackStartMatch(intention);
     if (mock) {
-        co_await _ask(kPromptWaiting, waitingArguments(u"mock_token"_s, intention, true, _screen ? _screen->localMode() : false));
+        co_await _ask(
+            kPromptWaiting, waitingArguments(u"mock_token"_s, intention, true, _screen ? _screen->localMode() : false));
         if (self)
             _setJoining(false);
         co_return;
@@ -501,7 +495,9 @@ QCoro::Task<MatchmakingJoinResult> ConnectMatchFlow::_attemptWithRefresh(QString
     }
     if (retried != MatchmakingJoinResult::success) {
         _setJoining(false);
-        co_await _ask(kPromptUnavailable, dialogArguments(u"Matchmaking Unavailable"_s, u"Unable to start matchmaking. Please try again in a moment."_s));
+        co_await _ask(kPromptUnavailable,
+            dialogArguments(
+                u"Matchmaking Unavailable"_s, u"Unable to start matchmaking. Please try again in a moment."_s));
     }
     co_return retried;
 }

@@ -70,8 +70,8 @@ inline QCoro::Task<> runVoidIntoGate(QCoro::Task<> task, std::shared_ptr<bool> d
 // A task that runs out of time goes on in the background and its result is
 // dropped; a failure of it is written to the category's log.
 template <typename T>
-QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, qint64 ms, Clock &clock,
-                                            const QLoggingCategory &category)
+QCoro::Task<std::optional<T>> withTimeLimit(
+    QCoro::Task<T> task, qint64 ms, Clock &clock, const QLoggingCategory &category)
 {
     auto result = std::make_shared<std::optional<T>>();
     auto gate = std::make_unique<TimeLimitGate>();

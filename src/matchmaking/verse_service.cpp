@@ -16,8 +16,7 @@ Q_LOGGING_CATEGORY(lcVerse, "tovana.matchmaking.verse")
 
 VerseService::VerseService(Clock *clock)
     : _clock(clock)
-{
-}
+{ }
 
 VerseService::~VerseService()
 {
@@ -82,7 +81,8 @@ QCoro::Task<BibleVerse> VerseService::_fetchVerse()
         }
     }
 
-    auto request = get<QJsonObject>(u"verse/personalized"_s, [](const QJsonObject &o) { return o; }, *token);
+    auto request = get<QJsonObject>(
+        u"verse/personalized"_s, [](const QJsonObject &o) { return o; }, *token);
     const auto answer = co_await withTimeLimit(std::move(request), kVerseTimeLimitMs, clock(), lcVerse());
     if (!answer) {
         qCDebug(lcVerse) << "📖 VerseService: Backend timed out, using random verse";
@@ -108,7 +108,8 @@ QCoro::Task<std::optional<QString>> VerseService::explainVerse(QString verseId)
     // The id is outside text: it travels as a query value, never pasted into the address.
     QueryParams query;
     query.insert(u"verse_id"_s, verseId);
-    auto request = get<QJsonObject>(u"verse/explain"_s, [](const QJsonObject &o) { return o; }, *token, query);
+    auto request = get<QJsonObject>(
+        u"verse/explain"_s, [](const QJsonObject &o) { return o; }, *token, query);
     const auto answer = co_await withTimeLimit(std::move(request), kExplainTimeLimitMs, clock(), lcVerse());
     if (!answer) {
         qCDebug(lcVerse) << "📖 VerseService: Explain error (timed out)";
@@ -127,8 +128,9 @@ QCoro::Task<> VerseService::submitFeedback(QString verseId, QString feedbackType
     const auto token = co_await Preferences::instance().getToken();
     if (!token || token->isEmpty())
         co_return;
-    const QJsonObject body{{u"verse_id"_s, verseId}, {u"feedback_type"_s, feedbackType}};
-    auto request = post<QJsonObject>(u"verse/feedback"_s, body, [](const QJsonObject &o) { return o; }, *token);
+    const QJsonObject body { { u"verse_id"_s, verseId }, { u"feedback_type"_s, feedbackType } };
+    auto request = post<QJsonObject>(
+        u"verse/feedback"_s, body, [](const QJsonObject &o) { return o; }, *token);
     const auto answer = co_await withTimeLimit(std::move(request), kFeedbackTimeLimitMs, clock(), lcVerse());
     if (!answer) {
         qCDebug(lcVerse) << "📖 VerseService: Feedback error (timed out)";

@@ -63,7 +63,7 @@ QCoro::Task<bool> VideoPermissionsHelper::requestVideoPermissions(RuntimePermiss
         const bool granted = answer.camera == Status::Granted && answer.microphone == Status::Granted;
         if (!granted) {
             qCDebug(lcVideoPermissions)
-                    << "🎥 VideoPermissions: ⚠️ Permissions not granted. Checking if this is a simulator issue...";
+                << "🎥 VideoPermissions: ⚠️ Permissions not granted. Checking if this is a simulator issue...";
             // A status can lag behind the answer just given; one look again.
             co_await (clock ? *clock : Clock::instance()).sleep(500);
             if (areAllPermissionsGranted(&p))

@@ -15,8 +15,7 @@ public:
     [[nodiscard]] static bool areAllPermissionsGranted(RuntimePermissions *permissions = nullptr);
     [[nodiscard]] static bool isPermanentlyDenied(RuntimePermissions *permissions = nullptr);
     // Asks for both when needed; true when both end up granted. Never raises.
-    static QCoro::Task<bool> requestVideoPermissions(RuntimePermissions *permissions = nullptr,
-                                                     Clock *clock = nullptr);
+    static QCoro::Task<bool> requestVideoPermissions(RuntimePermissions *permissions = nullptr, Clock *clock = nullptr);
     static bool openSettings(RuntimePermissions *permissions = nullptr);
 };
 

@@ -57,8 +57,7 @@ struct ConnectFixture : VideoFixture
     // A screen on the connect tab with its start-up loads finished.
     std::unique_ptr<ConnectHomeState> makeScreen(bool active = true)
     {
-        auto screen = std::make_unique<ConnectHomeState>(
-                ConnectServices{&api, &*clock, permissions.get(), &verses});
+        auto screen = std::make_unique<ConnectHomeState>(ConnectServices { &api, &*clock, permissions.get(), &verses });
         screen->setActive(active);
         settle();
         return screen;
@@ -73,11 +72,13 @@ struct ConnectFixture : VideoFixture
     }
     bool waitForPrompt(ConnectMatchFlow *flow, const QString &name)
     {
-        return pumpUntil(*clock, [&] { return flow->prompt() == name; }, 5000);
+        return pumpUntil(
+            *clock, [&] { return flow->prompt() == name; }, 5000);
     }
     bool waitUntilIdle(ConnectMatchFlow *flow)
     {
-        return pumpUntil(*clock, [&] { return !flow->isStarting() && !flow->isJoining(); }, 5000);
+        return pumpUntil(
+            *clock, [&] { return !flow->isStarting() && !flow->isJoining(); }, 5000);
     }
     int tracked(const QString &event) const
     {
@@ -87,15 +88,16 @@ struct ConnectFixture : VideoFixture
     void passGates()
     {
         Preferences::instance().setBool(ConnectMatchFlow::phase1Key(backend->demo().userId), true);
-        Preferences::instance().setString(QStringLiteral("profile_image_url"), QStringLiteral("https://cdn.example/p.jpg"));
+        Preferences::instance().setString(
+            QStringLiteral("profile_image_url"), QStringLiteral("https://cdn.example/p.jpg"));
         Preferences::instance().setBool(QStringLiteral("general_guidelines_acknowledged"), true);
     }
 
     VideoChatApi api;
-    VerseService verses{&*clock};
+    VerseService verses { &*clock };
     std::shared_ptr<FakeRuntimePermissions> permissions = std::make_shared<FakeRuntimePermissions>();
     std::shared_ptr<RecordingAnalyticsSink> sink = std::make_shared<RecordingAnalyticsSink>();
-    QStringList cameras{QStringLiteral("Fake camera")};
+    QStringList cameras { QStringLiteral("Fake camera") };
     FakeCameraCapture::StartBehaviour cameraStart = FakeCameraCapture::StartBehaviour::Ready;
     int camerasMade = 0;
 };

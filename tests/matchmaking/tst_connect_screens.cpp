@@ -40,8 +40,8 @@ private Q_SLOTS:
         ConnectFixture f;
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
-                                     {{u"width"_s, 1280}, {u"height"_s, 800}, {u"takesKeyboardFocus"_s, true}},
-                                     u"connect_"_s + (overlay.isEmpty() ? u"screen"_s : overlay));
+            { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"takesKeyboardFocus"_s, true } },
+            u"connect_"_s + (overlay.isEmpty() ? u"screen"_s : overlay));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         f.settle();
         if (!overlay.isEmpty()) {
@@ -61,9 +61,9 @@ private Q_SLOTS:
         auto screen = f.makeScreen(false);
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"LanguagePickerScreen"_s,
-                                     {{u"width"_s, 1280}, {u"height"_s, 800},
-                                      {u"controller"_s, QVariant::fromValue<QObject *>(screen.get())}},
-                                     u"connect_language"_s);
+            { { u"width"_s, 1280 }, { u"height"_s, 800 },
+                { u"controller"_s, QVariant::fromValue<QObject *>(screen.get()) } },
+            u"connect_language"_s);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *item = qobject_cast<QQuickItem *>(root);
         auto *search = itemByName(item, u"languageSearch"_s);
