@@ -18,9 +18,9 @@ ApplicationWindow {
     visible: true
     title: "Tovana"
     color: TovanaTheme.scaffoldBg
-    font.family: TovanaTheme.textStyle("body").family
-    locale: language.locale
-    LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft
+    font.family: TovanaTheme.fontFamily("body")
+    locale: language.locale // qmllint disable type
+    LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft // qmllint disable type
     LayoutMirroring.childrenInherit: true
 
     // Screens read the window's size class from the theme.
@@ -97,7 +97,7 @@ ApplicationWindow {
     property var pendingOperations: []
     function enqueue(operation) {
         pendingOperations.push(operation)
-        Qt.callLater(drainOperations)
+        Qt.callLater(drainOperations) // qmllint disable type
     }
     property bool draining: false
     function drainOperations() {

@@ -6,6 +6,7 @@
 #include "identity_configuration.h"
 #include "foundation/api_base_service.h"
 #include "foundation/api_endpoint_manager.h"
+#include "foundation/app_services.h"
 #include "foundation/auth_bridge.h"
 #include "foundation/env_config.h"
 #include "foundation/feature_flags.h"
@@ -16,6 +17,7 @@
 #include "chatpackage/presentation/provider_container.h"
 #include "design/activity_monitor.h"
 #include "design/frame_setup.h"
+#include "shell/app_navigator.h"
 #include "shell/past_sessions_provider.h"
 #include "platform/detach.h"
 #include "platform/identity_client.h"
@@ -66,6 +68,9 @@ AppStartup::~AppStartup() = default;
 
 void AppStartup::run(QQmlApplicationEngine &engine)
 {
+    _services = std::make_unique<AppServices>(PlatformParts{});
+    _services->makeCurrent();
+    _services->setNavigator(std::make_shared<AppNavigator>(nullptr));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     detach(runSequence(&engine), lcStartup());
@@ -159,9 +164,10 @@ QCoro::Task<> AppStartup::configureIdentity()
 QCoro::Task<> AppStartup::configureIdentityClient()
 {
     // The real client replaces the placeholder; one a test installed stays.
-    if (dynamic_cast<UnconfiguredIdentityClient *>(&IdentityClient::instance()))
-        IdentityClient::setInstance(std::make_shared<UserPoolIdentityClient>(QUrl(EnvConfig::identityEndpoint())));
-    auto &client = IdentityClient::instance();
+    auto &services = AppServices::current();
+    if (dynamic_cast<UnconfiguredIdentityClient *>(&services.identityClient()))
+        services.setIdentityClient(std::make_shared<UserPoolIdentityClient>(QUrl(EnvConfig::identityEndpoint())));
+    auto &client = services.identityClient();
     bool configured = false;
     try {
         configured = client.isConfigured();

@@ -12,6 +12,7 @@ class QQmlApplicationEngine;
 namespace tovana {
 
 class AppRoot;
+class AppServices;
 
 // Brings the process up in its fixed order, each step awaited before the
 // next, then starts the root. Each step is its own method so tests can
@@ -23,10 +24,14 @@ public:
     AppStartup();
     ~AppStartup() override;
 
+    // Makes the composition root (current from then on, with the shell's
+    // navigator set on it) and runs the sequence.
     void run(QQmlApplicationEngine &engine);
     QCoro::Task<> runSequence(QQmlApplicationEngine *engine);
 
     [[nodiscard]] AppRoot *root() const { return _root.get(); }
+    // nullptr until run(); a test drives runSequence with a root of its own.
+    [[nodiscard]] AppServices *services() const { return _services.get(); }
 
     // Configures the identity client once per process; a failure is logged
     // and start-up goes on.
@@ -53,6 +58,8 @@ protected:
     virtual void startRoot(QQmlApplicationEngine *engine, const QString &languageCode);
 
 private:
+    // Declared first: everything the app root builds uses the services.
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppRoot> _root;
 };
 

@@ -49,7 +49,7 @@ Rectangle {
             color: TovanaTheme.slate
             font.italic: true
             font.pixelSize: TovanaTheme.fontSizeSm
-            font.family: TovanaTheme.textStyle("caption").family
+            font.family: TovanaTheme.fontFamily("caption")
         }
     }
 

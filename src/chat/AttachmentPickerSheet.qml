@@ -79,7 +79,7 @@ Popup {
         title: "Choose a photo"
         nameFilters: controller.imageNameFilters
         fileMode: FileDialog.OpenFile
-        onAccepted: root.takePicture(AttachmentPickerController.localPath(selectedFile))
+        onAccepted: root.takePicture(controller.localPath(selectedFile))
     }
 
     CameraCaptureDialog {
@@ -132,7 +132,7 @@ Popup {
                     Text {
                         text: "Add Photo"
                         color: TovanaTheme.brand
-                        font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                        font.family: TovanaTheme.fontFamily("packageButtonLabel")
                         font.pixelSize: TovanaTheme.fontSize2xl
                         font.weight: Font.DemiBold
                         Layout.fillWidth: true
@@ -208,7 +208,7 @@ Popup {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: card.modelData.label
                                     color: TovanaTheme.ink
-                                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                                     font.pixelSize: TovanaTheme.fontSizeMd
                                     font.weight: Font.Medium
                                 }

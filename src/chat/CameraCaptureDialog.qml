@@ -99,7 +99,7 @@ Popup {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Camera not available"
                     color: TovanaTheme.whiteAt(0.8)
-                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                     font.pixelSize: TovanaTheme.fontSizeBase
                 }
             }
@@ -111,7 +111,7 @@ Popup {
             visible: controller.errorText.length > 0
             text: controller.errorText
             color: TovanaTheme.cameraError
-            font.family: TovanaTheme.textStyle("packageButtonLabel").family
+            font.family: TovanaTheme.fontFamily("packageButtonLabel")
             font.pixelSize: TovanaTheme.fontSizeSm
             horizontalAlignment: Text.AlignHCenter
         }
@@ -133,7 +133,7 @@ Popup {
                     anchors.centerIn: parent
                     text: "Cancel"
                     color: TovanaTheme.whiteAt(0.85)
-                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                     font.pixelSize: TovanaTheme.fontSizeBase
                     font.weight: Font.Medium
                 }
@@ -192,7 +192,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         text: controller.photoButtonLabel
                         color: photoButton.interactive || controller.isTakingPhoto ? "white" : TovanaTheme.whiteAt(0.5)
-                        font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                        font.family: TovanaTheme.fontFamily("packageButtonLabel")
                         font.pixelSize: TovanaTheme.fontSizeBase
                         font.weight: Font.DemiBold
                     }

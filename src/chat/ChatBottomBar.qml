@@ -11,7 +11,7 @@ Item {
     objectName: "chatBottomBar"
 
     property QtObject chatState: null
-    property bool isTextInputMode: chatState ? chatState.isTextInputMode : false
+    property bool isTextInputMode: chatState ? chatState.isTextInputMode : false // qmllint disable type
     // False while the chat page is out of sight (another tab, or a page or
     // panel over it): the message field then leaves the keyboard alone.
     property bool inFront: true

@@ -47,7 +47,7 @@ Item {
     function showMessageActions(index) {
         Haptics.medium()
         const sheet = chatState.messageActions(index)
-        const entries = sheet.entries ?? []
+        const entries = sheet.entries ?? [] // qmllint disable type
         if (entries.length === 0)
             return
         actionSheet.bubbleId = sheet.bubbleId
@@ -64,7 +64,7 @@ Item {
 
     Component.onCompleted: {
         if (startOnLoad)
-            Qt.callLater(function() { root.chatState.open(root.sessionId, root.initialMessage) })
+            Qt.callLater(function() { root.chatState.open(root.sessionId, root.initialMessage) }) // qmllint disable type
     }
 
     Rectangle {
@@ -132,7 +132,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, TovanaTheme.conversationColumnWidth + 2 * TovanaTheme.pageGutter)
             anchors.bottom: parent.bottom
-            height: barLoader.item ? barLoader.item.implicitHeight : 0
+            height: barLoader.item ? barLoader.item.implicitHeight : 0 // qmllint disable type
 
             Loader {
                 id: barLoader
@@ -227,7 +227,7 @@ Item {
             deleteDialog.show()
         }
         function onAttachmentPickerRequested() {
-            if (pickerLoader.source.toString().length === 0) {
+            if (pickerLoader.source.toString().length === 0) { // qmllint disable type
                 root.attachmentPickerClosed()
                 return
             }

@@ -14,8 +14,8 @@ Item {
     objectName: "chatInputBar"
 
     property QtObject chatState: null
-    property string text: chatState ? chatState.inputText : ""
-    property string pendingImagePath: chatState ? chatState.pendingImagePath : ""
+    property string text: chatState ? chatState.inputText : "" // qmllint disable type
+    property string pendingImagePath: chatState ? chatState.pendingImagePath : "" // qmllint disable type
     property string hintText: "Type a message..."
     property bool autofocus: true
     // Whether the bar is the one shown (the bottom bar keeps both bars).
@@ -51,17 +51,17 @@ Item {
         onSendRequested: {
             root.send()
             if (root.chatState)
-                root.chatState.send()
+                root.chatState.send() // qmllint disable type
         }
         onCloseRequested: {
             root.close()
             if (root.chatState)
-                root.chatState.closeInputBar()
+                root.chatState.closeInputBar() // qmllint disable type
         }
         onRemoveImageRequested: {
             root.removeImage()
             if (root.chatState)
-                root.chatState.removePendingImage()
+                root.chatState.removePendingImage() // qmllint disable type
         }
     }
 
@@ -145,7 +145,7 @@ Item {
                 Text {
                     text: "Image attached"
                     color: TovanaTheme.slate
-                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                     font.pixelSize: TovanaTheme.fontSizeXs
                     Layout.fillWidth: true
                 }
@@ -217,7 +217,7 @@ Item {
                     placeholderTextColor: TovanaTheme.mist
                     color: TovanaTheme.ink
                     selectionColor: TovanaTheme.alpha(TovanaTheme.brand, 0.3)
-                    font.family: TovanaTheme.textStyle("packageButtonLabel").family
+                    font.family: TovanaTheme.fontFamily("packageButtonLabel")
                     font.pixelSize: TovanaTheme.fontSizeBase
                     verticalAlignment: TextInput.AlignVCenter
                     leftPadding: TovanaTheme.space1
@@ -229,7 +229,7 @@ Item {
                             root.chatState.inputText = text
                     }
                     onActiveFocusChanged: {
-                        if (root.chatState && root.chatState.handleInputFocusChange)
+                        if (root.chatState && root.chatState.handleInputFocusChange) // qmllint disable type
                             root.chatState.handleInputFocusChange(activeFocus)
                     }
                     Keys.onPressed: function(event) {

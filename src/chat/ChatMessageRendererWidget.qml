@@ -58,7 +58,7 @@ Item {
                 id: sentenceItem
                 required property string sentence
                 required property int index
-                property real reveal: 0
+                property real reveal
                 readonly property bool progressive: root.renderMode === "ProgressiveSentences"
 
                 width: sentenceColumn.width

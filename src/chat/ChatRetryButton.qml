@@ -33,7 +33,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "Retry"
             color: Qt.darker(TovanaTheme.accentBlue, 1.35)
-            font.family: TovanaTheme.textStyle("label").family
+            font.family: TovanaTheme.fontFamily("label")
             font.pixelSize: TovanaTheme.fontSizeMd
             font.weight: Font.DemiBold
         }

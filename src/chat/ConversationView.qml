@@ -67,11 +67,11 @@ ListView {
 
     Connections {
         target: root.listModel
-        function onScrollToEndRequested(durationMs) { Qt.callLater(root.scrollToEnd, durationMs) }
+        function onScrollToEndRequested(durationMs) { Qt.callLater(root.scrollToEnd, durationMs) } // qmllint disable type
     }
     Connections {
         target: root.chatState
-        function onScrollToBottomRequested(animated) { Qt.callLater(root.scrollToEnd, animated ? 300 : 0) }
+        function onScrollToBottomRequested(animated) { Qt.callLater(root.scrollToEnd, animated ? 300 : 0) } // qmllint disable type
     }
 
     // The conversation keeps a reading width, centred, however wide the window.
@@ -96,16 +96,16 @@ ListView {
     // window, the bottom bar).
     property bool readsAtEnd: true
     onMovementEnded: readsAtEnd = distanceToEnd <= 50
-    onHeightChanged: if (readsAtEnd) Qt.callLater(root.scrollToEnd, 0)
-    onBottomMarginChanged: if (readsAtEnd) Qt.callLater(root.scrollToEnd, 0)
-    onCountChanged: if (readsAtEnd) Qt.callLater(root.scrollToEnd, 0)
-    Component.onCompleted: if (count > 0) Qt.callLater(root.scrollToEnd, 0)
+    onHeightChanged: if (readsAtEnd) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
+    onBottomMarginChanged: if (readsAtEnd) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
+    onCountChanged: if (readsAtEnd) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
+    Component.onCompleted: if (count > 0) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
 
     // Right after opening, the rows settle to their drawn heights: keep the
     // end in view until then, unless the person moves the list first.
     property bool settling: true
     onMovementStarted: settling = false
-    onContentHeightChanged: if (settling && readsAtEnd) Qt.callLater(root.scrollToEnd, 0)
+    onContentHeightChanged: if (settling && readsAtEnd) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
     ClockTicker {
         intervalMs: 1000
         running: root.settling

@@ -124,7 +124,7 @@ Item {
                 x: Math.min(parent.width, root.maxBubbleWidth) - width
                 width: 32
                 height: 32
-                property real bounce: 0
+                property real bounce
                 scale: 1 + 0.2 * bounce
 
                 SequentialAnimation on bounce {
@@ -190,7 +190,7 @@ Item {
                     visible: false
                     textFormat: Text.MarkdownText
                     font.pixelSize: TovanaTheme.fontSizeXl
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     text: root.isAssistantStyled
                           ? (root.sentences.length > 0 ? root.sentences.slice(0, Math.max(1, root.visibleCount)).join(" ")
                                                         : root.renderText) : ""
@@ -206,7 +206,7 @@ Item {
                     id: personMeasure
                     visible: false
                     font.pixelSize: TovanaTheme.fontSizeLg
-                    font.family: TovanaTheme.textStyle("bodyLarge").family
+                    font.family: TovanaTheme.fontFamily("bodyLarge")
                     text: root.personText
                 }
 
@@ -278,7 +278,6 @@ Item {
                     }
                 }
 
-                scale: 1
                 NumberAnimation on scale {
                     id: entrance
                     running: false

@@ -60,7 +60,7 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: "white"
-        font.family: TovanaTheme.textStyle("bodyLarge").family
+        font.family: TovanaTheme.fontFamily("bodyLarge")
         font.pixelSize: TovanaTheme.fontSizeLg
         lineHeight: 1.25
     }
@@ -71,7 +71,7 @@ Column {
         visible: root.showsTimeLabel
         text: root.timeLabel
         color: TovanaTheme.whiteAt(0.72)
-        font.family: TovanaTheme.textStyle("caption").family
+        font.family: TovanaTheme.fontFamily("caption")
         font.pixelSize: TovanaTheme.fontSize2xs
     }
 }

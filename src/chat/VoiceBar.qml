@@ -11,9 +11,9 @@ Item {
     objectName: "voiceBar"
 
     property QtObject chatState: null
-    property bool isRecording: chatState ? chatState.isVoiceMode : false
-    property bool isProcessing: chatState ? chatState.isTranscribing : false
-    property bool voiceInputAvailable: chatState ? chatState.isVoiceInputAvailable : true
+    property bool isRecording: chatState ? chatState.isVoiceMode : false // qmllint disable type
+    property bool isProcessing: chatState ? chatState.isTranscribing : false // qmllint disable type
+    property bool voiceInputAvailable: chatState ? chatState.isVoiceInputAvailable : true // qmllint disable type
     readonly property alias controller: controller
 
     signal attachment()
@@ -31,17 +31,17 @@ Item {
         onMicTapped: {
             root.micTap()
             if (root.chatState)
-                root.chatState.toggleVoiceModeFromShortcut()
+                root.chatState.toggleVoiceModeFromShortcut() // qmllint disable type
         }
         onAttachmentRequested: {
             root.attachment()
             if (root.chatState)
-                root.chatState.showAttachmentPickerFromShortcut()
+                root.chatState.showAttachmentPickerFromShortcut() // qmllint disable type
         }
         onKeyboardRequested: {
             root.keyboard()
             if (root.chatState)
-                root.chatState.toggleTextInputMode()
+                root.chatState.toggleTextInputMode() // qmllint disable type
         }
     }
 

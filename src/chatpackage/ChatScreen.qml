@@ -23,7 +23,7 @@ Rectangle {
     implicitHeight: 720
     color: surface
 
-    Component.onCompleted: Qt.callLater(root.controller.start)
+    Component.onCompleted: Qt.callLater(root.controller.start) // qmllint disable type
 
     function scrollToEnd() {
         if (!conversation.visible)
@@ -38,7 +38,7 @@ Rectangle {
 
     Connections {
         target: root.controller
-        function onScrollToEndRequested() { Qt.callLater(root.scrollToEnd) }
+        function onScrollToEndRequested() { Qt.callLater(root.scrollToEnd) } // qmllint disable type
         function onInputTextChanged() {
             if (inputField.text !== root.controller.inputText)
                 inputField.text = root.controller.inputText
@@ -62,7 +62,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Chat with Tovana"
                 color: root.textOnSurface
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSize4xl
             }
         }
@@ -93,7 +93,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: root.controller.error
                     color: root.textOnErrorContainer
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: TovanaTheme.fontSizeMd
                     wrapMode: Text.Wrap
                 }
@@ -143,7 +143,7 @@ Rectangle {
                 Text {
                     text: "Initializing chat session..."
                     color: root.textOnSurface
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: TovanaTheme.fontSizeMd
                 }
             }
@@ -154,7 +154,7 @@ Rectangle {
                 visible: !root.controller.isLoading && !root.controller.hasMessages
                 text: "Start chatting with Tovana AI!"
                 color: root.textOnSurface
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeBase
             }
 
@@ -228,7 +228,7 @@ Rectangle {
                                 visible: !row.isStreamingBubble || row.content.length > 0
                                 text: row.content
                                 color: row.textColor
-                                font.family: TovanaTheme.textStyle("body").family
+                                font.family: TovanaTheme.fontFamily("body")
                                 font.pixelSize: TovanaTheme.fontSizeBase
                                 wrapMode: Text.Wrap
                             }
@@ -248,7 +248,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "Tovana is thinking..."
                                     color: row.softTextColor
-                                    font.family: TovanaTheme.textStyle("body").family
+                                    font.family: TovanaTheme.fontFamily("body")
                                     font.pixelSize: TovanaTheme.fontSizeMd
                                     font.italic: true
                                 }
@@ -263,7 +263,7 @@ Rectangle {
                                 Text {
                                     text: (row.thinkingExpanded ? "▾ " : "▸ ") + "View thinking process"
                                     color: row.softTextColor
-                                    font.family: TovanaTheme.textStyle("body").family
+                                    font.family: TovanaTheme.fontFamily("body")
                                     font.pixelSize: TovanaTheme.fontSizeXs
 
                                     MouseArea {
@@ -286,7 +286,7 @@ Rectangle {
                                         width: parent.width - 16
                                         text: row.thinkingContent
                                         color: row.softTextColor
-                                        font.family: TovanaTheme.textStyle("body").family
+                                        font.family: TovanaTheme.fontFamily("body")
                                         font.pixelSize: TovanaTheme.fontSizeXs
                                         font.italic: true
                                         wrapMode: Text.Wrap

@@ -63,7 +63,7 @@ Item {
         visible: !root.isLoading
         text: root.label
         color: root.foregroundColor
-        font.family: TovanaTheme.textStyle("packageButtonLabel").family
+        font.family: TovanaTheme.fontFamily("packageButtonLabel")
         font.weight: 600
         font.pixelSize: root.metrics.fontSize
         font.letterSpacing: 0.1

@@ -47,7 +47,7 @@ Item {
         anchors.centerIn: parent
         text: root.label
         color: root.foregroundColor
-        font.family: TovanaTheme.textStyle("packageButtonLabel").family
+        font.family: TovanaTheme.fontFamily("packageButtonLabel")
         font.weight: 600
         font.pixelSize: root.metrics.fontSize
         font.letterSpacing: 0.1

@@ -38,23 +38,23 @@ Item {
 
     readonly property bool singleLine: obscureText || maxLines === 1
     readonly property bool hasError: errorText.length > 0
-    readonly property bool editing: editorLoader.item ? editorLoader.item.activeFocus : false
+    readonly property bool editing: editorLoader.item ? editorLoader.item.activeFocus : false // qmllint disable type
     readonly property color currentBorderColor: !enabled ? TovanaTheme.fieldLine
                                               : hasError ? TovanaTheme.danger
                                               : editing ? focusedBorderColor : borderColor
     readonly property real currentBorderWidth: !enabled ? 1 : editing ? (hasError ? 2 : focusedBorderWidth) : 1
-    readonly property int lineCount: editorLoader.item ? editorLoader.item.lineCount || 1 : 1
-    readonly property Item editor: editorLoader.item
+    readonly property int lineCount: editorLoader.item ? editorLoader.item.lineCount || 1 : 1 // qmllint disable type
+    readonly property Item editor: editorLoader.item // qmllint disable type
 
     signal fieldSubmitted(string text)
 
     function validate() {
-        errorText = typeof validator === "function" ? (validator(text) || "") : ""
+        errorText = typeof validator === "function" ? (validator(text) || "") : "" // qmllint disable type
         return errorText.length === 0
     }
     function forceEditorFocus() {
         if (editorLoader.item)
-            editorLoader.item.forceActiveFocus()
+            editorLoader.item.forceActiveFocus() // qmllint disable type
     }
 
     implicitWidth: 320
@@ -70,7 +70,7 @@ Item {
             visible: root.labelText.length > 0
             text: root.labelText
             color: root.labelColor
-            font.family: TovanaTheme.textStyle("input").family
+            font.family: TovanaTheme.fontFamily("input")
             font.pixelSize: TovanaTheme.fontSizeMd
             font.letterSpacing: 0.25
             lineHeightMode: Text.FixedHeight
@@ -102,8 +102,8 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: item ? TovanaTheme.space1 : 0
                 anchors.verticalCenter: parent.verticalCenter
-                width: item ? item.implicitWidth : 0
-                height: item ? item.implicitHeight : 0
+                width: item ? item.implicitWidth : 0 // qmllint disable type
+                height: item ? item.implicitHeight : 0 // qmllint disable type
                 sourceComponent: root.suffixIcon
             }
 
@@ -112,7 +112,7 @@ Item {
                 visible: root.text.length === 0
                 text: root.hintText
                 color: root.hintColor
-                font.family: TovanaTheme.textStyle("input").family
+                font.family: TovanaTheme.fontFamily("input")
                 font.pixelSize: TovanaTheme.fontSizeMd
                 font.letterSpacing: 0.25
                 verticalAlignment: root.singleLine ? Text.AlignVCenter : Text.AlignTop
@@ -132,7 +132,7 @@ Item {
             rightPadding: chip ? TovanaTheme.space2 : 0
             topPadding: chip ? TovanaTheme.space0_5 : 0
             bottomPadding: chip ? TovanaTheme.space0_5 : 0
-            font.family: TovanaTheme.textStyle("input").family
+            font.family: TovanaTheme.fontFamily("input")
             font.pixelSize: TovanaTheme.fontSizeXs
             font.letterSpacing: 0.4
             lineHeightMode: Text.FixedHeight
@@ -162,7 +162,7 @@ Item {
             color: root.textColor
             selectionColor: TovanaTheme.alpha(root.focusedBorderColor, 0.35)
             selectedTextColor: root.textColor
-            font.family: TovanaTheme.textStyle("input").family
+            font.family: TovanaTheme.fontFamily("input")
             font.pixelSize: TovanaTheme.fontSizeLg
             font.letterSpacing: 0.5
             padding: 0
@@ -184,7 +184,7 @@ Item {
             color: root.textColor
             selectionColor: TovanaTheme.alpha(root.focusedBorderColor, 0.35)
             selectedTextColor: root.textColor
-            font.family: TovanaTheme.textStyle("input").family
+            font.family: TovanaTheme.fontFamily("input")
             font.pixelSize: TovanaTheme.fontSizeLg
             font.letterSpacing: 0.5
             wrapMode: TextEdit.Wrap

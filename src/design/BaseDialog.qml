@@ -70,7 +70,7 @@ T.Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TovanaTheme.ink
-            font.family: TovanaTheme.textStyle("displayHeading").family
+            font.family: TovanaTheme.fontFamily("displayHeading")
             font.pixelSize: TovanaTheme.fontSize4xl
             font.weight: 700
         }
@@ -81,7 +81,7 @@ T.Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TovanaTheme.dialogBody
-            font.family: TovanaTheme.textStyle("body").family
+            font.family: TovanaTheme.fontFamily("body")
             font.pixelSize: TovanaTheme.fontSizeMd
         }
         Item { width: 1; height: root.content ? 16 : 0 }
@@ -100,7 +100,7 @@ T.Popup {
 
                 delegate: Item {
                     id: actionItem
-                    required property QtObject modelData
+                    required property DialogAction modelData
                     readonly property bool textLink: modelData.isText
                     readonly property color fill: !modelData.isPrimary ? TovanaTheme.dialogSecondaryFill
                                                 : modelData.isDestructive ? TovanaTheme.dialogDestructive : TovanaTheme.brand
@@ -139,7 +139,7 @@ T.Popup {
                             anchors.verticalCenter: parent.verticalCenter
                             text: actionItem.modelData.label
                             color: actionItem.contentColor
-                            font.family: TovanaTheme.textStyle("body").family
+                            font.family: TovanaTheme.fontFamily("body")
                             font.pixelSize: TovanaTheme.fontSizeLg
                             font.weight: 600
                         }
@@ -150,7 +150,7 @@ T.Popup {
                         anchors.centerIn: parent
                         text: actionItem.modelData.label
                         color: TovanaTheme.dialogClose
-                        font.family: TovanaTheme.textStyle("body").family
+                        font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: TovanaTheme.fontSizeMd
                         font.weight: 500
                     }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tovana.Design
 
 // One toast: a blurred dark card with a coloured icon badge and up to three
@@ -50,33 +49,16 @@ Item {
         shadows: [{ color: TovanaTheme.alpha(root.typeColor, 0.1), offsetX: 0, offsetY: 4, blurRadius: 20, spread: 0 }]
     }
 
-    // What lies behind the toast, blurred and clipped to its corners.
-    Item {
-        id: frosted
+    // What lies behind the toast, blurred and clipped to its corners; the
+    // blur comes in with the first toast, not with the window.
+    Loader {
+        objectName: "toastBackdrop"
         anchors.fill: parent
-        visible: root.backdrop !== null
-        layer.enabled: visible
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: frosted.width; height: frosted.height; radius: TovanaTheme.radius3 }
-        }
-        ShaderEffectSource {
-            id: behind
-            anchors.fill: parent
-            visible: false
-            live: frosted.visible
-            sourceItem: root.backdrop
-            sourceRect: {
-                void (root.y + root.width + root.height)
-                if (!root.backdrop)
-                    return Qt.rect(0, 0, 0, 0)
-                const p = root.mapToItem(root.backdrop, 0, 0)
-                return Qt.rect(p.x, p.y, root.width, root.height)
-            }
-        }
-        FastBlur {
-            anchors.fill: parent
-            source: behind
-            radius: TovanaTheme.radius10
+        active: root.backdrop !== null
+        source: "ToastBackdrop.qml"
+        onLoaded: {
+            item.toast = root
+            item.backdrop = Qt.binding(function() { return root.backdrop })
         }
     }
 
@@ -119,7 +101,7 @@ Item {
                 width: Math.min(implicitWidth, row.width - badge.width - row.spacing)
                 text: root.message
                 color: "white"
-                font.family: TovanaTheme.textStyle("input").family
+                font.family: TovanaTheme.fontFamily("input")
                 font.pixelSize: TovanaTheme.fontSizeMd
                 font.weight: 500
                 font.letterSpacing: 0.25

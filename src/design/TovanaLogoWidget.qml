@@ -67,7 +67,7 @@ Item {
                     color: root.accentColor
                     // Drawn at twice the size and filtered down, so the edge
                     // stays smooth at any turn.
-                    textureSize: Qt.size(2 * width, 2 * height)
+                    textureSize: Qt.size(2 * width, 2 * height) // qmllint disable type
                     smooth: true
                     transform: Scale {
                         origin.x: 161 * mark.unit

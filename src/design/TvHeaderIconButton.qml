@@ -50,9 +50,9 @@ Item {
 
     Image {
         anchors.centerIn: parent
-        visible: root.imageSource.toString().length > 0
+        visible: root.imageSource.toString().length > 0 // qmllint disable type
         source: root.imageSource
-        sourceSize: Qt.size(40, 40)
+        sourceSize: Qt.size(40, 40) // qmllint disable type
         width: 20
         height: 20
         smooth: true

@@ -171,6 +171,16 @@ QVariantMap TovanaTheme::textStyle(const QString &role) const
     return style->toVariant();
 }
 
+QString TovanaTheme::fontFamily(const QString &role) const
+{
+    const auto style = TextStyle::forRole(role);
+    if (!style) {
+        qCWarning(lcTheme) << "unknown text style" << role;
+        return TextStyle::forRole(u"body"_s)->family;
+    }
+    return style->family;
+}
+
 TovanaTheme::SizeClass TovanaTheme::sizeClassFor(qreal width)
 {
     if (width < compactBelow)

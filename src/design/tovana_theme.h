@@ -418,6 +418,9 @@ public:
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const { return withOpacity(color, opacity); }
     // The text-style table, by role name ("body", "barTitle", ...); see TextStyle.
     Q_INVOKABLE QVariantMap textStyle(const QString &role) const;
+    // A style's face alone, typed, so that `font.family` bindings are checked
+    // by the QML tooling and build no map.
+    Q_INVOKABLE QString fontFamily(const QString &role) const;
 
     // Neutrals, for `whiteAt` / `blackAt` and plain use.
     [[nodiscard]] static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }

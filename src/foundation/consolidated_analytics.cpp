@@ -1,5 +1,8 @@
 #include "consolidated_analytics.h"
 
+#include "app_services.h"
+#include "platform/platform_services.h"
+
 #include "mixpanel_analytics_service.h"
 #include "platform/clock.h"
 
@@ -10,11 +13,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-MixpanelAnalyticsService &analytics()
-{
-    return MixpanelAnalyticsService::instance();
-}
-
 QVariantMap merged(QVariantMap base, const QVariantMap &over)
 {
     for (auto it = over.cbegin(); it != over.cend(); ++it)
@@ -30,10 +28,15 @@ QVariantMap milestone(int totalSessions, int totalMessages, int daysSinceSignup)
 }
 } // namespace
 
+ConsolidatedAnalytics::ConsolidatedAnalytics(PlatformServices &services, MixpanelAnalyticsService &productAnalytics)
+    : _services(services)
+    , _productAnalytics(productAnalytics)
+{
+}
+
 ConsolidatedAnalytics &ConsolidatedAnalytics::instance()
 {
-    static ConsolidatedAnalytics service;
-    return service;
+    return AppServices::current().analytics();
 }
 
 ConsolidatedAnalytics &consolidatedAnalytics()
@@ -71,7 +74,7 @@ void ConsolidatedAnalytics::trackUserActivated(const QString &sessionId, std::op
 
 void ConsolidatedAnalytics::setUserActivated()
 {
-    analytics().setUserProperties({{u"has_activated"_s, true}, {u"activation_date"_s, Clock::instance().now()}});
+    analytics().setUserProperties({{u"has_activated"_s, true}, {u"activation_date"_s, _services.clock().now()}});
 }
 
 void ConsolidatedAnalytics::trackUserEngaged(int totalSessions, int totalMessages, int daysSinceSignup)
@@ -81,7 +84,7 @@ void ConsolidatedAnalytics::trackUserEngaged(int totalSessions, int totalMessage
 
 void ConsolidatedAnalytics::setUserEngaged()
 {
-    analytics().setUserProperties({{u"is_engaged"_s, true}, {u"engagement_date"_s, Clock::instance().now()}});
+    analytics().setUserProperties({{u"is_engaged"_s, true}, {u"engagement_date"_s, _services.clock().now()}});
 }
 
 void ConsolidatedAnalytics::trackUserBecamePowerUser(int totalSessions, int totalMessages, int daysSinceSignup)
@@ -91,7 +94,7 @@ void ConsolidatedAnalytics::trackUserBecamePowerUser(int totalSessions, int tota
 
 void ConsolidatedAnalytics::setUserPowerUser()
 {
-    analytics().setUserProperties({{u"is_power_user"_s, true}, {u"power_user_date"_s, Clock::instance().now()}});
+    analytics().setUserProperties({{u"is_power_user"_s, true}, {u"power_user_date"_s, _services.clock().now()}});
 }
 
 void ConsolidatedAnalytics::incrementUserCounter(const std::optional<QString> &sessions,

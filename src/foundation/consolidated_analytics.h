@@ -7,11 +7,19 @@
 
 namespace tovana {
 
+class MixpanelAnalyticsService;
+class PlatformServices;
+
 // Named lifecycle and milestone events and the person's counters, reported
 // through product analytics only. Stateless; every call returns at once.
 class ConsolidatedAnalytics
 {
 public:
+    // Reports through productAnalytics and dates with the clock of services;
+    // both outlive this.
+    ConsolidatedAnalytics(PlatformServices &services, MixpanelAnalyticsService &productAnalytics);
+
+    // The current composition root's analytics.
     static ConsolidatedAnalytics &instance();
 
     void trackAppForeground();
@@ -30,6 +38,12 @@ public:
     // first; only whether an argument is given counts (callers pass "increment").
     void incrementUserCounter(const std::optional<QString> &sessions = std::nullopt,
                               const std::optional<QString> &messages = std::nullopt);
+
+private:
+    MixpanelAnalyticsService &analytics() { return _productAnalytics; }
+
+    PlatformServices &_services;
+    MixpanelAnalyticsService &_productAnalytics;
 };
 
 // The shared instance.

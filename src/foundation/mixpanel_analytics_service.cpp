@@ -1,5 +1,8 @@
 #include "mixpanel_analytics_service.h"
 
+#include "app_services.h"
+#include "platform/platform_services.h"
+
 #include "env_config.h"
 #include "platform/analytics_sink.h"
 #include "platform/clock.h"
@@ -95,10 +98,14 @@ QString typeNameOf(const std::exception &error)
 }
 } // namespace
 
+MixpanelAnalyticsService::MixpanelAnalyticsService(PlatformServices &services)
+    : _services(&services)
+{
+}
+
 MixpanelAnalyticsService &MixpanelAnalyticsService::instance()
 {
-    static MixpanelAnalyticsService service;
-    return service;
+    return AppServices::current().productAnalytics();
 }
 
 MixpanelAnalyticsService &mixpanelAnalytics()
@@ -106,16 +113,11 @@ MixpanelAnalyticsService &mixpanelAnalytics()
     return MixpanelAnalyticsService::instance();
 }
 
-void MixpanelAnalyticsService::resetForTesting()
-{
-    instance() = MixpanelAnalyticsService();
-}
-
 QCoro::Task<> MixpanelAnalyticsService::initialize()
 {
     if (_platform)
         co_return;
-    auto platform = AnalyticsSink::instance();
+    auto platform = _services->analyticsSink();
     // Automatic events off, tracking not opted out.
     co_await platform->start(QStringLiteral(TOVANA_MIXPANEL_PROJECT_TOKEN), false, false);
     if (_platform)
@@ -138,7 +140,7 @@ QCoro::Task<> MixpanelAnalyticsService::initialize()
 
 void MixpanelAnalyticsService::_initializeDeviceId()
 {
-    auto &store = KeyValueStore::instance();
+    auto &store = _services->settingsStore();
     _deviceId = store.getString(kDeviceIdKey);
     if (!_deviceId) {
         _deviceId = UuidGenerator::generateV4();
@@ -173,7 +175,7 @@ void MixpanelAnalyticsService::_registerStaticSuperProperties()
 
 void MixpanelAnalyticsService::_startSession()
 {
-    _sessionId = QString::number(Clock::instance().nowMs()) + u'-' + UuidGenerator::generateV4().left(8);
+    _sessionId = QString::number(_services->clock().nowMs()) + u'-' + UuidGenerator::generateV4().left(8);
     track(u"session_started"_s,
           {{u"session_id"_s, *_sessionId}, {u"device_id"_s, _deviceId ? QVariant(*_deviceId) : QVariant()}});
 }
@@ -216,7 +218,7 @@ QVariantMap MixpanelAnalyticsService::_buildEventProperties(const QString &event
         out.insert(u"screen"_s, *_currentScreen);
     out.insert(u"value"_s, value);
     out.insert(u"event_key"_s, eventKey);
-    out.insert(u"timestamp_ms"_s, Clock::instance().nowMs());
+    out.insert(u"timestamp_ms"_s, _services->clock().nowMs());
     for (auto it = properties.cbegin(); it != properties.cend(); ++it)
         out.insert(it.key(), it.value());
     for (auto it = out.begin(); it != out.end();) {
@@ -328,7 +330,7 @@ void MixpanelAnalyticsService::incrementUserProperty(const QString &name)
 
 void MixpanelAnalyticsService::startTimer()
 {
-    _timers.insert(kTimerLabel, Clock::instance().nowMs());
+    _timers.insert(kTimerLabel, _services->clock().nowMs());
 }
 
 void MixpanelAnalyticsService::endTimer()
@@ -336,7 +338,7 @@ void MixpanelAnalyticsService::endTimer()
     const auto it = _timers.constFind(kTimerLabel);
     if (it == _timers.constEnd())
         return;
-    const auto elapsedMs = Clock::instance().nowMs() - it.value();
+    const auto elapsedMs = _services->clock().nowMs() - it.value();
     _timers.erase(it);
     track(u"timing"_s, {{u"label"_s, kTimerLabel}, {u"duration_ms"_s, elapsedMs}}, double(elapsedMs));
 }

@@ -15,6 +15,7 @@
 namespace tovana {
 
 class AnalyticsSink;
+class PlatformServices;
 
 // The product-analytics service every subsystem reports its events to: a
 // snake_case key becomes a Title Case event name with the common properties
@@ -23,6 +24,11 @@ class AnalyticsSink;
 class MixpanelAnalyticsService
 {
 public:
+    // Sends to the analytics sink of services and reads its clock and
+    // settings store; services outlives this.
+    explicit MixpanelAnalyticsService(PlatformServices &services);
+
+    // The current composition root's service.
     static MixpanelAnalyticsService &instance();
 
     // Starts the platform and the analytics session; a second call after a
@@ -55,9 +61,6 @@ public:
     // Drops null entries of maps (also nested) and turns date-times into ISO-8601 text.
     [[nodiscard]] static QVariantMap sanitizeAttributes(const QVariantMap &properties);
 
-    // A fresh, not-started service (tests).
-    static void resetForTesting();
-
     static constexpr qsizetype kMaxPendingEvents = 200;
 
 private:
@@ -78,6 +81,7 @@ private:
     void _startSession();
     void _drainPendingEvents();
 
+    PlatformServices *_services;
     std::shared_ptr<AnalyticsSink> _platform;
     QList<PendingEvent> _pending;
     QHash<QString, qint64> _timers;

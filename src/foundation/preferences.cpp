@@ -1,9 +1,11 @@
 #include "preferences.h"
 
+#include "app_services.h"
 #include "auth_bridge.h"
 #include "platform/clock.h"
 #include "platform/identity_client.h"
 #include "platform/key_value_store.h"
+#include "platform/platform_services.h"
 #include "platform/secure_store.h"
 
 #include <QJsonDocument>
@@ -124,35 +126,39 @@ QString describe(const std::exception &e)
 }
 } // namespace
 
+Preferences::Preferences(PlatformServices &services)
+    : _services(services)
+{
+}
+
 Preferences &Preferences::instance()
 {
-    static Preferences preferences;
-    return preferences;
+    return AppServices::current().preferences();
 }
 
 KeyValueStore &Preferences::store() const
 {
-    return KeyValueStore::instance();
+    return _services.settingsStore();
 }
 
 QCoro::Task<std::optional<QString>> Preferences::getToken()
 {
     try {
-        const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+        const auto session = co_await _services.identityClient().fetchAuthSession(false);
         if (session.isSignedIn) {
             if (session.hasTokenError()) {
                 throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s
                                                                   : session.tokensError);
             }
             const auto token = session.tokens->idToken;
-            co_await SecureStore::instance().write(kUserToken, token);
+            co_await _services.secureStore().write(kUserToken, token);
             qCDebug(lcPreferences) << "Preferences: Got fresh token from Cognito";
             co_return token;
         }
     } catch (const std::exception &e) {
         qCDebug(lcPreferences).noquote() << u"Preferences: Cognito token refresh failed: "_s + describe(e);
     }
-    co_return co_await SecureStore::instance().read(kUserToken);
+    co_return co_await _services.secureStore().read(kUserToken);
 }
 
 QCoro::Task<> Preferences::saveUserToken(QString token)
@@ -173,14 +179,14 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
         }
         store().setString(kPersonDataOwner, *subject);
     }
-    co_await SecureStore::instance().write(kUserToken, token);
+    co_await _services.secureStore().write(kUserToken, token);
     co_await AuthBridge::refresh();
 }
 
 QCoro::Task<std::optional<QString>> Preferences::getUserId()
 {
     try {
-        const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+        const auto session = co_await _services.identityClient().fetchAuthSession(false);
         if (session.isSignedIn) {
             if (session.hasTokenError()) {
                 throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s
@@ -213,7 +219,7 @@ QCoro::Task<> Preferences::saveUserId(QString id)
 
 QCoro::Task<> Preferences::clearAll()
 {
-    co_await SecureStore::instance().remove(kUserToken);
+    co_await _services.secureStore().remove(kUserToken);
     for (const auto &key : {kUserId, kUserEmail, u"user_phone"_s, kUserName, kActiveSession, kIsVerifiedUser,
                             kSeenFriendRequestIds, kPendingPartyJoinId, kPendingPartyJoinIntent,
                             kPendingPartyJoinShareCode, u"profile_image_url"_s, u"profile_image_local_path"_s,
@@ -321,7 +327,7 @@ void Preferences::saveLastApiRequest(const QString &sessionId, const QString &me
     store().setString(kLastApiSessionId, sessionId);
     store().setString(kLastApiMessage, message);
     store().setString(kLastApiMessageIndex, messageIndex);
-    store().setInt(kLastApiTimestamp, Clock::instance().nowMs());
+    store().setInt(kLastApiTimestamp, _services.clock().nowMs());
 }
 
 std::optional<QMap<QString, QString>> Preferences::getLastApiRequest()
@@ -333,7 +339,7 @@ std::optional<QMap<QString, QString>> Preferences::getLastApiRequest()
     if (!sessionId || !message || !messageIndex || !timestamp)
         return std::nullopt;
     // Whole minutes, truncated: 30 min 59 s still counts as 30.
-    const auto ageMinutes = (Clock::instance().nowMs() - *timestamp) / 60'000;
+    const auto ageMinutes = (_services.clock().nowMs() - *timestamp) / 60'000;
     if (ageMinutes > kLastApiRequestMaxAgeMinutes) {
         clearLastApiRequest();
         return std::nullopt;

@@ -13,6 +13,7 @@
 namespace tovana {
 
 class KeyValueStore;
+class PlatformServices;
 
 // A matching location chosen on the map.
 struct LocalPin
@@ -30,6 +31,10 @@ struct LocalPin
 class Preferences
 {
 public:
+    // The stores and identity client of services; they outlive this.
+    explicit Preferences(PlatformServices &services);
+
+    // The current composition root's preferences.
     static Preferences &instance();
 
     // Bearer token ("user_token", secure store) and user id ("user_id").
@@ -138,6 +143,8 @@ public:
 private:
     std::optional<QString> getAndClear(const QString &key);
     [[nodiscard]] KeyValueStore &store() const;
+
+    PlatformServices &_services;
 };
 
 // The stored communication mode, through the shared instance.

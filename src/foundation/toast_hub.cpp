@@ -1,11 +1,12 @@
 #include "toast_hub.h"
 
+#include "app_services.h"
+
 namespace tovana {
 
 ToastHub &ToastHub::instance()
 {
-    static ToastHub hub;
-    return hub;
+    return AppServices::current().toastHub();
 }
 
 void ToastHub::showToast(const QString &message, Type type, Position position)

@@ -16,6 +16,9 @@ public:
     enum class Position { Top, Center, Bottom };
     Q_ENUM(Position)
 
+    using QObject::QObject;
+
+    // The current composition root's hub.
     static ToastHub &instance();
 
     void showToast(const QString &message, Type type = Type::Info, Position position = Position::Bottom);

@@ -1,5 +1,8 @@
 #include "token_provider.h"
 
+#include "app_services.h"
+#include "platform/platform_services.h"
+
 #include "env_config.h"
 #include "jwt.h"
 #include "preferences.h"
@@ -14,10 +17,15 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
+TokenProvider::TokenProvider(PlatformServices &services, Preferences &preferences)
+    : _services(services)
+    , _preferences(preferences)
+{
+}
+
 TokenProvider &TokenProvider::instance()
 {
-    static TokenProvider provider;
-    return provider;
+    return AppServices::current().tokenProvider();
 }
 
 bool TokenProvider::isMockToken(const QString &token)
@@ -34,7 +42,7 @@ bool TokenProvider::isExpired(const QString &token) const
     }
     try {
         const qint64 exp = Jwt::expirySeconds(token);
-        return Clock::instance().nowMs() > exp * 1000;
+        return _services.clock().nowMs() > exp * 1000;
     } catch (const std::exception &e) {
         qCDebug(lcTokens).noquote() << u"Error decoding token: "_s + QString::fromUtf8(e.what());
         return true;
@@ -43,7 +51,7 @@ bool TokenProvider::isExpired(const QString &token) const
 
 QCoro::Task<std::optional<QString>> TokenProvider::storedToken()
 {
-    auto reading = Preferences::instance().getToken();
+    auto reading = _preferences.getToken();
     auto token = co_await std::move(reading);
     co_return token;
 }
@@ -51,14 +59,14 @@ QCoro::Task<std::optional<QString>> TokenProvider::storedToken()
 QCoro::Task<QString> TokenProvider::fetchRefreshed()
 {
     try {
-        const auto stored = co_await Preferences::instance().getToken();
+        const auto stored = co_await _preferences.getToken();
         if (stored && isMockToken(*stored)) {
             qCDebug(lcTokens).noquote() << u"🧪 [DevMode] Mock token detected - returning mock token without refresh"_s;
             co_return *stored;
         }
         // Forced: the backend may have refused a token the identity library
         // still holds as valid, so a plain fetch would hand back the same one.
-        const auto session = co_await IdentityClient::instance().fetchAuthSession(true);
+        const auto session = co_await _services.identityClient().fetchAuthSession(true);
         if (!session.isSignedIn) {
             qCDebug(lcTokens).noquote() << u"User is not signed in after refresh attempt"_s;
             co_return QString();
@@ -92,7 +100,7 @@ QCoro::Task<QString> TokenProvider::validToken(QString token)
 
 QCoro::Task<> TokenProvider::store(QString token)
 {
-    auto saving = Preferences::instance().saveUserToken(token);
+    auto saving = _preferences.saveUserToken(token);
     co_await std::move(saving);
 }
 

@@ -8,6 +8,9 @@
 
 namespace tovana {
 
+class Preferences;
+class PlatformServices;
+
 // The bearer token of every backend road: whether one can still be sent, one
 // refresh from the identity service, and keeping the refreshed token. The
 // clients ask here instead of refreshing and storing on their own, so a
@@ -15,6 +18,11 @@ namespace tovana {
 class TokenProvider
 {
 public:
+    // Reads the clock and identity client of services and keeps tokens
+    // through preferences; both outlive this.
+    TokenProvider(PlatformServices &services, Preferences &preferences);
+
+    // The current composition root's provider.
     static TokenProvider &instance();
 
     // True means the token must not be sent: expired on the Clock, or not a
@@ -42,6 +50,10 @@ public:
     // Whether a token is the development mock-login token (never in release
     // builds, which have none).
     [[nodiscard]] static bool isMockToken(const QString &token);
+
+private:
+    PlatformServices &_services;
+    Preferences &_preferences;
 };
 
 } // namespace tovana

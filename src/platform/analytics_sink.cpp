@@ -1,5 +1,7 @@
 #include "analytics_sink.h"
 
+#include "platform_services.h"
+
 #include <QLoggingCategory>
 
 #include <stdexcept>
@@ -10,25 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<AnalyticsSink> &installed()
-{
-    static std::shared_ptr<AnalyticsSink> sink;
-    return sink;
-}
-} // namespace
-
 std::shared_ptr<AnalyticsSink> AnalyticsSink::instance()
 {
-    auto &sink = installed();
-    if (!sink)
-        sink = std::make_shared<LoggingAnalyticsSink>();
-    return sink;
-}
-
-void AnalyticsSink::setInstance(std::shared_ptr<AnalyticsSink> sink)
-{
-    installed() = std::move(sink);
+    return PlatformServices::current().analyticsSink();
 }
 
 QCoro::Task<> LoggingAnalyticsSink::start(QString, bool, bool)
@@ -111,6 +97,24 @@ QList<QVariantMap> RecordingAnalyticsSink::propertiesOf(const QString &eventName
         if (call.name == eventName)
             found.append(call.properties);
     }
+    return found;
+}
+
+QList<RecordingAnalyticsSink::Call> RecordingAnalyticsSink::eventsWithKey(const QString &eventKey) const
+{
+    QList<Call> found;
+    for (const auto &call : tracked()) {
+        if (call.properties.value(QStringLiteral("event_key")).toString() == eventKey)
+            found.append(call);
+    }
+    return found;
+}
+
+QList<QVariantMap> RecordingAnalyticsSink::propertiesWithKey(const QString &eventKey) const
+{
+    QList<QVariantMap> found;
+    for (const auto &call : eventsWithKey(eventKey))
+        found.append(call.properties);
     return found;
 }
 

@@ -32,9 +32,8 @@ public:
     virtual void peopleSet(const QString &name, const QVariant &value) = 0;
     virtual void peopleIncrement(const QString &name, double amount) = 0;
 
+    // The current composition root's sink.
     static std::shared_ptr<AnalyticsSink> instance();
-    // nullptr restores the logging sink.
-    static void setInstance(std::shared_ptr<AnalyticsSink> sink);
 };
 
 class LoggingAnalyticsSink final : public AnalyticsSink
@@ -78,6 +77,10 @@ public:
     [[nodiscard]] QList<Call> callsOf(const QString &op) const;
     // The properties of every tracked event with this name, in order.
     [[nodiscard]] QList<QVariantMap> propertiesOf(const QString &eventName) const;
+    // Every tracked event the product-analytics service reported under this
+    // key (its "event_key" property), and their properties, in order.
+    [[nodiscard]] QList<Call> eventsWithKey(const QString &eventKey) const;
+    [[nodiscard]] QList<QVariantMap> propertiesWithKey(const QString &eventKey) const;
 
     bool startFails = false;
     int startCount = 0;

@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include "platform_services.h"
+
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QTimer>
@@ -34,11 +36,6 @@ private:
     QTimer _timer;
 };
 
-std::shared_ptr<Clock> &installedClock()
-{
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-    return clock;
-}
 
 } // namespace
 
@@ -69,12 +66,7 @@ ClockTimer *Clock::singleShot(qint64 ms, QObject *context, std::function<void()>
 
 Clock &Clock::instance()
 {
-    return *installedClock();
-}
-
-void Clock::setInstance(std::shared_ptr<Clock> clock)
-{
-    installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+    return PlatformServices::current().clock();
 }
 
 qint64 SystemClock::nowMs() const

@@ -55,9 +55,8 @@ public:
     // timer so the caller can stop it; it deletes itself after firing.
     ClockTimer *singleShot(qint64 ms, QObject *context, std::function<void()> fn);
 
+    // The current composition root's clock.
     static Clock &instance();
-    // Installs a clock for the whole process (tests); nullptr restores the real one.
-    static void setInstance(std::shared_ptr<Clock> clock);
 };
 
 class SystemClock final : public Clock

@@ -1,27 +1,16 @@
 #include "identity_client.h"
 
+#include "platform_services.h"
+
 #include <QHash>
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<IdentityClient> &installed()
-{
-    static std::shared_ptr<IdentityClient> client = std::make_shared<UnconfiguredIdentityClient>();
-    return client;
-}
-} // namespace
-
 IdentityClient &IdentityClient::instance()
 {
-    return *installed();
-}
-
-void IdentityClient::setInstance(std::shared_ptr<IdentityClient> client)
-{
-    installed() = client ? std::move(client) : std::make_shared<UnconfiguredIdentityClient>();
+    return PlatformServices::current().identityClient();
 }
 
 QCoro::Task<> UnconfiguredIdentityClient::configure(QString)

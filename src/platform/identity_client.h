@@ -231,8 +231,8 @@ public:
     virtual QCoro::Task<> confirmResetPassword(QString username, QString newPassword, QString code) = 0;
     virtual QCoro::Task<> deleteUser() = 0;
 
+    // The current composition root's client.
     static IdentityClient &instance();
-    static void setInstance(std::shared_ptr<IdentityClient> client);
 };
 
 // The client used until a real one is installed: never configured, never signed in.

@@ -1,5 +1,7 @@
 #include "key_value_store.h"
 
+#include "platform_services.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,11 +42,6 @@ std::optional<KeyValueStore::Kind> kindFromName(const QString &name)
     return std::nullopt;
 }
 
-std::shared_ptr<KeyValueStore> &installed()
-{
-    static std::shared_ptr<KeyValueStore> store;
-    return store;
-}
 
 } // namespace
 
@@ -216,15 +213,7 @@ void KeyValueStore::save() const
 
 KeyValueStore &KeyValueStore::instance()
 {
-    auto &store = installed();
-    if (!store)
-        store = std::make_shared<KeyValueStore>(defaultFilePath());
-    return *store;
-}
-
-void KeyValueStore::setInstance(std::shared_ptr<KeyValueStore> store)
-{
-    installed() = std::move(store);
+    return PlatformServices::current().settingsStore();
 }
 
 QString KeyValueStore::defaultFilePath()

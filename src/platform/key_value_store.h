@@ -43,10 +43,8 @@ public:
 
     [[nodiscard]] QString filePath() const { return _filePath; }
 
-    // The process-wide store; opened on first use at the default location.
+    // The current composition root's store.
     static KeyValueStore &instance();
-    // Tests install their own store (nullptr restores a fresh default).
-    static void setInstance(std::shared_ptr<KeyValueStore> store);
     static QString defaultFilePath();
 
 private:

@@ -1,5 +1,7 @@
 #include "secure_store.h"
 
+#include "platform_services.h"
+
 #include <QCoroSignal>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
@@ -13,12 +15,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-
-std::shared_ptr<SecureStore> &installed()
-{
-    static std::shared_ptr<SecureStore> store;
-    return store;
-}
 
 bool keyringUsable()
 {
@@ -37,21 +33,15 @@ bool keyringUsable()
 
 SecureStore &SecureStore::instance()
 {
-    auto &store = installed();
-    if (!store) {
-        if (keyringUsable()) {
-            store = std::make_shared<KeychainSecureStore>(u"Tovana"_s);
-        } else {
-            qCInfo(lcSecureStore) << "[SecureStore] No keyring available; credentials are kept in memory only";
-            store = std::make_shared<MemorySecureStore>();
-        }
-    }
-    return *store;
+    return PlatformServices::current().secureStore();
 }
 
-void SecureStore::setInstance(std::shared_ptr<SecureStore> store)
+std::shared_ptr<SecureStore> SecureStore::createDefault()
 {
-    installed() = std::move(store);
+    if (keyringUsable())
+        return std::make_shared<KeychainSecureStore>(u"Tovana"_s);
+    qCInfo(lcSecureStore) << "[SecureStore] No keyring available; credentials are kept in memory only";
+    return std::make_shared<MemorySecureStore>();
 }
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)

@@ -21,11 +21,11 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;
 
-    // The process-wide store: the system keyring when it works, otherwise
-    // memory only (the person signs in again at the next start). Never a
-    // plain-text file.
+    // The current composition root's store.
     static SecureStore &instance();
-    static void setInstance(std::shared_ptr<SecureStore> store);
+    // The system keyring when it works, otherwise memory only (the person
+    // signs in again at the next start). Never a plain-text file.
+    static std::shared_ptr<SecureStore> createDefault();
 };
 
 // Keeps secrets in this process only. Used by tests, headless runs, and as the

@@ -28,6 +28,7 @@ public:
 class SystemWakelock final : public Wakelock
 {
 public:
+    SystemWakelock();
     ~SystemWakelock() override;
 
     void enable() override;
@@ -35,8 +36,10 @@ public:
     [[nodiscard]] bool isEnabled() const override { return _enabled; }
 
 private:
+    class ScreenSaver;
+
     bool _enabled = false;
-    quint32 _cookie = 0;
+    std::unique_ptr<ScreenSaver> _screenSaver; // made on the first enable
 };
 
 // Remembers every call in order ("enable", "disable") so tests can check them.

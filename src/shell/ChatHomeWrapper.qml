@@ -64,7 +64,7 @@ Item {
         // Shown: the current tab, or a neighbour being dragged into view.
         readonly property bool wanted: ready && page !== null
                                        && (SwipeView.isCurrentItem
-                                           || (SwipeView.view !== null && SwipeView.view.contentItem.dragging
+                                           || (SwipeView.view !== null && SwipeView.view.contentItem.dragging // qmllint disable type
                                                && (SwipeView.isNextItem || SwipeView.isPreviousItem)))
         onWantedChanged: if (wanted) opened = true
         active: page !== null && (opened || wanted)
@@ -87,7 +87,7 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             controller: controller
-            pagePosition: pages.width > 0 ? pages.contentItem.contentX / pages.width : 0
+            pagePosition: pages.width > 0 ? pages.contentItem.contentX / pages.width : 0 // qmllint disable type
             shrink: root.shrink
             glow: root.glow
         }

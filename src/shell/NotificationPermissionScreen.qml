@@ -23,7 +23,7 @@ Item {
     Rectangle {
         id: backdrop
         anchors.fill: parent
-        property real shift: 0
+        property real shift
         SequentialAnimation on shift {
             loops: Animation.Infinite
             paused: !ActivityMonitor.decorationsRunning
@@ -66,7 +66,7 @@ Item {
                         anchors.centerIn: parent
                         text: controller.text("skip")
                         color: "white"
-                        font.family: TovanaTheme.textStyle("body").family
+                        font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: TovanaTheme.fontSizeMd
                     }
                     MouseArea {
@@ -104,7 +104,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Never Miss a Moment"
                 color: "white"
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSize7xl
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
@@ -114,7 +114,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Get notified when friends message you, new matches appear, and exciting updates happen."
                 color: TovanaTheme.whiteAt(0.9)
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.Wrap
             }
@@ -145,12 +145,12 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: TovanaTheme.space3
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: modelData.title; color: "white"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeBase; font.weight: Font.DemiBold }
+                        Text { text: modelData.title; color: "white"; font.family: TovanaTheme.fontFamily("body"); font.pixelSize: TovanaTheme.fontSizeBase; font.weight: Font.DemiBold }
                         Text {
                             width: parent.width
                             text: modelData.subtitle
                             color: TovanaTheme.whiteAt(0.8)
-                            font.family: TovanaTheme.textStyle("body").family
+                            font.family: TovanaTheme.fontFamily("body")
                             font.pixelSize: TovanaTheme.fontSizeSm
                             elide: Text.ElideRight
                         }
@@ -169,7 +169,7 @@ Item {
                     spacing: TovanaTheme.space2
                     visible: !controller.isLoading
                     TvIcon { name: "notifications_active"; size: 20; width: 20; height: 20; color: TovanaTheme.brand; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeLg; font.weight: Font.DemiBold }
+                    Text { text: "Enable Notifications"; color: TovanaTheme.brand; font.family: TovanaTheme.fontFamily("body"); font.pixelSize: TovanaTheme.fontSizeLg; font.weight: Font.DemiBold }
                 }
                 TvSpinner { anchors.centerIn: parent; visible: controller.isLoading }
                 MouseArea {
@@ -185,7 +185,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: controller.text("maybe_later")
                 color: "white"
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeBase
                 MouseArea {
                     anchors.fill: parent
@@ -227,7 +227,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 spacing: TovanaTheme.space1_5
-                Text { text: "Tovana"; font.family: TovanaTheme.textStyle("body").family; font.pixelSize: TovanaTheme.fontSizeSm; font.weight: Font.DemiBold; color: TovanaTheme.promptSampleTitle }
+                Text { text: "Tovana"; font.family: TovanaTheme.fontFamily("body"); font.pixelSize: TovanaTheme.fontSizeSm; font.weight: Font.DemiBold; color: TovanaTheme.promptSampleTitle }
                 Rectangle {
                     width: 30; height: 16; radius: TovanaTheme.radius1; color: TovanaTheme.brand
                     Text { anchors.centerIn: parent; text: "NEW"; color: "white"; font.pixelSize: TovanaTheme.fontSize3xs; font.bold: true }
@@ -236,7 +236,7 @@ Item {
             Text {
                 width: parent.width
                 text: "🎉 You have a new match! Maya wants to connect with you."
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeXs
                 color: TovanaTheme.promptSampleText
                 wrapMode: Text.Wrap

@@ -85,13 +85,14 @@ Item {
                     model: [{ icon: "edit_square", tip: "New Chat" }, { icon: "auto_awesome_outlined", tip: "Memories" }]
 
                     ToolButton {
+                        id: headerButton
                         required property var modelData
                         required property int index
                         width: 40
                         height: 40
                         TvToolTip {
-                            visible: parent.hovered
-                            text: parent.modelData.tip
+                            visible: headerButton.hovered
+                            text: headerButton.modelData.tip
                         }
                         contentItem: TvIcon {
                             name: modelData.icon
@@ -121,7 +122,7 @@ Item {
             placeholderText: "Search chats..."
             placeholderTextColor: TovanaTheme.textHint
             color: TovanaTheme.textPrimary
-            font.family: TovanaTheme.textStyle("body").family
+            font.family: TovanaTheme.fontFamily("body")
             onTextChanged: controller.searchText = text
             background: Rectangle {
                 radius: TovanaTheme.radius3

@@ -53,7 +53,7 @@ Item {
                 anchors.centerIn: parent
                 text: "Menu"
                 color: "white"
-                font.family: TovanaTheme.textStyle("barTitle").family
+                font.family: TovanaTheme.fontFamily("barTitle")
                 font.pixelSize: TovanaTheme.fontSize3xl
                 font.weight: Font.Medium
                 font.letterSpacing: -0.5
@@ -115,7 +115,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.title
                             color: "white"
-                            font.family: TovanaTheme.textStyle("displayHeading").family
+                            font.family: TovanaTheme.fontFamily("displayHeading")
                             font.pixelSize: TovanaTheme.fontSizeLg
                             font.letterSpacing: -0.3
                             elide: Text.ElideRight

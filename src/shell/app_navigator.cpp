@@ -1,5 +1,7 @@
 #include "app_navigator.h"
 
+#include "foundation/app_services.h"
+
 #include "foundation/navigation_requests.h"
 
 #include <QLoggingCategory>
@@ -11,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-AppNavigator::AppNavigator()
+AppNavigator::AppNavigator(QObject *parent)
+    : QObject(parent)
 {
     // A token that cannot be refreshed sends the person to sign-in with the
     // whole stack cleared.
@@ -21,8 +24,12 @@ AppNavigator::AppNavigator()
 
 AppNavigator &AppNavigator::instance()
 {
-    static AppNavigator *navigator = new AppNavigator;
-    return *navigator;
+    // The app sets its navigator on the root at start; a root that has none
+    // yet (a test's, before any screen) gets a fresh one here.
+    auto &root = AppServices::current();
+    if (!root.navigator())
+        root.setNavigator(std::make_shared<AppNavigator>(nullptr));
+    return *root.navigator();
 }
 
 AppNavigator *AppNavigator::create(QQmlEngine *, QJSEngine *)

@@ -31,6 +31,10 @@ public:
         QString presentation; // "page", or "drawer" for a panel over the route below
     };
 
+    // One per composition root; code reaches it through instance(). Not
+    // default-constructible, so the QML engine takes the root's through create().
+    explicit AppNavigator(QObject *parent);
+
     static AppNavigator &instance();
     static AppNavigator *create(QQmlEngine *, QJSEngine *);
     // The navigator while the root has built its view; nullptr before.
@@ -70,8 +74,6 @@ Q_SIGNALS:
     void mountedChanged();
 
 private:
-    AppNavigator();
-
     QList<Route> _routes;
     bool _mounted = false;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The first screen: the logo rises and grows into place, the wordmark
@@ -10,15 +11,18 @@ Rectangle {
 
     readonly property alias controller: splash
 
-    EnhancedSplashController { id: splash }
+    EnhancedSplashController {
+        id: splash
+        services: AppServices
+    }
     Component.onCompleted: splash.start()
 
     TvRadialGlow { anchors.fill: parent }
     TvParticleField { anchors.fill: parent }
 
     // 0..1 over 1200 ms (logo) and 1 s (wordmark), both started at once.
-    property real logoProgress: 0
-    property real textProgress: 0
+    property real logoProgress
+    property real textProgress
     NumberAnimation on logoProgress { from: 0; to: 1; duration: 1200; running: true }
     NumberAnimation on textProgress { from: 0; to: 1; duration: 1000; running: true }
 
@@ -53,7 +57,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "tovana"
             color: "white"
-            font.family: TovanaTheme.textStyle("displayHeading").family
+            font.family: TovanaTheme.fontFamily("displayHeading")
             font.weight: Font.DemiBold
             font.letterSpacing: 2
             font.pixelSize: Math.max(28, Math.min(44, root.width * 0.08))

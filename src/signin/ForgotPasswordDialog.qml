@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The password reset dialog of the e-mail flow's password step. Opening it
@@ -13,6 +14,7 @@ T.Popup {
     property string email
 
     readonly property ForgotPasswordDialogController controller: ForgotPasswordDialogController {
+        services: AppServices
         email: root.email
         onCloseRequested: root.close()
         onFocusRequested: (index) => boxes.focusBox(index)
@@ -110,7 +112,7 @@ T.Popup {
                 text: "Change password"
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                 font.weight: 700
             }
@@ -124,7 +126,7 @@ T.Popup {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: TovanaTheme.whiteAt(0.7)
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? TovanaTheme.fontSizeSm : TovanaTheme.fontSizeMd
                 }
                 Text {
@@ -135,7 +137,7 @@ T.Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: "white"
-                    font.family: TovanaTheme.textStyle("body").family
+                    font.family: TovanaTheme.fontFamily("body")
                     font.pixelSize: root.compact ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
                     font.weight: 600
                 }
@@ -178,7 +180,7 @@ T.Popup {
                         verticalAlignment: TextInput.AlignVCenter
                         color: "white"
                         selectionColor: TovanaTheme.alpha(TovanaTheme.accentBlue, 0.35)
-                        font.family: TovanaTheme.textStyle("body").family
+                        font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: boxes.boxSize / 2
                         font.weight: 600
                         padding: 0
@@ -237,6 +239,7 @@ T.Popup {
                         model: root.controller.rules
 
                         delegate: Row {
+                            id: rule
                             required property var modelData
                             spacing: TovanaTheme.space2
 
@@ -245,13 +248,13 @@ T.Popup {
                                 width: 16
                                 height: 16
                                 radius: TovanaTheme.radius2
-                                color: parent.modelData.met ? TovanaTheme.success : "transparent"
-                                border.width: parent.modelData.met ? 0 : 1.5
+                                color: rule.modelData.met ? TovanaTheme.success : "transparent"
+                                border.width: rule.modelData.met ? 0 : 1.5
                                 border.color: TovanaTheme.whiteAt(0.4)
 
                                 Shape {
                                     anchors.fill: parent
-                                    visible: parent.parent.modelData.met
+                                    visible: rule.modelData.met
                                     ShapePath {
                                         strokeColor: "white"
                                         strokeWidth: 2
@@ -264,9 +267,9 @@ T.Popup {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: parent.modelData.text
-                                color: parent.modelData.met ? "white" : TovanaTheme.whiteAt(0.6)
-                                font.family: TovanaTheme.textStyle("body").family
+                                text: rule.modelData.text
+                                color: rule.modelData.met ? "white" : TovanaTheme.whiteAt(0.6)
+                                font.family: TovanaTheme.fontFamily("body")
                                 font.pixelSize: TovanaTheme.fontSizeSm
                             }
                         }

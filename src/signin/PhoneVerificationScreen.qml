@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // Two steps in one window: the phone number with its country, then the six
@@ -16,6 +17,7 @@ Rectangle {
 
     PhoneVerificationController {
         id: phone
+        services: AppServices
         session: root.session
         // At once, so the next typed digit lands in the next box; only a
         // field that is not shown yet (a step change) waits for the frame.
@@ -67,7 +69,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.title
                 color: "white"
-                font.family: TovanaTheme.textStyle("displayHeading").family
+                font.family: TovanaTheme.fontFamily("displayHeading")
                 font.pixelSize: TovanaTheme.fontSize6xl
                 font.weight: Font.DemiBold
                 wrapMode: Text.WordWrap
@@ -78,7 +80,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: phone.subtitle
                 color: TovanaTheme.whiteAt(0.75)
-                font.family: TovanaTheme.textStyle("body").family
+                font.family: TovanaTheme.fontFamily("body")
                 font.pixelSize: TovanaTheme.fontSizeBase
                 wrapMode: Text.WordWrap
             }
@@ -126,7 +128,7 @@ Rectangle {
                         color: TovanaTheme.whiteAt(0.1)
                         border.color: parent.activeFocus ? "white" : TovanaTheme.whiteAt(0.3)
                     }
-                    font.family: TovanaTheme.textStyle("input").family
+                    font.family: TovanaTheme.fontFamily("input")
                     inputMethodHints: Qt.ImhDialableCharactersOnly
                     enabled: !phone.busy
                     // The controller groups the digits as the country writes
@@ -262,14 +264,14 @@ Rectangle {
             TextField {
                 id: countrySearch
                 Layout.fillWidth: true
-                font.family: TovanaTheme.textStyle("input").family
+                font.family: TovanaTheme.fontFamily("input")
                 placeholderText: "Search country"
             }
             ListView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: phone.countries.filter(function(entry) {
+                model: phone.countries.filter(function(entry) { // qmllint disable type
                     const q = countrySearch.text.toLowerCase()
                     return q.length === 0 || entry.name.toLowerCase().indexOf(q) >= 0 || entry.dialCode.indexOf(q) >= 0
                 })

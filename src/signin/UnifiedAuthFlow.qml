@@ -30,7 +30,7 @@ Item {
         email: root.email
         onModeChange: (mode, email) => root.modeChange(mode, email)
         // Each step's first field takes the keyboard, so a person can type at once.
-        onModeChanged: Qt.callLater(root._focusStepField)
+        onModeChanged: Qt.callLater(root._focusStepField) // qmllint disable type
         onSuccess: root.success()
         onEmailTextReplaced: {
             if (emailField.editor)
@@ -55,7 +55,7 @@ Item {
         else if (flow.modeName === "password" || flow.modeName === "signup")
             passwordField.forceEditorFocus()
     }
-    Component.onCompleted: Qt.callLater(_focusStepField)
+    Component.onCompleted: Qt.callLater(_focusStepField) // qmllint disable type
 
     // A tap outside a field takes the keyboard focus away.
     MouseArea {
@@ -109,7 +109,7 @@ Item {
                     objectName: "title"
                     text: flow.title
                     color: "white"
-                    font.family: TovanaTheme.textStyle("displayHeading").family
+                    font.family: TovanaTheme.fontFamily("displayHeading")
                     font.pixelSize: TovanaTheme.fontSize7xl
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.SignIn
 
 // The one screen for signing in or up: Google, or the e-mail flow shown in
@@ -21,6 +22,7 @@ Rectangle {
 
     UnifiedAuthScreenController {
         id: controller
+        services: AppServices
     }
 
     Component.onCompleted: {
@@ -105,7 +107,7 @@ Rectangle {
                         objectName: "wordmark"
                         text: "tovana"
                         color: "white"
-                        font.family: TovanaTheme.textStyle("displayHeading").family
+                        font.family: TovanaTheme.fontFamily("displayHeading")
                         font.pixelSize: root.compact ? TovanaTheme.fontSize7xl : TovanaTheme.fontSize8xl
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1
@@ -119,7 +121,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     text: "Sign In or Create Account"
                     color: "white"
-                    font.family: TovanaTheme.textStyle("displayHeading").family
+                    font.family: TovanaTheme.fontFamily("displayHeading")
                     font.pixelSize: root.compact ? TovanaTheme.fontSize3xl : TovanaTheme.fontSize5xl
                     font.weight: Font.DemiBold
                     opacity: root.stage(300, 1000)

@@ -1,5 +1,7 @@
 #include "account_bootstrap.h"
 
+#include "foundation/app_services.h"
+
 #include "invite_code_service.h"
 #include "phone_verification_controller.h"
 #include "referral_service.h"
@@ -22,12 +24,12 @@ namespace {
 
 // The referral's check once the new account has settled, then the download
 // it counts. Only logs and reports; never raises.
-QCoro::Task<> validateReferral(QString userId, QString referralCode)
+QCoro::Task<> validateReferral(AppServices &services, QString userId, QString referralCode)
 {
     std::exception_ptr referralFailure;
     try {
-        co_await Clock::instance().sleep(kReferralSettleMs);
-        const auto fresh = co_await IdentityClient::instance().fetchAuthSession(false);
+        co_await services.clock().sleep(kReferralSettleMs);
+        const auto fresh = co_await services.identityClient().fetchAuthSession(false);
         const auto freshToken = SessionEstablisher::idTokenOf(fresh);
         ReferralService referrals;
         auto validate = referrals.validateReferral(userId, referralCode, freshToken);
@@ -53,10 +55,10 @@ QCoro::Task<> validateReferral(QString userId, QString referralCode)
 
 } // namespace
 
-QCoro::Task<> AccountBootstrap::run(QPointer<QObject> owner, Request request)
+QCoro::Task<> AccountBootstrap::run(AppServices &services, QPointer<QObject> owner, Request request)
 {
-    auto &identity = IdentityClient::instance();
-    auto &prefs = Preferences::instance();
+    auto &identity = services.identityClient();
+    auto &prefs = services.preferences();
     const bool confirmed = request.origin == Origin::CodeConfirmed;
 
     // Nothing of whoever used the app before stays for the new account.
@@ -75,7 +77,7 @@ QCoro::Task<> AccountBootstrap::run(QPointer<QObject> owner, Request request)
         co_await prefs.clearAll();
     }
 
-    auto store = SessionEstablisher::storeSignedInSession(request.address);
+    auto store = SessionEstablisher::storeSignedInSession(services, request.address);
     const auto token = co_await std::move(store);
     const auto attributes = co_await identity.fetchUserAttributes();
     const auto subject = SessionEstablisher::attribute(attributes, u"sub"_s);
@@ -102,7 +104,7 @@ QCoro::Task<> AccountBootstrap::run(QPointer<QObject> owner, Request request)
         auto invite = completeInviteReferral(userId, kLogTag);
         co_await std::move(invite);
         if (!referralCode.isEmpty()) {
-            auto referral = validateReferral(userId, referralCode);
+            auto referral = validateReferral(services, userId, referralCode);
             co_await std::move(referral);
         }
     } catch (const std::exception &error) {

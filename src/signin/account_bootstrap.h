@@ -8,6 +8,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 // What follows a new account's confirmation: a clean store, the new person's
 // session, their backend user record with any invite and referral, then the
 // phone verification screen. It runs after a sign-up the service completed at
@@ -37,7 +39,7 @@ public:
     // Raises when the sign-in or the account's session fails; the backend
     // record, invite and referral steps only log. Opens phone verification
     // while `owner` lives.
-    static QCoro::Task<> run(QPointer<QObject> owner, Request request);
+    static QCoro::Task<> run(AppServices &services, QPointer<QObject> owner, Request request);
 };
 
 } // namespace tovana

@@ -1,5 +1,7 @@
 #include "code_verification.h"
 
+#include "foundation/app_services.h"
+
 #include "account_bootstrap.h"
 #include "auth_error_text.h"
 #include "email_form.h"
@@ -14,8 +16,9 @@ namespace tovana {
 
 using namespace auth_flow_detail;
 
-CodeVerification::CodeVerification(EmailForm *form, QObject *parent)
+CodeVerification::CodeVerification(AppServices &services, EmailForm *form, QObject *parent)
     : QObject(parent)
+    , _services(&services)
     , _form(form)
 {
 }
@@ -40,7 +43,7 @@ QCoro::Task<> CodeVerification::resend()
     track(u"verification_resend"_s, { { u"email"_s, address } });
     std::exception_ptr failure;
     try {
-        co_await IdentityClient::instance().resendSignUpCode(address);
+        co_await _services->identityClient().resendSignUpCode(address);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -68,7 +71,7 @@ QCoro::Task<> CodeVerification::verify(QString code)
     std::exception_ptr failure;
     bool complete = false;
     try {
-        const auto result = co_await IdentityClient::instance().confirmSignUp(address, code);
+        const auto result = co_await _services->identityClient().confirmSignUp(address, code);
         complete = result.isSignUpComplete;
     } catch (...) {
         failure = std::current_exception();
@@ -137,7 +140,7 @@ QCoro::Task<> CodeVerification::verify(QString code)
     request.referralCode = _form->referralCode().trimmed();
     std::exception_ptr postFailure;
     try {
-        co_await AccountBootstrap::run(QPointer<QObject>(self.data()), request);
+        co_await AccountBootstrap::run(*_services, QPointer<QObject>(self.data()), request);
     } catch (...) {
         postFailure = std::current_exception();
     }

@@ -11,6 +11,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class EmailForm;
 
 // The e-mail code that confirms a new account: the dialog's address, a new
@@ -21,7 +23,7 @@ class CodeVerification : public QObject
 {
     Q_OBJECT
 public:
-    CodeVerification(EmailForm *form, QObject *parent = nullptr);
+    CodeVerification(AppServices &services, EmailForm *form, QObject *parent = nullptr);
 
     // The address the open code dialog serves.
     [[nodiscard]] QString email() const { return _email; }
@@ -39,6 +41,7 @@ Q_SIGNALS:
     void modeRequested(tovana::AuthModeNs::AuthMode mode, const QVariant &email);
 
 private:
+    AppServices *_services; // the root the flow was built with; outlives it
     QPointer<EmailForm> _form;
     QString _email;
 };

@@ -1,5 +1,7 @@
 #include "enhanced_splash_controller.h"
 
+#include "foundation/app_services.h"
+
 #include "post_auth_gate.h"
 #include "session_establisher.h"
 #include "signin_logging.h"
@@ -29,7 +31,7 @@ void EnhancedSplashController::start()
         return;
     _started = true;
     QPointer<EnhancedSplashController> self(this);
-    Clock::instance().singleShot(kAnimationMs, this, [self] {
+    _services->clock().singleShot(kAnimationMs, this, [self] {
         if (self)
             detach(self->nextScreen(), lcSignIn());
     });
@@ -40,12 +42,12 @@ QCoro::Task<> EnhancedSplashController::nextScreen()
     QPointer<EnhancedSplashController> self(this);
     if (_handedOver)
         co_return;
-    co_await Clock::instance().sleep(kPauseMs);
+    co_await _services->clock().sleep(kPauseMs);
     if (!self || self->_handedOver)
         co_return;
     _handedOver = true;
 
-    const bool valid = co_await _validateAuthSession();
+    const bool valid = co_await _validateAuthSession(*_services);
     // The launch link goes to the link receiver once, before any navigation,
     // whichever way the session check went.
     co_await DeepLinkService::instance().processPendingInitialLink();
@@ -53,7 +55,7 @@ QCoro::Task<> EnhancedSplashController::nextScreen()
         co_return;
     Q_EMIT self->handedOverChanged();
     if (valid) {
-        auto gate = PostAuthGate::navigate(self.data());
+        auto gate = PostAuthGate::navigate(*self->_services, self.data());
         co_await std::move(gate);
         co_return;
     }
@@ -61,7 +63,7 @@ QCoro::Task<> EnhancedSplashController::nextScreen()
     AppNavigator::instance().replace(u"UnifiedAuthScreen"_s);
 }
 
-QCoro::Task<bool> EnhancedSplashController::_validateAuthSession()
+QCoro::Task<bool> EnhancedSplashController::_validateAuthSession(AppServices &services)
 {
     AuthApi auth;
     try {
@@ -70,11 +72,11 @@ QCoro::Task<bool> EnhancedSplashController::_validateAuthSession()
             qCDebug(lcSignIn).noquote() << u"[Splash] Not signed in"_s;
             co_return false;
         }
-        auto &preferences = Preferences::instance();
+        auto &preferences = services.preferences();
         const auto token = co_await preferences.getToken();
         const auto userId = co_await preferences.getUserId();
         if (!token || token->isEmpty() || !userId || userId->isEmpty()) {
-            const bool restored = co_await _restoreCredentialsFromSession();
+            const bool restored = co_await _restoreCredentialsFromSession(services);
             if (!restored)
                 throw std::runtime_error("could not restore credentials from the session");
         }
@@ -89,14 +91,14 @@ QCoro::Task<bool> EnhancedSplashController::_validateAuthSession()
     // Whoever signs in next may be someone else: nothing of the person whose
     // session could not be restored stays to be shown or sent for them.
     try {
-        co_await Preferences::instance().clearPersonData();
+        co_await services.preferences().clearPersonData();
     } catch (const std::exception &e) {
         qCWarning(lcSignIn).noquote() << u"[Splash] Clearing the stored session failed: "_s + QString::fromUtf8(e.what());
     }
     co_return false;
 }
 
-QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession()
+QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession(AppServices &services)
 {
     // What was stored before, so a half-done restore never leaves a new token
     // beside an earlier person's user id.
@@ -104,16 +106,16 @@ QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession()
     bool tokenWritten = false;
     bool restored = false;
     try {
-        const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
+        const auto session = co_await services.identityClient().fetchAuthSession(false);
         if (!session.isSignedIn)
             co_return false;
         if (session.hasTokenError()) {
             qCDebug(lcSignIn).noquote() << u"[Splash] Session has no user pool tokens"_s;
             co_return false;
         }
-        previousToken = co_await SecureStore::instance().read(kUserTokenKey);
+        previousToken = co_await services.secureStore().read(kUserTokenKey);
         tokenWritten = true;
-        auto establish = SessionEstablisher::establish(session);
+        auto establish = SessionEstablisher::establish(services, session);
         co_await std::move(establish);
         restored = true;
     } catch (const std::exception &e) {
@@ -125,15 +127,23 @@ QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession()
         try {
             // Straight to the store: the facade would sync the session's token back in.
             if (previousToken)
-                co_await SecureStore::instance().write(kUserTokenKey, *previousToken);
+                co_await services.secureStore().write(kUserTokenKey, *previousToken);
             else
-                co_await SecureStore::instance().remove(kUserTokenKey);
+                co_await services.secureStore().remove(kUserTokenKey);
         } catch (const std::exception &e) {
             qCWarning(lcSignIn).noquote() << u"[Splash] Rolling back the stored token failed: "_s
                                                  + QString::fromUtf8(e.what());
         }
     }
     co_return restored;
+}
+
+void EnhancedSplashController::setServices(AppServices *services)
+{
+    if (!services || services == _services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
 }
 
 } // namespace tovana

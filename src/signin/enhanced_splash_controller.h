@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/app_services.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -15,8 +18,14 @@ class EnhancedSplashController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // The view hands in the composition root (`services: AppServices`); built
+    // in C++ without one, the controller takes the current root.
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(bool handedOver READ handedOver NOTIFY handedOverChanged)
 public:
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+
     static constexpr qint64 kAnimationMs = 2500;
     static constexpr qint64 kPauseMs = 500;
 
@@ -29,17 +38,19 @@ public:
     QCoro::Task<> nextScreen();
 
     // Never raises; false sends the person to sign-in.
-    static QCoro::Task<bool> _validateAuthSession();
+    static QCoro::Task<bool> _validateAuthSession(AppServices &services);
     // Stores the ID token, user id and e-mail from the identity session.
     // Never raises.
-    static QCoro::Task<bool> _restoreCredentialsFromSession();
+    static QCoro::Task<bool> _restoreCredentialsFromSession(AppServices &services);
 
     [[nodiscard]] bool handedOver() const { return _handedOver; }
 
 Q_SIGNALS:
+    void servicesChanged();
     void handedOverChanged();
 
 private:
+    QPointer<AppServices> _services = &AppServices::current();
     bool _started = false;
     bool _handedOver = false;
 };

@@ -1,5 +1,7 @@
 #include "forgot_password_dialog_controller.h"
 
+#include "foundation/app_services.h"
+
 #include "auth_error_text.h"
 #include "signin_logging.h"
 
@@ -89,7 +91,7 @@ void ForgotPasswordDialogController::_setBusy(bool busy)
 void ForgotPasswordDialogController::_track(const QString &event, QVariantMap properties)
 {
     properties.insert(u"email"_s, _email);
-    MixpanelAnalyticsService::instance().track(event, properties);
+    _services->productAnalytics().track(event, properties);
 }
 
 void ForgotPasswordDialogController::_focus(int index)
@@ -140,7 +142,7 @@ QCoro::Task<> ForgotPasswordDialogController::sendCode()
     const auto stillOpen = [&] { return self && self->_open && self->_generation == generation; };
     _setBusy(true);
     try {
-        auto request = IdentityClient::instance().resetPassword(_email);
+        auto request = _services->identityClient().resetPassword(_email);
         co_await std::move(request);
         if (!self)
             co_return;
@@ -151,13 +153,13 @@ QCoro::Task<> ForgotPasswordDialogController::sendCode()
         }
         _track(u"auth_password_reset_code_sent"_s);
         if (stillOpen())
-            ToastHub::instance().showToast(u"Reset code sent to "_s + _email, ToastHub::Type::Success);
+            _services->toastHub().showToast(u"Reset code sent to "_s + _email, ToastHub::Type::Success);
     } catch (const AuthException &error) {
         if (!self)
             co_return;
         _setBusy(false);
         if (stillOpen())
-            ToastHub::instance().showToast(error.message(), ToastHub::Type::Error);
+            _services->toastHub().showToast(error.message(), ToastHub::Type::Error);
         QVariantMap properties;
         properties.insert(u"error"_s, error.message());
         _track(u"auth_password_reset_error"_s, properties);
@@ -185,20 +187,20 @@ QCoro::Task<> ForgotPasswordDialogController::runResend()
     const auto stillOpen = [&] { return self && self->_open && self->_generation == generation; };
     _setBusy(true);
     try {
-        auto request = IdentityClient::instance().resetPassword(_email);
+        auto request = _services->identityClient().resetPassword(_email);
         co_await std::move(request);
         if (!self)
             co_return;
         if (stillOpen())
             _countdown->start();
-        ToastHub::instance().showToast(u"Reset code resent"_s, ToastHub::Type::Success);
+        _services->toastHub().showToast(u"Reset code resent"_s, ToastHub::Type::Success);
         _track(u"auth_password_reset_code_resent"_s);
     } catch (const std::exception &) {
         if (!self)
             co_return;
         // The resend stays allowed so the person can try again at once.
         if (stillOpen())
-            ToastHub::instance().showToast(u"Failed to resend code"_s, ToastHub::Type::Error);
+            _services->toastHub().showToast(u"Failed to resend code"_s, ToastHub::Type::Error);
     }
     _setBusy(false);
 }
@@ -213,27 +215,27 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
     if (_isBusy)
         co_return;
     if (!codeComplete()) {
-        ToastHub::instance().showToast(u"Please enter the 6-digit code"_s, ToastHub::Type::Warning);
+        _services->toastHub().showToast(u"Please enter the 6-digit code"_s, ToastHub::Type::Warning);
         co_return;
     }
     if (_newPassword.isEmpty()) {
-        ToastHub::instance().showToast(u"Please enter a new password"_s, ToastHub::Type::Warning);
+        _services->toastHub().showToast(u"Please enter a new password"_s, ToastHub::Type::Warning);
         co_return;
     }
     if (_confirmPassword != _newPassword) {
-        ToastHub::instance().showToast(u"Passwords do not match"_s, ToastHub::Type::Warning);
+        _services->toastHub().showToast(u"Passwords do not match"_s, ToastHub::Type::Warning);
         co_return;
     }
 
     QPointer<ForgotPasswordDialogController> self(this);
     _setBusy(true);
     try {
-        auto request = IdentityClient::instance().confirmResetPassword(_email, _newPassword, code());
+        auto request = _services->identityClient().confirmResetPassword(_email, _newPassword, code());
         co_await std::move(request);
         if (!self)
             co_return;
         _track(u"auth_password_reset_succeeded"_s);
-        ToastHub::instance().showToast(u"Password reset successfully!"_s, ToastHub::Type::Success);
+        _services->toastHub().showToast(u"Password reset successfully!"_s, ToastHub::Type::Success);
         _setBusy(false);
         _close();
         co_return;
@@ -241,15 +243,15 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
         if (self) {
             switch (error.code()) {
             case AuthError::CodeMismatch:
-                ToastHub::instance().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
+                _services->toastHub().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
                 _track(u"auth_password_reset_invalid_code"_s);
                 break;
             case AuthError::InvalidPassword:
-                ToastHub::instance().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
+                _services->toastHub().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
                 _track(u"auth_password_reset_invalid_password"_s);
                 break;
             default: {
-                ToastHub::instance().showToast(error.message(), ToastHub::Type::Error);
+                _services->toastHub().showToast(error.message(), ToastHub::Type::Error);
                 QVariantMap properties;
                 properties.insert(u"error"_s, error.message());
                 _track(u"auth_password_reset_auth_error"_s, properties);
@@ -259,7 +261,7 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
         }
     } catch (const std::exception &error) {
         if (self) {
-            ToastHub::instance().showToast(u"An error occurred. Please try again."_s, ToastHub::Type::Error);
+            _services->toastHub().showToast(u"An error occurred. Please try again."_s, ToastHub::Type::Error);
             QVariantMap properties;
             properties.insert(u"error"_s, errorText(error));
             _track(u"auth_password_reset_unknown_error"_s, properties);
@@ -293,6 +295,14 @@ void ForgotPasswordDialogController::setBoxText(int index, const QString &text)
     } else if (index > 0) {
         _focus(index - 1);
     }
+}
+
+void ForgotPasswordDialogController::setServices(AppServices *services)
+{
+    if (!services || services == _services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
 }
 
 } // namespace tovana

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/app_services.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,6 +25,9 @@ class ForgotPasswordDialogController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // The view hands in the composition root (`services: AppServices`); built
+    // in C++ without one, the controller takes the current root.
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(QStringList digits READ digits NOTIFY digitsChanged)
     Q_PROPERTY(QString code READ code NOTIFY digitsChanged)
@@ -43,6 +48,9 @@ class ForgotPasswordDialogController : public QObject
     Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY resendStateChanged)
     Q_PROPERTY(int focusIndex READ focusIndex NOTIFY focusIndexChanged)
 public:
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+
     static constexpr int kCodeLength = 6;
     static constexpr int kResendSeconds = 30;
 
@@ -90,6 +98,7 @@ public:
     QCoro::Task<> runChangePassword();
 
 Q_SIGNALS:
+    void servicesChanged();
     void emailChanged();
     void digitsChanged();
     void newPasswordChanged();
@@ -101,6 +110,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    QPointer<AppServices> _services = &AppServices::current();
     void _setBusy(bool busy);
     void _close();
     void _focus(int index);

@@ -1,5 +1,7 @@
 #include "glass_verification_dialog_controller.h"
 
+#include "foundation/app_services.h"
+
 #include "foundation/mixpanel_analytics_service.h"
 #include "platform/clock.h"
 
@@ -58,7 +60,7 @@ void GlassVerificationDialogController::start()
     properties.insert(u"email"_s, _email);
     properties.insert(u"auth_method"_s, u"six_digit_code"_s);
     properties.insert(u"auth_step"_s, u"verification_dialog_opened"_s);
-    MixpanelAnalyticsService::instance().track(u"auth_six_digit_dialog_shown"_s, properties);
+    _services->productAnalytics().track(u"auth_six_digit_dialog_shown"_s, properties);
 }
 
 void GlassVerificationDialogController::stop()
@@ -172,7 +174,7 @@ void GlassVerificationDialogController::verify()
     properties.insert(u"auth_method"_s, u"six_digit_code"_s);
     properties.insert(u"auth_step"_s, u"code_submission"_s);
     properties.insert(u"code_length"_s, kCodeLength);
-    MixpanelAnalyticsService::instance().track(u"auth_attempt"_s, properties);
+    _services->productAnalytics().track(u"auth_attempt"_s, properties);
     Q_EMIT verifyRequested(code());
 }
 
@@ -185,7 +187,7 @@ void GlassVerificationDialogController::resend()
     properties.insert(u"auth_method"_s, u"six_digit_code"_s);
     properties.insert(u"auth_step"_s, u"code_resend"_s);
     properties.insert(u"action"_s, u"resend_requested"_s);
-    MixpanelAnalyticsService::instance().track(u"auth_action"_s, properties);
+    _services->productAnalytics().track(u"auth_action"_s, properties);
     Q_EMIT resendRequested();
     _countdown->start();
 }
@@ -203,6 +205,14 @@ void GlassVerificationDialogController::codeRejected(const QString &message)
     _setBusy(false);
     _setErrorMessage(message);
     _focus(0);
+}
+
+void GlassVerificationDialogController::setServices(AppServices *services)
+{
+    if (!services || services == _services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
 }
 
 } // namespace tovana

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/app_services.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -21,6 +23,9 @@ class GlassVerificationDialogController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // The view hands in the composition root (`services: AppServices`); built
+    // in C++ without one, the controller takes the current root.
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(QStringList digits READ digits NOTIFY digitsChanged)
     Q_PROPERTY(QString code READ code NOTIFY digitsChanged)
@@ -34,6 +39,9 @@ class GlassVerificationDialogController : public QObject
     // Why the last code was turned down; empty otherwise.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 public:
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+
     static constexpr int kCodeLength = 6;
     static constexpr int kResendSeconds = 30;
 
@@ -72,6 +80,7 @@ public:
     Q_INVOKABLE void codeRejected(const QString &message);
 
 Q_SIGNALS:
+    void servicesChanged();
     void emailChanged();
     void digitsChanged();
     void isVerifyingChanged();
@@ -87,6 +96,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    QPointer<AppServices> _services = &AppServices::current();
     void _focus(int index);
     void _setDigit(int index, const QString &digit);
     void _setBusy(bool busy);

@@ -1,5 +1,7 @@
 #include "phone_verification_controller.h"
 
+#include "foundation/app_services.h"
+
 #include "country_catalog.h"
 #include "signin_logging.h"
 
@@ -112,7 +114,7 @@ QVariantList PhoneVerificationController::countries() const
 
 void PhoneVerificationController::start()
 {
-    MixpanelAnalyticsService::instance().trackScreen(u"phone_verification"_s, {{u"step"_s, u"enter_phone"_s}});
+    _services->productAnalytics().trackScreen(u"phone_verification"_s, {{u"step"_s, u"enter_phone"_s}});
     Q_EMIT focusRequested(u"phone"_s, -1);
 }
 
@@ -185,12 +187,12 @@ void PhoneVerificationController::_clearCodes()
 
 void PhoneVerificationController::_onVerifiedSuccess(const QString &number, const QString &event)
 {
-    MixpanelAnalyticsService::instance().track(
+    _services->productAnalytics().track(
         event, {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
-    auto &preferences = Preferences::instance();
+    auto &preferences = _services->preferences();
     preferences.setBool(u"phone_verified"_s, true);
     preferences.setString(u"verified_phone_number"_s, number);
-    ToastHub::instance().showToast(u"Phone verified successfully!"_s, ToastHub::Type::Success);
+    _services->toastHub().showToast(u"Phone verified successfully!"_s, ToastHub::Type::Success);
     if (_onVerified)
         _onVerified(this);
 }
@@ -224,7 +226,7 @@ QCoro::Task<> PhoneVerificationController::_sendVerificationCode()
             co_return;
         }
         if (result.success) {
-            MixpanelAnalyticsService::instance().track(
+            _services->productAnalytics().track(
                 u"phone_verification_code_sent"_s,
                 {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
             _busy = false;
@@ -266,7 +268,7 @@ QCoro::Task<> PhoneVerificationController::_verifyCode()
             _onVerifiedSuccess(_numberSent, u"phone_verification_success"_s);
             co_return;
         }
-        MixpanelAnalyticsService::instance().track(u"phone_verification_failed"_s,
+        _services->productAnalytics().track(u"phone_verification_failed"_s,
                                                    {{u"error"_s, result.error.value_or(QString())}});
         _busy = false;
         _error = result.error.value_or(u"Invalid code"_s);
@@ -353,6 +355,14 @@ void PhoneVerificationController::back()
     }
     Q_EMIT closeRequested();
     AppNavigator::instance().maybePop();
+}
+
+void PhoneVerificationController::setServices(AppServices *services)
+{
+    if (!services || services == _services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
 }
 
 } // namespace tovana

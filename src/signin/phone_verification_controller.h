@@ -2,6 +2,8 @@
 
 #include "phone_verification_service.h"
 
+#include "foundation/app_services.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +29,9 @@ class PhoneVerificationController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // The view hands in the composition root (`services: AppServices`); built
+    // in C++ without one, the controller takes the current root.
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QString session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(int step READ step NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -45,6 +50,9 @@ class PhoneVerificationController : public QObject
     Q_PROPERTY(QString resendText READ resendText NOTIFY changed)
     Q_PROPERTY(QVariantList countries READ countries CONSTANT)
 public:
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+
     enum Step { EnterPhone = 0, EnterCode = 1 };
     Q_ENUM(Step)
 
@@ -111,6 +119,7 @@ public:
     QCoro::Task<> _resendCode();
 
 Q_SIGNALS:
+    void servicesChanged();
     void sessionChanged();
     void changed();
     // The view moves the keyboard focus: "phone", or "code" with a box index.
@@ -119,6 +128,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    QPointer<AppServices> _services = &AppServices::current();
     // The number sent, grouped as its country writes it.
     [[nodiscard]] QString numberSentForDisplay() const;
     void _setError(const QString &error);

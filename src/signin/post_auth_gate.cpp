@@ -1,5 +1,7 @@
 #include "post_auth_gate.h"
 
+#include "foundation/app_services.h"
+
 #include "handle_auto_generator.h"
 #include "phone_verification_controller.h"
 #include "phone_verification_service.h"
@@ -77,14 +79,14 @@ QCoro::Task<std::optional<QJsonObject>> getPartyStatus(QString partyId, QString 
     co_return std::nullopt;
 }
 
-QCoro::Task<> pendingPartyOrHome(ContextGuard guard, QString token);
+QCoro::Task<> pendingPartyOrHome(AppServices &services, ContextGuard guard, QString token);
 
 } // namespace
 
-QCoro::Task<> PostAuthGate::navigate(QObject *context)
+QCoro::Task<> PostAuthGate::navigate(AppServices &services, QObject *context)
 {
     const ContextGuard guard(context);
-    auto &preferences = Preferences::instance();
+    auto &preferences = services.preferences();
     const auto userId = co_await preferences.getUserId();
     const auto token = co_await preferences.getToken();
 
@@ -110,30 +112,30 @@ QCoro::Task<> PostAuthGate::navigate(QObject *context)
             co_return;
         PhoneVerificationController::open(
             *userId, *token,
-            [](PhoneVerificationController *screen) {
+            [root = &services](PhoneVerificationController *screen) {
                 // The server's phone status is asked once more before going on.
                 if (screen)
-                    detach(PostAuthGate::navigate(screen), lcSignIn());
+                    detach(PostAuthGate::navigate(*root, screen), lcSignIn());
             },
-            [](PhoneVerificationController *screen) {
-                detach(PostAuthGate::_signOutFromPhoneVerification(screen), lcSignIn());
+            [root = &services](PhoneVerificationController *screen) {
+                detach(PostAuthGate::_signOutFromPhoneVerification(*root, screen), lcSignIn());
             },
             PhoneVerificationController::OpenMode::ClearStack);
         co_return;
     }
 
     _tryAutoGenerateHandleInBackground(*userId, *token);
-    auto next = pendingPartyOrHome(guard, *token);
+    auto next = pendingPartyOrHome(services, guard, *token);
     co_await std::move(next);
 }
 
-QCoro::Task<> PostAuthGate::_signOutFromPhoneVerification(QObject *context)
+QCoro::Task<> PostAuthGate::_signOutFromPhoneVerification(AppServices &services, QObject *context)
 {
     const ContextGuard guard(context);
     AuthApi auth;
     co_await auth.logout();
     try {
-        co_await Preferences::instance().clearAll();
+        co_await services.preferences().clearAll();
     } catch (const std::exception &e) {
         qCWarning(lcSignIn).noquote() << u"[PostAuthGate] Clearing the stored session failed: "_s
                                              + QString::fromUtf8(e.what());
@@ -142,17 +144,17 @@ QCoro::Task<> PostAuthGate::_signOutFromPhoneVerification(QObject *context)
         AppNavigator::instance().pushAndRemoveUntil(u"UnifiedAuthScreen"_s);
 }
 
-QCoro::Task<> PostAuthGate::_navigateToPendingPartyOrHome(QObject *context, QString token)
+QCoro::Task<> PostAuthGate::_navigateToPendingPartyOrHome(AppServices &services, QObject *context, QString token)
 {
-    auto next = pendingPartyOrHome(ContextGuard(context), token);
+    auto next = pendingPartyOrHome(services, ContextGuard(context), token);
     co_await std::move(next);
 }
 
 namespace {
 
-QCoro::Task<> pendingPartyOrHome(ContextGuard guard, QString token)
+QCoro::Task<> pendingPartyOrHome(AppServices &services, ContextGuard guard, QString token)
 {
-    auto &preferences = Preferences::instance();
+    auto &preferences = services.preferences();
     QString partyId = preferences.getAndClearPartyJoinId().value_or(QString());
     const QString shareCode = preferences.getAndClearPartyJoinShareCode().value_or(QString());
 

@@ -1,5 +1,7 @@
 #include "post_sign_in_checks.h"
 
+#include "foundation/app_services.h"
+
 #include "invite_code_service.h"
 #include "name_utils.h"
 #include "post_auth_gate.h"
@@ -111,7 +113,7 @@ QCoro::Task<> PostSignInChecks::navigateToMainAppOrPhoneVerification(QPointer<QO
     preferences.setTermsAcceptedDate(localNowIso());
     if (!screen)
         co_return;
-    co_await PostAuthGate::navigate(screen.data());
+    co_await PostAuthGate::navigate(AppServices::current(), screen.data());
 }
 
 QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, std::function<void()> clearBusy,

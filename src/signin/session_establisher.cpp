@@ -1,5 +1,6 @@
 #include "session_establisher.h"
 
+#include "foundation/app_services.h"
 #include "foundation/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -13,19 +14,19 @@ QString SessionEstablisher::idTokenOf(const AuthSession &session)
     return session.tokens->idToken;
 }
 
-QCoro::Task<QString> SessionEstablisher::storeToken(AuthSession session)
+QCoro::Task<QString> SessionEstablisher::storeToken(AppServices &services, AuthSession session)
 {
     const auto token = idTokenOf(session);
-    co_await Preferences::instance().saveUserToken(token);
+    co_await services.preferences().saveUserToken(token);
     co_return token;
 }
 
-QCoro::Task<QString> SessionEstablisher::storeSignedInSession(QString address)
+QCoro::Task<QString> SessionEstablisher::storeSignedInSession(AppServices &services, QString address)
 {
-    const auto session = co_await IdentityClient::instance().fetchAuthSession(false);
-    auto store = storeToken(session);
+    const auto session = co_await services.identityClient().fetchAuthSession(false);
+    auto store = storeToken(services, session);
     const auto token = co_await std::move(store);
-    Preferences::instance().saveEmail(address);
+    services.preferences().saveEmail(address);
     co_return token;
 }
 
@@ -38,10 +39,10 @@ std::optional<QString> SessionEstablisher::attribute(const QList<AuthUserAttribu
     return std::nullopt;
 }
 
-QCoro::Task<SessionEstablisher::Account> SessionEstablisher::readAccount()
+QCoro::Task<SessionEstablisher::Account> SessionEstablisher::readAccount(AppServices &services)
 {
     Account account;
-    account.attributes = co_await IdentityClient::instance().fetchUserAttributes();
+    account.attributes = co_await services.identityClient().fetchUserAttributes();
     const auto sub = attribute(account.attributes, u"sub"_s);
     const auto email = attribute(account.attributes, u"email"_s);
     if (!sub || sub->isEmpty())
@@ -53,14 +54,14 @@ QCoro::Task<SessionEstablisher::Account> SessionEstablisher::readAccount()
     co_return account;
 }
 
-QCoro::Task<SessionEstablisher::Account> SessionEstablisher::establish(AuthSession session)
+QCoro::Task<SessionEstablisher::Account> SessionEstablisher::establish(AppServices &services, AuthSession session)
 {
-    auto store = storeToken(std::move(session));
+    auto store = storeToken(services, std::move(session));
     co_await std::move(store);
-    auto read = readAccount();
+    auto read = readAccount(services);
     auto account = co_await std::move(read);
-    co_await Preferences::instance().saveUserId(account.userId);
-    Preferences::instance().saveEmail(account.email);
+    co_await services.preferences().saveUserId(account.userId);
+    services.preferences().saveEmail(account.email);
     co_return account;
 }
 

@@ -1,5 +1,7 @@
 #include "sign_in_flow.h"
 
+#include "foundation/app_services.h"
+
 #include "auth_error_text.h"
 #include "auth_flow_status.h"
 #include "biometric_auth_service.h"
@@ -22,8 +24,10 @@ namespace tovana {
 
 using namespace auth_flow_detail;
 
-SignInFlow::SignInFlow(EmailForm *form, AuthFlowStatus *status, CodeVerification *verification, QObject *parent)
+SignInFlow::SignInFlow(AppServices &services, EmailForm *form, AuthFlowStatus *status, CodeVerification *verification,
+                       QObject *parent)
     : QObject(parent)
+    , _services(&services)
     , _form(form)
     , _status(status)
     , _verification(verification)
@@ -96,15 +100,15 @@ QCoro::Task<bool> SignInFlow::_adoptSession(QString address)
     auto adoptable = adoptableSession(address);
     if (!co_await std::move(adoptable))
         co_return false;
-    auto store = SessionEstablisher::storeSignedInSession(address);
+    auto store = SessionEstablisher::storeSignedInSession(*_services, address);
     const auto token = co_await std::move(store);
     qCDebug(lcSignIn).noquote() << kLogTag << "Adopted the live session, token length" << token.size();
     co_return true;
 }
 
-QCoro::Task<> SignInFlow::_storeUserId(QPointer<QObject> owner, QString token)
+QCoro::Task<> SignInFlow::_storeUserId(AppServices &services, QPointer<QObject> owner, QString token)
 {
-    auto &prefs = Preferences::instance();
+    auto &prefs = services.preferences();
     bool idFailed = false;
     try {
         UserService users;
@@ -112,7 +116,7 @@ QCoro::Task<> SignInFlow::_storeUserId(QPointer<QObject> owner, QString token)
         const auto userId = co_await std::move(idTask);
         if (!userId.isEmpty()) {
             co_await prefs.saveUserId(userId);
-            MixpanelAnalyticsService::instance().setUserId(userId);
+            services.productAnalytics().setUserId(userId);
             try {
                 auto dataTask = users.getUserData(owner, userId, token);
                 const auto user = co_await std::move(dataTask);
@@ -130,10 +134,10 @@ QCoro::Task<> SignInFlow::_storeUserId(QPointer<QObject> owner, QString token)
     if (!idFailed)
         co_return;
     try {
-        const auto attributes = co_await IdentityClient::instance().fetchUserAttributes();
+        const auto attributes = co_await services.identityClient().fetchUserAttributes();
         const auto subject = attributeValue(attributes, u"sub"_s);
         co_await prefs.saveUserId(subject);
-        MixpanelAnalyticsService::instance().setUserId(subject);
+        services.productAnalytics().setUserId(subject);
     } catch (const std::exception &error) {
         qCDebug(lcSignIn).noquote() << kLogTag << "Could not read the subject id:" << error.what();
     }
@@ -167,7 +171,7 @@ QCoro::Task<> SignInFlow::signIn()
 
         track(u"auth_login_attempted"_s, { { u"method"_s, u"email"_s } });
         qCDebug(lcSignIn).noquote() << kLogTag << "Signing in";
-        const auto result = co_await IdentityClient::instance().signIn(address, password);
+        const auto result = co_await _services->identityClient().signIn(address, password);
         if (!result.isSignedIn) {
             if (self) {
                 _handleAuthNextStep(result.nextStep);
@@ -176,10 +180,10 @@ QCoro::Task<> SignInFlow::signIn()
             co_return;
         }
 
-        auto store = SessionEstablisher::storeSignedInSession(address);
+        auto store = SessionEstablisher::storeSignedInSession(*_services, address);
         const auto token = co_await std::move(store);
         qCDebug(lcSignIn).noquote() << kLogTag << "Signed in, token length" << token.size();
-        auto storeId = _storeUserId(QPointer<QObject>(self.data()), token);
+        auto storeId = _storeUserId(*_services, QPointer<QObject>(self.data()), token);
         co_await std::move(storeId);
 
         track(u"auth_login_succeeded"_s, { { u"method"_s, u"email"_s } });

@@ -11,6 +11,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class AuthFlowStatus;
 class CodeVerification;
 class EmailForm;
@@ -23,7 +25,8 @@ class SignInFlow : public QObject
 {
     Q_OBJECT
 public:
-    SignInFlow(EmailForm *form, AuthFlowStatus *status, CodeVerification *verification, QObject *parent = nullptr);
+    SignInFlow(AppServices &services, EmailForm *form, AuthFlowStatus *status, CodeVerification *verification,
+               QObject *parent = nullptr);
 
     // The e-mail step's submit: the field is judged, then the lookup runs.
     QCoro::Task<> submitEmail();
@@ -41,13 +44,14 @@ Q_SIGNALS:
     void biometricAvailableChanged();
 
 private:
+    AppServices *_services; // the root the flow was built with; outlives it
     void _handleAuthNextStep(const QString &nextStep);
     // Stores the live session of `address` as the signed-in one; false when
     // the live session (if any) is someone else's.
     QCoro::Task<bool> _adoptSession(QString address);
     // The user id: the backend's, else the identity account's own.
     // Never raises. `owner` ends the backend calls when the flow goes.
-    static QCoro::Task<> _storeUserId(QPointer<QObject> owner, QString token);
+    static QCoro::Task<> _storeUserId(AppServices &services, QPointer<QObject> owner, QString token);
     // Reports a sign-in that ended with an error.
     void _reportFailure(std::exception_ptr failure);
 

@@ -1,5 +1,7 @@
 #include "sign_up_flow.h"
 
+#include "foundation/app_services.h"
+
 #include "account_bootstrap.h"
 #include "auth_error_text.h"
 #include "auth_flow_status.h"
@@ -18,9 +20,10 @@ namespace tovana {
 
 using namespace auth_flow_detail;
 
-SignUpFlow::SignUpFlow(EmailForm *form, AuthFlowStatus *status, CodeVerification *verification, SignInFlow *signIn,
-                       QObject *parent)
+SignUpFlow::SignUpFlow(AppServices &services, EmailForm *form, AuthFlowStatus *status, CodeVerification *verification,
+                       SignInFlow *signIn, QObject *parent)
     : QObject(parent)
+    , _services(&services)
     , _form(form)
     , _status(status)
     , _verification(verification)
@@ -41,7 +44,7 @@ QCoro::Task<> SignUpFlow::signUp()
     const QString password = _form->passwordText();
     const QString firstName = _form->firstNameText();
     const QString lastName = _form->lastNameText();
-    auto &identity = IdentityClient::instance();
+    auto &identity = _services->identityClient();
 
     std::exception_ptr failure;
     bool signUpComplete = false;
@@ -85,7 +88,7 @@ QCoro::Task<> SignUpFlow::signUp()
         request.lastName = lastName;
         std::exception_ptr loginFailure;
         try {
-            co_await AccountBootstrap::run(QPointer<QObject>(self.data()), request);
+            co_await AccountBootstrap::run(*_services, QPointer<QObject>(self.data()), request);
         } catch (...) {
             loginFailure = std::current_exception();
         }

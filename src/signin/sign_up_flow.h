@@ -7,6 +7,8 @@
 
 namespace tovana {
 
+class AppServices;
+
 class AuthFlowStatus;
 class CodeVerification;
 class EmailForm;
@@ -21,12 +23,13 @@ class SignUpFlow : public QObject
 {
     Q_OBJECT
 public:
-    SignUpFlow(EmailForm *form, AuthFlowStatus *status, CodeVerification *verification, SignInFlow *signIn,
-               QObject *parent = nullptr);
+    SignUpFlow(AppServices &services, EmailForm *form, AuthFlowStatus *status, CodeVerification *verification,
+               SignInFlow *signIn, QObject *parent = nullptr);
 
     QCoro::Task<> signUp();
 
 private:
+    AppServices *_services; // the root the flow was built with; outlives it
     QPointer<EmailForm> _form;
     QPointer<AuthFlowStatus> _status;
     QPointer<CodeVerification> _verification;

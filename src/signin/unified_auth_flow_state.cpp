@@ -1,5 +1,7 @@
 #include "unified_auth_flow_state.h"
 
+#include "foundation/app_services.h"
+
 #include "auth_flow_status.h"
 #include "code_verification.h"
 #include "email_form.h"
@@ -17,12 +19,17 @@ namespace tovana {
 using namespace auth_flow_detail;
 
 UnifiedAuthFlowState::UnifiedAuthFlowState(QObject *parent)
+    : UnifiedAuthFlowState(AppServices::current(), parent)
+{
+}
+
+UnifiedAuthFlowState::UnifiedAuthFlowState(AppServices &services, QObject *parent)
     : QObject(parent)
     , _form(new EmailForm(this))
     , _status(new AuthFlowStatus(this))
-    , _verification(new CodeVerification(_form, this))
-    , _signIn(new SignInFlow(_form, _status, _verification, this))
-    , _signUp(new SignUpFlow(_form, _status, _verification, _signIn, this))
+    , _verification(new CodeVerification(services, _form, this))
+    , _signIn(new SignInFlow(services, _form, _status, _verification, this))
+    , _signUp(new SignUpFlow(services, _form, _status, _verification, _signIn, this))
 {
     using Self = UnifiedAuthFlowState;
     connect(_form, &EmailForm::modeChanged, this, &Self::modeChanged);

@@ -15,6 +15,7 @@
 
 namespace tovana {
 
+class AppServices;
 class AuthFlowStatus;
 class CodeVerification;
 class EmailForm;
@@ -72,7 +73,10 @@ class UnifiedAuthFlowState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString passwordHint READ passwordHint NOTIFY modeChanged)
 
 public:
+    // The view's: QML builds it with the current composition root.
     explicit UnifiedAuthFlowState(QObject *parent = nullptr);
+    // The parts take their services from services, which outlives the flow.
+    explicit UnifiedAuthFlowState(AppServices &services, QObject *parent = nullptr);
     ~UnifiedAuthFlowState() override;
 
     // The creation steps: the host's address into the field and the one

@@ -83,7 +83,7 @@ void navigateAfterPhoneVerification(PhoneVerificationController *screen)
     if (!screen)
         return;
     // Runs on its own: the phone screen's callback does not wait.
-    detach(PostAuthGate::navigate(screen), lcSignIn());
+    detach(PostAuthGate::navigate(*screen->services(), screen), lcSignIn());
 }
 
 } // namespace tovana::auth_flow_detail

@@ -1,5 +1,7 @@
 #include "unified_auth_screen_controller.h"
 
+#include "foundation/app_services.h"
+
 #include "name_utils.h"
 #include "post_auth_gate.h"
 #include "session_establisher.h"
@@ -66,9 +68,9 @@ std::optional<QString> presentOrAbsent(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-bool nameLocked()
+bool nameLocked(AppServices &services)
 {
-    return Preferences::instance().getBool(u"name_locked_by_user"_s).value_or(false);
+    return services.preferences().getBool(u"name_locked_by_user"_s).value_or(false);
 }
 
 // The session values a sign-in writes before it knows it will succeed. A
@@ -77,11 +79,12 @@ bool nameLocked()
 class SessionSnapshot
 {
 public:
-    static QCoro::Task<SessionSnapshot> take()
+    static QCoro::Task<SessionSnapshot> take(AppServices &services)
     {
         SessionSnapshot snapshot;
-        snapshot._token = co_await SecureStore::instance().read(kUserToken);
-        auto &store = KeyValueStore::instance();
+        snapshot._services = &services;
+        snapshot._token = co_await services.secureStore().read(kUserToken);
+        auto &store = services.settingsStore();
         for (const auto &key : textKeys())
             snapshot._texts.insert(key, store.getString(key));
         snapshot._intakeStatus = store.getBool(u"In_take_status"_s);
@@ -92,10 +95,10 @@ public:
     {
         try {
             if (_token)
-                co_await SecureStore::instance().write(kUserToken, *_token);
+                co_await _services->secureStore().write(kUserToken, *_token);
             else
-                co_await SecureStore::instance().remove(kUserToken);
-            auto &store = KeyValueStore::instance();
+                co_await _services->secureStore().remove(kUserToken);
+            auto &store = _services->settingsStore();
             for (auto it = _texts.cbegin(); it != _texts.cend(); ++it) {
                 if (it.value())
                     store.setString(it.key(), *it.value());
@@ -120,6 +123,7 @@ private:
         return keys;
     }
 
+    AppServices *_services = nullptr;
     std::optional<QString> _token;
     QHash<QString, std::optional<QString>> _texts;
     std::optional<bool> _intakeStatus;
@@ -166,9 +170,9 @@ void UnifiedAuthScreenController::start()
     _started = true;
     // A later authentication error may send the person here again.
     ApiBaseService::clearAuthRedirectInProgress();
-    Clock::instance().singleShot(kFadeStartDelayMs, this, [this] { _setContentShown(true); });
+    _services->clock().singleShot(kFadeStartDelayMs, this, [this] { _setContentShown(true); });
     detach(checkAuthStatus(), lcSignIn());
-    MixpanelAnalyticsService::instance().trackScreen(u"unified_auth"_s, { { u"auth_mode"_s, u"initial"_s } });
+    _services->productAnalytics().trackScreen(u"unified_auth"_s, { { u"auth_mode"_s, u"initial"_s } });
 }
 
 void UnifiedAuthScreenController::updateAuthMode(const QVariant &mode, const QVariant &email)
@@ -197,7 +201,7 @@ void UnifiedAuthScreenController::updateAuthMode(AuthMode mode, std::optional<QS
 {
     qCDebug(lcSignIn).noquote() << kTag + u"Auth mode "_s + authModeName(_mode) + u" -> "_s + authModeName(mode);
     _setContentShown(false);
-    Clock::instance().singleShot(kFadeMs, this, [this, mode, email] {
+    _services->clock().singleShot(kFadeMs, this, [this, mode, email] {
         if (_mode != mode) {
             _mode = mode;
             Q_EMIT modeChanged();
@@ -208,7 +212,7 @@ void UnifiedAuthScreenController::updateAuthMode(AuthMode mode, std::optional<QS
         }
         _setContentShown(true);
     });
-    MixpanelAnalyticsService::instance().track(
+    _services->productAnalytics().track(
         u"auth_mode_changed"_s, { { u"new_mode"_s, authModeText(mode) }, { u"has_email"_s, email.has_value() } });
 }
 
@@ -266,13 +270,13 @@ QCoro::Task<> UnifiedAuthScreenController::_closeOrGate()
         navigator.maybePop();
         co_return;
     }
-    co_await PostAuthGate::navigate(this);
+    co_await PostAuthGate::navigate(*_services, this);
 }
 
 QCoro::Task<> UnifiedAuthScreenController::runCancel()
 {
     QPointer<UnifiedAuthScreenController> self(this);
-    MixpanelAnalyticsService::instance().track(u"auth_cancelled"_s, { { u"source"_s, u"cancel_button"_s } });
+    _services->productAnalytics().track(u"auth_cancelled"_s, { { u"source"_s, u"cancel_button"_s } });
     co_await self->_closeOrGate();
 }
 
@@ -290,14 +294,14 @@ QCoro::Task<> UnifiedAuthScreenController::checkAndNavigateUser(PostSignInOption
 QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
 {
     QPointer<UnifiedAuthScreenController> self(this);
-    auto &preferences = Preferences::instance();
-    auto &analytics = MixpanelAnalyticsService::instance();
+    auto &preferences = _services->preferences();
+    auto &analytics = _services->productAnalytics();
     try {
         // Taken first: reading the token below already stores the session's.
-        const auto snapshot = co_await SessionSnapshot::take();
+        const auto snapshot = co_await SessionSnapshot::take(*_services);
         const auto userId = co_await preferences.getUserId();
         const auto token = co_await preferences.getToken();
-        auto fetch = IdentityClient::instance().fetchAuthSession(false);
+        auto fetch = _services->identityClient().fetchAuthSession(false);
         const auto session = co_await std::move(fetch);
         const bool haveCredentials = userId && !userId->isEmpty() && token && !token->isEmpty();
 
@@ -318,7 +322,7 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
         qCDebug(lcSignIn).noquote() << kTag + u"Restoring the stored session from the identity service"_s;
         std::optional<QString> restoreError;
         try {
-            auto establish = SessionEstablisher::establish(session);
+            auto establish = SessionEstablisher::establish(*_services, session);
             const auto account = co_await std::move(establish);
 
             const auto identities = attribute(account.attributes, u"identities"_s);
@@ -333,7 +337,7 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
         if (restoreError) {
             qCWarning(lcSignIn).noquote() << kTag + u"Session restore failed: "_s + *restoreError;
             try {
-                co_await IdentityClient::instance().signOut();
+                co_await _services->identityClient().signOut();
             } catch (const std::exception &signOutError) {
                 qCDebug(lcSignIn).noquote() << kTag + u"Sign-out after a failed restore failed: "_s
                                                    + describe(signOutError);
@@ -349,8 +353,8 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
 QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
 {
     QPointer<UnifiedAuthScreenController> self(this);
-    auto &analytics = MixpanelAnalyticsService::instance();
-    auto &preferences = Preferences::instance();
+    auto &analytics = _services->productAnalytics();
+    auto &preferences = _services->preferences();
     const auto failed = QString::fromLatin1(kSignInFailed);
 
     qCDebug(lcSignIn).noquote() << kTag + u"Starting hosted sign-in with "_s + provider;
@@ -361,14 +365,14 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
     try {
         // The identity service names its providers capitalised ("Google").
         const auto identityProvider = provider.left(1).toUpper() + provider.mid(1);
-        auto signIn = IdentityClient::instance().signInWithWebUI(identityProvider, true);
+        auto signIn = _services->identityClient().signInWithWebUI(identityProvider, true);
         result = co_await std::move(signIn);
     } catch (const std::exception &error) {
         qCWarning(lcSignIn).noquote() << kTag + u"Hosted sign-in failed ("_s + typeOf(error) + u"): "_s
                                              + describe(error);
         if (self)
             self->_setBusy(false);
-        ToastHub::instance().showToast(failed, ToastHub::Type::Info);
+        _services->toastHub().showToast(failed, ToastHub::Type::Info);
         analytics.track(u"social_auth_error"_s, { { u"provider"_s, provider }, { u"error"_s, describe(error) } });
         co_return;
     }
@@ -380,18 +384,18 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
     }
 
     analytics.track(u"social_auth_success"_s, { { u"provider"_s, provider } });
-    const auto snapshot = co_await SessionSnapshot::take();
+    const auto snapshot = co_await SessionSnapshot::take(*_services);
     std::optional<QString> failure;
     try {
         // Read before anything below is stored: storing the token re-syncs
         // "user_id" from the new session.
         const auto previousUserId = preferences.getString(u"user_id"_s);
 
-        auto fetch = IdentityClient::instance().fetchAuthSession(false);
+        auto fetch = _services->identityClient().fetchAuthSession(false);
         const auto session = co_await std::move(fetch);
         if (!session.isSignedIn)
             throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
-        auto establish = SessionEstablisher::establish(session);
+        auto establish = SessionEstablisher::establish(*_services, session);
         const auto account = co_await std::move(establish);
         const auto &attributes = account.attributes;
         const auto idToken = SessionEstablisher::idTokenOf(session);
@@ -418,7 +422,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
                                                    NameUtils::safeNameLog(firstName, lastName, provider))
                                                                    .toJson(QJsonDocument::Compact));
         if (firstName) {
-            if (!nameLocked()) {
+            if (!nameLocked(*_services)) {
                 preferences.saveName(lastName ? *firstName + u' ' + *lastName : *firstName);
                 preferences.setString(u"name_source"_s, provider);
                 preferences.setString(u"name_updated_at"_s, PostSignInChecks::localNowIso());
@@ -437,7 +441,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
             const auto backendFirst = user.firstName.value_or(QString());
             if (!backendFirst.isEmpty()) {
                 const auto backendLast = presentOrAbsent(user.lastName.value_or(QString()));
-                if (!nameLocked())
+                if (!nameLocked(*_services))
                     preferences.saveName(backendLast ? backendFirst + u' ' + *backendLast : backendFirst);
                 firstName = backendFirst;
                 lastName = backendLast;
@@ -466,9 +470,9 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         qCWarning(lcSignIn).noquote() << kTag + u"Sign-in after the hosted page failed "_s + *failure;
         if (self)
             self->_setBusy(false);
-        ToastHub::instance().showToast(failed, ToastHub::Type::Error);
+        _services->toastHub().showToast(failed, ToastHub::Type::Error);
         try {
-            co_await IdentityClient::instance().signOut();
+            co_await _services->identityClient().signOut();
         } catch (...) {
         }
         // After the sign-out, so that nothing re-reads the new session's token.
@@ -484,7 +488,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleMockAuthentication()
         co_return;
     }
     try {
-        auto &preferences = Preferences::instance();
+        auto &preferences = _services->preferences();
         co_await preferences.saveUserToken(EnvConfig::mockLoginToken());
         co_await preferences.saveUserId(QString::fromLatin1(kMockUserId));
         preferences.saveEmail(QString::fromLatin1(kMockEmail));
@@ -497,6 +501,14 @@ QCoro::Task<> UnifiedAuthScreenController::handleMockAuthentication()
     } catch (const std::exception &error) {
         qCWarning(lcSignIn).noquote() << kTag + u"Mock login failed: "_s + describe(error);
     }
+}
+
+void UnifiedAuthScreenController::setServices(AppServices *services)
+{
+    if (!services || services == _services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
 }
 
 } // namespace tovana

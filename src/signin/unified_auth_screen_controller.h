@@ -3,7 +3,10 @@
 #include "auth_mode.h"
 #include "post_sign_in_checks.h"
 
+#include "foundation/app_services.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -25,6 +28,9 @@ class UnifiedAuthScreenController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // The view hands in the composition root (`services: AppServices`); built
+    // in C++ without one, the controller takes the current root.
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(tovana::AuthModeNs::AuthMode mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QString modeName READ modeName NOTIFY modeChanged)
     Q_PROPERTY(QString email READ email NOTIFY emailChanged)
@@ -32,6 +38,9 @@ class UnifiedAuthScreenController : public QObject
     Q_PROPERTY(bool contentShown READ contentShown NOTIFY contentShownChanged)
     Q_PROPERTY(bool mockLoginEnabled READ mockLoginEnabled CONSTANT)
 public:
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+
     static constexpr qint64 kFadeMs = 600;
     static constexpr qint64 kFadeStartDelayMs = 100;
     static constexpr auto kGoogleProvider = "google";
@@ -80,12 +89,14 @@ public:
     static void setDeveloperBuildForTesting(std::optional<bool> developerBuild);
 
 Q_SIGNALS:
+    void servicesChanged();
     void modeChanged();
     void emailChanged();
     void busyChanged();
     void contentShownChanged();
 
 private:
+    QPointer<AppServices> _services = &AppServices::current();
     void _setBusy(bool busy);
     void _setContentShown(bool shown);
     // Back to the previous route, or through the gate when this is the only one.

@@ -1,5 +1,6 @@
 #include "platform/desktop_background.h"
 #include "manual_clock.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 #include "fake_identity_client.h"
@@ -79,20 +80,15 @@ struct RootFixture
 {
     RootFixture()
         : wakelock(std::make_shared<RecordingWakelock>())
-        , sink(std::make_shared<RecordingAnalyticsSink>())
+        , sink(services.analyticsSink())
     {
         Wakelock::setInstance(wakelock);
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
+        services.startAnalytics();
         journal().clear();
     }
     ~RootFixture()
     {
         Wakelock::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
     }
     QStringList lifecycleActions() const
     {
@@ -103,8 +99,8 @@ struct RootFixture
         }
         return actions;
     }
-    FreshStores stores;
-    ManualClockGuard clock;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     std::shared_ptr<RecordingWakelock> wakelock;
     std::shared_ptr<RecordingAnalyticsSink> sink;
 };

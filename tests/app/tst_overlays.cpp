@@ -2,6 +2,7 @@
 // menu, sheet or dialog closed by Escape, by its veil or by its own button
 // closes just itself and leaves the page under it shown and answering.
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -26,7 +27,7 @@ class TestOverlays : public QObject
 
     struct Shell
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         FakeIdentityGuard identity;
         QmlLoadHelper helper;

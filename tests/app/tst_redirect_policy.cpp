@@ -11,6 +11,7 @@
 
 #include "../chatpackage/stream_recorder.h"
 #include "task_probe.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include <QJsonArray>
@@ -40,7 +41,7 @@ QString identityConfiguration()
 // The app's backend (a stand-in) and a second origin that a redirect points at.
 struct TwoOrigins
 {
-    FreshStores stores;
+    TestServices services;
     TestBackend home;
     standin::HttpServer elsewhere;
 
@@ -147,7 +148,7 @@ private Q_SLOTS:
         o.redirect("POST", path, status, o.elsewhere.origin() + kMovedPath);
         send(o, path);
         QCOMPARE(o.home.http().requestsTo(path).size(), 1);
-        QTest::qWait(50); // a followed request would be on its way by now
+        pumpIdle(); // a followed request would be on its way by now
         QCOMPARE(o.elsewhere.requests().size(), 0);
     }
 

@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -38,16 +39,11 @@ public:
 struct DrawerFixture
 {
     DrawerFixture()
-        : stores()
-        , sink(std::make_shared<RecordingAnalyticsSink>())
+        : sink(services.analyticsSink())
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
+        services.startAnalytics();
         SessionManagementService::resetForTesting();
         PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
-        AppNavigator::resetForTesting();
         AppNavigator::instance().attach(u"ChatHomeWrapper"_s);
         AppNavigator::instance().push(u"SessionsDrawer"_s, {}, u"drawer"_s);
         TaskProbe<void> token(Preferences::instance().saveUserToken(backend->demoToken()));
@@ -59,9 +55,6 @@ struct DrawerFixture
     {
         PastSessionsProvider::setInstance(nullptr);
         SessionManagementService::resetForTesting();
-        AppNavigator::resetForTesting();
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
     }
     // n sessions s1..sn; titles only where `titled` says.
     void seed(int n, bool titled = true)
@@ -76,21 +69,15 @@ struct DrawerFixture
         area()->sessions.insert(backend->demo().userId, list);
     }
     standin::ChatAccountArea *area() { return backend->area<standin::ChatAccountArea>(); }
-    int eventCount(const QString &key) const
-    {
-        int count = 0;
-        for (const auto &call : sink->tracked())
-            count += call.name == MixpanelAnalyticsService::formatEventName(key) ? 1 : 0;
-        return count;
-    }
+    int eventCount(const QString &key) const { return int(sink->eventsWithKey(key).size()); }
     void load(SessionsDrawerController &drawer)
     {
         TaskProbe<void> first(drawer.loadInitialSessions());
         QVERIFY(first.wait());
     }
 
-    FreshStores stores;
-    ManualClockGuard clock;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     TestBackend backend;
     std::shared_ptr<RecordingAnalyticsSink> sink;
 };
@@ -173,7 +160,7 @@ private Q_SLOTS:
         SessionsDrawerController drawer;
         f.load(drawer);
         drawer.onScroll(100, 1000); // far from the end
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.backend.http().requestsTo(u"/getPastSessions"_s).size(), 1);
         drawer.onScroll(800, 1000);
         QTRY_COMPARE(drawer.loadedCount(), 25);
@@ -185,7 +172,7 @@ private Q_SLOTS:
         const auto second = f.backend.http().requestsTo(u"/getPastSessions"_s).constLast();
         QCOMPARE(second.query.queryItemValue(u"offset"_s), u"20"_s);
         drawer.onScroll(1000, 1000);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.backend.http().requestsTo(u"/getPastSessions"_s).size(), 2);
     }
 
@@ -207,7 +194,7 @@ private Q_SLOTS:
         // "talk 1" and "talk 10" to "talk 19".
         QCOMPARE(drawer.filteredSessions().size(), 11);
         drawer.onScroll(1000, 1000);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.backend.http().requestsTo(u"/getPastSessions"_s).size(), 1);
     }
 

@@ -1,4 +1,5 @@
 #include "qml_load_helper.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include "shell/app_navigator.h"
@@ -57,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, module);
         QFETCH(QString, type);
         QFETCH(QVariantMap, properties);
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -77,7 +78,7 @@ private Q_SLOTS:
     // while the pointer rests on it.
     void tabIconsNameTheirTabs()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -127,7 +128,7 @@ private Q_SLOTS:
 
     void homeWithItsPagesLoads()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -151,7 +152,7 @@ private Q_SLOTS:
     // time it is shown and kept after.
     void homeMakesEachTabWhenFirstShown()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
@@ -181,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0)));
         QTRY_COMPARE(made(), (QList<int>{0, 2}));
         QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 2)));
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(made(), (QList<int>{0, 2}));
         AppNavigator::instance().popUntilFirst();
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -84,10 +85,11 @@ class TestAttachmentPicker : public QObject
         QMetaObject::invokeMethod(sheet, "open");
         if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
             return nullptr;
-        QTest::qWait(50);
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
-        if (!dir.isEmpty() && !shot.isEmpty())
+        if (!dir.isEmpty() && !shot.isEmpty()) {
+            QTest::qWait(50); // the picture shows the animation settled
             qml.window()->grabWindow().save(dir + u'/' + shot + u".png"_s);
+        }
         return sheet;
     }
 
@@ -198,6 +200,45 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(screen.taken.first()));
         QCOMPARE(chosen.size(), 1);
         QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The file dialog opens (on a desktop without a native one, Qt's own
+    // dialog stands in, which needs the folder list module at run time).
+    void libraryDialogOpens()
+    {
+        QmlLoadHelper qml;
+        QObject *sheet = openSheet(qml, false);
+        QVERIFY(sheet);
+        auto *dialog = sheet->property("fileDialog").value<QObject *>();
+        QVERIFY(dialog);
+        // The harness puts the sheet into its window only after creating it,
+        // too late for the dialog to find the window by itself.
+        QVERIFY(dialog->setProperty("parentWindow", QVariant::fromValue<QWindow *>(qml.window())));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    }
+
+    // A file the person picked in the file dialog becomes the pending picture
+    // by its local path.
+    void libraryRoadEndsInThePendingPicture()
+    {
+        PictureTaker screen;
+        QmlLoadHelper qml;
+        QObject *sheet = openSheet(qml, false);
+        QVERIFY(sheet);
+        sheet->setProperty("chatState", QVariant::fromValue(static_cast<QObject *>(&screen)));
+        auto *dialog = sheet->property("fileDialog").value<QObject *>();
+        QVERIFY(dialog);
+        const QString path = _dir.filePath(u"picked.png"_s);
+        QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(path));
+        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
+        QSignalSpy chosen(sheet, SIGNAL(pictureChosen(QString)));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+        QCOMPARE(screen.taken, QStringList{path});
+        QCOMPARE(chosen.size(), 1);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 };

@@ -4,6 +4,7 @@
 #include "manual_clock.h"
 #include "platform/fake_camera_capture.h"
 #include "qml_load_helper.h"
+#include "task_probe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(controller.phase(), Phase::Closed);
         if (camera)
             camera->releaseCapture();
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(taken.size(), 0);
         QVERIFY(capturedFiles().isEmpty());
     }
@@ -224,10 +225,11 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
         auto *label = dialog->findChild<QQuickItem *>(u"photoButtonLabel"_s);
         QCOMPARE(label->property("text").toString(), u"Take Photo"_s);
-        QTest::qWait(200);
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            QTest::qWait(200); // the picture shows the animation settled
             qml.window()->grabWindow().save(dir + u"/camera_dialog_ready.png"_s);
+        }
 
         auto *button = dialog->findChild<QQuickItem *>(u"photoButton"_s);
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
@@ -255,10 +257,11 @@ private Q_SLOTS:
         QTRY_VERIFY(text->isVisible());
         QCOMPARE(text->property("text").toString(), u"Camera not available"_s);
         QCOMPARE(dialog->findChild<QQuickItem *>(u"photoButton"_s)->property("interactive").toBool(), false);
-        QTest::qWait(100);
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            QTest::qWait(100); // the picture shows the animation settled
             qml.window()->grabWindow().save(dir + u"/camera_dialog_unavailable.png"_s);
+        }
         // A tap outside does not close it; "Cancel" does, with no picture.
         QTest::mouseClick(qml.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QVERIFY(dialog->property("visible").toBool());

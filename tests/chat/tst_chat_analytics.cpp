@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -25,7 +26,7 @@ class TestChatAnalytics : public QObject
     Q_OBJECT
 
     std::shared_ptr<RecordingAnalyticsSink> _sink;
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
 
     QList<RecordingAnalyticsSink::Call> events(const QString &key) const
     {
@@ -45,10 +46,8 @@ class TestChatAnalytics : public QObject
 private Q_SLOTS:
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
-        _sink = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_sink);
-        MixpanelAnalyticsService::resetForTesting();
+        _services = std::make_unique<TestServices>();
+        _sink = _services->analyticsSink();
         TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
         QVERIFY(start.wait());
         AppLifecycle::instance().report(State::Resumed);
@@ -57,9 +56,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        AnalyticsSink::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
-        _stores.reset();
+        _services.reset();
     }
 
     void milestones()

@@ -253,10 +253,11 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
         auto *lottie = root->property("lottie").value<QObject *>();
         QTRY_COMPARE(lottie->property("status").toInt(), 2); // Ready
-        QTest::qWait(1500);
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            QTest::qWait(1500); // the picture shows the animation settled
             qml.window()->grabWindow().save(dir + u"/companion_animation.png"_s);
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "routes_speech.h"
@@ -44,7 +45,7 @@ class TestChatHomeScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _backend;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::unique_ptr<ManualClockGuard> _clock;
@@ -132,7 +133,7 @@ private Q_SLOTS:
 
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _backend = std::make_unique<TestBackend>();
         _clock = std::make_unique<ManualClockGuard>();
         (*_clock)->setNow(1'760'000'000'000);
@@ -141,9 +142,7 @@ private Q_SLOTS:
         (*_identity)->idToken = (**_backend).demoToken();
         chat().eventPauseMs = 0;
         SessionManagementService::resetForTesting();
-        _analytics = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_analytics);
-        MixpanelAnalyticsService::resetForTesting();
+        _analytics = _services->analyticsSink();
         await(MixpanelAnalyticsService::instance().initialize());
 
         AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
@@ -186,7 +185,7 @@ private Q_SLOTS:
         _identity.reset();
         _clock.reset();
         _backend.reset();
-        _stores.reset();
+        _services.reset();
     }
 
     // ---------------------------------------------------------------- set-up

@@ -3,6 +3,7 @@
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "../foundation/log_capture.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
@@ -45,7 +46,7 @@ class TestChatHomeState : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _backend;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::unique_ptr<ManualClockGuard> _clock;
@@ -134,7 +135,7 @@ private Q_SLOTS:
 
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _backend = std::make_unique<TestBackend>();
         _clock = std::make_unique<ManualClockGuard>();
         (*_clock)->setNow(1'760'000'000'000);
@@ -143,9 +144,7 @@ private Q_SLOTS:
         (*_identity)->idToken = (**_backend).demoToken();
         chat().eventPauseMs = 0;
         SessionManagementService::resetForTesting();
-        _analytics = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_analytics);
-        MixpanelAnalyticsService::resetForTesting();
+        _analytics = _services->analyticsSink();
         await(MixpanelAnalyticsService::instance().initialize());
         // The screen sets up narration and the recorder; no sound device here.
         AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
@@ -170,7 +169,7 @@ private Q_SLOTS:
         _identity.reset();
         _clock.reset();
         _backend.reset();
-        _stores.reset();
+        _services.reset();
     }
 
     void blankInputIsBlocked()

@@ -3,6 +3,7 @@
 #include "chat/session_management_service.h"
 #include "chat/session_service.h"
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "task_probe.h"
@@ -31,7 +32,7 @@ class TestChatSessions : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestBackend> _backend;
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::shared_ptr<RecordingAnalyticsSink> _analytics;
 
@@ -65,15 +66,13 @@ private Q_SLOTS:
 
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _backend = std::make_unique<TestBackend>();
         _identity = std::make_unique<FakeIdentityGuard>();
         (*_identity)->signedIn = true;
         (*_identity)->idToken = (**_backend).demoToken();
         SessionManagementService::resetForTesting();
-        _analytics = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_analytics);
-        MixpanelAnalyticsService::resetForTesting();
+        _analytics = _services->analyticsSink();
         await(MixpanelAnalyticsService::instance().initialize());
     }
 
@@ -82,9 +81,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         _identity.reset();
         _backend.reset();
-        _stores.reset();
-        AnalyticsSink::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
+        _services.reset();
     }
 
     void responseHandling_data()
@@ -251,7 +248,7 @@ private Q_SLOTS:
         http().script("GET", u"/getActiveSession"_s, hang);
         auto &manager = SessionManagementService::instance();
         TaskProbe<void> init(manager.initialize());
-        QTest::qWait(50);
+        pumpIdle();
         QVERIFY(!init.done());
         QCOMPARE(manager.activeSession()->sessionId, u"cached-1"_s);
         clock->advance(NetworkService::kTimeoutMs);

@@ -2,6 +2,7 @@
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 #include "routes_chat.h"
@@ -99,7 +100,7 @@ class TestConversationView : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _backend;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::unique_ptr<ManualClockGuard> _clock;
@@ -169,7 +170,7 @@ private Q_SLOTS:
 
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _backend = std::make_unique<TestBackend>();
         _clock = std::make_unique<ManualClockGuard>();
         (*_clock)->setNow(1'760'000'000'000);
@@ -178,8 +179,6 @@ private Q_SLOTS:
         (*_identity)->idToken = (**_backend).demoToken();
         chat().eventPauseMs = 0;
         SessionManagementService::resetForTesting();
-        AnalyticsSink::setInstance(std::make_shared<RecordingAnalyticsSink>());
-        MixpanelAnalyticsService::resetForTesting();
         await(MixpanelAnalyticsService::instance().initialize());
         AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
         AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
@@ -204,7 +203,7 @@ private Q_SLOTS:
         _identity.reset();
         _clock.reset();
         _backend.reset();
-        _stores.reset();
+        _services.reset();
     }
 
     // --- the list model ---------------------------------------------------
@@ -541,11 +540,9 @@ private Q_SLOTS:
             {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 420},
              {u"height"_s, 860}}));
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
-        // Let the entrances and fades settle.
-        QTest::qWait(1500);
-
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
         if (!dir.isEmpty()) {
+            QTest::qWait(1500); // the picture shows the entrances and fades settled
             QDir().mkpath(dir);
             helper.window()->grabWindow().save(dir + u"/chat_home_conversation.png"_s);
         }

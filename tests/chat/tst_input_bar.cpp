@@ -244,10 +244,11 @@ private Q_SLOTS:
         root->setProperty("isRecording", true);
         QCOMPARE(mic->property("micState").toString(), u"stop"_s);
         QVERIFY(pulse->property("running").toBool());
-        QTest::qWait(400);
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            QTest::qWait(400); // the picture shows the animation settled
             qml.window()->grabWindow().save(dir + u"/voice_bar_recording.png"_s);
+        }
 
         // One update: recording off, transcribing on. The pulse keeps running.
         QSignalSpy runningChanged(pulse, SIGNAL(runningChanged()));
@@ -256,9 +257,10 @@ private Q_SLOTS:
         QCOMPARE(mic->property("micState").toString(), u"transcribing"_s);
         QVERIFY(pulse->property("running").toBool());
         QCOMPARE(runningChanged.size(), 0);
-        QTest::qWait(400);
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            QTest::qWait(400); // the picture shows the animation settled
             qml.window()->grabWindow().save(dir + u"/voice_bar_transcribing.png"_s);
+        }
 
         root->setProperty("isProcessing", false);
         QCOMPARE(pulse->property("running").toBool(), false);

@@ -189,7 +189,7 @@ private Q_SLOTS:
         if (!completes)
             QCOMPARE(rec.errors, QStringList{SSEClient::kCutOffMessage});
         QCOMPARE(rec.data, expectedData);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(rec.outcomes(), 1);
     }
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
         TaskProbe<void> connect(client->connect());
         QTRY_COMPARE(_backend->http().requestsTo(u"/sse"_s).size(), 1);
         clock->advance(44'999);
-        QTest::qWait(20);
+        pumpIdle();
         QVERIFY(!connect.done());
         clock->advance(1);
         QVERIFY(connect.wait());
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QVERIFY2(rec.errors.value(0).contains(u"Connection closed while receiving data"_s),
                  qPrintable(rec.errors.value(0)));
         clock->advance(60'000);
-        QTest::qWait(30);
+        pumpIdle();
         QCOMPARE(rec.outcomes(), 1);
     }
 
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rec.data.size(), 1);
         client->close();
         client->close();
-        QTest::qWait(150);
+        pumpIdle();
         clock->advance(120'000);
         QCOMPARE(rec.data, QStringList{u"a"_s});
         QCOMPARE(rec.outcomes(), 0);
@@ -413,7 +413,7 @@ private Q_SLOTS:
         client->close();
         QVERIFY(connect.wait());
         QVERIFY(!connect.failed());
-        QTest::qWait(300);
+        pumpIdle();
         QCOMPARE(rec.outcomes(), 0);
     }
 };

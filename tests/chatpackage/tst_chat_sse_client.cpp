@@ -1,5 +1,6 @@
 #include "manual_clock.h"
 #include "stream_recorder.h"
+#include "task_probe.h"
 #include "test_backend.h"
 
 #include "data/chat_sse_client.h"
@@ -152,7 +153,7 @@ private Q_SLOTS:
     {
         TestBackend backend;
         const auto stream = open(backend);
-        QTest::qWait(100);
+        pumpIdle();
         QVERIFY(backend.http().requestsTo(kPath).isEmpty());
     }
 
@@ -245,7 +246,7 @@ private Q_SLOTS:
         StreamRecorder<StreamEvent> recorder(open(backend));
         QVERIFY(recorder.waitCount(1));
         recorder.cancel();
-        QTest::qWait(500);
+        pumpIdle();
         QCOMPARE(recorder.values(), (QList<StreamEvent>{StreamEvent::token(u"a"_s)}));
         QVERIFY(!recorder.ended());
     }

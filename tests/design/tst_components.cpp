@@ -1,5 +1,6 @@
 #include "manual_clock.h"
 #include "qml_load_helper.h"
+#include "task_probe.h"
 
 #include "design/frame_setup.h"
 
@@ -129,7 +130,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("night");
-        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s}) {
+        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s, u"ToastFixture"_s}) {
             QTest::newRow(qPrintable(file + u" day"_s)) << file << false;
             QTest::newRow(qPrintable(file + u" night"_s)) << file << true;
         }
@@ -144,6 +145,26 @@ private Q_SLOTS:
         auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/%1.qml"_s.arg(file))), {},
                                  u"frame_%1_%2"_s.arg(file, night ? u"night"_s : u"day"_s));
         QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    // The blur behind a toast is loaded with the toast; one without a
+    // backdrop loads none.
+    void toastBlursOnlyWithABackdrop()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/ToastFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *toast = child(root, u"toast"_s);
+        auto *blur = child(root, u"toastBackdrop"_s);
+        QVERIFY(toast && blur);
+        auto *frosted = blur->property("item").value<QQuickItem *>();
+        QVERIFY(frosted);
+        QCOMPARE(frosted->size(), toast->size());
+        QCOMPARE(frosted->property("toast").value<QQuickItem *>(), toast);
+
+        toast->setProperty("backdrop", QVariant::fromValue<QQuickItem *>(nullptr));
+        QVERIFY(!blur->property("item").value<QQuickItem *>());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
@@ -248,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().toBool(), true);
         // The owner ignored the request: the switch stays off.
-        QTest::qWait(150);
+        pumpIdle();
         QCOMPARE(sw->property("value").toBool(), false);
         click(helper.window(), sw);
         QCOMPARE(changed.last().first().toBool(), true);
@@ -383,7 +404,7 @@ private Q_SLOTS:
 
         // The barrier does not close it.
         QTest::mouseClick(helper.window(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(50);
+        pumpIdle();
         QVERIFY(dialog->property("visible").toBool());
 
         // An action that does not close it leaves it open.

@@ -1,5 +1,6 @@
 #include "manual_clock.h"
 #include "qml_load_helper.h"
+#include "task_probe.h"
 
 #include "design/decorative_painters.h"
 #include "design/tovana_logo_controller.h"
@@ -402,7 +403,7 @@ private Q_SLOTS:
         QTRY_VERIFY(painter->paintCount() >= 1);
         const int painted = painter->paintCount();
         painter->setProgress(painter->progress() + 0.00005);
-        QTest::qWait(100);
+        pumpIdle();
         QCOMPARE(painter->paintCount(), painted);
         painter->setProgress(painter->progress() + 0.01);
         QTRY_COMPARE(painter->paintCount(), painted + 1);

@@ -260,6 +260,10 @@ private Q_SLOTS:
         QCOMPARE(theme.textStyle(u"barTitle"_s).value(u"letterSpacing"_s).toReal(), -0.5);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"unknown text style"_s));
         QCOMPARE(theme.textStyle(u"headline9"_s).value(u"pixelSize"_s).toReal(), 15.0);
+        for (const auto &role : TextStyle::roles())
+            QCOMPARE(theme.fontFamily(role), theme.textStyle(role).value(u"family"_s).toString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"unknown text style"_s));
+        QCOMPARE(theme.fontFamily(u"headline9"_s), fonts::body);
     }
 
     void sizeClassAndColumnFollowTheWindowWidth_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
@@ -54,8 +55,8 @@ struct AccountFixture
         return requests.isEmpty() ? standin::Request {} : requests.first();
     }
 
-    ManualClockGuard clock; // first: tokens are issued on its time
-    FreshStores stores;
+    TestServices services; // first: tokens are issued on its clock
+    ManualClock *clock = &services.clock();
     FakeIdentityGuard identity;
     ConnectivityGuard connectivity;
     TestBackend backend;

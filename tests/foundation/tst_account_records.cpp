@@ -8,6 +8,7 @@
 #include "foundation/user_model.h"
 
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,7 +56,7 @@ private Q_SLOTS:
 
     void saveUserDataKeepsOnlyWhatTheRecordHas()
     {
-        tovana::test::FreshStores stores;
+        tovana::test::TestServices services;
         auto &storage = StorageService::instance();
         storage.setString(u"email"_s, u"old@x"_s);
         UserModel user;

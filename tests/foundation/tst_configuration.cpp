@@ -6,6 +6,7 @@
 #include "log_capture.h"
 #include "platform/key_value_store.h"
 #include "task_probe.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include <QTest>
@@ -57,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, overrideName);
         QFETCH(bool, hearts);
         QFETCH(bool, dmMockData);
-        FreshStores stores;
+        TestServices services;
         kv().setBool(storedKey, storedValue);
         kv().setString(u"fff_text"_s, u"not a switch"_s);
 
@@ -71,7 +72,7 @@ private Q_SLOTS:
 
     void overridesPersistAndCanBeRemoved()
     {
-        FreshStores stores;
+        TestServices services;
         runVoid(FeatureFlags::init());
         runVoid(FeatureFlags::setOverride(u"dm_mock_data"_s, true));
         QVERIFY(FeatureFlags::isDmMockDataEnabled());
@@ -89,7 +90,7 @@ private Q_SLOTS:
 
     void overridesBeforeInitStayInMemory()
     {
-        FreshStores stores;
+        TestServices services;
         runVoid(FeatureFlags::setOverride(u"hearts"_s, true));
         QVERIFY(FeatureFlags::isHeartsEnabled());
         QVERIFY(!kv().contains(u"ff_hearts"_s));
@@ -97,7 +98,7 @@ private Q_SLOTS:
 
     void endpointVersion()
     {
-        FreshStores stores;
+        TestServices services;
         auto &manager = ApiEndpointManager::instance();
         runVoid(manager.setVersion(u"v2"_s)); // before init: memory only
         QCOMPARE(manager.currentVersion(), u"v2"_s);
@@ -115,7 +116,7 @@ private Q_SLOTS:
 
     void clearAllKeepsConfiguration()
     {
-        FreshStores stores;
+        TestServices services;
         runVoid(FeatureFlags::init());
         runVoid(FeatureFlags::setOverride(u"hearts"_s, true));
         runVoid(ApiEndpointManager::instance().init());
@@ -149,7 +150,7 @@ private Q_SLOTS:
 
     void storageServiceSharesTheStore()
     {
-        FreshStores stores;
+        TestServices services;
         Preferences::instance().setString(u"cached_streaks"_s, u"[3]"_s);
         runVoid(StorageService::instance().init());
         QCOMPARE(StorageService::instance().getString(u"cached_streaks"_s), std::optional<QString>(u"[3]"_s));

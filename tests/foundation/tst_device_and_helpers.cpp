@@ -5,6 +5,7 @@
 #include "foundation/uuid_generator.h"
 #include "platform/key_value_store.h"
 #include "task_probe.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include <QDateTime>
@@ -38,7 +39,7 @@ private Q_SLOTS:
 
     void identifierIsCreatedOnceAndKept()
     {
-        FreshStores stores;
+        TestServices services;
         const auto first = deviceId();
         QVERIFY(first);
         QVERIFY2(kUuidV4.match(*first).hasMatch(), qPrintable(*first));
@@ -57,7 +58,7 @@ private Q_SLOTS:
 
     void emptyStoredIdentifierIsReplaced()
     {
-        FreshStores stores;
+        TestServices services;
         KeyValueStore::instance().setString(u"tovana_device_fingerprint"_s, QString());
         const auto id = deviceId();
         QVERIFY(id && kUuidV4.match(*id).hasMatch());

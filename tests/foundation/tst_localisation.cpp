@@ -4,6 +4,7 @@
 #include "foundation/preferences.h"
 #include "platform/key_value_store.h"
 #include "qml_load_helper.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, interface);
         QFETCH(bool, storedAfter);
-        FreshStores stores;
+        TestServices services;
         if (hasStored)
             KeyValueStore::instance().setString(u"selected_language"_s, stored);
 
@@ -153,7 +154,7 @@ private Q_SLOTS:
 
     void hindiShowsItsOwnTextsOnly()
     {
-        FreshStores stores;
+        TestServices services;
         Preferences::instance().saveLanguageCode(u"hi"_s);
         LanguageProvider provider;
         runVoid(provider.initializeLanguage());
@@ -166,7 +167,7 @@ private Q_SLOTS:
 
     void changeLanguageStoresAndNotifies()
     {
-        FreshStores stores;
+        TestServices services;
         LanguageProvider provider;
         runVoid(provider.initializeLanguage());
         QSignalSpy changed(&provider, &LanguageProvider::localeChanged);
@@ -183,7 +184,7 @@ private Q_SLOTS:
 
     void providerIsAvailableToViews()
     {
-        FreshStores stores;
+        TestServices services;
         Preferences::instance().saveLanguageCode(u"ko"_s);
         QmlLoadHelper helper;
         auto *provider = helper.loadType(u"Tovana.Foundation"_s, u"LanguageProvider"_s);

@@ -1,6 +1,7 @@
 #include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "platform/key_value_store.h"
@@ -63,7 +64,7 @@ private Q_SLOTS:
 
     void defaultsOnAnEmptyStore()
     {
-        FreshStores stores;
+        TestServices services;
         QCOMPARE(prefs().getPreferredAgeMin(), 18);
         QCOMPARE(prefs().getPreferredAgeMax(), 65);
         QCOMPARE(prefs().getLocalRadiusMiles(), 10.0);
@@ -85,7 +86,7 @@ private Q_SLOTS:
 
     void namedAccessorsUseTheirKeysAndKinds()
     {
-        FreshStores stores;
+        TestServices services;
         prefs().saveInTakeStatus(true);
         prefs().savePreferredAgeMin(21);
         prefs().saveLocalRadiusMiles(25);
@@ -98,7 +99,7 @@ private Q_SLOTS:
 
     void localPinNeedsBothCoordinates()
     {
-        FreshStores stores;
+        TestServices services;
         kv().setDouble(u"local_pin_latitude"_s, 51.5);
         QVERIFY(!prefs().getLocalPin());
 
@@ -125,8 +126,8 @@ private Q_SLOTS:
     {
         QFETCH(qint64, ageMs);
         QFETCH(bool, returned);
-        FreshStores stores;
-        ManualClockGuard clock;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         const auto writtenAt = clock->nowMs();
         prefs().saveLastApiRequest(u"s-1"_s, u"hello"_s, u"4"_s);
         clock->setNow(writtenAt + ageMs);
@@ -148,8 +149,8 @@ private Q_SLOTS:
 
     void incompleteLastApiRequestIsLeftAlone()
     {
-        FreshStores stores;
-        ManualClockGuard clock;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         prefs().saveLastApiRequest(u"s-1"_s, u"hello"_s, u"4"_s);
         kv().remove(u"last_api_message"_s);
         clock->advance(60 * 60 * 1000);
@@ -159,7 +160,7 @@ private Q_SLOTS:
 
     void getAndClearReturnsOnce()
     {
-        FreshStores stores;
+        TestServices services;
         prefs().savePartyJoinId(u"party-9"_s);
         prefs().savePartyJoinShareCode(u"ABC123"_s);
         QCOMPARE(prefs().getAndClearPartyJoinId(), std::optional<QString>(u"party-9"_s));
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
     void userPreferencesWriteOnlyBooleans()
     {
-        FreshStores stores;
+        TestServices services;
         Preferences::setUserPreferences({{u"sessionReminders"_s, true},
                                          {u"progressAlerts"_s, false},
                                          {u"personalInsights"_s, u"yes"_s},
@@ -184,7 +185,7 @@ private Q_SLOTS:
 
     void seenFriendRequestIdsAreASet()
     {
-        FreshStores stores;
+        TestServices services;
         prefs().saveSeenFriendRequestIds({u"b"_s, u"a"_s, u"b"_s});
         QCOMPARE(kv().getStringList(u"seen_friend_request_ids"_s), std::optional<QStringList>({u"b"_s, u"a"_s}));
         QCOMPARE(prefs().getSeenFriendRequestIds(), QSet<QString>({u"a"_s, u"b"_s}));
@@ -192,7 +193,7 @@ private Q_SLOTS:
 
     void clearAllRemovesTheSessionAndKeepsTheRest()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         runVoid(prefs().saveUserToken(u"old-bearer"_s));
         runVoid(prefs().saveUserId(u"user-1"_s));
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QFETCH(bool, signedOutBetween);
         QFETCH(bool, ownerUnmarked);
         QFETCH(bool, cleared);
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         runVoid(prefs().saveUserToken(jwtWithPayload({{u"sub"_s, u"sub-ada"_s}})));
         runVoid(prefs().saveUserId(u"sub-ada"_s));
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QString, tokensError);
         QFETCH(QString, expected);
         QFETCH(QString, logLine);
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         const auto fresh = jwtWithPayload({{u"sub"_s, u"u-1"_s}});
         const auto stored = u"stored-token-value"_s;
@@ -336,7 +337,7 @@ private Q_SLOTS:
 
     void getTokenWithoutSessionOrStoredToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QVERIFY(!run(prefs().getToken()));
     }
@@ -359,7 +360,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, idToken);
         QFETCH(QString, expected);
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         kv().setString(u"user_id"_s, u"stored-1"_s);
         identity->signedIn = signedIn;
@@ -377,7 +378,7 @@ private Q_SLOTS:
 
     void undecodablePayloadIsLoggedAsASyncFailure()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signedIn = true;
         identity->idToken = u"aaa.e30x.ccc"_s; // "{}" with a stray character: not JSON
@@ -388,7 +389,7 @@ private Q_SLOTS:
 
     void bridgeFollowsWritesOfTokenAndUserId()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QCOMPARE(AuthBridge::getAuthToken(), QString());
         runVoid(prefs().saveUserToken(u"bearer-1"_s));

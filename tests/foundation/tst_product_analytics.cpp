@@ -1,6 +1,7 @@
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "manual_clock.h"
+#include "test_services.h"
 #include "platform/analytics_sink.h"
 #include "platform/key_value_store.h"
 #include "task_probe.h"
@@ -21,15 +22,8 @@ namespace {
 struct AnalyticsFixture
 {
     AnalyticsFixture()
-        : sink(std::make_shared<RecordingAnalyticsSink>())
+        : sink(services.analyticsSink())
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-    }
-    ~AnalyticsFixture()
-    {
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
     }
     MixpanelAnalyticsService &service() { return MixpanelAnalyticsService::instance(); }
     void initialize()
@@ -47,8 +41,8 @@ struct AnalyticsFixture
         return names;
     }
 
-    FreshStores stores;
-    ManualClockGuard clock;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     std::shared_ptr<RecordingAnalyticsSink> sink;
 };
 } // namespace
@@ -115,12 +109,14 @@ private Q_SLOTS:
                                       {u"event_key"_s, u"app_launch"_s},
                                       {u"timestamp_ms"_s, f.clock->nowMs()}}));
 
-        // Once started, a second initialize does nothing; a later start keeps the device id.
+        // Once started, a second initialize does nothing; a later start (a new
+        // service over the same settings) keeps the device id.
         f.initialize();
         QCOMPARE(f.sink->startCount, 1);
-        MixpanelAnalyticsService::resetForTesting();
-        f.initialize();
-        QCOMPARE(f.service().deviceId(), deviceId);
+        MixpanelAnalyticsService later(f.services.root());
+        TaskProbe<void> restart(later.initialize());
+        QVERIFY(restart.done());
+        QCOMPARE(later.deviceId(), deviceId);
     }
 
     void callerPropertiesOverwriteCommonOnes()

@@ -6,6 +6,7 @@
 #include "platform/secure_store.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "routes_profile_photo.h"
@@ -87,7 +88,7 @@ private:
     QString setting(const QString &key) { return Preferences::instance().getString(key).value_or(u"<absent>"_s); }
 
     std::unique_ptr<ManualClockGuard> _clock;
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::unique_ptr<TestBackend> _backend;
     std::unique_ptr<QTemporaryDir> _dir;
@@ -96,7 +97,7 @@ private Q_SLOTS:
     void init()
     {
         _clock = std::make_unique<ManualClockGuard>();
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _identity = std::make_unique<FakeIdentityGuard>();
         _backend = std::make_unique<TestBackend>();
         _dir = std::make_unique<QTemporaryDir>();
@@ -109,7 +110,7 @@ private Q_SLOTS:
         _dir.reset();
         _backend.reset();
         _identity.reset();
-        _stores.reset();
+        _services.reset();
         _clock.reset();
     }
 

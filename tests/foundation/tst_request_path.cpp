@@ -1,4 +1,5 @@
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
@@ -188,7 +189,7 @@ private Q_SLOTS:
         const auto sent = [&] { return backend.http().requestsTo(u"/health"_s).size(); };
         QTRY_COMPARE(sent(), 2);
         clock->advance(4999);
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(sent(), 2);
         QVERIFY(pumpUntil(*clock, [&] { return sent() == 3; }));
         QVERIFY(!silent.done());
@@ -200,8 +201,8 @@ private Q_SLOTS:
     // that gets nothing leaves the stored token alone.
     void refreshKeepsOnlyWhatItGot()
     {
-        ManualClockGuard clock;
-        FreshStores stores;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         FakeIdentityGuard identity;
         auto &tokens = TokenProvider::instance();
         const auto expired = jwtExpiringAt(clock->nowMs() / 1000 - 1);

@@ -2,6 +2,7 @@
 #include "foundation/safety_api.h"
 
 #include "manual_clock.h"
+#include "test_services.h"
 #include "routes_matching.h"
 #include "routes_safety.h"
 #include "task_probe.h"
@@ -53,32 +54,28 @@ class TestSafetyMatchingClients : public QObject
     Q_OBJECT
 
 private:
-    ManualClock &clock() { return **_clock; }
+    ManualClock &clock() { return _services->clock(); }
     standin::StandinBackend &backend() { return **_backend; }
     QJsonObject lastBody(const QString &path)
     {
         const auto requests = _backend->http().requestsTo(path);
         return requests.isEmpty() ? QJsonObject() : requests.last().jsonBody();
     }
-
-    std::unique_ptr<ManualClockGuard> _clock;
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _backend;
     QString _token;
 
 private Q_SLOTS:
     void init()
     {
-        _clock = std::make_unique<ManualClockGuard>();
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _backend = std::make_unique<TestBackend>();
         _token = backend().demoToken();
     }
     void cleanup()
     {
         _backend.reset();
-        _stores.reset();
-        _clock.reset();
+        _services.reset();
     }
 
     void reportTypesSpeakTheWireTexts_data()

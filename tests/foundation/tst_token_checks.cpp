@@ -1,4 +1,5 @@
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
@@ -72,7 +73,7 @@ private Q_SLOTS:
 
     void mockTokenNeverExpiresAndIsNeverRefreshed()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         const auto mock = EnvConfig::mockLoginToken();
         if (mock.isEmpty())
@@ -94,8 +95,8 @@ private Q_SLOTS:
 
     void expiredTokenIsRefreshedAndStored()
     {
-        ManualClockGuard clock;
-        FreshStores stores;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         FakeIdentityGuard identity;
         const auto expired = jwtExpiringAt(clock->nowMs() / 1000 - 60);
         const auto fresh = jwtExpiringAt(clock->nowMs() / 1000 + 3600);
@@ -120,8 +121,8 @@ private Q_SLOTS:
 
     void signedOutSessionGivesNoTokenAndOneRedirect()
     {
-        ManualClockGuard clock;
-        FreshStores stores;
+        TestServices services;
+        ManualClock *clock = &services.clock();
         FakeIdentityGuard identity;
         const auto expired = jwtExpiringAt(clock->nowMs() / 1000 - 1);
         storeToken(expired);
@@ -145,7 +146,7 @@ private Q_SLOTS:
 
     void tokensErrorGivesNoToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signedIn = true;
         identity->tokensError = u"NotAuthorizedException"_s;
@@ -155,7 +156,7 @@ private Q_SLOTS:
 
     void redirectHappensOnceUntilSignInOpens()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QSignalSpy redirects(&NavigationRequests::instance(), &NavigationRequests::signInRequested);
         QObject screen;
@@ -175,7 +176,7 @@ private Q_SLOTS:
 
     void noRedirectForClosedScreenOrMockToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QSignalSpy redirects(&NavigationRequests::instance(), &NavigationRequests::signInRequested);
         ApiBaseService base;
@@ -201,7 +202,7 @@ private Q_SLOTS:
 
     void refreshOfSignedOutSessionFails()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         TaskProbe<QString> probe(AuthApi().refreshToken());
         QVERIFY(probe.failedWith<IdentityUnauthorizedException>());
@@ -210,7 +211,7 @@ private Q_SLOTS:
 
     void refreshStoresTheSessionToken()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signedIn = true;
         identity->idToken = jwtExpiringAt(4'000'000'000);
@@ -222,7 +223,7 @@ private Q_SLOTS:
 
     void logoutClearsEvenWhenSignOutFails()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         identity->signOutFails = true;
         storeToken(u"some-token"_s);
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QFETCH(bool, unauthorized);
         QFETCH(bool, success);
         QFETCH(QString, message);
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         AuthService::resetForTesting();
         identity->signedIn = signedIn;
@@ -299,8 +300,8 @@ private Q_SLOTS:
             }
             QCoro::Task<> remove(QString) override { co_return; }
         };
-        FreshStores stores;
-        SecureStore::setInstance(std::make_shared<FailingStore>());
+        TestServices services;
+        services.root().setSecureStore(std::make_shared<FailingStore>());
         FakeIdentityGuard identity;
         AuthService::resetForTesting();
         identity->signedIn = true;

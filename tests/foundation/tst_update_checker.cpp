@@ -3,6 +3,7 @@
 #include "platform/key_value_store.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_update_check.h"
 #include "task_probe.h"
@@ -53,20 +54,18 @@ private:
             qFatal("update check did not finish");
         return probe.result();
     }
-    ManualClock &clock() { return **_clock; }
+    ManualClock &clock() { return _services->clock(); }
     int checkRequests() { return int(_backend->http().requestsTo(u"/checkAppVersion"_s).size()); }
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _backend;
-    std::unique_ptr<ManualClockGuard> _clock;
     std::unique_ptr<FakeIdentityGuard> _identity;
     QString _version = u"1.2.3"_s;
 
 private Q_SLOTS:
     void init()
     {
-        _clock = std::make_unique<ManualClockGuard>();
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _identity = std::make_unique<FakeIdentityGuard>();
         _backend = std::make_unique<TestBackend>();
         _version = u"1.2.3"_s;
@@ -76,8 +75,7 @@ private Q_SLOTS:
         UpdateCheckerService::resetInstance();
         _backend.reset();
         _identity.reset();
-        _stores.reset();
-        _clock.reset();
+        _services.reset();
     }
 
     void comparesVersions_data()

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "foundation/app_services.h"
+
 #include "platform/clock.h"
 
 #include <QDir>
@@ -39,7 +41,7 @@ void setUp()
     // Millions of inputs: a log line per input would be most of the work.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     sharedClock() = std::make_shared<test::ManualClock>();
-    Clock::setInstance(sharedClock());
+    AppServices::current().setClock(sharedClock());
 }
 
 test::ManualClock &clock()

@@ -177,7 +177,7 @@ private Q_SLOTS:
         silence.hang = true;
         f.backend.http().script("POST", u"/identity/"_s, silence, 2);
         TaskProbe<ResetPasswordResult> probe(f.client->resetPassword(f.demoEmail()));
-        QTest::qWait(100);
+        test::pumpIdle();
         QVERIFY(!probe.done());
         clock->advance(UserPoolIdentityClient::kRequestTimeoutMs);
         QVERIFY(probe.wait());
@@ -562,7 +562,7 @@ private Q_SLOTS:
 
         TaskProbe<SignInResult> probe(f.client->signInWithWebUI(u"Google"_s, true));
         if (answer == u"silent"_s) {
-            QTest::qWait(50);
+            test::pumpIdle();
             QVERIFY(!probe.done());
             clock->advance(UserPoolIdentityClient::kHostedSignInTimeoutMs);
         }

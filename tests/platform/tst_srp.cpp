@@ -9,10 +9,14 @@ using namespace tovana;
 
 namespace {
 
-// Known answers worked out apart from this code, with plain big-integer
-// arithmetic over the published 3072-bit group: the stand-in checks
+// Known answers worked out apart from this code: the stand-in checks
 // passwords with these same functions, so only fixed values can show that
-// both sides compute the exchange the service expects.
+// both sides compute the exchange the service expects. They were printed by
+// srp_known_answers.py next to this file, which follows the published SRP-6a
+// formulas with Python's own big integers, hashlib and hmac over the RFC 3526
+// 3072-bit group (k = H(N | g), x = H(salt | H(pool | user | ":" | password)),
+// u = H(A | B), S both ways, the HKDF key with the "Caldera Derived Key" info,
+// and the claim's HMAC). Change an input there and here together.
 const auto kSalt = u"7f3a9c01d2e4b5a6c7d8e9f00112233"_s; // an odd number of digits on purpose
 const auto kPool = u"Tq8LmZ3pK"_s;
 const auto kUserId = u"5f0c7c1e-3b7a-4d2e-9a61-2c8d4b7e9f10"_s;

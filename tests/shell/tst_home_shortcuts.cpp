@@ -89,7 +89,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, sessionId);
         QFETCH(int, index);
-        FreshStores stores;
         ShellFixture shell;
         Home home(sessionId);
         QCOMPARE(home.controller.currentIndex(), index);
@@ -106,7 +105,6 @@ private Q_SLOTS:
 
     void arrowsWrapAroundAndStopOnProfile()
     {
-        FreshStores stores;
         ShellFixture shell;
         Home home(u"s-1"_s);
         QVERIFY(home.press(LogicalKey::ArrowLeft));
@@ -129,9 +127,8 @@ private Q_SLOTS:
 
     void escapeIsDebouncedFromTheLastAcceptedPress()
     {
-        FreshStores stores;
-        ManualClockGuard clock;
         ShellFixture shell;
+        ManualClock *clock = &shell.services.clock();
         Home home;
         AppNavigator::instance().push(u"A"_s);
         AppNavigator::instance().push(u"B"_s);
@@ -150,7 +147,6 @@ private Q_SLOTS:
 
     void repeatsReleasesSuspensionAndBanAreNotHandled()
     {
-        FreshStores stores;
         ShellFixture shell;
         Home home;
         QVERIFY(!home.controller.handleKeyEvent(LogicalKey::ArrowLeft, Phase::Repeat, false, Focus::Page));
@@ -177,7 +173,6 @@ private Q_SLOTS:
 
     void connectPageGetsKeysFirst()
     {
-        FreshStores stores;
         ShellFixture shell;
         Home home; // starts on connect
         QVERIFY(home.press(LogicalKey::ArrowUp));
@@ -189,9 +184,8 @@ private Q_SLOTS:
 
     void talkPageKeys()
     {
-        FreshStores stores;
-        ManualClockGuard clock;
         ShellFixture shell;
+        ManualClock *clock = &shell.services.clock();
         Home home(u"s-1"_s);
         QVERIFY(home.press(LogicalKey::Enter));
         QVERIFY(home.press(LogicalKey::Space));
@@ -236,7 +230,6 @@ private Q_SLOTS:
     {
         QFETCH(quint64, key);
         QFETCH(bool, control);
-        FreshStores stores;
         ShellFixture shell;
         Home home(u"s-1"_s);
         home.chat.isTextInputMode = true;
@@ -262,7 +255,6 @@ private Q_SLOTS:
     {
         QFETCH(quint64, key);
         QFETCH(bool, control);
-        FreshStores stores;
         ShellFixture shell;
         Home home(u"s-1"_s);
         AppNavigator::instance().push(u"SessionsDrawer"_s, {}, u"drawer"_s);
@@ -276,9 +268,8 @@ private Q_SLOTS:
 
     void escapeClosesTheTopMostThingOnly()
     {
-        FreshStores stores;
-        ManualClockGuard clock;
         ShellFixture shell;
+        ManualClock *clock = &shell.services.clock();
         Home home(u"s-1"_s);
         home.chat.isTextInputMode = true;
         // The inbox opened over a talk page in text input mode closes first.
@@ -302,9 +293,8 @@ private Q_SLOTS:
 
     void controlFOpensAnotherInboxPerAcceptedPress()
     {
-        FreshStores stores;
-        ManualClockGuard clock;
         ShellFixture shell;
+        ManualClock *clock = &shell.services.clock();
         Home home;
         QVERIFY(home.press(LogicalKey::KeyF, true));
         QVERIFY(home.press(LogicalKey::KeyF, true)); // debounced
@@ -317,7 +307,6 @@ private Q_SLOTS:
 
     void profilePageAndBack()
     {
-        FreshStores stores;
         ShellFixture shell;
         Home home(u"s-1"_s);
         home.controller.requestTab(3);
@@ -342,9 +331,8 @@ private Q_SLOTS:
 
     void leftEdgeSwipeAndDrawerChoices()
     {
-        FreshStores stores;
-        ManualClockGuard clock;
         ShellFixture shell;
+        ManualClock *clock = &shell.services.clock();
         Home home;
         home.controller.onLeftEdgeDragEnded(200);
         home.controller.onLeftEdgeDragEnded(-500);
@@ -405,10 +393,9 @@ private Q_SLOTS:
 
     void signedOutPersonIsSentToSignIn()
     {
-        FreshStores stores;
+        ShellFixture shell;
         FakeIdentityGuard identity;
         identity->signedIn = false;
-        ShellFixture shell;
         ChatHomeWrapperController controller;
         TaskProbe<void> check(controller.checkGuestMode());
         QVERIFY(check.wait());

@@ -1,6 +1,8 @@
 #include "shell_fixture.h"
+#include "task_probe.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "foundation/navigation_requests.h"
 #include "foundation/preferences.h"
 #include "shell/deep_link_service.h"
@@ -63,7 +65,7 @@ class TestLinksAndNotifications : public QObject
 private Q_SLOTS:
     void navigatorHelpersAndSignInRedirect()
     {
-        FreshStores stores;
+        TestServices services;
         AppNavigator::resetForTesting();
         QVERIFY(!AppNavigator::state());
         ShellFixture shell;
@@ -110,7 +112,7 @@ private Q_SLOTS:
             QCOMPARE(AppNavigator::instance().routes().constLast().arguments.value(u"shareCode"_s).toString(),
                      u"PARTY1"_s);
         } else {
-            QTest::qWait(100);
+            pumpIdle();
             QVERIFY(f.lookups.isEmpty());
             QCOMPARE(f.shell.pages(), QStringList{u"Home"_s});
         }
@@ -122,7 +124,7 @@ private Q_SLOTS:
         f.signIn();
         f.links->launchLink = u"https://tovana.ai/join/PARTY1"_s;
         DeepLinkService::instance().init();
-        QTest::qWait(50);
+        pumpIdle();
         QVERIFY(f.lookups.isEmpty());
         QVERIFY(DeepLinkService::instance().pendingInitialLink());
 
@@ -165,8 +167,8 @@ private Q_SLOTS:
 
     void duplicatesWithinThreeSecondsAreDropped()
     {
-        ManualClockGuard clock;
         LinkFixture f;
+        ManualClock *clock = &f.shell.services.clock();
         DeepLinkService::instance().init();
         const auto link = u"https://tovana.ai/join/PARTY1"_s;
         f.links->deliver(link);
@@ -175,7 +177,7 @@ private Q_SLOTS:
         clock->advance(1);
         f.links->deliver(link);
         QTRY_COMPARE(f.lookups.size(), 2);
-        QTest::qWait(100);
+        pumpIdle();
         QCOMPARE(f.lookups.size(), 2);
     }
 
@@ -198,7 +200,7 @@ private Q_SLOTS:
         LinkFixture f;
         DeepLinkService::instance().init();
         f.links->deliver(link);
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(f.pending(u"referral_code"_s).value_or(QString()), stored);
     }
 
@@ -228,7 +230,7 @@ private Q_SLOTS:
         QFETCH(QString, tap);
         QFETCH(QString, page);
         QFETCH(QVariantMap, expected);
-        FreshStores stores;
+        TestServices services;
         ShellFixture shell;
         EnhancedNotificationService::resetForTesting();
         QObject root;
@@ -257,7 +259,7 @@ private Q_SLOTS:
 
     void unknownEngagementPopsToFirstAndNoNavigatorDoesNothing()
     {
-        FreshStores stores;
+        TestServices services;
         ShellFixture shell;
         EnhancedNotificationService::resetForTesting();
         QObject root;

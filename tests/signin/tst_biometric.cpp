@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -20,13 +21,10 @@ namespace {
 struct BiometricFixture
 {
     BiometricFixture()
-        : sink(std::make_shared<RecordingAnalyticsSink>())
+        : sink(services.analyticsSink())
         , platform(std::make_shared<FakeBiometricAuthenticator>())
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
+        services.startAnalytics();
         BiometricAuthenticator::setInstance(platform);
         BiometricAuthService::resetForTesting();
     }
@@ -34,16 +32,14 @@ struct BiometricFixture
     {
         BiometricAuthenticator::setInstance(nullptr);
         BiometricAuthService::resetForTesting();
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
     }
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
 
-    FreshStores stores;
+    TestServices services;
     std::shared_ptr<RecordingAnalyticsSink> sink;
     std::shared_ptr<FakeBiometricAuthenticator> platform;
 };
@@ -59,7 +55,7 @@ private Q_SLOTS:
     {
         BiometricAuthenticator::setInstance(nullptr);
         BiometricAuthService::resetForTesting();
-        FreshStores stores;
+        TestServices services;
         KeyValueStore::instance().setBool(u"biometric_auth_enabled"_s, true);
         KeyValueStore::instance().setString(u"biometric_user_email"_s, u"ana@example.com"_s);
 

@@ -7,6 +7,7 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(authModeFromName(u"password"_s), std::optional(AuthMode::password));
         QVERIFY(!authModeFromName(u"Password"_s));
 
-        test::FreshStores stores;
+        test::TestServices services;
         UnifiedAuthFlowState flow;
         const QList<QStringList> expected {
             { QString(), QString(), QString(), u"Continue"_s },
@@ -131,7 +132,7 @@ private Q_SLOTS:
 
     void domainChips()
     {
-        test::FreshStores stores;
+        test::TestServices services;
         UnifiedAuthFlowState flow;
         flow.setMode(AuthMode::email);
         flow.initialize();
@@ -158,7 +159,7 @@ private Q_SLOTS:
 
     void rulesPanelFollowsThePassword()
     {
-        test::FreshStores stores;
+        test::TestServices services;
         UnifiedAuthFlowState flow;
         flow.setMode(AuthMode::signup);
         QVERIFY(!flow.showPasswordRules());
@@ -174,7 +175,7 @@ private Q_SLOTS:
 
     void formValidatesPerMode()
     {
-        test::FreshStores stores;
+        test::TestServices services;
         UnifiedAuthFlowState flow;
         flow.setMode(AuthMode::password);
         flow.setPasswordText(u"abc"_s);
@@ -203,7 +204,7 @@ private Q_SLOTS:
     // is still not judged while it is typed.
     void messagesFollowTheValue()
     {
-        test::FreshStores stores;
+        test::TestServices services;
         UnifiedAuthFlowState flow;
         flow.setMode(AuthMode::signup);
         flow.setFirstNameText(u"Ada"_s);
@@ -247,7 +248,7 @@ private Q_SLOTS:
 
     void headerActionsAskTheHost()
     {
-        test::FreshStores stores;
+        test::TestServices services;
         UnifiedAuthFlowState flow;
         flow.setMode(AuthMode::password);
         flow.setEmail(u"ada@example.com"_s);

@@ -4,6 +4,7 @@
 #include "signin/user_lookup_service.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QFETCH(bool, needsVerification);
         QFETCH(QString, userId);
 
-        FreshStores stores;
+        TestServices services;
         TestBackend server;
         FakeIdentityGuard identity;
         scriptProbe(*identity, Probe(probe));
@@ -150,7 +151,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         QFETCH(int, probe);
-        FreshStores stores;
+        TestServices services;
         TestBackend server;
         FakeIdentityGuard identity;
         scriptProbe(*identity, Probe(probe));
@@ -187,7 +188,7 @@ private Q_SLOTS:
 
     void standinKnowsItsPeople()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend server;
         FakeIdentityGuard identity;
         scriptProbe(*identity, Probe::NotFound);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QFETCH(int, probe);
         QFETCH(int, nextMode);
 
-        FreshStores stores;
+        TestServices services;
         TestBackend server;
         FakeIdentityGuard identity;
         scriptProbe(*identity, Probe(probe));
@@ -258,7 +259,7 @@ private Q_SLOTS:
 
     void invalidAddressStopsBeforeTheLookup()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend server;
         FakeIdentityGuard identity;
         UnifiedAuthFlowState flow;
@@ -272,7 +273,7 @@ private Q_SLOTS:
 
     void changeBringsBackTheTypedAddress()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend server;
         FakeIdentityGuard identity;
         server.http().script("POST", u"/checkUserExists"_s, backendAnswer(u"{\"exists\":true}"_s));

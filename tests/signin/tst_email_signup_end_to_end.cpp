@@ -3,6 +3,7 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "task_probe.h"
+#include "test_services.h"
 #include "test_backend.h"
 
 #include "foundation/env_config.h"
@@ -60,14 +61,13 @@ class TestEmailSignupEndToEnd : public QObject
 private Q_SLOTS:
     void newAccountThenSignIn()
     {
-        FreshStores stores;
+        TestServices services;
         TestBackend backend;
         auto client = std::make_shared<UserPoolIdentityClient>(QUrl(EnvConfig::identityEndpoint()));
         QVERIFY(run(client->configure(configurationFor(EnvConfig::identityWebDomain()))));
-        IdentityClient::setInstance(client);
+        services.root().setIdentityClient(client);
         auto *pool = backend->area<standin::IdentityArea>();
         pool->echoCodes = false;
-        AppNavigator::resetForTesting();
         AppNavigator::instance().attach(u"UnifiedAuthScreen"_s);
 
         const auto address = u"fresh.person@example.com"_s;
@@ -122,8 +122,6 @@ private Q_SLOTS:
             QCOMPARE(success.size(), 1);
             QCOMPARE(KeyValueStore::instance().getString(u"user_email"_s), std::optional(address));
         }
-        IdentityClient::setInstance(nullptr);
-        AppNavigator::resetForTesting();
     }
 };
 

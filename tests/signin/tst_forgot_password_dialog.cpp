@@ -1,4 +1,5 @@
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
@@ -33,12 +34,9 @@ const auto kEmail = u"ana@example.com"_s;
 struct ResetFixture
 {
     ResetFixture()
-        : sink(std::make_shared<RecordingAnalyticsSink>())
+        : sink(services.analyticsSink())
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
+        services.startAnalytics();
         QObject::connect(&ToastHub::instance(), &ToastHub::toastRequested, &context,
                          [this](const QString &message, ToastHub::Type type, ToastHub::Position) {
                              toasts.append({message, type});
@@ -56,15 +54,10 @@ struct ResetFixture
         };
         controller.setEmail(kEmail);
     }
-    ~ResetFixture()
-    {
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
-    }
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
 
     void typeCode(const QString &code)
@@ -88,8 +81,8 @@ struct ResetFixture
         return identity->calls.filter(u"confirmResetPassword"_s);
     }
 
-    FreshStores stores;
-    ManualClockGuard clock;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     FakeIdentityGuard identity;
     std::shared_ptr<RecordingAnalyticsSink> sink;
     QObject context;

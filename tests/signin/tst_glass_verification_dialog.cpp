@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "test_services.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -25,23 +26,15 @@ namespace {
 struct DialogFixture
 {
     DialogFixture()
-        : sink(std::make_shared<RecordingAnalyticsSink>())
+        : sink(services.analyticsSink())
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
+        services.startAnalytics();
         controller.setEmail(u"ana@example.com"_s);
-    }
-    ~DialogFixture()
-    {
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
     }
 
     [[nodiscard]] QList<QVariantMap> events(const QString &key) const
     {
-        return sink->propertiesOf(MixpanelAnalyticsService::formatEventName(key));
+        return sink->propertiesWithKey(key);
     }
 
     // Types the digits of `code` into the boxes from the first, one at a time.
@@ -51,8 +44,8 @@ struct DialogFixture
             controller.setBoxText(i, code.mid(i, 1));
     }
 
-    FreshStores stores;
-    ManualClockGuard clock;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     std::shared_ptr<RecordingAnalyticsSink> sink;
     GlassVerificationDialogController controller;
 };

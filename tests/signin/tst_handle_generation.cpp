@@ -1,3 +1,4 @@
+#include "task_probe.h"
 #include "tst_post_auth_gate_fixture.h"
 
 #include "signin/handle_auto_generator.h"
@@ -192,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(clear.wait());
         TaskProbe<void> retry(PostAuthGate::retryHandleAutoGenIfNeeded());
         QVERIFY(retry.wait());
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.userReads(), 0);
 
         f.signIn();

@@ -1,3 +1,4 @@
+#include "task_probe.h"
 #include "tst_post_auth_gate_fixture.h"
 
 #include "qml_load_helper.h"
@@ -175,7 +176,7 @@ private Q_SLOTS:
         f.screen.sendVerificationCode();
         QCOMPARE(f.screen.errorText(), error);
         QVERIFY(!f.screen.busy());
-        QTest::qWait(20);
+        pumpIdle();
         QCOMPARE(f.requests(kSendPath), 0);
     }
 

@@ -18,7 +18,7 @@ const QString kIntent = u"pending_party_join_intent"_s;
 
 void runGate(QObject *context = nullptr)
 {
-    TaskProbe<void> gate(PostAuthGate::navigate(context));
+    TaskProbe<void> gate(PostAuthGate::navigate(AppServices::current(), context));
     QVERIFY(gate.wait(10000));
 }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         Preferences::instance().savePartyJoinId(u"p-3"_s);
         Preferences::instance().savePartyJoinIntent(u"dating"_s);
         auto *screen = new QObject;
-        TaskProbe<void> gate(PostAuthGate::navigate(screen));
+        TaskProbe<void> gate(PostAuthGate::navigate(AppServices::current(), screen));
         delete screen;
         QVERIFY(gate.wait(10000));
         QCOMPARE(f.pages(), QStringList{u"Home"_s});

@@ -1,3 +1,4 @@
+#include "task_probe.h"
 #include "tst_unified_auth_screen_fixture.h"
 
 #include "signin/post_sign_in_checks.h"
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(f->backend.http().requestsTo(u"/createUserWithTimezone"_s).first().jsonBody().value(u"first_name"_s),
                  u"  Ann   Marie "_s);
         f->clock->advance(1900);
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(creations(), 1);
         f->clock->advance(100);
         QTRY_COMPARE_WITH_TIMEOUT(creations(), 2, 5000);

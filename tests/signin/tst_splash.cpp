@@ -1,3 +1,4 @@
+#include "task_probe.h"
 #include "tst_post_auth_gate_fixture.h"
 
 #include "qml_load_helper.h"
@@ -169,7 +170,7 @@ private Q_SLOTS:
         f.identity->attributes = {{u"sub"_s, f.backend->demo().userId}};
         if (attributesFail)
             f.identity->attributesError = u"Network error"_s;
-        TaskProbe<bool> restore(EnhancedSplashController::_restoreCredentialsFromSession());
+        TaskProbe<bool> restore(EnhancedSplashController::_restoreCredentialsFromSession(AppServices::current()));
         QVERIFY(restore.wait());
         QVERIFY(!restore.result());
         QCOMPARE(f.storedToken().value_or(QString()), previous);
@@ -240,7 +241,7 @@ private Q_SLOTS:
         splash.start();
         splash.nextScreen();
         f.playThrough();
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.lookups, 1);
         QCOMPARE(f.pages(), QStringList{page});
     }
@@ -256,7 +257,7 @@ private Q_SLOTS:
         f.clock->advance(1000);
         delete splash;
         f.playThrough();
-        QTest::qWait(50);
+        pumpIdle();
         QCOMPARE(f.identity->fetchCount, 0);
         QCOMPARE(f.pages(), QStringList{u"EnhancedSplashScreen"_s});
     }

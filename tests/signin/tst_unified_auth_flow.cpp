@@ -5,6 +5,7 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -59,7 +60,7 @@ class TestUnifiedAuthFlow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshStores> _stores;
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<TestBackend> _server;
     std::unique_ptr<FakeIdentityGuard> _identity;
     std::shared_ptr<RecordingAnalyticsSink> _sink;
@@ -69,15 +70,7 @@ class TestUnifiedAuthFlow : public QObject
     FakeIdentityClient &identity() { return **_identity; }
     standin::StandinBackend &server() { return **_server; }
 
-    QList<QVariantMap> events(const QString &key) const
-    {
-        QList<QVariantMap> out;
-        for (const auto &call : _sink->callsOf(u"track"_s)) {
-            if (call.properties.value(u"event_key"_s).toString() == key)
-                out.append(call.properties);
-        }
-        return out;
-    }
+    QList<QVariantMap> events(const QString &key) const { return _sink->propertiesWithKey(key); }
 
     // A flow hosted the way the sign-in screen hosts it.
     std::unique_ptr<UnifiedAuthFlowState> makeFlow(AuthMode mode, const QString &email)
@@ -124,10 +117,11 @@ class TestUnifiedAuthFlow : public QObject
         return token.result();
     }
 
-    static bool run(QCoro::Task<> task, int timeoutMs = 8000)
+    // Lets loopback traffic and virtual time run until the step ends.
+    bool run(QCoro::Task<> task, int timeoutMs = 8000)
     {
         TaskProbe<void> probe(std::move(task));
-        return probe.wait(timeoutMs);
+        return pumpUntil(_services->clock(), [&] { return probe.done(); }, timeoutMs);
     }
 
     bool hasToast(const QString &message, ToastHub::Type type) const
@@ -144,15 +138,12 @@ class TestUnifiedAuthFlow : public QObject
 private Q_SLOTS:
     void init()
     {
-        _stores = std::make_unique<FreshStores>();
+        _services = std::make_unique<TestServices>();
         _server = std::make_unique<TestBackend>();
         _identity = std::make_unique<FakeIdentityGuard>();
-        _sink = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(_sink);
-        MixpanelAnalyticsService::resetForTesting();
+        _sink = _services->analyticsSink();
         TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
         QVERIFY(start.wait());
-        AppNavigator::resetForTesting();
         AppNavigator::instance().attach(u"EnhancedSplashScreen"_s);
         AppNavigator::instance().push(u"UnifiedAuthScreen"_s);
         _toasts.clear();
@@ -165,12 +156,9 @@ private Q_SLOTS:
     void cleanup()
     {
         disconnect(_toastConnection);
-        AppNavigator::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
         _identity.reset();
         _server.reset();
-        _stores.reset();
+        _services.reset();
     }
 
     // ---- sign-in ----------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "qml_load_helper.h"
 #include "test_backend.h"
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QStringList, visible);
         QFETCH(QStringList, hidden);
 
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.SignIn"_s, u"UnifiedAuthFlow"_s,
@@ -92,7 +93,7 @@ private Q_SLOTS:
 
     void opensTheDialogs()
     {
-        FreshStores stores;
+        TestServices services;
         FakeIdentityGuard identity;
         // Opening the reset dialog asks for a reset code.
         identity->onResetPassword = [](const QString &) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_identity_client.h"
+#include "test_services.h"
 #include "manual_clock.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -27,28 +28,17 @@ namespace tovana::test {
 // sign-in screen as its only route, recorded analytics and toasts.
 struct SignInScreenFixture
 {
-    ManualClockGuard clock;
-    FreshStores stores;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     TestBackend backend;
     FakeIdentityGuard identity;
-    std::shared_ptr<RecordingAnalyticsSink> sink = std::make_shared<RecordingAnalyticsSink>();
+    std::shared_ptr<RecordingAnalyticsSink> sink = services.analyticsSink();
     QSignalSpy toasts { &ToastHub::instance(), &ToastHub::toastRequested };
 
     SignInScreenFixture()
     {
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        TaskProbe<void> start(MixpanelAnalyticsService::instance().initialize());
-        start.wait();
-        AppNavigator::resetForTesting();
+        services.startAnalytics();
         AppNavigator::instance().attach(QStringLiteral("UnifiedAuthScreen"));
-    }
-
-    ~SignInScreenFixture()
-    {
-        AppNavigator::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
     }
 
     // The identity service's session for this person, once signed in.
@@ -112,15 +102,7 @@ struct SignInScreenFixture
         return true;
     }
 
-    QList<RecordingAnalyticsSink::Call> events(const QString &key) const
-    {
-        QList<RecordingAnalyticsSink::Call> out;
-        for (const auto &call : sink->callsOf(QStringLiteral("track"))) {
-            if (call.properties.value(QStringLiteral("event_key")).toString() == key)
-                out.append(call);
-        }
-        return out;
-    }
+    QList<RecordingAnalyticsSink::Call> events(const QString &key) const { return sink->eventsWithKey(key); }
 
     QStringList toastTexts() const
     {

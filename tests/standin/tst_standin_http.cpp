@@ -1,6 +1,7 @@
 // The stand-in's HTTP framing: a request whose length cannot be trusted is
 // refused instead of being read (or re-read) as something else.
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -47,7 +48,7 @@ private Q_SLOTS:
     void untrustworthyLengthIsRefused()
     {
         QFETCH(QByteArray, length);
-        test::FreshStores stores;
+        test::TestServices services;
         test::TestBackend backend;
         const auto answer = exchange(backend.http().port(), "POST /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
                                                                 + length + "\r\n\r\n{\"a\":1}");

@@ -1,5 +1,7 @@
 #include "fake_identity_client.h"
 
+#include "foundation/app_services.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::test {
@@ -139,12 +141,12 @@ QCoro::Task<> FakeIdentityClient::deleteUser()
 FakeIdentityGuard::FakeIdentityGuard()
     : _client(std::make_shared<FakeIdentityClient>())
 {
-    IdentityClient::setInstance(_client);
+    AppServices::current().setIdentityClient(_client);
 }
 
 FakeIdentityGuard::~FakeIdentityGuard()
 {
-    IdentityClient::setInstance(nullptr);
+    AppServices::current().setIdentityClient(nullptr);
 }
 
 } // namespace tovana::test

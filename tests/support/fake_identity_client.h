@@ -67,7 +67,8 @@ public:
     int signOutCount = 0;
 };
 
-// Installs a FakeIdentityClient for the lifetime of the guard.
+// Puts a FakeIdentityClient on the current composition root for the lifetime
+// of the guard.
 class FakeIdentityGuard
 {
 public:

@@ -1,5 +1,7 @@
 #include "manual_clock.h"
 
+#include "foundation/app_services.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -106,12 +108,12 @@ void ManualClock::advance(qint64 ms)
 ManualClockGuard::ManualClockGuard()
     : _clock(std::make_shared<ManualClock>())
 {
-    Clock::setInstance(_clock);
+    AppServices::current().setClock(_clock);
 }
 
 ManualClockGuard::~ManualClockGuard()
 {
-    Clock::setInstance(nullptr);
+    AppServices::current().setClock(nullptr);
 }
 
 } // namespace tovana::test

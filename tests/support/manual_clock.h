@@ -42,7 +42,8 @@ private:
     QList<Pending> _pending;
 };
 
-// Installs a ManualClock for the lifetime of the guard.
+// Puts a ManualClock on the current composition root for the lifetime of the
+// guard (TestServices has one of its own).
 class ManualClockGuard
 {
 public:

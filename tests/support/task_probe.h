@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTest>
@@ -109,6 +110,19 @@ bool pumpUntil(VirtualClock &clock, Pred done, int realMs = 8000)
         QTest::qWait(1);
     }
     return true;
+}
+
+// For a check that something has NOT happened: lets queued events, resumed
+// coroutines and loopback traffic through in the same small steps as
+// pumpUntil, without moving any virtual clock, so nothing that is due later
+// can fire. A fixed number of rounds of the event loop, not a span of real time.
+inline void pumpIdle(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QTest::qWait(1);
+    }
 }
 
 // Runs a coroutine to its end in virtual time and gives its result (a test

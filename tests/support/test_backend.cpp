@@ -1,5 +1,6 @@
 #include "test_backend.h"
 
+#include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
@@ -8,16 +9,23 @@
 
 namespace tovana::test {
 
+namespace {
+void putFreshStores()
+{
+    auto &root = AppServices::current();
+    root.setSettingsStore(std::make_shared<KeyValueStore>());
+    root.setSecureStore(std::make_shared<MemorySecureStore>());
+}
+} // namespace
+
 FreshStores::FreshStores()
 {
-    KeyValueStore::setInstance(std::make_shared<KeyValueStore>());
-    SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+    putFreshStores();
 }
 
 FreshStores::~FreshStores()
 {
-    KeyValueStore::setInstance(std::make_shared<KeyValueStore>());
-    SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+    putFreshStores();
 }
 
 TestBackend::TestBackend()

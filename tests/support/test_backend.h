@@ -23,7 +23,8 @@ private:
     std::unique_ptr<standin::StandinBackend> _backend;
 };
 
-// Fresh in-memory settings and secure stores, without a server.
+// Fresh in-memory settings and secure stores on the current composition
+// root, without a server.
 class FreshStores
 {
 public:

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "manual_clock.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
-#include "foundation/mixpanel_analytics_service.h"
 #include "platform/audio_player.h"
 #include "platform/audio_recorder.h"
 #include "platform/fake_audio_player.h"
@@ -26,8 +25,8 @@
 
 namespace tovana::test {
 
-// Virtual time, a stand-in serving both speech services, fresh stores with
-// both keys, and the scriptable audio fakes in place of Qt Multimedia.
+// A root of fakes (virtual time, fresh stores with both keys), a stand-in
+// serving both speech services, and the scriptable audio fakes in place of Qt Multimedia.
 class SpeechFixture
 {
 public:
@@ -55,7 +54,6 @@ public:
         TTSService::resetClassStateForTesting();
         VoiceRecordingService::resetForTesting();
         WhisperTranscriptionService::resetForTesting();
-        MixpanelAnalyticsService::resetForTesting();
     }
 
     ~SpeechFixture()
@@ -94,8 +92,8 @@ public:
         return done();
     }
 
-    ManualClockGuard clock;
-    FreshStores stores;
+    TestServices services;
+    ManualClock *clock = &services.clock();
     TestBackend backend;
     std::shared_ptr<FakeMicrophonePermission> permission = std::make_shared<FakeMicrophonePermission>();
     QPointer<FakeAudioRecorder> lastRecorder;

@@ -1,5 +1,7 @@
 #include "speech_fixture.h"
 
+#include "foundation/mixpanel_analytics_service.h"
+
 #include "foundation/storage_service.h"
 #include "platform/analytics_sink.h"
 #include "platform/key_value_store.h"
@@ -403,9 +405,7 @@ private Q_SLOTS:
     void narrationManagerAppliesSwitchesAndReportsDispose()
     {
         SpeechFixture f;
-        auto sink = std::make_shared<RecordingAnalyticsSink>();
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
+        auto sink = f.services.analyticsSink();
         { TaskProbe<void> init(MixpanelAnalyticsService::instance().initialize()); ManualClock::settle(); }
 
         Speaker s;
@@ -439,8 +439,6 @@ private Q_SLOTS:
         QVERIFY(last.name.contains(u"Voice Tts Disposed"_s));
         QCOMPARE(last.properties.value(u"final_queue_size"_s).toInt(), 0);
         QCOMPARE(last.properties.value(u"was_processing"_s).toBool(), false);
-        AnalyticsSink::setInstance(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
     }
 };
 

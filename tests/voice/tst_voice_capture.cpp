@@ -1,4 +1,5 @@
 #include "speech_fixture.h"
+#include "task_probe.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(force.done());
         QVERIFY(!service.isCapturing() && !service.isSpeaking());
         QCOMPARE(service.bufferedSamples(), 0);
-        QTest::qWait(400);
+        pumpIdle();
         QVERIFY(coach.segments.isEmpty());
         QVERIFY(coach.finals.isEmpty());
         QVERIFY(service.segments().isEmpty());

@@ -2,6 +2,8 @@ import QtQuick
 import Tovana.Design
 
 PlaceholderPage {
+    id: page
+
     property string banType
     property var checkAgainAction
     property var signOutAction
@@ -10,12 +12,12 @@ PlaceholderPage {
     subtitle: "Your account has been suspended."
 
     TvButton {
-        visible: banType === "temporary_ban"
+        visible: page.banType === "temporary_ban"
         label: "Check Again"
-        onPressed: if (checkAgainAction) checkAgainAction()
+        onPressed: if (page.checkAgainAction) page.checkAgainAction() // qmllint disable type
     }
     TvButton {
         label: "Sign Out"
-        onPressed: if (signOutAction) signOutAction()
+        onPressed: if (page.signOutAction) page.signOutAction() // qmllint disable type
     }
 }

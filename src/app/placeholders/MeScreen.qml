@@ -3,6 +3,8 @@ import Tovana.Design
 import Tovana.Shell
 
 PlaceholderPage {
+    id: page
+
     property var backAction
     property bool isFromHome: true
 
@@ -15,6 +17,6 @@ PlaceholderPage {
     }
     TvButton {
         label: "Back"
-        onPressed: if (backAction) backAction()
+        onPressed: if (page.backAction) page.backAction() // qmllint disable type
     }
 }

@@ -25,7 +25,7 @@ class ChatScreenController : public QObject
     Q_PROPERTY(bool hasMessages READ hasMessages NOTIFY stateChanged)
     // Sending (field and button) is possible only while nothing loads or streams.
     Q_PROPERTY(bool inputEnabled READ inputEnabled NOTIFY stateChanged)
-    Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
+    Q_PROPERTY(tovana::chatpackage::MessageListModel *messages READ messages CONSTANT)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
 public:

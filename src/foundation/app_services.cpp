@@ -1,0 +1,100 @@
+#include "app_services.h"
+
+#include "consolidated_analytics.h"
+#include "mixpanel_analytics_service.h"
+#include "preferences.h"
+#include "toast_hub.h"
+#include "token_provider.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace tovana {
+
+namespace {
+AppServices *&currentServices()
+{
+    static AppServices *root = nullptr;
+    return root;
+}
+} // namespace
+
+AppServices::AppServices(PlatformParts parts, QObject *parent)
+    : QObject(parent)
+    , PlatformServices(std::move(parts))
+    , _preferences(std::make_unique<Preferences>(*this))
+    , _tokenProvider(std::make_unique<TokenProvider>(*this, *_preferences))
+    , _productAnalytics(std::make_unique<MixpanelAnalyticsService>(*this))
+    , _analytics(std::make_unique<ConsolidatedAnalytics>(*this, *_productAnalytics))
+    , _toastHub(new ToastHub(this))
+{
+}
+
+AppServices::~AppServices()
+{
+    if (currentServices() == this) {
+        currentServices() = _previous;
+        setCurrent(_previous);
+    }
+    // The navigator goes first: its last signals may still reach the services.
+    _navigator.reset();
+}
+
+Preferences &AppServices::preferences() const
+{
+    return *_preferences;
+}
+
+TokenProvider &AppServices::tokenProvider() const
+{
+    return *_tokenProvider;
+}
+
+MixpanelAnalyticsService &AppServices::productAnalytics() const
+{
+    return *_productAnalytics;
+}
+
+ConsolidatedAnalytics &AppServices::analytics() const
+{
+    return *_analytics;
+}
+
+ToastHub &AppServices::toastHub() const
+{
+    return *_toastHub;
+}
+
+void AppServices::setNavigator(std::shared_ptr<AppNavigator> navigator)
+{
+    _navigator = std::move(navigator);
+}
+
+AppServices &AppServices::current()
+{
+    if (auto *root = currentServices())
+        return *root;
+    // Made once, lives as long as the process; code reached before start-up
+    // made the real root (and tests that build none) use it.
+    static auto *fallback = new AppServices(PlatformParts{});
+    fallback->makeCurrent();
+    return *fallback;
+}
+
+void AppServices::makeCurrent()
+{
+    if (currentServices() == this)
+        return;
+    _previous = currentServices();
+    currentServices() = this;
+    setCurrent(this);
+}
+
+AppServices *AppServices::create(QQmlEngine *, QJSEngine *)
+{
+    auto *root = &current();
+    QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
+    return root;
+}
+
+} // namespace tovana

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/platform_services.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace tovana {
+
+class AppNavigator;
+class ConsolidatedAnalytics;
+class MixpanelAnalyticsService;
+class Preferences;
+class ToastHub;
+class TokenProvider;
+
+// The composition root: owns the app-wide services and hands them to whoever
+// is built with it. The app makes one in AppStartup; a test makes one with
+// fakes (a manual clock, memory stores, a recording analytics sink). Views
+// reach it as the `AppServices` QML singleton.
+//
+// The requests themselves need no object: RequestPipeline and HttpTransport
+// are stateless, and the token they send comes from tokenProvider().
+class AppServices : public QObject, public PlatformServices
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // Parts left empty are the process's own. Not default-constructible, so
+    // the QML engine takes the current root through create().
+    explicit AppServices(PlatformParts parts, QObject *parent = nullptr);
+    ~AppServices() override;
+
+    [[nodiscard]] Preferences &preferences() const;
+    [[nodiscard]] TokenProvider &tokenProvider() const;
+    // Product analytics (events to the analytics sink) and the named
+    // lifecycle and milestone events over it.
+    [[nodiscard]] MixpanelAnalyticsService &productAnalytics() const;
+    [[nodiscard]] ConsolidatedAnalytics &analytics() const;
+    [[nodiscard]] ToastHub &toastHub() const;
+
+    // The shell's navigator. This library cannot name it, so the app (or a
+    // test) sets it; the root owns it from then on.
+    [[nodiscard]] AppNavigator *navigator() const { return _navigator.get(); }
+    void setNavigator(std::shared_ptr<AppNavigator> navigator);
+
+    // Until every class receives its services, code reaches the root here:
+    // the one made current last, otherwise one of the process's own parts.
+    static AppServices &current();
+    // Becomes current until it is destroyed or another becomes current; the
+    // previous root is current again afterwards.
+    void makeCurrent();
+
+    static AppServices *create(QQmlEngine *, QJSEngine *);
+
+private:
+    std::unique_ptr<Preferences> _preferences;
+    std::unique_ptr<TokenProvider> _tokenProvider;
+    std::unique_ptr<MixpanelAnalyticsService> _productAnalytics;
+    std::unique_ptr<ConsolidatedAnalytics> _analytics;
+    ToastHub *_toastHub = nullptr; // child
+    std::shared_ptr<AppNavigator> _navigator;
+    AppServices *_previous = nullptr;
+};
+
+} // namespace tovana
