@@ -15,15 +15,23 @@
 #include "platform/fake_camera_capture.h"
 #include "platform/runtime_permissions.h"
 #include "routes_video_matchmaking.h"
+#include "test_services.h"
 #include "video_fixture.h"
 
 #include <memory>
 
 namespace tovana::test {
 
+// A composition root of fakes, made before the video fixture so that its
+// clock and stores go into this root.
+struct ConnectRoot
+{
+    TestServices services;
+};
+
 // A signed-in demo person, the stand-in's queue without its scripted
 // partner, fake camera, audio and permissions, and recorded analytics.
-struct ConnectFixture : VideoFixture
+struct ConnectFixture : ConnectRoot, VideoFixture
 {
     ConnectFixture()
     {
@@ -38,17 +46,13 @@ struct ConnectFixture : VideoFixture
             return camera;
         });
         AudioPlayer::setFactory([] { return std::make_unique<FakeAudioPlayer>(); });
-        AnalyticsSink::setInstance(sink);
-        MixpanelAnalyticsService::resetForTesting();
-        run(MixpanelAnalyticsService::instance().initialize());
+        services.startAnalytics();
         VideoChatFlow::resetForTesting();
     }
     ~ConnectFixture()
     {
         CameraCapture::setFactory({});
         AudioPlayer::setFactory(nullptr);
-        MixpanelAnalyticsService::resetForTesting();
-        AnalyticsSink::setInstance(nullptr);
         VideoChatFlow::resetForTesting();
     }
 
@@ -96,7 +100,7 @@ struct ConnectFixture : VideoFixture
     VideoChatApi api;
     VerseService verses { &*clock };
     std::shared_ptr<FakeRuntimePermissions> permissions = std::make_shared<FakeRuntimePermissions>();
-    std::shared_ptr<RecordingAnalyticsSink> sink = std::make_shared<RecordingAnalyticsSink>();
+    std::shared_ptr<RecordingAnalyticsSink> sink = services.analyticsSink();
     QStringList cameras { QStringLiteral("Fake camera") };
     FakeCameraCapture::StartBehaviour cameraStart = FakeCameraCapture::StartBehaviour::Ready;
     int camerasMade = 0;
