@@ -9,6 +9,7 @@
 #include "video_chat_flow.h"
 #include "video_permissions_helper.h"
 
+#include "foundation/app_services.h"
 #include "foundation/matching_api.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -42,9 +43,9 @@ struct Intention
 };
 
 const Intention kIntentions[ConnectHomeState::kIntentionCount] = {
-    { u"make_friends", u"Fellowship", u"🤝" },
-    { u"emotional_support", u"Emotional Support\n& Prayer", u"🙏" },
-    { u"bible_study", u"Group Bible Study", u"📖" },
+    {u"make_friends", u"Fellowship", u"🤝"},
+    {u"emotional_support", u"Emotional Support\n& Prayer", u"🙏"},
+    {u"bible_study", u"Group Bible Study", u"📖"},
 };
 
 const QString kGuidelinesKey = u"general_guidelines_acknowledged"_s;
@@ -63,18 +64,21 @@ QString ownGenderFromIntake(const std::optional<QString> &intakeAnswer)
 }
 
 ConnectHomeState::ConnectHomeState(QObject *parent)
-    : ConnectHomeState(ConnectServices {}, parent)
-{ }
+    : ConnectHomeState(ConnectServices{}, parent)
+{
+}
 
 ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     : QObject(parent)
     , _services(services)
     , _verse(BibleVerses::getRandomVerse())
 {
+    if (!_services.root)
+        _services.root = &AppServices::current();
     if (!_services.api)
         _services.api = MatchmakingApiProvider::api();
     if (!_services.clock)
-        _services.clock = &Clock::instance();
+        _services.clock = &_services.root->clock();
     if (!_services.permissions)
         _services.permissions = &RuntimePermissions::instance();
     if (!_services.verses)
@@ -83,12 +87,12 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     connect(_flow, &ConnectMatchFlow::startingChanged, this, &ConnectHomeState::busyChanged);
     connect(_flow, &ConnectMatchFlow::joiningChanged, this, &ConnectHomeState::busyChanged);
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
-        [this](AppLifecycle::State state) { _applyLifecycle(int(state)); });
+            [this](AppLifecycle::State state) { _applyLifecycle(int(state)); });
     _windowPaused = DesktopBackground::instance().isPaused();
-    connect(
-        &DesktopBackground::instance(), &DesktopBackground::pausedChanged, this, &ConnectHomeState::_setWindowPaused);
+    connect(&DesktopBackground::instance(), &DesktopBackground::pausedChanged, this,
+            &ConnectHomeState::_setWindowPaused);
 
-    MixpanelAnalyticsService::instance().trackScreen(u"connect_home"_s);
+    productAnalytics().trackScreen(u"connect_home"_s);
     detach(loadPreferences(), lcConnect());
     detach(loadPersonalizedVerse(), lcConnect());
     qCDebug(lcConnect) << "Matchmaking: Service hours disabled - always available";
@@ -97,6 +101,16 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
 ConnectHomeState::~ConnectHomeState()
 {
     disposeCamera();
+}
+
+Preferences &ConnectHomeState::preferencesStore() const
+{
+    return _services.root->preferences();
+}
+
+MixpanelAnalyticsService &ConnectHomeState::productAnalytics() const
+{
+    return _services.root->productAnalytics();
 }
 
 Clock &ConnectHomeState::clock() const
@@ -115,8 +129,9 @@ QVariantList ConnectHomeState::intentions() const
 {
     QVariantList list;
     for (const auto &intention : kIntentions) {
-        list.append(QVariantMap { { u"id"_s, QString::fromUtf16(intention.id) },
-            { u"name"_s, QString::fromUtf16(intention.name) }, { u"emoji"_s, QString::fromUtf16(intention.emoji) } });
+        list.append(QVariantMap{{u"id"_s, QString::fromUtf16(intention.id)},
+                                {u"name"_s, QString::fromUtf16(intention.name)},
+                                {u"emoji"_s, QString::fromUtf16(intention.emoji)}});
     }
     return list;
 }
@@ -220,7 +235,7 @@ void ConnectHomeState::_setWindowPaused(bool paused)
 QCoro::Task<> ConnectHomeState::loadPreferences()
 {
     QPointer<ConnectHomeState> self(this);
-    auto &store = Preferences::instance();
+    auto &store = preferencesStore();
     MatchPreferences read = _prefs;
     const auto pin = store.getLocalPin();
     read.localRadiusMiles = store.getLocalRadiusMiles();
@@ -268,15 +283,15 @@ QCoro::Task<> ConnectHomeState::loadPreferences()
 QCoro::Task<> ConnectHomeState::_loadOnboardingSignals()
 {
     QPointer<ConnectHomeState> self(this);
-    const auto token = co_await Preferences::instance().getToken();
+    const auto token = co_await preferencesStore().getToken();
     if (!self || !token || token->isEmpty())
         co_return;
     const auto fetched = co_await MatchingApi::getOnboardingSignals(*token);
     if (!self || fetched.isEmpty())
         co_return;
     QMap<QString, QString> next;
-    for (const auto &key : { u"vibe_preference"_s, u"life_stage"_s, u"faith_journey"_s, u"church_place_id"_s,
-             u"denomination"_s, u"city"_s })
+    for (const auto &key : {u"vibe_preference"_s, u"life_stage"_s, u"faith_journey"_s, u"church_place_id"_s,
+                            u"denomination"_s, u"city"_s})
         next.insert(key, fetched.value(key));
     _signals = next;
 }
@@ -287,7 +302,7 @@ void ConnectHomeState::setGenderPreference(const QString &value)
         _prefs.genderPreference = value;
         Q_EMIT genderPreferenceChanged();
     }
-    Preferences::instance().saveGenderPreference(value);
+    preferencesStore().saveGenderPreference(value);
 }
 
 void ConnectHomeState::setUserGender(const QString &value)
@@ -296,7 +311,7 @@ void ConnectHomeState::setUserGender(const QString &value)
         _prefs.userGender = value;
         Q_EMIT userGenderChanged();
     }
-    Preferences::instance().saveUserGender(value);
+    preferencesStore().saveUserGender(value);
 }
 
 void ConnectHomeState::setIntentionText(const QString &text)
@@ -305,7 +320,7 @@ void ConnectHomeState::setIntentionText(const QString &text)
         _prefs.intentionText = text;
         Q_EMIT intentionTextChanged();
     }
-    Preferences::instance().saveIntentionText(text);
+    preferencesStore().saveIntentionText(text);
 }
 
 void ConnectHomeState::setAgeMinimum(int age)
@@ -314,7 +329,7 @@ void ConnectHomeState::setAgeMinimum(int age)
         _prefs.ageMin = age;
         Q_EMIT agesChanged();
     }
-    Preferences::instance().savePreferredAgeMin(age);
+    preferencesStore().savePreferredAgeMin(age);
 }
 
 void ConnectHomeState::setAgeMaximum(int age)
@@ -323,7 +338,7 @@ void ConnectHomeState::setAgeMaximum(int age)
         _prefs.ageMax = age;
         Q_EMIT agesChanged();
     }
-    Preferences::instance().savePreferredAgeMax(age);
+    preferencesStore().savePreferredAgeMax(age);
 }
 
 void ConnectHomeState::setLocalMode(bool on)
@@ -337,7 +352,7 @@ void ConnectHomeState::setLocalMode(bool on)
 void ConnectHomeState::setGuidelinesAcknowledged()
 {
     _prefs.guidelinesAcknowledged = true;
-    Preferences::instance().setBool(kGuidelinesKey, true);
+    preferencesStore().setBool(kGuidelinesKey, true);
 }
 
 MatchPreferencesSheet *ConnectHomeState::openPreferences()
@@ -352,7 +367,7 @@ void ConnectHomeState::chooseLanguage(const QString &id)
         _prefs.language = id;
         Q_EMIT languageChanged();
     }
-    Preferences::instance().savePreferredLanguage(id);
+    preferencesStore().savePreferredLanguage(id);
 }
 
 void ConnectHomeState::confirmLocalPin(double latitude, double longitude, const QString &name, double radiusMiles)
@@ -363,13 +378,13 @@ void ConnectHomeState::confirmLocalPin(double latitude, double longitude, const 
     _prefs.localPlaceName = name;
     _prefs.localRadiusMiles = radiusMiles;
     Q_EMIT localChanged();
-    Preferences::instance().saveLocalPin(name, latitude, longitude);
-    Preferences::instance().saveLocalRadiusMiles(radiusMiles);
+    preferencesStore().saveLocalPin(name, latitude, longitude);
+    preferencesStore().saveLocalRadiusMiles(radiusMiles);
 }
 
 void ConnectHomeState::saveLastMode(const QString &intention, const QString &mode)
 {
-    Preferences::instance().setString(u"connect_last_mode_"_s + intention, mode);
+    preferencesStore().setString(u"connect_last_mode_"_s + intention, mode);
 }
 
 // --- Phases, wheel and keys --------------------------------------------------
@@ -411,7 +426,7 @@ void ConnectHomeState::selectIntent(const QString &id)
     if (isBusy())
         return;
     _setSelectedIntention(id);
-    MixpanelAnalyticsService::instance().track(u"connect_category_selected"_s, { { u"category"_s, id } });
+    productAnalytics().track(u"connect_category_selected"_s, {{u"category"_s, id}});
     _setPhase(Phase::SubOptions);
 }
 
@@ -481,8 +496,8 @@ QCoro::Task<> ConnectHomeState::initCameraIfPermitted()
     try {
         if (!VideoPermissionsHelper::areAllPermissionsGranted(_services.permissions)) {
             qCDebug(lcConnect) << "ConnectHome: Permissions not yet granted, requesting...";
-            const bool granted
-                = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions, _services.clock);
+            const bool granted = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions,
+                                                                                          _services.clock);
             if (!self)
                 co_return;
             if (!granted) {
@@ -587,23 +602,21 @@ void ConnectHomeState::verseFeedback(const QString &type)
     if (!_verse.verseId)
         return;
     detach(_services.verses->submitFeedback(*_verse.verseId, type), lcConnect());
-    MixpanelAnalyticsService::instance().track(
-        u"verse_feedback"_s, { { u"verse_id"_s, *_verse.verseId }, { u"feedback_type"_s, type } });
+    productAnalytics().track(u"verse_feedback"_s, {{u"verse_id"_s, *_verse.verseId}, {u"feedback_type"_s, type}});
     Q_EMIT snackRequested(type == u"helpful"_s ? u"Glad this resonated!"_s : u"Thanks for the feedback"_s, 1000);
 }
 
 void ConnectHomeState::explainVerse()
 {
-    MixpanelAnalyticsService::instance().track(
-        u"why_this_verse_tapped"_s, { { u"verse_reference"_s, _verse.reference } });
-    const auto fallback
-        = _verse.reason.value_or(u"This verse was chosen for you based on your recent conversations."_s);
+    productAnalytics().track(u"why_this_verse_tapped"_s, {{u"verse_reference"_s, _verse.reference}});
+    const auto fallback = _verse.reason.value_or(
+        u"This verse was chosen for you based on your recent conversations."_s);
     if (!_verse.verseId) {
         Q_EMIT verseExplained(fallback);
         return;
     }
-    auto run
-        = [](QPointer<ConnectHomeState> self, VerseService *verses, QString id, QString fallback) -> QCoro::Task<> {
+    auto run = [](QPointer<ConnectHomeState> self, VerseService *verses, QString id,
+                  QString fallback) -> QCoro::Task<> {
         const auto explanation = co_await verses->explainVerse(id);
         if (self)
             Q_EMIT self->verseExplained(explanation.value_or(fallback));
@@ -614,9 +627,10 @@ void ConnectHomeState::explainVerse()
 QString ConnectHomeState::verseDiscussionMessage() const
 {
     return u"I just saw "_s + _verse.reference + u" on my connect screen: \""_s + _verse.text
-        + u"\" — The app chose this verse for me based on "_s + _verse.reason.value_or(u"your recent conversations"_s)
-        + u". Can you explain why this verse might be meaningful for me right now and how it connects to what "
-          u"I've been talking about?"_s;
+           + u"\" — The app chose this verse for me based on "_s
+           + _verse.reason.value_or(u"your recent conversations"_s)
+           + u". Can you explain why this verse might be meaningful for me right now and how it connects to what "
+             u"I've been talking about?"_s;
 }
 
 } // namespace tovana

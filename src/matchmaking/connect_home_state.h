@@ -13,17 +13,22 @@
 
 namespace tovana {
 
+class AppServices;
 class CameraCapture;
 class Clock;
+class MixpanelAnalyticsService;
+class Preferences;
 class ConnectMatchFlow;
 class MatchmakingApi;
 class MatchPreferencesSheet;
 class RuntimePermissions;
 class VerseService;
 
-// What the connect screen is given. Any member left empty is the process's own.
+// What the connect screen is given. Any member left empty is the process's own
+// (the current composition root's, for the root and the clock).
 struct ConnectServices
 {
+    AppServices *root = nullptr;
     MatchmakingApi *api = nullptr;
     Clock *clock = nullptr;
     RuntimePermissions *permissions = nullptr;
@@ -115,6 +120,9 @@ public:
     [[nodiscard]] bool localMode() const { return _prefs.localMode; }
     [[nodiscard]] QString localPlaceLine() const;
     [[nodiscard]] const QMap<QString, QString> &onboardingSignals() const { return _signals; }
+    [[nodiscard]] const ConnectServices &services() const { return _services; }
+    [[nodiscard]] Preferences &preferencesStore() const;
+    [[nodiscard]] MixpanelAnalyticsService &productAnalytics() const;
 
     // The preference changes, each applied at once and saved without waiting.
     void setGenderPreference(const QString &value);

@@ -6,6 +6,7 @@
 #include "video_chat_flow.h"
 #include "video_permissions_helper.h"
 
+#include "foundation/app_services.h"
 #include "foundation/auth_service.h"
 #include "foundation/intake_service.h"
 #include "foundation/meta_sdk_service.h"
@@ -45,32 +46,39 @@ const QString kPromptPartyLobby = u"PartyLobbyScreen"_s;
 // across a suspension point.
 QVariantMap pair(const QString &key, const QVariant &value)
 {
-    return QVariantMap { { key, value } };
+    return QVariantMap{{key, value}};
 }
 
 QVariantMap intakeArguments(const QString &origin, int phase)
 {
-    return QVariantMap { { u"origin"_s, origin }, { u"phase"_s, phase } };
+    return QVariantMap{{u"origin"_s, origin}, {u"phase"_s, phase}};
 }
 
 QVariantMap dialogArguments(const QString &title, const QString &text)
 {
-    return QVariantMap { { u"title"_s, title }, { u"text"_s, text } };
+    return QVariantMap{{u"title"_s, title}, {u"text"_s, text}};
 }
 
 QVariantMap waitingArguments(const QString &token, const QString &intention, bool mock, bool localMode)
 {
-    return QVariantMap { { u"token"_s, token }, { u"interests"_s, QStringList { intention } }, { u"mockMode"_s, mock },
-        { u"isLocalMode"_s, localMode }, { u"showPartnerNoShowMessage"_s, false } };
+    return QVariantMap{{u"token"_s, token},
+                       {u"interests"_s, QStringList{intention}},
+                       {u"mockMode"_s, mock},
+                       {u"isLocalMode"_s, localMode},
+                       {u"showPartnerNoShowMessage"_s, false}};
 }
 
-QVariantMap flowStartedProperties(
-    const QString &intention, bool solo, const std::optional<QString> &mode, const MatchPreferences &prefs)
+QVariantMap flowStartedProperties(const QString &intention, bool solo, const std::optional<QString> &mode,
+                                  const MatchPreferences &prefs)
 {
-    return QVariantMap { { u"category"_s, intention }, { u"is_solo"_s, solo },
-        { u"match_mode"_s, mode.value_or(u"default"_s) }, { u"is_local_mode"_s, prefs.localMode },
-        { u"gender_preference"_s, prefs.genderPreference }, { u"preferred_language"_s, prefs.language },
-        { u"age_min"_s, prefs.ageMin }, { u"age_max"_s, prefs.ageMax } };
+    return QVariantMap{{u"category"_s, intention},
+                       {u"is_solo"_s, solo},
+                       {u"match_mode"_s, mode.value_or(u"default"_s)},
+                       {u"is_local_mode"_s, prefs.localMode},
+                       {u"gender_preference"_s, prefs.genderPreference},
+                       {u"preferred_language"_s, prefs.language},
+                       {u"age_min"_s, prefs.ageMin},
+                       {u"age_max"_s, prefs.ageMax}};
 }
 
 } // namespace
@@ -79,13 +87,19 @@ ConnectMatchFlow::ConnectMatchFlow(ConnectHomeState &screen, ConnectServices ser
     : QObject(parent)
     , _screen(&screen)
     , _services(services)
-{ }
+{
+}
 
 ConnectMatchFlow::~ConnectMatchFlow()
 {
     // A prompt still open when the screen goes: let the waiting flow end.
     if (!_prompt.isEmpty())
         Q_EMIT promptAnswered({});
+}
+
+Preferences &ConnectMatchFlow::_store() const
+{
+    return _services.root ? _services.root->preferences() : AppServices::current().preferences();
 }
 
 Clock &ConnectMatchFlow::clock() const
@@ -167,7 +181,7 @@ void ConnectMatchFlow::startMatchFlow(bool solo, const QString &matchMode)
 MatchmakingJoinRequest ConnectMatchFlow::joinRequest(const QString &token, const QString &intention, bool force) const
 {
     MatchmakingJoinRequest r;
-    r.interests = { intention };
+    r.interests = {intention};
     r.token = token;
     r.force = force;
     if (!_screen)
@@ -218,8 +232,8 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
     const auto intention = screen->selectedIntention();
     const auto &prefs = screen->preferences();
     _matchMode = matchMode;
-    MixpanelAnalyticsService::instance().track(
-        u"matchmaking_flow_started"_s, flowStartedProperties(intention, solo, matchMode, prefs));
+    _screen->productAnalytics().track(u"matchmaking_flow_started"_s,
+                                      flowStartedProperties(intention, solo, matchMode, prefs));
     _setStarting(true);
 
     // Phase 1.
@@ -235,10 +249,9 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
     if (co_await _shouldShowPhase2Gate()) {
         if (!self || !screen)
             co_return;
-        const auto userId = co_await Preferences::instance().getUserId();
+        const auto userId = co_await _store().getUserId();
         if (userId)
-            Preferences::instance().setString(
-                phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
+            _store().setString(phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
         if (!self || !screen)
             co_return;
         co_await _ask(kPromptIntake, intakeArguments(u"genderPreferenceGate"_s, 2));
@@ -247,7 +260,7 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
         co_return;
 
     // Profile photo.
-    const auto photo = Preferences::instance().getString(u"profile_image_url"_s);
+    const auto photo = _store().getString(u"profile_image_url"_s);
     if (!photo || photo->isEmpty()) {
         const auto added = co_await _ask(kPromptPhoto);
         if (!self || !screen)
@@ -272,7 +285,7 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
     setVideoChatFlowActive(true);
 
     co_await clock().sleep(kBeforeQueueDelayMs);
-    const bool mock = Preferences::instance().getMockMatchingMode();
+    const bool mock = _store().getMockMatchingMode();
     if (!self || !screen) {
         // Nobody will take the flow over now: give the camera back.
         if (VideoChatFlow::instance().isActive() && VideoChatFlow::instance().ownerToken() == 0)
@@ -333,7 +346,7 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
 QCoro::Task<bool> ConnectMatchFlow::_checkPhase1OrShowGate()
 {
     QPointer<ConnectMatchFlow> self(this);
-    auto &store = Preferences::instance();
+    auto &store = _store();
     const auto userId = co_await store.getUserId();
     if (userId && store.getBool(phase1Key(*userId)).value_or(false))
         co_return true;
@@ -355,7 +368,7 @@ QCoro::Task<bool> ConnectMatchFlow::_checkPhase1OrShowGate()
 QCoro::Task<bool> ConnectMatchFlow::_shouldShowPhase2Gate()
 {
     QPointer<ConnectMatchFlow> self(this);
-    auto &store = Preferences::instance();
+    auto &store = _store();
     const auto userId = co_await store.getUserId();
     if (!self || !userId || userId->isEmpty())
         co_return false;
@@ -398,8 +411,8 @@ QCoro::Task<bool> ConnectMatchFlow::_passPermissionGate()
     try {
         if (VideoPermissionsHelper::areAllPermissionsGranted(_services.permissions))
             co_return true;
-        const bool granted
-            = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions, _services.clock);
+        const bool granted = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions,
+                                                                                      _services.clock);
         if (granted)
             co_return true;
         if (!self)
@@ -443,13 +456,13 @@ QCoro::Task<> ConnectMatchFlow::_startSoloMatchmaking(QString intention, bool mo
     QPointer<ConnectMatchFlow> self(this);
     MetaSdkService::instance().trackStartMatch(intention);
     if (mock) {
-        co_await _ask(
-            kPromptWaiting, waitingArguments(u"mock_token"_s, intention, true, _screen ? _screen->localMode() : false));
+        co_await _ask(kPromptWaiting,
+                      waitingArguments(u"mock_token"_s, intention, true, _screen ? _screen->localMode() : false));
         if (self)
             _setJoining(false);
         co_return;
     }
-    const auto token = co_await Preferences::instance().getToken();
+    const auto token = co_await _store().getToken();
     if (!self)
         co_return;
     if (!token || token->isEmpty()) {
@@ -496,8 +509,8 @@ QCoro::Task<MatchmakingJoinResult> ConnectMatchFlow::_attemptWithRefresh(QString
     if (retried != MatchmakingJoinResult::success) {
         _setJoining(false);
         co_await _ask(kPromptUnavailable,
-            dialogArguments(
-                u"Matchmaking Unavailable"_s, u"Unable to start matchmaking. Please try again in a moment."_s));
+                      dialogArguments(u"Matchmaking Unavailable"_s,
+                                      u"Unable to start matchmaking. Please try again in a moment."_s));
     }
     co_return retried;
 }
@@ -614,7 +627,7 @@ QCoro::Task<> ConnectMatchFlow::_uploadFile(QString filePath)
     QPointer<ConnectMatchFlow> self(this);
     _setUploading(true);
     try {
-        const auto userId = co_await Preferences::instance().getUserId();
+        const auto userId = co_await _store().getUserId();
         if (!self)
             co_return;
         if (!userId || userId->isEmpty()) {

@@ -14,6 +14,7 @@
 namespace tovana {
 
 class MatchmakingService;
+class Preferences;
 
 // The connect screen's match flow: the gates in their order (first intake
 // phase, second intake phase, profile photo, camera and microphone, the
@@ -103,6 +104,7 @@ private:
     void _setJoining(bool joining);
     void _setUploading(bool uploading);
     [[nodiscard]] Clock &clock() const;
+    [[nodiscard]] Preferences &_store() const;
 
     QPointer<ConnectHomeState> _screen;
     ConnectServices _services;

@@ -109,7 +109,7 @@ void MatchPreferencesSheet::resetAges()
     if (!_screen)
         return;
     Haptics::light();
-    setWindow({ AgeWindow::kMin, AgeWindow::kMax });
+    setWindow({AgeWindow::kMin, AgeWindow::kMax});
     _screen->setAgeMinimum(AgeWindow::kMin);
     _screen->setAgeMaximum(AgeWindow::kMax);
 }
@@ -125,10 +125,10 @@ void MatchPreferencesSheet::editIntention(const QString &text)
         _intentionSave->deleteLater();
     // Not parented to the sheet: a save still due when the sheet closes runs.
     _intentionSave = _clock->singleShot(kIntentionSaveDelayMs, _screen ? static_cast<QObject *>(_screen.data()) : this,
-        [screen = _screen, value = limited] {
-            if (screen)
-                screen->setIntentionText(value);
-        });
+                                        [screen = _screen, value = limited] {
+                                            if (screen)
+                                                screen->setIntentionText(value);
+                                        });
 }
 
 void MatchPreferencesSheet::switchLocalModeOff()
@@ -146,10 +146,13 @@ void MatchPreferencesSheet::close()
     _open = false;
     if (_screen) {
         const auto &prefs = _screen->preferences();
-        MixpanelAnalyticsService::instance().track(u"match_preferences_saved"_s,
-            { { u"gender_preference"_s, prefs.genderPreference }, { u"age_min"_s, prefs.ageMin },
-                { u"age_max"_s, prefs.ageMax }, { u"language"_s, prefs.language }, { u"local_mode"_s, prefs.localMode },
-                { u"has_intention_text"_s, !prefs.intentionText.isEmpty() } });
+        _screen->productAnalytics().track(u"match_preferences_saved"_s,
+                                          {{u"gender_preference"_s, prefs.genderPreference},
+                                           {u"age_min"_s, prefs.ageMin},
+                                           {u"age_max"_s, prefs.ageMax},
+                                           {u"language"_s, prefs.language},
+                                           {u"local_mode"_s, prefs.localMode},
+                                           {u"has_intention_text"_s, !prefs.intentionText.isEmpty()}});
     }
     Q_EMIT openChanged();
     Q_EMIT closed();

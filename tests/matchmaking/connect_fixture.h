@@ -61,7 +61,8 @@ struct ConnectFixture : ConnectRoot, VideoFixture
     // A screen on the connect tab with its start-up loads finished.
     std::unique_ptr<ConnectHomeState> makeScreen(bool active = true)
     {
-        auto screen = std::make_unique<ConnectHomeState>(ConnectServices { &api, &*clock, permissions.get(), &verses });
+        auto screen = std::make_unique<ConnectHomeState>(
+            ConnectServices{&services.root(), &api, &*clock, permissions.get(), &verses});
         screen->setActive(active);
         settle();
         return screen;
@@ -92,16 +93,16 @@ struct ConnectFixture : ConnectRoot, VideoFixture
     void passGates()
     {
         Preferences::instance().setBool(ConnectMatchFlow::phase1Key(backend->demo().userId), true);
-        Preferences::instance().setString(
-            QStringLiteral("profile_image_url"), QStringLiteral("https://cdn.example/p.jpg"));
+        Preferences::instance().setString(QStringLiteral("profile_image_url"),
+                                          QStringLiteral("https://cdn.example/p.jpg"));
         Preferences::instance().setBool(QStringLiteral("general_guidelines_acknowledged"), true);
     }
 
     VideoChatApi api;
-    VerseService verses { &*clock };
+    VerseService verses{&*clock};
     std::shared_ptr<FakeRuntimePermissions> permissions = std::make_shared<FakeRuntimePermissions>();
     std::shared_ptr<RecordingAnalyticsSink> sink = services.analyticsSink();
-    QStringList cameras { QStringLiteral("Fake camera") };
+    QStringList cameras{QStringLiteral("Fake camera")};
     FakeCameraCapture::StartBehaviour cameraStart = FakeCameraCapture::StartBehaviour::Ready;
     int camerasMade = 0;
 };
