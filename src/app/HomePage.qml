@@ -3,13 +3,14 @@ import Tovana.App
 import Tovana.Chat as Chat
 import Tovana.Design
 import Tovana.Shell
+import Tovana.Matchmaking as Matchmaking
 
 // Home with the pages of its tabs; the root window loads this file the first
 // time home is shown. Each tab is made when it is first shown.
 ChatHomeWrapper {
     talkPage: Component { Chat.ChatHomeScreen {} }
     reelsPage: Component { ReelsFeedScreen {} }
-    connectPage: Component { ConnectHomeScreenV2 {} }
+    connectPage: Component { Matchmaking.ConnectHomeScreenV2 {} }
     messagesPage: Component { DMInboxScreen {} }
     profilePage: Component { MeScreen {} }
     bannedScreen: Component { BannedUserScreen {} }

@@ -26,6 +26,10 @@
 #include "platform/relay_meeting_platform.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
+#include "call/video_chat_api.h"
+#include "matchmaking/matchmaking_api_provider.h"
+#include "platform/fake_camera_capture.h"
+#include "platform/runtime_permissions.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -202,6 +206,14 @@ QCoro::Task<> AppStartup::initAuthBridge()
 void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)
 {
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
+    // The connect tab joins the queue through the video backend client.
+    MatchmakingApiProvider::install(std::make_shared<VideoChatApi>());
+    // A developer machine without a camera or microphone (a virtual display)
+    // can still walk the whole match flow: a fake camera, both granted.
+    if (EnvConfig::isDeveloperBuild() && qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES")) {
+        CameraCapture::setFactory([](QObject *parent) { return new FakeCameraCapture(parent); });
+        RuntimePermissions::setInstance(std::make_shared<FakeRuntimePermissions>());
+    }
     // Calls meet in the relay the room's credentials name, with live media
     // where GStreamer's WebRTC is installed; one a test installed stays.
     if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance()))

@@ -48,6 +48,12 @@ public:
     virtual QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) = 0;
     virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
         = 0;
+    // The backend's count of the person's successful connections; none when unknown.
+    virtual QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token)
+    {
+        Q_UNUSED(token);
+        co_return std::nullopt;
+    }
 };
 
 // The match answers of the video backend client: the waiting screen accepts

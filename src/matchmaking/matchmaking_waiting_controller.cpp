@@ -130,6 +130,9 @@ void MatchmakingWaitingController::start()
     if (_started || _disposed)
         return;
     _started = true;
+    // The camera is ours now: the connect tab keeps its preview off until
+    // this screen gives the flow back.
+    VideoChatFlow::instance().takeOver();
     // Only a minimised or hidden window pauses the search; losing the focus
     // leaves it running.
     connect(_background, &DesktopBackground::pausedChanged, this, &MatchmakingWaitingController::_onBackgroundChanged);

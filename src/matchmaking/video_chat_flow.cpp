@@ -1,22 +1,43 @@
 #include "video_chat_flow.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 
 namespace tovana {
 
-namespace {
-bool gActive = false;
+Q_LOGGING_CATEGORY(lcVideoChatFlow, "tovana.matchmaking.flow")
+
+VideoChatFlow &VideoChatFlow::instance()
+{
+    static VideoChatFlow flow;
+    return flow;
+}
+
+quint64 VideoChatFlow::takeOver()
+{
+    _owner = _nextToken++;
+    setActive(true);
+    return _owner;
+}
+
+void VideoChatFlow::setActive(bool active)
+{
+    if (!active)
+        _owner = 0;
+    if (_active == active)
+        return;
+    _active = active;
+    Q_EMIT activeChanged(active);
+}
+
+void VideoChatFlow::resetForTesting()
+{
+    instance().setActive(false);
 }
 
 void setVideoChatFlowActive(bool active)
 {
-    qDebug().noquote() << "VideoChatFlow: Setting flag to " << active;
-    gActive = active;
-}
-
-bool isVideoChatFlowActive()
-{
-    return gActive;
+    qCDebug(lcVideoChatFlow) << "VideoChatFlow: Setting flag to" << (active ? "true" : "false");
+    VideoChatFlow::instance().setActive(active);
 }
 
 } // namespace tovana

@@ -43,7 +43,9 @@ private Q_SLOTS:
         QTest::newRow("EnhancedSplashScreen") << u"Tovana.SignIn"_s << u"EnhancedSplashScreen"_s << QVariantMap{};
         QTest::newRow("UnifiedAuthScreen") << u"Tovana.SignIn"_s << u"UnifiedAuthScreen"_s << QVariantMap{};
         QTest::newRow("ChatHomeScreen") << u"Tovana.Chat"_s << u"ChatHomeScreen"_s << QVariantMap{};
-        for (const auto &page : {u"ReelsFeedScreen"_s, u"ConnectHomeScreenV2"_s,
+        for (const auto &page : {u"ReelsFeedScreen"_s, u"IntakeWizard"_s, u"LocationMapPicker"_s,
+                                 u"CreateRoomScreen"_s, u"MatchHistoryScreen"_s, u"DeveloperOptionsScreen"_s,
+                                 u"MatchmakingWaitingScreen"_s,
                                  u"DMInboxScreen"_s, u"DmChatScreen"_s, u"MeScreen"_s, u"BannedUserScreen"_s,
                                  u"PartyJoinByCodeScreen"_s, u"PartyLobbyScreen"_s, u"RoomBrowserScreen"_s,
                                  u"FriendsScreen"_s, u"SettingsScreen"_s, u"ProfileEditScreen"_s,

@@ -56,7 +56,7 @@ Rectangle {
         function onVideoRoomRequested(args) { AppNavigator.replace("VideoRoomScreenV2", args) }
     }
 
-    Component.onCompleted: Qt.callLater(function() { if (root.controller) root.controller.firstFrameDrawn() })
+    Component.onCompleted: Qt.callLater(function() { if (root.controller) root.controller.firstFrameDrawn() }) // qmllint disable type
     Component.onDestruction: if (root.controller) root.controller.dispose()
 
     // The back gesture (Escape) goes through the controller, which only
@@ -272,7 +272,7 @@ Rectangle {
                     }
                     QtObject {
                         id: reveal
-                        property real blur: 1
+                        property real blur
                         NumberAnimation on blur { from: 1; to: 0; duration: 1500; easing.type: Easing.OutCubic }
                     }
                     Text {

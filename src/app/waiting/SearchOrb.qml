@@ -12,7 +12,7 @@ Item {
         Rectangle {
             id: ring
             required property int index
-            property real progress: 0
+            property real progress
             anchors.centerIn: parent
             width: orb.width * (0.45 + 0.55 * progress)
             height: width

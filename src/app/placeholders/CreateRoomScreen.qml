@@ -1,0 +1,6 @@
+import QtQuick
+import Tovana.Design
+
+PlaceholderPage {
+    title: "Create a group"
+}

@@ -1,0 +1,676 @@
+#include "connect_match_flow.h"
+
+#include "matchmaking_service.h"
+#include "ping_sound.h"
+#include "time_limit.h"
+#include "video_chat_flow.h"
+#include "video_permissions_helper.h"
+
+#include "foundation/app_services.h"
+#include "foundation/auth_service.h"
+#include "foundation/intake_service.h"
+#include "foundation/meta_sdk_service.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/profile_image_service.h"
+#include "platform/audio_player.h"
+#include "platform/camera_capture.h"
+#include "platform/clock.h"
+#include "platform/detach.h"
+#include "platform/haptics.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcMatchFlow, "tovana.matchmaking.connect.flow")
+
+namespace {
+
+const QString kPromptIntake = u"IntakeWizard"_s;
+const QString kPromptPhoto = u"ProfilePhotoGate"_s;
+const QString kPromptGuidelines = u"CommunityGuidelines"_s;
+const QString kPromptAlreadySearching = u"AlreadySearching"_s;
+const QString kPromptUnavailable = u"MatchmakingUnavailable"_s;
+const QString kPromptSessionExpired = u"SessionExpired"_s;
+const QString kPromptWaiting = u"MatchmakingWaitingScreen"_s;
+const QString kPromptPartyLobby = u"PartyLobbyScreen"_s;
+
+// Built outside the coroutines: GCC 12 miscompiles initializer lists held
+// across a suspension point.
+QVariantMap pair(const QString &key, const QVariant &value)
+{
+    return QVariantMap{{key, value}};
+}
+
+QVariantMap intakeArguments(const QString &origin, int phase)
+{
+    return QVariantMap{{u"origin"_s, origin}, {u"phase"_s, phase}};
+}
+
+QVariantMap dialogArguments(const QString &title, const QString &text)
+{
+    return QVariantMap{{u"title"_s, title}, {u"text"_s, text}};
+}
+
+QVariantMap waitingArguments(const QString &token, const QString &intention, bool mock, bool localMode)
+{
+    return QVariantMap{{u"token"_s, token},
+                       {u"interests"_s, QStringList{intention}},
+                       {u"mockMode"_s, mock},
+                       {u"isLocalMode"_s, localMode},
+                       {u"showPartnerNoShowMessage"_s, false}};
+}
+
+QVariantMap flowStartedProperties(const QString &intention, bool solo, const std::optional<QString> &mode,
+                                  const MatchPreferences &prefs)
+{
+    return QVariantMap{{u"category"_s, intention},
+                       {u"is_solo"_s, solo},
+                       {u"match_mode"_s, mode.value_or(u"default"_s)},
+                       {u"is_local_mode"_s, prefs.localMode},
+                       {u"gender_preference"_s, prefs.genderPreference},
+                       {u"preferred_language"_s, prefs.language},
+                       {u"age_min"_s, prefs.ageMin},
+                       {u"age_max"_s, prefs.ageMax}};
+}
+
+} // namespace
+
+ConnectMatchFlow::ConnectMatchFlow(ConnectHomeState &screen, ConnectServices services, QObject *parent)
+    : QObject(parent)
+    , _screen(&screen)
+    , _services(services)
+{
+}
+
+ConnectMatchFlow::~ConnectMatchFlow()
+{
+    // A prompt still open when the screen goes: let the waiting flow end.
+    if (!_prompt.isEmpty())
+        Q_EMIT promptAnswered({});
+}
+
+Preferences &ConnectMatchFlow::_store() const
+{
+    return _services.root ? _services.root->preferences() : AppServices::current().preferences();
+}
+
+Clock &ConnectMatchFlow::clock() const
+{
+    return _services.clock ? *_services.clock : Clock::instance();
+}
+
+QObject *ConnectMatchFlow::waitingService() const
+{
+    return _waitingService.data();
+}
+
+QString ConnectMatchFlow::phase1Key(const QString &userId)
+{
+    return u"intake_phase1_complete_"_s + userId;
+}
+
+QString ConnectMatchFlow::connectsKey(const QString &userId)
+{
+    return u"successful_connects_"_s + userId;
+}
+
+QString ConnectMatchFlow::phase2PromptedKey(const QString &userId)
+{
+    return u"phase2_last_prompted_"_s + userId;
+}
+
+void ConnectMatchFlow::_setStarting(bool starting)
+{
+    if (_starting == starting)
+        return;
+    _starting = starting;
+    Q_EMIT startingChanged();
+}
+
+void ConnectMatchFlow::_setJoining(bool joining)
+{
+    if (_joining == joining)
+        return;
+    _joining = joining;
+    Q_EMIT joiningChanged();
+}
+
+void ConnectMatchFlow::_setUploading(bool uploading)
+{
+    if (_uploadingPhoto == uploading)
+        return;
+    _uploadingPhoto = uploading;
+    Q_EMIT uploadingPhotoChanged();
+}
+
+QCoro::Task<QVariant> ConnectMatchFlow::_ask(QString kind, QVariantMap arguments)
+{
+    _prompt = kind;
+    _promptArguments = arguments;
+    Q_EMIT promptChanged();
+    QPointer<ConnectMatchFlow> self(this);
+    const auto answer = co_await qCoro(this, &ConnectMatchFlow::promptAnswered);
+    if (self && _prompt == kind) {
+        _prompt.clear();
+        _promptArguments.clear();
+        Q_EMIT promptChanged();
+    }
+    co_return answer;
+}
+
+void ConnectMatchFlow::answerPrompt(const QVariant &answer)
+{
+    if (_prompt.isEmpty())
+        return;
+    Q_EMIT promptAnswered(answer);
+}
+
+void ConnectMatchFlow::startMatchFlow(bool solo, const QString &matchMode)
+{
+    detach(run(solo, matchMode.isEmpty() ? std::nullopt : std::optional<QString>(matchMode)), lcMatchFlow());
+}
+
+MatchmakingJoinRequest ConnectMatchFlow::joinRequest(const QString &token, const QString &intention, bool force) const
+{
+    MatchmakingJoinRequest r;
+    r.interests = {intention};
+    r.token = token;
+    r.force = force;
+    if (!_screen)
+        return r;
+    const auto &p = _screen->preferences();
+    if (p.localMode) {
+        if (p.localLatitude && p.localLongitude) {
+            r.latitude = p.localLatitude;
+            r.longitude = p.localLongitude;
+        }
+        r.radiusMiles = p.localRadiusMiles;
+    }
+    if (p.genderPreference != u"everyone"_s)
+        r.genderPreference = p.genderPreference;
+    if (!p.userGender.isEmpty())
+        r.userGender = p.userGender;
+    if (!p.intentionText.isEmpty())
+        r.intentionText = p.intentionText;
+    if (!(p.ageMin == 18 && p.ageMax == 65)) {
+        r.preferredAgeMin = p.ageMin;
+        r.preferredAgeMax = p.ageMax;
+    }
+    if (p.language != u"any"_s)
+        r.preferredLanguage = p.language;
+    const auto &s = _screen->onboardingSignals();
+    const auto signal = [&s](const QString &key) -> std::optional<QString> {
+        const auto value = s.value(key);
+        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    };
+    r.vibePreference = signal(u"vibe_preference"_s);
+    r.lifeStage = signal(u"life_stage"_s);
+    r.faithJourney = signal(u"faith_journey"_s);
+    r.churchPlaceId = signal(u"church_place_id"_s);
+    r.denomination = signal(u"denomination"_s);
+    r.city = signal(u"city"_s);
+    r.matchMode = _matchMode;
+    return r;
+}
+
+// --- The flow --------------------------------------------------------------------
+
+QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
+{
+    if (!_screen || _starting || _joining || _screen->selectedIntention().isEmpty())
+        co_return;
+    QPointer<ConnectMatchFlow> self(this);
+    auto screen = _screen;
+    const auto intention = screen->selectedIntention();
+    const auto &prefs = screen->preferences();
+    _matchMode = matchMode;
+    _screen->productAnalytics().track(u"matchmaking_flow_started"_s,
+                                      flowStartedProperties(intention, solo, matchMode, prefs));
+    _setStarting(true);
+
+    // Phase 1.
+    const bool phase1 = co_await _checkPhase1OrShowGate();
+    if (!self || !screen)
+        co_return;
+    if (!phase1) {
+        _setStarting(false);
+        co_return;
+    }
+
+    // Phase 2 only asks; the flow goes on whatever the answer.
+    if (co_await _shouldShowPhase2Gate()) {
+        if (!self || !screen)
+            co_return;
+        const auto userId = co_await _store().getUserId();
+        if (userId)
+            _store().setString(phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
+        if (!self || !screen)
+            co_return;
+        co_await _ask(kPromptIntake, intakeArguments(u"genderPreferenceGate"_s, 2));
+    }
+    if (!self || !screen)
+        co_return;
+
+    // Profile photo.
+    const auto photo = _store().getString(u"profile_image_url"_s);
+    if (!photo || photo->isEmpty()) {
+        const auto added = co_await _ask(kPromptPhoto);
+        if (!self || !screen)
+            co_return;
+        if (!added.toBool()) {
+            _setStarting(false);
+            co_return;
+        }
+    }
+
+    // Camera and microphone.
+    if (!co_await _passPermissionGate()) {
+        if (self)
+            _setStarting(false);
+        co_return;
+    }
+    if (!self || !screen)
+        co_return;
+
+    screen->disposeCamera();
+    qCDebug(lcMatchFlow) << "ConnectHome: ENTERING VIDEO CHAT FLOW";
+    setVideoChatFlowActive(true);
+
+    co_await clock().sleep(kBeforeQueueDelayMs);
+    const bool mock = _store().getMockMatchingMode();
+    if (!self || !screen) {
+        // Nobody will take the flow over now: give the camera back.
+        if (VideoChatFlow::instance().isActive() && VideoChatFlow::instance().ownerToken() == 0)
+            setVideoChatFlowActive(false);
+        co_return;
+    }
+
+    // Guidelines, once per device.
+    if (!screen->preferences().guidelinesAcknowledged) {
+        const auto accepted = co_await _ask(kPromptGuidelines);
+        if (!self || !screen)
+            co_return;
+        if (!accepted.toBool()) {
+            setVideoChatFlowActive(false);
+            _setStarting(false);
+            co_return;
+        }
+        screen->setGuidelinesAcknowledged();
+    }
+
+    if (solo) {
+        co_await _playPing();
+        if (!self || !screen)
+            co_return;
+        co_await _startSoloMatchmaking(intention, mock);
+    } else if (screen) {
+        co_await _ask(kPromptPartyLobby, pair(u"intent"_s, intention));
+    }
+    if (!self)
+        co_return;
+
+    auto &flow = VideoChatFlow::instance();
+    if (flow.isActive() && flow.ownerToken() != 0) {
+        qCDebug(lcMatchFlow) << "ConnectHome: Nav returned but video chat flow still active (video room owns flag) — "
+                                "skipping camera re-init";
+    } else {
+        qCDebug(lcMatchFlow) << "ConnectHome: EXITING VIDEO CHAT FLOW - resetting flag";
+        // No waiting or call screen took the flow over (a failed join, a lobby
+        // left without a match): the flag would otherwise keep the camera off.
+        if (flow.isActive())
+            setVideoChatFlowActive(false);
+    }
+    if (!screen)
+        co_return;
+    _setStarting(false);
+    screen->resetAfterFlow();
+    if (flow.isActive()) {
+        screen->setCameraStarting(false);
+        co_return;
+    }
+    co_await clock().sleep(kCameraBackDelayMs);
+    if (self && screen && !VideoChatFlow::instance().isActive())
+        co_await screen->initCameraIfPermitted();
+    else if (screen)
+        screen->setCameraStarting(false);
+}
+
+QCoro::Task<bool> ConnectMatchFlow::_checkPhase1OrShowGate()
+{
+    QPointer<ConnectMatchFlow> self(this);
+    auto &store = _store();
+    const auto userId = co_await store.getUserId();
+    if (userId && store.getBool(phase1Key(*userId)).value_or(false))
+        co_return true;
+    const auto token = co_await store.getToken();
+    if (!self || !userId || userId->isEmpty() || !token || token->isEmpty())
+        co_return false;
+    IntakeService intake;
+    const bool complete = co_await intake.hasCompletedPhase1(this, *token, *userId);
+    if (!self)
+        co_return false;
+    if (complete) {
+        store.setBool(phase1Key(*userId), true);
+        co_return true;
+    }
+    const auto answer = co_await _ask(kPromptIntake, intakeArguments(u"connectGate"_s, 1));
+    co_return answer.toBool();
+}
+
+QCoro::Task<bool> ConnectMatchFlow::_shouldShowPhase2Gate()
+{
+    QPointer<ConnectMatchFlow> self(this);
+    auto &store = _store();
+    const auto userId = co_await store.getUserId();
+    if (!self || !userId || userId->isEmpty())
+        co_return false;
+    if (store.getBool(IntakeService::phase2Key(*userId)).value_or(false))
+        co_return false;
+    const auto token = co_await store.getToken();
+    if (!self)
+        co_return false;
+    if (token && !token->isEmpty()) {
+        IntakeService intake;
+        const bool complete = co_await intake.hasCompletedPhase2(this, *token, *userId);
+        if (!self)
+            co_return false;
+        if (complete) {
+            store.setBool(IntakeService::phase2Key(*userId), true);
+            co_return false;
+        }
+        const auto serverCount = co_await _services.api->getSuccessfulConnectionCount(*token);
+        if (!self)
+            co_return false;
+        if (serverCount) {
+            const auto stored = store.getInt(connectsKey(*userId)).value_or(0);
+            store.setInt(connectsKey(*userId), std::max(stored, *serverCount));
+        }
+    }
+    if (store.getInt(connectsKey(*userId)).value_or(0) < kPhase2MinimumConnects)
+        co_return false;
+    const auto last = store.getString(phase2PromptedKey(*userId));
+    if (last) {
+        const auto when = QDateTime::fromString(*last, Qt::ISODate);
+        if (when.isValid() && clock().nowMs() - when.toMSecsSinceEpoch() < kPhase2QuietMs)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ConnectMatchFlow::_passPermissionGate()
+{
+    QPointer<ConnectMatchFlow> self(this);
+    try {
+        if (VideoPermissionsHelper::areAllPermissionsGranted(_services.permissions))
+            co_return true;
+        const bool granted = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions,
+                                                                                      _services.clock);
+        if (granted)
+            co_return true;
+        if (!self)
+            co_return false;
+        if (VideoPermissionsHelper::isPermanentlyDenied(_services.permissions))
+            Q_EMIT permissionsDialogRequested();
+        else
+            Q_EMIT snackRequested(u"Camera and microphone are required for video chat."_s, kSnackMs);
+        co_return false;
+    } catch (const std::exception &e) {
+        qCDebug(lcMatchFlow) << "Permission check failed:" << e.what();
+        co_return true;
+    }
+}
+
+QCoro::Task<> ConnectMatchFlow::_playPing()
+{
+    try {
+        std::shared_ptr<AudioPlayer> player = AudioPlayer::create();
+        // Without an audio device loading or starting may never finish: the
+        // flow waits no longer than this for the sound, whatever it is doing.
+        auto start = [](std::shared_ptr<AudioPlayer> p) -> QCoro::Task<> {
+            co_await p->setAudioSource(std::make_shared<PingSound>());
+            co_await p->play();
+        };
+        const bool started = co_await withTimeLimit(start(player), kPingStartLimitMs, clock(), lcMatchFlow());
+        if (!started)
+            qCDebug(lcMatchFlow) << "Match ping did not start in time";
+        // The ping plays out after the flow moved on; the timer keeps the player until then.
+        clock().singleShot(kPingPlayMs, this, [player] { Q_UNUSED(player); });
+    } catch (const std::exception &e) {
+        qCDebug(lcMatchFlow) << "Match ping failed:" << e.what();
+    }
+}
+
+QCoro::Task<> ConnectMatchFlow::_startSoloMatchmaking(QString intention, bool mock)
+{
+    if (_joining)
+        co_return;
+    _setJoining(true);
+    QPointer<ConnectMatchFlow> self(this);
+    MetaSdkService::instance().trackStartMatch(intention);
+    if (mock) {
+        co_await _ask(kPromptWaiting,
+                      waitingArguments(u"mock_token"_s, intention, true, _screen ? _screen->localMode() : false));
+        if (self)
+            _setJoining(false);
+        co_return;
+    }
+    const auto token = co_await _store().getToken();
+    if (!self)
+        co_return;
+    if (!token || token->isEmpty()) {
+        co_await _showAuthErrorAndRedirect();
+        co_return;
+    }
+    co_await _attemptWithRefresh(*token, intention);
+    if (self)
+        _setJoining(false);
+}
+
+QCoro::Task<MatchmakingJoinResult> ConnectMatchFlow::_attemptWithRefresh(QString token, QString intention)
+{
+    QPointer<ConnectMatchFlow> self(this);
+    auto result = co_await _attemptMatchmaking(token, intention);
+    if (!self)
+        co_return result;
+    if (result == MatchmakingJoinResult::soloUnavailable) {
+        qCDebug(lcMatchFlow) << "Matchmaking: soloUnavailable, retrying with group mode";
+        _matchMode = u"group"_s;
+        // The group attempt's answer is handled like a first one, a failure included.
+        result = co_await _attemptMatchmaking(token, intention);
+        if (!self)
+            co_return result;
+        if (result == MatchmakingJoinResult::soloUnavailable)
+            result = MatchmakingJoinResult::failed;
+    }
+    if (result != MatchmakingJoinResult::failed)
+        co_return result;
+
+    qCDebug(lcMatchFlow) << "Matchmaking failed, attempting token refresh...";
+    const auto refreshed = co_await AuthService::instance().refreshToken();
+    if (!self)
+        co_return result;
+    MatchmakingJoinResult retried = MatchmakingJoinResult::failed;
+    if (refreshed.isSuccess() && refreshed.data() && !refreshed.data()->isEmpty()) {
+        qCDebug(lcMatchFlow) << "Token refreshed successfully, retrying matchmaking...";
+        retried = co_await _attemptMatchmaking(*refreshed.data(), intention);
+        if (!self)
+            co_return retried;
+    } else {
+        qCDebug(lcMatchFlow).noquote() << u"Token refresh failed: "_s + refreshed.errorMessage().value_or(QString());
+    }
+    if (retried != MatchmakingJoinResult::success) {
+        _setJoining(false);
+        co_await _ask(kPromptUnavailable,
+                      dialogArguments(u"Matchmaking Unavailable"_s,
+                                      u"Unable to start matchmaking. Please try again in a moment."_s));
+    }
+    co_return retried;
+}
+
+QCoro::Task<MatchmakingJoinResult> ConnectMatchFlow::_attemptMatchmaking(QString token, QString intention)
+{
+    QPointer<ConnectMatchFlow> self(this);
+    auto *service = new MatchmakingService(*_services.api, _services.clock, this);
+    auto result = co_await service->startMatchmaking(joinRequest(token, intention, false));
+    if (!self)
+        co_return result;
+    if (result == MatchmakingJoinResult::alreadyInQueue) {
+        const auto answer = co_await _ask(kPromptAlreadySearching);
+        service->dispose();
+        service->deleteLater();
+        if (!self || !answer.toBool())
+            co_return MatchmakingJoinResult::alreadyInQueue;
+        service = new MatchmakingService(*_services.api, _services.clock, this);
+        result = co_await service->startMatchmaking(joinRequest(token, intention, true));
+        if (!self)
+            co_return result;
+    }
+    if (result == MatchmakingJoinResult::success) {
+        co_await _waitInQueue(service, token, intention);
+        co_return MatchmakingJoinResult::success;
+    }
+    service->dispose();
+    service->deleteLater();
+    co_return result;
+}
+
+QCoro::Task<> ConnectMatchFlow::_waitInQueue(MatchmakingService *service, QString token, QString intention)
+{
+    QPointer<MatchmakingService> guard(service);
+    _waitingService = service;
+    co_await _ask(kPromptWaiting, waitingArguments(token, intention, false, _screen ? _screen->localMode() : false));
+    _waitingService = nullptr;
+    // The waiting screen stops the search when it closes; a search still
+    // running now (a waiting page that could not) is left here, so nobody is
+    // matched with a person who already went back.
+    if (guard && guard->isSearching())
+        co_await guard->stopMatchmaking(u"user_cancelled"_s, token);
+    if (guard)
+        guard->deleteLater();
+}
+
+QCoro::Task<> ConnectMatchFlow::_showAuthErrorAndRedirect()
+{
+    QPointer<ConnectMatchFlow> self(this);
+    _setJoining(false);
+    co_await _ask(kPromptSessionExpired, dialogArguments(u"Session Expired"_s, u"Please log in to find a match."_s));
+    if (self && _screen)
+        Q_EMIT pageRequested(u"UnifiedAuthScreen"_s, pair(u"replaceAll"_s, true));
+}
+
+// --- Profile photo ----------------------------------------------------------------
+
+void ConnectMatchFlow::uploadProfilePhoto(const QString &filePath)
+{
+    detach(_uploadFile(filePath), lcMatchFlow());
+}
+
+void ConnectMatchFlow::takeProfilePhoto()
+{
+    detach(_takeAndUpload(), lcMatchFlow());
+}
+
+QCoro::Task<> ConnectMatchFlow::_takeAndUpload()
+{
+    QPointer<ConnectMatchFlow> self(this);
+    _setUploading(true);
+    try {
+        auto *camera = CameraCapture::create(this);
+        QPointer<CameraCapture> guard(camera);
+        auto *gate = new TimeLimitGate(camera);
+        connect(camera, &CameraCapture::ready, gate, &TimeLimitGate::settle);
+        connect(camera, &CameraCapture::failed, gate, &TimeLimitGate::settle);
+        clock().singleShot(ConnectHomeState::kCameraTimeLimitMs, gate, [gate] { gate->settle(); });
+        camera->start();
+        if (!gate->isSettled())
+            co_await qCoro(gate, &TimeLimitGate::settled);
+        if (!self || !guard)
+            co_return;
+        QByteArray jpeg;
+        if (camera->isReady())
+            jpeg = co_await camera->takePicture();
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+        if (!self)
+            co_return;
+        if (jpeg.isEmpty()) {
+            _setUploading(false);
+            co_return;
+        }
+        QTemporaryFile file(QDir::tempPath() + u"/tovana_profile_XXXXXX.jpg"_s);
+        file.setAutoRemove(false);
+        if (!file.open() || file.write(jpeg) != jpeg.size())
+            throw std::runtime_error("could not keep the picture");
+        file.close();
+        co_await _uploadFile(file.fileName());
+    } catch (const std::exception &e) {
+        qCDebug(lcMatchFlow) << "Error uploading profile photo:" << e.what();
+        if (self) {
+            _setUploading(false);
+            Q_EMIT snackRequested(u"Something went wrong. Try again."_s, kSnackMs);
+        }
+    }
+}
+
+QCoro::Task<> ConnectMatchFlow::_uploadFile(QString filePath)
+{
+    QPointer<ConnectMatchFlow> self(this);
+    _setUploading(true);
+    try {
+        const auto userId = co_await _store().getUserId();
+        if (!self)
+            co_return;
+        if (!userId || userId->isEmpty()) {
+            _setUploading(false);
+            co_return;
+        }
+        ProfileImageService images;
+        const auto result = co_await images.uploadProfileImage(filePath, *userId);
+        if (!self)
+            co_return;
+        if (result.address && !result.address->isEmpty()) {
+            MetaSdkService::instance().trackProfilePhotoUploaded();
+            _setUploading(false);
+            if (_prompt == kPromptPhoto)
+                answerPrompt(true);
+            co_return;
+        }
+        _setUploading(false);
+        Q_EMIT snackRequested(u"Failed to upload photo. Try again."_s, kSnackMs);
+    } catch (const std::exception &e) {
+        qCDebug(lcMatchFlow) << "Error uploading profile photo:" << e.what();
+        if (self) {
+            _setUploading(false);
+            Q_EMIT snackRequested(u"Something went wrong. Try again."_s, kSnackMs);
+        }
+    }
+}
+
+void ConnectMatchFlow::openSettings()
+{
+    VideoPermissionsHelper::openSettings(_services.permissions);
+}
+
+void ConnectMatchFlow::joinRoom()
+{
+    Haptics::light();
+    Q_EMIT pageRequested(u"RoomBrowserScreen"_s, {});
+}
+
+void ConnectMatchFlow::createRoom()
+{
+    Haptics::light();
+    Q_EMIT pageRequested(u"CreateRoomScreen"_s, {});
+}
+
+} // namespace tovana

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "connect_home_state.h"
+#include "matchmaking_api.h"
+#include "matchmaking_status.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <qqmlintegration.h>
+
+#include <QCoroTask>
+
+namespace tovana {
+
+class MatchmakingService;
+class Preferences;
+
+// The connect screen's match flow: the gates in their order (first intake
+// phase, second intake phase, profile photo, camera and microphone, the
+// community guidelines), then the ping and the queue join with its retries,
+// or the party lobby. Every dialog, sheet and page the flow waits for is a
+// prompt: the view shows the prompt named by `prompt` and answers it with
+// answerPrompt(); the flow stays frozen (its flags set) until then.
+class ConnectMatchFlow : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the connect screen")
+    Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
+    Q_PROPERTY(bool joining READ isJoining NOTIFY joiningChanged)
+    Q_PROPERTY(QString prompt READ prompt NOTIFY promptChanged)
+    Q_PROPERTY(QVariantMap promptArguments READ promptArguments NOTIFY promptChanged)
+    Q_PROPERTY(bool uploadingPhoto READ isUploadingPhoto NOTIFY uploadingPhotoChanged)
+    // The queue service the waiting screen takes over while it is open.
+    Q_PROPERTY(QObject *waitingService READ waitingService NOTIFY promptChanged)
+public:
+    static constexpr qint64 kBeforeQueueDelayMs = 300;
+    static constexpr qint64 kCameraBackDelayMs = 500;
+    static constexpr qint64 kPingStartLimitMs = 1000;
+    static constexpr qint64 kPingPlayMs = 2000;
+    static constexpr qint64 kSnackMs = 4000;
+    static constexpr int kPhase2MinimumConnects = 5;
+    static constexpr qint64 kPhase2QuietMs = 7LL * 24 * 60 * 60 * 1000;
+
+    ConnectMatchFlow(ConnectHomeState &screen, ConnectServices services, QObject *parent = nullptr);
+    ~ConnectMatchFlow() override;
+
+    [[nodiscard]] bool isStarting() const { return _starting; }
+    [[nodiscard]] bool isJoining() const { return _joining; }
+    [[nodiscard]] QString prompt() const { return _prompt; }
+    [[nodiscard]] QVariantMap promptArguments() const { return _promptArguments; }
+    [[nodiscard]] bool isUploadingPhoto() const { return _uploadingPhoto; }
+    [[nodiscard]] QObject *waitingService() const;
+    [[nodiscard]] const std::optional<QString> &matchMode() const { return _matchMode; }
+
+    // A card or the Enter key: the whole flow, started without waiting.
+    Q_INVOKABLE void startMatchFlow(bool solo, const QString &matchMode = {});
+    // The whole flow; returns once it ended and the screen was reset.
+    QCoro::Task<> run(bool solo, std::optional<QString> matchMode);
+    // The view's answer to the shown prompt (closing it in any way).
+    Q_INVOKABLE void answerPrompt(const QVariant &answer = {});
+    // The photo sheet's two roads: a picture from the camera, or a file.
+    Q_INVOKABLE void takeProfilePhoto();
+    Q_INVOKABLE void uploadProfilePhoto(const QString &filePath);
+    Q_INVOKABLE void openSettings();
+    // Community groups: no gates, also while a flow runs.
+    Q_INVOKABLE void joinRoom();
+    Q_INVOKABLE void createRoom();
+
+    // The join's filters from the screen's preferences and signals.
+    [[nodiscard]] MatchmakingJoinRequest joinRequest(const QString &token, const QString &intention, bool force) const;
+    [[nodiscard]] static QString phase1Key(const QString &userId);
+    [[nodiscard]] static QString connectsKey(const QString &userId);
+    [[nodiscard]] static QString phase2PromptedKey(const QString &userId);
+
+Q_SIGNALS:
+    void startingChanged();
+    void joiningChanged();
+    void promptChanged();
+    void uploadingPhotoChanged();
+    void promptAnswered(const QVariant &answer);
+    void snackRequested(const QString &text, int durationMs);
+    // Not waited for: the flow has already ended when it shows.
+    void permissionsDialogRequested();
+    // A page opened without waiting for it.
+    void pageRequested(const QString &name, const QVariantMap &arguments);
+
+private:
+    QCoro::Task<QVariant> _ask(QString kind, QVariantMap arguments = {});
+    QCoro::Task<bool> _checkPhase1OrShowGate();
+    QCoro::Task<bool> _shouldShowPhase2Gate();
+    QCoro::Task<bool> _passPermissionGate();
+    QCoro::Task<> _playPing();
+    QCoro::Task<> _startSoloMatchmaking(QString intention, bool mock);
+    QCoro::Task<MatchmakingJoinResult> _attemptMatchmaking(QString token, QString intention);
+    // What a group retry or a refreshed retry answered, handled as a first answer.
+    QCoro::Task<MatchmakingJoinResult> _attemptWithRefresh(QString token, QString intention);
+    QCoro::Task<> _waitInQueue(MatchmakingService *service, QString token, QString intention);
+    QCoro::Task<> _showAuthErrorAndRedirect();
+    QCoro::Task<> _uploadFile(QString filePath);
+    QCoro::Task<> _takeAndUpload();
+    void _setStarting(bool starting);
+    void _setJoining(bool joining);
+    void _setUploading(bool uploading);
+    [[nodiscard]] Clock &clock() const;
+    [[nodiscard]] Preferences &_store() const;
+
+    QPointer<ConnectHomeState> _screen;
+    ConnectServices _services;
+    bool _starting = false;
+    bool _joining = false;
+    bool _uploadingPhoto = false;
+    std::optional<QString> _matchMode;
+    QString _prompt;
+    QVariantMap _promptArguments;
+    QPointer<MatchmakingService> _waitingService;
+};
+
+} // namespace tovana

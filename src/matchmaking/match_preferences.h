@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tovana {
+
+// The connect screen's match preferences, as loaded from the settings store
+// and changed by the preferences sheet.
+struct MatchPreferences
+{
+    QString genderPreference = QStringLiteral("everyone");
+    QString userGender;
+    QString intentionText;
+    int ageMin = 18;
+    int ageMax = 65;
+    QString language = QStringLiteral("english");
+    // Only for as long as the screen lives; never stored.
+    bool localMode = false;
+    double localRadiusMiles = 10;
+    std::optional<double> localLatitude;
+    std::optional<double> localLongitude;
+    std::optional<QString> localPlaceName;
+    bool guidelinesAcknowledged = false;
+
+    bool operator==(const MatchPreferences &) const = default;
+};
+
+// The person's own gender as the intake questionnaire stored it ("Male",
+// "Female", anything else) in the screen's words; empty for no answer.
+[[nodiscard]] QString ownGenderFromIntake(const std::optional<QString> &intakeAnswer);
+
+} // namespace tovana

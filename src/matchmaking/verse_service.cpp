@@ -1,0 +1,142 @@
+#include "verse_service.h"
+
+#include "time_limit.h"
+
+#include "foundation/preferences.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcVerse, "tovana.matchmaking.verse")
+
+VerseService::VerseService(Clock *clock)
+    : _clock(clock)
+{ }
+
+VerseService::~VerseService()
+{
+    delete _pending.data();
+}
+
+VerseService &VerseService::instance()
+{
+    static VerseService service;
+    return service;
+}
+
+Clock &VerseService::clock() const
+{
+    return _clock ? *_clock : Clock::instance();
+}
+
+QString VerseService::dayCacheKey(const QString &userId) const
+{
+    const auto day = clock().now().toLocalTime().date().toString(Qt::ISODate);
+    return u"personalized_verse_"_s + userId + u'_' + day;
+}
+
+QCoro::Task<BibleVerse> VerseService::getTodaysVerse()
+{
+    if (_pending) {
+        QPointer<TimeLimitGate> gate = _pending;
+        co_await qCoro(gate.data(), &TimeLimitGate::settled);
+        co_return _pendingResult.value_or(BibleVerses::getRandomVerse());
+    }
+    auto *gate = new TimeLimitGate;
+    _pending = gate;
+    _pendingResult.reset();
+    BibleVerse verse;
+    try {
+        verse = co_await _fetchVerse();
+    } catch (const std::exception &e) {
+        qCDebug(lcVerse) << "📖 VerseService: fetch failed:" << e.what();
+        verse = BibleVerses::getRandomVerse();
+    }
+    _pendingResult = verse;
+    _pending = nullptr;
+    gate->settle();
+    gate->deleteLater();
+    co_return verse;
+}
+
+QCoro::Task<BibleVerse> VerseService::_fetchVerse()
+{
+    auto &prefs = Preferences::instance();
+    const auto userId = co_await prefs.getUserId();
+    const auto token = co_await prefs.getToken();
+    if (!userId || userId->isEmpty() || !token || token->isEmpty())
+        co_return BibleVerses::getRandomVerse();
+
+    const auto key = dayCacheKey(*userId);
+    if (const auto cached = prefs.getString(key)) {
+        const auto doc = QJsonDocument::fromJson(cached->toUtf8());
+        if (doc.isObject()) {
+            if (auto verse = BibleVerse::fromJson(doc.object()))
+                co_return *verse;
+        }
+    }
+
+    auto request = get<QJsonObject>(
+        u"verse/personalized"_s, [](const QJsonObject &o) { return o; }, *token);
+    const auto answer = co_await withTimeLimit(std::move(request), kVerseTimeLimitMs, clock(), lcVerse());
+    if (!answer) {
+        qCDebug(lcVerse) << "📖 VerseService: Backend timed out, using random verse";
+        co_return BibleVerses::getRandomVerse();
+    }
+    if (answer->isSuccess() && answer->data()) {
+        if (auto verse = BibleVerse::fromJson(*answer->data())) {
+            prefs.setString(key, QString::fromUtf8(QJsonDocument(verse->toJson()).toJson(QJsonDocument::Compact)));
+            qCDebug(lcVerse).noquote() << u"📖 VerseService: Verse cached for "_s + key.right(10) + u" ("_s
+                    + verse->verseId.value_or(u"no-id"_s) + u')';
+            co_return *verse;
+        }
+        qCDebug(lcVerse) << "📖 VerseService: Backend error (unreadable verse), using random verse";
+    }
+    co_return BibleVerses::getRandomVerse();
+}
+
+QCoro::Task<std::optional<QString>> VerseService::explainVerse(QString verseId)
+{
+    const auto token = co_await Preferences::instance().getToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    // The id is outside text: it travels as a query value, never pasted into the address.
+    QueryParams query;
+    query.insert(u"verse_id"_s, verseId);
+    auto request = get<QJsonObject>(
+        u"verse/explain"_s, [](const QJsonObject &o) { return o; }, *token, query);
+    const auto answer = co_await withTimeLimit(std::move(request), kExplainTimeLimitMs, clock(), lcVerse());
+    if (!answer) {
+        qCDebug(lcVerse) << "📖 VerseService: Explain error (timed out)";
+        co_return std::nullopt;
+    }
+    if (!answer->isSuccess() || !answer->data())
+        co_return std::nullopt;
+    const auto explanation = answer->data()->value(u"explanation"_s);
+    if (!explanation.isString())
+        co_return std::nullopt;
+    co_return explanation.toString();
+}
+
+QCoro::Task<> VerseService::submitFeedback(QString verseId, QString feedbackType)
+{
+    const auto token = co_await Preferences::instance().getToken();
+    if (!token || token->isEmpty())
+        co_return;
+    const QJsonObject body { { u"verse_id"_s, verseId }, { u"feedback_type"_s, feedbackType } };
+    auto request = post<QJsonObject>(
+        u"verse/feedback"_s, body, [](const QJsonObject &o) { return o; }, *token);
+    const auto answer = co_await withTimeLimit(std::move(request), kFeedbackTimeLimitMs, clock(), lcVerse());
+    if (!answer) {
+        qCDebug(lcVerse) << "📖 VerseService: Feedback error (timed out)";
+        co_return;
+    }
+    qCDebug(lcVerse).noquote() << u"📖 VerseService: Feedback submitted ("_s + feedbackType + u')';
+}
+
+} // namespace tovana

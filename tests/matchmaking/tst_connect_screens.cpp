@@ -1,0 +1,103 @@
+#include "connect_fixture.h"
+
+#include "qml_load_helper.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+// The connect tab, each of its sheets and dialogs, and the language page
+// load offscreen without a warning.
+class TestConnectScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void screenAndEverySheetLoad_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("screen") << QString() << QString();
+        QTest::newRow("preferences") << u"preferencesSheet"_s << u"openSheet"_s;
+        QTest::newRow("match mode") << u"matchModeSheet"_s << u"open"_s;
+        QTest::newRow("how it works") << u"howItWorksSheet"_s << u"open"_s;
+        QTest::newRow("verse") << u"verseExplainSheet"_s << u"open"_s;
+        QTest::newRow("photo") << u"photoSheet"_s << u"open"_s;
+        QTest::newRow("guidelines") << u"guidelines"_s << u"show"_s;
+        QTest::newRow("already searching") << u"alreadySearching"_s << u"show"_s;
+        QTest::newRow("unavailable") << u"unavailable"_s << u"show"_s;
+        QTest::newRow("session expired") << u"expired"_s << u"show"_s;
+        QTest::newRow("permissions") << u"permissionsDialog"_s << u"show"_s;
+    }
+    void screenAndEverySheetLoad()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(QString, method);
+        ConnectFixture f;
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+            { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"takesKeyboardFocus"_s, true } },
+            u"connect_"_s + (overlay.isEmpty() ? u"screen"_s : overlay));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        f.settle();
+        if (!overlay.isEmpty()) {
+            auto *target = root->findChild<QObject *>(overlay);
+            QVERIFY2(target, qPrintable(overlay));
+            QVERIFY(QMetaObject::invokeMethod(target, method.toUtf8().constData()));
+            QTest::qWait(200);
+            QVERIFY(target->property("visible").toBool());
+        }
+        QTest::qWait(50);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // A click on a card off the centre brings it to the centre (the card's
+    // handler once named the list through an id its MouseArea shadows).
+    void clickingAnOffCentreCardTurnsTheWheel()
+    {
+        ConnectFixture f;
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+            { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"takesKeyboardFocus"_s, true } }, u"connect_wheel"_s);
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        f.settle();
+        auto *item = qobject_cast<QQuickItem *>(root);
+        auto *wheel = itemByName(item, u"intentionWheel"_s);
+        QVERIFY(wheel);
+        const int before = wheel->property("currentIndex").toInt();
+        const int target = before == 0 ? 1 : before - 1;
+        auto *card = itemByName(item, u"wheelCard"_s + QString::number(target));
+        QVERIFY(card);
+        const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+        QTest::mouseClick(card->window(), Qt::LeftButton, {}, centre.toPoint());
+        f.settle();
+        QTRY_COMPARE(wheel->property("currentIndex").toInt(), target);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    void languagePageLoadsAndFilters()
+    {
+        ConnectFixture f;
+        auto screen = f.makeScreen(false);
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"LanguagePickerScreen"_s,
+            { { u"width"_s, 1280 }, { u"height"_s, 800 },
+                { u"controller"_s, QVariant::fromValue<QObject *>(screen.get()) } },
+            u"connect_language"_s);
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *item = qobject_cast<QQuickItem *>(root);
+        auto *search = itemByName(item, u"languageSearch"_s);
+        QVERIFY(search);
+        search->setProperty("text", u"an"_s);
+        QTest::qWait(50);
+        QCOMPARE(itemByName(item, u"languageList"_s)->property("count").toInt(), 7);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestConnectScreens)
+#include "tst_connect_screens.moc"
