@@ -52,12 +52,14 @@ Rectangle {
             text: root.title
             textFormat: Text.PlainText
             color: TovanaTheme.white
-            font.pixelSize: TovanaTheme.fontSizeLg
+            // The half-width cards carry a title only, a size smaller so it fits.
+            font.pixelSize: root.subtitle === "" ? TovanaTheme.fontSizeMd : TovanaTheme.fontSizeLg
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
         Text {
             width: parent.width
+            visible: root.subtitle !== ""
             text: root.subtitle
             textFormat: Text.PlainText
             color: TovanaTheme.whiteAt(0.7)
