@@ -42,9 +42,22 @@ public:
         QStringList participants; // user ids allowed in
         QString meetingId;
         QHash<QString, Attendee> attendees; // by user id
-        QStringList left; // user ids that left
+        QStringList left;                   // user ids that left
         std::optional<qint64> endedDurationSeconds;
     };
+
+    // A room's transcript job, started by the first end of its session. A
+    // scripted job reports "processing" until its delay passed, then
+    // "completed" with each person's insights; tests switch a job to fail,
+    // refuse or answer in the wrong shape.
+    struct TranscriptJob
+    {
+        enum class Mode { Scripted, Failed, Forbidden, Malformed };
+        Mode mode = Mode::Scripted;
+        qint64 startedAtMs = 0;
+        qint64 delayMs = 0;
+    };
+    static constexpr qint64 kTranscriptDelayMs = 12'000;
 
     // A call that lasted this long counts as a successful connection.
     static constexpr qint64 kSuccessfulCallSeconds = 120;
@@ -52,8 +65,8 @@ public:
     explicit VideoRoomsArea(StandinBackend &backend);
 
     // A new room for these people; returns its id.
-    QString createRoom(
-        const QString &roomType, const QStringList &participants, const QString &roomName = {}, bool isPublic = false);
+    QString createRoom(const QString &roomType, const QStringList &participants, const QString &roomName = {},
+                       bool isPublic = false);
     [[nodiscard]] const Room *room(const QString &roomId) const;
 
     // The meeting relay's port (set by the relay when it starts); while 0 the
@@ -71,11 +84,13 @@ public:
 
     QHash<QString, Room> rooms;
     QHash<QString, qint64> successfulConnections; // user id -> count
-    QList<QJsonObject> sessionEnds; // accepted session-end bodies, with "user_id"
+    QList<QJsonObject> sessionEnds;               // accepted session-end bodies, with "user_id"
+    QHash<QString, TranscriptJob> transcripts;    // by room id
 
 private:
     [[nodiscard]] QJsonObject credentialsFor(const Room &room, const Attendee &attendee) const;
     [[nodiscard]] QJsonObject roomJson(const Room &room) const;
+    [[nodiscard]] QJsonObject transcriptJson(const Room &room, const TranscriptJob &job, const QString &userId) const;
 
     StandinBackend &_backend;
     quint16 _relayPort = 0;
