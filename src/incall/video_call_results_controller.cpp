@@ -1,5 +1,6 @@
 #include "video_call_results_controller.h"
 
+#include "results_cards.h"
 #include "results_decisions.h"
 
 #include "call/clip_service.h"
@@ -126,6 +127,36 @@ int VideoCallResultsController::progressPercent() const
 bool VideoCallResultsController::canTalkToTovana() const
 {
     return ResultsDecisions::canTalkAboutCall(_transcriptData);
+}
+
+QString VideoCallResultsController::sessionStatusText() const
+{
+    return ResultsCards::statusText(_result.reason);
+}
+
+QString VideoCallResultsController::endedAtText() const
+{
+    return _result.endedAt.isValid() ? ResultsCards::formatTime(_result.endedAt) : QString();
+}
+
+QString VideoCallResultsController::loadingLine() const
+{
+    return ResultsCards::loadingLine(_transcriptData);
+}
+
+bool VideoCallResultsController::showUsuallyReady() const
+{
+    return ResultsCards::showsUsuallyReady(_transcriptData);
+}
+
+QString VideoCallResultsController::summaryText() const
+{
+    return _transcriptData && _transcriptData->summary ? *_transcriptData->summary : QString();
+}
+
+QVariantList VideoCallResultsController::insightCards() const
+{
+    return hasInsights() ? ResultsCards::insightCards(*_transcriptData->insights) : QVariantList();
 }
 
 QString VideoCallResultsController::buildTovanaContext() const

@@ -39,6 +39,12 @@ class VideoCallResultsController : public QObject
     Q_PROPERTY(int progressPercent READ progressPercent NOTIFY transcriptChanged)
     Q_PROPERTY(bool hasInsights READ hasInsights NOTIFY transcriptChanged)
     Q_PROPERTY(bool canTalkToTovana READ canTalkToTovana NOTIFY transcriptChanged)
+    Q_PROPERTY(QString sessionStatusText READ sessionStatusText NOTIFY argumentsChanged)
+    Q_PROPERTY(QString endedAtText READ endedAtText NOTIFY argumentsChanged)
+    Q_PROPERTY(QString loadingLine READ loadingLine NOTIFY transcriptChanged)
+    Q_PROPERTY(bool showUsuallyReady READ showUsuallyReady NOTIFY transcriptChanged)
+    Q_PROPERTY(QString summaryText READ summaryText NOTIFY transcriptChanged)
+    Q_PROPERTY(QVariantList insightCards READ insightCards NOTIFY transcriptChanged)
     Q_PROPERTY(int highlightCount READ highlightCount NOTIFY highlightsChanged)
     Q_PROPERTY(bool friendRequestSent READ friendRequestSent NOTIFY friendRequestSentChanged)
     Q_PROPERTY(bool isSendingFriendRequest READ isSendingFriendRequest NOTIFY isSendingFriendRequestChanged)
@@ -75,6 +81,12 @@ public:
     [[nodiscard]] int progressPercent() const;
     [[nodiscard]] bool hasInsights() const { return _transcriptData && _transcriptData->insights; }
     [[nodiscard]] bool canTalkToTovana() const;
+    [[nodiscard]] QString sessionStatusText() const;
+    [[nodiscard]] QString endedAtText() const;
+    [[nodiscard]] QString loadingLine() const;
+    [[nodiscard]] bool showUsuallyReady() const;
+    [[nodiscard]] QString summaryText() const;
+    [[nodiscard]] QVariantList insightCards() const;
     [[nodiscard]] const QList<ClipItem> &highlights() const { return _highlights; }
     [[nodiscard]] int highlightCount() const { return int(_highlights.size()); }
     [[nodiscard]] bool friendRequestSent() const { return _friendRequestSent; }

@@ -1,0 +1,98 @@
+#include "incall/video_call_results_controller.h"
+
+#include "foundation/preferences.h"
+#include "platform/connectivity.h"
+#include "qml_load_helper.h"
+#include "routes_video_rooms.h"
+#include "task_probe.h"
+#include "test_backend.h"
+#include "test_services.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+using Mode = standin::VideoRoomsArea::TranscriptJob::Mode;
+
+class TestResultsScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The screen in each of its insight states loads without a warning.
+    void loadsInEveryState_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("delayMs");
+        QTest::addColumn<QString>("visibleCard");
+        QTest::newRow("too short") << qint64(20) << int(Mode::Scripted) << qint64(0) << u"tooShortCard"_s;
+        QTest::newRow("loading") << qint64(200) << int(Mode::Scripted) << qint64(600'000) << u"loadingCard"_s;
+        QTest::newRow("insights") << qint64(200) << int(Mode::Scripted) << qint64(0) << u"insightCards"_s;
+        QTest::newRow("failed job") << qint64(200) << int(Mode::Failed) << qint64(0) << u"summaryCard"_s;
+    }
+    void loadsInEveryState()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(int, mode);
+        QFETCH(qint64, delayMs);
+        QFETCH(QString, visibleCard);
+        TestServices services;
+        TestBackend backend;
+        auto connectivity = std::make_shared<FakeConnectivity>();
+        Connectivity::setInstance(connectivity);
+        awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+        auto &rooms = *backend->area<standin::VideoRoomsArea>();
+        const auto roomId = rooms.createRoom(u"1on1"_s, {backend->demo().userId, backend->second().userId});
+        rooms.transcripts.insert(roomId, {Mode(mode), services.clock().nowMs(), delayMs});
+
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+                                                             {{u"width"_s, 420},
+                                                              {u"height"_s, 800},
+                                                              {u"roomId"_s, roomId},
+                                                              {u"sessionId"_s, roomId},
+                                                              {u"durationMs"_s, seconds * 1000},
+                                                              {u"partnerId"_s, backend->second().userId},
+                                                              {u"partnerName"_s, u"Sam"_s},
+                                                              {u"endedAt"_s, services.clock().now()}}));
+        QVERIFY(root);
+        auto *controller = root->property("controller").value<VideoCallResultsController *>();
+        QVERIFY(controller);
+        if (visibleCard == u"loadingCard"_s)
+            QVERIFY(pumpUntil(services.clock(), [&] { return !controller->transcriptStatus().isEmpty(); }));
+        else
+            QVERIFY(pumpUntil(services.clock(), [&] { return !controller->isLoadingInsights(); }));
+        QTest::qWait(20);
+        for (const auto &name : {u"tooShortCard"_s, u"loadingCard"_s, u"summaryCard"_s}) {
+            auto *card = root->findChild<QQuickItem *>(name);
+            QVERIFY(card);
+            QCOMPARE(card->isVisible(), name == visibleCard);
+        }
+        QCOMPARE(controller->insightCards().size(), visibleCard == u"insightCards"_s ? 6 : 0);
+        QCOMPARE(root->findChild<QQuickItem *>(u"headline"_s)->property("text").toString(),
+                 ResultsDecisionsHeadline(seconds));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+        // A picture of each settled state, for a person to look at.
+        if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty()) {
+            QTest::qWait(700); // the entry fade runs on the animation driver
+            qml.window()->grabWindow().save(dir + u"/results_screen_"_s
+                                            + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')
+                                            + u".png"_s);
+        }
+        Connectivity::setInstance(nullptr);
+    }
+
+private:
+    static QString ResultsDecisionsHeadline(qint64 seconds)
+    {
+        return seconds < 60 ? u"Quick hello with Sam!"_s : u"Nice intro with Sam!"_s;
+    }
+};
+
+QTEST_MAIN(TestResultsScreen)
+#include "tst_results_screen.moc"
