@@ -31,6 +31,13 @@ Item {
             "partnerId": root.partnerId, "partnerName": root.partnerName
         })
         onCloseRequested: AppNavigator.pop()
+        onClipPickerCloseRequested: clipPicker.close()
+        onSnackBarRequested: function(message, kind, durationMs) {
+            if (kind === "error")
+                TvSnackBar.error(message)
+            else
+                TvSnackBar.success(message)
+        }
     }
 
     Component.onCompleted: controller.start()
@@ -136,6 +143,15 @@ Item {
                 onPressed: controller.talkToTovana()
             }
 
+            TvButton {
+                objectName: "shareClipButton"
+                visible: controller.highlightCount > 0
+                Layout.fillWidth: true
+                variant: TvButton.Outline
+                label: "Share a Clip"
+                onPressed: clipPicker.open()
+            }
+
             // Exactly one of: too short, loading, summary, insights.
             TvCard {
                 objectName: "tooShortCard"
@@ -237,6 +253,68 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 label: "Back to Home"
                 onPressed: controller.done()
+            }
+        }
+    }
+
+    Drawer {
+        id: clipPicker
+        objectName: "clipPicker"
+        edge: Qt.BottomEdge
+        width: root.width
+        height: Math.min(root.height * 0.7, pickerColumn.implicitHeight + 2 * TovanaTheme.space5)
+        background: Rectangle { color: TovanaTheme.modalBg; radius: TovanaTheme.radius5 }
+
+        ColumnLayout {
+            id: pickerColumn
+            anchors { fill: parent; margins: TovanaTheme.space5 }
+            spacing: TovanaTheme.space3
+            TvText { role: "sectionHeading"; text: "Share a Clip" }
+            TvText {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                secondary: true
+                text: "Your conversation partner will need to approve before it goes live."
+            }
+            Repeater {
+                model: controller.highlightTiles
+                delegate: RowLayout {
+                    id: tile
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    spacing: TovanaTheme.space3
+                    Rectangle {
+                        implicitWidth: 56; implicitHeight: 56
+                        radius: TovanaTheme.radius2
+                        color: TovanaTheme.blackAt(0.85)
+                        clip: true
+                        TvText { anchors.centerIn: parent; color: TovanaTheme.whiteAt(1); text: "▶" }
+                        Image {
+                            anchors.fill: parent
+                            visible: tile.modelData.thumbnailUrl !== ""
+                            source: tile.modelData.thumbnailUrl
+                            fillMode: Image.PreserveAspectCrop
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        TvText {
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            text: tile.modelData.caption
+                        }
+                        TvText { role: "bodySmall"; secondary: true; textFormat: Text.PlainText; text: tile.modelData.subtitle }
+                    }
+                    TvButton {
+                        size: TvButton.Small
+                        label: "Share"
+                        onPressed: controller.sendClipShareRequest(tile.index)
+                    }
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "video_call_results_controller.h"
 
+#include "clip_share_request.h"
 #include "results_cards.h"
 #include "results_decisions.h"
 
@@ -10,6 +11,7 @@
 #include "foundation/network_failure.h"
 #include "foundation/preferences.h"
 #include "friends/friend_request_service.h"
+#include "messages/dm_service.h"
 #include "platform/detach.h"
 #include "shell/app_navigator.h"
 
@@ -352,6 +354,66 @@ void VideoCallResultsController::talkToTovana()
            {u"room_id"_s, _result.roomId},
            {u"has_transcript"_s, _transcriptData && _transcriptData->isCompleted()}});
     AppNavigatorHelpers::instance().toChatHomeWrapper(buildTovanaContext());
+}
+
+QVariantList VideoCallResultsController::highlightTiles() const
+{
+    QVariantList tiles;
+    for (const auto &clip : _highlights) {
+        tiles.append(QVariantMap{{u"caption"_s, ClipShareRequest::displayCaption(clip)},
+                                 {u"subtitle"_s, ClipShareRequest::subtitle(clip)},
+                                 {u"thumbnailUrl"_s, clip.thumbnailUrl.value_or(QString())}});
+    }
+    return tiles;
+}
+
+void VideoCallResultsController::sendClipShareRequest(int index)
+{
+    if (_services && index >= 0 && index < _highlights.size())
+        detach(_sendClipShareRequest(_highlights.at(index)), lcCallResults());
+}
+
+QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
+{
+    QPointer<VideoCallResultsController> self(this);
+    auto readingUser = _services->preferences().getUserId();
+    const auto ownUserId = co_await std::move(readingUser);
+    if (!self)
+        co_return;
+    const auto partner = ResultsDecisions::clipSharePartner(_result, ownUserId);
+    if (!partner)
+        co_return;
+    auto reading = _services->preferences().getToken();
+    const auto token = co_await std::move(reading);
+    if (!self || !token || token->isEmpty())
+        co_return;
+    const auto requester = _services->preferences().getName().value_or(ClipShareRequest::kDefaultRequester);
+    if (!isShown())
+        co_return;
+    Q_EMIT clipPickerCloseRequested();
+    auto opening = DMService::instance().getOrCreateDirectChannel(*partner, *token);
+    const auto channel = co_await std::move(opening);
+    if (!self)
+        co_return;
+    if (!channel.isSuccess() || !channel.data()) {
+        if (isShown()) {
+            Q_EMIT snackBarRequested(u"Could not reach your partner: "_s
+                                         + channel.errorMessage().value_or(u"Unknown error"_s),
+                                     u"error"_s, 4000);
+        }
+        co_return;
+    }
+    auto sending = DMService::instance().sendMessage(channel.data()->channelId,
+                                                     ClipShareRequest::content(clip, requester), *token);
+    const auto sent = co_await std::move(sending);
+    if (!self || !isShown())
+        co_return;
+    if (!sent.isSuccess()) {
+        Q_EMIT snackBarRequested(u"Failed to send clip request: "_s + sent.errorMessage().value_or(u"Unknown error"_s),
+                                 u"error"_s, 4000);
+        co_return;
+    }
+    Q_EMIT snackBarRequested(u"Clip sharing request sent! Waiting for partner approval."_s, u"brand"_s, 4000);
 }
 
 void VideoCallResultsController::done()

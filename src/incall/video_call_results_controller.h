@@ -46,6 +46,7 @@ class VideoCallResultsController : public QObject
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY transcriptChanged)
     Q_PROPERTY(QVariantList insightCards READ insightCards NOTIFY transcriptChanged)
     Q_PROPERTY(int highlightCount READ highlightCount NOTIFY highlightsChanged)
+    Q_PROPERTY(QVariantList highlightTiles READ highlightTiles NOTIFY highlightsChanged)
     Q_PROPERTY(bool friendRequestSent READ friendRequestSent NOTIFY friendRequestSentChanged)
     Q_PROPERTY(bool isSendingFriendRequest READ isSendingFriendRequest NOTIFY isSendingFriendRequestChanged)
     Q_PROPERTY(bool friendRequestFailed READ friendRequestFailed NOTIFY friendRequestFailedChanged)
@@ -88,6 +89,8 @@ public:
     [[nodiscard]] QString summaryText() const;
     [[nodiscard]] QVariantList insightCards() const;
     [[nodiscard]] const QList<ClipItem> &highlights() const { return _highlights; }
+    // One map per clip: "caption", "subtitle", "thumbnailUrl".
+    [[nodiscard]] QVariantList highlightTiles() const;
     [[nodiscard]] int highlightCount() const { return int(_highlights.size()); }
     [[nodiscard]] bool friendRequestSent() const { return _friendRequestSent; }
     [[nodiscard]] bool isSendingFriendRequest() const { return _isSendingFriendRequest; }
@@ -100,6 +103,8 @@ public:
     Q_INVOKABLE void findSomeoneNew();
     Q_INVOKABLE void talkToTovana();
     Q_INVOKABLE void done();
+    // The picker's "Share" on the clip at this place of the list.
+    Q_INVOKABLE void sendClipShareRequest(int index);
     // The screen is gone: later results change nothing.
     Q_INVOKABLE void close();
     [[nodiscard]] QString buildTovanaContext() const;
@@ -118,6 +123,9 @@ Q_SIGNALS:
     void isAlreadyFriendsChanged();
     // The screen closes; result is "find_new" or empty.
     void closeRequested(const QString &result);
+    void clipPickerCloseRequested();
+    // A snack bar for the person: kind is "error" or "brand".
+    void snackBarRequested(const QString &message, const QString &kind, int durationMs);
 
 private:
     [[nodiscard]] bool isShown() const { return _started && !_closed; }
@@ -127,6 +135,7 @@ private:
     QCoro::Task<> _loadHighlights();
     QCoro::Task<> _checkExistingFriendStatus();
     QCoro::Task<> _sendFriendRequest();
+    QCoro::Task<> _sendClipShareRequest(ClipItem clip);
 
     QPointer<AppServices> _services;
     QVariantMap _arguments;

@@ -1,3 +1,4 @@
+#include "incall/clip_share_request.h"
 #include "incall/results_decisions.h"
 
 #include <QJsonDocument>
@@ -166,6 +167,23 @@ private Q_SLOTS:
         QCOMPARE(ResultsDecisions::tovanaContext(u"5m 9s"_s, data),
                  u"I just finished a video conversation that lasted 5m 9s and I'd like to reflect on it with you.\n\n"_s
                      + middle + u"Can you help me process this conversation and share any insights?\n"_s);
+    }
+
+    void clipRequestContent()
+    {
+        ClipItem clip;
+        clip.clipId = u"c-1"_s;
+        clip.highlightReason = u"Shared \"laugh\""_s;
+        clip.category = u"funny"_s;
+        clip.durationS = 12.9;
+        QCOMPARE(ClipShareRequest::subtitle(clip), u"12s  #funny"_s);
+        QCOMPARE(ClipShareRequest::content(clip, u"Ada"_s),
+                 u"__CLIP_REQUEST__{\"clip_id\":\"c-1\",\"caption\":\"Shared \\\"laugh\\\"\",\"thumbnail_url\":\"\","
+                 "\"duration_s\":12.9,\"category\":\"funny\",\"requester_name\":\"Ada\"}"_s);
+        clip.captionText = u"Our caption"_s;
+        clip.thumbnailUrl = u"https://cdn.example/t.jpg"_s;
+        QVERIFY(ClipShareRequest::content(clip, u"Ada"_s)
+                    .contains(u"\"caption\":\"Our caption\",\"thumbnail_url\":\"https://cdn.example/t.jpg\""_s));
     }
 
     void talkAboutCallShowsOnceTheJobCompleted()

@@ -87,6 +87,29 @@ private Q_SLOTS:
         Connectivity::setInstance(nullptr);
     }
 
+    // A name is what a person chose: it never becomes markup.
+    void namesStayPlainText()
+    {
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+                                                             {{u"width"_s, 420},
+                                                              {u"height"_s, 800},
+                                                              {u"roomId"_s, u"room-x"_s},
+                                                              {u"durationMs"_s, 20'000},
+                                                              {u"partnerId"_s, u"p-1"_s},
+                                                              {u"partnerName"_s, u"<i>Sam</i>"_s}}));
+        QVERIFY(root);
+        auto *headline = root->findChild<QQuickItem *>(u"headline"_s);
+        QCOMPARE(headline->property("text").toString(), u"Quick hello with <i>Sam</i>!"_s);
+        QCOMPARE(headline->property("textFormat").toInt(), int(Qt::PlainText));
+        auto *friendButton = root->findChild<QQuickItem *>(u"friendButton"_s);
+        auto *label = friendButton->findChild<QQuickItem *>(u"label"_s);
+        QCOMPARE(label->property("text").toString(), u"Add <i>Sam</i> as Friend"_s);
+        QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
 private:
     static QString ResultsDecisionsHeadline(qint64 seconds)
     {
