@@ -28,8 +28,8 @@ int main(int argc, char *argv[])
     TestBackend backend;
     Connectivity::setInstance(std::make_shared<FakeConnectivity>());
     awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
-    services.root().navigator()->attach(u"ConnectHomeScreenV2"_s);
-    services.root().navigator()->push(u"VideoCallResultsScreen"_s);
+    AppNavigator::instance().attach(u"ConnectHomeScreenV2"_s);
+    AppNavigator::instance().push(u"VideoCallResultsScreen"_s);
 
     auto &rooms = *backend->area<standin::VideoRoomsArea>();
     const auto me = backend->demo().userId;
@@ -45,8 +45,8 @@ int main(int argc, char *argv[])
     QObject::connect(&ticks, &QTimer::timeout, [&] { services.clock().advance(100); });
     ticks.start(100);
 
-    QObject::connect(services.root().navigator(), &AppNavigator::stackChanged, [&] {
-        const auto &top = services.root().navigator()->routes().constLast();
+    QObject::connect(&AppNavigator::instance(), &AppNavigator::stackChanged, [&] {
+        const auto &top = AppNavigator::instance().routes().constLast();
         qInfo().noquote() << "navigator:" << top.page << top.arguments.value(u"sessionMessage"_s).toString();
     });
 
