@@ -281,7 +281,7 @@ QJsonObject VideoRoomsArea::transcriptJson(const Room &room, const TranscriptJob
                      {u"current_situation"_s, u"Settling into a new job"_s}}},
         {u"how_it_went"_s,
          QJsonObject{{u"story"_s, u"You started with small talk and found common ground in your love of hiking."_s},
-                     {u"connection_level"_s, u"meaningful"_s},
+                     {u"connection_level"_s, u"moderate"_s},
                      {u"honest_assessment"_s, u"A warm conversation with room to go deeper next time."_s},
                      {u"turning_points"_s, list({u"Sharing a favourite trail"_s})}}},
         {u"what_you_did_well"_s, QJsonObject{{u"description"_s, u"You asked open questions and listened closely."_s},

@@ -152,6 +152,17 @@ Item {
                 onPressed: clipPicker.open()
             }
 
+            Loader {
+                objectName: "reflection"
+                active: controller.showPartnerSection
+                visible: active
+                Layout.fillWidth: true
+                sourceComponent: ConversationReflectionCard {
+                    roomId: root.roomId
+                    partnerUserId: root.partnerId
+                }
+            }
+
             // Exactly one of: too short, loading, summary, insights.
             TvCard {
                 objectName: "tooShortCard"
@@ -263,7 +274,7 @@ Item {
         edge: Qt.BottomEdge
         width: root.width
         height: Math.min(root.height * 0.7, pickerColumn.implicitHeight + 2 * TovanaTheme.space5)
-        background: Rectangle { color: TovanaTheme.modalBg; radius: TovanaTheme.radius5 }
+        background: Rectangle { color: TovanaTheme.cardBg; radius: TovanaTheme.radius5 }
 
         ColumnLayout {
             id: pickerColumn

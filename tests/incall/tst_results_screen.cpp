@@ -1,3 +1,4 @@
+#include "incall/conversation_reflection_controller.h"
 #include "incall/video_call_results_controller.h"
 
 #include "foundation/preferences.h"
@@ -85,6 +86,32 @@ private Q_SLOTS:
                                             + u".png"_s);
         }
         Connectivity::setInstance(nullptr);
+    }
+
+    // The reflection card in each of its phases.
+    void reflectionCardLoadsInEveryPhase()
+    {
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"ConversationReflectionCard"_s,
+            { { u"width"_s, 420 }, { u"roomId"_s, u"room-1"_s }, { u"partnerUserId"_s, u"p-1"_s } }));
+        QVERIFY(root);
+        auto *card = root->property("controller").value<ConversationReflectionController *>();
+        QVERIFY(card);
+        const auto shown = [&](const QString &phase) {
+            return root->findChild<QQuickItem *>(phase)->isVisible() && card->phaseName() == phase;
+        };
+        QVERIFY(shown(u"prePause"_s));
+        services.clock().advance(ConversationReflectionController::kPrePauseMs);
+        QVERIFY(shown(u"question"_s));
+        card->answerWith(u"no"_s);
+        QVERIFY(shown(u"chips"_s));
+        card->tapChip(u"felt_unsafe"_s);
+        QVERIFY(shown(u"safety"_s));
+        card->toggleConcern(u"spam"_s);
+        card->submitSafetyConcern({});
+        QVERIFY(shown(u"submitted"_s));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
     // A name is what a person chose: it never becomes markup.
