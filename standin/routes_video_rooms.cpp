@@ -104,6 +104,9 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             it->status = u"ENDED"_s;
             it->endedAtMs = Clock::instance().nowMs();
             it->endedDurationSeconds = seconds;
+            auto &job = transcripts[roomId];
+            job.startedAtMs = it->endedAtMs.value();
+            job.delayMs = kTranscriptDelayMs;
             if (seconds >= kSuccessfulCallSeconds) {
                 for (const auto &userId : std::as_const(it->participants))
                     ++successfulConnections[userId];
@@ -114,6 +117,32 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         sessionEnds.append(recorded);
         return Response::json(QJsonObject { { u"status"_s, u"ended"_s }, { u"room_id"_s, roomId },
             { u"duration_seconds"_s, seconds }, { u"transcript_job"_s, u"queued"_s } });
+    });
+
+    http.route("GET", u"/video/transcript/{roomId}"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto it = rooms.constFind(r.params.value(u"roomId"_s));
+        if (it == rooms.cend())
+            return Response::error(404, u"Room not found"_s);
+        if (!it->participants.contains(who->userId))
+            return Response::error(403, u"You are not a participant of this room"_s);
+        const auto job = transcripts.constFind(it->roomId);
+        if (job == transcripts.cend())
+            return Response::error(404, u"No transcript for this room"_s);
+        switch (job->mode) {
+        case TranscriptJob::Mode::Forbidden:
+            return Response::error(403, u"Access denied"_s);
+        case TranscriptJob::Mode::Malformed:
+            return Response::text(R"({"status":"processing","progress_percent":"half"})", 200, "application/json");
+        case TranscriptJob::Mode::Failed:
+            return Response::json(QJsonObject{{u"status"_s, u"failed"_s}, {u"error"_s, u"Transcription failed"_s}});
+        case TranscriptJob::Mode::Scripted:
+            break;
+        }
+        return Response::json(transcriptJson(*it, *job, who->userId));
     });
 
     http.route("GET", u"/video/rooms/search"_s, [this](const Request &r) {
@@ -230,6 +259,63 @@ QJsonObject VideoRoomsArea::roomJson(const Room &room) const
         { u"interest_tags"_s, QJsonArray::fromStringList(room.interestTags) }, { u"is_public"_s, room.isPublic },
         { u"current_participant_count"_s, people.size() }, { u"participants"_s, people },
         { u"room_name"_s, room.roomName } };
+}
+
+QJsonObject VideoRoomsArea::transcriptJson(const Room &room, const TranscriptJob &job, const QString &) const
+{
+    const qint64 elapsed = Clock::instance().nowMs() - job.startedAtMs;
+    if (elapsed < job.delayMs) {
+        const qint64 percent = job.delayMs > 0 ? elapsed * 100 / job.delayMs : 0;
+        return {{u"status"_s, u"processing"_s},
+                {u"progress_percent"_s, percent},
+                {u"estimated_remaining_seconds"_s, (job.delayMs - elapsed + 999) / 1000}};
+    }
+    const auto list = [](std::initializer_list<QString> items) {
+        return QJsonArray::fromStringList(QStringList(items));
+    };
+    const QJsonObject insights{
+        {u"who_you_met"_s,
+         QJsonObject{{u"description"_s, u"A thoughtful listener who lights up when talking about music and travel."_s},
+                     {u"what_they_shared"_s, list({u"A recent move to a new city"_s})},
+                     {u"what_matters_to_them"_s, list({u"Family"_s, u"Learning new languages"_s})},
+                     {u"current_situation"_s, u"Settling into a new job"_s}}},
+        {u"how_it_went"_s,
+         QJsonObject{{u"story"_s, u"You started with small talk and found common ground in your love of hiking."_s},
+                     {u"connection_level"_s, u"moderate"_s},
+                     {u"honest_assessment"_s, u"A warm conversation with room to go deeper next time."_s},
+                     {u"turning_points"_s, list({u"Sharing a favourite trail"_s})}}},
+        {u"what_you_did_well"_s, QJsonObject{{u"description"_s, u"You asked open questions and listened closely."_s},
+                                             {u"specific_example"_s, u"You asked what made their last trip special."_s},
+                                             {u"why_it_mattered"_s, u"It let them share something personal."_s}}},
+        {u"self_discovery"_s,
+         QJsonObject{{u"insight"_s, u"You come alive when talking about the outdoors."_s},
+                     {u"topics_that_lit_you_up"_s, list({u"Hiking"_s, u"Photography"_s})},
+                     {u"pattern_to_notice"_s, u"You sometimes change the subject when it gets personal."_s}}},
+        {u"one_thing_to_try"_s,
+         QJsonObject{{u"suggestion"_s, u"Share one story of your own before asking the next question."_s},
+                     {u"why_this_might_help"_s, u"Openness invites openness."_s}}},
+        {u"if_you_connect_again"_s,
+         QJsonObject{{u"unexplored_topics"_s, list({u"Favourite books"_s})},
+                     {u"questions_to_ask"_s, list({u"How is the new job going?"_s})},
+                     {u"threads_to_revisit"_s, list({u"The hiking trip they are planning"_s})}}},
+    };
+    const QJsonObject transcript{{u"text"_s, u"Hi! Nice to meet you."_s},
+                                 {u"summary"_s, u"A friendly first conversation about hiking, music and travel."_s},
+                                 {u"key_topics"_s, list({u"Hiking"_s, u"Music"_s, u"Travel"_s})},
+                                 {u"action_items"_s, QJsonArray()},
+                                 {u"sentiment"_s, QJsonObject{{u"score"_s, 0.8}, {u"overall"_s, u"positive"_s}}},
+                                 {u"duration_seconds"_s, room.endedDurationSeconds.value_or(0)}};
+    return {{u"status"_s, u"completed"_s},
+            {u"progress_percent"_s, 100},
+            {u"transcript"_s, transcript},
+            {u"conversation_quality"_s, QJsonObject{{u"overall_score"_s, 7.5},
+                                                    {u"tier"_s, u"good"_s},
+                                                    {u"depth"_s, 6.0},
+                                                    {u"engagement"_s, 8.0},
+                                                    {u"emotional_depth"_s, 6.5},
+                                                    {u"reasoning"_s, u"Both people shared and asked questions."_s}}},
+            {u"insights"_s, insights},
+            {u"your_observations"_s, list({u"You laughed together often."_s})}};
 }
 
 } // namespace tovana::standin

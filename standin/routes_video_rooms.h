@@ -46,6 +46,19 @@ public:
         std::optional<qint64> endedDurationSeconds;
     };
 
+    // A room's transcript job, started by the first end of its session. A
+    // scripted job reports "processing" until its delay passed, then
+    // "completed" with each person's insights; tests switch a job to fail,
+    // refuse or answer in the wrong shape.
+    struct TranscriptJob
+    {
+        enum class Mode { Scripted, Failed, Forbidden, Malformed };
+        Mode mode = Mode::Scripted;
+        qint64 startedAtMs = 0;
+        qint64 delayMs = 0;
+    };
+    static constexpr qint64 kTranscriptDelayMs = 12'000;
+
     // A call that lasted this long counts as a successful connection.
     static constexpr qint64 kSuccessfulCallSeconds = 120;
 
@@ -72,10 +85,12 @@ public:
     QHash<QString, Room> rooms;
     QHash<QString, qint64> successfulConnections; // user id -> count
     QList<QJsonObject> sessionEnds; // accepted session-end bodies, with "user_id"
+    QHash<QString, TranscriptJob> transcripts; // by room id
 
 private:
     [[nodiscard]] QJsonObject credentialsFor(const Room &room, const Attendee &attendee) const;
     [[nodiscard]] QJsonObject roomJson(const Room &room) const;
+    [[nodiscard]] QJsonObject transcriptJson(const Room &room, const TranscriptJob &job, const QString &userId) const;
 
     StandinBackend &_backend;
     quint16 _relayPort = 0;

@@ -55,6 +55,7 @@ ApplicationWindow {
         "NotificationSettingsScreen": pageFile("Shell", "NotificationSettingsScreen"),
         "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
         "ChatScreen": pageFile("ChatPackage", "ChatScreen"),
+        "VideoCallResultsScreen": pageFile("InCall", "VideoCallResultsScreen"),
         "PartyJoinByCodeScreen": placeholder("PartyJoinByCodeScreen"),
         "PartyLobbyScreen": placeholder("PartyLobbyScreen"),
         "RoomBrowserScreen": placeholder("RoomBrowserScreen"),

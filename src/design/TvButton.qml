@@ -87,6 +87,8 @@ Item {
         width: Math.min(implicitWidth, root.width - 24)
         visible: !root.isLoading
         role: "buttonLabel"
+        // Labels can carry names people chose: never read as markup.
+        textFormat: Text.PlainText
         text: root.label
         color: root.contentColor
         elide: Text.ElideRight

@@ -1,0 +1,98 @@
+#include "video_session_service.h"
+
+#include "foundation/network_failure.h"
+#include "foundation/path_segment.h"
+#include "foundation/preferences.h"
+#include "platform/clock.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcVideoSession, "tovana.call.session")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+VideoSessionService &VideoSessionService::instance()
+{
+    static VideoSessionService service;
+    return service;
+}
+
+qint64 VideoSessionService::nextWaitSeconds(qint64 currentSeconds)
+{
+    const double grown = std::floor(double(currentSeconds) * 1.5);
+    return std::clamp(qint64(grown), kFirstWaitSeconds, kLongestWaitSeconds);
+}
+
+QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscript(QString roomId)
+{
+    try {
+        auto reading = Preferences::instance().getToken();
+        const auto token = co_await std::move(reading);
+        if (!token || token->isEmpty()) {
+            qCDebug(lcVideoSession) << "VideoSessionService: No auth token available";
+            co_return std::nullopt;
+        }
+        // The room id comes from the call's records; one that could leave
+        // its path segment is never sent.
+        const auto segment = PathSegment::encode(roomId);
+        if (!segment) {
+            qCWarning(lcVideoSession) << "VideoSessionService: Error fetching transcript: invalid room id";
+            co_return std::nullopt;
+        }
+        const auto path = u"video/transcript/"_s + *segment;
+        logRequest(u"GET"_s, path);
+        auto request = makeGetRequest(path, *token);
+        const auto response = co_await std::move(request);
+        logResponse(u"video/transcript"_s, response);
+        if (response.statusCode == 200) {
+            const auto data = VideoTranscriptData::fromJson(parseJsonResponse(response.text()));
+            qCDebug(lcVideoSession).noquote() << u"VideoSessionService: Transcript status: %1, insights: %2"_s.arg(
+                data.status, data.insights ? u"yes"_s : u"no"_s);
+            co_return data;
+        }
+        if (response.statusCode == 403) {
+            qCDebug(lcVideoSession) << "VideoSessionService: Access denied to transcript";
+            co_return std::nullopt;
+        }
+        qCDebug(lcVideoSession).noquote()
+            << u"VideoSessionService: Failed to fetch transcript: "_s + QString::number(response.statusCode);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoSession).noquote()
+            << u"VideoSessionService: Error fetching transcript: "_s + NetworkFailure::text(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::pollForTranscript(QString roomId,
+                                                                                       ProgressHandler onProgress)
+{
+    auto &clock = Clock::instance();
+    const qint64 startMs = clock.nowMs();
+    qint64 waitSeconds = kFirstWaitSeconds;
+    while ((clock.nowMs() - startMs) / 1000 < kPollLimitSeconds) {
+        auto fetching = getTranscript(roomId);
+        const auto state = co_await std::move(fetching);
+        if (!state) {
+            qCDebug(lcVideoSession) << "VideoSessionService: Poll failed, waiting to retry...";
+            auto pause = clock.sleep(waitSeconds * 1000);
+            co_await std::move(pause);
+            continue;
+        }
+        if (onProgress)
+            onProgress(*state);
+        if (state->hasEnded())
+            co_return state;
+        auto pause = clock.sleep(waitSeconds * 1000);
+        co_await std::move(pause);
+        waitSeconds = nextWaitSeconds(waitSeconds);
+    }
+    qCDebug(lcVideoSession) << "VideoSessionService: Transcript polling timed out after 180 seconds";
+    co_return std::nullopt;
+}
+
+} // namespace tovana

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovana.Design
+import Tovana.Foundation
+import Tovana.InCall
+
+// "Would you chat again?" on the results screen, one phase at a time.
+TvCard {
+    id: root
+
+    property string roomId
+    property string partnerUserId
+    readonly property alias controller: controller
+
+    ConversationReflectionController {
+        id: controller
+        services: AppServices
+        roomId: root.roomId
+        partnerUserId: root.partnerUserId
+    }
+    Component.onCompleted: controller.start()
+
+    function answerColor(answer) {
+        return answer === "yes" ? TovanaTheme.success : answer === "no" ? TovanaTheme.danger : TovanaTheme.accentBlue
+    }
+
+    contentItem: ColumnLayout {
+        spacing: TovanaTheme.space3
+
+        TvText {
+            objectName: "prePause"
+            visible: controller.phase === "prePause"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "♥\nThank you for showing up\nfor that conversation."
+        }
+
+        ColumnLayout {
+            objectName: "question"
+            visible: controller.phase === "question"
+            Layout.fillWidth: true
+            TvText { Layout.alignment: Qt.AlignHCenter; role: "listTitle"; text: "Would you chat again?" }
+            RowLayout {
+                Layout.fillWidth: true
+                Repeater {
+                    model: [{ "label": "Yes", "value": "yes" }, { "label": "Perhaps", "value": "perhaps" },
+                            { "label": "No", "value": "no" }]
+                    delegate: TvButton {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        variant: TvButton.Outline
+                        label: modelData.label
+                        onPressed: controller.answerWith(modelData.value)
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "chips"
+            visible: controller.phase === "chips"
+            Layout.fillWidth: true
+            TvText { Layout.alignment: Qt.AlignHCenter; role: "listTitle"; text: controller.chipHeading }
+            TvText { Layout.alignment: Qt.AlignHCenter; role: "bodySmall"; secondary: true; text: "Optional — tap one or skip" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: TovanaTheme.space2
+                Repeater {
+                    model: controller.chips
+                    delegate: TvButton {
+                        required property var modelData
+                        size: TvButton.Small
+                        variant: modelData.value === "felt_unsafe" ? TvButton.Danger : TvButton.Outline
+                        label: modelData.label
+                        onPressed: controller.tapChip(modelData.value)
+                    }
+                }
+            }
+            AppTextButton { Layout.alignment: Qt.AlignHCenter; label: "Skip"; onPressed: controller.skip() }
+        }
+
+        ColumnLayout {
+            objectName: "safety"
+            visible: controller.phase === "safety"
+            Layout.fillWidth: true
+            TvHeaderIconButton { icon: "back"; onTap: controller.backToChips() }
+            TvText { role: "listTitle"; text: "What happened?" }
+            TvText { role: "bodySmall"; secondary: true; text: "Tap all that apply" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: TovanaTheme.space2
+                Repeater {
+                    model: controller.concernOptions
+                    delegate: TvButton {
+                        required property var modelData
+                        size: TvButton.Small
+                        variant: controller.selectedConcerns.indexOf(modelData.value) >= 0 ? TvButton.Primary : TvButton.Outline
+                        label: modelData.label
+                        onPressed: controller.toggleConcern(modelData.value)
+                    }
+                }
+            }
+            TextArea {
+                id: details
+                Layout.fillWidth: true
+                placeholderText: "Optional details..."
+                wrapMode: TextEdit.Wrap
+                onTextChanged: if (length > 300) remove(300, length)
+            }
+            TvButton {
+                Layout.fillWidth: true
+                variant: TvButton.Danger
+                opacity: controller.selectedConcerns.length > 0 ? 1 : 0.35
+                label: "Submit Report"
+                onPressed: controller.submitSafetyConcern(details.text)
+            }
+        }
+
+        TvText {
+            objectName: "submitted"
+            visible: controller.phase === "submitted"
+            Layout.alignment: Qt.AlignHCenter
+            role: "listTitle"
+            text: "✓ " + controller.thankYouText
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#include "incall/conversation_reflection_controller.h"
+#include "incall/video_call_results_controller.h"
+
+#include "foundation/preferences.h"
+#include "platform/connectivity.h"
+#include "qml_load_helper.h"
+#include "routes_video_rooms.h"
+#include "task_probe.h"
+#include "test_backend.h"
+#include "test_services.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+using Mode = standin::VideoRoomsArea::TranscriptJob::Mode;
+
+class TestResultsScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The screen in each of its insight states loads without a warning.
+    void loadsInEveryState_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("delayMs");
+        QTest::addColumn<QString>("visibleCard");
+        QTest::newRow("too short") << qint64(20) << int(Mode::Scripted) << qint64(0) << u"tooShortCard"_s;
+        QTest::newRow("loading") << qint64(200) << int(Mode::Scripted) << qint64(600'000) << u"loadingCard"_s;
+        QTest::newRow("insights") << qint64(200) << int(Mode::Scripted) << qint64(0) << u"insightCards"_s;
+        QTest::newRow("failed job") << qint64(200) << int(Mode::Failed) << qint64(0) << u"summaryCard"_s;
+    }
+    void loadsInEveryState()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(int, mode);
+        QFETCH(qint64, delayMs);
+        QFETCH(QString, visibleCard);
+        TestServices services;
+        TestBackend backend;
+        auto connectivity = std::make_shared<FakeConnectivity>();
+        Connectivity::setInstance(connectivity);
+        awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+        auto &rooms = *backend->area<standin::VideoRoomsArea>();
+        const auto roomId = rooms.createRoom(u"1on1"_s, {backend->demo().userId, backend->second().userId});
+        rooms.transcripts.insert(roomId, {Mode(mode), services.clock().nowMs(), delayMs});
+
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+                                                             {{u"width"_s, 420},
+                                                              {u"height"_s, 800},
+                                                              {u"roomId"_s, roomId},
+                                                              {u"sessionId"_s, roomId},
+                                                              {u"durationMs"_s, seconds * 1000},
+                                                              {u"partnerId"_s, backend->second().userId},
+                                                              {u"partnerName"_s, u"Sam"_s},
+                                                              {u"endedAt"_s, services.clock().now()}}));
+        QVERIFY(root);
+        auto *controller = root->property("controller").value<VideoCallResultsController *>();
+        QVERIFY(controller);
+        if (visibleCard == u"loadingCard"_s)
+            QVERIFY(pumpUntil(services.clock(), [&] { return !controller->transcriptStatus().isEmpty(); }));
+        else
+            QVERIFY(pumpUntil(services.clock(), [&] { return !controller->isLoadingInsights(); }));
+        QTest::qWait(20);
+        for (const auto &name : {u"tooShortCard"_s, u"loadingCard"_s, u"summaryCard"_s}) {
+            auto *card = root->findChild<QQuickItem *>(name);
+            QVERIFY(card);
+            QCOMPARE(card->isVisible(), name == visibleCard);
+        }
+        QCOMPARE(controller->insightCards().size(), visibleCard == u"insightCards"_s ? 6 : 0);
+        QCOMPARE(root->findChild<QQuickItem *>(u"headline"_s)->property("text").toString(),
+                 ResultsDecisionsHeadline(seconds));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+        // A picture of each settled state, for a person to look at.
+        if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty()) {
+            QTest::qWait(700); // the entry fade runs on the animation driver
+            qml.window()->grabWindow().save(dir + u"/results_screen_"_s
+                                            + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')
+                                            + u".png"_s);
+        }
+        Connectivity::setInstance(nullptr);
+    }
+
+    // The reflection card in each of its phases.
+    void reflectionCardLoadsInEveryPhase()
+    {
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"ConversationReflectionCard"_s,
+            { { u"width"_s, 420 }, { u"roomId"_s, u"room-1"_s }, { u"partnerUserId"_s, u"p-1"_s } }));
+        QVERIFY(root);
+        auto *card = root->property("controller").value<ConversationReflectionController *>();
+        QVERIFY(card);
+        const auto shown = [&](const QString &phase) {
+            return root->findChild<QQuickItem *>(phase)->isVisible() && card->phaseName() == phase;
+        };
+        QVERIFY(shown(u"prePause"_s));
+        services.clock().advance(ConversationReflectionController::kPrePauseMs);
+        QVERIFY(shown(u"question"_s));
+        card->answerWith(u"no"_s);
+        QVERIFY(shown(u"chips"_s));
+        card->tapChip(u"felt_unsafe"_s);
+        QVERIFY(shown(u"safety"_s));
+        card->toggleConcern(u"spam"_s);
+        card->submitSafetyConcern({});
+        QVERIFY(shown(u"submitted"_s));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // A name is what a person chose: it never becomes markup.
+    void namesStayPlainText()
+    {
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+                                                             {{u"width"_s, 420},
+                                                              {u"height"_s, 800},
+                                                              {u"roomId"_s, u"room-x"_s},
+                                                              {u"durationMs"_s, 20'000},
+                                                              {u"partnerId"_s, u"p-1"_s},
+                                                              {u"partnerName"_s, u"<i>Sam</i>"_s}}));
+        QVERIFY(root);
+        auto *headline = root->findChild<QQuickItem *>(u"headline"_s);
+        QCOMPARE(headline->property("text").toString(), u"Quick hello with <i>Sam</i>!"_s);
+        QCOMPARE(headline->property("textFormat").toInt(), int(Qt::PlainText));
+        auto *friendButton = root->findChild<QQuickItem *>(u"friendButton"_s);
+        auto *label = friendButton->findChild<QQuickItem *>(u"label"_s);
+        QCOMPARE(label->property("text").toString(), u"Add <i>Sam</i> as Friend"_s);
+        QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+private:
+    static QString ResultsDecisionsHeadline(qint64 seconds)
+    {
+        return seconds < 60 ? u"Quick hello with Sam!"_s : u"Nice intro with Sam!"_s;
+    }
+};
+
+QTEST_MAIN(TestResultsScreen)
+#include "tst_results_screen.moc"
