@@ -43,8 +43,7 @@ Item {
     Component.onCompleted: controller.start()
     Component.onDestruction: controller.close()
 
-    opacity: 0
-    NumberAnimation on opacity { to: 1; duration: 600; easing.type: Easing.InOutQuad }
+    NumberAnimation on opacity { from: 0; to: 1; duration: 600; easing.type: Easing.InOutQuad }
 
     TvRadialGlow {
         anchors.fill: parent

@@ -25,7 +25,7 @@ class ConversationReflectionController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QString roomId MEMBER _roomId NOTIFY idsChanged)
     Q_PROPERTY(QString partnerUserId MEMBER _partnerUserId NOTIFY idsChanged)
     Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)

@@ -25,7 +25,7 @@ class VideoCallResultsController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
     Q_PROPERTY(QString headline READ headline NOTIFY argumentsChanged)
     Q_PROPERTY(QString avatarInitial READ avatarInitial NOTIFY argumentsChanged)
