@@ -20,6 +20,7 @@
 #include "routes_clips.h"
 #include "routes_friends.h"
 #include "routes_direct_messages.h"
+#include "routes_in_call.h"
 
 namespace tovana::standin {
 
@@ -47,6 +48,7 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<ClipsArea>();
     backend.addArea<FriendsArea>();
     backend.addArea<DirectMessagesArea>();
+    backend.addArea<InCallArea>();
 }
 
 } // namespace tovana::standin
