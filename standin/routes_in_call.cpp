@@ -36,6 +36,40 @@ InCallArea::InCallArea(StandinBackend &backend)
         }
         return Response::json(QJsonObject{{u"questions"_s, questions}});
     });
+
+    _backend.http().route("POST", u"/video/photo/upload-url"_s, [this](const Request &r) {
+        Response rejection;
+        if (!_backend.authorize(r, &rejection))
+            return rejection;
+        if (uploadUrlFailStatus != 0)
+            return Response::error(uploadUrlFailStatus, u"Uploads are not available"_s);
+        const QJsonObject body = r.jsonBody();
+        if (!body.value(u"room_id"_s).isString() || body.value(u"format"_s).toString() != u"png"_s)
+            return Response::error(400, u"room_id and format png are required"_s);
+        const QString photoId = u"photo-"_s + QString::number(photos.size() + savedPhotos.size() + 1);
+        photos.insert(photoId, QByteArray());
+        return Response::json(QJsonObject{{u"upload_url"_s, _backend.origin() + u"/photo-storage/"_s + photoId},
+                                          {u"photo_id"_s, photoId}});
+    });
+
+    _backend.http().route("PUT", u"/photo-storage/{id}"_s, [this](const Request &r) {
+        // Like object storage: the address is the credential.
+        if (!r.header("authorization").isEmpty())
+            return Response::error(400, u"Only one auth mechanism allowed"_s);
+        const QString photoId = r.path.section(u'/', -1);
+        if (!photos.contains(photoId))
+            return Response::error(403, u"Unknown upload address"_s);
+        photos.insert(photoId, r.body);
+        return Response::text(QByteArray(), 200, "text/plain");
+    });
+
+    _backend.http().route("POST", u"/video/photo/save"_s, [this](const Request &r) {
+        Response rejection;
+        if (!_backend.authorize(r, &rejection))
+            return rejection;
+        savedPhotos.append(r.jsonBody());
+        return Response::json(QJsonObject{{u"saved"_s, true}});
+    });
 }
 
 } // namespace tovana::standin

@@ -2,12 +2,16 @@
 
 #include "standin_backend.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 
 namespace tovana::standin {
 
 // What a running call asks of the backend besides the room: the icebreaker
-// questions.
+// questions and the call photo's upload address, upload and save.
 class InCallArea : public RouteArea
 {
 public:
@@ -18,6 +22,13 @@ public:
     // When not 0, the questions route answers this status instead.
     int icebreakerFailStatus = 0;
     int icebreakerRequests = 0;
+
+    // Each upload address names one photo; the upload keeps its bytes here
+    // (photo id -> PNG) for tests to read, and the save records the body.
+    QHash<QString, QByteArray> photos;
+    QList<QJsonObject> savedPhotos;
+    // When not 0, the upload-address route answers this status instead.
+    int uploadUrlFailStatus = 0;
 
 private:
     StandinBackend &_backend;
