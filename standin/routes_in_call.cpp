@@ -63,6 +63,24 @@ InCallArea::InCallArea(StandinBackend &backend)
         return Response::text(QByteArray(), 200, "text/plain");
     });
 
+    _backend.http().route("POST", u"/coach/getTip"_s, [this](const Request &r) {
+        Response rejection;
+        if (!_backend.authorize(r, &rejection))
+            return rejection;
+        tipRequests.append(r.jsonBody());
+        if (coachTip.isEmpty())
+            return Response::json(QJsonObject{});
+        return Response::json(QJsonObject{{u"tip"_s, coachTip}});
+    });
+
+    _backend.http().route("POST", u"/coach/event"_s, [this](const Request &r) {
+        Response rejection;
+        if (!_backend.authorize(r, &rejection))
+            return rejection;
+        coachEvents.append(r.jsonBody());
+        return Response::json(QJsonObject{{u"ok"_s, true}});
+    });
+
     _backend.http().route("POST", u"/video/photo/save"_s, [this](const Request &r) {
         Response rejection;
         if (!_backend.authorize(r, &rejection))

@@ -11,7 +11,8 @@
 namespace tovana::standin {
 
 // What a running call asks of the backend besides the room: the icebreaker
-// questions and the call photo's upload address, upload and save.
+// questions, the call photo's upload address, upload and save, and the
+// coach's tips and events.
 class InCallArea : public RouteArea
 {
 public:
@@ -29,6 +30,12 @@ public:
     QList<QJsonObject> savedPhotos;
     // When not 0, the upload-address route answers this status instead.
     int uploadUrlFailStatus = 0;
+
+    // The coach: the tip each request gets (none when empty), and what came.
+    QJsonObject coachTip{{QStringLiteral("type"), QStringLiteral("suggestion")},
+                         {QStringLiteral("text"), QStringLiteral("Ask what made them laugh this week.")}};
+    QList<QJsonObject> tipRequests;
+    QList<QJsonObject> coachEvents;
 
 private:
     StandinBackend &_backend;
