@@ -3,6 +3,7 @@
 #include "tovana_coach_service.h"
 
 #include "manual_clock.h"
+#include "qml_load_helper.h"
 #include "task_probe.h"
 #include "test_backend.h"
 #include "test_services.h"
@@ -10,6 +11,7 @@
 #include "foundation/preferences.h"
 #include "routes_in_call.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -193,6 +195,35 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.constFirst().at(0).toBool(), false);
         QCOMPARE(c.capture.forceStops, 1);
+    }
+
+    void tipCard_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("suggestion") << u"suggestion"_s << u"Ask more."_s << true << u"SUGGESTION"_s << u"Ask more."_s;
+        QTest::newRow("unknown kind") << u"weird"_s << u"Hi"_s << true << u"TIP"_s << u"Hi"_s;
+        QTest::newRow("listening") << QString() << QString() << true << u"TIP"_s
+                                   << u"Listening to your conversation..."_s;
+        QTest::newRow("off") << QString() << QString() << false << u"TIP"_s << u"Tap to start Tovana Coach"_s;
+    }
+    void tipCard()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(bool, listening);
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *card = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.InCall"_s, u"AIAssistantOverlay"_s,
+            {{u"tipType"_s, type}, {u"tipText"_s, text}, {u"isListening"_s, listening}}, u"coach_tip"_s));
+        QVERIFY2(card, qPrintable(qml.warnings().join(u'\n')));
+        QTEST(itemByName(card, u"kindLabel"_s)->property("text").toString(), "label");
+        QTEST(itemByName(card, u"tipText"_s)->property("text").toString(), "shown");
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 };
 
