@@ -21,6 +21,7 @@
 #include "routes_friends.h"
 #include "routes_direct_messages.h"
 #include "routes_verse.h"
+#include "routes_in_call.h"
 
 namespace tovana::standin {
 
@@ -49,6 +50,7 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<FriendsArea>();
     backend.addArea<DirectMessagesArea>();
     backend.addArea<VerseArea>();
+    backend.addArea<InCallArea>();
 }
 
 } // namespace tovana::standin

@@ -1,0 +1,92 @@
+#include "coach_api_service.h"
+
+#include "platform/detach.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcCoachApi, "tovana.incall.coach.api")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+QJsonObject tipBody(const std::optional<QString> &sessionId, const QString &transcript)
+{
+    QJsonObject body{{u"transcript"_s, transcript}};
+    if (sessionId)
+        body.insert(u"session_id"_s, *sessionId);
+    return body;
+}
+
+QJsonObject tipAnswer(const HttpResponse &response)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
+    if (response.statusCode != 200) {
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            throw std::runtime_error("Failed to get tip: HTTP " + std::to_string(response.statusCode));
+        const QJsonObject body = doc.object();
+        QString reason = body.value(u"error"_s).toString();
+        if (reason.isEmpty())
+            reason = body.value(u"message"_s).toString();
+        if (reason.isEmpty())
+            reason = u"unknown_error"_s;
+        throw std::runtime_error("Failed to get tip: " + reason.toStdString());
+    }
+    if (response.body.trimmed().startsWith('<') || !doc.isObject())
+        throw std::runtime_error("the tip answer is not a JSON object");
+    return doc.object();
+}
+
+// The client holds no state, so the event carries its own: it may outlive
+// the caller.
+QCoro::Task<> sendEvent(QJsonObject body, QString token)
+{
+    try {
+        CoachApiService api;
+        co_await api.makePostRequest(QStringLiteral("/coach/event"), token, body);
+    } catch (const std::exception &error) {
+        qCWarning(lcCoachApi).noquote() << QStringLiteral("🎯 [CoachService] Failed to report event: ")
+                                        << QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+QCoro::Task<QJsonObject> CoachApiService::getTip(std::optional<QString> sessionId, QString token, QString transcript)
+{
+    const QJsonObject body = tipBody(sessionId, transcript);
+    const HttpResponse response = co_await makePostRequest(QStringLiteral("/coach/getTip"), token, body);
+    co_return tipAnswer(response);
+}
+
+void CoachApiService::reportListeningStarted(std::optional<QString> sessionId, QString token)
+{
+    QJsonObject body{{u"event"_s, u"listening_started"_s}};
+    if (sessionId)
+        body.insert(u"session_id"_s, *sessionId);
+    _reportEvent(body, token);
+}
+
+void CoachApiService::reportListeningStopped(std::optional<QString> sessionId, QString token,
+                                             std::optional<qint64> durationSeconds)
+{
+    QJsonObject body{{u"event"_s, u"listening_stopped"_s}};
+    if (sessionId)
+        body.insert(u"session_id"_s, *sessionId);
+    if (durationSeconds)
+        body.insert(u"duration_seconds"_s, *durationSeconds);
+    _reportEvent(body, token);
+}
+
+void CoachApiService::_reportEvent(QJsonObject body, QString token)
+{
+    detach(sendEvent(std::move(body), std::move(token)), lcCoachApi());
+}
+
+} // namespace tovana

@@ -1,0 +1,313 @@
+// The in-call chat: typing and chat messages between two ends of a call,
+// what a received line becomes, mock mode's canned reply, and the panel.
+#include "chat_feature.h"
+#include "chime_in_call_messenger.h"
+#include "chime_service.h"
+
+#include "manual_clock.h"
+#include "qml_load_helper.h"
+#include "task_probe.h"
+
+#include "platform/connectivity.h"
+#include "platform/scripted_meeting_platform.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovana;
+using namespace tovana::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One side of a call: its meeting, the messenger over it and its chat.
+struct End
+{
+    End(ManualClock &clock, const QString &id, const QString &name)
+        : service(platform, connectivity, clock)
+        , chat(clock)
+    {
+        ChimeCredentials c;
+        c.meeting.meetingId = u"meeting-1"_s;
+        c.attendee.attendeeId = u"attendee-"_s + id;
+        c.attendee.externalUserId = id;
+        c.attendee.joinToken = u"t"_s;
+        [&] { QVERIFY(awaitInVirtualTime(clock, service.joinRoom(c, u"room-1"_s))); }();
+        platform.sentPayloads.clear();
+        chat.setMessenger(&messenger);
+        chat.setLocalUser(id, name);
+        service.addMessageListener(&chat);
+    }
+    ~End() { service.removeMessageListener(&chat); }
+
+    QStringList sentTypes() const
+    {
+        QStringList types;
+        for (const QString &p : platform.sentPayloads) {
+            const QJsonObject o = QJsonDocument::fromJson(p.toUtf8()).object();
+            types << o.value(u"type"_s).toString() + u':'
+                         + QString::fromUtf8(QJsonDocument(o.value(u"data"_s).toObject()).toJson(QJsonDocument::Compact));
+        }
+        return types;
+    }
+
+    ScriptedMeetingPlatform platform;
+    FakeConnectivity connectivity;
+    ChimeService service;
+    ChimeInCallMessenger messenger{&service};
+    ChatFeature chat;
+};
+
+// Two people in one call; deliver() hands what one sent to the other.
+struct Pair
+{
+    ManualClockGuard clock;
+    End alice{*clock, u"alice"_s, u"Alice"_s};
+    End bob{*clock, u"bob"_s, u"Bob"_s};
+
+    Pair()
+    {
+        alice.chat.setPartnerName(u"Bob"_s);
+        bob.chat.setPartnerName(u"Alice"_s);
+    }
+
+    static void deliver(End &from, End &to, const QString &fromId)
+    {
+        ManualClock::settle();
+        for (const QString &p : std::as_const(from.platform.sentPayloads))
+            to.platform.pushMessage({u"attendee-"_s + fromId, fromId, p});
+        from.platform.sentPayloads.clear();
+        ManualClock::settle();
+    }
+};
+
+const QString typingTrue = u"typing:{\"isTyping\":true}"_s;
+const QString typingFalse = u"typing:{\"isTyping\":false}"_s;
+
+} // namespace
+
+class TestChatFeature : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingGoesOutOnceAndStopsAfterTwoIdleSeconds()
+    {
+        Pair call;
+        call.alice.chat.setMessageText(u"h"_s);
+        call.clock->advance(1500);
+        call.alice.chat.setMessageText(u"hi"_s);
+        ManualClock::settle();
+        QCOMPARE(call.alice.sentTypes(), QStringList{typingTrue});
+        Pair::deliver(call.alice, call.bob, u"alice"_s);
+        QVERIFY(call.bob.chat.isPartnerTyping());
+
+        call.clock->advance(1999);
+        ManualClock::settle();
+        QVERIFY(call.alice.platform.sentPayloads.isEmpty());
+        call.clock->advance(1);
+        ManualClock::settle();
+        QCOMPARE(call.alice.sentTypes(), QStringList{typingFalse});
+        Pair::deliver(call.alice, call.bob, u"alice"_s);
+        QVERIFY(!call.bob.chat.isPartnerTyping());
+    }
+
+    void emptyingTheFieldStopsTyping()
+    {
+        Pair call;
+        call.alice.chat.setMessageText(u"  "_s); // blanks alone count as typing
+        call.alice.chat.setMessageText(QString());
+        call.clock->advance(5000);
+        ManualClock::settle();
+        QCOMPARE(call.alice.sentTypes(), (QStringList{typingTrue, typingFalse}));
+    }
+
+    void sendingSendsTypingFalseThenTheLineAndTheOtherSideShowsIt()
+    {
+        Pair call;
+        call.clock->advance(65'000);
+        call.alice.chat.setMessageText(u"  hello <b>you</b> "_s);
+        call.alice.chat.sendChatMessage();
+        call.clock->advance(5000);
+        ManualClock::settle();
+        QCOMPARE(call.alice.sentTypes(),
+                 (QStringList{typingTrue, typingFalse, u"chat:{\"text\":\"hello <b>you</b>\"}"_s}));
+        QCOMPARE(call.alice.chat.messageText(), QString());
+
+        const QVariantMap own = call.alice.chat.messages().constFirst().toMap();
+        QCOMPARE(own.value(u"sender"_s).toString(), u"Alice"_s);
+        QCOMPARE(own.value(u"timestamp"_s).toString(), u"01:05"_s);
+        QVERIFY(own.value(u"isOwn"_s).toBool());
+
+        Pair::deliver(call.alice, call.bob, u"alice"_s);
+        QCOMPARE(call.bob.chat.messages().size(), 1);
+        const QVariantMap got = call.bob.chat.messages().constFirst().toMap();
+        QCOMPARE(got.value(u"sender"_s).toString(), u"Alice"_s);
+        QCOMPARE(got.value(u"senderId"_s).toString(), u"alice"_s);
+        QCOMPARE(got.value(u"text"_s).toString(), u"hello <b>you</b>"_s);
+        QVERIFY(!got.value(u"isOwn"_s).toBool());
+        QCOMPARE(call.bob.chat.unreadCount(), 1);
+    }
+
+    void blanksAloneAreNotSent()
+    {
+        Pair call;
+        call.alice.chat.setMessageText(u"   "_s);
+        call.alice.chat.sendChatMessage();
+        QCOMPARE(call.alice.chat.messageText(), u"   "_s);
+        QVERIFY(call.alice.chat.messages().isEmpty());
+    }
+
+    void receivedLines_data()
+    {
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<bool>("chatOpen");
+        QTest::addColumn<bool>("mounted");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("closed panel") << QJsonObject{{u"text"_s, u"hey"_s}} << false << true << 1 << 1;
+        QTest::newRow("open panel") << QJsonObject{{u"text"_s, u"hey"_s}} << true << true << 1 << 0;
+        QTest::newRow("empty text") << QJsonObject{{u"text"_s, u""_s}} << false << true << 0 << 0;
+        QTest::newRow("text not a string") << QJsonObject{{u"text"_s, 5}} << false << true << 0 << 0;
+        QTest::newRow("screen gone") << QJsonObject{{u"text"_s, u"hey"_s}} << false << false << 0 << 0;
+    }
+    void receivedLines()
+    {
+        QFETCH(QJsonObject, data);
+        QFETCH(bool, chatOpen);
+        QFETCH(bool, mounted);
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setChatOpen(chatOpen);
+        chat.setMounted(mounted);
+        QSignalSpy received(&chat, &ChatFeature::messageReceived);
+        chat.handleDataMessage(u"chat"_s, data, u"p1"_s);
+        QTEST(int(chat.messages().size()), "lines");
+        QTEST(chat.unreadCount(), "unread");
+        QCOMPARE(received.size(), chat.messages().size());
+    }
+
+    void senderNames_data()
+    {
+        QTest::addColumn<QString>("partnerName");
+        QTest::addColumn<QStringList>("participants"); // id=name pairs
+        QTest::addColumn<QString>("senderId");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing known") << QString() << QStringList() << u"p1"_s << u"Partner"_s;
+        QTest::newRow("partner name") << u"Dana"_s << QStringList() << u"p1"_s << u"Dana"_s;
+        QTest::newRow("first participant") << QString() << QStringList{u"x=Eve"_s, u"y=Finn"_s} << u"p1"_s << u"Eve"_s;
+        QTest::newRow("by sender in a group")
+            << u"Dana"_s << QStringList{u"p1=Eve"_s, u"p2=Finn"_s} << u"p2"_s << u"Finn"_s;
+    }
+    void senderNames()
+    {
+        QFETCH(QString, partnerName);
+        QFETCH(QStringList, participants);
+        QFETCH(QString, senderId);
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setPartnerName(partnerName);
+        QList<ChatFeature::Participant> list;
+        for (const QString &p : participants)
+            list.append({p.section(u'=', 0, 0), p.section(u'=', 1)});
+        chat.setParticipants(list);
+        chat.handleChatMessage({{u"text"_s, u"hi"_s}}, senderId);
+        QTEST(chat.messages().constFirst().toMap().value(u"sender"_s).toString(), "expected");
+    }
+
+    void aLineUnderTheLocalNameFromSomeoneElseIsNotOwn()
+    {
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"Sam"_s);
+        chat.setPartnerName(u"Sam"_s);
+        chat.handleChatMessage({{u"text"_s, u"hi"_s}}, u"other"_s);
+        QVERIFY(!chat.messages().constFirst().toMap().value(u"isOwn"_s).toBool());
+    }
+
+    void typingFlagFromPartner_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("not a boolean") << QJsonValue(u"true"_s) << false;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+    }
+    void typingFlagFromPartner()
+    {
+        QFETCH(QJsonValue, value);
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        QJsonObject data;
+        if (!value.isUndefined())
+            data.insert(u"isTyping"_s, value);
+        chat.handleTypingMessage(data);
+        QTEST(chat.isPartnerTyping(), "expected");
+    }
+
+    void mockModeRepliesAfterTwoSeconds()
+    {
+        ManualClockGuard clock;
+        clock->setNow(1'767'225'600'000 + 12'000); // second 12 of the minute
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"Sam"_s);
+        chat.setMessageText(u"hi"_s);
+        chat.sendChatMessage();
+        clock->advance(1999);
+        QCOMPARE(chat.messages().size(), 1);
+        clock->advance(1);
+        QCOMPARE(chat.messages().size(), 2);
+        // Second 14 of the minute when the reply is due.
+        QCOMPARE(chat.messages().at(1).toMap().value(u"text"_s).toString(), ChatFeature::cannedReplies().at(2));
+        QCOMPARE(chat.unreadCount(), 0);
+
+        chat.setMessageText(u"again"_s);
+        chat.sendChatMessage();
+        chat.setMounted(false);
+        clock->advance(2000);
+        QCOMPARE(chat.messages().size(), 3);
+    }
+
+    void disposeCancelsTheIdleTimerWithoutSending()
+    {
+        Pair call;
+        call.alice.chat.setMessageText(u"h"_s);
+        ManualClock::settle();
+        call.alice.platform.sentPayloads.clear();
+        call.alice.chat.dispose();
+        call.clock->advance(5000);
+        ManualClock::settle();
+        QVERIFY(call.alice.platform.sentPayloads.isEmpty());
+    }
+
+    void panelShowsTheLastTwoLinesOwnOnTheRight()
+    {
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"Sam"_s);
+        QmlLoadHelper qml;
+        auto *panel = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.InCall"_s, u"MessagesOverlay"_s,
+                         {{u"feature"_s, QVariant::fromValue(&chat)}, {u"width"_s, 320}}, u"messages_overlay_empty"_s));
+        QVERIFY(panel);
+        for (const QString &text : {u"one"_s, u"two"_s}) {
+            chat.setMessageText(text);
+            chat.sendChatMessage();
+        }
+        chat.handleChatMessage({{u"text"_s, u"three <i>x</i>"_s}}, u"p1"_s);
+        chat.handleTypingMessage({{u"isTyping"_s, true}});
+        QTRY_COMPARE(itemsByName(panel, u"ownBubble"_s).size() + itemsByName(panel, u"partnerBubble"_s).size(), 2);
+        QCOMPARE(itemsByName(panel, u"ownBubble"_s).size(), 1);
+        QCOMPARE(itemsByName(panel, u"partnerBubble"_s).size(), 1);
+        auto *own = itemByName(panel, u"ownBubble"_s);
+        auto *partner = itemByName(panel, u"partnerBubble"_s);
+        QVERIFY(own->mapToScene({own->width(), 0}).x() > partner->mapToScene({partner->width(), 0}).x());
+        QVERIFY(itemByName(panel, u"partnerTyping"_s)->isVisible());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestChatFeature)
+#include "tst_chat_feature.moc"
