@@ -68,10 +68,25 @@ bool answered(const HttpResponse &response)
     return response.statusCode == 200;
 }
 
+int gInFlight = 0;
+
+struct InFlight
+{
+    InFlight() { ++gInFlight; }
+    ~InFlight() { --gInFlight; }
+    Q_DISABLE_COPY_MOVE(InFlight)
+};
+
 } // namespace
+
+int HandleAutoGenerator::inFlight()
+{
+    return gInFlight;
+}
 
 QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
 {
+    const InFlight running;
     auto &preferences = Preferences::instance();
     const QString key = QString::fromLatin1(kLastAttemptKey);
     try {

@@ -18,6 +18,10 @@ public:
 
     // One attempt; never raises.
     static QCoro::Task<> attempt(QString userId, QString token);
+
+    // Attempts started and not yet finished. Nobody awaits an attempt, so
+    // whoever tears the services down (a test's fixture) waits for none left.
+    [[nodiscard]] static int inFlight();
 };
 
 } // namespace tovana

@@ -9,6 +9,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
 #include "shell/app_navigator.h"
+#include "signin/handle_auto_generator.h"
 #include "platform/analytics_sink.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
@@ -39,6 +40,12 @@ struct SignInScreenFixture
     {
         services.startAnalytics();
         AppNavigator::instance().attach(QStringLiteral("UnifiedAuthScreen"));
+    }
+    // A handle generation the sign-in started runs on by itself: it ends
+    // against this test's stand-in and stores, not the next test's.
+    ~SignInScreenFixture()
+    {
+        QTest::qWaitFor([] { return HandleAutoGenerator::inFlight() == 0; }, 10'000);
     }
 
     // The identity service's session for this person, once signed in.
