@@ -161,9 +161,12 @@ QString ChatFeature::formatDuration(qint64 ms)
 
 QStringList ChatFeature::cannedReplies()
 {
-    return {QStringLiteral("Haha that's so true!"), QStringLiteral("I totally agree!"),
-            QStringLiteral("Really? Tell me more!"), QStringLiteral("That's interesting!"),
-            QStringLiteral("No way!"), QStringLiteral("I love that!")};
+    return {QStringLiteral("Haha that's so true!"),
+            QStringLiteral("I totally agree!"),
+            QStringLiteral("Really? Tell me more!"),
+            QStringLiteral("That's interesting!"),
+            QStringLiteral("No way!"),
+            QStringLiteral("I love that!")};
 }
 
 void ChatFeature::_append(const QString &senderId, const QString &sender, const QString &text)

@@ -193,10 +193,11 @@ void ExtensionModalController::_handleTimeout()
 {
     if (!_open)
         return;
-    _track(u"extension_timeout"_s,
-           {{u"extension_count"_s, _extensionCount},
-            {u"had_selection"_s, _selected >= 0},
-            {u"selected_option"_s, _selected >= 0 ? ArcadeExtensionKind::name(ArcadeExtension(_selected)) : QVariant()}});
+    _track(
+        u"extension_timeout"_s,
+        {{u"extension_count"_s, _extensionCount},
+         {u"had_selection"_s, _selected >= 0},
+         {u"selected_option"_s, _selected >= 0 ? ArcadeExtensionKind::name(ArcadeExtension(_selected)) : QVariant()}});
     _close();
     Q_EMIT timedOut();
 }

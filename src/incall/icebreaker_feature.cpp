@@ -5,12 +5,12 @@
 #include "platform/detach.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QJsonValue>
+#include <QLoggingCategory>
 
-#include <cmath>
 #include <QPointer>
 #include <QVariantMap>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcIcebreakerDeck, "tovana.incall.icebreaker.deck")
 
@@ -38,8 +38,8 @@ QVariantList IcebreakerFeature::questionCards() const
 {
     QVariantList list;
     for (const auto &q : _questions)
-        list.append(QVariantMap{{u"category"_s, q.category}, {u"question"_s, q.question},
-                                {u"colour"_s, categoryColour(q.category)}});
+        list.append(QVariantMap{
+            {u"category"_s, q.category}, {u"question"_s, q.question}, {u"colour"_s, categoryColour(q.category)}});
     return list;
 }
 
@@ -51,8 +51,8 @@ int IcebreakerFeature::dotStart() const
 QColor IcebreakerFeature::categoryColour(const QString &category)
 {
     static const QHash<QString, QRgb> colours = {
-        {u"Perception"_s, 0xFF9C27B0}, {u"Connection"_s, 0xFFE91E63}, {u"Dreams"_s, 0xFF2196F3},
-        {u"Reflection"_s, 0xFF4CAF50}, {u"Fun"_s, 0xFFFF9800},        {u"Deep"_s, 0xFF673AB7},
+        {u"Perception"_s, 0xFF9C27B0}, {u"Connection"_s, 0xFFE91E63},    {u"Dreams"_s, 0xFF2196F3},
+        {u"Reflection"_s, 0xFF4CAF50}, {u"Fun"_s, 0xFFFF9800},           {u"Deep"_s, 0xFF673AB7},
         {u"Curiosity"_s, 0xFF00BCD4},  {u"Vulnerability"_s, 0xFFB8205B},
     };
     return QColor::fromRgba(colours.value(category, 0xFFB8205B));

@@ -72,7 +72,10 @@ std::optional<IcebreakerQuestion> IcebreakerQuestion::fromJson(const QJsonObject
 
 QJsonObject IcebreakerQuestion::toJson() const
 {
-    return {{u"id"_s, id}, {u"category"_s, category}, {u"question"_s, question}, {u"depth"_s, depth},
+    return {{u"id"_s, id},
+            {u"category"_s, category},
+            {u"question"_s, question},
+            {u"depth"_s, depth},
             {u"featured"_s, featured}};
 }
 
@@ -97,8 +100,8 @@ QCoro::Task<QList<IcebreakerQuestion>> IcebreakerService::getQuestions()
         }
         co_return fetched;
     } catch (const std::exception &error) {
-        qCWarning(lcIcebreaker).noquote() << QStringLiteral("IcebreakerService: API error, using fallback - ")
-                + QString::fromUtf8(error.what());
+        qCWarning(lcIcebreaker).noquote()
+            << QStringLiteral("IcebreakerService: API error, using fallback - ") + QString::fromUtf8(error.what());
     }
     co_return fallbackQuestions();
 }
@@ -123,8 +126,8 @@ std::optional<QList<IcebreakerQuestion>> IcebreakerService::_loadFromCache() con
             throw std::runtime_error("the stored copy is not a JSON array");
         return questionsFrom(doc.array());
     } catch (const std::exception &error) {
-        qCWarning(lcIcebreaker).noquote() << u"IcebreakerService: Error loading cache - "_s
-                + QString::fromUtf8(error.what());
+        qCWarning(lcIcebreaker).noquote()
+            << u"IcebreakerService: Error loading cache - "_s + QString::fromUtf8(error.what());
     }
     return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #include "photo_feature.h"
 
 #include "chime_in_call_messenger.h"
-#include "photo_upload_client.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
+#include "photo_upload_client.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -239,7 +239,7 @@ QString PhotoFeature::watermarkDate(const QDateTime &localTime)
     const QDate d = localTime.date();
     const QTime t = localTime.time();
     return u"%1/%2/%3 %4:%5"_s.arg(d.month()).arg(d.day()).arg(d.year()).arg(t.hour()).arg(t.minute(), 2, 10,
-                                                                                             QLatin1Char('0'));
+                                                                                           QLatin1Char('0'));
 }
 
 QImage PhotoFeature::addWatermark(const QImage &image, const QString &brand, const QDateTime &localTime)
@@ -270,8 +270,9 @@ QImage PhotoFeature::addWatermark(const QImage &image, const QString &brand, con
                      Qt::AlignLeft | Qt::AlignTop, brand);
     painter.setFont(dateFont);
     painter.setPen(QColor(255, 255, 255, qRound(0.5 * 255)));
-    painter.drawText(QRect(QPoint(w - dateSize.width() - 20, h - brandSize.height() - dateSize.height() - 28), dateSize),
-                     Qt::AlignLeft | Qt::AlignTop, date);
+    painter.drawText(
+        QRect(QPoint(w - dateSize.width() - 20, h - brandSize.height() - dateSize.height() - 28), dateSize),
+        Qt::AlignLeft | Qt::AlignTop, date);
     painter.end();
     return canvas;
 }

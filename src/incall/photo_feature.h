@@ -101,10 +101,10 @@ private:
     QString _roomId;
     QString _partnerUserId;
 
-    QSet<QString> _asked;          // whom the open request went to
-    QSet<QString> _approvedBy;     // who approved it so far
-    QString _incomingFrom;         // who asked us
-    QSet<QString> _consentPeers;   // with whom consent was given either way
+    QSet<QString> _asked;        // whom the open request went to
+    QSet<QString> _approvedBy;   // who approved it so far
+    QString _incomingFrom;       // who asked us
+    QSet<QString> _consentPeers; // with whom consent was given either way
 
     bool _photosApproved = false;
     bool _isRequestPending = false;

@@ -28,7 +28,8 @@ QCoro::Task<HttpResponse> sendOnce(ApiRequest request)
 
 ApiRequest backendPost(const QString &path, const QString &token, const QJsonObject &body)
 {
-    return {QByteArrayLiteral("POST"), ApiConfig::urlFor(path),
+    return {QByteArrayLiteral("POST"),
+            ApiConfig::urlFor(path),
             {{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + token}},
             QJsonDocument(body).toJson(QJsonDocument::Compact)};
 }

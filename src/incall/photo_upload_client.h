@@ -17,7 +17,7 @@ class PhotoUploadClient
 public:
     // The photo's id when all three steps went through.
     static QCoro::Task<std::optional<QString>> uploadAndSave(QByteArray png, QString token, QString roomId,
-                                                              QString partnerUserId);
+                                                             QString partnerUserId);
 };
 
 } // namespace tovana

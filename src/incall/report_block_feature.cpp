@@ -49,8 +49,7 @@ QVariantList ReportBlockFeature::targets() const
 
 QStringList ReportBlockFeature::reasons()
 {
-    return {u"Inappropriate behavior"_s, u"Harassment or bullying"_s, u"Spam or scam"_s, u"Fake profile"_s,
-            u"Other"_s};
+    return {u"Inappropriate behavior"_s, u"Harassment or bullying"_s, u"Spam or scam"_s, u"Fake profile"_s, u"Other"_s};
 }
 
 ReportType ReportBlockFeature::reportTypeFor(const QString &reason)

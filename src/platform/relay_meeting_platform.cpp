@@ -6,8 +6,8 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QWebSocket>
 
 using namespace Qt::StringLiterals;

@@ -48,7 +48,8 @@ struct End
         for (const QString &p : platform.sentPayloads) {
             const QJsonObject o = QJsonDocument::fromJson(p.toUtf8()).object();
             types << o.value(u"type"_s).toString() + u':'
-                         + QString::fromUtf8(QJsonDocument(o.value(u"data"_s).toObject()).toJson(QJsonDocument::Compact));
+                         + QString::fromUtf8(
+                             QJsonDocument(o.value(u"data"_s).toObject()).toJson(QJsonDocument::Compact));
         }
         return types;
     }

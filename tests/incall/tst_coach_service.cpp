@@ -217,9 +217,9 @@ private Q_SLOTS:
         QFETCH(bool, listening);
         TestServices services;
         QmlLoadHelper qml;
-        auto *card = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.InCall"_s, u"AIAssistantOverlay"_s,
-            {{u"tipType"_s, type}, {u"tipText"_s, text}, {u"isListening"_s, listening}}, u"coach_tip"_s));
+        auto *card = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.InCall"_s, u"AIAssistantOverlay"_s,
+                         {{u"tipType"_s, type}, {u"tipText"_s, text}, {u"isListening"_s, listening}}, u"coach_tip"_s));
         QVERIFY2(card, qPrintable(qml.warnings().join(u'\n')));
         QTEST(itemByName(card, u"kindLabel"_s)->property("text").toString(), "label");
         QTEST(itemByName(card, u"tipText"_s)->property("text").toString(), "shown");

@@ -102,7 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("option");
         QTest::addColumn<bool>("coverBoth");
         QTest::addColumn<QString>("line");
-        QTest::newRow("fifteen, both") << int(ArcadeExtension::fifteenMinutes) << true << u"Adding 15 more minutes..."_s;
+        QTest::newRow("fifteen, both") << int(ArcadeExtension::fifteenMinutes) << true
+                                       << u"Adding 15 more minutes..."_s;
         QTest::newRow("unlimited") << int(ArcadeExtension::unlimited) << false << u"Enjoy unlimited time together!"_s;
     }
     void confirmingReportsTheChoiceAfterTheSuccessView()

@@ -1,9 +1,9 @@
 // The shared icebreaker deck between two ends of a call: what each step
 // sends, how a received state is applied, its echo and stale guards, the
 // panel's drag limits and page dots, and the panel itself.
-#include "icebreaker_feature.h"
 #include "chime_in_call_messenger.h"
 #include "chime_service.h"
+#include "icebreaker_feature.h"
 
 #include "manual_clock.h"
 #include "qml_load_helper.h"
@@ -99,8 +99,8 @@ private Q_SLOTS:
         QVERIFY(end.feature.toggleCards()); // opens at 0 again
         end.feature.onPageChanged(3);
         end.feature.close();
-        QCOMPARE(end.sent(), (QStringList{u"open 0"_s, u"open 6"_s, u"closed 6"_s, u"open 0"_s, u"open 3"_s,
-                                          u"closed 3"_s}));
+        QCOMPARE(end.sent(),
+                 (QStringList{u"open 0"_s, u"open 6"_s, u"closed 6"_s, u"open 0"_s, u"open 3"_s, u"closed 3"_s}));
     }
 
     void shuffleTakesTheClockModuloTheDeck()
@@ -234,9 +234,9 @@ private Q_SLOTS:
         feature.setQuestions(deck(10));
         feature.toggleCards();
         QmlLoadHelper qml;
-        auto *panel = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.InCall"_s, u"IcebreakerOverlay"_s, {{u"feature"_s, QVariant::fromValue(&feature)}},
-            u"icebreaker_overlay"_s));
+        auto *panel = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"IcebreakerOverlay"_s,
+                                                              {{u"feature"_s, QVariant::fromValue(&feature)}},
+                                                              u"icebreaker_overlay"_s));
         QVERIFY2(panel, qPrintable(qml.warnings().join(u'\n')));
         QCOMPARE(itemsByName(panel, u"pageDot"_s).size(), 5);
         QMetaObject::invokeMethod(panel, "goTo", Q_ARG(QVariant, 3));

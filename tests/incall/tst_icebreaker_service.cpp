@@ -22,7 +22,8 @@ namespace {
 
 QJsonObject question(int n)
 {
-    return {{u"id"_s, u"q"_s + QString::number(n)}, {u"category"_s, u"Test"_s},
+    return {{u"id"_s, u"q"_s + QString::number(n)},
+            {u"category"_s, u"Test"_s},
             {u"question"_s, u"Question "_s + QString::number(n) + u'?'}};
 }
 
@@ -54,8 +55,9 @@ struct Fixture
             array.append(question(100 + i));
         prefs().setString(IcebreakerService::kCacheKey, QString::fromUtf8(QJsonDocument(array).toJson()));
         if (ageMs)
-            prefs().setString(IcebreakerService::kCacheTimestampKey,
-                              QDateTime::fromMSecsSinceEpoch(services.clock().nowMs() - *ageMs).toString(Qt::ISODateWithMs));
+            prefs().setString(
+                IcebreakerService::kCacheTimestampKey,
+                QDateTime::fromMSecsSinceEpoch(services.clock().nowMs() - *ageMs).toString(Qt::ISODateWithMs));
     }
 };
 

@@ -31,10 +31,7 @@ struct Photo
     QSignalSpy captures{&feature, &PhotoFeature::captureRequested};
     QSignalSpy notices{&services.root().toastHub(), &ToastHub::snackBarRequested};
 
-    explicit Photo(const QStringList &others = {u"bob"_s})
-    {
-        feature.setParticipantIds(others);
-    }
+    explicit Photo(const QStringList &others = {u"bob"_s}) { feature.setParticipantIds(others); }
     void answer(const QString &from, const QJsonValue &approved)
     {
         feature.handleDataMessage(u"photoResponse"_s, {{u"approved"_s, approved}}, from);
@@ -55,12 +52,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("answers"); // "id=true|false|x"
         QTest::addColumn<bool>("approved");
         QTest::addColumn<bool>("pending");
-        QTest::newRow("partner approves") << QStringList{u"bob"_s} << true << QStringList{u"bob=true"_s} << true << false;
-        QTest::newRow("partner declines") << QStringList{u"bob"_s} << true << QStringList{u"bob=false"_s} << false << false;
-        QTest::newRow("not a boolean is a no") << QStringList{u"bob"_s} << true << QStringList{u"bob=x"_s} << false << false;
-        QTest::newRow("someone not asked") << QStringList{u"bob"_s} << true << QStringList{u"eve=true"_s} << false << true;
-        QTest::newRow("nothing was asked") << QStringList{u"bob"_s} << false << QStringList{u"bob=true"_s} << false << false;
-        QTest::newRow("group, one of two") << QStringList{u"bob"_s, u"cy"_s} << true << QStringList{u"bob=true"_s} << false << true;
+        QTest::newRow("partner approves")
+            << QStringList{u"bob"_s} << true << QStringList{u"bob=true"_s} << true << false;
+        QTest::newRow("partner declines")
+            << QStringList{u"bob"_s} << true << QStringList{u"bob=false"_s} << false << false;
+        QTest::newRow("not a boolean is a no")
+            << QStringList{u"bob"_s} << true << QStringList{u"bob=x"_s} << false << false;
+        QTest::newRow("someone not asked")
+            << QStringList{u"bob"_s} << true << QStringList{u"eve=true"_s} << false << true;
+        QTest::newRow("nothing was asked")
+            << QStringList{u"bob"_s} << false << QStringList{u"bob=true"_s} << false << false;
+        QTest::newRow("group, one of two")
+            << QStringList{u"bob"_s, u"cy"_s} << true << QStringList{u"bob=true"_s} << false << true;
         QTest::newRow("group, both") << QStringList{u"bob"_s, u"cy"_s} << true
                                      << QStringList{u"bob=true"_s, u"cy=true"_s} << true << false;
     }
@@ -74,7 +77,8 @@ private Q_SLOTS:
             photo.feature.onPhotoButtonTap();
         for (const QString &a : answers) {
             const QString value = a.section(u'=', 1);
-            photo.answer(a.section(u'=', 0, 0), value == u"x"_s ? QJsonValue(u"yes"_s) : QJsonValue(value == u"true"_s));
+            photo.answer(a.section(u'=', 0, 0),
+                         value == u"x"_s ? QJsonValue(u"yes"_s) : QJsonValue(value == u"true"_s));
         }
         QTEST(photo.feature.photosApproved(), "approved");
         QTEST(photo.feature.isRequestPending(), "pending");
@@ -184,7 +188,8 @@ private Q_SLOTS:
     {
         QImage black(1000, 800, QImage::Format_ARGB32);
         black.fill(Qt::black);
-        const QImage stamped = PhotoFeature::addWatermark(black, u"tovana.dev"_s, QDateTime(QDate(2025, 3, 7), QTime(9, 5)));
+        const QImage stamped = PhotoFeature::addWatermark(black, u"tovana.dev"_s,
+                                                          QDateTime(QDate(2025, 3, 7), QTime(9, 5)));
         QCOMPARE(stamped.size(), black.size());
         // Text lands only in the corner; the 20-pixel margins stay untouched.
         QRect touched;
@@ -193,7 +198,8 @@ private Q_SLOTS:
                 if (qRed(stamped.pixel(x, y)) > 0)
                     touched |= QRect(x, y, 1, 1);
         QVERIFY(!touched.isEmpty());
-        QVERIFY2(touched.right() <= 1000 - 20 && touched.bottom() <= 800 - 20, qPrintable(QString::number(touched.right())));
+        QVERIFY2(touched.right() <= 1000 - 20 && touched.bottom() <= 800 - 20,
+                 qPrintable(QString::number(touched.right())));
         QVERIFY(touched.left() > 500 && touched.top() > 700);
         QVERIFY(PhotoFeature::addWatermark(QImage(), u"x"_s, {}).isNull());
     }
@@ -253,8 +259,9 @@ private Q_SLOTS:
     {
         Photo photo;
         QmlLoadHelper qml;
-        auto *button = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.InCall"_s, u"PhotoButton"_s, {{u"feature"_s, QVariant::fromValue(&photo.feature)}}, u"photo_button"_s));
+        auto *button = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"PhotoButton"_s,
+                                                               {{u"feature"_s, QVariant::fromValue(&photo.feature)}},
+                                                               u"photo_button"_s));
         QVERIFY2(button, qPrintable(qml.warnings().join(u'\n')));
         QVERIFY(!itemByName(button, u"consentBubble"_s)->isVisible());
         photo.feature.handleDataMessage(u"photoRequest"_s, {}, u"bob"_s);

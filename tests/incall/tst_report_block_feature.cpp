@@ -47,7 +47,10 @@ struct Call
             texts << n.at(0).toString();
         return texts;
     }
-    bool waitForNotices(int n) { return QTest::qWaitFor([&] { return notices.size() >= n; }, 5000); }
+    bool waitForNotices(int n)
+    {
+        return QTest::qWaitFor([&] { return notices.size() >= n; }, 5000);
+    }
     QJsonObject lastBody(const QString &path)
     {
         const auto requests = backend.http().requestsTo(path);
@@ -120,7 +123,8 @@ private Q_SLOTS:
         call.feature.blockUser(call.backend->second().userId);
         QVERIFY(call.waitForNotices(1));
         QCOMPARE(call.noticeTexts(), QStringList{u"Robin has been blocked"_s});
-        QVERIFY(call.backend->area<standin::UsersArea>()->blocked.value(call.backend->demo().userId)
+        QVERIFY(call.backend->area<standin::UsersArea>()
+                    ->blocked.value(call.backend->demo().userId)
                     .contains(call.backend->second().userId));
         QCOMPARE(call.lastBody(u"/blockUser"_s).value(u"user_id"_s).toString(), call.backend->demo().userId);
         call.services.clock().advance(499);

@@ -107,9 +107,9 @@ private Q_SLOTS:
             list.append({u"u"_s + QString::number(i), u"Guest "_s + QString::number(i)});
         feature.setParticipants(list);
         QmlLoadHelper qml;
-        auto *sheet = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.InCall"_s, u"ReportBlockSheet"_s, {{u"feature"_s, QVariant::fromValue(&feature)}},
-            u"report_block_sheet"_s));
+        auto *sheet = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"ReportBlockSheet"_s,
+                                                              {{u"feature"_s, QVariant::fromValue(&feature)}},
+                                                              u"report_block_sheet"_s));
         QVERIFY2(sheet, qPrintable(qml.warnings().join(u'\n')));
         QTEST(int(itemsByName(sheet, u"reportRow"_s).size()), "pairs");
         QTEST(int(itemsByName(sheet, u"blockRow"_s).size()), "pairs");

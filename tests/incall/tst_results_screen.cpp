@@ -93,8 +93,9 @@ private Q_SLOTS:
     {
         TestServices services;
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"ConversationReflectionCard"_s,
-            { { u"width"_s, 420 }, { u"roomId"_s, u"room-1"_s }, { u"partnerUserId"_s, u"p-1"_s } }));
+        auto *root = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.InCall"_s, u"ConversationReflectionCard"_s,
+                         {{u"width"_s, 420}, {u"roomId"_s, u"room-1"_s}, {u"partnerUserId"_s, u"p-1"_s}}));
         QVERIFY(root);
         auto *card = root->property("controller").value<ConversationReflectionController *>();
         QVERIFY(card);
