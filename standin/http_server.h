@@ -40,10 +40,10 @@ struct Response
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int delayMs = 0;          // pause before the status line
-    bool drop = false;        // close the connection without answering
-    bool hang = false;        // never answer (the client's time-out must act)
-    QList<Chunk> chunks;      // when set: stream these, then close (no Content-Length)
+    int delayMs = 0;             // pause before the status line
+    bool drop = false;           // close the connection without answering
+    bool hang = false;           // never answer (the client's time-out must act)
+    QList<Chunk> chunks;         // when set: stream these, then close (no Content-Length)
     bool keepStreamOpen = false; // after the chunks, leave the connection open
     // A handler that answers only some requests of a shared path (such as one
     // area's keys of a common update route) returns pass() for the others:

@@ -22,9 +22,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     QCommandLineOption portOption(u"port"_s, u"Port to listen on (loopback only)."_s, u"port"_s, u"8765"_s);
     parser.addOption(portOption);
-    QCommandLineOption dataOption(u"data-dir"_s,
-                                  u"Folder of the stand-in's own files (default: its folder under XDG_DATA_HOME)."_s,
-                                  u"folder"_s);
+    QCommandLineOption dataOption(
+        u"data-dir"_s, u"Folder of the stand-in's own files (default: its folder under XDG_DATA_HOME)."_s, u"folder"_s);
     parser.addOption(dataOption);
     QCommandLineOption rotateOption(
         u"rotate-signing-key"_s,

@@ -124,7 +124,8 @@ void ScriptedMeetingPeer::_deliverData(const QString &from, const QString &fromE
             this, [this, answer] { sendData(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))); },
             Qt::QueuedConnection);
     } else if (type == "endCall"_L1) {
-        QMetaObject::invokeMethod(this, [this] { leave(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { leave(); }, Qt::QueuedConnection);
     }
 }
 
@@ -360,10 +361,10 @@ void MeetingRelay::_broadcastRoster(const QString &meetingId)
                           {"muted"_L1, m.muted},
                           {"videoOn"_L1, m.videoOn},
                           {"joinedAt"_L1, static_cast<double>(m.joinedAtMs)}};
-        entry.insert("tile"_L1, m.videoOn ? QJsonValue(QJsonObject{{"id"_L1, m.tileId},
-                                                                   {"width"_L1, m.tileSize.width()},
-                                                                   {"height"_L1, m.tileSize.height()}})
-                                          : QJsonValue(QJsonValue::Null));
+        entry.insert("tile"_L1,
+                     m.videoOn ? QJsonValue(QJsonObject{
+                         {"id"_L1, m.tileId}, {"width"_L1, m.tileSize.width()}, {"height"_L1, m.tileSize.height()}})
+                               : QJsonValue(QJsonValue::Null));
         roster.append(entry);
     }
     const QJsonObject out{{"type"_L1, "roster"_L1}, {"attendees"_L1, roster}};

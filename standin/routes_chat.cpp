@@ -238,8 +238,9 @@ ChatArea::ChatArea(StandinBackend &backend)
         for (int i = begin; i < end; ++i)
             page.append(it->at(i));
         QJsonObject answer{{u"messages"_s, page}, {u"status"_s, u"success"_s}};
-        answer.insert(u"next_token"_s, begin > 0 ? QJsonValue(QJsonObject{{u"cursor"_s, QString::number(skip + end - begin)}})
-                                                 : QJsonValue());
+        answer.insert(u"next_token"_s, begin > 0
+                                           ? QJsonValue(QJsonObject{{u"cursor"_s, QString::number(skip + end - begin)}})
+                                           : QJsonValue());
         return Response::json(answer);
     });
 

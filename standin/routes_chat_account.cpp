@@ -13,16 +13,17 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
 {
     const auto &demo = backend.demo();
     const qint64 nowSeconds = Clock::instance().nowMs() / 1000;
-    const QStringList titles { u"Settling into a new city"_s, u"A hard week at work"_s, u"Talking to my sister"_s,
-        u"Sleep and evening routines"_s, u"Planning the weekend"_s };
+    const QStringList titles{u"Settling into a new city"_s, u"A hard week at work"_s, u"Talking to my sister"_s,
+                             u"Sleep and evening routines"_s, u"Planning the weekend"_s};
     QJsonArray past;
     for (int i = 0; i < titles.size(); ++i) {
         const qint64 daysAgo = titles.size() - i;
-        past.append(QJsonObject { { u"session_id"_s, u"demo-session-%1"_s.arg(i + 1) },
-            { u"timestamp"_s, nowSeconds - daysAgo * 86400 }, { u"title"_s, titles[i] } });
+        past.append(QJsonObject{{u"session_id"_s, u"demo-session-%1"_s.arg(i + 1)},
+                                {u"timestamp"_s, nowSeconds - daysAgo * 86400},
+                                {u"title"_s, titles[i]}});
     }
     sessions.insert(demo.userId, past);
-    streaks.insert(demo.userId, Streak { 3, 7 });
+    streaks.insert(demo.userId, Streak{3, 7});
 
     const auto authorize = [this](const Request &r, Response *rejection) -> std::optional<StandinBackend::Caller> {
         auto who = _backend.authorizeOwn(r, rejection);
@@ -51,7 +52,7 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
         } else {
             list = all;
         }
-        return Response::json(QJsonObject { { u"sessions"_s, list }, { u"count"_s, int(all.size()) } });
+        return Response::json(QJsonObject{{u"sessions"_s, list}, {u"count"_s, int(all.size())}});
     });
 
     backend.http().route("GET", u"/getCurrentStreak"_s, [this, authorize](const Request &r) {
@@ -60,8 +61,10 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
         if (!who)
             return rejection;
         const auto streak = streaks.value(who->userId);
-        return Response::json(QJsonObject { { u"message"_s, u"Streak retrieved"_s }, { u"user_id"_s, who->userId },
-            { u"current_streak"_s, streak.current }, { u"all_time_high_streak"_s, streak.allTimeHigh } });
+        return Response::json(QJsonObject{{u"message"_s, u"Streak retrieved"_s},
+                                          {u"user_id"_s, who->userId},
+                                          {u"current_streak"_s, streak.current},
+                                          {u"all_time_high_streak"_s, streak.allTimeHigh}});
     });
 }
 

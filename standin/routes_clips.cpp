@@ -28,7 +28,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
     for (int i = 0; i < 45; ++i) {
         const bool own = i % 3 == 0;
         addClip(u"room-demo-%1"_s.arg(i / 3), own ? demo : newId(), own ? partner : newId(),
-            u"A good moment #%1"_s.arg(i + 1));
+                u"A good moment #%1"_s.arg(i + 1));
     }
 
     auto &http = _backend.http();
@@ -63,9 +63,9 @@ ClipsArea::ClipsArea(StandinBackend &backend)
             item.insert(u"impression_id"_s, newId());
             page.append(item);
         }
-        QJsonObject out { { u"clips"_s, page }, { u"algorithm"_s, u"recent"_s } };
-        out.insert(
-            u"next_token"_s, index < order.size() ? QJsonValue(kCursorPrefix + QString::number(index)) : QJsonValue());
+        QJsonObject out{{u"clips"_s, page}, {u"algorithm"_s, u"recent"_s}};
+        out.insert(u"next_token"_s,
+                   index < order.size() ? QJsonValue(kCursorPrefix + QString::number(index)) : QJsonValue());
         return Response::json(out);
     });
 
@@ -81,7 +81,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
             if (clip.record.value(u"room_id"_s).toString() == roomId && isParticipant(clip, who->userId))
                 found.append(clipFor(clip, who->userId));
         }
-        return Response::json(QJsonObject { { u"clips"_s, found } });
+        return Response::json(QJsonObject{{u"clips"_s, found}});
     });
 
     // The routes on one clip: a missing clip is 404; consent and export
@@ -89,17 +89,17 @@ ClipsArea::ClipsArea(StandinBackend &backend)
     const auto onClip = [this](const Request &r, Response *refusal, bool ownOnly) -> std::pair<QString, Clip *> {
         const auto who = _backend.authorize(r, refusal);
         if (!who)
-            return { {}, nullptr };
+            return {{}, nullptr};
         auto it = clips.find(r.params.value(u"clipId"_s));
         if (it == clips.end()) {
             *refusal = Response::error(404, u"Clip not found"_s);
-            return { {}, nullptr };
+            return {{}, nullptr};
         }
         if (ownOnly && !isParticipant(*it, who->userId)) {
             *refusal = Response::error(403, u"Only the people in this clip can do that"_s);
-            return { {}, nullptr };
+            return {{}, nullptr};
         }
-        return { who->userId, &it.value() };
+        return {who->userId, &it.value()};
     };
 
     http.route("POST", u"/video/clips/{clipId}/impression"_s, [this, onClip](const Request &r) {
@@ -110,12 +110,12 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         auto body = r.jsonBody();
         if (!body.value(u"creator_user_id"_s).isString())
             return Response::error(400, u"creator_user_id is required"_s);
-        const auto impression
-            = body.value(u"impression_id"_s).isString() ? body.value(u"impression_id"_s).toString() : newId();
+        const auto impression = body.value(u"impression_id"_s).isString() ? body.value(u"impression_id"_s).toString()
+                                                                          : newId();
         body.insert(u"clip_id"_s, r.params.value(u"clipId"_s));
         body.insert(u"user_id"_s, userId);
         impressions.append(body);
-        return Response::json(QJsonObject { { u"recorded"_s, true }, { u"impression_id"_s, impression } });
+        return Response::json(QJsonObject{{u"recorded"_s, true}, {u"impression_id"_s, impression}});
     });
 
     http.route("POST", u"/video/clips/{clipId}/view"_s, [this, onClip](const Request &r) {
@@ -131,7 +131,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         body.insert(u"clip_id"_s, r.params.value(u"clipId"_s));
         body.insert(u"user_id"_s, userId);
         views.append(body);
-        return Response::json(QJsonObject { { u"recorded"_s, true } });
+        return Response::json(QJsonObject{{u"recorded"_s, true}});
     });
 
     http.route("POST", u"/video/clips/{clipId}/like"_s, [this, onClip](const Request &r) {
@@ -140,7 +140,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         if (!clip)
             return refusal;
         clip->likedBy.insert(userId);
-        return Response::json(QJsonObject { { u"liked"_s, true }, { u"like_count"_s, clip->likedBy.size() } });
+        return Response::json(QJsonObject{{u"liked"_s, true}, {u"like_count"_s, clip->likedBy.size()}});
     });
 
     http.route("DELETE", u"/video/clips/{clipId}/like"_s, [this, onClip](const Request &r) {
@@ -149,7 +149,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         if (!clip)
             return refusal;
         clip->likedBy.remove(userId);
-        return Response::json(QJsonObject { { u"liked"_s, false }, { u"like_count"_s, clip->likedBy.size() } });
+        return Response::json(QJsonObject{{u"liked"_s, false}, {u"like_count"_s, clip->likedBy.size()}});
     });
 
     http.route("POST", u"/video/clips/{clipId}/not-interested"_s, [this, onClip](const Request &r) {
@@ -158,7 +158,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         if (!clip)
             return refusal;
         notInterested[userId].insert(r.params.value(u"clipId"_s));
-        return Response::json(QJsonObject { { u"success"_s, true } });
+        return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
     http.route("POST", u"/video/clips/{clipId}/hide-creator"_s, [this, onClip](const Request &r) {
@@ -167,7 +167,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         if (!clip)
             return refusal;
         hiddenCreators[userId].insert(clip->record.value(u"creator_user_id"_s).toString());
-        return Response::json(QJsonObject { { u"success"_s, true } });
+        return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
     http.route("POST", u"/video/clips/{clipId}/consent"_s, [this, onClip](const Request &r) {
@@ -180,10 +180,10 @@ ClipsArea::ClipsArea(StandinBackend &backend)
             return Response::error(400, u"approved must be true or false"_s);
         clip->consent.insert(userId, approved.toBool());
         const bool both = clip->consent.size() == 2
-            && std::all_of(clip->consent.cbegin(), clip->consent.cend(), [](bool yes) { return yes; });
+                          && std::all_of(clip->consent.cbegin(), clip->consent.cend(), [](bool yes) { return yes; });
         const auto status = !approved.toBool() ? u"declined"_s : both ? u"approved"_s : u"consent_pending"_s;
         clip->record.insert(u"consent_status"_s, status);
-        return Response::json(QJsonObject { { u"consent_status"_s, status } });
+        return Response::json(QJsonObject{{u"consent_status"_s, status}});
     });
 
     http.route("GET", u"/video/clips/{clipId}/export-url"_s, [this, onClip](const Request &r) {
@@ -191,35 +191,35 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         const auto [userId, clip] = onClip(r, &refusal, true);
         if (!clip)
             return refusal;
-        return Response::json(QJsonObject {
-            { u"export_url"_s, _backend.origin() + u"/media/clips/"_s + r.params.value(u"clipId"_s) + u".mp4"_s } });
+        return Response::json(QJsonObject{
+            {u"export_url"_s, _backend.origin() + u"/media/clips/"_s + r.params.value(u"clipId"_s) + u".mp4"_s}});
     });
 }
 
 QString ClipsArea::addClip(const QString &roomId, const QString &creatorUserId, const QString &partnerUserId,
-    const QString &caption, const QString &renderStatus)
+                           const QString &caption, const QString &renderStatus)
 {
     const auto id = u"clip-"_s + newId();
     Clip clip;
-    clip.record = QJsonObject {
-        { u"clip_id"_s, id },
-        { u"room_id"_s, roomId },
-        { u"creator_user_id"_s, creatorUserId },
-        { u"partner_user_id"_s, partnerUserId },
-        { u"creator_name"_s, QJsonValue() },
-        { u"partner_name"_s, QJsonValue() },
-        { u"video_url"_s, _backend.origin() + u"/media/clips/"_s + id + u".mp4"_s },
-        { u"thumbnail_url"_s, QJsonValue() },
-        { u"caption_text"_s, caption },
-        { u"highlight_reason"_s, u"laughter"_s },
-        { u"category"_s, u"funny"_s },
-        { u"duration_s"_s, 12.5 },
-        { u"view_count"_s, 0 },
-        { u"consent_status"_s, u"consent_pending"_s },
-        { u"feed_status"_s, u"published"_s },
-        { u"render_status"_s, renderStatus },
-        { u"created_at"_s,
-            QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs(), Qt::UTC).toString(Qt::ISODateWithMs) },
+    clip.record = QJsonObject{
+        {u"clip_id"_s, id},
+        {u"room_id"_s, roomId},
+        {u"creator_user_id"_s, creatorUserId},
+        {u"partner_user_id"_s, partnerUserId},
+        {u"creator_name"_s, QJsonValue()},
+        {u"partner_name"_s, QJsonValue()},
+        {u"video_url"_s, _backend.origin() + u"/media/clips/"_s + id + u".mp4"_s},
+        {u"thumbnail_url"_s, QJsonValue()},
+        {u"caption_text"_s, caption},
+        {u"highlight_reason"_s, u"laughter"_s},
+        {u"category"_s, u"funny"_s},
+        {u"duration_s"_s, 12.5},
+        {u"view_count"_s, 0},
+        {u"consent_status"_s, u"consent_pending"_s},
+        {u"feed_status"_s, u"published"_s},
+        {u"render_status"_s, renderStatus},
+        {u"created_at"_s,
+         QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs(), Qt::UTC).toString(Qt::ISODateWithMs)},
     };
     order.prepend(id);
     clips.insert(id, clip);
@@ -237,7 +237,7 @@ QJsonObject ClipsArea::clipFor(const Clip &clip, const QString &userId) const
 bool ClipsArea::isParticipant(const Clip &clip, const QString &userId)
 {
     return clip.record.value(u"creator_user_id"_s).toString() == userId
-        || clip.record.value(u"partner_user_id"_s).toString() == userId;
+           || clip.record.value(u"partner_user_id"_s).toString() == userId;
 }
 
 } // namespace tovana::standin

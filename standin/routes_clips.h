@@ -28,13 +28,13 @@ public:
 
     // Adds a clip of a room between two people; returns its id.
     QString addClip(const QString &roomId, const QString &creatorUserId, const QString &partnerUserId,
-        const QString &caption, const QString &renderStatus = QStringLiteral("completed"));
+                    const QString &caption, const QString &renderStatus = QStringLiteral("completed"));
 
-    QList<QString> order; // clip ids, newest first
-    QHash<QString, Clip> clips; // by clip id
-    QList<QJsonObject> impressions; // accepted bodies with "clip_id" and "user_id"
-    QList<QJsonObject> views; // likewise
-    QHash<QString, QSet<QString>> notInterested; // user -> clip ids
+    QList<QString> order;                         // clip ids, newest first
+    QHash<QString, Clip> clips;                   // by clip id
+    QList<QJsonObject> impressions;               // accepted bodies with "clip_id" and "user_id"
+    QList<QJsonObject> views;                     // likewise
+    QHash<QString, QSet<QString>> notInterested;  // user -> clip ids
     QHash<QString, QSet<QString>> hiddenCreators; // user -> creator ids
 
 private:

@@ -39,7 +39,7 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto group = body.value(u"is_group_chat"_s);
         if (!ids.isArray() || ids.toArray().isEmpty() || !group.isBool())
             return Response::error(400, u"participant_ids and is_group_chat are required"_s);
-        QStringList people { who->userId };
+        QStringList people{who->userId};
         for (const auto &id : ids.toArray()) {
             if (!id.isString() || id.toString().isEmpty())
                 return Response::error(400, u"participant_ids must be user ids"_s);
@@ -80,10 +80,13 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto content = r.jsonBody().value(u"content"_s);
         if (!content.isString() || content.toString().isEmpty())
             return Response::error(400, u"content is required"_s);
-        const QJsonObject message { { u"message_id"_s, newId() }, { u"channel_id"_s, it->channelId },
-            { u"sender_id"_s, who->userId }, { u"content"_s, content },
-            { u"created_at"_s, isoUtc(Clock::instance().nowMs()) }, { u"status"_s, u"sent"_s },
-            { u"metadata"_s, QJsonValue() } };
+        const QJsonObject message{{u"message_id"_s, newId()},
+                                  {u"channel_id"_s, it->channelId},
+                                  {u"sender_id"_s, who->userId},
+                                  {u"content"_s, content},
+                                  {u"created_at"_s, isoUtc(Clock::instance().nowMs())},
+                                  {u"status"_s, u"sent"_s},
+                                  {u"metadata"_s, QJsonValue()}};
         it->messages.append(message);
         return Response::json(message, 201);
     });
@@ -100,16 +103,16 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         }
         const auto lastTime = [](const Channel *c) {
             return c->messages.isEmpty()
-                ? c->createdAtMs
-                : QDateTime::fromString(c->messages.last().value(u"created_at"_s).toString(), Qt::ISODateWithMs)
-                      .toMSecsSinceEpoch();
+                       ? c->createdAtMs
+                       : QDateTime::fromString(c->messages.last().value(u"created_at"_s).toString(), Qt::ISODateWithMs)
+                             .toMSecsSinceEpoch();
         };
-        std::sort(
-            mine.begin(), mine.end(), [&](const Channel *a, const Channel *b) { return lastTime(a) > lastTime(b); });
+        std::sort(mine.begin(), mine.end(),
+                  [&](const Channel *a, const Channel *b) { return lastTime(a) > lastTime(b); });
         QJsonArray list;
         for (const auto *channel : std::as_const(mine))
             list.append(channelJson(*channel));
-        return Response::json(QJsonObject { { u"channels"_s, list }, { u"next_token"_s, QJsonValue() } });
+        return Response::json(QJsonObject{{u"channels"_s, list}, {u"next_token"_s, QJsonValue()}});
     });
 }
 
@@ -118,8 +121,10 @@ QJsonObject DirectMessagesArea::channelJson(const Channel &channel) const
     const auto *users = _backend.area<UsersArea>();
     QJsonArray people;
     for (const auto &id : channel.participants) {
-        QJsonObject person { { u"user_id"_s, id }, { u"display_name"_s, QJsonValue() },
-            { u"avatar_url"_s, QJsonValue() }, { u"is_online"_s, false } };
+        QJsonObject person{{u"user_id"_s, id},
+                           {u"display_name"_s, QJsonValue()},
+                           {u"avatar_url"_s, QJsonValue()},
+                           {u"is_online"_s, false}};
         if (users) {
             if (const auto it = users->people.constFind(id); it != users->people.cend()) {
                 person.insert(u"display_name"_s, (it->firstName + u' ' + it->lastName).trimmed());
@@ -129,14 +134,17 @@ QJsonObject DirectMessagesArea::channelJson(const Channel &channel) const
         }
         people.append(person);
     }
-    QJsonObject json { { u"channel_arn"_s, channel.channelArn }, { u"channel_id"_s, channel.channelId },
-        { u"name"_s, channel.name.isEmpty() ? QJsonValue() : QJsonValue(channel.name) },
-        { u"is_group_chat"_s, channel.isGroupChat }, { u"participants"_s, people }, { u"unread_count"_s, 0 },
-        { u"created_at"_s, isoUtc(channel.createdAtMs) } };
+    QJsonObject json{{u"channel_arn"_s, channel.channelArn},
+                     {u"channel_id"_s, channel.channelId},
+                     {u"name"_s, channel.name.isEmpty() ? QJsonValue() : QJsonValue(channel.name)},
+                     {u"is_group_chat"_s, channel.isGroupChat},
+                     {u"participants"_s, people},
+                     {u"unread_count"_s, 0},
+                     {u"created_at"_s, isoUtc(channel.createdAtMs)}};
     if (!channel.messages.isEmpty()) {
         const auto &last = channel.messages.last();
-        json.insert(u"last_message"_s,
-            QJsonObject { { u"content"_s, last.value(u"content"_s) }, { u"sender_id"_s, last.value(u"sender_id"_s) } });
+        json.insert(u"last_message"_s, QJsonObject{{u"content"_s, last.value(u"content"_s)},
+                                                   {u"sender_id"_s, last.value(u"sender_id"_s)}});
         json.insert(u"last_message_at"_s, last.value(u"created_at"_s));
     }
     return json;

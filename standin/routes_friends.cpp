@@ -55,18 +55,23 @@ FriendsArea::FriendsArea(StandinBackend &backend)
                 ++sentThisWeek;
         }
         if (sentThisWeek >= weeklyLimit)
-            return Response::json(
-                QJsonObject { { u"error"_s, u"Weekly limit reached"_s }, { u"weekly_limit_exceeded"_s, true },
-                    { u"weekly_requests_limit"_s, weeklyLimit } },
-                429);
-        QJsonObject request { { u"request_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces) },
-            { u"from_user_id"_s, who->userId }, { u"from_user_name"_s, nameOf(who->userId) },
-            { u"from_user_avatar"_s, friendJson(who->userId).value(u"avatar_url"_s) }, { u"to_user_id"_s, to },
-            { u"to_user_name"_s, nameOf(to) }, { u"to_user_avatar"_s, friendJson(to).value(u"avatar_url"_s) },
-            { u"status"_s, u"pending"_s },
-            { u"message"_s, body.value(u"message"_s).isString() ? body.value(u"message"_s) : QJsonValue() },
-            { u"created_at"_s, isoUtc(now) }, { u"expires_at"_s, isoUtc(now + kRequestLifetimeMs) },
-            { u"responded_at"_s, QJsonValue() } };
+            return Response::json(QJsonObject{{u"error"_s, u"Weekly limit reached"_s},
+                                              {u"weekly_limit_exceeded"_s, true},
+                                              {u"weekly_requests_limit"_s, weeklyLimit}},
+                                  429);
+        QJsonObject request{
+            {u"request_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {u"from_user_id"_s, who->userId},
+            {u"from_user_name"_s, nameOf(who->userId)},
+            {u"from_user_avatar"_s, friendJson(who->userId).value(u"avatar_url"_s)},
+            {u"to_user_id"_s, to},
+            {u"to_user_name"_s, nameOf(to)},
+            {u"to_user_avatar"_s, friendJson(to).value(u"avatar_url"_s)},
+            {u"status"_s, u"pending"_s},
+            {u"message"_s, body.value(u"message"_s).isString() ? body.value(u"message"_s) : QJsonValue()},
+            {u"created_at"_s, isoUtc(now)},
+            {u"expires_at"_s, isoUtc(now + kRequestLifetimeMs)},
+            {u"responded_at"_s, QJsonValue()}};
         requests.append(request);
         return Response::json(request, 201);
     });
@@ -78,7 +83,7 @@ FriendsArea::FriendsArea(StandinBackend &backend)
             return rejection;
         const auto other = r.params.value(u"userId"_s);
         if (friends.value(who->userId).contains(other))
-            return Response::json(QJsonObject { { u"status"_s, u"accepted"_s } });
+            return Response::json(QJsonObject{{u"status"_s, u"accepted"_s}});
         QJsonValue status;
         for (const auto &request : std::as_const(requests)) {
             const auto from = request.value(u"from_user_id"_s).toString();
@@ -86,7 +91,7 @@ FriendsArea::FriendsArea(StandinBackend &backend)
             if ((from == who->userId && to == other) || (from == other && to == who->userId))
                 status = request.value(u"status"_s);
         }
-        return Response::json(QJsonObject { { u"status"_s, status } });
+        return Response::json(QJsonObject{{u"status"_s, status}});
     });
 
     http.route("GET", u"/friends"_s, [this](const Request &r) {
@@ -97,7 +102,7 @@ FriendsArea::FriendsArea(StandinBackend &backend)
         QJsonArray list;
         for (const auto &id : friends.value(who->userId))
             list.append(friendJson(id));
-        return Response::json(QJsonObject { { u"friends"_s, list }, { u"count"_s, list.size() } });
+        return Response::json(QJsonObject{{u"friends"_s, list}, {u"count"_s, list.size()}});
     });
 }
 
@@ -115,8 +120,11 @@ QString FriendsArea::nameOf(const QString &userId) const
 
 QJsonObject FriendsArea::friendJson(const QString &userId) const
 {
-    QJsonObject out { { u"user_id"_s, userId }, { u"first_name"_s, u""_s }, { u"last_name"_s, u""_s },
-        { u"avatar_url"_s, QJsonValue() }, { u"created_at"_s, QJsonValue() } };
+    QJsonObject out{{u"user_id"_s, userId},
+                    {u"first_name"_s, u""_s},
+                    {u"last_name"_s, u""_s},
+                    {u"avatar_url"_s, QJsonValue()},
+                    {u"created_at"_s, QJsonValue()}};
     if (const auto *users = _backend.area<UsersArea>()) {
         if (const auto it = users->people.constFind(userId); it != users->people.cend()) {
             out.insert(u"first_name"_s, it->firstName);

@@ -20,7 +20,7 @@ public:
     explicit FriendsArea(StandinBackend &backend);
 
     int weeklyLimit = 5;
-    QList<QJsonObject> requests; // as sent to the clients
+    QList<QJsonObject> requests;           // as sent to the clients
     QHash<QString, QSet<QString>> friends; // user id -> friends' ids
 
     void makeFriends(const QString &a, const QString &b);

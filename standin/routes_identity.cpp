@@ -183,9 +183,7 @@ QJsonObject IdentityArea::deliveryDetails(const Account &account) const
 {
     const auto at = account.email.indexOf(u'@');
     const auto masked = account.email.left(1) + u"***"_s + account.email.mid(at);
-    return QJsonObject{{u"Destination"_s, masked},
-                       {u"DeliveryMedium"_s, u"EMAIL"_s},
-                       {u"AttributeName"_s, u"email"_s}};
+    return QJsonObject{{u"Destination"_s, masked}, {u"DeliveryMedium"_s, u"EMAIL"_s}, {u"AttributeName"_s, u"email"_s}};
 }
 
 QJsonObject IdentityArea::issueTokens(const Account &account, QString sessionId)
@@ -266,7 +264,8 @@ Response IdentityArea::signUp(const QJsonObject &body)
     if (!looksLikeEmail(email))
         return refuse(u"InvalidParameterException"_s, u"Username should be an email."_s);
     if (password.size() < 8)
-        return refuse(u"InvalidPasswordException"_s, u"Password did not conform with policy: Password not long enough"_s);
+        return refuse(u"InvalidPasswordException"_s,
+                      u"Password did not conform with policy: Password not long enough"_s);
     if (find(email))
         return refuse(u"UsernameExistsException"_s, u"An account with the given email already exists."_s);
     QMap<QString, QString> attributes;
@@ -368,7 +367,8 @@ Response IdentityArea::respondToChallenge(const QJsonObject &body)
     const QString poolName = poolId.mid(poolId.indexOf(u'_') + 1);
     const auto u = srp::scrambler(pending.A, pending.B);
     const auto key = srp::sessionKey(srp::serverSecret(pending.A, account->verifier, u, pending.b), u);
-    const auto expected = srp::claimSignature(key, poolName, account->sub, QByteArray::fromBase64(secretBlock.toLatin1()),
+    const auto expected = srp::claimSignature(key, poolName, account->sub,
+                                              QByteArray::fromBase64(secretBlock.toLatin1()),
                                               responses.value(u"TIMESTAMP"_s).toString());
     const auto given = QByteArray::fromBase64(responses.value(u"PASSWORD_CLAIM_SIGNATURE"_s).toString().toLatin1());
     if (!sameBytes(expected, given))
@@ -400,7 +400,8 @@ Response IdentityArea::confirmForgotPassword(const QJsonObject &body)
         return refuse(u"ExpiredCodeException"_s, u"Invalid code provided, please request a code again."_s);
     const auto password = body.value(u"Password"_s).toString();
     if (password.size() < 8)
-        return refuse(u"InvalidPasswordException"_s, u"Password does not conform to policy: Password not long enough"_s);
+        return refuse(u"InvalidPasswordException"_s,
+                      u"Password does not conform to policy: Password not long enough"_s);
     setPassword(*account, password);
     account->resetCode.clear();
     return answer({});
@@ -505,9 +506,7 @@ Response IdentityArea::tokenEndpoint(const Request &request)
 {
     const QUrlQuery form(QString::fromUtf8(request.body));
     const auto value = [&](const QString &key) { return form.queryItemValue(key, QUrl::FullyDecoded); };
-    const auto invalid = [](const QString &error) {
-        return Response::json(QJsonObject{{u"error"_s, error}}, 400);
-    };
+    const auto invalid = [](const QString &error) { return Response::json(QJsonObject{{u"error"_s, error}}, 400); };
     if (value(u"client_id"_s) != clientId)
         return invalid(u"invalid_client"_s);
     if (value(u"grant_type"_s) != u"authorization_code"_s)

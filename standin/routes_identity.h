@@ -108,7 +108,7 @@ private:
     [[nodiscard]] QJsonObject deliveryDetails(const Account &account) const;
 
     StandinBackend &_backend;
-    QHash<QString, Account> _accounts; // by lower-case e-mail
+    QHash<QString, Account> _accounts;            // by lower-case e-mail
     QHash<QString, PendingChallenge> _challenges; // by secret block
     QHash<QString, Session> _sessions;            // by session id
     QHash<QString, QString> _refreshTokens;       // refresh token -> session id

@@ -6,7 +6,7 @@ namespace tovana::standin {
 
 const QStringList &IntakeArea::answerKeys()
 {
-    static const QStringList keys {
+    static const QStringList keys{
         u"gender"_s,
         u"symptoms"_s,
         u"self_harm"_s,
@@ -33,8 +33,8 @@ IntakeArea::IntakeArea(StandinBackend &backend)
     : _backend(backend)
 {
     // The demo account has answered the first phase of the questionnaire.
-    answers.insert(backend.demo().userId, QJsonObject { { u"gender"_s, u"female"_s }, { u"dob"_s, u"1994-05-17"_s } });
-    answers.insert(backend.second().userId, QJsonObject { { u"gender"_s, u"male"_s }, { u"dob"_s, u"1992-09-03"_s } });
+    answers.insert(backend.demo().userId, QJsonObject{{u"gender"_s, u"female"_s}, {u"dob"_s, u"1994-05-17"_s}});
+    answers.insert(backend.second().userId, QJsonObject{{u"gender"_s, u"male"_s}, {u"dob"_s, u"1992-09-03"_s}});
 
     const auto authorize = [this](const Request &r, Response *rejection) -> std::optional<StandinBackend::Caller> {
         return _backend.authorizeOwn(r, rejection);
@@ -49,8 +49,7 @@ IntakeArea::IntakeArea(StandinBackend &backend)
             return Response::error(400, u"user_id is required"_s);
         const auto it = answers.constFind(who->userId);
         if (it == answers.cend() || it->isEmpty())
-            return Response::json(
-                QJsonObject { { u"message"_s, u"No intake found"_s }, { u"status"_s, u"not_started"_s } });
+            return Response::json(QJsonObject{{u"message"_s, u"No intake found"_s}, {u"status"_s, u"not_started"_s}});
         QJsonObject data;
         int completed = 0;
         for (const auto &key : answerKeys()) {
@@ -59,11 +58,11 @@ IntakeArea::IntakeArea(StandinBackend &backend)
             if (value.isString() && !value.toString().isEmpty())
                 ++completed;
         }
-        return Response::json(QJsonObject {
-            { u"message"_s, u"Intake retrieved"_s },
-            { u"status"_s, u"success"_s },
-            { u"intake_data"_s, data },
-            { u"progress"_s, QJsonObject { { u"completed"_s, completed }, { u"total"_s, int(answerKeys().size()) } } },
+        return Response::json(QJsonObject{
+            {u"message"_s, u"Intake retrieved"_s},
+            {u"status"_s, u"success"_s},
+            {u"intake_data"_s, data},
+            {u"progress"_s, QJsonObject{{u"completed"_s, completed}, {u"total"_s, int(answerKeys().size())}}},
         });
     });
 
@@ -82,8 +81,9 @@ IntakeArea::IntakeArea(StandinBackend &backend)
             if (value.isString())
                 stored.insert(key, value);
         }
-        return Response::json(QJsonObject { { u"message"_s, u"Intake updated successfully"_s },
-            { u"user_id"_s, who->userId }, { u"status"_s, u"success"_s } });
+        return Response::json(QJsonObject{{u"message"_s, u"Intake updated successfully"_s},
+                                          {u"user_id"_s, who->userId},
+                                          {u"status"_s, u"success"_s}});
     });
 }
 

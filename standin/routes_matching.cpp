@@ -12,9 +12,9 @@ MatchingArea::MatchingArea(StandinBackend &backend)
     : _backend(backend)
 {
     signalsByUser.insert(backend.demo().userId, QJsonObject{{u"vibe_preference"_s, u"deep_talk"_s},
-                                                      {u"life_stage"_s, u"young_professional"_s},
-                                                      {u"faith_journey"_s, QJsonValue::Null},
-                                                      {u"denomination"_s, QJsonValue::Null}});
+                                                            {u"life_stage"_s, u"young_professional"_s},
+                                                            {u"faith_journey"_s, QJsonValue::Null},
+                                                            {u"denomination"_s, QJsonValue::Null}});
     auto &http = _backend.http();
 
     http.route("GET", u"/profile/onboarding-signals"_s, [this](const Request &r) {
@@ -52,8 +52,8 @@ MatchingArea::MatchingArea(StandinBackend &backend)
         Response rejection;
         if (!_backend.authorize(r, &rejection))
             return rejection;
-        return Response::json(QJsonObject{{u"text"_s, heartText.isNull() ? QJsonValue(QJsonValue::Null)
-                                                                         : QJsonValue(heartText)}});
+        return Response::json(
+            QJsonObject{{u"text"_s, heartText.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(heartText)}});
     });
 }
 

@@ -5,15 +5,22 @@ using namespace Qt::StringLiterals;
 namespace tovana::standin {
 
 namespace {
-const QStringList kPreferenceKeys{u"session_reminders"_s, u"weekly_insights"_s, u"important_updates"_s,
-                                  u"min_days_between"_s, u"has_seen_notification_screen"_s,
-                                  u"notification_skipped_at"_s, u"notifications_enabled"_s};
+const QStringList kPreferenceKeys{u"session_reminders"_s,
+                                  u"weekly_insights"_s,
+                                  u"important_updates"_s,
+                                  u"min_days_between"_s,
+                                  u"has_seen_notification_screen"_s,
+                                  u"notification_skipped_at"_s,
+                                  u"notifications_enabled"_s};
 
 QJsonObject defaults()
 {
-    return QJsonObject{{u"session_reminders"_s, true},       {u"weekly_insights"_s, true},
-                       {u"important_updates"_s, true},       {u"min_days_between"_s, 2},
-                       {u"has_seen_notification_screen"_s, false}, {u"notification_skipped_at"_s, QJsonValue()},
+    return QJsonObject{{u"session_reminders"_s, true},
+                       {u"weekly_insights"_s, true},
+                       {u"important_updates"_s, true},
+                       {u"min_days_between"_s, 2},
+                       {u"has_seen_notification_screen"_s, false},
+                       {u"notification_skipped_at"_s, QJsonValue()},
                        {u"notifications_enabled"_s, false}};
 }
 } // namespace

@@ -55,8 +55,8 @@ ProfilePhotoArea::ProfilePhotoArea(StandinBackend &backend)
 
         const auto path = newObjectPath(who->userId);
         const qint64 expires = Clock::instance().nowMs() / 1000 + kUploadUrlLifetimeSeconds;
-        const auto uploadUrl = _backend.origin() + encodedPath(path) + u"?X-Amz-Expires="_s
-            + QString::number(expires) + u"&X-Amz-Signature="_s + QString::fromLatin1(sign(path, expires));
+        const auto uploadUrl = _backend.origin() + encodedPath(path) + u"?X-Amz-Expires="_s + QString::number(expires)
+                               + u"&X-Amz-Signature="_s + QString::fromLatin1(sign(path, expires));
         return Response::json(QJsonObject{{u"upload_url"_s, uploadUrl},
                                           {u"public_url"_s, _backend.origin() + encodedPath(path)},
                                           {u"expires_in"_s, kUploadUrlLifetimeSeconds}});
@@ -101,8 +101,8 @@ ProfilePhotoArea::ProfilePhotoArea(StandinBackend &backend)
             return rejection;
 
         if (hasBase64) {
-            const auto decoded = QByteArray::fromBase64Encoding(body.value(u"profile_picture_base64"_s).toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded = QByteArray::fromBase64Encoding(
+                body.value(u"profile_picture_base64"_s).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded || decoded.decoded.isEmpty())
                 return Response::error(400, u"profile_picture_base64 is not a picture"_s);
             const auto path = newObjectPath(who->userId);
@@ -114,7 +114,8 @@ ProfilePhotoArea::ProfilePhotoArea(StandinBackend &backend)
                 return Response::error(400, u"profile_picture must be text"_s);
             const auto url = value.toString();
             const QUrl parsed(url);
-            if (!url.isEmpty() && (!parsed.isValid() || !(parsed.scheme() == u"https"_s || parsed.scheme() == u"http"_s)))
+            if (!url.isEmpty()
+                && (!parsed.isValid() || !(parsed.scheme() == u"https"_s || parsed.scheme() == u"http"_s)))
                 return Response::error(400, u"profile_picture must be an address"_s);
             setProfilePicture(who->userId, url);
         }

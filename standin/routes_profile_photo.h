@@ -25,8 +25,8 @@ public:
 
     explicit ProfilePhotoArea(StandinBackend &backend);
 
-    QHash<QString, StoredObject> objects;       // storage path -> object
-    QHash<QString, QString> profilePictures;    // user id -> address of the photo ("" after removal)
+    QHash<QString, StoredObject> objects;    // storage path -> object
+    QHash<QString, QString> profilePictures; // user id -> address of the photo ("" after removal)
 
 private:
     [[nodiscard]] QByteArray sign(const QString &path, qint64 expires) const;

@@ -12,10 +12,18 @@ namespace {
 const QSet<QString> &reportTypes()
 {
     static const QSet<QString> types{
-        u"harassment"_s,    u"explicit_content"_s,   u"hate_speech"_s,
-        u"inappropriate"_s, u"sexual_content"_s,     u"violence"_s,
-        u"spam"_s,          u"age_misrepresentation"_s, u"disrespectful"_s,
-        u"made_uncomfortable"_s, u"contact_exchange"_s, u"other"_s,
+        u"harassment"_s,
+        u"explicit_content"_s,
+        u"hate_speech"_s,
+        u"inappropriate"_s,
+        u"sexual_content"_s,
+        u"violence"_s,
+        u"spam"_s,
+        u"age_misrepresentation"_s,
+        u"disrespectful"_s,
+        u"made_uncomfortable"_s,
+        u"contact_exchange"_s,
+        u"other"_s,
     };
     return types;
 }
@@ -98,7 +106,9 @@ SafetyArea::SafetyArea(StandinBackend &backend)
             {u"strike_count"_s, count},
             {u"max_strikes"_s, kMaxStrikes},
             {u"recommended_cadence"_s, cadence},
-            {u"cadence_seconds"_s, banned ? 0 : count > 0 ? 5 : 15},
+            {u"cadence_seconds"_s, banned      ? 0
+                                   : count > 0 ? 5
+                                               : 15},
             {u"ban_applied"_s, banned},
             {u"elo_penalty_applied"_s, violation},
         };
@@ -118,12 +128,12 @@ SafetyArea::SafetyArea(StandinBackend &backend)
             return rejection;
         const auto body = r.jsonBody();
         const bool valid = !body.value(u"room_id"_s).toString().isEmpty()
-            && !body.value(u"partner_user_id"_s).toString().isEmpty() && body.value(u"response"_s).isString()
-            && isTextList(body.value(u"attributions"_s))
-            && (!body.contains(u"concerns"_s) || isTextList(body.value(u"concerns"_s)))
-            && (!body.contains(u"details"_s) || body.value(u"details"_s).isString())
-            && body.value(u"submission_stage"_s).isString() && body.value(u"is_final"_s).isBool()
-            && body.value(u"feedback_schema_version"_s).toInt() == 2;
+                           && !body.value(u"partner_user_id"_s).toString().isEmpty()
+                           && body.value(u"response"_s).isString() && isTextList(body.value(u"attributions"_s))
+                           && (!body.contains(u"concerns"_s) || isTextList(body.value(u"concerns"_s)))
+                           && (!body.contains(u"details"_s) || body.value(u"details"_s).isString())
+                           && body.value(u"submission_stage"_s).isString() && body.value(u"is_final"_s).isBool()
+                           && body.value(u"feedback_schema_version"_s).toInt() == 2;
         if (!valid)
             return Response::error(400, u"Malformed feedback"_s);
         const auto key = who->userId + u'|' + body.value(u"room_id"_s).toString();

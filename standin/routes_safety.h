@@ -35,9 +35,9 @@ public:
     explicit SafetyArea(StandinBackend &backend);
 
     QList<Report> reports;
-    QHash<QString, int> strikes;      // "user|room" -> strikes so far
-    QList<QJsonObject> feedback;      // accepted feedback bodies
-    QSet<QString> finalFeedback;      // "user|room" with a final submission
+    QHash<QString, int> strikes; // "user|room" -> strikes so far
+    QList<QJsonObject> feedback; // accepted feedback bodies
+    QSet<QString> finalFeedback; // "user|room" with a final submission
     // When set, the next frame check answers this (status, body) instead.
     std::optional<QPair<int, QJsonObject>> nextFrameVerdict;
 

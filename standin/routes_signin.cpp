@@ -47,8 +47,7 @@ void SigninArea::registerRoutes()
         const auto id = r.params.value(u"id"_s);
         if (id != who->userId)
             return Response::error(403, u"Forbidden"_s);
-        return Response::json(QJsonObject{{u"phone_verified"_s, verifiedPhones.contains(id)},
-                                          {u"user_id"_s, id}});
+        return Response::json(QJsonObject{{u"phone_verified"_s, verifiedPhones.contains(id)}, {u"user_id"_s, id}});
     });
 
     http.route("POST", u"/phone/send-verification-code"_s, [this](const Request &r) {

@@ -27,15 +27,15 @@ void SigninEmailArea::registerRoutes()
         if (email.isEmpty())
             return Response::error(400, u"email is required"_s);
         if (unconfirmedEmails.contains(email))
-            return Response::json(QJsonObject { { u"exists"_s, true }, { u"needsVerification"_s, true } });
+            return Response::json(QJsonObject{{u"exists"_s, true}, {u"needsVerification"_s, true}});
         if (const auto *users = _backend.area<UsersArea>()) {
             for (const auto &person : users->people) {
                 if (person.email.compare(email, Qt::CaseInsensitive) == 0) {
-                    return Response::json(QJsonObject { { u"exists"_s, true }, { u"needsVerification"_s, false } });
+                    return Response::json(QJsonObject{{u"exists"_s, true}, {u"needsVerification"_s, false}});
                 }
             }
         }
-        return Response::json(QJsonObject { { u"exists"_s, false }, { u"needsVerification"_s, false } });
+        return Response::json(QJsonObject{{u"exists"_s, false}, {u"needsVerification"_s, false}});
     });
 
     http.route("POST", u"/referral/validate"_s, [this](const Request &r) {
@@ -65,7 +65,7 @@ void SigninEmailArea::registerRoutes()
             }
         }
         referrals.append(referral);
-        QJsonObject answer { { u"valid"_s, referral.valid } };
+        QJsonObject answer{{u"valid"_s, referral.valid}};
         if (referral.valid)
             answer.insert(u"referrer_id"_s, referral.referrerId);
         else
@@ -82,7 +82,7 @@ void SigninEmailArea::registerRoutes()
         if (userId != who->userId)
             return Response::error(403, u"Forbidden"_s);
         trackedDownloads.append(userId);
-        return Response::json(QJsonObject { { u"success"_s, true } });
+        return Response::json(QJsonObject{{u"success"_s, true}});
     });
 }
 

@@ -105,15 +105,15 @@ const UsersArea::Person *UsersArea::findByHandle(const QString &handle) const
 
 QJsonObject UsersArea::toJson(const Person &p)
 {
-    return QJsonObject {
-        { u"user_id"_s, p.userId },
-        { u"first_name"_s, textOrNull(p.firstName) },
-        { u"last_name"_s, textOrNull(p.lastName) },
-        { u"email"_s, textOrNull(p.email) },
-        { u"phone_number"_s, textOrNull(p.phoneNumber) },
-        { u"handle"_s, textOrNull(p.handle) },
-        { u"handle_updated_at"_s, textOrNull(p.handleUpdatedAt) },
-        { u"avatar_url"_s, textOrNull(p.avatarUrl) },
+    return QJsonObject{
+        {u"user_id"_s, p.userId},
+        {u"first_name"_s, textOrNull(p.firstName)},
+        {u"last_name"_s, textOrNull(p.lastName)},
+        {u"email"_s, textOrNull(p.email)},
+        {u"phone_number"_s, textOrNull(p.phoneNumber)},
+        {u"handle"_s, textOrNull(p.handle)},
+        {u"handle_updated_at"_s, textOrNull(p.handleUpdatedAt)},
+        {u"avatar_url"_s, textOrNull(p.avatarUrl)},
     };
 }
 
@@ -145,7 +145,7 @@ void UsersArea::registerRoutes()
         const auto who = caller(r, &rejection);
         if (!who)
             return rejection;
-        return Response::json(QJsonObject { { u"user_id"_s, who->userId } });
+        return Response::json(QJsonObject{{u"user_id"_s, who->userId}});
     });
 
     const auto createUser = [this](const Request &r, bool withTimezone) {
@@ -171,13 +171,13 @@ void UsersArea::registerRoutes()
         if (withTimezone)
             p->timezone = body.value(u"timezone"_s).toString();
         lastUpdateBody = body;
-        return Response::json(QJsonObject {
-            { u"message"_s, u"User created successfully"_s },
-            { u"user_id"_s, p->userId },
-            { u"first_name"_s, p->firstName },
-            { u"last_name"_s, p->lastName },
-            { u"phone_number"_s, textOrNull(p->phoneNumber) },
-            { u"join_code"_s, p->joinCode },
+        return Response::json(QJsonObject{
+            {u"message"_s, u"User created successfully"_s},
+            {u"user_id"_s, p->userId},
+            {u"first_name"_s, p->firstName},
+            {u"last_name"_s, p->lastName},
+            {u"phone_number"_s, textOrNull(p->phoneNumber)},
+            {u"join_code"_s, p->joinCode},
         });
     };
     http.route("PATCH", u"/createUser"_s, [createUser](const Request &r) { return createUser(r, false); });
@@ -207,12 +207,11 @@ void UsersArea::registerRoutes()
         if (body.value(u"onboarding_completed"_s).isBool())
             p->onboardingCompleted = body.value(u"onboarding_completed"_s).toBool();
         for (const auto &key :
-            { u"gender"_s, u"ethnicity"_s, u"spiritual_affiliation"_s, u"past_therapy_experience"_s, u"bio"_s }) {
+             {u"gender"_s, u"ethnicity"_s, u"spiritual_affiliation"_s, u"past_therapy_experience"_s, u"bio"_s}) {
             if (body.value(key).isString())
                 p->summary.insert(key, body.value(key).toString());
         }
-        return Response::json(
-            QJsonObject { { u"message"_s, u"User updated successfully"_s }, { u"user"_s, toJson(*p) } });
+        return Response::json(QJsonObject{{u"message"_s, u"User updated successfully"_s}, {u"user"_s, toJson(*p)}});
     };
     http.route("PUT", u"/updateUserInfo"_s, updateUser);
     http.route("PATCH", u"/updateUserInfo"_s, updateUser);
@@ -224,12 +223,12 @@ void UsersArea::registerRoutes()
             return rejection;
         const auto handle = r.query.queryItemValue(u"handle"_s, QUrl::FullyDecoded).trimmed().toLower();
         if (!validHandle(handle))
-            return Response::json(QJsonObject { { u"available"_s, false }, { u"reason"_s, kHandleFormatError } });
+            return Response::json(QJsonObject{{u"available"_s, false}, {u"reason"_s, kHandleFormatError}});
         const auto *owner = findByHandle(handle);
         if (owner && owner->userId != who->userId)
             return Response::json(
-                QJsonObject { { u"available"_s, false }, { u"reason"_s, u"This username is already taken"_s } });
-        return Response::json(QJsonObject { { u"available"_s, true } });
+                QJsonObject{{u"available"_s, false}, {u"reason"_s, u"This username is already taken"_s}});
+        return Response::json(QJsonObject{{u"available"_s, true}});
     });
 
     http.route("PATCH", u"/handle/set"_s, [this](const Request &r) {
@@ -242,24 +241,23 @@ void UsersArea::registerRoutes()
             return Response::error(404, u"User not found"_s);
         const auto handle = r.jsonBody().value(u"handle"_s).toString().trimmed().toLower();
         if (!validHandle(handle))
-            return Response::json(QJsonObject { { u"error"_s, kHandleFormatError } }, 400);
+            return Response::json(QJsonObject{{u"error"_s, kHandleFormatError}}, 400);
         const auto *owner = findByHandle(handle);
         if (owner && owner->userId != me->userId)
-            return Response::json(QJsonObject { { u"error"_s, u"Handle already taken"_s } }, 409);
+            return Response::json(QJsonObject{{u"error"_s, u"Handle already taken"_s}}, 409);
         const auto now = Clock::instance().now().toUTC();
         if (!me->handleUpdatedAt.isEmpty()) {
             const auto last = QDateTime::fromString(me->handleUpdatedAt, Qt::ISODateWithMs);
             const auto cooldownEnd = last.addDays(kHandleCooldownDays);
             if (last.isValid() && now < cooldownEnd) {
-                return Response::json(
-                    QJsonObject { { u"error"_s, u"You can change your username once every 30 days"_s },
-                        { u"cooldown_end"_s, cooldownEnd.toString(Qt::ISODateWithMs) } },
-                    429);
+                return Response::json(QJsonObject{{u"error"_s, u"You can change your username once every 30 days"_s},
+                                                  {u"cooldown_end"_s, cooldownEnd.toString(Qt::ISODateWithMs)}},
+                                      429);
             }
         }
         me->handle = handle;
         me->handleUpdatedAt = now.toString(Qt::ISODateWithMs);
-        return Response::json(QJsonObject { { u"handle"_s, handle }, { u"handle_updated_at"_s, me->handleUpdatedAt } });
+        return Response::json(QJsonObject{{u"handle"_s, handle}, {u"handle_updated_at"_s, me->handleUpdatedAt}});
     });
 
     http.route("POST", u"/user/generateBio"_s, [this](const Request &r) {
@@ -271,16 +269,16 @@ void UsersArea::registerRoutes()
         if (!me)
             return Response::error(404, u"User not found"_s);
         if (me->sessionsCompleted < kSessionsForBio) {
-            return Response::json(QJsonObject { { u"error"_s, u"not_enough_data"_s },
-                { u"sessions_completed"_s, me->sessionsCompleted }, { u"sessions_required"_s, kSessionsForBio } });
+            return Response::json(QJsonObject{{u"error"_s, u"not_enough_data"_s},
+                                              {u"sessions_completed"_s, me->sessionsCompleted},
+                                              {u"sessions_required"_s, kSessionsForBio}});
         }
         const auto name = me->firstName.isEmpty() ? u"I"_s : me->firstName;
-        return Response::json(QJsonObject { { u"options"_s,
-            QJsonArray {
-                name + u" loves deep conversations and quiet mornings."_s,
-                u"Curious, kind and always up for a good story."_s,
-                u"Looking for real connection and honest talk."_s,
-            } } });
+        return Response::json(QJsonObject{{u"options"_s, QJsonArray{
+                                                             name + u" loves deep conversations and quiet mornings."_s,
+                                                             u"Curious, kind and always up for a good story."_s,
+                                                             u"Looking for real connection and honest talk."_s,
+                                                         }}});
     });
 
     http.route("GET", u"/handle/search"_s, [this](const Request &r) {
@@ -295,11 +293,13 @@ void UsersArea::registerRoutes()
         for (const auto &p : std::as_const(people)) {
             if (p.userId == who->userId || p.handle.isEmpty() || !p.handle.startsWith(q))
                 continue;
-            results.append(QJsonObject { { u"user_id"_s, p.userId }, { u"handle"_s, p.handle },
-                { u"first_name"_s, textOrNull(p.firstName) }, { u"last_name"_s, textOrNull(p.lastName) },
-                { u"avatar_url"_s, textOrNull(p.avatarUrl) } });
+            results.append(QJsonObject{{u"user_id"_s, p.userId},
+                                       {u"handle"_s, p.handle},
+                                       {u"first_name"_s, textOrNull(p.firstName)},
+                                       {u"last_name"_s, textOrNull(p.lastName)},
+                                       {u"avatar_url"_s, textOrNull(p.avatarUrl)}});
         }
-        return Response::json(QJsonObject { { u"query"_s, q }, { u"results"_s, results } });
+        return Response::json(QJsonObject{{u"query"_s, q}, {u"results"_s, results}});
     });
 
     http.route("POST", u"/contacts/lookup"_s, [this](const Request &r) {
@@ -317,13 +317,16 @@ void UsersArea::registerRoutes()
                 continue;
             for (const auto &p : std::as_const(people)) {
                 if (p.userId != who->userId && digitsOf(p.phoneNumber) == wanted) {
-                    matches.append(QJsonObject { { u"phone_number"_s, n.toString() }, { u"user_id"_s, p.userId },
-                        { u"handle"_s, textOrNull(p.handle) }, { u"first_name"_s, textOrNull(p.firstName) },
-                        { u"last_name"_s, textOrNull(p.lastName) }, { u"avatar_url"_s, textOrNull(p.avatarUrl) } });
+                    matches.append(QJsonObject{{u"phone_number"_s, n.toString()},
+                                               {u"user_id"_s, p.userId},
+                                               {u"handle"_s, textOrNull(p.handle)},
+                                               {u"first_name"_s, textOrNull(p.firstName)},
+                                               {u"last_name"_s, textOrNull(p.lastName)},
+                                               {u"avatar_url"_s, textOrNull(p.avatarUrl)}});
                 }
             }
         }
-        return Response::json(QJsonObject { { u"matches"_s, matches } });
+        return Response::json(QJsonObject{{u"matches"_s, matches}});
     });
 
     http.route("POST", u"/blockUser"_s, [this](const Request &r) {
@@ -342,8 +345,9 @@ void UsersArea::registerRoutes()
             blocked[who->userId].insert(target);
         else
             blocked[who->userId].remove(target);
-        return Response::json(QJsonObject { { u"message"_s, block ? u"User blocked"_s : u"User unblocked"_s },
-            { u"target_user_id"_s, target }, { u"blocked"_s, block } });
+        return Response::json(QJsonObject{{u"message"_s, block ? u"User blocked"_s : u"User unblocked"_s},
+                                          {u"target_user_id"_s, target},
+                                          {u"blocked"_s, block}});
     });
 
     http.route("GET", u"/getBlockedUserIDs"_s, [this](const Request &r) {
@@ -354,7 +358,7 @@ void UsersArea::registerRoutes()
         QJsonArray ids;
         for (const auto &id : blocked.value(who->userId))
             ids.append(id);
-        return Response::json(QJsonObject { { u"blocked_user_ids"_s, ids } });
+        return Response::json(QJsonObject{{u"blocked_user_ids"_s, ids}});
     });
 }
 

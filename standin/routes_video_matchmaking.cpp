@@ -66,26 +66,26 @@ VideoMatchmakingArea::VideoMatchmakingArea(StandinBackend &backend)
 
 void VideoMatchmakingArea::scriptStatus(const QString &userId, const QJsonObject &status, int httpStatus)
 {
-    _statusScripts[userId].append({ httpStatus, status });
+    _statusScripts[userId].append({httpStatus, status});
 }
 
 void VideoMatchmakingArea::scriptRespond(const QString &userId, int httpStatus, const QJsonObject &body)
 {
-    _respondScripts[userId].append({ httpStatus, body });
+    _respondScripts[userId].append({httpStatus, body});
 }
 
 void VideoMatchmakingArea::scriptPreview(const QString &userId, int httpStatus, const QJsonObject &body)
 {
-    _previewScripts[userId].append({ httpStatus, body });
+    _previewScripts[userId].append({httpStatus, body});
 }
 
 void VideoMatchmakingArea::scriptPeep(const QString &userId, int httpStatus, const QJsonObject &body)
 {
-    _peepScripts[userId].append({ httpStatus, body });
+    _peepScripts[userId].append({httpStatus, body});
 }
 
-std::optional<VideoMatchmakingArea::Scripted> VideoMatchmakingArea::takeScript(
-    QHash<QString, QList<Scripted>> &scripts, const QString &userId)
+std::optional<VideoMatchmakingArea::Scripted> VideoMatchmakingArea::takeScript(QHash<QString, QList<Scripted>> &scripts,
+                                                                               const QString &userId)
 {
     auto it = scripts.find(userId);
     if (it == scripts.end() || it->isEmpty())
@@ -107,9 +107,9 @@ Response VideoMatchmakingArea::join(const Request &r)
     joinBodies.append(recorded);
 
     if (restricted.contains(who->userId))
-        return Response::json(QJsonObject { { u"error"_s, u"account_restricted"_s } }, 403);
+        return Response::json(QJsonObject{{u"error"_s, u"account_restricted"_s}}, 403);
     if (soloUnavailable.contains(who->userId) && !isGroup(body))
-        return Response::json(QJsonObject { { u"error"_s, u"solo_matching_unavailable"_s } }, 403);
+        return Response::json(QJsonObject{{u"error"_s, u"solo_matching_unavailable"_s}}, 403);
 
     const bool force = body.value(u"force"_s).toBool();
     auto *match = matchOf(who->userId);
@@ -118,7 +118,7 @@ Response VideoMatchmakingArea::join(const Request &r)
     const bool confirmed = match && match->responses.size() == match->userIds.size();
     const bool searching = queue.contains(who->userId) || (match && !confirmed);
     if (searching && !force)
-        return Response::json(QJsonObject { { u"error"_s, u"already_in_queue"_s } }, 409);
+        return Response::json(QJsonObject{{u"error"_s, u"already_in_queue"_s}}, 409);
     if (match && confirmed)
         matches.remove(match->roomId);
     else if (match)
@@ -165,14 +165,14 @@ Response VideoMatchmakingArea::leave(const Request &r)
     const auto session = body.value(u"queue_session_id"_s);
     const auto current = queue.constFind(who->userId);
     if (session.isString() && current != queue.cend() && current->queueSessionId != session.toString())
-        return Response::json(QJsonObject { { u"left"_s, false } });
+        return Response::json(QJsonObject{{u"left"_s, false}});
     queue.remove(who->userId);
     if (auto *match = matchOf(who->userId)) {
         if (match->responses.size() < match->userIds.size())
             dissolve(match->roomId, who->userId);
     }
     reasonByUser.insert(who->userId, u"cancelled"_s);
-    return Response::json(QJsonObject { { u"left"_s, true } });
+    return Response::json(QJsonObject{{u"left"_s, true}});
 }
 
 Response VideoMatchmakingArea::respond(const Request &r)
@@ -190,18 +190,19 @@ Response VideoMatchmakingArea::respond(const Request &r)
         return Response::error(400, u"response must be accept or decline"_s);
     auto it = matches.find(roomId);
     if (it == matches.end() || !it->userIds.contains(who->userId))
-        return Response::json(QJsonObject { { u"reason_code"_s, u"match_not_found"_s } }, 409);
+        return Response::json(QJsonObject{{u"reason_code"_s, u"match_not_found"_s}}, 409);
     if (answer == u"decline"_s) {
         dissolve(roomId, who->userId);
         reasonByUser.insert(who->userId, u"cancelled"_s);
-        return Response::json(QJsonObject { { u"status"_s, u"declined"_s }, { u"room_id"_s, roomId } });
+        return Response::json(QJsonObject{{u"status"_s, u"declined"_s}, {u"room_id"_s, roomId}});
     }
     it->responses.insert(who->userId, answer);
     const bool all = it->responses.size() == it->userIds.size();
     const auto done = it->groupMode ? u"all_accepted"_s : u"both_accepted"_s;
-    return Response::json(
-        QJsonObject { { u"status"_s, all ? done : u"waiting_for_partner"_s }, { u"room_id"_s, roomId },
-            { u"accepted_count"_s, it->responses.size() }, { u"total_participants"_s, it->userIds.size() } });
+    return Response::json(QJsonObject{{u"status"_s, all ? done : u"waiting_for_partner"_s},
+                                      {u"room_id"_s, roomId},
+                                      {u"accepted_count"_s, it->responses.size()},
+                                      {u"total_participants"_s, it->userIds.size()}});
 }
 
 Response VideoMatchmakingArea::preview(const Request &r)
@@ -227,9 +228,12 @@ Response VideoMatchmakingArea::preview(const Request &r)
         member.insert(u"is_current_user"_s, userId == who->userId);
         members.append(member);
     }
-    return Response::json(QJsonObject { { u"partner_accepted"_s, partnerAccepted }, { u"partner_declined"_s, false },
-        { u"partner_peeped"_s, false }, { u"group_members"_s, members }, { u"accepted_count"_s, it->responses.size() },
-        { u"total_participants"_s, it->userIds.size() } });
+    return Response::json(QJsonObject{{u"partner_accepted"_s, partnerAccepted},
+                                      {u"partner_declined"_s, false},
+                                      {u"partner_peeped"_s, false},
+                                      {u"group_members"_s, members},
+                                      {u"accepted_count"_s, it->responses.size()},
+                                      {u"total_participants"_s, it->userIds.size()}});
 }
 
 Response VideoMatchmakingArea::peep(const Request &r)
@@ -245,12 +249,12 @@ Response VideoMatchmakingArea::peep(const Request &r)
     if (it == matches.cend() || !it->userIds.contains(who->userId))
         return Response::error(404, u"Match not found"_s);
     if (peepsUsed.value(who->userId) >= dailyPeeps)
-        return Response::json(
-            QJsonObject { { u"reason_code"_s, u"daily_peep_limit_reached"_s }, { u"retryable"_s, false } }, 429);
+        return Response::json(QJsonObject{{u"reason_code"_s, u"daily_peep_limit_reached"_s}, {u"retryable"_s, false}},
+                              429);
     ++peepsUsed[who->userId];
-    return Response::json(QJsonObject { { u"status"_s, u"subscribed"_s },
-        { u"peeps_remaining_today"_s, dailyPeeps - peepsUsed.value(who->userId) },
-        { u"chime_credentials"_s, QJsonValue::Null } });
+    return Response::json(QJsonObject{{u"status"_s, u"subscribed"_s},
+                                      {u"peeps_remaining_today"_s, dailyPeeps - peepsUsed.value(who->userId)},
+                                      {u"chime_credentials"_s, QJsonValue::Null}});
 }
 
 VideoMatchmakingArea::Match *VideoMatchmakingArea::matchOf(const QString &userId)
@@ -284,7 +288,7 @@ void VideoMatchmakingArea::runMatching()
     // Earliest searchers first, so whoever waited longest is served first.
     QList<Searcher> waiting = queue.values();
     std::sort(waiting.begin(), waiting.end(),
-        [](const Searcher &a, const Searcher &b) { return a.joinedAtMs < b.joinedAtMs; });
+              [](const Searcher &a, const Searcher &b) { return a.joinedAtMs < b.joinedAtMs; });
     QSet<QString> taken;
     for (int i = 0; i < waiting.size(); ++i) {
         if (taken.contains(waiting[i].userId))
@@ -293,7 +297,7 @@ void VideoMatchmakingArea::runMatching()
             if (!taken.contains(waiting[j].userId) && compatible(waiting[i], waiting[j])) {
                 taken.insert(waiting[i].userId);
                 taken.insert(waiting[j].userId);
-                pair({ waiting[i].userId, waiting[j].userId }, isGroup(waiting[i].filters));
+                pair({waiting[i].userId, waiting[j].userId}, isGroup(waiting[i].filters));
                 break;
             }
         }
@@ -303,7 +307,7 @@ void VideoMatchmakingArea::runMatching()
             continue;
         const auto waited = now - searcher.joinedAtMs;
         if (scriptedPartnerAfterMs >= 0 && waited >= scriptedPartnerAfterMs && !isGroup(searcher.filters)) {
-            pair({ searcher.userId, kScriptedPartnerId }, false);
+            pair({searcher.userId, kScriptedPartnerId}, false);
         } else if (waited >= searchTimeoutMs) {
             queue.remove(searcher.userId);
             timedOut.insert(searcher.userId);
@@ -360,9 +364,9 @@ QJsonObject VideoMatchmakingArea::statusFor(const QString &userId)
         return status;
     }
     if (timedOut.remove(userId))
-        return { { u"status"_s, u"TIMEOUT"_s } };
+        return {{u"status"_s, u"TIMEOUT"_s}};
     const auto reason = reasonByUser.value(userId);
-    return { { u"status"_s, u"NOT_IN_QUEUE"_s }, { u"reason_code"_s, reason.isEmpty() ? QJsonValue() : reason } };
+    return {{u"status"_s, u"NOT_IN_QUEUE"_s}, {u"reason_code"_s, reason.isEmpty() ? QJsonValue() : reason}};
 }
 
 QJsonObject VideoMatchmakingArea::searchingStatus(const Searcher &searcher) const
@@ -377,18 +381,25 @@ QJsonObject VideoMatchmakingArea::searchingStatus(const Searcher &searcher) cons
     std::sort(joined.begin(), joined.end());
     const auto position = joined.indexOf(searcher.joinedAtMs) + 1;
     const auto now = Clock::instance().nowMs();
-    QJsonObject status { { u"status"_s, u"SEARCHING"_s }, { u"queue_position"_s, position },
-        { u"estimated_wait_seconds"_s, 5 }, { u"queue_size"_s, queue.size() },
-        { u"joined_at"_s, isoUtc(searcher.joinedAtMs) }, { u"interests"_s, searcher.filters.value(u"interests"_s) },
-        { u"total_chatting"_s, matches.size() * 2 }, { u"total_searching"_s, queue.size() },
-        { u"queue_searching"_s, sameIntent }, { u"has_wait_data"_s, true },
-        { u"wait_estimate"_s,
-            QJsonObject { { u"p50_seconds"_s, 5 }, { u"p75_seconds"_s, 12 },
-                { u"estimate_source"_s, u"recent_matches"_s }, { u"confidence"_s, u"medium"_s },
-                { u"stats_as_of"_s, isoUtc(now) }, { u"version"_s, u"1"_s } } },
-        { u"queue_session_id"_s, searcher.queueSessionId },
-        { u"peeps_remaining_today"_s, dailyPeeps - peepsUsed.value(searcher.userId) },
-        { u"group_mode"_s, isGroup(searcher.filters) } };
+    QJsonObject status{{u"status"_s, u"SEARCHING"_s},
+                       {u"queue_position"_s, position},
+                       {u"estimated_wait_seconds"_s, 5},
+                       {u"queue_size"_s, queue.size()},
+                       {u"joined_at"_s, isoUtc(searcher.joinedAtMs)},
+                       {u"interests"_s, searcher.filters.value(u"interests"_s)},
+                       {u"total_chatting"_s, matches.size() * 2},
+                       {u"total_searching"_s, queue.size()},
+                       {u"queue_searching"_s, sameIntent},
+                       {u"has_wait_data"_s, true},
+                       {u"wait_estimate"_s, QJsonObject{{u"p50_seconds"_s, 5},
+                                                        {u"p75_seconds"_s, 12},
+                                                        {u"estimate_source"_s, u"recent_matches"_s},
+                                                        {u"confidence"_s, u"medium"_s},
+                                                        {u"stats_as_of"_s, isoUtc(now)},
+                                                        {u"version"_s, u"1"_s}}},
+                       {u"queue_session_id"_s, searcher.queueSessionId},
+                       {u"peeps_remaining_today"_s, dailyPeeps - peepsUsed.value(searcher.userId)},
+                       {u"group_mode"_s, isGroup(searcher.filters)}};
     if (searcher.partnerDeclined)
         status.insert(u"confirmation_status"_s, u"partner_declined"_s);
     return status;
@@ -405,21 +416,25 @@ QJsonObject VideoMatchmakingArea::matchedStatus(const Match &match, const QStrin
     }
     const auto partner = person(partnerId);
     const bool all = match.responses.size() == match.userIds.size();
-    const auto confirmation = all          ? u"both_accepted"_s
-        : match.responses.contains(userId) ? u"waiting_for_partner"_s
-                                           : u"pending"_s;
-    return { { u"status"_s, u"MATCHED"_s }, { u"room_id"_s, match.roomId },
-        { u"partner_name"_s, partner.value(u"name"_s) },
-        { u"partner_age"_s, partnerId == kScriptedPartnerId ? QJsonValue(29) : QJsonValue() },
-        { u"partner_location"_s, partnerId == kScriptedPartnerId ? QJsonValue(u"Austin, TX"_s) : QJsonValue() },
-        { u"partner_image_url"_s, partner.value(u"image_url"_s) }, { u"partner_user_id"_s, partnerId },
-        { u"partner_is_verified"_s, false }, { u"confirmation_status"_s, confirmation },
-        { u"queue_session_id"_s, match.queueSessionIds.value(userId) }, { u"group_mode"_s, match.groupMode } };
+    const auto confirmation = all                                ? u"both_accepted"_s
+                              : match.responses.contains(userId) ? u"waiting_for_partner"_s
+                                                                 : u"pending"_s;
+    return {{u"status"_s, u"MATCHED"_s},
+            {u"room_id"_s, match.roomId},
+            {u"partner_name"_s, partner.value(u"name"_s)},
+            {u"partner_age"_s, partnerId == kScriptedPartnerId ? QJsonValue(29) : QJsonValue()},
+            {u"partner_location"_s, partnerId == kScriptedPartnerId ? QJsonValue(u"Austin, TX"_s) : QJsonValue()},
+            {u"partner_image_url"_s, partner.value(u"image_url"_s)},
+            {u"partner_user_id"_s, partnerId},
+            {u"partner_is_verified"_s, false},
+            {u"confirmation_status"_s, confirmation},
+            {u"queue_session_id"_s, match.queueSessionIds.value(userId)},
+            {u"group_mode"_s, match.groupMode}};
 }
 
 QJsonObject VideoMatchmakingArea::person(const QString &userId) const
 {
-    QJsonObject out { { u"user_id"_s, userId }, { u"name"_s, kScriptedPartnerName }, { u"image_url"_s, QJsonValue() } };
+    QJsonObject out{{u"user_id"_s, userId}, {u"name"_s, kScriptedPartnerName}, {u"image_url"_s, QJsonValue()}};
     if (userId == kScriptedPartnerId)
         return out;
     if (const auto *users = _backend.area<UsersArea>()) {

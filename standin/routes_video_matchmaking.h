@@ -71,12 +71,12 @@ public:
     // Pairs whoever can be paired now.
     void runMatching();
 
-    QHash<QString, Searcher> queue; // by user id
-    QHash<QString, Match> matches; // by room id
+    QHash<QString, Searcher> queue;       // by user id
+    QHash<QString, Match> matches;        // by room id
     QHash<QString, QString> reasonByUser; // why someone last left the queue
-    QSet<QString> timedOut; // shown "TIMEOUT" on the next status
+    QSet<QString> timedOut;               // shown "TIMEOUT" on the next status
     QHash<QString, int> peepsUsed;
-    QList<QJsonObject> joinBodies; // each with the caller's "user_id"
+    QList<QJsonObject> joinBodies;  // each with the caller's "user_id"
     QList<QJsonObject> leaveBodies; // likewise
 
 private:

@@ -60,7 +60,7 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             return Response::error(410, u"This room has ended"_s);
         auto attendee = it->attendees.value(who->userId);
         if (attendee.attendeeId.isEmpty()) {
-            attendee = Attendee { roomId, it->meetingId, newId(), who->userId, newJoinToken() };
+            attendee = Attendee{roomId, it->meetingId, newId(), who->userId, newJoinToken()};
             it->attendees.insert(who->userId, attendee);
         }
         it->left.removeAll(who->userId);
@@ -80,7 +80,7 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             return Response::error(403, u"You are not a participant of this room"_s);
         if (!it->left.contains(who->userId))
             it->left.append(who->userId);
-        return Response::json(QJsonObject { { u"success"_s, true } });
+        return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
     http.route("POST", u"/video/session/end"_s, [this](const Request &r) {
@@ -112,8 +112,10 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         auto recorded = body;
         recorded.insert(u"user_id"_s, who->userId);
         sessionEnds.append(recorded);
-        return Response::json(QJsonObject { { u"status"_s, u"ended"_s }, { u"room_id"_s, roomId },
-            { u"duration_seconds"_s, seconds }, { u"transcript_job"_s, u"queued"_s } });
+        return Response::json(QJsonObject{{u"status"_s, u"ended"_s},
+                                          {u"room_id"_s, roomId},
+                                          {u"duration_seconds"_s, seconds},
+                                          {u"transcript_job"_s, u"queued"_s}});
     });
 
     http.route("GET", u"/video/rooms/search"_s, [this](const Request &r) {
@@ -134,7 +136,7 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             if (found.size() < limit)
                 found.append(roomJson(room));
         }
-        return Response::json(QJsonObject { { u"rooms"_s, found } });
+        return Response::json(QJsonObject{{u"rooms"_s, found}});
     });
 
     http.route("GET", u"/video/successful-connection-count"_s, [this](const Request &r) {
@@ -142,13 +144,12 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         const auto who = _backend.authorize(r, &rejection);
         if (!who)
             return rejection;
-        return Response::json(
-            QJsonObject { { u"successful_connections"_s, successfulConnections.value(who->userId) } });
+        return Response::json(QJsonObject{{u"successful_connections"_s, successfulConnections.value(who->userId)}});
     });
 }
 
-QString VideoRoomsArea::createRoom(
-    const QString &roomType, const QStringList &participants, const QString &roomName, bool isPublic)
+QString VideoRoomsArea::createRoom(const QString &roomType, const QStringList &participants, const QString &roomName,
+                                   bool isPublic)
 {
     Room room;
     room.roomId = u"room-"_s + newId();
@@ -206,14 +207,21 @@ QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &user
 QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &attendee) const
 {
     const auto relay = _relayPort ? u"ws://127.0.0.1:%1/"_s.arg(_relayPort) : QString();
-    const QJsonObject placement { { u"AudioHostUrl"_s, relay }, { u"AudioFallbackUrl"_s, relay },
-        { u"SignalingUrl"_s, relay }, { u"TurnControlUrl"_s, relay }, { u"ScreenDataUrl"_s, QJsonValue::Null },
-        { u"ScreenSharingUrl"_s, QJsonValue::Null }, { u"ScreenViewingUrl"_s, QJsonValue::Null } };
-    const QJsonObject meeting { { u"MeetingId"_s, room.meetingId }, { u"ExternalMeetingId"_s, room.roomId },
-        { u"MediaRegion"_s, u"local"_s }, { u"MediaPlacement"_s, placement } };
-    const QJsonObject person { { u"AttendeeId"_s, attendee.attendeeId }, { u"ExternalUserId"_s, attendee.userId },
-        { u"JoinToken"_s, attendee.joinToken } };
-    return { { u"meeting"_s, meeting }, { u"attendee"_s, person } };
+    const QJsonObject placement{{u"AudioHostUrl"_s, relay},
+                                {u"AudioFallbackUrl"_s, relay},
+                                {u"SignalingUrl"_s, relay},
+                                {u"TurnControlUrl"_s, relay},
+                                {u"ScreenDataUrl"_s, QJsonValue::Null},
+                                {u"ScreenSharingUrl"_s, QJsonValue::Null},
+                                {u"ScreenViewingUrl"_s, QJsonValue::Null}};
+    const QJsonObject meeting{{u"MeetingId"_s, room.meetingId},
+                              {u"ExternalMeetingId"_s, room.roomId},
+                              {u"MediaRegion"_s, u"local"_s},
+                              {u"MediaPlacement"_s, placement}};
+    const QJsonObject person{{u"AttendeeId"_s, attendee.attendeeId},
+                             {u"ExternalUserId"_s, attendee.userId},
+                             {u"JoinToken"_s, attendee.joinToken}};
+    return {{u"meeting"_s, meeting}, {u"attendee"_s, person}};
 }
 
 QJsonObject VideoRoomsArea::roomJson(const Room &room) const
@@ -222,14 +230,20 @@ QJsonObject VideoRoomsArea::roomJson(const Room &room) const
     for (const auto &attendee : room.attendees) {
         if (room.left.contains(attendee.userId))
             continue;
-        people.append(QJsonObject { { u"user_id"_s, attendee.userId }, { u"joined_at"_s, isoUtc(room.createdAtMs) },
-            { u"chime_attendee_id"_s, attendee.attendeeId } });
+        people.append(QJsonObject{{u"user_id"_s, attendee.userId},
+                                  {u"joined_at"_s, isoUtc(room.createdAtMs)},
+                                  {u"chime_attendee_id"_s, attendee.attendeeId}});
     }
-    return { { u"room_id"_s, room.roomId }, { u"room_type"_s, room.roomType }, { u"status"_s, room.status },
-        { u"created_at"_s, isoUtc(room.createdAtMs) }, { u"max_participants"_s, room.roomType == u"group"_s ? 8 : 2 },
-        { u"interest_tags"_s, QJsonArray::fromStringList(room.interestTags) }, { u"is_public"_s, room.isPublic },
-        { u"current_participant_count"_s, people.size() }, { u"participants"_s, people },
-        { u"room_name"_s, room.roomName } };
+    return {{u"room_id"_s, room.roomId},
+            {u"room_type"_s, room.roomType},
+            {u"status"_s, room.status},
+            {u"created_at"_s, isoUtc(room.createdAtMs)},
+            {u"max_participants"_s, room.roomType == u"group"_s ? 8 : 2},
+            {u"interest_tags"_s, QJsonArray::fromStringList(room.interestTags)},
+            {u"is_public"_s, room.isPublic},
+            {u"current_participant_count"_s, people.size()},
+            {u"participants"_s, people},
+            {u"room_name"_s, room.roomName}};
 }
 
 } // namespace tovana::standin

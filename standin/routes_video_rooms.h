@@ -42,7 +42,7 @@ public:
         QStringList participants; // user ids allowed in
         QString meetingId;
         QHash<QString, Attendee> attendees; // by user id
-        QStringList left; // user ids that left
+        QStringList left;                   // user ids that left
         std::optional<qint64> endedDurationSeconds;
     };
 
@@ -52,8 +52,8 @@ public:
     explicit VideoRoomsArea(StandinBackend &backend);
 
     // A new room for these people; returns its id.
-    QString createRoom(
-        const QString &roomType, const QStringList &participants, const QString &roomName = {}, bool isPublic = false);
+    QString createRoom(const QString &roomType, const QStringList &participants, const QString &roomName = {},
+                       bool isPublic = false);
     [[nodiscard]] const Room *room(const QString &roomId) const;
 
     // The meeting relay's port (set by the relay when it starts); while 0 the
@@ -71,7 +71,7 @@ public:
 
     QHash<QString, Room> rooms;
     QHash<QString, qint64> successfulConnections; // user id -> count
-    QList<QJsonObject> sessionEnds; // accepted session-end bodies, with "user_id"
+    QList<QJsonObject> sessionEnds;               // accepted session-end bodies, with "user_id"
 
 private:
     [[nodiscard]] QJsonObject credentialsFor(const Room &room, const Attendee &attendee) const;

@@ -95,8 +95,11 @@ private:
     HttpServer _http;
     TokenIssuer _tokens;
     DemoAccount _demo;
-    DemoAccount _second{QStringLiteral("b2c4e6a8-1d3f-4a5b-8c7d-9e0f1a2b3c4d"), QStringLiteral("friend@tovana.dev"),
-                        QStringLiteral("Jamie"), QStringLiteral("Rivers"), QStringLiteral("+15555550103"),
+    DemoAccount _second{QStringLiteral("b2c4e6a8-1d3f-4a5b-8c7d-9e0f1a2b3c4d"),
+                        QStringLiteral("friend@tovana.dev"),
+                        QStringLiteral("Jamie"),
+                        QStringLiteral("Rivers"),
+                        QStringLiteral("+15555550103"),
                         QStringLiteral("jamie")};
     std::vector<std::unique_ptr<RouteArea>> _areas;
 };

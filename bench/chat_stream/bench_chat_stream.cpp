@@ -29,8 +29,11 @@ qint64 threadNs()
 
 QJsonObject phase(const QString &name, const QString &status)
 {
-    return QJsonObject{{u"type"_s, u"phase"_s}, {u"phase"_s, name}, {u"status"_s, status},
-                       {u"title"_s, name}, {u"description"_s, name}};
+    return QJsonObject{{u"type"_s, u"phase"_s},
+                       {u"phase"_s, name},
+                       {u"status"_s, status},
+                       {u"title"_s, name},
+                       {u"description"_s, name}};
 }
 
 ChatDisplayMessagesResponse personBubble(quint64 id, int turn)
@@ -80,9 +83,9 @@ Figures streamInto(int bubbles)
     model.setState(&state);
 
     auto manager = state.answerStream()->openStream(id);
-    static const QStringList words{u"Sometimes "_s, u"the "_s,    u"quiet "_s,  u"evening "_s, u"walk "_s,
-                                   u"helps, "_s,   u"and "_s,     u"naming "_s, u"one "_s,     u"feeling "_s,
-                                   u"makes "_s,    u"space. "_s,  u"**Try** "_s, u"it "_s,     u"tonight. "_s};
+    static const QStringList words{u"Sometimes "_s, u"the "_s,    u"quiet "_s,   u"evening "_s, u"walk "_s,
+                                   u"helps, "_s,    u"and "_s,    u"naming "_s,  u"one "_s,     u"feeling "_s,
+                                   u"makes "_s,     u"space. "_s, u"**Try** "_s, u"it "_s,      u"tonight. "_s};
 
     const qint64 started = threadNs();
     Q_EMIT manager->phaseReceived(phase(u"understanding"_s, u"running"_s));

@@ -37,9 +37,10 @@ Figures figures(QList<double> samples)
     if (samples.isEmpty())
         return {};
     std::sort(samples.begin(), samples.end());
-    const auto at
-        = [&](double q) { return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size()))); };
-    return { at(0.5), at(0.95), samples.last() };
+    const auto at = [&](double q) {
+        return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
+    };
+    return {at(0.5), at(0.95), samples.last()};
 }
 
 } // namespace

@@ -88,7 +88,10 @@ int main(int argc, char *argv[])
     configuration.attendeeId = seat.attendeeId;
     configuration.externalUserId = seat.externalUserId;
     configuration.joinToken = seat.joinToken;
-    run([&]() -> QCoro::Task<bool> { co_await client.configure(configuration); co_return true; }());
+    run([&]() -> QCoro::Task<bool> {
+        co_await client.configure(configuration);
+        co_return true;
+    }());
     if (!run(client.join())) {
         std::fprintf(stderr, "the relay refused the join\n");
         return 1;
@@ -104,9 +107,8 @@ int main(int argc, char *argv[])
     roundTrips.reserve(kRoundTrips);
     QElapsedTimer timer;
     for (int i = 0; i < kRoundTrips; ++i) {
-        const QJsonObject envelope{{u"type"_s, u"chat"_s},
-                                   {u"data"_s, QJsonObject{{u"text"_s, u"line %1"_s.arg(i)}}},
-                                   {u"timestamp"_s, i}};
+        const QJsonObject envelope{
+            {u"type"_s, u"chat"_s}, {u"data"_s, QJsonObject{{u"text"_s, u"line %1"_s.arg(i)}}}, {u"timestamp"_s, i}};
         const int before = answers;
         timer.start();
         run(client.sendDataMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Compact))));
@@ -136,6 +138,9 @@ int main(int argc, char *argv[])
 
     print("message round trip", roundTrips);
     print("roster latency", rosters);
-    run([&]() -> QCoro::Task<bool> { co_await client.stop(); co_return true; }());
+    run([&]() -> QCoro::Task<bool> {
+        co_await client.stop();
+        co_return true;
+    }());
     return 0;
 }

@@ -22,14 +22,14 @@ constexpr int kEventsPerChunk = 40; // what one network read typically carries
 
 QByteArray answerStream()
 {
-    static const QStringList words{u"Sometimes "_s, u"the "_s,    u"quiet "_s,  u"evening "_s, u"walk "_s,
-                                   u"helps, "_s,   u"and "_s,     u"naming "_s, u"one "_s,     u"feeling "_s,
-                                   u"makes "_s,    u"space. "_s,  u"**Try** "_s, u"it "_s,     u"tonight. "_s};
+    static const QStringList words{u"Sometimes "_s, u"the "_s,    u"quiet "_s,   u"evening "_s, u"walk "_s,
+                                   u"helps, "_s,    u"and "_s,    u"naming "_s,  u"one "_s,     u"feeling "_s,
+                                   u"makes "_s,     u"space. "_s, u"**Try** "_s, u"it "_s,      u"tonight. "_s};
     QByteArray out = "event: phase\ndata: {\"phase\":\"responding\",\"status\":\"running\"}\n\n";
     for (int i = 0; i < kTokens; ++i) {
-        out += "data: " +
-               QJsonDocument(QJsonObject{{u"token"_s, words[i % words.size()]}}).toJson(QJsonDocument::Compact) +
-               "\n\n";
+        out += "data: "
+               + QJsonDocument(QJsonObject{{u"token"_s, words[i % words.size()]}}).toJson(QJsonDocument::Compact)
+               + "\n\n";
     }
     out += "data: [DONE]\n\n";
     return out;

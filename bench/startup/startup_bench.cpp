@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
         const auto a = measure(positional[0], {}, parser.value(settle).toInt());
         appFrame << a.firstFrameMs;
         appRss << a.rssMb;
-        out << "run " << i + 1 << ": app " << a.firstFrameMs << " ms, " << a.rssMb << " MB; minimal "
-            << m.firstFrameMs << " ms, " << m.rssMb << " MB" << Qt::endl;
+        out << "run " << i + 1 << ": app " << a.firstFrameMs << " ms, " << a.rssMb << " MB; minimal " << m.firstFrameMs
+            << " ms, " << m.rssMb << " MB" << Qt::endl;
     }
     const double af = median(appFrame), mf = median(minFrame), ar = median(appRss), mr = median(minRss);
     out << Qt::fixed << qSetRealNumberPrecision(1);

@@ -46,11 +46,13 @@ int main(int argc, char **argv)
     engine.addImportPath(u"qrc:/qt/qml"_s);
     tovana::FrameSetup::initialize();
 
-    const QList<Case> cases {
-        { u"radial glow"_s, "import QtQuick\nimport Tovana.Design\nTvRadialGlow { }" },
-        { u"particles"_s, "import QtQuick\nimport Tovana.App\nWaitingBackdrop { }" },
-        { u"search orb"_s, "import QtQuick\nimport Tovana.App\nItem { SearchOrb { anchors.centerIn: parent; width: 220; height: 220 } }" },
-        { u"searching state"_s, "import QtQuick\nimport Tovana.App\nMatchmakingWaitingScreen { mockMode: true; token: \"mock_token\" }" },
+    const QList<Case> cases{
+        {u"radial glow"_s, "import QtQuick\nimport Tovana.Design\nTvRadialGlow { }"},
+        {u"particles"_s, "import QtQuick\nimport Tovana.App\nWaitingBackdrop { }"},
+        {u"search orb"_s,
+         "import QtQuick\nimport Tovana.App\nItem { SearchOrb { anchors.centerIn: parent; width: 220; height: 220 } }"},
+        {u"searching state"_s,
+         "import QtQuick\nimport Tovana.App\nMatchmakingWaitingScreen { mockMode: true; token: \"mock_token\" }"},
     };
 
     QTextStream out(stdout);
@@ -80,8 +82,8 @@ int main(int argc, char **argv)
             (void)image;
         }
         out << c.name << ", " << frames.size() << ", " << QString::number(percentile(frames, 0.5), 'f', 2) << ", "
-            << QString::number(percentile(frames, 0.95), 'f', 2) << ", " << QString::number(percentile(frames, 1.0), 'f', 2)
-            << "\n";
+            << QString::number(percentile(frames, 0.95), 'f', 2) << ", "
+            << QString::number(percentile(frames, 1.0), 'f', 2) << "\n";
         out.flush();
         delete item;
     }

@@ -26,9 +26,9 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({ u"party"_s, u"Open as a matched party of this category."_s, u"category"_s });
-    parser.addOption({ u"mock"_s, u"Mock matching, no backend."_s });
-    parser.addOption({ u"seconds"_s, u"Quit after this many seconds."_s, u"n"_s, u"60"_s });
+    parser.addOption({u"party"_s, u"Open as a matched party of this category."_s, u"category"_s});
+    parser.addOption({u"mock"_s, u"Mock matching, no backend."_s});
+    parser.addOption({u"seconds"_s, u"Quit after this many seconds."_s, u"n"_s, u"60"_s});
     parser.process(app);
 
     test::FreshStores stores;
@@ -37,15 +37,18 @@ int main(int argc, char **argv)
     MatchmakingService service(api);
     const auto token = backend->demoToken();
 
-    QVariantMap args { { u"token"_s, token }, { u"interests"_s, QStringList { u"make_friends"_s } } };
+    QVariantMap args{{u"token"_s, token}, {u"interests"_s, QStringList{u"make_friends"_s}}};
     if (parser.isSet(u"party"_s)) {
-        args = { { u"token"_s, token }, { u"partyId"_s, u"party-1"_s }, { u"partyCategory"_s, parser.value(u"party"_s) },
-            { u"groupSize"_s, 4 }, { u"roomId"_s, u"room-party"_s } };
+        args = {{u"token"_s, token},
+                {u"partyId"_s, u"party-1"_s},
+                {u"partyCategory"_s, parser.value(u"party"_s)},
+                {u"groupSize"_s, 4},
+                {u"roomId"_s, u"room-party"_s}};
     } else if (parser.isSet(u"mock"_s)) {
         args.insert(u"mockMode"_s, true);
     } else {
         MatchmakingJoinRequest request;
-        request.interests = { u"make_friends"_s };
+        request.interests = {u"make_friends"_s};
         request.token = token;
         request.maxGroupSizePreference = 2;
         auto join = service.startMatchmaking(request);
@@ -56,7 +59,7 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
     FrameSetup::initialize();
-    engine.setInitialProperties({ { u"pageArguments"_s, args } });
+    engine.setInitialProperties({{u"pageArguments"_s, args}});
     engine.loadData(R"(
 import QtQuick
 import QtQuick.Controls

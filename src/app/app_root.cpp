@@ -7,12 +7,12 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/update_checker_service.h"
-#include "shell/deep_link_service.h"
-#include "shell/enhanced_notification_service.h"
 #include "platform/clock.h"
 #include "platform/desktop_background.h"
 #include "platform/detach.h"
 #include "platform/wakelock.h"
+#include "shell/deep_link_service.h"
+#include "shell/enhanced_notification_service.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -137,15 +137,17 @@ QCoro::Task<> AppRoot::initializeUpdateChecker()
         if (!self)
             co_return;
         Clock::instance().singleShot(2000, this, [self] {
-            detach([](QPointer<AppRoot> root) -> QCoro::Task<> {
-                try {
-                    const auto result = co_await UpdateCheckerService::instance().forceCheckForUpdates();
-                    if (result.hasUpdate && root)
-                        log(u"✅ Update available, stored for display when app is ready"_s);
-                } catch (const std::exception &error) {
-                    log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
-                }
-            }(self), lcRoot());
+            detach(
+                [](QPointer<AppRoot> root) -> QCoro::Task<> {
+                    try {
+                        const auto result = co_await UpdateCheckerService::instance().forceCheckForUpdates();
+                        if (result.hasUpdate && root)
+                            log(u"✅ Update available, stored for display when app is ready"_s);
+                    } catch (const std::exception &error) {
+                        log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
+                    }
+                }(self),
+                lcRoot());
         });
     } catch (const std::exception &error) {
         log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));

@@ -1,9 +1,13 @@
 #include "app_startup.h"
 
 #include "app_root.h"
+#include "call/video_chat_api.h"
 #include "chat_past_sessions_provider.h"
+#include "chatpackage/presentation/chat_providers.h"
+#include "chatpackage/presentation/provider_container.h"
+#include "design/activity_monitor.h"
+#include "design/frame_setup.h"
 #include "first_frame_reporter.h"
-#include "identity_configuration.h"
 #include "foundation/api_base_service.h"
 #include "foundation/api_endpoint_manager.h"
 #include "foundation/app_services.h"
@@ -13,23 +17,19 @@
 #include "foundation/loading_state_manager.h"
 #include "foundation/preferences.h"
 #include "foundation/storage_service.h"
-#include "chatpackage/presentation/chat_providers.h"
-#include "chatpackage/presentation/provider_container.h"
-#include "design/activity_monitor.h"
-#include "design/frame_setup.h"
-#include "shell/app_navigator.h"
-#include "shell/past_sessions_provider.h"
+#include "identity_configuration.h"
+#include "matchmaking/matchmaking_api_provider.h"
 #include "platform/detach.h"
+#include "platform/fake_camera_capture.h"
 #include "platform/identity_client.h"
 #include "platform/meeting_platform.h"
 #include "platform/network_manager.h"
 #include "platform/relay_meeting_platform.h"
+#include "platform/runtime_permissions.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
-#include "call/video_chat_api.h"
-#include "matchmaking/matchmaking_api_provider.h"
-#include "platform/fake_camera_capture.h"
-#include "platform/runtime_permissions.h"
+#include "shell/app_navigator.h"
+#include "shell/past_sessions_provider.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -71,8 +71,9 @@ void AppStartup::run(QQmlApplicationEngine &engine)
     _services = std::make_unique<AppServices>(PlatformParts{});
     _services->makeCurrent();
     _services->setNavigator(std::make_shared<AppNavigator>(nullptr));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, qApp, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     detach(runSequence(&engine), lcStartup());
 }
 

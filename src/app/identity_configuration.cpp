@@ -20,7 +20,8 @@ QString identityConfigurationJson()
         {u"AppClientId"_s, appClientId},
         {u"SignInRedirectURI"_s, u"tovana://oauth/"_s},
         {u"SignOutRedirectURI"_s, u"tovana://logout/"_s},
-        {u"Scopes"_s, QJsonArray{u"phone"_s, u"email"_s, u"openid"_s, u"profile"_s, u"aws.cognito.signin.user.admin"_s}},
+        {u"Scopes"_s,
+         QJsonArray{u"phone"_s, u"email"_s, u"openid"_s, u"profile"_s, u"aws.cognito.signin.user.admin"_s}},
     };
     const QJsonObject authDefault{
         {u"OAuth"_s, oauth},
@@ -39,14 +40,13 @@ QString identityConfigurationJson()
         {u"Version"_s, u"0.1.0"_s},
         {u"IdentityManager"_s, QJsonObject{{u"Default"_s, QJsonObject{}}}},
         {u"CredentialsProvider"_s,
-         QJsonObject{{u"CognitoIdentity"_s,
-                      QJsonObject{{u"Default"_s,
-                                   QJsonObject{{u"PoolId"_s, region + u":a7c2e9f1-3b5d-4e8a-9c6f-2d4b8e1a7f3c"_s},
-                                               {u"Region"_s, region}}}}}}},
-        {u"CognitoUserPool"_s,
-         QJsonObject{{u"Default"_s, QJsonObject{{u"PoolId"_s, region + u"_Tq8LmZ3pK"_s},
-                                                {u"AppClientId"_s, appClientId},
-                                                {u"Region"_s, region}}}}},
+         QJsonObject{
+             {u"CognitoIdentity"_s,
+              QJsonObject{{u"Default"_s, QJsonObject{{u"PoolId"_s, region + u":a7c2e9f1-3b5d-4e8a-9c6f-2d4b8e1a7f3c"_s},
+                                                     {u"Region"_s, region}}}}}}},
+        {u"CognitoUserPool"_s, QJsonObject{{u"Default"_s, QJsonObject{{u"PoolId"_s, region + u"_Tq8LmZ3pK"_s},
+                                                                      {u"AppClientId"_s, appClientId},
+                                                                      {u"Region"_s, region}}}}},
         {u"Auth"_s, QJsonObject{{u"Default"_s, authDefault}}},
     };
     const QJsonObject document{

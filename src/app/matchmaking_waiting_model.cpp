@@ -44,9 +44,9 @@ void MatchmakingWaitingModel::componentComplete()
 {
     _queue = qobject_cast<MatchmakingService *>(_arguments.value(u"matchmakingService"_s).value<QObject *>());
     auto &services = _services ? *_services : AppServices::current();
-    _controller = std::make_unique<MatchmakingWaitingController>(
-        WaitingScreenParams::fromVariant(_arguments), services, *_api, _queue.data(), nullptr, nullptr,
-        _peepViewer.get());
+    _controller = std::make_unique<MatchmakingWaitingController>(WaitingScreenParams::fromVariant(_arguments), services,
+                                                                 *_api, _queue.data(), nullptr, nullptr,
+                                                                 _peepViewer.get());
     Q_EMIT controllerChanged();
     _controller->start();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/app_services.h"
 #include "call/meeting_peep_viewer.h"
+#include "foundation/app_services.h"
 #include "matchmaking/matchmaking_waiting_controller.h"
 
 #include <QObject>

@@ -33,11 +33,13 @@ MediaPlacement MediaPlacement::fromJson(const QJsonObject &json)
 
 QJsonObject MediaPlacement::toJson() const
 {
-    return { { u"AudioHostUrl"_s, audioHostUrl }, { u"AudioFallbackUrl"_s, audioFallbackUrl },
-        { u"SignalingUrl"_s, signalingUrl }, { u"TurnControlUrl"_s, turnControlUrl },
-        { u"ScreenDataUrl"_s, JsonRead::orNull(screenDataUrl) },
-        { u"ScreenSharingUrl"_s, JsonRead::orNull(screenSharingUrl) },
-        { u"ScreenViewingUrl"_s, JsonRead::orNull(screenViewingUrl) } };
+    return {{u"AudioHostUrl"_s, audioHostUrl},
+            {u"AudioFallbackUrl"_s, audioFallbackUrl},
+            {u"SignalingUrl"_s, signalingUrl},
+            {u"TurnControlUrl"_s, turnControlUrl},
+            {u"ScreenDataUrl"_s, JsonRead::orNull(screenDataUrl)},
+            {u"ScreenSharingUrl"_s, JsonRead::orNull(screenSharingUrl)},
+            {u"ScreenViewingUrl"_s, JsonRead::orNull(screenViewingUrl)}};
 }
 
 ChimeMeeting ChimeMeeting::fromJson(const QJsonObject &json)
@@ -52,8 +54,10 @@ ChimeMeeting ChimeMeeting::fromJson(const QJsonObject &json)
 
 QJsonObject ChimeMeeting::toJson() const
 {
-    return { { u"MeetingId"_s, meetingId }, { u"ExternalMeetingId"_s, JsonRead::orNull(externalMeetingId) },
-        { u"MediaRegion"_s, mediaRegion }, { u"MediaPlacement"_s, mediaPlacement.toJson() } };
+    return {{u"MeetingId"_s, meetingId},
+            {u"ExternalMeetingId"_s, JsonRead::orNull(externalMeetingId)},
+            {u"MediaRegion"_s, mediaRegion},
+            {u"MediaPlacement"_s, mediaPlacement.toJson()}};
 }
 
 ChimeAttendee ChimeAttendee::fromJson(const QJsonObject &json)
@@ -67,19 +71,20 @@ ChimeAttendee ChimeAttendee::fromJson(const QJsonObject &json)
 
 QJsonObject ChimeAttendee::toJson() const
 {
-    return { { u"AttendeeId"_s, attendeeId }, { u"ExternalUserId"_s, JsonRead::orNull(externalUserId) },
-        { u"JoinToken"_s, joinToken } };
+    return {{u"AttendeeId"_s, attendeeId},
+            {u"ExternalUserId"_s, JsonRead::orNull(externalUserId)},
+            {u"JoinToken"_s, joinToken}};
 }
 
 ChimeCredentials ChimeCredentials::fromJson(const QJsonObject &json)
 {
-    return { ChimeMeeting::fromJson(requiredObject(json, u"meeting"_s)),
-        ChimeAttendee::fromJson(requiredObject(json, u"attendee"_s)) };
+    return {ChimeMeeting::fromJson(requiredObject(json, u"meeting"_s)),
+            ChimeAttendee::fromJson(requiredObject(json, u"attendee"_s))};
 }
 
 QJsonObject ChimeCredentials::toJson() const
 {
-    return { { u"meeting"_s, meeting.toJson() }, { u"attendee"_s, attendee.toJson() } };
+    return {{u"meeting"_s, meeting.toJson()}, {u"attendee"_s, attendee.toJson()}};
 }
 
 } // namespace tovana

@@ -7,8 +7,8 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
-#include <QTimeZone>
 #include <QLoggingCategory>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -36,11 +36,16 @@ MeetingConfiguration configurationFrom(const ChimeCredentials &credentials, cons
 const char *lifecycleName(AppLifecycle::State state)
 {
     switch (state) {
-    case AppLifecycle::State::Detached: return "detached";
-    case AppLifecycle::State::Resumed: return "resumed";
-    case AppLifecycle::State::Inactive: return "inactive";
-    case AppLifecycle::State::Hidden: return "hidden";
-    case AppLifecycle::State::Paused: return "paused";
+    case AppLifecycle::State::Detached:
+        return "detached";
+    case AppLifecycle::State::Resumed:
+        return "resumed";
+    case AppLifecycle::State::Inactive:
+        return "inactive";
+    case AppLifecycle::State::Hidden:
+        return "hidden";
+    case AppLifecycle::State::Paused:
+        return "paused";
     }
     return "unknown";
 }
@@ -420,19 +425,18 @@ QCoro::Task<> ChimeService::switchCamera()
 void ChimeService::followDesktopBackground()
 {
     disconnect(_backgroundSubscription);
-    _backgroundSubscription = connect(&DesktopBackground::instance(), &DesktopBackground::pausedChanged, this,
-                                      [this](bool paused) {
-                                          handleAppLifecycleChange(paused ? AppLifecycle::State::Paused
-                                                                          : AppLifecycle::State::Resumed);
-                                      });
+    _backgroundSubscription = connect(
+        &DesktopBackground::instance(), &DesktopBackground::pausedChanged, this, [this](bool paused) {
+            handleAppLifecycleChange(paused ? AppLifecycle::State::Paused : AppLifecycle::State::Resumed);
+        });
 }
 
 void ChimeService::handleAppLifecycleChange(AppLifecycle::State state)
 {
     if (_isDisposed)
         return;
-    qCDebug(lcChime) << "📱 ChimeService: Lifecycle" << lifecycleName(state) << "connected" << _isConnected
-                     << "video" << _isVideoEnabled << "video before background" << _wasVideoEnabledBeforeBackground;
+    qCDebug(lcChime) << "📱 ChimeService: Lifecycle" << lifecycleName(state) << "connected" << _isConnected << "video"
+                     << _isVideoEnabled << "video before background" << _wasVideoEnabledBeforeBackground;
     switch (state) {
     case AppLifecycle::State::Detached:
     case AppLifecycle::State::Hidden:

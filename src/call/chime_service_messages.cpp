@@ -94,8 +94,8 @@ void ChimeService::_handleReceivedMessage(const MeetingDataMessage &message)
     const auto envelope = InCallEnvelope::decode(message.payload);
     if (!envelope) {
         // Only a payload that is no envelope at all is shown as a chat line.
-        qCDebug(lcChime) << "📨 ChimeService: Undecodable payload of" << message.payload.size()
-                         << "characters from" << message.senderExternalUserId << "- delivered as chat";
+        qCDebug(lcChime) << "📨 ChimeService: Undecodable payload of" << message.payload.size() << "characters from"
+                         << message.senderExternalUserId << "- delivered as chat";
         _deliver(u"chat"_s, {{"text"_L1, message.payload}}, message.senderExternalUserId);
         return;
     }

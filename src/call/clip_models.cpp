@@ -58,21 +58,32 @@ ClipItem ClipItem::fromJson(const QJsonObject &json)
 
 QJsonObject ClipItem::toJson() const
 {
-    QJsonObject json { { u"clip_id"_s, clipId }, { u"room_id"_s, roomId }, { u"creator_user_id"_s, creatorUserId },
-        { u"partner_user_id"_s, partnerUserId }, { u"creator_name"_s, JsonRead::orNull(creatorName) },
-        { u"partner_name"_s, JsonRead::orNull(partnerName) }, { u"video_url"_s, JsonRead::orNull(videoUrl) },
-        { u"thumbnail_url"_s, JsonRead::orNull(thumbnailUrl) }, { u"caption_text"_s, captionText },
-        { u"highlight_reason"_s, highlightReason }, { u"category"_s, category }, { u"duration_s"_s, durationS },
-        { u"view_count"_s, viewCount }, { u"like_count"_s, likeCount }, { u"consent_status"_s, consentStatus },
-        { u"feed_status"_s, feedStatus }, { u"render_status"_s, renderStatus },
-        { u"created_at"_s, JsonRead::isoText(createdAt) }, { u"user_liked"_s, userLiked } };
+    QJsonObject json{{u"clip_id"_s, clipId},
+                     {u"room_id"_s, roomId},
+                     {u"creator_user_id"_s, creatorUserId},
+                     {u"partner_user_id"_s, partnerUserId},
+                     {u"creator_name"_s, JsonRead::orNull(creatorName)},
+                     {u"partner_name"_s, JsonRead::orNull(partnerName)},
+                     {u"video_url"_s, JsonRead::orNull(videoUrl)},
+                     {u"thumbnail_url"_s, JsonRead::orNull(thumbnailUrl)},
+                     {u"caption_text"_s, captionText},
+                     {u"highlight_reason"_s, highlightReason},
+                     {u"category"_s, category},
+                     {u"duration_s"_s, durationS},
+                     {u"view_count"_s, viewCount},
+                     {u"like_count"_s, likeCount},
+                     {u"consent_status"_s, consentStatus},
+                     {u"feed_status"_s, feedStatus},
+                     {u"render_status"_s, renderStatus},
+                     {u"created_at"_s, JsonRead::isoText(createdAt)},
+                     {u"user_liked"_s, userLiked}};
     if (impressionId)
         json.insert(u"impression_id"_s, *impressionId);
     return json;
 }
 
-ClipItem ClipItem::copyWith(
-    std::optional<QString> consentStatus, std::optional<qint64> likeCount, std::optional<bool> userLiked) const
+ClipItem ClipItem::copyWith(std::optional<QString> consentStatus, std::optional<qint64> likeCount,
+                            std::optional<bool> userLiked) const
 {
     ClipItem copy = *this;
     if (consentStatus)

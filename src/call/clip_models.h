@@ -40,7 +40,8 @@ struct ClipItem
 
     // A copy after an optimistic change; values not given stay as they were.
     [[nodiscard]] ClipItem copyWith(std::optional<QString> consentStatus = std::nullopt,
-        std::optional<qint64> likeCount = std::nullopt, std::optional<bool> userLiked = std::nullopt) const;
+                                    std::optional<qint64> likeCount = std::nullopt,
+                                    std::optional<bool> userLiked = std::nullopt) const;
 };
 
 // One page of the clips feed; no next token on the last page.

@@ -35,7 +35,7 @@ ClipService &ClipService::instance()
 
 QCoro::Task<ApiResponse<ClipFeedResponse>> ClipService::getFeed(std::optional<QString> nextToken, QString token)
 {
-    QueryParams query { { u"limit"_s, QString::number(kFeedPageSize) } };
+    QueryParams query{{u"limit"_s, QString::number(kFeedPageSize)}};
     if (nextToken && !nextToken->isEmpty())
         query.insert(u"next_token"_s, *nextToken);
     auto call = get<ClipFeedResponse>(u"video/clips/feed/v2"_s, &ClipFeedResponse::fromJson, token, query);
@@ -53,8 +53,8 @@ QCoro::Task<ApiResponse<QList<ClipItem>>> ClipService::getClipsForRoom(QString r
     co_return co_await std::move(call);
 }
 
-QCoro::Task<ApiResponse<QJsonObject>> ClipService::_clipPost(
-    QString clipId, QString action, QJsonObject body, QString token)
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::_clipPost(QString clipId, QString action, QJsonObject body,
+                                                             QString token)
 {
     const auto path = clipPath(clipId, action);
     if (!path)
@@ -63,28 +63,28 @@ QCoro::Task<ApiResponse<QJsonObject>> ClipService::_clipPost(
     co_return co_await std::move(call);
 }
 
-QCoro::Task<ApiResponse<QJsonObject>> ClipService::trackImpression(
-    QString clipId, QString creatorUserId, std::optional<QString> impressionId, QString token)
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::trackImpression(QString clipId, QString creatorUserId,
+                                                                   std::optional<QString> impressionId, QString token)
 {
-    QJsonObject body { { u"creator_user_id"_s, creatorUserId } };
+    QJsonObject body{{u"creator_user_id"_s, creatorUserId}};
     if (impressionId)
         body.insert(u"impression_id"_s, *impressionId);
     auto call = _clipPost(clipId, u"impression"_s, body, token);
     co_return co_await std::move(call);
 }
 
-QCoro::Task<ApiResponse<QJsonObject>> ClipService::trackView(
-    QString clipId, std::optional<QString> impressionId, QString token, qint64 watchMs, double completionRate)
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::trackView(QString clipId, std::optional<QString> impressionId,
+                                                             QString token, qint64 watchMs, double completionRate)
 {
-    QJsonObject body { { u"watch_ms"_s, watchMs }, { u"completion_rate"_s, completionRate } };
+    QJsonObject body{{u"watch_ms"_s, watchMs}, {u"completion_rate"_s, completionRate}};
     if (impressionId)
         body.insert(u"impression_id"_s, *impressionId);
     auto call = _clipPost(clipId, u"view"_s, body, token);
     co_return co_await std::move(call);
 }
 
-QCoro::Task<ApiResponse<QJsonObject>> ClipService::likeClip(
-    QString clipId, std::optional<QString> impressionId, QString token)
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::likeClip(QString clipId, std::optional<QString> impressionId,
+                                                            QString token)
 {
     QJsonObject body;
     if (impressionId)
@@ -116,7 +116,7 @@ QCoro::Task<ApiResponse<QJsonObject>> ClipService::hideCreator(QString clipId, Q
 
 QCoro::Task<ApiResponse<QJsonObject>> ClipService::updateConsent(QString clipId, bool approved, QString token)
 {
-    auto call = _clipPost(clipId, u"consent"_s, QJsonObject { { u"approved"_s, approved } }, token);
+    auto call = _clipPost(clipId, u"consent"_s, QJsonObject{{u"approved"_s, approved}}, token);
     co_return co_await std::move(call);
 }
 

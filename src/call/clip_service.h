@@ -28,10 +28,10 @@ public:
 
     QCoro::Task<ApiResponse<ClipFeedResponse>> getFeed(std::optional<QString> nextToken, QString token);
     QCoro::Task<ApiResponse<QList<ClipItem>>> getClipsForRoom(QString roomId, QString token);
-    QCoro::Task<ApiResponse<QJsonObject>> trackImpression(
-        QString clipId, QString creatorUserId, std::optional<QString> impressionId, QString token);
-    QCoro::Task<ApiResponse<QJsonObject>> trackView(
-        QString clipId, std::optional<QString> impressionId, QString token, qint64 watchMs, double completionRate);
+    QCoro::Task<ApiResponse<QJsonObject>> trackImpression(QString clipId, QString creatorUserId,
+                                                          std::optional<QString> impressionId, QString token);
+    QCoro::Task<ApiResponse<QJsonObject>> trackView(QString clipId, std::optional<QString> impressionId, QString token,
+                                                    qint64 watchMs, double completionRate);
     QCoro::Task<ApiResponse<QJsonObject>> likeClip(QString clipId, std::optional<QString> impressionId, QString token);
     QCoro::Task<ApiResponse<QJsonObject>> unlikeClip(QString clipId, QString token);
     QCoro::Task<ApiResponse<QJsonObject>> markNotInterested(QString clipId, QString token);

@@ -31,14 +31,16 @@ QCoro::Task<> ScreenshotPreventionService::enable()
         if (!self)
             co_return;
         _cancelSubscription();
-        _eventSubscription = connect(&_guard, &ScreenshotGuard::event, this, &ScreenshotPreventionService::_handleEvent);
+        _eventSubscription = connect(&_guard, &ScreenshotGuard::event, this,
+                                     &ScreenshotPreventionService::_handleEvent);
         _errorSubscription = connect(&_guard, &ScreenshotGuard::eventError, this, [](const QString &error) {
             qCDebug(lcScreenshot).noquote() << "[ScreenshotPrevention] Event channel error: " + error;
         });
         qCDebug(lcScreenshot) << "[ScreenshotPrevention] Enabled";
     } catch (const std::exception &e) {
         if (self)
-            qCDebug(lcScreenshot).noquote() << u"[ScreenshotPrevention] Failed to enable: "_s + QString::fromUtf8(e.what());
+            qCDebug(lcScreenshot).noquote()
+                << u"[ScreenshotPrevention] Failed to enable: "_s + QString::fromUtf8(e.what());
     }
 }
 
@@ -53,7 +55,8 @@ QCoro::Task<> ScreenshotPreventionService::disable()
         qCDebug(lcScreenshot) << "[ScreenshotPrevention] Disabled";
     } catch (const std::exception &e) {
         if (self)
-            qCDebug(lcScreenshot).noquote() << u"[ScreenshotPrevention] Failed to disable: "_s + QString::fromUtf8(e.what());
+            qCDebug(lcScreenshot).noquote()
+                << u"[ScreenshotPrevention] Failed to disable: "_s + QString::fromUtf8(e.what());
     }
 }
 

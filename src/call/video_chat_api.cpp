@@ -73,19 +73,21 @@ bool given(const std::optional<QString> &value)
 VideoChatApi::VideoChatApi(ToastHub *toasts, Clock *clock)
     : _toasts(toasts ? toasts : &ToastHub::instance())
     , _clock(clock ? clock : &Clock::instance())
-{ }
+{
+}
 
 void VideoChatApi::_toast(const QString &message) const
 {
     _toasts->showToast(message);
 }
 
-QCoro::Task<HttpResponse> VideoChatApi::_send(
-    QByteArray method, QUrl url, QString token, std::optional<QByteArray> body)
+QCoro::Task<HttpResponse> VideoChatApi::_send(QByteArray method, QUrl url, QString token,
+                                              std::optional<QByteArray> body)
 {
-    ApiRequest request { std::move(method), std::move(url),
-        { { u"Content-Type"_s, u"application/json"_s }, { u"Authorization"_s, u"Bearer "_s + token } },
-        std::move(body) };
+    ApiRequest request{std::move(method),
+                       std::move(url),
+                       {{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + token}},
+                       std::move(body)};
     auto sending = RequestPipeline::send(std::move(request), RetryPolicy::single());
     co_return co_await std::move(sending);
 }
@@ -93,40 +95,40 @@ QCoro::Task<HttpResponse> VideoChatApi::_send(
 QByteArray VideoChatApi::joinBody(const MatchmakingJoinRequest &r)
 {
     QList<QPair<QString, QJsonValue>> body;
-    body.append({ u"interests"_s, QJsonArray::fromStringList(r.interests) });
-    body.append({ u"max_group_size_preference"_s, JsonRead::orNull(r.maxGroupSizePreference) });
+    body.append({u"interests"_s, QJsonArray::fromStringList(r.interests)});
+    body.append({u"max_group_size_preference"_s, JsonRead::orNull(r.maxGroupSizePreference)});
     if (!r.interests.isEmpty())
-        body.append({ u"intent"_s, r.interests.first() });
+        body.append({u"intent"_s, r.interests.first()});
     if (r.latitude && r.longitude) {
-        body.append({ u"latitude"_s, *r.latitude });
-        body.append({ u"longitude"_s, *r.longitude });
+        body.append({u"latitude"_s, *r.latitude});
+        body.append({u"longitude"_s, *r.longitude});
         if (r.radiusMiles)
-            body.append({ u"local_radius_miles"_s, *r.radiusMiles });
+            body.append({u"local_radius_miles"_s, *r.radiusMiles});
     }
     if (r.genderPreference && *r.genderPreference != u"everyone"_s)
-        body.append({ u"gender_preference"_s, *r.genderPreference });
+        body.append({u"gender_preference"_s, *r.genderPreference});
     if (given(r.userGender))
-        body.append({ u"user_gender"_s, *r.userGender });
+        body.append({u"user_gender"_s, *r.userGender});
     if (given(r.intentionText))
-        body.append({ u"intent_detail"_s, *r.intentionText });
+        body.append({u"intent_detail"_s, *r.intentionText});
     if (r.preferredAgeMin && r.preferredAgeMax) {
-        body.append({ u"preferred_age_min"_s, *r.preferredAgeMin });
-        body.append({ u"preferred_age_max"_s, *r.preferredAgeMax });
+        body.append({u"preferred_age_min"_s, *r.preferredAgeMin});
+        body.append({u"preferred_age_max"_s, *r.preferredAgeMax});
     }
     if (r.preferredLanguage && *r.preferredLanguage != u"any"_s)
-        body.append({ u"preferred_language"_s, *r.preferredLanguage });
-    const QList<QPair<QString, const std::optional<QString> *>> signalKeys { { u"vibe_preference"_s,
-                                                                                 &r.vibePreference },
-        { u"life_stage"_s, &r.lifeStage }, { u"faith_journey"_s, &r.faithJourney },
-        { u"church_place_id"_s, &r.churchPlaceId }, { u"denomination"_s, &r.denomination }, { u"city"_s, &r.city } };
+        body.append({u"preferred_language"_s, *r.preferredLanguage});
+    const QList<QPair<QString, const std::optional<QString> *>> signalKeys{
+        {u"vibe_preference"_s, &r.vibePreference}, {u"life_stage"_s, &r.lifeStage},
+        {u"faith_journey"_s, &r.faithJourney},     {u"church_place_id"_s, &r.churchPlaceId},
+        {u"denomination"_s, &r.denomination},      {u"city"_s, &r.city}};
     for (const auto &[key, value] : signalKeys) {
         if (given(*value))
-            body.append({ key, **value });
+            body.append({key, **value});
     }
     if (r.force)
-        body.append({ u"force"_s, true });
+        body.append({u"force"_s, true});
     if (given(r.matchMode))
-        body.append({ u"match_mode"_s, *r.matchMode });
+        body.append({u"match_mode"_s, *r.matchMode});
     return orderedJsonObject(body);
 }
 
@@ -198,8 +200,9 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::getMatchmakingStatus
             co_return std::nullopt;
         auto status = MatchmakingStatus::fromJson(*object);
         if (status.isMatched() && LogRedaction::bodiesLogged()) {
-            const auto orNull
-                = [](const auto &v) { return v ? LogRedaction::text(QVariant(*v).toString()) : u"null"_s; };
+            const auto orNull = [](const auto &v) {
+                return v ? LogRedaction::text(QVariant(*v).toString()) : u"null"_s;
+            };
             qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: MATCHED! partner_name=%1, age=%2, location=%3"_s.arg(
                 orNull(status.partnerName), orNull(status.partnerAge), orNull(status.partnerLocation));
         }
@@ -215,7 +218,7 @@ QCoro::Task<bool> VideoChatApi::leaveMatchmaking(std::optional<QString> queueSes
     try {
         if (!co_await CheckConnectivity::isNetworkConnected())
             co_return false;
-        QJsonObject body { { u"reason"_s, reason } };
+        QJsonObject body{{u"reason"_s, reason}};
         if (queueSessionId)
             body.insert(u"queue_session_id"_s, *queueSessionId);
         auto sending = _send("DELETE", ApiConfig::urlFor(u"/video/matchmaking/leave"_s), token, encode(body));
@@ -244,22 +247,22 @@ std::optional<QJsonObject> VideoChatApi::respondResult(int status, const QByteAr
                                 .value_or(JsonRead::presentTextForm(object.value(u"error"_s)).value_or(QString()));
         const bool retryable = object.value(u"retryable"_s) == QJsonValue(true);
         QJsonObject result = reason == u"daily_peep_limit_reached"_s
-            ? QJsonObject { { u"status"_s, u"daily_peep_limit_reached"_s } }
-            : QJsonObject { { u"status"_s, u"rate_limited"_s }, { u"retryable"_s, retryable } };
+                                 ? QJsonObject{{u"status"_s, u"daily_peep_limit_reached"_s}}
+                                 : QJsonObject{{u"status"_s, u"rate_limited"_s}, {u"retryable"_s, retryable}};
         return copyInto(result, object);
     }
     case 409: {
         const auto object = decodeObject(body).value_or(QJsonObject());
         const auto reason = JsonRead::presentTextForm(object.value(u"reason_code"_s)).value_or(u"conflict"_s);
-        return copyInto(QJsonObject { { u"status"_s, reason } }, object);
+        return copyInto(QJsonObject{{u"status"_s, reason}}, object);
     }
     default:
         return std::nullopt;
     }
 }
 
-QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(
-    QString response, QString roomId, QString token, std::optional<QString> idempotencyKey)
+QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(QString response, QString roomId, QString token,
+                                                                     std::optional<QString> idempotencyKey)
 {
     try {
         qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: respondToMatch room_id=%1, response=%2, key=%3"_s.arg(
@@ -268,7 +271,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(
             qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: No Internet Connection"_s;
             co_return std::nullopt;
         }
-        QJsonObject body { { u"room_id"_s, roomId }, { u"response"_s, response } };
+        QJsonObject body{{u"room_id"_s, roomId}, {u"response"_s, response}};
         if (idempotencyKey)
             body.insert(u"idempotency_key"_s, *idempotencyKey);
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/matchmaking/respond"_s), token, encode(body));
@@ -287,7 +290,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::matchPreviewStatus(QString
     try {
         if (!co_await CheckConnectivity::isNetworkConnected())
             co_return std::nullopt;
-        const auto url = withQuery(u"video/room/matchPreviewStatus"_s, { { u"room_id"_s, roomId } });
+        const auto url = withQuery(u"video/room/matchPreviewStatus"_s, {{u"room_id"_s, roomId}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
         if (response.statusCode != 200) {
@@ -308,7 +311,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::peepSubscribe(QString room
         if (!co_await CheckConnectivity::isNetworkConnected())
             co_return std::nullopt;
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/peepSubscribe"_s), token,
-            encode(QJsonObject { { u"room_id"_s, roomId } }));
+                             encode(QJsonObject{{u"room_id"_s, roomId}}));
         // The answer may carry meeting credentials: its body is not logged.
         const auto response = co_await std::move(sending);
         if (response.statusCode != 200) {
@@ -355,8 +358,8 @@ QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString room
             _toast(kNoInternet);
             co_return std::nullopt;
         }
-        auto sending = _send(
-            "POST", ApiConfig::urlFor(u"/video/room/join"_s), token, encode(QJsonObject { { u"room_id"_s, roomId } }));
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/join"_s), token,
+                             encode(QJsonObject{{u"room_id"_s, roomId}}));
         const auto response = co_await std::move(sending);
         qCDebug(lcVideoChatApi).noquote()
             << u"📹 VideoChatApi: joinRoom status "_s + QString::number(response.statusCode);
@@ -389,8 +392,8 @@ QCoro::Task<bool> VideoChatApi::leaveRoom(QString roomId, QString token)
     try {
         if (!co_await CheckConnectivity::isNetworkConnected())
             co_return false;
-        auto sending = _send(
-            "POST", ApiConfig::urlFor(u"/video/room/leave"_s), token, encode(QJsonObject { { u"room_id"_s, roomId } }));
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/leave"_s), token,
+                             encode(QJsonObject{{u"room_id"_s, roomId}}));
         const auto response = co_await std::move(sending);
         co_return response.statusCode == 200;
     } catch (const std::exception &e) {
@@ -408,7 +411,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::endSession(qint64 duration
             qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: ❌ No Internet Connection"_s;
             co_return std::nullopt;
         }
-        const auto body = encode(QJsonObject { { u"room_id"_s, roomId }, { u"duration_seconds"_s, durationSeconds } });
+        const auto body = encode(QJsonObject{{u"room_id"_s, roomId}, {u"duration_seconds"_s, durationSeconds}});
         qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: endSession body: "_s + loggedBody(body);
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/session/end"_s), token, body);
         const auto response = co_await std::move(sending);
@@ -435,7 +438,7 @@ QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString t
     try {
         if (!co_await CheckConnectivity::isNetworkConnected())
             co_return {};
-        const auto url = withQuery(u"/video/rooms/search"_s, { { u"q"_s, query }, { u"limit"_s, u"30"_s } });
+        const auto url = withQuery(u"/video/rooms/search"_s, {{u"q"_s, query}, {u"limit"_s, u"30"_s}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
         if (response.statusCode != 200)

@@ -40,11 +40,17 @@ VideoParticipant VideoParticipant::fromJson(const QJsonObject &json)
 
 QJsonObject VideoParticipant::toJson() const
 {
-    return { { u"user_id"_s, userId }, { u"username"_s, JsonRead::orNull(username) },
-        { u"avatar_url"_s, JsonRead::orNull(avatarUrl) }, { u"joined_at"_s, JsonRead::isoText(joinedAt) },
-        { u"left_at"_s, timeOrNull(leftAt) }, { u"duration_seconds"_s, JsonRead::orNull(durationSeconds) },
-        { u"chime_attendee_id"_s, JsonRead::orNull(chimeAttendeeId) }, { u"is_host"_s, isHost },
-        { u"is_muted"_s, isMuted }, { u"is_video_enabled"_s, isVideoEnabled }, { u"is_verified"_s, isVerified } };
+    return {{u"user_id"_s, userId},
+            {u"username"_s, JsonRead::orNull(username)},
+            {u"avatar_url"_s, JsonRead::orNull(avatarUrl)},
+            {u"joined_at"_s, JsonRead::isoText(joinedAt)},
+            {u"left_at"_s, timeOrNull(leftAt)},
+            {u"duration_seconds"_s, JsonRead::orNull(durationSeconds)},
+            {u"chime_attendee_id"_s, JsonRead::orNull(chimeAttendeeId)},
+            {u"is_host"_s, isHost},
+            {u"is_muted"_s, isMuted},
+            {u"is_video_enabled"_s, isVideoEnabled},
+            {u"is_verified"_s, isVerified}};
 }
 
 VideoRoom VideoRoom::fromJson(const QJsonObject &json)
@@ -89,14 +95,22 @@ QJsonObject VideoRoom::toJson() const
             list.append(p.toJson());
         people = list;
     }
-    return { { u"room_id"_s, roomId }, { u"room_type"_s, roomType }, { u"status"_s, status },
-        { u"created_at"_s, JsonRead::isoText(createdAt) }, { u"started_at"_s, timeOrNull(startedAt) },
-        { u"ended_at"_s, timeOrNull(endedAt) }, { u"max_participants"_s, maxParticipants },
-        { u"interest_tags"_s, listOrNull(interestTags) }, { u"creator_user_id"_s, JsonRead::orNull(creatorUserId) },
-        { u"invite_code"_s, JsonRead::orNull(inviteCode) }, { u"chime_meeting_id"_s, JsonRead::orNull(chimeMeetingId) },
-        { u"recording_enabled"_s, recordingEnabled }, { u"is_public"_s, isPublic },
-        { u"current_participant_count"_s, currentParticipantCount }, { u"participants"_s, people },
-        { u"room_name"_s, JsonRead::orNull(roomName) } };
+    return {{u"room_id"_s, roomId},
+            {u"room_type"_s, roomType},
+            {u"status"_s, status},
+            {u"created_at"_s, JsonRead::isoText(createdAt)},
+            {u"started_at"_s, timeOrNull(startedAt)},
+            {u"ended_at"_s, timeOrNull(endedAt)},
+            {u"max_participants"_s, maxParticipants},
+            {u"interest_tags"_s, listOrNull(interestTags)},
+            {u"creator_user_id"_s, JsonRead::orNull(creatorUserId)},
+            {u"invite_code"_s, JsonRead::orNull(inviteCode)},
+            {u"chime_meeting_id"_s, JsonRead::orNull(chimeMeetingId)},
+            {u"recording_enabled"_s, recordingEnabled},
+            {u"is_public"_s, isPublic},
+            {u"current_participant_count"_s, currentParticipantCount},
+            {u"participants"_s, people},
+            {u"room_name"_s, JsonRead::orNull(roomName)}};
 }
 
 } // namespace tovana

@@ -19,10 +19,14 @@ namespace {
 VideoRoomController::ConnectionQuality mapQuality(ChimeService::ConnectionQuality quality)
 {
     switch (quality) {
-    case ChimeService::ConnectionQuality::excellent: return VideoRoomController::ConnectionQuality::excellent;
-    case ChimeService::ConnectionQuality::fair: return VideoRoomController::ConnectionQuality::fair;
-    case ChimeService::ConnectionQuality::poor: return VideoRoomController::ConnectionQuality::poor;
-    case ChimeService::ConnectionQuality::disconnected: return VideoRoomController::ConnectionQuality::disconnected;
+    case ChimeService::ConnectionQuality::excellent:
+        return VideoRoomController::ConnectionQuality::excellent;
+    case ChimeService::ConnectionQuality::fair:
+        return VideoRoomController::ConnectionQuality::fair;
+    case ChimeService::ConnectionQuality::poor:
+        return VideoRoomController::ConnectionQuality::poor;
+    case ChimeService::ConnectionQuality::disconnected:
+        return VideoRoomController::ConnectionQuality::disconnected;
     }
     return VideoRoomController::ConnectionQuality::excellent;
 }
@@ -85,7 +89,8 @@ QCoro::Task<> VideoRoomController::_initialize()
         service->followDesktopBackground();
         service->addMessageListener(_onDataMessage);
         if (_options.isGroupRoom || _options.participantCount > 2)
-            _activeSpeakerListener = connect(service, &ChimeService::changed, this, &VideoRoomController::_onActiveSpeaker);
+            _activeSpeakerListener = connect(service, &ChimeService::changed, this,
+                                             &VideoRoomController::_onActiveSpeaker);
 
         const auto credentials = co_await _services.api.joinRoom(*_options.roomId, *_options.token);
         if (!self || !_isMounted())

@@ -36,7 +36,7 @@ struct VideoSessionResult
 {
     QString sessionId;
     QString roomId;
-    std::chrono::milliseconds duration { 0 };
+    std::chrono::milliseconds duration{0};
     SessionEndReason reason = SessionEndReason::completed;
     QStringList participants;
     QDateTime endedAt;

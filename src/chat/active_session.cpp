@@ -45,8 +45,8 @@ ActiveSession ActiveSession::fromJson(const QJsonObject &json)
     ActiveSession session;
     session.sessionId = textOf(either(json, u"session_id"_s, u"sessionId"_s), u"session_id"_s);
     session.userId = textOf(either(json, u"user_id"_s, u"userId"_s), u"user_id"_s);
-    session.createdAt = dateOf(either(json, u"created_at"_s, u"createdAt"_s), u"created_at"_s)
-                            .value_or(Clock::instance().now());
+    session.createdAt =
+        dateOf(either(json, u"created_at"_s, u"createdAt"_s), u"created_at"_s).value_or(Clock::instance().now());
     session.updatedAt = dateOf(either(json, u"updated_at"_s, u"updatedAt"_s), u"updated_at"_s);
     const auto active = either(json, u"is_active"_s, u"active"_s);
     if (active.isBool())
@@ -76,7 +76,7 @@ QJsonObject ActiveSession::toJson() const
 QString ActiveSession::toString() const
 {
     return u"ActiveSession{sessionId: %1, userId: %2, isActive: %3}"_s.arg(sessionId, userId,
-                                                                          isActive ? u"true"_s : u"false"_s);
+                                                                           isActive ? u"true"_s : u"false"_s);
 }
 
 } // namespace tovana

@@ -7,8 +7,8 @@
 #include "engagement_milestones.h"
 #include "pending_request.h"
 
-#include "foundation/app_services.h"
 #include "foundation/api_endpoint_manager.h"
+#include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -63,20 +63,18 @@ QCoro::Task<bool> AnswerStreamController::send(QString typed, QString picture, Q
     QPointer<AnswerStreamController> self(this);
     const bool hasImage = !picture.isEmpty();
     const QString screenSession = _context.arguments().sessionId;
-    _services.productAnalytics().trackButtonClick(
-        QVariantMap{{u"button_name"_s, u"send_message"_s},
-                    {u"session_id"_s, screenSession},
-                    {u"message_length"_s, typed.size()},
-                    {u"word_count"_s, wordCount(typed)},
-                    {u"is_session_created"_s, _context.isSessionCreated()},
-                    {u"input_method"_s, inputMethod},
-                    {u"has_image"_s, hasImage}});
+    _services.productAnalytics().trackButtonClick(QVariantMap{{u"button_name"_s, u"send_message"_s},
+                                                              {u"session_id"_s, screenSession},
+                                                              {u"message_length"_s, typed.size()},
+                                                              {u"word_count"_s, wordCount(typed)},
+                                                              {u"is_session_created"_s, _context.isSessionCreated()},
+                                                              {u"input_method"_s, inputMethod},
+                                                              {u"has_image"_s, hasImage}});
 
     if (typed.trimmed().isEmpty() && !hasImage) {
-        _services.productAnalytics().track(u"send_button_blocked"_s,
-                                                   QVariantMap{{u"reason"_s, u"empty_message"_s},
-                                                               {u"session_id"_s, screenSession},
-                                                               {u"input_method"_s, inputMethod}});
+        _services.productAnalytics().track(u"send_button_blocked"_s, QVariantMap{{u"reason"_s, u"empty_message"_s},
+                                                                                 {u"session_id"_s, screenSession},
+                                                                                 {u"input_method"_s, inputMethod}});
         _services.toastHub().showToast(u"Please enter a message"_s, ToastHub::Type::Warning);
         co_return false;
     }
@@ -110,17 +108,17 @@ QCoro::Task<bool> AnswerStreamController::sendTranscription(QString text)
     QPointer<AnswerStreamController> self(this);
     const QString screenSession = _context.arguments().sessionId;
     _services.productAnalytics().track(u"send_message"_s,
-                                               QVariantMap{{u"session_id"_s, screenSession},
-                                                           {u"message_length"_s, text.size()},
-                                                           {u"word_count"_s, wordCount(text)},
-                                                           {u"is_session_created"_s, _context.isSessionCreated()},
-                                                           {u"source"_s, u"voice_transcription"_s}});
+                                       QVariantMap{{u"session_id"_s, screenSession},
+                                                   {u"message_length"_s, text.size()},
+                                                   {u"word_count"_s, wordCount(text)},
+                                                   {u"is_session_created"_s, _context.isSessionCreated()},
+                                                   {u"source"_s, u"voice_transcription"_s}});
     qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: <%1 chars>"_s.arg(text.size());
     if (text.trimmed().isEmpty()) {
         _services.productAnalytics().track(u"send_button_blocked"_s,
-                                                   QVariantMap{{u"reason"_s, u"empty_message"_s},
-                                                               {u"session_id"_s, screenSession},
-                                                               {u"source"_s, u"voice_transcription"_s}});
+                                           QVariantMap{{u"reason"_s, u"empty_message"_s},
+                                                       {u"session_id"_s, screenSession},
+                                                       {u"source"_s, u"voice_transcription"_s}});
         co_return false;
     }
     if (_context.sessionId().isEmpty()) {
@@ -261,10 +259,10 @@ void AnswerStreamController::onCompleted(quint64 bubbleId, const QString &full, 
 {
     _services.productAnalytics().endTimer();
     _services.productAnalytics().trackChatMessage(u"response_received"_s,
-                                                          QVariantMap{{u"session_id"_s, _context.sessionId()},
-                                                                      {u"response_length"_s, full.size()},
-                                                                      {u"has_thinking"_s, !thinking.isEmpty()},
-                                                                      {u"streaming"_s, true}});
+                                                  QVariantMap{{u"session_id"_s, _context.sessionId()},
+                                                              {u"response_length"_s, full.size()},
+                                                              {u"has_thinking"_s, !thinking.isEmpty()},
+                                                              {u"streaming"_s, true}});
     _services.preferences().clearLastApiRequest();
     if (!_context.mounted())
         return;
@@ -337,9 +335,8 @@ QCoro::Task<> AnswerStreamController::handleStreamingResponse(QString message, q
             manager = co_await std::move(start);
         } else {
             qCDebug(lcChatHome) << "🔐 Authenticated mode: Using authenticated chat API";
-            auto start = _chatService.talkToTovanaStreaming(sessionId, _context.authToken(), _context.userId(),
-                                                            message, _context.communicationMode(), imageBase64,
-                                                            manager);
+            auto start = _chatService.talkToTovanaStreaming(sessionId, _context.authToken(), _context.userId(), message,
+                                                            _context.communicationMode(), imageBase64, manager);
             manager = co_await std::move(start);
         }
         if (!self) {
@@ -372,9 +369,9 @@ QCoro::Task<> AnswerStreamController::handleStreamingResponse(QString message, q
             _streamingBubbleId = 0;
         _services.productAnalytics().endTimer();
         _services.productAnalytics().trackChatMessage(u"response_error"_s,
-                                                              QVariantMap{{u"session_id"_s, _context.sessionId()},
-                                                                          {u"error_message"_s, text},
-                                                                          {u"error_type"_s, u"Exception"_s}});
+                                                      QVariantMap{{u"session_id"_s, _context.sessionId()},
+                                                                  {u"error_message"_s, text},
+                                                                  {u"error_type"_s, u"Exception"_s}});
     }
 }
 
@@ -419,8 +416,8 @@ QCoro::Task<> AnswerStreamController::resumePending()
     if (_context.authToken().isEmpty() || sessionId.isEmpty())
         co_return;
     auto &prefs = _services.preferences();
-    const auto decision = PendingRequestDecision::decide(prefs.getLastApiRequest(), sessionId,
-                                                         _conversation.bubbles(), _streamingBubbleId);
+    const auto decision = PendingRequestDecision::decide(prefs.getLastApiRequest(), sessionId, _conversation.bubbles(),
+                                                         _streamingBubbleId);
     using Action = PendingRequestDecision::Action;
     if (decision.action == Action::None)
         co_return;

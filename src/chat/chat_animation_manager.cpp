@@ -104,11 +104,16 @@ namespace {
 QString lifecycleName(AppLifecycle::State state)
 {
     switch (state) {
-    case AppLifecycle::State::Resumed: return u"resumed"_s;
-    case AppLifecycle::State::Inactive: return u"inactive"_s;
-    case AppLifecycle::State::Hidden: return u"hidden"_s;
-    case AppLifecycle::State::Paused: return u"paused"_s;
-    case AppLifecycle::State::Detached: return u"detached"_s;
+    case AppLifecycle::State::Resumed:
+        return u"resumed"_s;
+    case AppLifecycle::State::Inactive:
+        return u"inactive"_s;
+    case AppLifecycle::State::Hidden:
+        return u"hidden"_s;
+    case AppLifecycle::State::Paused:
+        return u"paused"_s;
+    case AppLifecycle::State::Detached:
+        return u"detached"_s;
     }
     return {};
 }

@@ -78,8 +78,7 @@ void ChatConversation::update(int index, const std::function<void(ChatDisplayMes
     announce();
 }
 
-void ChatConversation::updateInPlace(quint64 bubbleId,
-                                     const std::function<void(ChatDisplayMessagesResponse &)> &change)
+void ChatConversation::updateInPlace(quint64 bubbleId, const std::function<void(ChatDisplayMessagesResponse &)> &change)
 {
     const int index = indexOf(bubbleId);
     if (index < 0)
@@ -108,9 +107,9 @@ void ChatConversation::storePhase(quint64 bubbleId, QJsonObject phase)
         phase.insert(u"title"_s, name.isString() ? name.toString() : QString());
     auto &list = _phases[bubbleId];
     if (name.isString()) {
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](const QJsonObject &o) { return o.value(u"phase"_s) == name; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const QJsonObject &o) { return o.value(u"phase"_s) == name; }),
+            list.end());
     }
     list.append(phase);
     if (_announcing)

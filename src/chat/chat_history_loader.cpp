@@ -61,8 +61,8 @@ ChatDisplayMessagesResponse greetingBubble(const QString &text)
 
 } // namespace
 
-ChatHistoryLoader::ChatHistoryLoader(AppServices &services, ChatSessionContext &context,
-                                     ChatConversation &conversation, QObject *parent)
+ChatHistoryLoader::ChatHistoryLoader(AppServices &services, ChatSessionContext &context, ChatConversation &conversation,
+                                     QObject *parent)
     : QObject(parent)
     , _services(services)
     , _context(context)

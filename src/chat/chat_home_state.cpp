@@ -18,11 +18,11 @@
 #include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
 #include "foundation/toast_hub.h"
-#include "shell/app_navigator.h"
 #include "platform/app_lifecycle.h"
 #include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "shell/app_navigator.h"
 #include "voice/chat_tts_manager.h"
 #include "voice/sentence_reveal_controller.h"
 #include "voice/tts_service.h"
@@ -118,9 +118,9 @@ void ChatHomeState::wireParts()
     connect(_history, &ChatHistoryLoader::scrollToBottomRequested, this, &ChatHomeState::requestScrollToBottom);
     connect(_history, &ChatHistoryLoader::firstPageShown, _creator, &ChatSessionCreator::createSessionOnMessage);
 
-    for (auto signal : {&ChatComposer::pendingImagePathChanged, &ChatComposer::isTextInputModeChanged,
-                        &ChatComposer::isVoiceModeChanged, &ChatComposer::isTranscribingChanged,
-                        &ChatComposer::recordingChanged})
+    for (auto signal :
+         {&ChatComposer::pendingImagePathChanged, &ChatComposer::isTextInputModeChanged,
+          &ChatComposer::isVoiceModeChanged, &ChatComposer::isTranscribingChanged, &ChatComposer::recordingChanged})
         connect(_composer, signal, this, publish);
     connect(_composer, &ChatComposer::inputTextChanged, this, &ChatHomeState::inputTextChanged);
     connect(_composer, &ChatComposer::voiceInputAvailabilityChanged, this,
@@ -135,10 +135,11 @@ void ChatHomeState::wireParts()
         _conversation->announce();
     });
     connect(_narration, &NarrationCoordinator::isTtsPlayingChanged, this, publish);
-    connect(_narration, &NarrationCoordinator::displayOptionsChanged, this, [this](bool progressive, bool highlighting) {
-        _renderingService->updateDisplayOptions(progressive, highlighting);
-        _conversation->announce();
-    });
+    connect(_narration, &NarrationCoordinator::displayOptionsChanged, this,
+            [this](bool progressive, bool highlighting) {
+                _renderingService->updateDisplayOptions(progressive, highlighting);
+                _conversation->announce();
+            });
     connect(_narration, &NarrationCoordinator::revealChanged, this, &ChatHomeState::messagesChanged);
     connect(_narration, &NarrationCoordinator::revealScrollRequested, this, &ChatHomeState::revealScrollRequested);
 
@@ -166,8 +167,7 @@ void ChatHomeState::wireParts()
     });
     connect(_animationManager, &ChatAnimationManager::updateRequested, this, publish);
 
-    connect(_actions, &MessageActions::deleteConfirmationRequested, this,
-            &ChatHomeState::deleteConfirmationRequested);
+    connect(_actions, &MessageActions::deleteConfirmationRequested, this, &ChatHomeState::deleteConfirmationRequested);
     connect(_actions, &MessageActions::reportRequested, this, &ChatHomeState::reportRequested);
     connect(_actions, &MessageActions::ratingRequested, this, &ChatHomeState::ratingRequested);
     connect(_actions, &MessageActions::narrationVolumeRequested, this, &ChatHomeState::narrationVolumeRequested);
@@ -204,7 +204,7 @@ void ChatHomeState::publishProperties()
 {
     const Published now = currentProperties();
     const Published was = std::exchange(_published, now);
-#define TOVANA_ANNOUNCE(field)                                                                                          \
+#define TOVANA_ANNOUNCE(field)                                                                                         \
     if (now.field != was.field)                                                                                        \
         Q_EMIT field##Changed();
     TOVANA_ANNOUNCE(sessionId)
@@ -227,27 +227,90 @@ void ChatHomeState::publishProperties()
 
 // ---------------------------------------------------------------- forwarded state
 
-std::optional<QString> ChatHomeState::historyCursor() const { return _history->historyCursor(); }
-bool ChatHomeState::hasMoreHistory() const { return _history->hasMoreHistory(); }
-bool ChatHomeState::paginationEnabled() const { return _history->paginationEnabled(); }
-bool ChatHomeState::isLoadingHistory() const { return _history->isLoadingHistory(); }
-bool ChatHomeState::sessionLoadingShown() const { return _history->isSessionLoading(); }
-bool ChatHomeState::isVoiceInitialized() const { return _composer->isVoiceInitialized(); }
-bool ChatHomeState::isTextInputMode() const { return _composer->isTextInputMode(); }
-bool ChatHomeState::isVoiceMode() const { return _composer->isVoiceMode(); }
-bool ChatHomeState::isVoiceInputAvailable() const { return _composer->isVoiceInputAvailable(); }
-bool ChatHomeState::isTranscribing() const { return _composer->isTranscribing(); }
-QString ChatHomeState::inputText() const { return _composer->inputText(); }
-void ChatHomeState::setInputText(const QString &text) { _composer->setInputText(text); }
-QString ChatHomeState::pendingImagePath() const { return _composer->pendingImagePath(); }
-bool ChatHomeState::isNarrationEnabled() const { return _narration->isNarrationEnabled(); }
-void ChatHomeState::setNarrationEnabled(bool on) { _narration->setNarrationEnabled(on); }
-bool ChatHomeState::isTtsPlaying() const { return _narration->isTtsPlaying(); }
-bool ChatHomeState::progressiveRevealEnabled() const { return _narration->progressiveRevealEnabled(); }
-bool ChatHomeState::textHighlightingEnabled() const { return _narration->textHighlightingEnabled(); }
-TTSService *ChatHomeState::ttsService() const { return _narration->ttsService(); }
-ChatTTSManager *ChatHomeState::ttsManager() const { return _narration->ttsManager(); }
-SentenceRevealController *ChatHomeState::sentenceReveal() const { return _narration->sentenceReveal(); }
+std::optional<QString> ChatHomeState::historyCursor() const
+{
+    return _history->historyCursor();
+}
+bool ChatHomeState::hasMoreHistory() const
+{
+    return _history->hasMoreHistory();
+}
+bool ChatHomeState::paginationEnabled() const
+{
+    return _history->paginationEnabled();
+}
+bool ChatHomeState::isLoadingHistory() const
+{
+    return _history->isLoadingHistory();
+}
+bool ChatHomeState::sessionLoadingShown() const
+{
+    return _history->isSessionLoading();
+}
+bool ChatHomeState::isVoiceInitialized() const
+{
+    return _composer->isVoiceInitialized();
+}
+bool ChatHomeState::isTextInputMode() const
+{
+    return _composer->isTextInputMode();
+}
+bool ChatHomeState::isVoiceMode() const
+{
+    return _composer->isVoiceMode();
+}
+bool ChatHomeState::isVoiceInputAvailable() const
+{
+    return _composer->isVoiceInputAvailable();
+}
+bool ChatHomeState::isTranscribing() const
+{
+    return _composer->isTranscribing();
+}
+QString ChatHomeState::inputText() const
+{
+    return _composer->inputText();
+}
+void ChatHomeState::setInputText(const QString &text)
+{
+    _composer->setInputText(text);
+}
+QString ChatHomeState::pendingImagePath() const
+{
+    return _composer->pendingImagePath();
+}
+bool ChatHomeState::isNarrationEnabled() const
+{
+    return _narration->isNarrationEnabled();
+}
+void ChatHomeState::setNarrationEnabled(bool on)
+{
+    _narration->setNarrationEnabled(on);
+}
+bool ChatHomeState::isTtsPlaying() const
+{
+    return _narration->isTtsPlaying();
+}
+bool ChatHomeState::progressiveRevealEnabled() const
+{
+    return _narration->progressiveRevealEnabled();
+}
+bool ChatHomeState::textHighlightingEnabled() const
+{
+    return _narration->textHighlightingEnabled();
+}
+TTSService *ChatHomeState::ttsService() const
+{
+    return _narration->ttsService();
+}
+ChatTTSManager *ChatHomeState::ttsManager() const
+{
+    return _narration->ttsManager();
+}
+SentenceRevealController *ChatHomeState::sentenceReveal() const
+{
+    return _narration->sentenceReveal();
+}
 
 QVariantList ChatHomeState::messagesForView() const
 {
@@ -428,9 +491,8 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
         });
     }
 
-    _animationManager->setBackButtonInterceptor(BackButtonDispatcher::instance().add([self] {
-        return self && self->mounted() && self->onBackPressed();
-    }));
+    _animationManager->setBackButtonInterceptor(
+        BackButtonDispatcher::instance().add([self] { return self && self->mounted() && self->onBackPressed(); }));
 
     _creator->createSessionOnMessage();
     if (!arguments.sessionId.isEmpty()) {
@@ -494,13 +556,34 @@ void ChatHomeState::open(const QString &sessionId, const QString &sessionMessage
 
 // ---------------------------------------------------------------- composer
 
-void ChatHomeState::toggleTextInputMode() { _composer->toggleTextInputMode(); }
-void ChatHomeState::closeTextInputMode() { _composer->closeTextInputMode(); }
-QCoro::Task<> ChatHomeState::toggleVoiceMode() { return _composer->toggleVoiceMode(); }
-void ChatHomeState::onTranscriptionComplete(const QString &text) { _composer->onTranscriptionComplete(text); }
-bool ChatHomeState::takePickedImage(const QString &path) { return _composer->takePickedImage(path); }
-void ChatHomeState::removePendingImage() { _composer->removePendingImage(); }
-void ChatHomeState::closeInputBar() { _composer->closeInputBar(); }
+void ChatHomeState::toggleTextInputMode()
+{
+    _composer->toggleTextInputMode();
+}
+void ChatHomeState::closeTextInputMode()
+{
+    _composer->closeTextInputMode();
+}
+QCoro::Task<> ChatHomeState::toggleVoiceMode()
+{
+    return _composer->toggleVoiceMode();
+}
+void ChatHomeState::onTranscriptionComplete(const QString &text)
+{
+    _composer->onTranscriptionComplete(text);
+}
+bool ChatHomeState::takePickedImage(const QString &path)
+{
+    return _composer->takePickedImage(path);
+}
+void ChatHomeState::removePendingImage()
+{
+    _composer->removePendingImage();
+}
+void ChatHomeState::closeInputBar()
+{
+    _composer->closeInputBar();
+}
 
 void ChatHomeState::toggleVoiceModeFromShortcut()
 {

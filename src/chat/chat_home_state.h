@@ -52,9 +52,11 @@ class ChatHomeState : public QObject
     Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY isLoadingHistoryChanged)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(QString pendingImagePath READ pendingImagePath NOTIFY pendingImagePathChanged)
-    Q_PROPERTY(bool isNarrationEnabled READ isNarrationEnabled WRITE setNarrationEnabled NOTIFY isNarrationEnabledChanged)
+    Q_PROPERTY(
+        bool isNarrationEnabled READ isNarrationEnabled WRITE setNarrationEnabled NOTIFY isNarrationEnabledChanged)
     Q_PROPERTY(bool isSessionLoading READ sessionLoadingShown NOTIFY isSessionLoadingChanged)
-    Q_PROPERTY(bool isFloatingMenuOpen READ isFloatingMenuOpen WRITE setFloatingMenuOpen NOTIFY isFloatingMenuOpenChanged)
+    Q_PROPERTY(
+        bool isFloatingMenuOpen READ isFloatingMenuOpen WRITE setFloatingMenuOpen NOTIFY isFloatingMenuOpenChanged)
     Q_PROPERTY(bool isKeyboardVisible READ isKeyboardVisible WRITE setKeyboardVisible NOTIFY isKeyboardVisibleChanged)
     Q_PROPERTY(bool isLargeScreen READ isLargeScreen NOTIFY isLargeScreenChanged)
     Q_PROPERTY(bool isTtsPlaying READ isTtsPlaying NOTIFY isTtsPlayingChanged)

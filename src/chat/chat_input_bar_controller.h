@@ -40,10 +40,7 @@ public:
     [[nodiscard]] QString hintText() const { return _hintText; }
     void setHintText(const QString &hint);
     [[nodiscard]] bool hasImage() const { return !_pendingImagePath.isEmpty(); }
-    [[nodiscard]] QUrl pendingImageUrl() const
-    {
-        return hasImage() ? QUrl::fromLocalFile(_pendingImagePath) : QUrl();
-    }
+    [[nodiscard]] QUrl pendingImageUrl() const { return hasImage() ? QUrl::fromLocalFile(_pendingImagePath) : QUrl(); }
     [[nodiscard]] bool canSend() const { return canSendWith(_text, hasImage()); }
     [[nodiscard]] QString effectiveHint() const { return hintFor(hasImage(), _hintText); }
 

@@ -160,10 +160,9 @@ bool drawsTheSame(const ChatMessageRendererWidget &a, const ChatMessageRendererW
 {
     return a.message.messageText == b.message.messageText && a.message.responseText == b.message.responseText
            && a.message.status == b.message.status && a.isStreaming == b.isStreaming
-           && a.showStreamingCursor == b.showStreamingCursor
-           && a.progressiveRevealEnabled == b.progressiveRevealEnabled && a.isRevealActive == b.isRevealActive
-           && a.visibleSentenceCount == b.visibleSentenceCount && a.revealedSentences == b.revealedSentences
-           && a.progressiveRevealUsed == b.progressiveRevealUsed
+           && a.showStreamingCursor == b.showStreamingCursor && a.progressiveRevealEnabled == b.progressiveRevealEnabled
+           && a.isRevealActive == b.isRevealActive && a.visibleSentenceCount == b.visibleSentenceCount
+           && a.revealedSentences == b.revealedSentences && a.progressiveRevealUsed == b.progressiveRevealUsed
            && a.progressiveVisibleCount == b.progressiveVisibleCount
            && a.progressiveSentences == b.progressiveSentences;
 }
@@ -388,9 +387,9 @@ void ChatMessageListModel::viewScrolled(double offset, double distanceToEnd)
 
 void ChatMessageListModel::onProgressiveRevealAdvanced(quint64 bubbleId)
 {
-    if (_state && ChatViewDecisions::followsProgressiveReveal(_state->indexOfBubble(bubbleId),
-                                                              int(_state->bubbles().size()),
-                                                              _distanceToEnd))
+    if (_state
+        && ChatViewDecisions::followsProgressiveReveal(_state->indexOfBubble(bubbleId), int(_state->bubbles().size()),
+                                                       _distanceToEnd))
         Q_EMIT scrollToEndRequested(220);
 }
 

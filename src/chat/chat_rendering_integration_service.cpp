@@ -52,15 +52,13 @@ void ChatRenderingIntegrationService::update()
         Q_EMIT updated();
 }
 
-void ChatRenderingIntegrationService::handleProgressiveRevealChange(quint64 messageId, int newCount,
-                                                                    int previousCount)
+void ChatRenderingIntegrationService::handleProgressiveRevealChange(quint64 messageId, int newCount, int previousCount)
 {
     if (!_isDisposed)
         Q_EMIT progressiveRevealAdvanced(messageId, newCount, previousCount);
 }
 
-void ChatRenderingIntegrationService::updateDisplayOptions(bool progressiveRevealEnabled,
-                                                           bool textHighlightingEnabled)
+void ChatRenderingIntegrationService::updateDisplayOptions(bool progressiveRevealEnabled, bool textHighlightingEnabled)
 {
     bool changed = false;
     if (textHighlightingEnabled != _textHighlightingEnabled) {
@@ -99,10 +97,9 @@ ChatMessageRendererWidget ChatRenderingIntegrationService::buildMessageContent(
 
     if (_revealManager && !_isDisposed) {
         const bool usedProgressive = _revealManager->hasUsedProgressiveReveal(id);
-        const bool wantsRegistration =
-            (isLast && narrationOn) || usedProgressive || message.hasAnimated == std::optional<bool>(false);
-        if (_progressiveRevealEnabled && wantsRegistration && !_revealManager->getSentences(id)
-            && !answer.isEmpty()) {
+        const bool wantsRegistration = (isLast && narrationOn) || usedProgressive
+                                       || message.hasAnimated == std::optional<bool>(false);
+        if (_progressiveRevealEnabled && wantsRegistration && !_revealManager->getSentences(id) && !answer.isEmpty()) {
             // Registering notifies the screen, which is drawing right now:
             // do it once the current pass is over.
             registerAfterFrame(id);
@@ -140,8 +137,8 @@ void ChatRenderingIntegrationService::registerAfterFrame(quint64 messageId)
     QMetaObject::invokeMethod(
         this,
         [this, messageId] {
-            if (!_pendingRegistrations.remove(messageId) || _isDisposed || !_revealManager
-                || !_progressiveRevealEnabled || _revealManager->getSentences(messageId))
+            if (!_pendingRegistrations.remove(messageId) || _isDisposed || !_revealManager || !_progressiveRevealEnabled
+                || _revealManager->getSentences(messageId))
                 return;
             const auto index = indexOf(messageId);
             if (!index)
@@ -198,8 +195,7 @@ void ChatRenderingIntegrationService::scheduleFallbackAutoReveal(quint64 message
         // The narration's highlighting addresses answers by their position.
         const auto state = _highlighting ? _highlighting->state() : TextHighlightingState();
         const auto index = indexOf(messageId);
-        const bool narrationHolds =
-            index && state.activeMessageIndex() == *index && state.currentWordIndex() >= 0;
+        const bool narrationHolds = index && state.activeMessageIndex() == *index && state.currentWordIndex() >= 0;
         if (!narrationHolds && _revealManager->getVisibleSentenceCount(messageId) < sentenceCount)
             _revealManager->startAutoReveal(messageId);
     });

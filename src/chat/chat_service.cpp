@@ -2,12 +2,12 @@
 
 #include "foundation/api_config.h"
 #include "foundation/api_endpoint_manager.h"
+#include "foundation/api_error.h"
 #include "foundation/endpoints.h"
 #include "foundation/language_store.h"
 #include "foundation/log_redaction.h"
 #include "foundation/ordered_json.h"
 #include "foundation/preferences.h"
-#include "foundation/api_error.h"
 #include "foundation/token_provider.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -75,9 +75,11 @@ QCoro::Task<HttpResponse> ChatService::sendRefreshingOnRefusal(QString token, Se
     co_return co_await std::move(second);
 }
 
-QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
-    QString sessionId, QString token, QString userId, QString message, QString communicationMode,
-    std::optional<QString> imageBase64, std::shared_ptr<ChatSSEManager> manager)
+QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(QString sessionId, QString token,
+                                                                                QString userId, QString message,
+                                                                                QString communicationMode,
+                                                                                std::optional<QString> imageBase64,
+                                                                                std::shared_ptr<ChatSSEManager> manager)
 {
     try {
         // A refreshed token serves this request only.
@@ -90,8 +92,8 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
         try {
             co_await ApiEndpointManager::instance().setVersion(u"v3"_s);
         } catch (const std::exception &e) {
-            qCWarning(lcChatService).noquote() << u"Failed to sync API version for streaming chat: %1"_s.arg(
-                QString::fromUtf8(e.what()));
+            qCWarning(lcChatService).noquote()
+                << u"Failed to sync API version for streaming chat: %1"_s.arg(QString::fromUtf8(e.what()));
         }
 
         const auto body = streamingBody(sessionId, message, userId, communicationMode, Clock::instance().now(),
@@ -117,8 +119,8 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
         qCWarning(lcChatService) << "🔴 SSE: Failed to start streaming: the session has expired";
         throw;
     } catch (const std::exception &e) {
-        qCWarning(lcChatService).noquote() << u"🔴 SSE: Failed to start streaming: %1"_s.arg(
-            QString::fromUtf8(e.what()));
+        qCWarning(lcChatService).noquote()
+            << u"🔴 SSE: Failed to start streaming: %1"_s.arg(QString::fromUtf8(e.what()));
         throw ApiServiceError(getErrorMessage(e));
     }
 }
@@ -192,8 +194,7 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
 }
 
 QJsonObject ChatService::saveStateBody(const QString &userId, const QString &sessionId, bool isAssistant, bool saved,
-                                       const std::optional<QString> &messageId,
-                                       const std::optional<double> &timestamp)
+                                       const std::optional<QString> &messageId, const std::optional<double> &timestamp)
 {
     QJsonObject body{{u"user_id"_s, userId},
                      {u"session_id"_s, sessionId},
@@ -289,8 +290,7 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
             error = errorField(parseJsonResponse(response.text()));
         } catch (const std::exception &) {
         }
-        throw std::runtime_error(
-            (error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
+        throw std::runtime_error((error.isEmpty() ? u"Error %1"_s.arg(response.statusCode) : error).toStdString());
     } catch (const SessionExpiredError &) {
         throw;
     } catch (const std::exception &e) {

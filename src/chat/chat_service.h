@@ -36,11 +36,10 @@ public:
     // and ApiServiceError with the user-facing text when the start fails in
     // any other way (after the manager's failed() has told of it). The
     // caller makes the manager and connects to it before the start.
-    QCoro::Task<std::shared_ptr<ChatSSEManager>> talkToTovanaStreaming(QString sessionId, QString token,
-                                                                      QString userId, QString message,
-                                                                      QString communicationMode,
-                                                                      std::optional<QString> imageBase64,
-                                                                      std::shared_ptr<ChatSSEManager> manager);
+    QCoro::Task<std::shared_ptr<ChatSSEManager>> talkToTovanaStreaming(QString sessionId, QString token, QString userId,
+                                                                       QString message, QString communicationMode,
+                                                                       std::optional<QString> imageBase64,
+                                                                       std::shared_ptr<ChatSSEManager> manager);
 
     // The JSON body of a message, keys in wire order; timestamp is local time.
     [[nodiscard]] static QByteArray streamingBody(const QString &sessionId, const QString &message,
@@ -56,13 +55,12 @@ public:
 
     // Bookmarks a message or removes its bookmark; identified by its id or,
     // without one, by its time stamp. Raises ApiServiceError.
-    QCoro::Task<> updateMessageSaveState(QPointer<QObject> context, bool isAssistant,
-                                         std::optional<QString> messageId, bool saved, QString sessionId,
-                                         std::optional<double> timestamp, QString token);
+    QCoro::Task<> updateMessageSaveState(QPointer<QObject> context, bool isAssistant, std::optional<QString> messageId,
+                                         bool saved, QString sessionId, std::optional<double> timestamp, QString token);
 
     // Removes one message of a session; true on success. Raises ApiServiceError.
-    QCoro::Task<bool> deleteMessage(std::optional<QString> messageId, QString sender, QString sessionId,
-                                    QString token, double timestampSeconds);
+    QCoro::Task<bool> deleteMessage(std::optional<QString> messageId, QString sender, QString sessionId, QString token,
+                                    double timestampSeconds);
 
     // The JSON bodies of the two calls above.
     [[nodiscard]] static QJsonObject saveStateBody(const QString &userId, const QString &sessionId, bool isAssistant,

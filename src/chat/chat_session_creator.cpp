@@ -30,8 +30,8 @@ bool ChatSessionCreator::mounted() const
 
 void ChatSessionCreator::createSessionOnMessage()
 {
-    qCDebug(lcSessionCreation).noquote() << u"Session ready: id '%1', %2 bubbles"_s.arg(_context.sessionId()).arg(
-        _conversation.size());
+    qCDebug(lcSessionCreation).noquote()
+        << u"Session ready: id '%1', %2 bubbles"_s.arg(_context.sessionId()).arg(_conversation.size());
     _context.setSessionCreated(true);
 }
 
@@ -93,11 +93,11 @@ QCoro::Task<> ChatSessionCreator::createSession()
             const auto session = co_await SessionManagementService::instance().createSession(initialMessage);
             if (!self)
                 co_return;
-            result = CreateSessionResponse{session ? session->sessionId : QString(),
-                                           session ? u"true"_s : u"false"_s, initialMessage};
+            result = CreateSessionResponse{session ? session->sessionId : QString(), session ? u"true"_s : u"false"_s,
+                                           initialMessage};
         }
-        qCDebug(lcSessionCreation).noquote() << u"Session creation took %1 ms"_s.arg(Clock::instance().nowMs() -
-                                                                                   startedMs);
+        qCDebug(lcSessionCreation).noquote()
+            << u"Session creation took %1 ms"_s.arg(Clock::instance().nowMs() - startedMs);
 
         if (result.status == u"true"_s || !result.sessionId.isEmpty()) {
             _context.setSessionId(result.sessionId);

@@ -9,7 +9,6 @@
 
 #include <QCoroTask>
 
-
 namespace tovana {
 
 // What one creation attempt gave the chat screen.

@@ -70,8 +70,7 @@ std::shared_ptr<ChatSSEManager> ChatSSEManager::create()
 
 QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, QString url)
 {
-    qCDebug(lcSseManager).noquote() << u"📡 SSE Client: Starting streaming to %1"_s.arg(
-        LogRedaction::url(QUrl(url)));
+    qCDebug(lcSseManager).noquote() << u"📡 SSE Client: Starting streaming to %1"_s.arg(LogRedaction::url(QUrl(url)));
     close();
 
     _textBuffer.clear();
@@ -95,10 +94,7 @@ QCoro::Task<> ChatSSEManager::startStreaming(QString body, HttpHeaders headers, 
     auto *client = new SSEClientWithBody(
         url, copy, body, [this](const QString &piece) { handleText(piece); },
         [this](const StreamError &error) { handleError(error); }, [this] { handleDone(); },
-        [this](const QJsonObject &phase) {
-            Q_EMIT phaseReceived(phase);
-        },
-        this);
+        [this](const QJsonObject &phase) { Q_EMIT phaseReceived(phase); }, this);
     _client = client;
     QPointer<ChatSSEManager> self(this);
     co_await client->connect();
@@ -251,8 +247,10 @@ void ChatSSEManager::processTTSChunks()
         return;
 
     const auto chunk = stripMarkdownForTTS(candidate);
-    qCDebug(lcSseManager).noquote() << u"🌊🔊 Sending first chunk to TTS: %1 (%2 chars, %3 words)"_s.arg(
-        loggable(chunk.left(50))).arg(chunk.size()).arg(wordCount(chunk));
+    qCDebug(lcSseManager).noquote() << u"🌊🔊 Sending first chunk to TTS: %1 (%2 chars, %3 words)"_s
+                                           .arg(loggable(chunk.left(50)))
+                                           .arg(chunk.size())
+                                           .arg(wordCount(chunk));
     _hasStartedTTS = true;
     _sentenceCount = chosenIndex;
     _firstChunkEnd = std::min(chosenEnd, text.size());
@@ -268,10 +266,10 @@ QCoro::Task<> ChatSSEManager::runCompletion()
 {
     QPointer<ChatSSEManager> self(this);
     const auto generation = _generation;
-    qCDebug(lcSseManager).noquote() << u"🌊✅ Stream complete: full content %1 chars, response %2 chars, thinking %3 chars"_s
-                                           .arg(_fullContent.size())
-                                           .arg(_textBuffer.size())
-                                           .arg(_thinkingBuffer.size());
+    qCDebug(lcSseManager).noquote()
+        << u"🌊✅ Stream complete: full content %1 chars, response %2 chars, thinking %3 chars"_s.arg(_fullContent.size())
+               .arg(_textBuffer.size())
+               .arg(_thinkingBuffer.size());
     const QString response = _textBuffer;
     const QString thinking = _thinkingBuffer;
     const QString full = _fullContent;
@@ -288,11 +286,11 @@ QCoro::Task<> ChatSSEManager::runCompletion()
                 const bool last = i == chunks.size() - 1;
                 const auto words = wordCount(stripped);
                 if (!last && (stripped.trimmed().size() < 10 || words < 2)) {
-                    qCDebug(lcSseManager).noquote() << u"🌊🔊 Skipping tiny midstream chunk %1/%2: %3 words, %4 chars"_s
-                                                           .arg(i + 1)
-                                                           .arg(chunks.size())
-                                                           .arg(words)
-                                                           .arg(stripped.size());
+                    qCDebug(lcSseManager).noquote()
+                        << u"🌊🔊 Skipping tiny midstream chunk %1/%2: %3 words, %4 chars"_s.arg(i + 1)
+                               .arg(chunks.size())
+                               .arg(words)
+                               .arg(stripped.size());
                     continue;
                 }
                 if (i > 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sse_client_with_body.h"
 #include "foundation/http_transport.h"
+#include "sse_client_with_body.h"
 #include "voice/chat_text_rendering_service.h"
 
 #include <QJsonObject>
@@ -17,8 +17,6 @@
 #include <optional>
 
 namespace tovana {
-
-
 
 // Turns the raw text pieces of one streamed answer into what the chat screen
 // needs: the growing response text, the thinking text held apart by its tags,

@@ -167,12 +167,8 @@ QVariantList ChatViewDecisions::messageMenuEntries(const QVariantMap &flags)
     const auto entry = [](const QString &action, const QString &title, const QString &icon,
                           const QString &subtitle = {}, bool enabled = true) {
         // "label" is the title under the name the controller's callers read.
-        return QVariantMap{{u"action"_s, action},
-                           {u"title"_s, title},
-                           {u"label"_s, title},
-                           {u"subtitle"_s, subtitle},
-                           {u"icon"_s, icon},
-                           {u"enabled"_s, enabled}};
+        return QVariantMap{{u"action"_s, action},     {u"title"_s, title}, {u"label"_s, title},
+                           {u"subtitle"_s, subtitle}, {u"icon"_s, icon},   {u"enabled"_s, enabled}};
     };
     QVariantList entries;
     if (flags.value(u"canCopy"_s).toBool())

@@ -29,17 +29,17 @@ void EngagementMilestones::countMessage(const QString &userId, const QString &se
             AttributionSink::CallbackParameters parameters;
             parameters.append({u"user_id"_s, userId});
             parameters.append({u"days_since_signup"_s, QString::number(daysSince)});
-            AdjustAnalyticsService::instance().trackEvent(parameters, AdjustAnalyticsService::weekRetentionEventToken());
+            AdjustAnalyticsService::instance().trackEvent(parameters,
+                                                          AdjustAnalyticsService::weekRetentionEventToken());
             prefs.setBool(u"adjust_tracked_week_retention"_s, true);
         }
     }
-    if (!prefs.getBool(u"user_has_activated"_s).value_or(false)
-        && prefs.getInt(u"total_messages"_s).value_or(0) == 0) {
+    if (!prefs.getBool(u"user_has_activated"_s).value_or(false) && prefs.getInt(u"total_messages"_s).value_or(0) == 0) {
         std::optional<qint64> toActivation;
         if (signupDate.isValid())
             toActivation = signupDate.msecsTo(now);
         ConsolidatedAnalytics::instance().trackUserActivated(sessionId, toActivation,
-                                                            QVariantMap{{u"user_id"_s, userId}});
+                                                             QVariantMap{{u"user_id"_s, userId}});
         ConsolidatedAnalytics::instance().setUserActivated();
         prefs.setBool(u"user_has_activated"_s, true);
         qCDebug(lcChatHome) << "✅ User activated milestone tracked!";

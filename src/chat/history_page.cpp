@@ -19,8 +19,8 @@ QList<ChatDisplayMessagesResponse> HistoryPage::bubblesOf(const GetChatHistoryRe
             qCWarning(lcChatHome) << "Thread item time looks like milliseconds:" << *item.timestamp;
         ChatDisplayMessagesResponse bubble;
         if (sender == u"assistant"_s) {
-            const auto parts =
-                ChatTextRenderingService::instance().parseThinkingContent(item.messageText.value_or(QString()));
+            const auto parts = ChatTextRenderingService::instance().parseThinkingContent(
+                item.messageText.value_or(QString()));
             bubble.messageText = QString();
             bubble.responseText = parts.response;
             bubble.thinkingText = parts.thinking;

@@ -51,12 +51,12 @@ QVariantMap MessageActions::sheetFor(int index)
     const bool assistant = isAssistantMessage(bubble);
     const auto copyText = messageCopyText(bubble);
     _services.productAnalytics().track(u"message_long_pressed"_s,
-                                               QVariantMap{{u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
-                                                           {u"is_saved"_s, bubble.isSaved},
-                                                           {u"can_report"_s, assistant},
-                                                           {u"already_reported"_s, bubble.isReported},
-                                                           {u"can_copy"_s, copyText.has_value()},
-                                                           {u"source"_s, u"chat_home"_s}});
+                                       QVariantMap{{u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
+                                                   {u"is_saved"_s, bubble.isSaved},
+                                                   {u"can_report"_s, assistant},
+                                                   {u"already_reported"_s, bubble.isReported},
+                                                   {u"can_copy"_s, copyText.has_value()},
+                                                   {u"source"_s, u"chat_home"_s}});
     Haptics::medium();
     QVariantMap sheet{{u"bubbleId"_s, bubble.bubbleId},
                       {u"canCopy"_s, copyText.has_value()},
@@ -108,8 +108,8 @@ void MessageActions::copy(const QString &text)
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::clipboard()->setText(text);
     _services.toastHub().showSnackBar(u"Message copied to clipboard"_s, ToastHub::Type::Success);
-    _services.productAnalytics().track(
-        u"message_copied"_s, QVariantMap{{u"source"_s, u"chat_home"_s}, {u"screen"_s, u"chat_home"_s}});
+    _services.productAnalytics().track(u"message_copied"_s,
+                                       QVariantMap{{u"source"_s, u"chat_home"_s}, {u"screen"_s, u"chat_home"_s}});
 }
 
 QCoro::Task<> MessageActions::setSaved(int index, bool saved)
@@ -160,13 +160,12 @@ QCoro::Task<> MessageActions::setSaved(int index, bool saved)
         });
         _services.toastHub().showSnackBar(saved ? u"Message saved to bookmarks"_s : u"Bookmark removed"_s,
                                           ToastHub::Type::Success);
-        _services.productAnalytics().track(
-            saved ? u"chat_message_saved"_s : u"chat_message_unsaved"_s,
-            QVariantMap{{u"session_id"_s, session},
-                        {u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
-                        {u"message_id"_s, identifier.value_or(QString())},
-                        {u"identified_by_timestamp"_s, !identifier && bubble.timestamp},
-                        {u"source"_s, u"chat_home"_s}});
+        _services.productAnalytics().track(saved ? u"chat_message_saved"_s : u"chat_message_unsaved"_s,
+                                           QVariantMap{{u"session_id"_s, session},
+                                                       {u"message_type"_s, assistant ? u"assistant"_s : u"user"_s},
+                                                       {u"message_id"_s, identifier.value_or(QString())},
+                                                       {u"identified_by_timestamp"_s, !identifier && bubble.timestamp},
+                                                       {u"source"_s, u"chat_home"_s}});
     } catch (const std::exception &e) {
         if (!self || !_context.mounted())
             co_return;
@@ -230,10 +229,9 @@ QCoro::Task<> MessageActions::deleteMessage(int index)
         if (!self)
             co_return;
         _conversation.forgetPhases(bubble.bubbleId);
-        _services.productAnalytics().track(u"message_deleted"_s,
-                                                   QVariantMap{{u"message_index"_s, index},
-                                                               {u"message_type"_s, sender},
-                                                               {u"session_id"_s, session}});
+        _services.productAnalytics().track(
+            u"message_deleted"_s,
+            QVariantMap{{u"message_index"_s, index}, {u"message_type"_s, sender}, {u"session_id"_s, session}});
         _services.toastHub().showSnackBar(u"Message deleted"_s, ToastHub::Type::Success);
     } catch (const std::exception &e) {
         qCWarning(lcChatHome).noquote() << u"❌ Error deleting message: "_s + QString::fromUtf8(e.what());

@@ -70,7 +70,8 @@ QCoro::Task<> NarrationCoordinator::stopOtherNarration()
         auto stop = TTSService::stopAnyActiveTTS();
         co_await std::move(stop);
     } catch (const std::exception &e) {
-        qCWarning(lcChatHome).noquote() << u"⚠️ Error stopping active TTS in initState: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcChatHome).noquote() << u"⚠️ Error stopping active TTS in initState: "_s
+                                               + QString::fromUtf8(e.what());
     }
 }
 

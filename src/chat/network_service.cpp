@@ -1,13 +1,13 @@
 #include "network_service.h"
 
 #include "foundation/api_config.h"
-#include "foundation/token_provider.h"
-#include "foundation/navigation_requests.h"
 #include "foundation/device_fingerprint_service.h"
 #include "foundation/log_redaction.h"
+#include "foundation/navigation_requests.h"
 #include "foundation/network_failure.h"
-#include "foundation/request_pipeline.h"
 #include "foundation/preferences.h"
+#include "foundation/request_pipeline.h"
+#include "foundation/token_provider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,8 +42,8 @@ QCoro::Task<HttpHeaders> NetworkService::getAuthHeaders()
         if (deviceId && !deviceId->isEmpty())
             headers.append({u"X-Device-ID"_s, *deviceId});
     } catch (const std::exception &e) {
-        qCWarning(lcNetworkService).noquote() << u"⚠️ Could not read the request headers: %1"_s.arg(
-            QString::fromUtf8(e.what()));
+        qCWarning(lcNetworkService).noquote()
+            << u"⚠️ Could not read the request headers: %1"_s.arg(QString::fromUtf8(e.what()));
     }
     co_return headers;
 }
@@ -76,14 +76,14 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
         const ApiRequest request{method, url, headers, payload};
         auto sending = RequestPipeline::send(request, kRetryPolicy);
         response = co_await std::move(sending);
-        qCDebug(lcNetworkService).noquote() << u"📡 Status: %1, body: %2"_s.arg(response.statusCode).arg(
-            loggableBody(response.body));
+        qCDebug(lcNetworkService).noquote()
+            << u"📡 Status: %1, body: %2"_s.arg(response.statusCode).arg(loggableBody(response.body));
     } catch (const std::exception &e) {
         if (ReplyMapper::fromException(e).kind == ApiError::Kind::Timeout)
             throw NetworkServiceError(u"Request timeout"_s);
-        qCWarning(lcNetworkService).noquote() << (method == "GET" ? u"❌ GET Request Error: %1"_s
-                                                                  : u"❌ POST Request Error: %1"_s)
-                                                     .arg(QString::fromUtf8(e.what()));
+        qCWarning(lcNetworkService).noquote()
+            << (method == "GET" ? u"❌ GET Request Error: %1"_s : u"❌ POST Request Error: %1"_s)
+                   .arg(QString::fromUtf8(e.what()));
         throw;
     }
 
@@ -110,8 +110,8 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
     try {
         co_return handleResponse(response);
     } catch (const std::exception &e) {
-        qCWarning(lcNetworkService).noquote() << u"❌ %1 Request Error: %2"_s.arg(QString::fromLatin1(method),
-                                                                                QString::fromUtf8(e.what()));
+        qCWarning(lcNetworkService).noquote()
+            << u"❌ %1 Request Error: %2"_s.arg(QString::fromLatin1(method), QString::fromUtf8(e.what()));
         throw;
     }
 }
@@ -129,8 +129,8 @@ QJsonObject NetworkService::handleResponse(const HttpResponse &response)
     // Wrapped in a list so that a scalar body parses too.
     const auto document = QJsonDocument::fromJson("[" + response.body + "]", &error);
     if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
-        qCWarning(lcNetworkService).noquote() << u"❌ JSON parse error: %1; raw body: %2"_s.arg(
-            error.errorString(), loggableBody(response.body));
+        qCWarning(lcNetworkService).noquote()
+            << u"❌ JSON parse error: %1; raw body: %2"_s.arg(error.errorString(), loggableBody(response.body));
         throw NetworkServiceError(u"Invalid JSON response"_s);
     }
     const auto value = document.array().first();

@@ -48,7 +48,7 @@ PendingRequestDecision PendingRequestDecision::decide(const std::optional<QMap<Q
     // Switching windows does not stop a desktop stream: an answer still
     // arriving is not asked for a second time.
     out.action = atIndex.bubbleId == streamingBubbleId && streamingBubbleId != 0 ? Action::StillStreaming
-                                                                                  : Action::Resend;
+                                                                                 : Action::Resend;
     return out;
 }
 

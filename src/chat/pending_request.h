@@ -16,11 +16,11 @@ namespace tovana {
 struct PendingRequestDecision
 {
     enum class Action {
-        None,           // nothing noted, or nothing to check it against
-        Forget,         // the note no longer fits: it is cleared
-        StillStreaming, // its answer is arriving right now: left alone
+        None,            // nothing noted, or nothing to check it against
+        Forget,          // the note no longer fits: it is cleared
+        StillStreaming,  // its answer is arriving right now: left alone
         AppendAndResend, // the message gets a new bubble and is sent again
-        Resend,         // the message is sent again into bubble `index`
+        Resend,          // the message is sent again into bubble `index`
     };
 
     Action action = Action::None;
@@ -30,9 +30,9 @@ struct PendingRequestDecision
     int index = -1;
 
     [[nodiscard]] static PendingRequestDecision decide(const std::optional<QMap<QString, QString>> &note,
-                                                      const QString &sessionId,
-                                                      const QList<ChatDisplayMessagesResponse> &bubbles,
-                                                      quint64 streamingBubbleId);
+                                                       const QString &sessionId,
+                                                       const QList<ChatDisplayMessagesResponse> &bubbles,
+                                                       quint64 streamingBubbleId);
 };
 
 } // namespace tovana

@@ -42,8 +42,8 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> PublicChatService::talkToTovanaPubl
         qCDebug(lcPublicChat) << "[PublicChat] 🟢 SSE: Connection established successfully";
         co_return manager;
     } catch (const std::exception &e) {
-        qCWarning(lcPublicChat).noquote() << u"[PublicChat] 🔴 SSE: Failed to start streaming: %1"_s.arg(
-            QString::fromUtf8(e.what()));
+        qCWarning(lcPublicChat).noquote()
+            << u"[PublicChat] 🔴 SSE: Failed to start streaming: %1"_s.arg(QString::fromUtf8(e.what()));
         throw ApiServiceError(getErrorMessage(e));
     }
 }

@@ -17,7 +17,7 @@ class PublicChatService : public ApiBaseService
 {
 public:
     QCoro::Task<std::shared_ptr<ChatSSEManager>> talkToTovanaPublicStreaming(QString sessionId, QString message,
-                                                                            std::shared_ptr<ChatSSEManager> manager);
+                                                                             std::shared_ptr<ChatSSEManager> manager);
 
     [[nodiscard]] static QByteArray streamingBody(const QString &sessionId, const QString &message);
 };

@@ -129,8 +129,8 @@ QCoro::Task<std::optional<ActiveSession>> SessionManagementService::createSessio
             co_return session;
         }
         if (reply.contains(u"error"_s)) {
-            qCWarning(lcSessions).noquote() << u"Session creation failed: %1"_s.arg(
-                reply.value(u"error"_s).toVariant().toString());
+            qCWarning(lcSessions).noquote()
+                << u"Session creation failed: %1"_s.arg(reply.value(u"error"_s).toVariant().toString());
             co_return std::nullopt;
         }
         qCWarning(lcSessions).noquote() << u"Unexpected session creation reply with keys [%1]"_s.arg(

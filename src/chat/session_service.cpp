@@ -27,9 +27,8 @@ void checkSessionTimes(const QJsonObject &json)
 }
 } // namespace
 
-QCoro::Task<std::optional<SessionsResponse>> SessionService::getPastSessions(QPointer<QObject> context,
-                                                                             QString userId, QString token,
-                                                                             int offset, int limit)
+QCoro::Task<std::optional<SessionsResponse>> SessionService::getPastSessions(QPointer<QObject> context, QString userId,
+                                                                             QString token, int offset, int limit)
 {
     try {
         const auto validToken = co_await _authenticationService.validateAndRefreshToken(context, token);
@@ -64,10 +63,10 @@ QCoro::Task<std::optional<SessionsResponse>> SessionService::getPastSessions(QPo
         checkSessionTimes(json);
         co_return SessionsResponse::fromJson(json);
     } catch (const std::exception &e) {
-        qCWarning(lcSessionService).noquote() << u"❌ SessionService.getPastSessions: Exception caught: %1"_s.arg(
-            QString::fromUtf8(e.what()));
-        qCWarning(lcSessionService).noquote() << u"❌ SessionService.getPastSessions: Error type: %1"_s.arg(
-            QString::fromLatin1(typeid(e).name()));
+        qCWarning(lcSessionService).noquote()
+            << u"❌ SessionService.getPastSessions: Exception caught: %1"_s.arg(QString::fromUtf8(e.what()));
+        qCWarning(lcSessionService).noquote()
+            << u"❌ SessionService.getPastSessions: Error type: %1"_s.arg(QString::fromLatin1(typeid(e).name()));
     }
     co_return std::nullopt;
 }

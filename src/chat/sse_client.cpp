@@ -21,8 +21,8 @@ namespace tovana {
 namespace {
 
 // The keys that may carry answer text, in the order they are looked for.
-const std::array<QString, 7> kTextKeys{u"token"_s,   u"content"_s,            u"delta"_s,   u"text"_s,
-                                       u"message"_s, u"assistant_response"_s, u"response"_s};
+const std::array<QString, 7> kTextKeys{
+    u"token"_s, u"content"_s, u"delta"_s, u"text"_s, u"message"_s, u"assistant_response"_s, u"response"_s};
 
 bool looksLikeObject(QStringView payload)
 {

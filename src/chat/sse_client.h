@@ -1,8 +1,8 @@
 #pragma once
 
-#include "stream_error.h"
 #include "foundation/http_transport.h"
 #include "foundation/sse_line_framer.h"
+#include "stream_error.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -58,8 +58,9 @@ StreamError transportFailure(const QNetworkReply &reply)
 QCoro::Task<> SSEClientWithBody::connect()
 {
     QPointer<SSEClientWithBody> self(this);
-    qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Connecting to %1 (body %2 chars)"_s.arg(
-        LogRedaction::url(QUrl(url()))).arg(_body.size());
+    qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Connecting to %1 (body %2 chars)"_s
+                                    .arg(LogRedaction::url(QUrl(url())))
+                                    .arg(_body.size());
 
     QNetworkRequest request{QUrl(url())};
     for (const auto &[name, value] : headers())
@@ -108,8 +109,8 @@ QCoro::Task<> SSEClientWithBody::connect()
         co_return;
     }
     _responseStatus = status.toInt();
-    qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Response status %1, content type %2"_s.arg(status.toInt()).arg(
-        reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Response status %1, content type %2"_s.arg(status.toInt())
+                                    .arg(reply->header(QNetworkRequest::ContentTypeHeader).toString());
     if (status.toInt() != 200) {
         failStart({StreamError::Code::Refused, {}, status.toInt()});
         co_return;

@@ -16,10 +16,14 @@ namespace {
 AppToast::ToastType fromHub(ToastHub::Type type)
 {
     switch (type) {
-    case ToastHub::Type::Success: return AppToast::ToastType::Success;
-    case ToastHub::Type::Warning: return AppToast::ToastType::Warning;
-    case ToastHub::Type::Error: return AppToast::ToastType::Error;
-    case ToastHub::Type::Info: break;
+    case ToastHub::Type::Success:
+        return AppToast::ToastType::Success;
+    case ToastHub::Type::Warning:
+        return AppToast::ToastType::Warning;
+    case ToastHub::Type::Error:
+        return AppToast::ToastType::Error;
+    case ToastHub::Type::Info:
+        break;
     }
     return AppToast::ToastType::Info;
 }
@@ -27,9 +31,12 @@ AppToast::ToastType fromHub(ToastHub::Type type)
 AppToast::ToastPosition fromHub(ToastHub::Position position)
 {
     switch (position) {
-    case ToastHub::Position::Top: return AppToast::ToastPosition::Top;
-    case ToastHub::Position::Center: return AppToast::ToastPosition::Center;
-    case ToastHub::Position::Bottom: break;
+    case ToastHub::Position::Top:
+        return AppToast::ToastPosition::Top;
+    case ToastHub::Position::Center:
+        return AppToast::ToastPosition::Center;
+    case ToastHub::Position::Bottom:
+        break;
     }
     return AppToast::ToastPosition::Bottom;
 }
@@ -72,10 +79,14 @@ int AppToast::show(const QString &message, ToastType type, ToastPosition positio
 QColor AppToast::colorOf(ToastType type)
 {
     switch (type) {
-    case ToastType::Success: return QColor::fromRgba(palette::success);
-    case ToastType::Error: return QColor::fromRgba(palette::danger);
-    case ToastType::Warning: return QColor::fromRgba(palette::warning);
-    case ToastType::Info: break;
+    case ToastType::Success:
+        return QColor::fromRgba(palette::success);
+    case ToastType::Error:
+        return QColor::fromRgba(palette::danger);
+    case ToastType::Warning:
+        return QColor::fromRgba(palette::warning);
+    case ToastType::Info:
+        break;
     }
     return QColor::fromRgba(palette::accentBlue);
 }
@@ -83,10 +94,14 @@ QColor AppToast::colorOf(ToastType type)
 QString AppToast::iconOf(ToastType type)
 {
     switch (type) {
-    case ToastType::Success: return u"check_circle"_s;
-    case ToastType::Error: return u"error_circle"_s;
-    case ToastType::Warning: return u"warning"_s;
-    case ToastType::Info: break;
+    case ToastType::Success:
+        return u"check_circle"_s;
+    case ToastType::Error:
+        return u"error_circle"_s;
+    case ToastType::Warning:
+        return u"warning"_s;
+    case ToastType::Info:
+        break;
     }
     return u"info_circle"_s;
 }

@@ -67,7 +67,8 @@ qreal BoxShadowPainter::extent() const
     for (const auto &v : _shadows) {
         const auto m = v.toMap();
         const qreal reach = 3 * sigmaForBlurRadius(m.value(u"blurRadius"_s).toReal()) + m.value(u"spread"_s).toReal()
-            + std::max(std::abs(m.value(u"offsetX"_s).toReal()), std::abs(m.value(u"offsetY"_s).toReal()));
+                            + std::max(std::abs(m.value(u"offsetX"_s).toReal()),
+                                       std::abs(m.value(u"offsetY"_s).toReal()));
         most = std::max(most, reach);
     }
     return std::ceil(most);

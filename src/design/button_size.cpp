@@ -7,9 +7,12 @@ namespace tovana {
 ButtonSize::Metrics ButtonSize::metricsOf(Value size)
 {
     switch (size) {
-    case Small: return {36, 12, 16, 12, 8, 6, 16};
-    case Large: return {56, 16, 24, 24, 16, 12, 24};
-    case Medium: break;
+    case Small:
+        return {36, 12, 16, 12, 8, 6, 16};
+    case Large:
+        return {56, 16, 24, 24, 16, 12, 24};
+    case Medium:
+        break;
     }
     return {44, 14, 20, 16, 12, 8, 20};
 }

@@ -33,7 +33,7 @@ QColor over(const QColor &top, const QColor &under)
     const QColor u = under.toRgb();
     const double a = t.alphaF();
     return QColor::fromRgbF(float(t.redF() * a + u.redF() * (1 - a)), float(t.greenF() * a + u.greenF() * (1 - a)),
-        float(t.blueF() * a + u.blueF() * (1 - a)));
+                            float(t.blueF() * a + u.blueF() * (1 - a)));
 }
 
 QColor flatten(const QColor &base, const QList<QColor> &layers)

@@ -61,8 +61,8 @@ class ParticlePainter : public QQuickPaintedItem
 public:
     struct Particle
     {
-        double x = 0; // fraction of the width
-        double size = 0; // diameter in pixels
+        double x = 0;     // fraction of the width
+        double size = 0;  // diameter in pixels
         double speed = 0; // fraction of the height travelled per pass
         double opacity = 0;
         double phase = 0;
@@ -73,7 +73,7 @@ public:
         QPointF centre;
         double radius = 0;
         double alpha = 0; // 0..1
-        int alpha8 = 0; // rounded to 8 bits
+        int alpha8 = 0;   // rounded to 8 bits
         int haloAlpha8 = 0;
     };
 

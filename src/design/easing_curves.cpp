@@ -43,17 +43,28 @@ double CubicCurve::transform(double t) const
 CubicCurve cubicOf(Curve curve)
 {
     switch (curve) {
-    case Curve::EaseInSine: return {0.47, 0.0, 0.745, 0.715};
-    case Curve::EaseOutSine: return {0.39, 0.575, 0.565, 1.0};
-    case Curve::EaseInOutSine: return {0.445, 0.05, 0.55, 0.95};
-    case Curve::EaseInQuad: return {0.55, 0.085, 0.68, 0.53};
-    case Curve::EaseOutQuad: return {0.25, 0.46, 0.45, 0.94};
-    case Curve::EaseInOutQuad: return {0.455, 0.03, 0.515, 0.955};
-    case Curve::EaseInOutCubic: return {0.645, 0.045, 0.355, 1.0};
-    case Curve::EaseInOutQuart: return {0.77, 0.0, 0.175, 1.0};
-    case Curve::EaseInOutCirc: return {0.785, 0.135, 0.15, 0.86};
-    case Curve::LegacyStandard: return {0.4, 0.0, 0.2, 1.0};
-    case Curve::EaseOut: return {0.0, 0.0, 0.58, 1.0};
+    case Curve::EaseInSine:
+        return {0.47, 0.0, 0.745, 0.715};
+    case Curve::EaseOutSine:
+        return {0.39, 0.575, 0.565, 1.0};
+    case Curve::EaseInOutSine:
+        return {0.445, 0.05, 0.55, 0.95};
+    case Curve::EaseInQuad:
+        return {0.55, 0.085, 0.68, 0.53};
+    case Curve::EaseOutQuad:
+        return {0.25, 0.46, 0.45, 0.94};
+    case Curve::EaseInOutQuad:
+        return {0.455, 0.03, 0.515, 0.955};
+    case Curve::EaseInOutCubic:
+        return {0.645, 0.045, 0.355, 1.0};
+    case Curve::EaseInOutQuart:
+        return {0.77, 0.0, 0.175, 1.0};
+    case Curve::EaseInOutCirc:
+        return {0.785, 0.135, 0.15, 0.86};
+    case Curve::LegacyStandard:
+        return {0.4, 0.0, 0.2, 1.0};
+    case Curve::EaseOut:
+        return {0.0, 0.0, 0.58, 1.0};
     }
     return {};
 }
@@ -66,17 +77,28 @@ double ease(Curve curve, double t)
 QString curveName(Curve curve)
 {
     switch (curve) {
-    case Curve::EaseInSine: return u"easeInSine"_s;
-    case Curve::EaseOutSine: return u"easeOutSine"_s;
-    case Curve::EaseInOutSine: return u"easeInOutSine"_s;
-    case Curve::EaseInQuad: return u"easeInQuad"_s;
-    case Curve::EaseOutQuad: return u"easeOutQuad"_s;
-    case Curve::EaseInOutQuad: return u"easeInOutQuad"_s;
-    case Curve::EaseInOutCubic: return u"easeInOutCubic"_s;
-    case Curve::EaseInOutQuart: return u"easeInOutQuart"_s;
-    case Curve::EaseInOutCirc: return u"easeInOutCirc"_s;
-    case Curve::LegacyStandard: return u"legacyStandard"_s;
-    case Curve::EaseOut: return u"easeOut"_s;
+    case Curve::EaseInSine:
+        return u"easeInSine"_s;
+    case Curve::EaseOutSine:
+        return u"easeOutSine"_s;
+    case Curve::EaseInOutSine:
+        return u"easeInOutSine"_s;
+    case Curve::EaseInQuad:
+        return u"easeInQuad"_s;
+    case Curve::EaseOutQuad:
+        return u"easeOutQuad"_s;
+    case Curve::EaseInOutQuad:
+        return u"easeInOutQuad"_s;
+    case Curve::EaseInOutCubic:
+        return u"easeInOutCubic"_s;
+    case Curve::EaseInOutQuart:
+        return u"easeInOutQuart"_s;
+    case Curve::EaseInOutCirc:
+        return u"easeInOutCirc"_s;
+    case Curve::LegacyStandard:
+        return u"legacyStandard"_s;
+    case Curve::EaseOut:
+        return u"easeOut"_s;
     }
     return {};
 }

@@ -15,12 +15,17 @@ QVariant ToastModel::data(const QModelIndex &index, int role) const
         return {};
     const auto &e = _entries.at(index.row());
     switch (role) {
-    case IdRole: return e.id;
+    case IdRole:
+        return e.id;
     case MessageRole:
-    case Qt::DisplayRole: return e.message;
-    case TypeRole: return e.type;
-    case PositionRole: return e.position;
-    default: return {};
+    case Qt::DisplayRole:
+        return e.message;
+    case TypeRole:
+        return e.type;
+    case PositionRole:
+        return e.position;
+    default:
+        return {};
     }
 }
 

@@ -1,7 +1,7 @@
 #include "tovana_logo_controller.h"
 
-#include "tovana_logo_painter.h"
 #include "platform/clock.h"
+#include "tovana_logo_painter.h"
 
 #include <QRandomGenerator>
 

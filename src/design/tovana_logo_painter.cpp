@@ -16,9 +16,9 @@ TovanaLogoPainter::TovanaLogoPainter(QQuickItem *parent)
 bool TovanaLogoPainter::shouldRepaint(const Values &old, const Values &now)
 {
     return std::abs(old.progress - now.progress) > repaintThreshold
-        || std::abs(old.widthFactor - now.widthFactor) > repaintThreshold
-        || std::abs(old.rotation - now.rotation) > repaintThreshold || old.accentColor != now.accentColor
-        || old.direction != now.direction || old.fastSpin != now.fastSpin;
+           || std::abs(old.widthFactor - now.widthFactor) > repaintThreshold
+           || std::abs(old.rotation - now.rotation) > repaintThreshold || old.accentColor != now.accentColor
+           || old.direction != now.direction || old.fastSpin != now.fastSpin;
 }
 
 TovanaLogoPainter::Geometry TovanaLogoPainter::geometry(const Values &v, QSizeF size)

@@ -33,11 +33,8 @@ QColor withOpacity(QColor color, double opacity)
 QVariantMap BoxShadow::toVariant() const
 {
     return {
-        {u"color"_s, color},
-        {u"offsetX"_s, offset.x()},
-        {u"offsetY"_s, offset.y()},
-        {u"blurRadius"_s, blurRadius},
-        {u"spread"_s, spread},
+        {u"color"_s, color},           {u"offsetX"_s, offset.x()}, {u"offsetY"_s, offset.y()},
+        {u"blurRadius"_s, blurRadius}, {u"spread"_s, spread},
     };
 }
 
@@ -53,32 +50,58 @@ Pair pairOf(TovanaTheme::Token token)
 {
     using T = TovanaTheme::Token;
     switch (token) {
-    case T::ScaffoldBg: return {0xFF0D0D0D, 0xFFF5F5F7};
-    case T::ModalBg: return {0xFF1A1A2E, 0xFFFFFFFF};
-    case T::CardBg: return {0x12FFFFFF, 0xFFFFFFFF};
-    case T::CardBorder: return {0x1FFFFFFF, 0xFFE8E8ED};
-    case T::TextPrimary: return {0xFFFFFFFF, 0xFF1F2937};
-    case T::HeaderIcon: return {0xFFFFFFFF, 0xFF1F2937};
-    case T::TextSecondary: return {0xA6FFFFFF, 0xFF6B7280};
-    case T::TextTertiary: return {0x66FFFFFF, 0xFF9CA3AF};
-    case T::TextHint: return {0x66FFFFFF, 0xFF9CA3AF};
-    case T::IconSecondary: return {0x99FFFFFF, 0xFF6B7280};
-    case T::ChevronColor: return {0x4DFFFFFF, 0xFF9CA3AF};
-    case T::OutlineBorder: return {0x4DFFFFFF, 0xFFE5E7EB};
-    case T::Divider: return {0x0FFFFFFF, 0xFFE5E7EB};
-    case T::InputFill: return {0x14FFFFFF, 0xFFF3F4F6};
-    case T::InputBorder: return {0x2EFFFFFF, 0xFFE5E7EB};
-    case T::CursorColor: return {0xFFFFFFFF, 0xFFB8205B};
-    case T::AvatarFallbackBg: return {0x33FFFFFF, 0xFFF3F4F6};
-    case T::FaintFill: return {0x0AFFFFFF, 0xFFF9FAFB};
-    case T::StrongFill: return {0x33FFFFFF, 0xFFE5E7EB};
-    case T::ReadabilityScrim: return {0x2E000000, 0x00000000};
-    case T::DrawerBg: return {0xFF0D0D0D, 0xFFFFFFFF};
-    case T::DrawerActiveItemText: return {0xFFB8205B, 0xFFFFFFFF};
-    case T::DrawerInactiveItemBg: return {0x19FFFFFF, 0xFFF5F5F7};
-    case T::DrawerInactiveItemBorder: return {0x28FFFFFF, 0xFFE8E8ED};
-    case T::DrawerSearchFill: return {0x1EFFFFFF, 0xFFF3F4F6};
-    case T::DrawerSearchBorder: return {0x80FFFFFF, 0xFFE5E7EB};
+    case T::ScaffoldBg:
+        return {0xFF0D0D0D, 0xFFF5F5F7};
+    case T::ModalBg:
+        return {0xFF1A1A2E, 0xFFFFFFFF};
+    case T::CardBg:
+        return {0x12FFFFFF, 0xFFFFFFFF};
+    case T::CardBorder:
+        return {0x1FFFFFFF, 0xFFE8E8ED};
+    case T::TextPrimary:
+        return {0xFFFFFFFF, 0xFF1F2937};
+    case T::HeaderIcon:
+        return {0xFFFFFFFF, 0xFF1F2937};
+    case T::TextSecondary:
+        return {0xA6FFFFFF, 0xFF6B7280};
+    case T::TextTertiary:
+        return {0x66FFFFFF, 0xFF9CA3AF};
+    case T::TextHint:
+        return {0x66FFFFFF, 0xFF9CA3AF};
+    case T::IconSecondary:
+        return {0x99FFFFFF, 0xFF6B7280};
+    case T::ChevronColor:
+        return {0x4DFFFFFF, 0xFF9CA3AF};
+    case T::OutlineBorder:
+        return {0x4DFFFFFF, 0xFFE5E7EB};
+    case T::Divider:
+        return {0x0FFFFFFF, 0xFFE5E7EB};
+    case T::InputFill:
+        return {0x14FFFFFF, 0xFFF3F4F6};
+    case T::InputBorder:
+        return {0x2EFFFFFF, 0xFFE5E7EB};
+    case T::CursorColor:
+        return {0xFFFFFFFF, 0xFFB8205B};
+    case T::AvatarFallbackBg:
+        return {0x33FFFFFF, 0xFFF3F4F6};
+    case T::FaintFill:
+        return {0x0AFFFFFF, 0xFFF9FAFB};
+    case T::StrongFill:
+        return {0x33FFFFFF, 0xFFE5E7EB};
+    case T::ReadabilityScrim:
+        return {0x2E000000, 0x00000000};
+    case T::DrawerBg:
+        return {0xFF0D0D0D, 0xFFFFFFFF};
+    case T::DrawerActiveItemText:
+        return {0xFFB8205B, 0xFFFFFFFF};
+    case T::DrawerInactiveItemBg:
+        return {0x19FFFFFF, 0xFFF5F5F7};
+    case T::DrawerInactiveItemBorder:
+        return {0x28FFFFFF, 0xFFE8E8ED};
+    case T::DrawerSearchFill:
+        return {0x1EFFFFFF, 0xFFF3F4F6};
+    case T::DrawerSearchBorder:
+        return {0x80FFFFFF, 0xFFE5E7EB};
     }
     return {0xFF000000, 0xFF000000};
 }

@@ -409,10 +409,7 @@ public:
     static constexpr int fontSize7xl() { return 28; }
     static constexpr int fontSize8xl() { return 34; }
     static constexpr int fontSize9xl() { return 36; }
-    Q_INVOKABLE qreal columnWidth(qreal available, qreal maxWidth) const
-    {
-        return columnWidthFor(available, maxWidth);
-    }
+    Q_INVOKABLE qreal columnWidth(qreal available, qreal maxWidth) const { return columnWidthFor(available, maxWidth); }
 
     // The colour with the alpha that `opacity` rounds to, for QML callers.
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const { return withOpacity(color, opacity); }
@@ -453,7 +450,8 @@ public:
     [[nodiscard]] static QColor dialogSecondaryLabel() { return QColor::fromRgba(0xFF616161); }
     [[nodiscard]] static QColor dialogDestructive() { return QColor::fromRgba(0xFFE53935); }
     [[nodiscard]] static QColor dialogClose() { return QColor::fromRgba(0xFF9E9E9E); }
-    // The notification prompt: the backdrop's lower end and its two moving tints, and the sample notification's title and text.
+    // The notification prompt: the backdrop's lower end and its two moving tints, and the sample notification's title
+    // and text.
     [[nodiscard]] static QColor promptBackdropBottom() { return QColor::fromRgba(0xFF8B1845); }
     [[nodiscard]] static QColor promptTintTop() { return QColor::fromRgbF(0.83f, 0.27f, 0.48f); }
     [[nodiscard]] static QColor promptTintBottom() { return QColor::fromRgbF(0.72f, 0.13f, 0.36f); }

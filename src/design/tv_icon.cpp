@@ -33,8 +33,9 @@ const QHash<QString, QString> &glyphs()
     static const QString bubble = u"M4 3 H20 a2 2 0 0 1 2 2 V15 a2 2 0 0 1 -2 2 H7 L2 21.5 V5 a2 2 0 0 1 2 -2 Z"_s;
     static const QString search = u"M10 3.5 a6.5 6.5 0 1 0 0.001 0z M10 5.5 a4.5 4.5 0 1 1 -0.001 0z "
                                   "M14.6 13.2 L21 19.6 L19.6 21 L13.2 14.6 Z"_s;
-    static const QString bell = u"M12 2.5 a1.5 1.5 0 0 1 1.5 1.5 V4.7 C16.3 5.4 18 7.9 18 11 V16 L20 18 V19 H4 V18 "
-                                "L6 16 V11 C6 7.9 7.7 5.4 10.5 4.7 V4 a1.5 1.5 0 0 1 1.5 -1.5 Z M10 20 H14 a2 2 0 0 1 -4 0 Z"_s;
+    static const QString bell =
+        u"M12 2.5 a1.5 1.5 0 0 1 1.5 1.5 V4.7 C16.3 5.4 18 7.9 18 11 V16 L20 18 V19 H4 V18 "
+        "L6 16 V11 C6 7.9 7.7 5.4 10.5 4.7 V4 a1.5 1.5 0 0 1 1.5 -1.5 Z M10 20 H14 a2 2 0 0 1 -4 0 Z"_s;
     static const QHash<QString, QString> table = {
         {u"arrow_back"_s, u"M20 10.9 H8.2 L13.4 5.7 L12 4.2 L4.2 12 L12 19.8 L13.4 18.3 L8.2 13.1 H20 Z"_s},
         {u"chevron_right"_s, u"M9.2 6.3 L10.6 4.9 L17.7 12 L10.6 19.1 L9.2 17.7 L14.9 12 Z"_s},
@@ -61,16 +62,18 @@ const QHash<QString, QString> &glyphs()
         {u"search_off"_s, search + u" M3.4 2 L22 20.6 L20.6 22 L2 3.4 Z"_s},
         {u"close"_s, u"M6.4 5 L12 10.6 L17.6 5 L19 6.4 L13.4 12 L19 17.6 L17.6 19 L12 13.4 L6.4 19 L5 17.6 "
                      "L10.6 12 L5 6.4 Z"_s},
-        {u"person_outline"_s, u"M12 4 a4 4 0 1 0 0.001 0z M12 6 a2 2 0 1 1 -0.001 0z M4 20 V18 C4 15 9 13.5 12 13.5 "
-                              "C15 13.5 20 15 20 18 V20 Z M6 18 H18 C18 16.5 14.5 15.5 12 15.5 C9.5 15.5 6 16.5 6 18 Z"_s},
+        {u"person_outline"_s,
+         u"M12 4 a4 4 0 1 0 0.001 0z M12 6 a2 2 0 1 1 -0.001 0z M4 20 V18 C4 15 9 13.5 12 13.5 "
+         "C15 13.5 20 15 20 18 V20 Z M6 18 H18 C18 16.5 14.5 15.5 12 15.5 C9.5 15.5 6 16.5 6 18 Z"_s},
         {u"settings"_s, u"M10 2 H14 L14.5 5 L17 6.2 L19.6 4.4 L21.6 7.9 L19.3 9.9 V14.1 L21.6 16.1 L19.6 19.6 L17 17.8 "
                         "L14.5 19 L14 22 H10 L9.5 19 L7 17.8 L4.4 19.6 L2.4 16.1 L4.7 14.1 V9.9 L2.4 7.9 L4.4 4.4 "
                         "L7 6.2 L9.5 5 Z M12 8.5 a3.5 3.5 0 1 0 0.001 0z"_s},
         {u"support_agent"_s, u"M12 2 a9 9 0 0 0 -9 9 V16 a2 2 0 0 0 2 2 H7 V11 H5 a7 7 0 0 1 14 0 H17 V18 H19 V19 "
                              "H13 V21 H19 a2 2 0 0 0 2 -2 V11 a9 9 0 0 0 -9 -9 Z"_s},
-        {u"privacy_tip_outlined"_s, u"M12 1.5 L20.5 5 V11 C20.5 16.5 16.8 21 12 22.5 C7.2 21 3.5 16.5 3.5 11 V5 Z "
-                                    "M12 3.7 L5.5 6.4 V11 C5.5 15.4 8.4 19.2 12 20.4 C15.6 19.2 18.5 15.4 18.5 11 V6.4 Z "
-                                    "M11 10.5 H13 V16.5 H11 Z M11 7 H13 V9 H11 Z"_s},
+        {u"privacy_tip_outlined"_s,
+         u"M12 1.5 L20.5 5 V11 C20.5 16.5 16.8 21 12 22.5 C7.2 21 3.5 16.5 3.5 11 V5 Z "
+         "M12 3.7 L5.5 6.4 V11 C5.5 15.4 8.4 19.2 12 20.4 C15.6 19.2 18.5 15.4 18.5 11 V6.4 Z "
+         "M11 10.5 H13 V16.5 H11 Z M11 7 H13 V9 H11 Z"_s},
         {u"arrow_back_ios_new"_s, u"M16.6 3.4 L15.2 2 L5.2 12 L15.2 22 L16.6 20.6 L8 12 Z"_s},
         {u"arrow_forward_ios"_s, u"M7.4 3.4 L8.8 2 L18.8 12 L8.8 22 L7.4 20.6 L16 12 Z"_s},
         {u"notifications"_s, bell},
@@ -96,7 +99,8 @@ const QHash<QString, QString> &glyphs()
                       "M9 3 H15 L16 4 H20 V6 H4 V4 H8 Z"_s},
         {u"bookmark_add"_s, u"M6 3 H18 V21 L12 17.5 L6 21 Z M8 5 V17.5 L12 15.2 L16 17.5 V5 Z "
                             "M11 6.5 H13 V8.5 H15 V10.5 H13 V12.5 H11 V10.5 H9 V8.5 H11 Z"_s},
-        {u"bookmark_remove"_s, u"M6 3 H18 V21 L12 17.5 L6 21 Z M8 5 V17.5 L12 15.2 L16 17.5 V5 Z M9 8.5 H15 V10.5 H9 Z"_s},
+        {u"bookmark_remove"_s,
+         u"M6 3 H18 V21 L12 17.5 L6 21 Z M8 5 V17.5 L12 15.2 L16 17.5 V5 Z M9 8.5 H15 V10.5 H9 Z"_s},
         {u"broken_image"_s, u"M3 3 H21 V12 L18 9 L14 13 L10 9 L6 13 L3 10 Z M3 13 L6 16 L10 12 L14 16 L18 12 L21 15 "
                             "V21 H3 Z"_s},
     };

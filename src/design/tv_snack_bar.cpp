@@ -16,9 +16,15 @@ TvSnackBar::TvSnackBar(QObject *parent)
     connect(&ToastHub::instance(), &ToastHub::snackBarRequested, this,
             [this](const QString &message, ToastHub::Type type) {
                 switch (type) {
-                case ToastHub::Type::Error: error(message); break;
-                case ToastHub::Type::Success: success(message); break;
-                case ToastHub::Type::Warning: warning(message); break;
+                case ToastHub::Type::Error:
+                    error(message);
+                    break;
+                case ToastHub::Type::Success:
+                    success(message);
+                    break;
+                case ToastHub::Type::Warning:
+                    warning(message);
+                    break;
                 case ToastHub::Type::Info:
                     // Snack bars have no information kind; such news goes out as a toast.
                     AppToast::instance().info(message);
@@ -73,9 +79,12 @@ void TvSnackBar::hideCurrent()
 QColor TvSnackBar::colorOf(Kind kind)
 {
     switch (kind) {
-    case Kind::Error: return QColor::fromRgba(0xFFEF4444);
-    case Kind::Success: return QColor::fromRgba(0xFF10B981);
-    case Kind::Warning: break;
+    case Kind::Error:
+        return QColor::fromRgba(0xFFEF4444);
+    case Kind::Success:
+        return QColor::fromRgba(0xFF10B981);
+    case Kind::Warning:
+        break;
     }
     return QColor::fromRgba(0xFFF59E0B);
 }
@@ -83,9 +92,12 @@ QColor TvSnackBar::colorOf(Kind kind)
 QString TvSnackBar::iconOf(Kind kind)
 {
     switch (kind) {
-    case Kind::Error: return u"error_outline"_s;
-    case Kind::Success: return u"check_circle_outline"_s;
-    case Kind::Warning: break;
+    case Kind::Error:
+        return u"error_outline"_s;
+    case Kind::Success:
+        return u"check_circle_outline"_s;
+    case Kind::Warning:
+        break;
     }
     return u"warning_outline"_s;
 }

@@ -4,8 +4,7 @@
 
 namespace tovana {
 
-void AnalyticsTracking::trackScreenView(const QString &screenName,
-                                        const std::function<QVariantMap()> &screenProperties)
+void AnalyticsTracking::trackScreenView(const QString &screenName, const std::function<QVariantMap()> &screenProperties)
 {
     QVariantMap properties;
     try {

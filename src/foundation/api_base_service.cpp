@@ -9,12 +9,12 @@
 #include "mixpanel_analytics_service.h"
 #include "navigation_requests.h"
 #include "network_failure.h"
+#include "platform/clock.h"
 #include "platform/detach.h"
 #include "preferences.h"
 #include "request_pipeline.h"
 #include "timezone_helper.h"
 #include "toast_hub.h"
-#include "platform/clock.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -72,7 +72,8 @@ QCoro::Task<> refreshTimezoneInBackground()
     try {
         co_await TimezoneHelper::getDeviceTimezone();
     } catch (const std::exception &e) {
-        qCDebug(lcApiBase).noquote() << u"⚠️ [ApiBaseService] Failed to refresh timezone: "_s + QString::fromUtf8(e.what());
+        qCDebug(lcApiBase).noquote() << u"⚠️ [ApiBaseService] Failed to refresh timezone: "_s
+                                            + QString::fromUtf8(e.what());
     }
 }
 } // namespace
@@ -154,9 +155,9 @@ QCoro::Task<HttpResponse> ApiBaseService::makePostRequest(QString path, std::opt
     qCDebug(lcApiBase).noquote() << u"📮 [ApiBaseService] POST Request to: "_s + LogRedaction::url(url);
     if (LogRedaction::bodiesLogged())
         qCDebug(lcApiBase).noquote() << u"📦 [ApiBaseService] Request body: "_s
-                + (body ? LogRedaction::json(*body) : u"null"_s);
+                                            + (body ? LogRedaction::json(*body) : u"null"_s);
     qCDebug(lcApiBase).noquote() << u"🔑 [ApiBaseService] Has auth token: "_s
-            + (token && !token->isEmpty() ? u"true"_s : u"false"_s);
+                                        + (token && !token->isEmpty() ? u"true"_s : u"false"_s);
 
     auto sending = _send(QByteArrayLiteral("POST"), url, token, encoded);
     const auto response = co_await std::move(sending);
@@ -204,7 +205,8 @@ public:
         const auto typeName = typeNameOf(failure);
         const auto text = textOf(failure);
         auto &analytics = MixpanelAnalyticsService::instance();
-        qCDebug(lcApiBase).noquote() << u"⚠️ [ApiBaseService] Request failed (attempt %1): %2"_s.arg(attempt).arg(text);
+        qCDebug(lcApiBase).noquote() << u"⚠️ [ApiBaseService] Request failed (attempt %1): %2"_s.arg(attempt).arg(
+            text);
         analytics.track(u"api_error_occurred"_s, {{u"error_type"_s, typeName},
                                                   {u"error_message"_s, text},
                                                   {u"attempt_number"_s, attempt},
@@ -270,11 +272,12 @@ QJsonObject ApiBaseService::parseJsonResponse(const QString &body)
     try {
         if (trimmed.startsWith(u'<')) {
             qCDebug(lcApiBase).noquote() << u"Received HTML response instead of JSON: "_s
-                    + LogRedaction::text(preview(body)) + u"..."_s;
+                                                + LogRedaction::text(preview(body)) + u"..."_s;
             analytics.track(u"api_response_parse_failed_html"_s, {{u"response_preview"_s, preview(body)},
                                                                   {u"response_length"_s, body.size()},
                                                                   {u"error_type"_s, u"html_instead_of_json"_s}});
-            throw FormatException(u"Server returned HTML instead of JSON. This usually indicates a server error or wrong endpoint."_s);
+            throw FormatException(
+                u"Server returned HTML instead of JSON. This usually indicates a server error or wrong endpoint."_s);
         }
         if (trimmed.isEmpty()) {
             qCDebug(lcApiBase).noquote() << u"Received empty response body"_s;
@@ -334,10 +337,11 @@ QString ApiBaseService::getErrorMessage(const std::exception &error)
         category = u"unknown_exception"_s;
         break;
     }
-    MixpanelAnalyticsService::instance().track(u"app_error_shown"_s, {{u"error_type"_s, NetworkFailure::typeName(error)},
-                                                                      {u"error_category"_s, category},
-                                                                      {u"user_friendly_message"_s, text},
-                                                                      {u"original_error"_s, NetworkFailure::text(error)}});
+    MixpanelAnalyticsService::instance().track(u"app_error_shown"_s,
+                                               {{u"error_type"_s, NetworkFailure::typeName(error)},
+                                                {u"error_category"_s, category},
+                                                {u"user_friendly_message"_s, text},
+                                                {u"original_error"_s, NetworkFailure::text(error)}});
     return text;
 }
 
@@ -362,7 +366,8 @@ QCoro::Task<> ApiBaseService::handleAuthError(QPointer<QObject> context)
         }
         const auto stored = co_await Preferences::instance().getToken();
         if (stored && AuthenticationService::isMockToken(*stored)) {
-            qCDebug(lcApiBase).noquote() << u"🧪 [DevMode] Mock authentication detected - skipping auth error redirect"_s;
+            qCDebug(lcApiBase).noquote()
+                << u"🧪 [DevMode] Mock authentication detected - skipping auth error redirect"_s;
             co_return;
         }
         if (context.isNull()) {
@@ -385,7 +390,8 @@ QCoro::Task<> ApiBaseService::handleAuthError(QPointer<QObject> context)
     }
 }
 
-void ApiBaseService::logRequest(const QString &method, const QString &path, const std::optional<QJsonObject> &body) const
+void ApiBaseService::logRequest(const QString &method, const QString &path,
+                                const std::optional<QJsonObject> &body) const
 {
     qCDebug(lcApiBase).noquote() << u"API "_s + method + u": "_s + LogRedaction::url(ApiConfig::urlFor(path));
     if (body && LogRedaction::bodiesLogged())

@@ -105,7 +105,8 @@ QCoro::Task<QJsonObject> ApiClient::_sendRequest(Headers extraHeaders, QUrl addr
     try {
         fresh = co_await TokenProvider::instance().refresh();
     } catch (const std::exception &e) {
-        qCDebug(lcApiClient).noquote() << u"API Client: Token refresh error on 401 retry: "_s + QString::fromUtf8(e.what());
+        qCDebug(lcApiClient).noquote() << u"API Client: Token refresh error on 401 retry: "_s
+                                              + QString::fromUtf8(e.what());
         refreshFailed = true;
     }
     if (refreshFailed)
@@ -176,8 +177,9 @@ QJsonObject ApiClient::_handleResponse(const HttpResponse &response)
         QJsonParseError error;
         const auto document = QJsonDocument::fromJson("[" + response.body + "]", &error);
         if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-            throw ApiException(u"Failed to parse response: "_s
-                               + (error.error != QJsonParseError::NoError ? error.errorString() : u"not one JSON value"_s));
+            throw ApiException(
+                u"Failed to parse response: "_s
+                + (error.error != QJsonParseError::NoError ? error.errorString() : u"not one JSON value"_s));
         const auto value = document.array().first();
         if (value.isObject())
             return value.toObject();

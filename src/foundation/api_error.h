@@ -53,8 +53,7 @@ public:
     // messageKeys present in a JSON object body (strings only when
     // stringsOnly, else any value in its text form), or empty.
     [[nodiscard]] static std::optional<ApiError> fromResponse(const HttpResponse &response,
-                                                              const QStringList &messageKeys,
-                                                              bool stringsOnly = false);
+                                                              const QStringList &messageKeys, bool stringsOnly = false);
 
     // The first of messageKeys present in body when body is a JSON object;
     // nothing otherwise. A present but empty member counts.

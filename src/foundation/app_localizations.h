@@ -70,19 +70,71 @@ private:
     const QHash<QString, QString> *_ownTexts;
 };
 
-class AppLocalizationsEn final : public AppLocalizations { public: AppLocalizationsEn(); };
-class AppLocalizationsAr final : public AppLocalizations { public: AppLocalizationsAr(); };
-class AppLocalizationsDe final : public AppLocalizations { public: AppLocalizationsDe(); };
-class AppLocalizationsEs final : public AppLocalizations { public: AppLocalizationsEs(); };
-class AppLocalizationsFr final : public AppLocalizations { public: AppLocalizationsFr(); };
-class AppLocalizationsHi final : public AppLocalizations { public: AppLocalizationsHi(); };
-class AppLocalizationsIt final : public AppLocalizations { public: AppLocalizationsIt(); };
-class AppLocalizationsJa final : public AppLocalizations { public: AppLocalizationsJa(); };
-class AppLocalizationsKo final : public AppLocalizations { public: AppLocalizationsKo(); };
-class AppLocalizationsPa final : public AppLocalizations { public: AppLocalizationsPa(); };
-class AppLocalizationsPt final : public AppLocalizations { public: AppLocalizationsPt(); };
-class AppLocalizationsRu final : public AppLocalizations { public: AppLocalizationsRu(); };
-class AppLocalizationsZh final : public AppLocalizations { public: AppLocalizationsZh(); };
+class AppLocalizationsEn final : public AppLocalizations
+{
+public:
+    AppLocalizationsEn();
+};
+class AppLocalizationsAr final : public AppLocalizations
+{
+public:
+    AppLocalizationsAr();
+};
+class AppLocalizationsDe final : public AppLocalizations
+{
+public:
+    AppLocalizationsDe();
+};
+class AppLocalizationsEs final : public AppLocalizations
+{
+public:
+    AppLocalizationsEs();
+};
+class AppLocalizationsFr final : public AppLocalizations
+{
+public:
+    AppLocalizationsFr();
+};
+class AppLocalizationsHi final : public AppLocalizations
+{
+public:
+    AppLocalizationsHi();
+};
+class AppLocalizationsIt final : public AppLocalizations
+{
+public:
+    AppLocalizationsIt();
+};
+class AppLocalizationsJa final : public AppLocalizations
+{
+public:
+    AppLocalizationsJa();
+};
+class AppLocalizationsKo final : public AppLocalizations
+{
+public:
+    AppLocalizationsKo();
+};
+class AppLocalizationsPa final : public AppLocalizations
+{
+public:
+    AppLocalizationsPa();
+};
+class AppLocalizationsPt final : public AppLocalizations
+{
+public:
+    AppLocalizationsPt();
+};
+class AppLocalizationsRu final : public AppLocalizations
+{
+public:
+    AppLocalizationsRu();
+};
+class AppLocalizationsZh final : public AppLocalizations
+{
+public:
+    AppLocalizationsZh();
+};
 
 // Raised when texts are asked for a locale the app has none for.
 class UnsupportedLocaleError : public std::invalid_argument

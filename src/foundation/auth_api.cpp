@@ -1,8 +1,8 @@
 #include "auth_api.h"
 
+#include "platform/identity_client.h"
 #include "preferences.h"
 #include "token_provider.h"
-#include "platform/identity_client.h"
 
 #include <QLoggingCategory>
 
@@ -34,7 +34,8 @@ QCoro::Task<> AuthApi::logout()
     try {
         co_await IdentityClient::instance().signOut();
     } catch (const std::exception &e) {
-        qCDebug(lcAuthApi).noquote() << u"Sign-out failed, clearing the stored session anyway: "_s + QString::fromUtf8(e.what());
+        qCDebug(lcAuthApi).noquote() << u"Sign-out failed, clearing the stored session anyway: "_s
+                                            + QString::fromUtf8(e.what());
     }
     try {
         co_await Preferences::instance().clearAll();

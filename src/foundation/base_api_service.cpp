@@ -5,8 +5,8 @@
 #include "jwt.h"
 #include "log_redaction.h"
 #include "network_failure.h"
-#include "request_pipeline.h"
 #include "platform/clock.h"
+#include "request_pipeline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,8 +39,7 @@ QString failureText(std::exception_ptr error)
 class BaseApiRetryObserver : public RetryObserver
 {
 public:
-    void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr failure, const ApiError &,
-                       Outcome) override
+    void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr failure, const ApiError &, Outcome) override
     {
         qCDebug(lcBaseApi).noquote() << u"🌐 API Error: %1 (attempt %2)"_s.arg(failureText(failure)).arg(attempt);
     }
@@ -107,9 +106,9 @@ QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path,
     auto attemptNumber = std::make_shared<int>(0);
     const RequestPipeline::Attempt attempt = [=] {
         ++*attemptNumber;
-        qCDebug(lcBaseApi).noquote() << u"🌐 API Request: %1 %2 (attempt %3)"_s.arg(QString::fromLatin1(method),
-                                                                                  LogRedaction::url(address))
-                                                .arg(*attemptNumber);
+        qCDebug(lcBaseApi).noquote() << u"🌐 API Request: %1 %2 (attempt %3)"_s
+                                            .arg(QString::fromLatin1(method), LogRedaction::url(address))
+                                            .arg(*attemptNumber);
         return _sendRequest(encoded, headers, method, address);
     };
     static BaseApiRetryObserver observer;

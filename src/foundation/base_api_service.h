@@ -81,10 +81,14 @@ public:
     static constexpr int kMaxAttempts = 4;
     static constexpr qint64 kAttemptTimeoutMs = 15'000;
     // Any failure to complete is worth another try; an answer never is.
-    static inline const RetryPolicy kRetryPolicy{kMaxAttempts, 2000, 2000, kAttemptTimeoutMs,
+    static inline const RetryPolicy kRetryPolicy{kMaxAttempts,
+                                                 2000,
+                                                 2000,
+                                                 kAttemptTimeoutMs,
                                                  {ApiError::Kind::Connection, ApiError::Kind::Protocol,
                                                   ApiError::Kind::Client, ApiError::Kind::Timeout,
-                                                  ApiError::Kind::Format, ApiError::Kind::Unexpected}, {}};
+                                                  ApiError::Kind::Format, ApiError::Kind::Unexpected},
+                                                 {}};
 
 protected:
     // The decoded JSON object of a 2xx answer (empty for an empty body), or

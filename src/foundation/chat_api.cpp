@@ -9,26 +9,26 @@ namespace tovana {
 namespace {
 ApiClient::Headers bearer(const QString &token)
 {
-    return { { u"Authorization"_s, u"Bearer "_s + token } };
+    return {{u"Authorization"_s, u"Bearer "_s + token}};
 }
 } // namespace
 
 QCoro::Task<SessionsResponse> ChatApi::getSessionList(QString userId, QString token)
 {
-    return ApiClient::instance().get<SessionsResponse>(
-        u"/getPastSessions"_s, bearer(token), &SessionsResponse::fromJson, { { u"user_id"_s, userId } });
+    return ApiClient::instance().get<SessionsResponse>(u"/getPastSessions"_s, bearer(token),
+                                                       &SessionsResponse::fromJson, {{u"user_id"_s, userId}});
 }
 
 QCoro::Task<StreakResponse> ChatApi::getStreak(QString userId, QString token)
 {
-    return ApiClient::instance().get<StreakResponse>(
-        u"/getCurrentStreak"_s, bearer(token), &StreakResponse::fromJson, { { u"user_id"_s, userId } });
+    return ApiClient::instance().get<StreakResponse>(u"/getCurrentStreak"_s, bearer(token), &StreakResponse::fromJson,
+                                                     {{u"user_id"_s, userId}});
 }
 
 QCoro::Task<IntakeResponseDataModel> ChatApi::getInTake(QString userId, QString token)
 {
     return ApiClient::instance().get<IntakeResponseDataModel>(
-        u"/getIntake"_s, bearer(token), &IntakeResponseDataModel::fromJson, { { u"user_id"_s, userId } });
+        u"/getIntake"_s, bearer(token), &IntakeResponseDataModel::fromJson, {{u"user_id"_s, userId}});
 }
 
 } // namespace tovana

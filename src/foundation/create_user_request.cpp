@@ -8,7 +8,7 @@ namespace tovana {
 
 QJsonObject CreateUserRequest::toJson() const
 {
-    return QJsonObject { { u"user_id"_s, userId }, { u"first_name"_s, firstName }, { u"last_name"_s, lastName } };
+    return QJsonObject{{u"user_id"_s, userId}, {u"first_name"_s, firstName}, {u"last_name"_s, lastName}};
 }
 
 CreateUserModal CreateUserModal::fromJson(const QJsonObject &json)

@@ -18,7 +18,7 @@ bool isPresent(const QJsonValue &v)
 
 const QStringList &IntakeData::keys()
 {
-    static const QStringList k {
+    static const QStringList k{
         u"gender"_s,
         u"symptoms"_s,
         u"self_harm"_s,
@@ -73,12 +73,12 @@ QJsonObject IntakeData::toJson() const
 
 ProgressData ProgressData::fromJson(const QJsonObject &json)
 {
-    return ProgressData { JsonRead::integer(json, u"completed"_s), JsonRead::integer(json, u"total"_s) };
+    return ProgressData{JsonRead::integer(json, u"completed"_s), JsonRead::integer(json, u"total"_s)};
 }
 
 QJsonObject ProgressData::toJson() const
 {
-    return QJsonObject { { u"completed"_s, JsonRead::orNull(completed) }, { u"total"_s, JsonRead::orNull(total) } };
+    return QJsonObject{{u"completed"_s, JsonRead::orNull(completed)}, {u"total"_s, JsonRead::orNull(total)}};
 }
 
 GetInTakeResponseModel GetInTakeResponseModel::fromJson(const QJsonObject &json)
@@ -118,7 +118,7 @@ IntakeResponseDataModel IntakeResponseDataModel::fromJson(const QJsonObject &jso
 
 QJsonObject IntakeResponseDataModel::toJson() const
 {
-    QJsonObject json { { u"message"_s, JsonRead::orNull(message) }, { u"status"_s, JsonRead::orNull(status) } };
+    QJsonObject json{{u"message"_s, JsonRead::orNull(message)}, {u"status"_s, JsonRead::orNull(status)}};
     if (getInTakeResponseModel)
         json.insert(u"getInTakeResponseModel"_s, getInTakeResponseModel->toJson());
     return json;
@@ -133,7 +133,7 @@ const IntakeData *IntakeResponseDataModel::intakeData() const
 
 const QStringList &InTakeModelRequest::keys()
 {
-    static const QStringList k {
+    static const QStringList k{
         u"user_id"_s,
         u"gender"_s,
         u"dob"_s,
@@ -184,13 +184,12 @@ InTakeResponseModel InTakeResponseModel::fromJson(const QJsonObject &json)
         throw FormatException(u"\"message\" is required"_s);
     if (!userId)
         throw FormatException(u"\"user_id\" is required"_s);
-    return InTakeResponseModel { *message, *userId, JsonRead::text(json, u"status"_s) };
+    return InTakeResponseModel{*message, *userId, JsonRead::text(json, u"status"_s)};
 }
 
 QJsonObject InTakeResponseModel::toJson() const
 {
-    return QJsonObject { { u"message"_s, message }, { u"user_id"_s, userId },
-        { u"status"_s, JsonRead::orNull(status) } };
+    return QJsonObject{{u"message"_s, message}, {u"user_id"_s, userId}, {u"status"_s, JsonRead::orNull(status)}};
 }
 
 } // namespace tovana

@@ -58,7 +58,7 @@ QString IntakeService::failureText(const HttpResponse &response)
 QCoro::Task<HttpResponse> IntakeService::getIntakeAttempt(QString userId, QString token)
 {
     const QString path = QStringLiteral("getIntake");
-    const QueryParams query { { QStringLiteral("user_id"), userId } };
+    const QueryParams query{{QStringLiteral("user_id"), userId}};
     logRequest(u"GET"_s, u"getIntake?user_id="_s + userId);
     const auto response = co_await makeGetRequest(path, token, query);
     logResponse(path, response);
@@ -91,8 +91,8 @@ QCoro::Task<IntakeResponseDataModel> IntakeService::getInTake(Context context, Q
     throw ApiServiceError(getErrorMessage(failure));
 }
 
-QCoro::Task<InTakeResponseModel> IntakeService::updateIntakeAPI(
-    Context context, InTakeModelRequest request, QString token)
+QCoro::Task<InTakeResponseModel> IntakeService::updateIntakeAPI(Context context, InTakeModelRequest request,
+                                                                QString token)
 {
     std::exception_ptr failure;
     try {
@@ -149,8 +149,8 @@ QCoro::Task<bool> IntakeService::hasCompletedPhase2(Context context, QString tok
             return QString(*it);
         };
         const bool complete = nonEmpty(ethnicity) && nonEmpty(signal(u"faith_journey"_s))
-            && nonEmpty(signal(u"vibe_preference"_s)) && nonEmpty(signal(u"life_stage"_s))
-            && nonEmpty(signal(u"denomination"_s));
+                              && nonEmpty(signal(u"vibe_preference"_s)) && nonEmpty(signal(u"life_stage"_s))
+                              && nonEmpty(signal(u"denomination"_s));
         if (complete)
             prefs.setBool(phase2Key(userId), true);
         co_return complete;

@@ -48,8 +48,7 @@ enum class Expected { Text, Flag, Number, Integer, Object };
         break;
     }
     static const QString found[] = {u"text"_s, u"a boolean"_s, u"a number"_s, u"an integer"_s, u"an object"_s};
-    throw FormatException(
-        u"\"%1\" holds a %2 where %3 was expected"_s.arg(key, kindName(value), found[int(expected)]));
+    throw FormatException(u"\"%1\" holds a %2 where %3 was expected"_s.arg(key, kindName(value), found[int(expected)]));
 }
 
 // The member's value, or nothing when it is absent or null.

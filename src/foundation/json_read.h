@@ -61,7 +61,7 @@ public:
     // off: nothing when it is not finite or does not fit Int. Converting a
     // double outside the target's range is undefined behaviour, so every
     // double that becomes an integer goes through here.
-    template <typename Int>
+    template<typename Int>
     [[nodiscard]] static std::optional<Int> checkedInteger(double value)
     {
         static_assert(std::is_integral_v<Int> && std::is_signed_v<Int>);

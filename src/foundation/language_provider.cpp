@@ -95,13 +95,15 @@ void LanguageProvider::initialize()
 
 void LanguageProvider::selectLanguage(const QString &code)
 {
-    detach([](LanguageProvider *self, QString code) -> QCoro::Task<> {
-        try {
-            co_await self->changeLanguage(code);
-        } catch (...) {
-            // Already logged; the language stays as it was.
-        }
-    }(this, code), lcLanguageProvider());
+    detach(
+        [](LanguageProvider *self, QString code) -> QCoro::Task<> {
+            try {
+                co_await self->changeLanguage(code);
+            } catch (...) {
+                // Already logged; the language stays as it was.
+            }
+        }(this, code),
+        lcLanguageProvider());
 }
 
 } // namespace tovana

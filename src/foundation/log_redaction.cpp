@@ -15,9 +15,9 @@ namespace tovana {
 bool LogRedaction::isSensitiveKey(const QString &key)
 {
     const auto k = key.toLower();
-    static const QStringList fragments{u"token"_s,  u"password"_s, u"secret"_s,    u"authorization"_s,
-                                       u"apikey"_s, u"api_key"_s,  u"api-key"_s,   u"credential"_s,
-                                       u"signature"_s, u"otp"_s,   u"x-amz-security"_s};
+    static const QStringList fragments{u"token"_s,     u"password"_s, u"secret"_s,        u"authorization"_s,
+                                       u"apikey"_s,    u"api_key"_s,  u"api-key"_s,       u"credential"_s,
+                                       u"signature"_s, u"otp"_s,      u"x-amz-security"_s};
     for (const auto &fragment : fragments) {
         if (k.contains(fragment))
             return true;
@@ -49,11 +49,11 @@ QString LogRedaction::url(const QUrl &url)
 
 bool LogRedaction::isContentKey(const QString &key)
 {
-    static const QStringList keys{u"message"_s,       u"message_text"_s,  u"response_text"_s, u"thinking_text"_s,
-                                  u"full_text"_s,     u"text"_s,          u"content"_s,       u"delta"_s,
-                                  u"response"_s,      u"assistant_response"_s, u"transcript"_s, u"transcription"_s,
-                                  u"image"_s,         u"messagetext"_s,   u"responsetext"_s,  u"thinkingtext"_s,
-                                  u"fulltext"_s};
+    static const QStringList keys{
+        u"message"_s,      u"message_text"_s,  u"response_text"_s, u"thinking_text"_s, u"full_text"_s,
+        u"text"_s,         u"content"_s,       u"delta"_s,         u"response"_s,      u"assistant_response"_s,
+        u"transcript"_s,   u"transcription"_s, u"image"_s,         u"messagetext"_s,   u"responsetext"_s,
+        u"thinkingtext"_s, u"fulltext"_s};
     return keys.contains(key.toLower());
 }
 

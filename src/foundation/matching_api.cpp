@@ -73,7 +73,8 @@ QCoro::Task<QMap<QString, QString>> MatchingApi::getOnboardingSignals(QString to
         for (auto it = object.begin(); it != object.end(); ++it)
             signalMap.insert(it.key(), it.value().isNull() ? QString() : JsonRead::textForm(it.value()));
     } catch (const std::exception &error) {
-        qCDebug(lcMatchingApi).noquote() << u"MatchingApi.getOnboardingSignals error: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcMatchingApi).noquote() << u"MatchingApi.getOnboardingSignals error: "_s
+                                                + QString::fromUtf8(error.what());
         signalMap.clear();
     }
     co_return signalMap;
@@ -100,7 +101,7 @@ QCoro::Task<bool> MatchingApi::updateOnboardingSignals(OnboardingSignalsUpdate u
         co_return answered(response);
     } catch (const std::exception &error) {
         qCDebug(lcMatchingApi).noquote() << u"MatchingApi.updateOnboardingSignals error: "_s
-                + QString::fromUtf8(error.what());
+                                                + QString::fromUtf8(error.what());
     }
     co_return false;
 }

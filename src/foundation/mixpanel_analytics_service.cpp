@@ -15,8 +15,8 @@
 
 #include <typeinfo>
 #if defined(__GNUG__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcProductAnalytics, "tovana.foundation.analytics")

@@ -71,8 +71,8 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboarding
 
         if (const auto cached = cachedObject(kCachedIntake)) {
             if (const auto completed = JsonRead::integer(*cached, u"completed"_s)) {
-                co_return OnboardingProgress { *completed,
-                    JsonRead::integer(*cached, u"total"_s).value_or(kDefaultIntakeTotal) };
+                co_return OnboardingProgress{*completed,
+                                             JsonRead::integer(*cached, u"total"_s).value_or(kDefaultIntakeTotal)};
             }
         }
 
@@ -99,8 +99,8 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboarding
                 const qint64 total = progress ? progress->total.value_or(kDefaultIntakeTotal) : kDefaultIntakeTotal;
                 qCDebug(lcNavigationService).noquote()
                     << u"Intake progress loaded from API: %1/%2 questions completed"_s.arg(completed).arg(total);
-                writeCache(kCachedIntake, QJsonObject { { u"completed"_s, completed }, { u"total"_s, total } });
-                co_return OnboardingProgress { completed, total };
+                writeCache(kCachedIntake, QJsonObject{{u"completed"_s, completed}, {u"total"_s, total}});
+                co_return OnboardingProgress{completed, total};
             } catch (const std::exception &e) {
                 qCDebug(lcNavigationService).noquote()
                     << u"API error loading intake progress: "_s + NetworkFailure::text(e);
@@ -142,7 +142,7 @@ QCoro::Task<QList<SessionsData>> NavigationService::loadRecentSessions()
     } catch (const std::exception &e) {
         qCDebug(lcNavigationService).noquote() << u"Error loading recent sessions: "_s + NetworkFailure::text(e);
     }
-    co_return QList<SessionsData> {};
+    co_return QList<SessionsData>{};
 }
 
 QCoro::Task<> NavigationService::_fetchFreshUserStats()
@@ -170,8 +170,8 @@ QCoro::Task<> NavigationService::_fetchFreshUserStats()
         const auto streak = co_await _chatApi.getStreak(*userId, *token);
         if (streak.message) {
             writeCache(kCachedStreaks,
-                QJsonObject { { u"currentStreak"_s, JsonRead::orNull(streak.currentStreak) },
-                    { u"allTimeHighStreak"_s, JsonRead::orNull(streak.allTimeHighStreak) } });
+                       QJsonObject{{u"currentStreak"_s, JsonRead::orNull(streak.currentStreak)},
+                                   {u"allTimeHighStreak"_s, JsonRead::orNull(streak.allTimeHighStreak)}});
         }
     } catch (const std::exception &e) {
         qCDebug(lcNavigationService).noquote() << u"Error fetching fresh stats: "_s + NetworkFailure::text(e);
@@ -200,7 +200,7 @@ QCoro::Task<std::optional<UserStats>> NavigationService::loadCachedUserStats()
                 storage.setString(kUserName, name);
             }
         }
-        co_return UserStats { name };
+        co_return UserStats{name};
     } catch (const std::exception &e) {
         qCDebug(lcNavigationService).noquote() << u"Error loading cached stats: "_s + NetworkFailure::text(e);
     }

@@ -30,16 +30,14 @@ QJsonObject NotificationApiService::preferenceRecord(const QVariantMap &preferen
     record.insert(u"weekly_insights"_s, valueOr(preferences, u"weekly_insights"_s, true));
     record.insert(u"important_updates"_s, valueOr(preferences, u"important_updates"_s, true));
     record.insert(u"min_days_between"_s, valueOr(preferences, u"min_days_between"_s, 2));
-    record.insert(u"has_seen_notification_screen"_s,
-                  valueOr(preferences, u"has_seen_notification_screen"_s, false));
+    record.insert(u"has_seen_notification_screen"_s, valueOr(preferences, u"has_seen_notification_screen"_s, false));
     record.insert(u"notification_skipped_at"_s,
                   valueOr(preferences, u"notification_skipped_at"_s, QJsonValue(QJsonValue::Null)));
     record.insert(u"notifications_enabled"_s, valueOr(preferences, u"notifications_enabled"_s, false));
     return record;
 }
 
-QJsonObject NotificationApiService::registrationBody(const std::optional<QString> &deviceId,
-                                                     const QString &deviceToken)
+QJsonObject NotificationApiService::registrationBody(const std::optional<QString> &deviceId, const QString &deviceToken)
 {
     QJsonObject body;
     body.insert(u"deviceToken"_s, deviceToken);
@@ -49,11 +47,10 @@ QJsonObject NotificationApiService::registrationBody(const std::optional<QString
     return body;
 }
 
-QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::getNotificationPreferences(QString token,
-                                                                                         QString userId)
+QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::getNotificationPreferences(QString token, QString userId)
 {
-    qCDebug(lcNotificationApi).noquote() << u"⚙️ NotificationApiService: Getting notification preferences for user "_s
-                                                + userId;
+    qCDebug(lcNotificationApi).noquote()
+        << u"⚙️ NotificationApiService: Getting notification preferences for user "_s + userId;
     const Converter<QJsonObject> converter = identity;
     auto request = get<QJsonObject>(u"notifications/preferences"_s, converter, token);
     co_return co_await std::move(request);
@@ -75,8 +72,7 @@ QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::registerPushToken(
                                                                                 QString deviceToken, QString token,
                                                                                 QString userId)
 {
-    qCDebug(lcNotificationApi).noquote() << u"📱 NotificationApiService: Registering device token for user "_s
-                                                + userId;
+    qCDebug(lcNotificationApi).noquote() << u"📱 NotificationApiService: Registering device token for user "_s + userId;
     const Converter<QJsonObject> converter = identity;
     const QJsonValue body = registrationBody(deviceId, deviceToken);
     auto request = post<QJsonObject>(u"notifications/register"_s, body, converter, token);

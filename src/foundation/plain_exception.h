@@ -15,7 +15,8 @@ public:
     explicit PlainException(const QString &message)
         : std::runtime_error((QStringLiteral("Exception: ") + message).toStdString())
         , _message(message)
-    { }
+    {
+    }
     [[nodiscard]] QString message() const { return _message; }
 
 private:

@@ -76,8 +76,8 @@ const QStringList &personKeys()
         // progress and account state
         u"In_take_status"_s, u"cached_intake"_s, u"login_status"_s, u"terms_accepted"_s, u"terms_accepted_date"_s,
         u"has_seen_notification_screen"_s, u"handle_autogen_last_attempt_at"_s, u"ban_status_cached"_s,
-        u"ban_status_last_check"_s, u"signup_date"_s, u"total_messages"_s, u"total_sessions"_s,
-        u"user_has_activated"_s, u"user_is_engaged"_s, u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s,
+        u"ban_status_last_check"_s, u"signup_date"_s, u"total_messages"_s, u"total_sessions"_s, u"user_has_activated"_s,
+        u"user_is_engaged"_s, u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s,
         // chat caches: the last request (with the person's own words) and playback
         kLastApiSessionId, kLastApiMessage, kLastApiMessageIndex, kLastApiTimestamp, u"tts_playback_state"_s};
     return keys;
@@ -104,8 +104,8 @@ std::optional<QString> subjectOf(const QString &idToken)
     auto payload = parts.at(1).toLatin1();
     while (payload.size() % 4 != 0)
         payload.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::Base64UrlEncoding
+                                                                     | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw std::runtime_error("token payload is not base64url");
     QJsonParseError error{};
@@ -147,8 +147,7 @@ QCoro::Task<std::optional<QString>> Preferences::getToken()
         const auto session = co_await _services.identityClient().fetchAuthSession(false);
         if (session.isSignedIn) {
             if (session.hasTokenError()) {
-                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s
-                                                                  : session.tokensError);
+                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
             }
             const auto token = session.tokens->idToken;
             co_await _services.secureStore().write(kUserToken, token);
@@ -189,16 +188,14 @@ QCoro::Task<std::optional<QString>> Preferences::getUserId()
         const auto session = co_await _services.identityClient().fetchAuthSession(false);
         if (session.isSignedIn) {
             if (session.hasTokenError()) {
-                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s
-                                                                  : session.tokensError);
+                throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
             }
             const auto sub = subjectOf(session.tokens->idToken);
             if (sub && !sub->isEmpty()) {
                 const auto stored = store().getString(kUserId);
                 if (stored != *sub) {
-                    qCDebug(lcPreferences).noquote()
-                        << u"Preferences: Syncing userId from Cognito: %1 (was: %2)"_s.arg(
-                               *sub, stored.value_or(u"null"_s));
+                    qCDebug(lcPreferences).noquote() << u"Preferences: Syncing userId from Cognito: %1 (was: %2)"_s.arg(
+                        *sub, stored.value_or(u"null"_s));
                     store().setString(kUserId, *sub);
                     co_await AuthBridge::refresh();
                 }
@@ -247,25 +244,76 @@ QCoro::Task<> Preferences::clearPersonData()
     store().remove(kPersonDataOwner);
 }
 
-void Preferences::saveEmail(const QString &email) { store().setString(kUserEmail, email); }
-std::optional<QString> Preferences::getEmail() const { return store().getString(kUserEmail); }
-void Preferences::saveName(const QString &name) { store().setString(kUserName, name); }
-std::optional<QString> Preferences::getName() const { return store().getString(kUserName); }
-void Preferences::saveLoginStatus(bool status) { store().setBool(kLoginStatus, status); }
-bool Preferences::getLoginStatus() const { return store().getBool(kLoginStatus).value_or(false); }
-void Preferences::saveInTakeStatus(bool status) { store().setBool(kInTakeStatus, status); }
-bool Preferences::getInTakeStatus() const { return store().getBool(kInTakeStatus).value_or(false); }
-void Preferences::saveTermsAccepted() { store().setBool(kTermsAccepted, true); }
-void Preferences::setTermsAcceptedDate(const QString &isoDate) { store().setString(kTermsAcceptedDate, isoDate); }
+void Preferences::saveEmail(const QString &email)
+{
+    store().setString(kUserEmail, email);
+}
+std::optional<QString> Preferences::getEmail() const
+{
+    return store().getString(kUserEmail);
+}
+void Preferences::saveName(const QString &name)
+{
+    store().setString(kUserName, name);
+}
+std::optional<QString> Preferences::getName() const
+{
+    return store().getString(kUserName);
+}
+void Preferences::saveLoginStatus(bool status)
+{
+    store().setBool(kLoginStatus, status);
+}
+bool Preferences::getLoginStatus() const
+{
+    return store().getBool(kLoginStatus).value_or(false);
+}
+void Preferences::saveInTakeStatus(bool status)
+{
+    store().setBool(kInTakeStatus, status);
+}
+bool Preferences::getInTakeStatus() const
+{
+    return store().getBool(kInTakeStatus).value_or(false);
+}
+void Preferences::saveTermsAccepted()
+{
+    store().setBool(kTermsAccepted, true);
+}
+void Preferences::setTermsAcceptedDate(const QString &isoDate)
+{
+    store().setString(kTermsAcceptedDate, isoDate);
+}
 
-void Preferences::saveLanguageCode(const QString &code) { store().setString(kSelectedLanguage, code); }
-QString Preferences::getLanguageCode() const { return store().getString(kSelectedLanguage).value_or(u"en"_s); }
-std::optional<QString> Preferences::getCommunicationMode() const { return store().getString(kCommunicationMode); }
-bool Preferences::getHasRatedApp() const { return store().getBool(kHasRatedApp).value_or(false); }
-bool Preferences::getVerifiedStatus() const { return store().getBool(kIsVerifiedUser).value_or(false); }
+void Preferences::saveLanguageCode(const QString &code)
+{
+    store().setString(kSelectedLanguage, code);
+}
+QString Preferences::getLanguageCode() const
+{
+    return store().getString(kSelectedLanguage).value_or(u"en"_s);
+}
+std::optional<QString> Preferences::getCommunicationMode() const
+{
+    return store().getString(kCommunicationMode);
+}
+bool Preferences::getHasRatedApp() const
+{
+    return store().getBool(kHasRatedApp).value_or(false);
+}
+bool Preferences::getVerifiedStatus() const
+{
+    return store().getBool(kIsVerifiedUser).value_or(false);
+}
 
-void Preferences::saveNotificationEnabled(bool enabled) { store().setBool(kNotificationsEnabled, enabled); }
-void Preferences::saveNotificationPermissionAsked() { store().setBool(kNotificationPermissionAsked, true); }
+void Preferences::saveNotificationEnabled(bool enabled)
+{
+    store().setBool(kNotificationsEnabled, enabled);
+}
+void Preferences::saveNotificationPermissionAsked()
+{
+    store().setBool(kNotificationPermissionAsked, true);
+}
 
 void Preferences::setUserPreferences(const QVariantMap &preferences)
 {
@@ -276,26 +324,62 @@ void Preferences::setUserPreferences(const QVariantMap &preferences)
     }
 }
 
-void Preferences::saveUserGender(const QString &gender) { store().setString(kUserGender, gender); }
-QString Preferences::getUserGender() const { return store().getString(kUserGender).value_or(QString()); }
-void Preferences::saveGenderPreference(const QString &preference) { store().setString(kGenderPreference, preference); }
+void Preferences::saveUserGender(const QString &gender)
+{
+    store().setString(kUserGender, gender);
+}
+QString Preferences::getUserGender() const
+{
+    return store().getString(kUserGender).value_or(QString());
+}
+void Preferences::saveGenderPreference(const QString &preference)
+{
+    store().setString(kGenderPreference, preference);
+}
 QString Preferences::getGenderPreference() const
 {
     return store().getString(kGenderPreference).value_or(u"everyone"_s);
 }
-void Preferences::savePreferredLanguage(const QString &language) { store().setString(kPreferredLanguage, language); }
+void Preferences::savePreferredLanguage(const QString &language)
+{
+    store().setString(kPreferredLanguage, language);
+}
 QString Preferences::getPreferredLanguage() const
 {
     return store().getString(kPreferredLanguage).value_or(u"english"_s);
 }
-void Preferences::savePreferredAgeMin(qint64 age) { store().setInt(kPreferredAgeMin, age); }
-qint64 Preferences::getPreferredAgeMin() const { return store().getInt(kPreferredAgeMin).value_or(18); }
-void Preferences::savePreferredAgeMax(qint64 age) { store().setInt(kPreferredAgeMax, age); }
-qint64 Preferences::getPreferredAgeMax() const { return store().getInt(kPreferredAgeMax).value_or(65); }
-void Preferences::saveIntentionText(const QString &text) { store().setString(kIntentionText, text); }
-QString Preferences::getIntentionText() const { return store().getString(kIntentionText).value_or(QString()); }
-void Preferences::saveLocalRadiusMiles(double miles) { store().setDouble(kLocalRadiusMiles, miles); }
-double Preferences::getLocalRadiusMiles() const { return store().getDouble(kLocalRadiusMiles).value_or(10.0); }
+void Preferences::savePreferredAgeMin(qint64 age)
+{
+    store().setInt(kPreferredAgeMin, age);
+}
+qint64 Preferences::getPreferredAgeMin() const
+{
+    return store().getInt(kPreferredAgeMin).value_or(18);
+}
+void Preferences::savePreferredAgeMax(qint64 age)
+{
+    store().setInt(kPreferredAgeMax, age);
+}
+qint64 Preferences::getPreferredAgeMax() const
+{
+    return store().getInt(kPreferredAgeMax).value_or(65);
+}
+void Preferences::saveIntentionText(const QString &text)
+{
+    store().setString(kIntentionText, text);
+}
+QString Preferences::getIntentionText() const
+{
+    return store().getString(kIntentionText).value_or(QString());
+}
+void Preferences::saveLocalRadiusMiles(double miles)
+{
+    store().setDouble(kLocalRadiusMiles, miles);
+}
+double Preferences::getLocalRadiusMiles() const
+{
+    return store().getDouble(kLocalRadiusMiles).value_or(10.0);
+}
 
 void Preferences::saveLocalPin(const QString &name, double latitude, double longitude)
 {
@@ -313,14 +397,32 @@ std::optional<LocalPin> Preferences::getLocalPin() const
     return LocalPin{*latitude, *longitude, store().getString(kLocalPinName).value_or(QString())};
 }
 
-bool Preferences::getMockMatchingMode() const { return store().getBool(kMockMatchingMode).value_or(false); }
+bool Preferences::getMockMatchingMode() const
+{
+    return store().getBool(kMockMatchingMode).value_or(false);
+}
 
-void Preferences::setStringList(const QStringList &list) { store().setStringList(kUserInterests, list); }
-std::optional<QStringList> Preferences::getStringList() const { return store().getStringList(kUserInterests); }
+void Preferences::setStringList(const QStringList &list)
+{
+    store().setStringList(kUserInterests, list);
+}
+std::optional<QStringList> Preferences::getStringList() const
+{
+    return store().getStringList(kUserInterests);
+}
 
-void Preferences::saveActiveSession(const QString &sessionJson) { store().setString(kActiveSession, sessionJson); }
-std::optional<QString> Preferences::getActiveSession() const { return store().getString(kActiveSession); }
-void Preferences::clearActiveSession() { store().remove(kActiveSession); }
+void Preferences::saveActiveSession(const QString &sessionJson)
+{
+    store().setString(kActiveSession, sessionJson);
+}
+std::optional<QString> Preferences::getActiveSession() const
+{
+    return store().getString(kActiveSession);
+}
+void Preferences::clearActiveSession()
+{
+    store().remove(kActiveSession);
+}
 
 void Preferences::saveLastApiRequest(const QString &sessionId, const QString &message, const QString &messageIndex)
 {
@@ -356,9 +458,18 @@ void Preferences::clearLastApiRequest()
         store().remove(key);
 }
 
-void Preferences::savePartyJoinId(const QString &id) { store().setString(kPendingPartyJoinId, id); }
-void Preferences::savePartyJoinShareCode(const QString &code) { store().setString(kPendingPartyJoinShareCode, code); }
-void Preferences::savePartyJoinIntent(const QString &intent) { store().setString(kPendingPartyJoinIntent, intent); }
+void Preferences::savePartyJoinId(const QString &id)
+{
+    store().setString(kPendingPartyJoinId, id);
+}
+void Preferences::savePartyJoinShareCode(const QString &code)
+{
+    store().setString(kPendingPartyJoinShareCode, code);
+}
+void Preferences::savePartyJoinIntent(const QString &intent)
+{
+    store().setString(kPendingPartyJoinIntent, intent);
+}
 
 std::optional<QString> Preferences::getAndClear(const QString &key)
 {
@@ -368,11 +479,23 @@ std::optional<QString> Preferences::getAndClear(const QString &key)
     return value;
 }
 
-std::optional<QString> Preferences::getAndClearPartyJoinId() { return getAndClear(kPendingPartyJoinId); }
-std::optional<QString> Preferences::getAndClearPartyJoinShareCode() { return getAndClear(kPendingPartyJoinShareCode); }
-std::optional<QString> Preferences::getAndClearPartyJoinIntent() { return getAndClear(kPendingPartyJoinIntent); }
+std::optional<QString> Preferences::getAndClearPartyJoinId()
+{
+    return getAndClear(kPendingPartyJoinId);
+}
+std::optional<QString> Preferences::getAndClearPartyJoinShareCode()
+{
+    return getAndClear(kPendingPartyJoinShareCode);
+}
+std::optional<QString> Preferences::getAndClearPartyJoinIntent()
+{
+    return getAndClear(kPendingPartyJoinIntent);
+}
 
-void Preferences::saveReferralCode(const QString &code) { store().setString(kReferralCode, code); }
+void Preferences::saveReferralCode(const QString &code)
+{
+    store().setString(kReferralCode, code);
+}
 
 void Preferences::saveSeenFriendRequestIds(const QStringList &ids)
 {
@@ -391,16 +514,43 @@ std::optional<QString> Preferences::getDismissedUpdateVersion() const
 {
     return store().getString(kDismissedUpdateVersion);
 }
-void Preferences::saveLastUpdateCheckTime(qint64 epochMs) { store().setInt(kLastUpdateCheckTime, epochMs); }
-std::optional<qint64> Preferences::getLastUpdateCheckTime() const { return store().getInt(kLastUpdateCheckTime); }
+void Preferences::saveLastUpdateCheckTime(qint64 epochMs)
+{
+    store().setInt(kLastUpdateCheckTime, epochMs);
+}
+std::optional<qint64> Preferences::getLastUpdateCheckTime() const
+{
+    return store().getInt(kLastUpdateCheckTime);
+}
 
-std::optional<bool> Preferences::getBool(const QString &key) const { return store().getBool(key); }
-void Preferences::setBool(const QString &key, bool value) { store().setBool(key, value); }
-std::optional<QString> Preferences::getString(const QString &key) const { return store().getString(key); }
-void Preferences::setString(const QString &key, const QString &value) { store().setString(key, value); }
-std::optional<qint64> Preferences::getInt(const QString &key) const { return store().getInt(key); }
-void Preferences::setInt(const QString &key, qint64 value) { store().setInt(key, value); }
-void Preferences::remove(const QString &key) { store().remove(key); }
+std::optional<bool> Preferences::getBool(const QString &key) const
+{
+    return store().getBool(key);
+}
+void Preferences::setBool(const QString &key, bool value)
+{
+    store().setBool(key, value);
+}
+std::optional<QString> Preferences::getString(const QString &key) const
+{
+    return store().getString(key);
+}
+void Preferences::setString(const QString &key, const QString &value)
+{
+    store().setString(key, value);
+}
+std::optional<qint64> Preferences::getInt(const QString &key) const
+{
+    return store().getInt(key);
+}
+void Preferences::setInt(const QString &key, qint64 value)
+{
+    store().setInt(key, value);
+}
+void Preferences::remove(const QString &key)
+{
+    store().remove(key);
+}
 
 std::optional<QString> getCommunicationMode()
 {

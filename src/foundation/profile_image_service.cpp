@@ -154,9 +154,9 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QS
             const bool saved = co_await _updateUserProfileImage(publicUrl);
             // The photo is in storage either way, but unless the user record
             // points to it the backend does not show it.
-            co_return ProfileImageUploadResult{
-                saved ? ProfileImageUploadResult::Outcome::Uploaded : ProfileImageUploadResult::Outcome::Failed,
-                publicUrl};
+            co_return ProfileImageUploadResult{saved ? ProfileImageUploadResult::Outcome::Uploaded
+                                                     : ProfileImageUploadResult::Outcome::Failed,
+                                               publicUrl};
         }
         qCDebug(lcProfileImage).noquote()
             << u"❌ S3 upload failed: %1 - %2"_s.arg(response.statusCode).arg(loggableBody(response.body));
@@ -283,7 +283,8 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
     try {
         bytes = readFile(filePath);
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(describe(error));
+        qCDebug(lcProfileImage).noquote()
+            << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(describe(error));
         co_return ProfileImageUploadResult{};
     }
 
@@ -303,7 +304,8 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
                 << u"⚠️ Base64 upload failed (%1), saving locally only"_s.arg(response.statusCode);
         }
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(describe(error));
+        qCDebug(lcProfileImage).noquote()
+            << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(describe(error));
     }
 
     const auto address = localAddress(userId);

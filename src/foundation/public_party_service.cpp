@@ -17,8 +17,8 @@ QCoro::Task<std::optional<QJsonObject>> PublicPartyService::getPartyByShareCode(
         if (response.statusCode == 200)
             co_return parseJsonResponse(response.text());
         if (response.statusCode != 404)
-            qCDebug(lcPublicParty).noquote() << u"[PublicParty] getPartyByShareCode failed: "_s
-                                                    + QString::number(response.statusCode);
+            qCDebug(lcPublicParty).noquote()
+                << u"[PublicParty] getPartyByShareCode failed: "_s + QString::number(response.statusCode);
     } catch (const std::exception &error) {
         qCDebug(lcPublicParty).noquote() << u"[PublicParty] getPartyByShareCode error: "_s
                                                 + QString::fromUtf8(error.what());

@@ -108,15 +108,14 @@ QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::reportUser(UserReport report)
         {u"reported_user_id"_s, report.reportedUserId},
         {u"room_id"_s, report.roomId.value_or(report.context.value_or(u"general_report"_s))},
         {u"report_type"_s, reportTypeWire(report.reportType)},
-        {u"description"_s,
-         report.description.value_or(u"User reported for "_s + reportTypeLabel(report.reportType))},
+        {u"description"_s, report.description.value_or(u"User reported for "_s + reportTypeLabel(report.reportType))},
     };
     if (report.sessionId)
         body.insert(u"session_id"_s, *report.sessionId);
 
     try {
-        const auto response =
-            co_await post(QUrl(_baseUrl + u"/safety/report"_s), report.token, body, kSubmissionPolicy);
+        const auto response = co_await post(QUrl(_baseUrl + u"/safety/report"_s), report.token, body,
+                                            kSubmissionPolicy);
         co_return submissionResult(response, kReportTexts);
     } catch (const std::exception &error) {
         co_return networkError(error);
@@ -132,15 +131,15 @@ QCoro::Task<ApiResponse<FrameAnalysisResult>> SafetyApi::analyzeFrame(FrameCheck
         {u"timestamp"_s, check.timestamp},
     };
     try {
-        const auto response =
-            co_await post(QUrl(_baseUrl + u"/safety/analyze-frame"_s), check.token, body, kFrameCheckPolicy);
+        const auto response = co_await post(QUrl(_baseUrl + u"/safety/analyze-frame"_s), check.token, body,
+                                            kFrameCheckPolicy);
         if (!carriesVerdict(response))
             co_return ApiResponse<FrameAnalysisResult>::error(u"Frame analysis failed"_s);
         co_return ApiResponse<FrameAnalysisResult>::success(FrameAnalysisResult::fromJson(decodeObject(response.body)));
     } catch (const std::exception &error) {
         // Letting the call go on is the lesser harm, but it is not a verdict.
         qCDebug(lcSafetyApi).noquote() << u"⚠️ [SafetyApi] Frame check did not run, treating frame as safe: "_s
-                + QString::fromUtf8(error.what());
+                                              + QString::fromUtf8(error.what());
     }
     co_return ApiResponse<FrameAnalysisResult>::success(FrameAnalysisResult::safeDefault());
 }

@@ -103,8 +103,8 @@ void ScreenTimeTracker::_loadStoredSessionTime(const QString &sessionId)
         if (it != _sessions.end())
             it->sessionTotalSeconds += stored;
     } catch (const std::exception &e) {
-        qCWarning(lcScreenTime).noquote() << u"Error loading screen time for session %1: %2"_s.arg(
-            sessionId, QString::fromUtf8(e.what()));
+        qCWarning(lcScreenTime).noquote()
+            << u"Error loading screen time for session %1: %2"_s.arg(sessionId, QString::fromUtf8(e.what()));
     }
 }
 
@@ -144,8 +144,8 @@ void ScreenTimeTracker::_saveSessionTime(const QString &sessionId, qint64 second
     try {
         KeyValueStore::instance().setInt(storeKey(sessionId), seconds);
     } catch (const std::exception &e) {
-        qCWarning(lcScreenTime).noquote() << u"Error saving screen time for session %1: %2"_s.arg(
-            sessionId, QString::fromUtf8(e.what()));
+        qCWarning(lcScreenTime).noquote()
+            << u"Error saving screen time for session %1: %2"_s.arg(sessionId, QString::fromUtf8(e.what()));
     }
 }
 
@@ -177,29 +177,28 @@ void ScreenTimeTracker::_reportScreenTimeToMixpanel(const QString &sessionId, co
     try {
         const auto now = Clock::instance().nowMs();
         MixpanelAnalyticsService::instance().track(
-            u"chat_screen_time"_s,
-            QVariantMap{
-                {u"visit_number"_s, data.visitNumber},
-                {u"visit_duration_seconds"_s, visitSeconds},
-                {u"visit_duration_minutes"_s, minutesText(visitSeconds)},
-                {u"visit_duration_formatted"_s, formatDuration(visitSeconds)},
-                {u"visit_start"_s, localTime(data.visitStartMs)},
-                {u"visit_end"_s, localTime(now)},
-                {u"session_id"_s, sessionId},
-                {u"session_total_seconds"_s, data.sessionTotalSeconds},
-                {u"session_total_minutes"_s, minutesText(data.sessionTotalSeconds)},
-                {u"session_total_formatted"_s, formatDuration(data.sessionTotalSeconds)},
-                {u"session_first_opened"_s, localTime(data.sessionFirstOpenedMs)},
-                {u"is_first_visit"_s, data.visitNumber == 1},
-                {u"is_return_visit"_s, data.visitNumber > 1},
-                {u"total_visits"_s, data.visitNumber},
-            });
+            u"chat_screen_time"_s, QVariantMap{
+                                       {u"visit_number"_s, data.visitNumber},
+                                       {u"visit_duration_seconds"_s, visitSeconds},
+                                       {u"visit_duration_minutes"_s, minutesText(visitSeconds)},
+                                       {u"visit_duration_formatted"_s, formatDuration(visitSeconds)},
+                                       {u"visit_start"_s, localTime(data.visitStartMs)},
+                                       {u"visit_end"_s, localTime(now)},
+                                       {u"session_id"_s, sessionId},
+                                       {u"session_total_seconds"_s, data.sessionTotalSeconds},
+                                       {u"session_total_minutes"_s, minutesText(data.sessionTotalSeconds)},
+                                       {u"session_total_formatted"_s, formatDuration(data.sessionTotalSeconds)},
+                                       {u"session_first_opened"_s, localTime(data.sessionFirstOpenedMs)},
+                                       {u"is_first_visit"_s, data.visitNumber == 1},
+                                       {u"is_return_visit"_s, data.visitNumber > 1},
+                                       {u"total_visits"_s, data.visitNumber},
+                                   });
         qCDebug(lcScreenTime).noquote() << u"📊 Screen time - Visit #%1: %2 | Total: %3 for session %4"_s.arg(
-            QString::number(data.visitNumber), formatDuration(visitSeconds),
-            formatDuration(data.sessionTotalSeconds), sessionId);
+            QString::number(data.visitNumber), formatDuration(visitSeconds), formatDuration(data.sessionTotalSeconds),
+            sessionId);
     } catch (const std::exception &e) {
-        qCWarning(lcScreenTime).noquote() << u"Error reporting screen time to Mixpanel: %1"_s.arg(
-            QString::fromUtf8(e.what()));
+        qCWarning(lcScreenTime).noquote()
+            << u"Error reporting screen time to Mixpanel: %1"_s.arg(QString::fromUtf8(e.what()));
     }
 }
 

@@ -36,10 +36,10 @@ SessionsData SessionsData::fromJson(const QJsonObject &json)
 
 QJsonObject SessionsData::toJson() const
 {
-    return QJsonObject {
-        { u"session_id"_s, JsonRead::orNull(sessionId) },
-        { u"timestamp"_s, timestamp ? QJsonValue(*timestamp) : QJsonValue(QJsonValue::Null) },
-        { u"title"_s, JsonRead::orNull(title) },
+    return QJsonObject{
+        {u"session_id"_s, JsonRead::orNull(sessionId)},
+        {u"timestamp"_s, timestamp ? QJsonValue(*timestamp) : QJsonValue(QJsonValue::Null)},
+        {u"title"_s, JsonRead::orNull(title)},
     };
 }
 
@@ -65,7 +65,7 @@ SessionsResponse SessionsResponse::fromJson(const QJsonObject &json)
 
 QJsonObject SessionsResponse::toJson() const
 {
-    QJsonObject json { { u"error"_s, JsonRead::orNull(error) }, { u"count"_s, JsonRead::orNull(count) } };
+    QJsonObject json{{u"error"_s, JsonRead::orNull(error)}, {u"count"_s, JsonRead::orNull(count)}};
     if (sessions) {
         QJsonArray list;
         for (const auto &s : *sessions)

@@ -1,7 +1,7 @@
 #include "storage_service.h"
 
-#include "user_model.h"
 #include "platform/key_value_store.h"
+#include "user_model.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>

@@ -18,11 +18,11 @@ StreakResponse StreakResponse::fromJson(const QJsonObject &json)
 
 QJsonObject StreakResponse::toJson() const
 {
-    return QJsonObject {
-        { u"message"_s, JsonRead::orNull(message) },
-        { u"user_id"_s, JsonRead::orNull(userId) },
-        { u"current_streak"_s, JsonRead::orNull(currentStreak) },
-        { u"all_time_high_streak"_s, JsonRead::orNull(allTimeHighStreak) },
+    return QJsonObject{
+        {u"message"_s, JsonRead::orNull(message)},
+        {u"user_id"_s, JsonRead::orNull(userId)},
+        {u"current_streak"_s, JsonRead::orNull(currentStreak)},
+        {u"all_time_high_streak"_s, JsonRead::orNull(allTimeHighStreak)},
     };
 }
 

@@ -106,7 +106,7 @@ QString TimezoneHelper::offsetAsDuration(int offsetSeconds)
 {
     const int magnitude = std::abs(offsetSeconds);
     return (offsetSeconds < 0 ? u"-"_s : QString()) + QString::number(magnitude / 3600) + u':'
-        + twoDigits(magnitude % 3600 / 60) + u':' + twoDigits(magnitude % 60) + u".000000"_s;
+           + twoDigits(magnitude % 3600 / 60) + u':' + twoDigits(magnitude % 60) + u".000000"_s;
 }
 
 QString TimezoneHelper::offsetMinutes(int offsetSeconds)
@@ -117,7 +117,8 @@ QString TimezoneHelper::offsetMinutes(int offsetSeconds)
 QString TimezoneHelper::offsetFormatted(int offsetSeconds)
 {
     const int magnitude = std::abs(offsetSeconds);
-    return (offsetSeconds < 0 ? u"-"_s : u"+"_s) + twoDigits(magnitude / 3600) + u':' + twoDigits(magnitude % 3600 / 60);
+    return (offsetSeconds < 0 ? u"-"_s : u"+"_s) + twoDigits(magnitude / 3600) + u':'
+           + twoDigits(magnitude % 3600 / 60);
 }
 
 void TimezoneHelper::setZoneNameSourceForTesting(std::function<QString()> source)

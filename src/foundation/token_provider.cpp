@@ -5,9 +5,9 @@
 
 #include "env_config.h"
 #include "jwt.h"
-#include "preferences.h"
 #include "platform/clock.h"
 #include "platform/identity_client.h"
+#include "preferences.h"
 
 #include <QLoggingCategory>
 
@@ -61,7 +61,8 @@ QCoro::Task<QString> TokenProvider::fetchRefreshed()
     try {
         const auto stored = co_await _preferences.getToken();
         if (stored && isMockToken(*stored)) {
-            qCDebug(lcTokens).noquote() << u"🧪 [DevMode] Mock token detected - returning mock token without refresh"_s;
+            qCDebug(lcTokens).noquote()
+                << u"🧪 [DevMode] Mock token detected - returning mock token without refresh"_s;
             co_return *stored;
         }
         // Forced: the backend may have refused a token the identity library

@@ -4,10 +4,10 @@
 #include "json_read.h"
 #include "network_failure.h"
 #include "ordered_json.h"
-#include "request_pipeline.h"
+#include "platform/clock.h"
 #include "platform/detach.h"
 #include "preferences.h"
-#include "platform/clock.h"
+#include "request_pipeline.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

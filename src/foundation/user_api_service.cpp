@@ -36,14 +36,14 @@ QJsonArray listOrEmpty(const QJsonObject &json, const QString &key)
 
 QCoro::Task<ApiResponse<QJsonObject>> UserApiService::searchByHandle(QString query, QString token)
 {
-    return get<QJsonObject>(u"handle/search"_s, identity, token, QueryParams { { u"q"_s, query } });
+    return get<QJsonObject>(u"handle/search"_s, identity, token, QueryParams{{u"q"_s, query}});
 }
 
-QCoro::Task<ApiResponse<QList<QJsonObject>>> UserApiService::lookupContactsByPhone(
-    QStringList phoneNumbers, QString token)
+QCoro::Task<ApiResponse<QList<QJsonObject>>> UserApiService::lookupContactsByPhone(QStringList phoneNumbers,
+                                                                                   QString token)
 {
     qCDebug(lcUserApiService).noquote() << u"📱 UserApiService: Looking up %1 phone contacts"_s.arg(phoneNumbers.size());
-    const QJsonObject body { { u"phone_numbers"_s, QJsonArray::fromStringList(phoneNumbers) } };
+    const QJsonObject body{{u"phone_numbers"_s, QJsonArray::fromStringList(phoneNumbers)}};
     return post<QList<QJsonObject>>(
         u"contacts/lookup"_s, body,
         [](const QJsonObject &json) {
@@ -61,7 +61,7 @@ QCoro::Task<ApiResponse<QList<QJsonObject>>> UserApiService::lookupContactsByPho
 QCoro::Task<ApiResponse<QJsonObject>> UserApiService::blockUser(QString targetUserId, QString token, QString ownUserId)
 {
     qCDebug(lcUserApiService).noquote() << u"🚫 UserApiService: Blocking user "_s + targetUserId;
-    const QJsonObject body { { u"user_id"_s, ownUserId }, { u"target_user_id"_s, targetUserId }, { u"block"_s, true } };
+    const QJsonObject body{{u"user_id"_s, ownUserId}, {u"target_user_id"_s, targetUserId}, {u"block"_s, true}};
     return post<QJsonObject>(u"blockUser"_s, body, identity, token);
 }
 
@@ -83,11 +83,11 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::getUserProfile(QString tok
 {
     qCDebug(lcUserApiService).noquote()
         << u"👤 UserApiService: Getting profile for user %1 (using getUserInfo endpoint)"_s.arg(userId);
-    return get<QJsonObject>(u"getUserInfo"_s, identity, token, QueryParams { { u"user_id"_s, userId } });
+    return get<QJsonObject>(u"getUserInfo"_s, identity, token, QueryParams{{u"user_id"_s, userId}});
 }
 
-QCoro::Task<ApiResponse<QJsonObject>> UserApiService::updateUserProfile(
-    QString token, QJsonObject changes, QString userId)
+QCoro::Task<ApiResponse<QJsonObject>> UserApiService::updateUserProfile(QString token, QJsonObject changes,
+                                                                        QString userId)
 {
     qCDebug(lcUserApiService).noquote() << u"👤 UserApiService: Updating profile for user "_s + userId;
     if (LogRedaction::bodiesLogged())

@@ -22,15 +22,15 @@ UserModel UserModel::fromJson(const QJsonObject &json)
 
 QJsonObject UserModel::toJson() const
 {
-    return QJsonObject {
-        { u"user_id"_s, JsonRead::orNull(userId) },
-        { u"first_name"_s, JsonRead::orNull(firstName) },
-        { u"last_name"_s, JsonRead::orNull(lastName) },
-        { u"email"_s, JsonRead::orNull(email) },
-        { u"phone_number"_s, JsonRead::orNull(phoneNumber) },
-        { u"handle"_s, JsonRead::orNull(handle) },
-        { u"handle_updated_at"_s, JsonRead::orNull(handleUpdatedAt) },
-        { u"avatar_url"_s, JsonRead::orNull(avatarUrl) },
+    return QJsonObject{
+        {u"user_id"_s, JsonRead::orNull(userId)},
+        {u"first_name"_s, JsonRead::orNull(firstName)},
+        {u"last_name"_s, JsonRead::orNull(lastName)},
+        {u"email"_s, JsonRead::orNull(email)},
+        {u"phone_number"_s, JsonRead::orNull(phoneNumber)},
+        {u"handle"_s, JsonRead::orNull(handle)},
+        {u"handle_updated_at"_s, JsonRead::orNull(handleUpdatedAt)},
+        {u"avatar_url"_s, JsonRead::orNull(avatarUrl)},
     };
 }
 

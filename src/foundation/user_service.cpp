@@ -44,21 +44,22 @@ QCoro::Task<QString> UserService::sendableToken(Context context, QString token)
     co_return valid;
 }
 
-QCoro::Task<HttpResponse> UserService::send(
-    QByteArray method, QString path, QString token, std::optional<QJsonObject> body, std::optional<QueryParams> query)
+QCoro::Task<HttpResponse> UserService::send(QByteArray method, QString path, QString token,
+                                            std::optional<QJsonObject> body, std::optional<QueryParams> query)
 {
     // The request function only starts an attempt: each attempt's frame owns
     // its arguments, so nothing outlives the closure the retry loop holds.
     // Named, not a temporary inside the co_await: GCC 12 loses a reference
     // of a capture when a closure converted to std::function is a temporary
     // of a co_await expression.
-    const RequestFunction request
-        = [this, method, path, token, body, query] { return attempt(method, path, token, body, query); };
+    const RequestFunction request = [this, method, path, token, body, query] {
+        return attempt(method, path, token, body, query);
+    };
     co_return co_await retryRequest(request);
 }
 
-QCoro::Task<HttpResponse> UserService::attempt(
-    QByteArray method, QString path, QString token, std::optional<QJsonObject> body, std::optional<QueryParams> query)
+QCoro::Task<HttpResponse> UserService::attempt(QByteArray method, QString path, QString token,
+                                               std::optional<QJsonObject> body, std::optional<QueryParams> query)
 {
     logRequest(QString::fromLatin1(method), query ? queryText(path, *query) : path, body);
     HttpResponse response;
@@ -67,9 +68,9 @@ QCoro::Task<HttpResponse> UserService::attempt(
     else if (method == "POST")
         response = co_await makePostRequest(path, token, body);
     else if (method == "PUT")
-        response = co_await makePutRequest(path, token, body.value_or(QJsonObject {}));
+        response = co_await makePutRequest(path, token, body.value_or(QJsonObject{}));
     else
-        response = co_await makePatchRequest(path, token, body.value_or(QJsonObject {}));
+        response = co_await makePatchRequest(path, token, body.value_or(QJsonObject{}));
     logResponse(path, response);
     co_return response;
 }
@@ -77,9 +78,9 @@ QCoro::Task<HttpResponse> UserService::attempt(
 QCoro::Task<HttpResponse> UserService::userInfoAttempt(QString token, QString userId)
 {
     const QString path = QStringLiteral("getUserInfo");
-    const QueryParams query { { QStringLiteral("user_id"), userId } };
+    const QueryParams query{{QStringLiteral("user_id"), userId}};
     qCDebug(lcUserService).noquote() << u"🌐 [UserService] Making request to: "_s
-            + LogRedaction::url(ApiConfig::urlFor(queryText(path, query)));
+                                            + LogRedaction::url(ApiConfig::urlFor(queryText(path, query)));
     logRequest(u"GET"_s, queryText(path, query));
     const auto response = co_await makeGetRequest(path, token, query);
     logResponse(path, response);
@@ -104,7 +105,7 @@ QCoro::Task<UserModel> UserService::getUserData(Context context, QString userId,
         const RequestFunction request = [this, sendable, userId] { return userInfoAttempt(sendable, userId); };
         const auto response = co_await retryRequest(request);
         qCDebug(lcUserService).noquote() << u"📡 [UserService] Response status: "_s
-                + QString::number(response.statusCode);
+                                                + QString::number(response.statusCode);
         if (LogRedaction::bodiesLogged())
             qCDebug(lcUserService).noquote()
                 << u"📡 [UserService] Response body: "_s + LogRedaction::body(response.body);
@@ -166,16 +167,16 @@ QCoro::Task<CreateUserModal> UserService::create(Context context, QString path, 
     raiseForPerson(*this, failure);
 }
 
-QCoro::Task<CreateUserModal> UserService::createUser(
-    Context context, QString firstName, QString lastName, QString token, QString userId)
+QCoro::Task<CreateUserModal> UserService::createUser(Context context, QString firstName, QString lastName,
+                                                     QString token, QString userId)
 {
-    const CreateUserRequest request { userId, firstName, lastName };
+    const CreateUserRequest request{userId, firstName, lastName};
     const QString path = QStringLiteral("createUser");
     co_return co_await create(context, path, request.toJson(), token);
 }
 
-QCoro::Task<CreateUserModal> UserService::createUserWithTimezone(
-    Context context, QString firstName, QString lastName, QString token, QString userId)
+QCoro::Task<CreateUserModal> UserService::createUserWithTimezone(Context context, QString firstName, QString lastName,
+                                                                 QString token, QString userId)
 {
     std::exception_ptr failure;
     QString timezone;
@@ -187,7 +188,7 @@ QCoro::Task<CreateUserModal> UserService::createUserWithTimezone(
     if (failure)
         raiseForPerson(*this, failure);
     qCDebug(lcUserService).noquote() << u"📍 [UserService] Creating user with timezone: "_s + timezone;
-    QJsonObject body = CreateUserRequest { userId, firstName, lastName }.toJson();
+    QJsonObject body = CreateUserRequest{userId, firstName, lastName}.toJson();
     body.insert(u"timezone"_s, timezone);
     const QString path = QStringLiteral("createUserWithTimezone");
     co_return co_await create(context, path, body, token);
@@ -208,10 +209,12 @@ QCoro::Task<bool> UserService::update(Context context, QJsonObject body, QString
 }
 
 QCoro::Task<bool> UserService::updateUserSummary(Context context, std::optional<QString> ethnicity,
-    std::optional<QString> gender, std::optional<QString> pastTherapyExperience,
-    std::optional<QString> spiritualAffiliation, QString token, QString userId)
+                                                 std::optional<QString> gender,
+                                                 std::optional<QString> pastTherapyExperience,
+                                                 std::optional<QString> spiritualAffiliation, QString token,
+                                                 QString userId)
 {
-    QJsonObject body { { u"user_id"_s, userId } };
+    QJsonObject body{{u"user_id"_s, userId}};
     bool added = false;
     const auto add = [&](const QString &key, const std::optional<QString> &value) {
         if (value && !value->trimmed().isEmpty()) {
@@ -232,28 +235,28 @@ QCoro::Task<bool> UserService::updateUserSummary(Context context, std::optional<
 
 QCoro::Task<bool> UserService::updateUserTimezone(Context context, QString timezone, QString token, QString userId)
 {
-    return update(context, QJsonObject { { u"user_id"_s, userId }, { u"timezone"_s, timezone } }, token,
-        u"❌ [UserService] Failed to update user timezone: "_s);
+    return update(context, QJsonObject{{u"user_id"_s, userId}, {u"timezone"_s, timezone}}, token,
+                  u"❌ [UserService] Failed to update user timezone: "_s);
 }
 
 QCoro::Task<bool> UserService::setOnboardingCompleted(Context context, QString token, QString userId)
 {
     const auto now = Clock::instance().now().toUTC().toString(Qt::ISODateWithMs);
-    return update(context,
-        QJsonObject {
-            { u"user_id"_s, userId }, { u"onboarding_completed"_s, true }, { u"onboarding_completed_at"_s, now } },
+    return update(
+        context,
+        QJsonObject{{u"user_id"_s, userId}, {u"onboarding_completed"_s, true}, {u"onboarding_completed_at"_s, now}},
         token, u"❌ [UserService] Failed to set onboarding completed: "_s);
 }
 
-QCoro::Task<HandleAvailabilityResult> UserService::checkHandleAvailability(
-    Context context, QString handle, QString token)
+QCoro::Task<HandleAvailabilityResult> UserService::checkHandleAvailability(Context context, QString handle,
+                                                                           QString token)
 {
     std::exception_ptr failure;
     try {
         const auto sendable = co_await sendableToken(context, token);
         const QByteArray method("GET");
         const QString path = QStringLiteral("handle/check");
-        const QueryParams query { { QStringLiteral("handle"), handle } };
+        const QueryParams query{{QStringLiteral("handle"), handle}};
         const auto response = co_await send(method, path, sendable, std::nullopt, query);
         if (response.statusCode != 200)
             throw PlainException(failureText(response));
@@ -275,7 +278,7 @@ QCoro::Task<SetHandleResult> UserService::setHandle(Context context, QString han
         const auto sendable = co_await sendableToken(context, token);
         const QByteArray method("PATCH");
         const QString path = QStringLiteral("handle/set");
-        const QJsonObject body { { QStringLiteral("handle"), handle } };
+        const QJsonObject body{{QStringLiteral("handle"), handle}};
         const auto response = co_await send(method, path, sendable, body);
         SetHandleResult result;
         switch (response.statusCode) {

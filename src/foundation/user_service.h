@@ -45,13 +45,13 @@ public:
     using Context = QPointer<QObject>;
 
     QCoro::Task<UserModel> getUserData(Context context, QString userId, QString token);
-    QCoro::Task<CreateUserModal> createUser(
-        Context context, QString firstName, QString lastName, QString token, QString userId);
-    QCoro::Task<CreateUserModal> createUserWithTimezone(
-        Context context, QString firstName, QString lastName, QString token, QString userId);
+    QCoro::Task<CreateUserModal> createUser(Context context, QString firstName, QString lastName, QString token,
+                                            QString userId);
+    QCoro::Task<CreateUserModal> createUserWithTimezone(Context context, QString firstName, QString lastName,
+                                                        QString token, QString userId);
     QCoro::Task<bool> updateUserSummary(Context context, std::optional<QString> ethnicity,
-        std::optional<QString> gender, std::optional<QString> pastTherapyExperience,
-        std::optional<QString> spiritualAffiliation, QString token, QString userId);
+                                        std::optional<QString> gender, std::optional<QString> pastTherapyExperience,
+                                        std::optional<QString> spiritualAffiliation, QString token, QString userId);
     QCoro::Task<bool> updateUserTimezone(Context context, QString timezone, QString token, QString userId);
     QCoro::Task<bool> setOnboardingCompleted(Context context, QString token, QString userId);
     QCoro::Task<HandleAvailabilityResult> checkHandleAvailability(Context context, QString handle, QString token);
@@ -63,9 +63,9 @@ private:
     // The token to send; raises PlainException "Authentication failed".
     QCoro::Task<QString> sendableToken(Context context, QString token);
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, QString token, std::optional<QJsonObject> body,
-        std::optional<QueryParams> query = std::nullopt);
+                                   std::optional<QueryParams> query = std::nullopt);
     QCoro::Task<HttpResponse> attempt(QByteArray method, QString path, QString token, std::optional<QJsonObject> body,
-        std::optional<QueryParams> query);
+                                      std::optional<QueryParams> query);
     QCoro::Task<HttpResponse> userInfoAttempt(QString token, QString userId);
     // The body's "error" as text, or "Error " and the status.
     QString failureText(const HttpResponse &response);

@@ -50,7 +50,7 @@ QString friendRequestStatusText(FriendRequestStatus status)
 
 FriendRequestStatus friendRequestStatusFromString(const QString &text)
 {
-    for (auto status : { FriendRequestStatus::accepted, FriendRequestStatus::declined, FriendRequestStatus::expired }) {
+    for (auto status : {FriendRequestStatus::accepted, FriendRequestStatus::declined, FriendRequestStatus::expired}) {
         if (text == friendRequestStatusText(status))
             return status;
     }
@@ -78,12 +78,18 @@ FriendRequest FriendRequest::fromJson(const QJsonObject &json)
 
 QJsonObject FriendRequest::toJson() const
 {
-    return { { u"request_id"_s, requestId }, { u"from_user_id"_s, fromUserId }, { u"from_user_name"_s, fromUserName },
-        { u"from_user_avatar"_s, JsonRead::orNull(fromUserAvatar) }, { u"to_user_id"_s, toUserId },
-        { u"to_user_name"_s, toUserName }, { u"to_user_avatar"_s, JsonRead::orNull(toUserAvatar) },
-        { u"status"_s, friendRequestStatusText(status) }, { u"message"_s, JsonRead::orNull(message) },
-        { u"created_at"_s, JsonRead::isoText(createdAt) }, { u"expires_at"_s, JsonRead::isoText(expiresAt) },
-        { u"responded_at"_s, timeOrNull(respondedAt) } };
+    return {{u"request_id"_s, requestId},
+            {u"from_user_id"_s, fromUserId},
+            {u"from_user_name"_s, fromUserName},
+            {u"from_user_avatar"_s, JsonRead::orNull(fromUserAvatar)},
+            {u"to_user_id"_s, toUserId},
+            {u"to_user_name"_s, toUserName},
+            {u"to_user_avatar"_s, JsonRead::orNull(toUserAvatar)},
+            {u"status"_s, friendRequestStatusText(status)},
+            {u"message"_s, JsonRead::orNull(message)},
+            {u"created_at"_s, JsonRead::isoText(createdAt)},
+            {u"expires_at"_s, JsonRead::isoText(expiresAt)},
+            {u"responded_at"_s, timeOrNull(respondedAt)}};
 }
 
 qint64 FriendRequest::timeRemainingMs() const

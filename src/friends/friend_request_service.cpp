@@ -51,8 +51,9 @@ FriendRequestService &FriendRequestService::instance()
     return service;
 }
 
-QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(
-    QString toUserId, QString token, std::optional<QString> message, std::optional<QString> source)
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QString toUserId, QString token,
+                                                                          std::optional<QString> message,
+                                                                          std::optional<QString> source)
 {
     qCDebug(lcFriendRequests).noquote() << u"FriendRequestService: sending a request to %1 (source: %2)"_s.arg(
         toUserId, source.value_or(u"none"_s));
@@ -61,14 +62,14 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(
     if (isTokenExpired(token))
         co_return ApiResponse<FriendRequest>::error(u"Token expired"_s);
 
-    QJsonObject body { { u"to_user_id"_s, toUserId } };
+    QJsonObject body{{u"to_user_id"_s, toUserId}};
     if (message)
         body.insert(u"message"_s, *message);
     if (source)
         body.insert(u"source"_s, *source);
     try {
-        ApiRequest request { "POST", ApiConfig::urlFor(u"/friend-request/send"_s), getAuthHeaders(token),
-            QJsonDocument(body).toJson(QJsonDocument::Compact) };
+        ApiRequest request{"POST", ApiConfig::urlFor(u"/friend-request/send"_s), getAuthHeaders(token),
+                           QJsonDocument(body).toJson(QJsonDocument::Compact)};
         auto sending = RequestPipeline::send(std::move(request), RetryPolicy::single(kSendTimeoutMs));
         const auto response = co_await std::move(sending);
         if (response.statusCode < 200 || response.statusCode > 299)
@@ -83,8 +84,8 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(
     co_return ApiResponse<FriendRequest>::error(u"An error occurred. Please try again."_s);
 }
 
-QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> FriendRequestService::getRequestStatus(
-    QString otherUserId, QString token)
+QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> FriendRequestService::getRequestStatus(QString otherUserId,
+                                                                                                    QString token)
 {
     using Result = std::optional<FriendRequestStatus>;
     const auto segment = PathSegment::encode(otherUserId);

@@ -23,7 +23,8 @@ public:
     static FriendRequestService &instance();
 
     QCoro::Task<ApiResponse<FriendRequest>> sendRequest(QString toUserId, QString token,
-        std::optional<QString> message = std::nullopt, std::optional<QString> source = std::nullopt);
+                                                        std::optional<QString> message = std::nullopt,
+                                                        std::optional<QString> source = std::nullopt);
     // Nothing as data when there is no request between the two people.
     QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> getRequestStatus(QString otherUserId, QString token);
     QCoro::Task<ApiResponse<FriendsListResponse>> getFriends(QString token);

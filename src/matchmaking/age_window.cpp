@@ -8,7 +8,7 @@ namespace tovana {
 AgeWindow AgeWindow::around(int minimum, int maximum)
 {
     if (minimum == kMin && maximum == kMax)
-        return { kMin, kMax };
+        return {kMin, kMax};
     const double margin = std::clamp(0.6 * (maximum - minimum), 3.0, 10.0);
     double lo = std::floor(std::clamp(minimum - margin, double(kMin), double(kMax - 1)));
     double hi = std::ceil(std::clamp(maximum + margin, double(kMin + 1), double(kMax)));
@@ -16,7 +16,7 @@ AgeWindow AgeWindow::around(int minimum, int maximum)
         lo = std::floor(std::clamp((lo + hi) / 2 - 5, double(kMin), 55.0));
         hi = std::ceil(std::clamp(lo + 10, 28.0, double(kMax)));
     }
-    return { int(lo), int(hi) };
+    return {int(lo), int(hi)};
 }
 
 AgeWindow AgeWindow::afterSlide(int minimum, int maximum) const

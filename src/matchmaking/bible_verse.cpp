@@ -52,7 +52,7 @@ std::optional<BibleVerse> BibleVerse::fromJson(const QJsonObject &json)
 
 QJsonObject BibleVerse::toJson() const
 {
-    QJsonObject json { { u"reference"_s, reference }, { u"text"_s, text }, { u"isPersonalized"_s, isPersonalized } };
+    QJsonObject json{{u"reference"_s, reference}, {u"text"_s, text}, {u"isPersonalized"_s, isPersonalized}};
     if (reason)
         json.insert(u"reason"_s, *reason);
     if (verseId)

@@ -32,21 +32,21 @@ QVariantMap GroupMatchMember::toVariant() const
 {
     const bool shownAccepted = isCurrentUser || accepted;
     return {
-        { u"userId"_s, userId },
-        { u"name"_s, name },
-        { u"barName"_s, isCurrentUser ? name : name.section(u' ', 0, 0) },
-        { u"imageUrl"_s, imageUrl.value_or(QString()) },
-        { u"accepted"_s, accepted },
-        { u"declined"_s, declined },
-        { u"isCurrentUser"_s, isCurrentUser },
-        { u"shownAccepted"_s, shownAccepted },
-        { u"hue"_s, placeholderHue(userId) },
-        { u"initial"_s, initial(name) },
+        {u"userId"_s, userId},
+        {u"name"_s, name},
+        {u"barName"_s, isCurrentUser ? name : name.section(u' ', 0, 0)},
+        {u"imageUrl"_s, imageUrl.value_or(QString())},
+        {u"accepted"_s, accepted},
+        {u"declined"_s, declined},
+        {u"isCurrentUser"_s, isCurrentUser},
+        {u"shownAccepted"_s, shownAccepted},
+        {u"hue"_s, placeholderHue(userId)},
+        {u"initial"_s, initial(name)},
     };
 }
 
-QList<GroupMatchMember> GroupMatchMember::placeholders(
-    int groupSize, const QString &ownName, const std::optional<QString> &ownImage, const QString &ownUserId)
+QList<GroupMatchMember> GroupMatchMember::placeholders(int groupSize, const QString &ownName,
+                                                       const std::optional<QString> &ownImage, const QString &ownUserId)
 {
     QList<GroupMatchMember> out;
     GroupMatchMember self;
@@ -78,7 +78,7 @@ int GroupMatchMember::placeholderHue(const QString &userId)
     // across runs, so take a digest instead.
     const auto digest = QCryptographicHash::hash(userId.toUtf8(), QCryptographicHash::Md5);
     const quint32 value = (quint8(digest[0]) << 24) | (quint8(digest[1]) << 16) | (quint8(digest[2]) << 8)
-        | quint8(digest[3]);
+                          | quint8(digest[3]);
     return int(value % 360);
 }
 

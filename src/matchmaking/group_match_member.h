@@ -26,8 +26,9 @@ struct GroupMatchMember
     [[nodiscard]] QVariantMap toVariant() const;
 
     // The person first, then "Person 2" onwards, for a group of groupSize.
-    [[nodiscard]] static QList<GroupMatchMember> placeholders(
-        int groupSize, const QString &ownName, const std::optional<QString> &ownImage, const QString &ownUserId);
+    [[nodiscard]] static QList<GroupMatchMember> placeholders(int groupSize, const QString &ownName,
+                                                              const std::optional<QString> &ownImage,
+                                                              const QString &ownUserId);
     // Members of a "group_members" list; empty when there is none.
     [[nodiscard]] static QList<GroupMatchMember> listFrom(const QJsonObject &answer);
 

@@ -46,8 +46,8 @@ public:
     // Never raise: a failure is an empty result or false.
     virtual QCoro::Task<std::optional<MatchmakingStatus>> joinMatchmaking(MatchmakingJoinRequest request) = 0;
     virtual QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) = 0;
-    virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
-        = 0;
+    virtual QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason,
+                                               QString token) = 0;
     // The backend's count of the person's successful connections; none when unknown.
     virtual QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token)
     {
@@ -63,9 +63,8 @@ class MatchAnswerApi
 {
 public:
     virtual ~MatchAnswerApi() = default;
-    virtual QCoro::Task<std::optional<QJsonObject>> respondToMatch(
-        QString response, QString roomId, QString token, std::optional<QString> idempotencyKey)
-        = 0;
+    virtual QCoro::Task<std::optional<QJsonObject>> respondToMatch(QString response, QString roomId, QString token,
+                                                                   std::optional<QString> idempotencyKey) = 0;
     virtual QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token) = 0;
     virtual QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token) = 0;
 };

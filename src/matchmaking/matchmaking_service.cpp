@@ -22,7 +22,8 @@ MatchmakingService::MatchmakingService(MatchmakingApi &api, Clock *clock, QObjec
     : QObject(parent)
     , _api(api)
     , _clock(clock ? clock : &Clock::instance())
-{ }
+{
+}
 
 MatchmakingService::~MatchmakingService()
 {
@@ -40,9 +41,9 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
     try {
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Starting matchmaking"_s;
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Token present = "_s
-                + boolText(!request.token.isEmpty());
+                                                + boolText(!request.token.isEmpty());
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Interests = ["_s + request.interests.join(u", "_s)
-                + u']';
+                                                + u']';
         if (request.matchMode)
             qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: Match mode = "_s + *request.matchMode;
         if (request.latitude) {
@@ -81,11 +82,11 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
         }
 
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ✅ Successfully joined queue, status = "_s
-                + status->status;
+                                                + status->status;
         ++_generation;
         _queueSessionId = status->queueSessionId;
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: queue_session_id = "_s
-                + _queueSessionId.value_or(u"null"_s);
+                                                + _queueSessionId.value_or(u"null"_s);
         _currentStatus = status;
         _isSearching = true;
         _notify();
@@ -93,7 +94,7 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
         co_return MatchmakingJoinResult::success;
     } catch (const std::exception &e) {
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ❌ Error starting matchmaking - "_s
-                + QString::fromUtf8(e.what());
+                                                + QString::fromUtf8(e.what());
     }
     co_return MatchmakingJoinResult::failed;
 }
@@ -149,7 +150,7 @@ bool MatchmakingService::_apply(const MatchmakingStatus &status, quint64 generat
     _notify();
     if (status.endsSearch()) {
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ✅ Match found, timeout, or kicked - "_s
-                + status.status;
+                                                + status.status;
         _cancelTimer();
         _isSearching = false;
         ++_generation;

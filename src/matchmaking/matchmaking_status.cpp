@@ -32,15 +32,19 @@ WaitEstimateInfo WaitEstimateInfo::fromJson(const QJsonObject &json)
 
 QJsonObject WaitEstimateInfo::toJson() const
 {
-    return { { u"p50_seconds"_s, p50Seconds }, { u"p75_seconds"_s, p75Seconds },
-        { u"estimate_source"_s, estimateSource }, { u"confidence"_s, confidence },
-        { u"stats_as_of"_s, timeOrNull(statsAsOf) }, { u"version"_s, JsonRead::orNull(version) } };
+    return {{u"p50_seconds"_s, p50Seconds},
+            {u"p75_seconds"_s, p75Seconds},
+            {u"estimate_source"_s, estimateSource},
+            {u"confidence"_s, confidence},
+            {u"stats_as_of"_s, timeOrNull(statsAsOf)},
+            {u"version"_s, JsonRead::orNull(version)}};
 }
 
 MatchmakingStatus::MatchmakingStatus(QString status)
     : status(std::move(status))
     , joinedAt(Clock::instance().now())
-{ }
+{
+}
 
 MatchmakingStatus MatchmakingStatus::fromJson(const QJsonObject &json)
 {
@@ -59,7 +63,7 @@ MatchmakingStatus MatchmakingStatus::fromJson(const QJsonObject &json)
     // The picture has moved between keys over the backend's versions: the
     // first of them that holds a value wins.
     for (const auto &key :
-        { u"partner_image_url"_s, u"partner_profile_image_url"_s, u"profile_image_url"_s, u"image_url"_s }) {
+         {u"partner_image_url"_s, u"partner_profile_image_url"_s, u"profile_image_url"_s, u"image_url"_s}) {
         if (const auto url = JsonRead::text(json, key)) {
             s.partnerImageUrl = url;
             break;

@@ -49,15 +49,23 @@ QString answerStatus(const std::optional<QJsonObject> &answer)
 
 QVariantMap MatchmakingWaitingController::mockProfile(int index)
 {
-    static const QList<QVariantMap> profiles {
-        { { u"name"_s, u"Hannah"_s }, { u"age"_s, 24 }, { u"location"_s, u"Los Angeles, CA"_s },
-            { u"imageUrl"_s, u"https://images.unsplash.com/photo-1494790108377-be9c29b29330?w=400"_s } },
-        { { u"name"_s, u"Daniel"_s }, { u"age"_s, 28 }, { u"location"_s, u"New York, NY"_s },
-            { u"imageUrl"_s, u"https://images.unsplash.com/photo-1500648767791-00dcc994a43e?w=400"_s } },
-        { { u"name"_s, u"Grace"_s }, { u"age"_s, 22 }, { u"location"_s, u"Chicago, IL"_s },
-            { u"imageUrl"_s, u"https://images.unsplash.com/photo-1438761681033-6461ffad8d80?w=400"_s } },
-        { { u"name"_s, u"Caleb"_s }, { u"age"_s, 26 }, { u"location"_s, u"Austin, TX"_s },
-            { u"imageUrl"_s, u"https://images.unsplash.com/photo-1506794778202-cad84cf45f1d?w=400"_s } },
+    static const QList<QVariantMap> profiles{
+        {{u"name"_s, u"Hannah"_s},
+         {u"age"_s, 24},
+         {u"location"_s, u"Los Angeles, CA"_s},
+         {u"imageUrl"_s, u"https://images.unsplash.com/photo-1494790108377-be9c29b29330?w=400"_s}},
+        {{u"name"_s, u"Daniel"_s},
+         {u"age"_s, 28},
+         {u"location"_s, u"New York, NY"_s},
+         {u"imageUrl"_s, u"https://images.unsplash.com/photo-1500648767791-00dcc994a43e?w=400"_s}},
+        {{u"name"_s, u"Grace"_s},
+         {u"age"_s, 22},
+         {u"location"_s, u"Chicago, IL"_s},
+         {u"imageUrl"_s, u"https://images.unsplash.com/photo-1438761681033-6461ffad8d80?w=400"_s}},
+        {{u"name"_s, u"Caleb"_s},
+         {u"age"_s, 26},
+         {u"location"_s, u"Austin, TX"_s},
+         {u"imageUrl"_s, u"https://images.unsplash.com/photo-1506794778202-cad84cf45f1d?w=400"_s}},
     };
     return profiles.at(index % profiles.size());
 }
@@ -103,8 +111,9 @@ WaitingScreenParams WaitingScreenParams::fromVariant(const QVariantMap &a)
 }
 
 MatchmakingWaitingController::MatchmakingWaitingController(WaitingScreenParams params, AppServices &services,
-    MatchAnswerApi &api, MatchmakingService *queue, Connectivity *connectivity, DesktopBackground *background,
-    PeepViewer *peepViewer, QObject *parent)
+                                                           MatchAnswerApi &api, MatchmakingService *queue,
+                                                           Connectivity *connectivity, DesktopBackground *background,
+                                                           PeepViewer *peepViewer, QObject *parent)
     : QObject(parent)
     , _params(std::move(params))
     , _services(services)
@@ -151,7 +160,7 @@ void MatchmakingWaitingController::start()
     });
     _initConnectivityMonitoring();
 
-    _track(u"matchmaking_started"_s, { { u"interests"_s, interests }, { u"mock_mode"_s, _params.mockMode } });
+    _track(u"matchmaking_started"_s, {{u"interests"_s, interests}, {u"mock_mode"_s, _params.mockMode}});
 
     if (_params.mockMode)
         _simulateMockMatchmaking();
@@ -165,7 +174,7 @@ void MatchmakingWaitingController::firstFrameDrawn()
         return;
     _firstFrameSeen = true;
     if (!_params.mockMode && _params.partyCategory && _params.roomId)
-        _onMatchFound({ { u"roomId"_s, *_params.roomId }, { u"groupSize"_s, _params.groupSize.value_or(0) } });
+        _onMatchFound({{u"roomId"_s, *_params.roomId}, {u"groupSize"_s, _params.groupSize.value_or(0)}});
     if (_params.showPartnerNoShowMessage) {
         _requeueNoticeVisible = true;
         Q_EMIT requeueNoticeVisibleChanged();
@@ -316,10 +325,10 @@ QVariantMap MatchmakingWaitingController::partner() const
     if (_matchData->contains(u"age"_s))
         label += u" - "_s + _matchData->value(u"age"_s).toString();
     return {
-        { u"name"_s, name },
-        { u"label"_s, label },
-        { u"firstName"_s, WaitingText::firstWord(name) },
-        { u"imageUrl"_s, _matchData->value(u"imageUrl"_s).toString() },
+        {u"name"_s, name},
+        {u"label"_s, label},
+        {u"firstName"_s, WaitingText::firstWord(name)},
+        {u"imageUrl"_s, _matchData->value(u"imageUrl"_s).toString()},
     };
 }
 
@@ -402,9 +411,9 @@ void MatchmakingWaitingController::_onMatchFound(const QVariantMap &details)
         qCDebug(lcWaiting).noquote() << u"⚠️ MatchmakingWaitingScreen: Duplicate match event ignored"_s;
         return;
     }
-    _track(u"match_found"_s,
-        { { u"wait_time_seconds"_s, _elapsedSeconds }, { u"mock_mode"_s, _params.mockMode },
-            { u"is_party"_s, _params.partyId.has_value() } });
+    _track(u"match_found"_s, {{u"wait_time_seconds"_s, _elapsedSeconds},
+                              {u"mock_mode"_s, _params.mockMode},
+                              {u"is_party"_s, _params.partyId.has_value()}});
     _releaseMirror();
     _matchData = details;
     Q_EMIT partnerChanged();
@@ -417,7 +426,7 @@ void MatchmakingWaitingController::_onMatchFound(const QVariantMap &details)
 QCoro::Task<> MatchmakingWaitingController::_autoAcceptAndNavigate(QVariantMap details)
 {
     const auto roomId = optionalText(details.value(u"roomId"_s));
-    _track(u"match_auto_accepted"_s, { { u"platform"_s, kAndroid }, { u"room_id"_s, roomId.value_or(QString()) } });
+    _track(u"match_auto_accepted"_s, {{u"platform"_s, kAndroid}, {u"room_id"_s, roomId.value_or(QString())}});
     if (_params.mockMode) {
         _setState(MatchmakingState::matchFound);
         co_await _navigateToVideoRoom();
@@ -548,7 +557,7 @@ QCoro::Task<> MatchmakingWaitingController::_skipAndContinueSearching()
     Q_EMIT countdownSecondsChanged();
     _partnerPeepSubscribed = false;
     _setState(MatchmakingState::searching);
-    _track(u"match_skipped"_s, { { u"was_auto_skip"_s, false } });
+    _track(u"match_skipped"_s, {{u"was_auto_skip"_s, false}});
     if (_params.mockMode)
         _simulateMockMatchmaking();
     else
@@ -712,14 +721,15 @@ QCoro::Task<> MatchmakingWaitingController::_navigateToVideoRoom()
     stopwatch.start();
     const bool hadPeep = _peepActive;
     if (hadPeep)
-        _track(u"peep_leave_start"_s, { { u"platform"_s, kAndroid } });
+        _track(u"peep_leave_start"_s, {{u"platform"_s, kAndroid}});
     co_await _disconnectPeepChime();
     if (!self || !_mounted())
         co_return;
-    _track(u"video_room_navigate"_s,
-        { { u"platform"_s, kAndroid }, { u"had_peep"_s, hadPeep }, { u"preconnected_handoff_eligible"_s, false },
-            { u"peep_to_room_handoff_ms"_s, stopwatch.elapsed() },
-            { u"room_id"_s, detailText(_matchData, u"roomId"_s).value_or(QString()) } });
+    _track(u"video_room_navigate"_s, {{u"platform"_s, kAndroid},
+                                      {u"had_peep"_s, hadPeep},
+                                      {u"preconnected_handoff_eligible"_s, false},
+                                      {u"peep_to_room_handoff_ms"_s, stopwatch.elapsed()},
+                                      {u"room_id"_s, detailText(_matchData, u"roomId"_s).value_or(QString())}});
     _cancel(_partyPreviewPollTimer);
 
     QVariantMap args;
@@ -732,9 +742,12 @@ QCoro::Task<> MatchmakingWaitingController::_navigateToVideoRoom()
         if (!roomId)
             co_return;
         const int count = _totalParticipantCount > 0 ? _totalParticipantCount : _params.groupSize.value_or(2);
-        args = { { u"roomId"_s, *roomId }, { u"token"_s, _params.token }, { u"isGroupRoom"_s, true },
-            { u"isBibleStudy"_s, _isBibleStudy() }, { u"isTeamMode"_s, _isMeetChristians() },
-            { u"participantCount"_s, count } };
+        args = {{u"roomId"_s, *roomId},
+                {u"token"_s, _params.token},
+                {u"isGroupRoom"_s, true},
+                {u"isBibleStudy"_s, _isBibleStudy()},
+                {u"isTeamMode"_s, _isMeetChristians()},
+                {u"participantCount"_s, count}};
     } else {
         const auto roomId = detailText(_matchData, u"roomId"_s);
         if (!roomId) {
@@ -742,12 +755,13 @@ QCoro::Task<> MatchmakingWaitingController::_navigateToVideoRoom()
             co_return;
         }
         const auto name = detailText(_matchData, u"name"_s);
-        args = { { u"roomId"_s, *roomId }, { u"token"_s, _params.token },
-            { u"matchedUserId"_s, _matchData->value(u"matchedUserId"_s) },
-            { u"partnerName"_s, name ? QVariant(WaitingText::firstWord(*name)) : QVariant() },
-            { u"partnerIsVerified"_s, _matchData->value(u"isVerified"_s, false).toBool() },
-            { u"isPrivateRoom"_s, _matchData->value(u"isPrivateRoom"_s, false).toBool() },
-            { u"interests"_s, _params.interests.value_or(QStringList()) } };
+        args = {{u"roomId"_s, *roomId},
+                {u"token"_s, _params.token},
+                {u"matchedUserId"_s, _matchData->value(u"matchedUserId"_s)},
+                {u"partnerName"_s, name ? QVariant(WaitingText::firstWord(*name)) : QVariant()},
+                {u"partnerIsVerified"_s, _matchData->value(u"isVerified"_s, false).toBool()},
+                {u"isPrivateRoom"_s, _matchData->value(u"isPrivateRoom"_s, false).toBool()},
+                {u"interests"_s, _params.interests.value_or(QStringList())}};
     }
     Q_EMIT videoRoomRequested(args);
 }
@@ -783,8 +797,8 @@ void MatchmakingWaitingController::_initConnectivityMonitoring()
         if (!_mounted())
             return;
         _connectivity->watchChanges();
-        _connectivitySubscription = connect(
-            _connectivity, &Connectivity::changed, this, &MatchmakingWaitingController::_handleConnectivityChange);
+        _connectivitySubscription = connect(_connectivity, &Connectivity::changed, this,
+                                            &MatchmakingWaitingController::_handleConnectivityChange);
     });
 }
 
@@ -856,8 +870,8 @@ void MatchmakingWaitingController::dispose()
         detach(_peepViewer->stop(), lcWaiting());
     _peepActive = false;
     disconnect(_background, nullptr, this, nullptr);
-    for (auto *timer : { &_elapsedTimer, &_tipTimer, &_countdownTimer, &_partnerResponseTimer,
-             &_confirmationPollTimer, &_photoRevealTimer, &_requeueNoticeTimer, &_mockMatchTimer })
+    for (auto *timer : {&_elapsedTimer, &_tipTimer, &_countdownTimer, &_partnerResponseTimer, &_confirmationPollTimer,
+                        &_photoRevealTimer, &_requeueNoticeTimer, &_mockMatchTimer})
         _cancel(*timer);
     disconnect(_connectivitySubscription);
     if (!_started)

@@ -105,8 +105,9 @@ public:
     // The services must outlive the controller; queue is none for the mock
     // and party entries, and every queue step is then skipped.
     MatchmakingWaitingController(WaitingScreenParams params, AppServices &services, MatchAnswerApi &api,
-        MatchmakingService *queue, Connectivity *connectivity = nullptr, DesktopBackground *background = nullptr,
-        PeepViewer *peepViewer = nullptr, QObject *parent = nullptr);
+                                 MatchmakingService *queue, Connectivity *connectivity = nullptr,
+                                 DesktopBackground *background = nullptr, PeepViewer *peepViewer = nullptr,
+                                 QObject *parent = nullptr);
     ~MatchmakingWaitingController() override;
 
     // Start-up; firstFrameDrawn runs what waits for the page to show.

@@ -75,7 +75,8 @@ void MatchmakingWaitingController::_initGroupMembers(const QVariantMap &details)
     if (members.isEmpty()) {
         const auto &prefs = _services.preferences();
         members = GroupMatchMember::placeholders(groupSize, prefs.getString(u"user_name"_s).value_or(u"You"_s),
-            prefs.getString(u"profile_image_url"_s), prefs.getString(u"user_id"_s).value_or(u"self"_s));
+                                                 prefs.getString(u"profile_image_url"_s),
+                                                 prefs.getString(u"user_id"_s).value_or(u"self"_s));
     }
     _groupMembers = members;
     Q_EMIT groupMembersChanged();
@@ -170,7 +171,7 @@ QCoro::Task<> MatchmakingWaitingController::_acceptMatch()
     QPointer<MatchmakingWaitingController> self(this);
     _stopMatchRingtone();
     _cancel(_countdownTimer);
-    _track(u"match_accepted"_s, { { u"countdown_remaining"_s, _countdownSeconds } });
+    _track(u"match_accepted"_s, {{u"countdown_remaining"_s, _countdownSeconds}});
     const auto roomId = _matchData ? _matchData->value(u"roomId"_s).toString() : QString();
     if (roomId.isEmpty() || _params.mockMode) {
         _setState(MatchmakingState::matchFound);
@@ -204,8 +205,8 @@ QCoro::Task<> MatchmakingWaitingController::_acceptMatch()
         co_return;
     }
     _acceptedCount = answer ? answerInt(*answer, u"accepted_count"_s).value_or(1) : 1;
-    _totalParticipantCount = (answer ? answerInt(*answer, u"total_participants"_s) : std::nullopt)
-                                 .value_or(_params.groupSize.value_or(0));
+    _totalParticipantCount =
+        (answer ? answerInt(*answer, u"total_participants"_s) : std::nullopt).value_or(_params.groupSize.value_or(0));
     Q_EMIT countsChanged();
     _setState(MatchmakingState::waitingForPartner);
     _startPartyConfirmationPolling(roomId);
@@ -291,12 +292,12 @@ QCoro::Task<> MatchmakingWaitingController::_subscribeToPeepVideo(QString roomId
     }
     if (!started) {
         _peepActive = false;
-        qCWarning(lcWaiting).noquote() << u"❌ MatchmakingWaitingScreen: Confirmation poll error: peep viewer unavailable"_s;
+        qCWarning(lcWaiting).noquote()
+            << u"❌ MatchmakingWaitingScreen: Confirmation poll error: peep viewer unavailable"_s;
         co_return;
     }
     _track(u"peep_subscribe_connected"_s,
-        { { u"platform"_s, u"Android"_s }, { u"mode"_s, u"subscribe"_s },
-            { u"peep_connected_ms"_s, stopwatch.elapsed() } });
+           {{u"platform"_s, u"Android"_s}, {u"mode"_s, u"subscribe"_s}, {u"peep_connected_ms"_s, stopwatch.elapsed()}});
 }
 
 QCoro::Task<> MatchmakingWaitingController::_disconnectPeepChime()

@@ -58,7 +58,8 @@ QByteArray PingSound::wav()
 
 PingSound::PingSound()
     : _bytes(wav())
-{ }
+{
+}
 
 StreamAudioResponse PingSound::request(std::optional<qint64> start, std::optional<qint64> end) const
 {

@@ -10,8 +10,8 @@ class PingSound final : public StreamAudioSource
 {
 public:
     PingSound();
-    [[nodiscard]] StreamAudioResponse request(
-        std::optional<qint64> start = std::nullopt, std::optional<qint64> end = std::nullopt) const override;
+    [[nodiscard]] StreamAudioResponse request(std::optional<qint64> start = std::nullopt,
+                                              std::optional<qint64> end = std::nullopt) const override;
     [[nodiscard]] static QByteArray wav();
 
 private:

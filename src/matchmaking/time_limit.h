@@ -37,7 +37,7 @@ private:
 };
 
 namespace detail {
-template <typename T>
+template<typename T>
 QCoro::Task<> runIntoGate(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result, QPointer<TimeLimitGate> gate)
 {
     try {
@@ -69,9 +69,9 @@ inline QCoro::Task<> runVoidIntoGate(QCoro::Task<> task, std::shared_ptr<bool> d
 // The task's result, or none when it did not finish within ms of clock time.
 // A task that runs out of time goes on in the background and its result is
 // dropped; a failure of it is written to the category's log.
-template <typename T>
-QCoro::Task<std::optional<T>> withTimeLimit(
-    QCoro::Task<T> task, qint64 ms, Clock &clock, const QLoggingCategory &category)
+template<typename T>
+QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, qint64 ms, Clock &clock,
+                                            const QLoggingCategory &category)
 {
     auto result = std::make_shared<std::optional<T>>();
     auto gate = std::make_unique<TimeLimitGate>();

@@ -16,7 +16,8 @@ Q_LOGGING_CATEGORY(lcVerse, "tovana.matchmaking.verse")
 
 VerseService::VerseService(Clock *clock)
     : _clock(clock)
-{ }
+{
+}
 
 VerseService::~VerseService()
 {
@@ -92,7 +93,7 @@ QCoro::Task<BibleVerse> VerseService::_fetchVerse()
         if (auto verse = BibleVerse::fromJson(*answer->data())) {
             prefs.setString(key, QString::fromUtf8(QJsonDocument(verse->toJson()).toJson(QJsonDocument::Compact)));
             qCDebug(lcVerse).noquote() << u"📖 VerseService: Verse cached for "_s + key.right(10) + u" ("_s
-                    + verse->verseId.value_or(u"no-id"_s) + u')';
+                                              + verse->verseId.value_or(u"no-id"_s) + u')';
             co_return *verse;
         }
         qCDebug(lcVerse) << "📖 VerseService: Backend error (unreadable verse), using random verse";
@@ -128,7 +129,7 @@ QCoro::Task<> VerseService::submitFeedback(QString verseId, QString feedbackType
     const auto token = co_await Preferences::instance().getToken();
     if (!token || token->isEmpty())
         co_return;
-    const QJsonObject body { { u"verse_id"_s, verseId }, { u"feedback_type"_s, feedbackType } };
+    const QJsonObject body{{u"verse_id"_s, verseId}, {u"feedback_type"_s, feedbackType}};
     auto request = post<QJsonObject>(
         u"verse/feedback"_s, body, [](const QJsonObject &o) { return o; }, *token);
     const auto answer = co_await withTimeLimit(std::move(request), kFeedbackTimeLimitMs, clock(), lcVerse());

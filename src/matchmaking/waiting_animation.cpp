@@ -49,9 +49,9 @@ QList<Glow> animatedGlows(qreal g, bool dark)
 {
     const qreal k = dark ? 0.56 : 0.32;
     return {
-        { QPointF(0.6 + 0.3 * g, -0.5 - 0.15 * g), 0.9 + 0.2 * g, (0.3 + 0.1 * g) * k, g < 0.5 ? 0 : 1, g },
-        { QPointF(-0.6 - 0.2 * g, 0.7 + 0.1 * g), 1.0 + 0.3 * g, (0.22 + 0.06 * g) * k, g < 0.5 ? 2 : 0, g },
-        { QPointF(0, -0.1), 0.6 + 0.15 * g, (0.08 + 0.06 * g) * k, 1, 0 },
+        {QPointF(0.6 + 0.3 * g, -0.5 - 0.15 * g), 0.9 + 0.2 * g, (0.3 + 0.1 * g) * k, g < 0.5 ? 0 : 1, g},
+        {QPointF(-0.6 - 0.2 * g, 0.7 + 0.1 * g), 1.0 + 0.3 * g, (0.22 + 0.06 * g) * k, g < 0.5 ? 2 : 0, g},
+        {QPointF(0, -0.1), 0.6 + 0.15 * g, (0.08 + 0.06 * g) * k, 1, 0},
     };
 }
 
@@ -65,7 +65,7 @@ Dot shimmerDot(qreal s, int index)
     qreal m = std::fmod(s + 0.33 * index, 1.0);
     if (m >= 0.5)
         m = 1 - m;
-    return { 10 * (m + 0.5), 0.5 + 0.5 * (m + 0.5) };
+    return {10 * (m + 0.5), 0.5 + 0.5 * (m + 0.5)};
 }
 
 Reveal photoReveal(qreal v)
@@ -107,7 +107,7 @@ AvatarConveyor::AvatarConveyor(int count, Clock *clock, QObject *parent)
     , _clock(clock ? clock : &Clock::instance())
 {
     for (int i = 0; i < count; ++i)
-        _entries.append({ _nextId++, 14.0 * i, 1 });
+        _entries.append({_nextId++, 14.0 * i, 1});
     _runPhase(0);
 }
 
@@ -115,7 +115,7 @@ QVariantList AvatarConveyor::entriesVariant() const
 {
     QVariantList out;
     for (const auto &e : _entries)
-        out.append(QVariantMap { { u"entryId"_s, e.id }, { u"left"_s, e.left }, { u"scale"_s, e.scale } });
+        out.append(QVariantMap{{u"entryId"_s, e.id}, {u"left"_s, e.left}, {u"scale"_s, e.scale}});
     return out;
 }
 
@@ -175,7 +175,7 @@ void AvatarConveyor::_fillNext(int slot)
     }
     _phase = 3;
     // Added small, then grown: the view animates the change in.
-    _entries.append({ _nextId++, 14.0 * slot, 0 });
+    _entries.append({_nextId++, 14.0 * slot, 0});
     Q_EMIT entriesChanged();
     _entries.last().scale = 1;
     Q_EMIT entriesChanged();

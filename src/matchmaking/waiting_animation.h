@@ -20,11 +20,11 @@ namespace WaitingAnimation {
 
 struct Particle
 {
-    qreal x = 0; // 0..1 of the width
-    qreal size = 4; // diameter
-    qreal speed = 0.3; // part of the height risen per cycle
+    qreal x = 0;         // 0..1 of the width
+    qreal size = 4;      // diameter
+    qreal speed = 0.3;   // part of the height risen per cycle
     qreal opacity = 0.1; // peak
-    qreal phase = 0; // 0..1
+    qreal phase = 0;     // 0..1
 };
 
 struct ParticleFrame
@@ -41,10 +41,10 @@ struct ParticleFrame
 
 struct Glow
 {
-    QPointF centre; // alignment units, -1..1
+    QPointF centre;   // alignment units, -1..1
     qreal radius = 1; // part of the shorter side
     qreal opacity = 0;
-    int colour = 0; // 0 accent, 1 light accent, 2 deep accent; blended colours use the one of the larger share
+    int colour = 0;  // 0 accent, 1 light accent, 2 deep accent; blended colours use the one of the larger share
     qreal blend = 0; // share of the second colour for the first two glows
 };
 // The three drifting glows at gradient progress g.
@@ -53,7 +53,10 @@ struct Glow
 // A ripple ring's spread, 0..1, for ripple progress r and ring i.
 [[nodiscard]] qreal rippleSpread(qreal r, int ring);
 // The ring's diameter for that spread.
-[[nodiscard]] inline qreal rippleDiameter(qreal spread) { return 130 + 90 * spread; }
+[[nodiscard]] inline qreal rippleDiameter(qreal spread)
+{
+    return 130 + 90 * spread;
+}
 
 struct Dot
 {

@@ -39,7 +39,7 @@ QString humanizeWaitSeconds(qint64 seconds)
 }
 
 std::optional<QString> formatEstimatedWait(qint64 elapsedSeconds, const std::optional<WaitEstimateInfo> &estimate,
-    bool hasWaitData, qint64 estimatedWaitSeconds)
+                                           bool hasWaitData, qint64 estimatedWaitSeconds)
 {
     if (elapsedSeconds < 12)
         return u"Most matches happen in ~10\u201315s"_s;
@@ -81,23 +81,23 @@ QStringList searchingTips(const QString &firstInterest, bool groupMode, bool isL
 {
     if (firstInterest == u"bible_study"_s) {
         if (isLocalMode)
-            return { u"Finding a study group near you..."_s, u"Gathering Believers in your area..."_s,
-                u"Preparing your study circle..."_s, u"Connecting you with local groups..."_s };
-        return { u"Finding a study group for you..."_s, u"Gathering Believers together..."_s,
-            u"Preparing your study circle..."_s, u"Connecting you with others..."_s };
+            return {u"Finding a study group near you..."_s, u"Gathering Believers in your area..."_s,
+                    u"Preparing your study circle..."_s, u"Connecting you with local groups..."_s};
+        return {u"Finding a study group for you..."_s, u"Gathering Believers together..."_s,
+                u"Preparing your study circle..."_s, u"Connecting you with others..."_s};
     }
     if (groupMode) {
         if (isLocalMode)
-            return { u"Finding a group near you..."_s, u"Gathering Believers in your area..."_s,
-                u"Building your conversation circle..."_s, u"Almost there..."_s };
-        return { u"Finding a group for you..."_s, u"Gathering Believers together..."_s,
-            u"Building your conversation circle..."_s, u"Almost there..."_s };
+            return {u"Finding a group near you..."_s, u"Gathering Believers in your area..."_s,
+                    u"Building your conversation circle..."_s, u"Almost there..."_s};
+        return {u"Finding a group for you..."_s, u"Gathering Believers together..."_s,
+                u"Building your conversation circle..."_s, u"Almost there..."_s};
     }
     if (isLocalMode)
-        return { u"Finding a Believer near you..."_s, u"Connecting you locally..."_s, u"Searching your community..."_s,
-            u"Almost there..."_s };
-    return { u"Finding someone to connect with..."_s, u"Searching the community..."_s,
-        u"Preparing your conversation..."_s, u"Almost there..."_s };
+        return {u"Finding a Believer near you..."_s, u"Connecting you locally..."_s, u"Searching your community..."_s,
+                u"Almost there..."_s};
+    return {u"Finding someone to connect with..."_s, u"Searching the community..."_s,
+            u"Preparing your conversation..."_s, u"Almost there..."_s};
 }
 
 } // namespace tovana::WaitingText

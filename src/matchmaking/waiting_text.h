@@ -18,7 +18,8 @@ namespace tovana::WaitingText {
 [[nodiscard]] QString humanizeWaitSeconds(qint64 seconds);
 // The estimated-wait chip; empty when no chip is shown.
 [[nodiscard]] std::optional<QString> formatEstimatedWait(qint64 elapsedSeconds,
-    const std::optional<WaitEstimateInfo> &estimate, bool hasWaitData, qint64 estimatedWaitSeconds);
+                                                         const std::optional<WaitEstimateInfo> &estimate,
+                                                         bool hasWaitData, qint64 estimatedWaitSeconds);
 // "Alpha Beta" -> "Alpha B.".
 [[nodiscard]] QString formatDisplayName(const QString &name);
 // The part of a name before its first blank.

@@ -29,7 +29,8 @@ std::optional<QDateTime> lenientTime(const QJsonValue &value)
     return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
 }
 
-template <typename T> QList<T> objectList(const QJsonObject &json, const QString &key)
+template<typename T>
+QList<T> objectList(const QJsonObject &json, const QString &key)
 {
     const auto value = json.value(key);
     if (value.isUndefined() || value.isNull())
@@ -66,7 +67,7 @@ DMMessageStatus statusFrom(const std::optional<QString> &text)
 {
     const auto lower = text.value_or(QString()).toLower();
     for (auto status :
-        { DMMessageStatus::sending, DMMessageStatus::delivered, DMMessageStatus::read, DMMessageStatus::failed }) {
+         {DMMessageStatus::sending, DMMessageStatus::delivered, DMMessageStatus::read, DMMessageStatus::failed}) {
         if (lower == statusName(status))
             return status;
     }
@@ -93,7 +94,7 @@ MessageReaction MessageReaction::fromJson(const QJsonObject &json)
 
 QJsonObject MessageReaction::toJson() const
 {
-    return { { u"emoji"_s, emoji }, { u"user_ids"_s, QJsonArray::fromStringList(userIds) } };
+    return {{u"emoji"_s, emoji}, {u"user_ids"_s, QJsonArray::fromStringList(userIds)}};
 }
 
 DMMessage DMMessage::fromJson(const QJsonObject &json)
@@ -114,10 +115,13 @@ DMMessage DMMessage::fromJson(const QJsonObject &json)
 
 QJsonObject DMMessage::toJson() const
 {
-    QJsonObject json { { u"message_id"_s, messageId }, { u"channel_id"_s, channelId }, { u"sender_id"_s, senderId },
-        { u"content"_s, content }, { u"created_at"_s, JsonRead::isoText(createdAt) },
-        { u"status"_s, statusName(status) },
-        { u"metadata"_s, metadata ? QJsonValue(*metadata) : QJsonValue(QJsonValue::Null) } };
+    QJsonObject json{{u"message_id"_s, messageId},
+                     {u"channel_id"_s, channelId},
+                     {u"sender_id"_s, senderId},
+                     {u"content"_s, content},
+                     {u"created_at"_s, JsonRead::isoText(createdAt)},
+                     {u"status"_s, statusName(status)},
+                     {u"metadata"_s, metadata ? QJsonValue(*metadata) : QJsonValue(QJsonValue::Null)}};
     if (editedAt)
         json.insert(u"edited_at"_s, JsonRead::isoText(*editedAt));
     if (reactions) {
@@ -141,8 +145,8 @@ DMParticipant DMParticipant::fromJson(const QJsonObject &json)
 
 DMMessagePreview DMMessagePreview::fromJson(const QJsonObject &json)
 {
-    return { JsonRead::text(json, u"content"_s).value_or(QString()),
-        JsonRead::text(json, u"sender_id"_s).value_or(QString()) };
+    return {JsonRead::text(json, u"content"_s).value_or(QString()),
+            JsonRead::text(json, u"sender_id"_s).value_or(QString())};
 }
 
 DMChannel DMChannel::fromJson(const QJsonObject &json)
@@ -186,7 +190,7 @@ QString DMChannel::displayName() const
 
 GetChannelsResponse GetChannelsResponse::fromJson(const QJsonObject &json)
 {
-    return { objectList<DMChannel>(json, u"channels"_s) };
+    return {objectList<DMChannel>(json, u"channels"_s)};
 }
 
 } // namespace tovana

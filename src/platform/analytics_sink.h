@@ -41,14 +41,14 @@ class LoggingAnalyticsSink final : public AnalyticsSink
 public:
     QCoro::Task<> start(QString projectToken, bool trackAutomaticEvents, bool optOutTrackingByDefault) override;
     // The platform's own verbose logging; the one line per event stays.
-    void setLoggingEnabled(bool) override { }
-    void identify(const QString &) override { }
-    void alias(const QString &, const QString &) override { }
-    void reset() override { }
-    void registerSuperProperties(const QVariantMap &) override { }
+    void setLoggingEnabled(bool) override {}
+    void identify(const QString &) override {}
+    void alias(const QString &, const QString &) override {}
+    void reset() override {}
+    void registerSuperProperties(const QVariantMap &) override {}
     void track(const QString &eventName, const QVariantMap &properties) override;
-    void peopleSet(const QString &, const QVariant &) override { }
-    void peopleIncrement(const QString &, double) override { }
+    void peopleSet(const QString &, const QVariant &) override {}
+    void peopleIncrement(const QString &, double) override {}
 };
 
 // Keeps every call in order so tests can look at what reached the platform.
@@ -57,10 +57,10 @@ class RecordingAnalyticsSink final : public AnalyticsSink
 public:
     struct Call
     {
-        QString op;       // "identify", "alias", "reset", "register", "track", "set", "increment"
-        QString name;     // event name, distinct id, alias or property name
+        QString op;   // "identify", "alias", "reset", "register", "track", "set", "increment"
+        QString name; // event name, distinct id, alias or property name
         QVariantMap properties;
-        QVariant value;   // the second id of alias, the value of set / increment
+        QVariant value; // the second id of alias, the value of set / increment
     };
 
     QCoro::Task<> start(QString projectToken, bool trackAutomaticEvents, bool optOutTrackingByDefault) override;

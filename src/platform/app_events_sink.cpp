@@ -42,8 +42,8 @@ QCoro::Task<> LoggingAppEventsSink::setAdvertiserTracking(bool enabled, bool col
 
 void LoggingAppEventsSink::logEvent(const QString &name, const std::optional<QVariantMap> &parameters)
 {
-    qCDebug(lcAppEvents).noquote() << u"app events: %1 [%2]"_s.arg(
-        name, parameters ? parameters->keys().join(u", "_s) : QString());
+    qCDebug(lcAppEvents).noquote() << u"app events: %1 [%2]"_s.arg(name, parameters ? parameters->keys().join(u", "_s)
+                                                                                    : QString());
 }
 
 QCoro::Task<> RecordingAppEventsSink::activateApp()

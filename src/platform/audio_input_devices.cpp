@@ -1,7 +1,7 @@
 #include "audio_input_devices.h"
 
-#include <QLoggingCategory>
 #include <QAudioDevice>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 
 Q_LOGGING_CATEGORY(lcAudioInputs, "tovana.platform.audioinputs")

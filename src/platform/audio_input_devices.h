@@ -47,7 +47,10 @@ class FakeAudioInputDevices final : public AudioInputDevices
 {
     Q_OBJECT
 public:
-    explicit FakeAudioInputDevices(bool hasInput = true) : _hasInput(hasInput) {}
+    explicit FakeAudioInputDevices(bool hasInput = true)
+        : _hasInput(hasInput)
+    {
+    }
 
     [[nodiscard]] bool hasInput() const override { return _hasInput; }
     void setHasInput(bool hasInput)

@@ -19,8 +19,8 @@ BiometricAuthenticator &BiometricAuthenticator::instance()
 
 void BiometricAuthenticator::setInstance(std::shared_ptr<BiometricAuthenticator> authenticator)
 {
-    installedAuthenticator() =
-        authenticator ? std::move(authenticator) : std::make_shared<DesktopBiometricAuthenticator>();
+    installedAuthenticator() = authenticator ? std::move(authenticator)
+                                             : std::make_shared<DesktopBiometricAuthenticator>();
 }
 
 QCoro::Task<bool> DesktopBiometricAuthenticator::isDeviceSupported()

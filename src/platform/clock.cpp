@@ -36,7 +36,6 @@ private:
     QTimer _timer;
 };
 
-
 } // namespace
 
 QDateTime Clock::now() const

@@ -81,7 +81,8 @@ void SystemConnectivity::watchChanges()
     auto *info = networkInformation();
     if (!info)
         return;
-    connect(info, &QNetworkInformation::reachabilityChanged, this, [this, info] { Q_EMIT changed(currentKinds(info)); });
+    connect(info, &QNetworkInformation::reachabilityChanged, this,
+            [this, info] { Q_EMIT changed(currentKinds(info)); });
     connect(info, &QNetworkInformation::transportMediumChanged, this,
             [this, info] { Q_EMIT changed(currentKinds(info)); });
 }

@@ -58,7 +58,10 @@ public:
     QCoro::Task<QStringList> checkConnectivity() override;
 
     // Sets the answer and announces it as a change.
-    void setOnline(bool online) { setKinds(online ? QStringList{QStringLiteral("wifi")} : QStringList{QStringLiteral("none")}); }
+    void setOnline(bool online)
+    {
+        setKinds(online ? QStringList{QStringLiteral("wifi")} : QStringList{QStringLiteral("none")});
+    }
     void setKinds(const QStringList &newKinds)
     {
         kinds = newKinds;

@@ -12,7 +12,7 @@ namespace detail {
 
 void logDetachedFailure(const QLoggingCategory &category, const char *what);
 
-template <typename T>
+template<typename T>
 QCoro::Task<> awaitDetached(QCoro::Task<T> task, const QLoggingCategory *category)
 {
     try {
@@ -30,7 +30,7 @@ QCoro::Task<> awaitDetached(QCoro::Task<T> task, const QLoggingCategory *categor
 // failure is only seen by whoever awaits it, so this awaits it and writes a
 // failure to the owner's log instead of losing it. The category must outlive
 // the task (a Q_LOGGING_CATEGORY one does).
-template <typename T>
+template<typename T>
 void detach(QCoro::Task<T> task, const QLoggingCategory &category)
 {
     // A coroutine runs on after its task object is dropped.

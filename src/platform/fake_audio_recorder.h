@@ -24,10 +24,10 @@ public:
     // Script.
     bool permission = true;
     bool startFails = false;
-    qint64 startDelayMs = 0;    // on the clock
+    qint64 startDelayMs = 0; // on the clock
     bool stopFails = false;
     bool writesNoFile = false;
-    qint64 fileSize = 20000;    // bytes written at stop
+    qint64 fileSize = 20000; // bytes written at stop
 
     // What happened.
     RecordConfig lastConfig;

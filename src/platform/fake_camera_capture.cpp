@@ -24,10 +24,12 @@ void FakeCameraCapture::start()
     ++startCount;
     switch (startBehaviour) {
     case StartBehaviour::Ready:
-        QMetaObject::invokeMethod(this, [this] { becomeReady(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { becomeReady(); }, Qt::QueuedConnection);
         break;
     case StartBehaviour::Fail:
-        QMetaObject::invokeMethod(this, [this] { reportFailure(startError); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reportFailure(startError); }, Qt::QueuedConnection);
         break;
     case StartBehaviour::Hold:
         break;

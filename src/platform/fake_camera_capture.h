@@ -20,7 +20,11 @@ public:
 
     [[nodiscard]] QStringList availableCameras() const override { return cameras; }
     void start() override;
-    void stop() override { ++stopCount; _ready = false; }
+    void stop() override
+    {
+        ++stopCount;
+        _ready = false;
+    }
     [[nodiscard]] bool isReady() const override { return _ready; }
     void setPreview(QObject *videoOutput) override;
     QCoro::Task<QByteArray> takePicture() override;

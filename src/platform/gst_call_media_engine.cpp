@@ -198,8 +198,7 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     // The peer's teardown removes it with the connection.
     gst_object_ref(receiver);
     QMetaObject::invokeMethod(
-        link->engine,
-        [engine = link->engine, id = link->attendeeId, receiver] { engine->_onReceivePad(id, receiver); },
+        link->engine, [engine = link->engine, id = link->attendeeId, receiver] { engine->_onReceivePad(id, receiver); },
         Qt::QueuedConnection);
 }
 
@@ -345,11 +344,11 @@ GstCallMediaEngine::~GstCallMediaEngine()
 QStringList GstCallMediaEngine::missingElements()
 {
     ensureGstInit();
-    static const char *const needed[] = {"webrtcbin",  "nicesrc",     "nicesink",    "dtlssrtpenc", "srtpenc",
-                                         "appsrc",     "appsink",     "valve",       "volume",      "tee",
-                                         "queue",      "videoconvert", "vp8enc",     "vp8dec",      "rtpvp8pay",
+    static const char *const needed[] = {"webrtcbin",   "nicesrc",      "nicesink",     "dtlssrtpenc",   "srtpenc",
+                                         "appsrc",      "appsink",      "valve",        "volume",        "tee",
+                                         "queue",       "videoconvert", "vp8enc",       "vp8dec",        "rtpvp8pay",
                                          "rtpvp8depay", "audiotestsrc", "audioconvert", "audioresample", "opusenc",
-                                         "opusdec",    "rtpopuspay",  "rtpopusdepay"};
+                                         "opusdec",     "rtpopuspay",   "rtpopusdepay"};
     QStringList missing;
     for (const char *name : needed) {
         if (GstElementFactory *factory = gst_element_factory_find(name))
@@ -464,8 +463,7 @@ void GstCallMediaEngine::stop()
     if (!_pipeline)
         return;
     gst_element_set_state(_pipeline, GST_STATE_NULL);
-    for (GstElement **element :
-         {&_videoSource, &_videoValve, &_videoEncoder, &_videoTee, &_audioVolume, &_audioTee}) {
+    for (GstElement **element : {&_videoSource, &_videoValve, &_videoEncoder, &_videoTee, &_audioVolume, &_audioTee}) {
         if (*element)
             gst_object_unref(*element);
         *element = nullptr;
@@ -486,10 +484,10 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
     peer->webrtc = makeWebrtc();
     if (_options.loopbackOnly)
         useLoopbackOnly(peer->webrtc);
-    g_signal_connect_data(peer->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate),
-                          new PeerLink{this, attendeeId}, deleteLink, GConnectFlags(0));
-    g_signal_connect_data(peer->webrtc, "pad-added", G_CALLBACK(onPadAdded), new PeerLink{this, attendeeId},
+    g_signal_connect_data(peer->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), new PeerLink{this, attendeeId},
                           deleteLink, GConnectFlags(0));
+    g_signal_connect_data(peer->webrtc, "pad-added", G_CALLBACK(onPadAdded), new PeerLink{this, attendeeId}, deleteLink,
+                          GConnectFlags(0));
     auto bin = GST_BIN(_pipeline);
     gst_bin_add(bin, peer->webrtc);
     if (_options.receiveOnly) {
@@ -514,8 +512,7 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
         gst_bin_add_many(bin, queue, pay, nullptr);
         gst_element_link(queue, pay);
         GstCaps *caps = gst_caps_from_string(rtpCaps);
-        GstPadTemplate *templ =
-            gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(peer->webrtc), "sink_%u");
+        GstPadTemplate *templ = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(peer->webrtc), "sink_%u");
         GstPad *sinkPad = gst_element_request_pad(peer->webrtc, templ, nullptr, caps);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_object_get(sinkPad, "transceiver", &transceiver, nullptr);
@@ -622,8 +619,8 @@ void GstCallMediaEngine::handleSignal(const QString &fromAttendeeId, const QJson
             gst_sdp_message_free(sdp);
             return;
         }
-        auto *description =
-            gst_webrtc_session_description_new(isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+        auto *description = gst_webrtc_session_description_new(
+            isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
         auto *set = new RemoteSet{GST_ELEMENT(gst_object_ref(peer->webrtc)), PeerLink{this, fromAttendeeId}, isOffer};
         GstPromise *promise = gst_promise_new_with_change_func(onRemoteSet, set, deleteRemoteSet);
         g_signal_emit_by_name(peer->webrtc, "set-remote-description", description, promise);

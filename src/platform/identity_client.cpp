@@ -93,18 +93,18 @@ QCoro::Task<> UnconfiguredIdentityClient::deleteUser()
 
 AuthError authErrorOfServiceType(const QString &type)
 {
-    static const QHash<QString, AuthError> codes {
-        { u"UsernameExistsException"_s, AuthError::UsernameExists },
-        { u"UserNotFoundException"_s, AuthError::UserNotFound },
-        { u"UserNotConfirmedException"_s, AuthError::UserNotConfirmed },
-        { u"NotAuthorizedException"_s, AuthError::NotAuthorized },
-        { u"LimitExceededException"_s, AuthError::LimitExceeded },
-        { u"InvalidPasswordException"_s, AuthError::InvalidPassword },
-        { u"CodeMismatchException"_s, AuthError::CodeMismatch },
-        { u"ExpiredCodeException"_s, AuthError::ExpiredCode },
-        { u"InvalidParameterException"_s, AuthError::InvalidParameter },
-        { u"TooManyRequestsException"_s, AuthError::TooManyRequests },
-        { u"PasswordResetRequiredException"_s, AuthError::PasswordResetRequired },
+    static const QHash<QString, AuthError> codes{
+        {u"UsernameExistsException"_s, AuthError::UsernameExists},
+        {u"UserNotFoundException"_s, AuthError::UserNotFound},
+        {u"UserNotConfirmedException"_s, AuthError::UserNotConfirmed},
+        {u"NotAuthorizedException"_s, AuthError::NotAuthorized},
+        {u"LimitExceededException"_s, AuthError::LimitExceeded},
+        {u"InvalidPasswordException"_s, AuthError::InvalidPassword},
+        {u"CodeMismatchException"_s, AuthError::CodeMismatch},
+        {u"ExpiredCodeException"_s, AuthError::ExpiredCode},
+        {u"InvalidParameterException"_s, AuthError::InvalidParameter},
+        {u"TooManyRequestsException"_s, AuthError::TooManyRequests},
+        {u"PasswordResetRequiredException"_s, AuthError::PasswordResetRequired},
     };
     return codes.value(type, AuthError::ServiceOther);
 }

@@ -15,12 +15,12 @@ namespace tovana {
 // never by the wording: the service words one refusal several ways depending
 // on its settings, and the client's own texts are diagnostics.
 enum class AuthError {
-    Other, // an identity-layer failure without a kind of its own
+    Other,           // an identity-layer failure without a kind of its own
     AlreadySignedIn, // a sign-in was asked for while a session is signed in
-    Unauthorized, // the session cannot be used (IdentityUnauthorizedException)
-    Cancelled, // the person closed the hosted sign-in page
-    Unreachable, // the service could not be reached
-    Unreadable, // the service's answer could not be read
+    Unauthorized,    // the session cannot be used (IdentityUnauthorizedException)
+    Cancelled,       // the person closed the hosted sign-in page
+    Unreachable,     // the service could not be reached
+    Unreadable,      // the service's answer could not be read
     // The service's own refusals, one per error type it names.
     UsernameExists,
     UserNotFound,

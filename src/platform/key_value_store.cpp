@@ -23,11 +23,16 @@ namespace {
 const char *kindName(KeyValueStore::Kind kind)
 {
     switch (kind) {
-    case KeyValueStore::Kind::Text: return "text";
-    case KeyValueStore::Kind::Bool: return "bool";
-    case KeyValueStore::Kind::Int: return "int";
-    case KeyValueStore::Kind::Double: return "double";
-    case KeyValueStore::Kind::TextList: return "list";
+    case KeyValueStore::Kind::Text:
+        return "text";
+    case KeyValueStore::Kind::Bool:
+        return "bool";
+    case KeyValueStore::Kind::Int:
+        return "int";
+    case KeyValueStore::Kind::Double:
+        return "double";
+    case KeyValueStore::Kind::TextList:
+        return "list";
     }
     return "text";
 }
@@ -41,7 +46,6 @@ std::optional<KeyValueStore::Kind> kindFromName(const QString &name)
     }
     return std::nullopt;
 }
-
 
 } // namespace
 
@@ -119,11 +123,26 @@ std::optional<QStringList> KeyValueStore::getStringList(const QString &key) cons
     return std::nullopt;
 }
 
-void KeyValueStore::setString(const QString &key, const QString &value) { put(key, Kind::Text, value); }
-void KeyValueStore::setBool(const QString &key, bool value) { put(key, Kind::Bool, value); }
-void KeyValueStore::setInt(const QString &key, qint64 value) { put(key, Kind::Int, value); }
-void KeyValueStore::setDouble(const QString &key, double value) { put(key, Kind::Double, value); }
-void KeyValueStore::setStringList(const QString &key, const QStringList &value) { put(key, Kind::TextList, value); }
+void KeyValueStore::setString(const QString &key, const QString &value)
+{
+    put(key, Kind::Text, value);
+}
+void KeyValueStore::setBool(const QString &key, bool value)
+{
+    put(key, Kind::Bool, value);
+}
+void KeyValueStore::setInt(const QString &key, qint64 value)
+{
+    put(key, Kind::Int, value);
+}
+void KeyValueStore::setDouble(const QString &key, double value)
+{
+    put(key, Kind::Double, value);
+}
+void KeyValueStore::setStringList(const QString &key, const QStringList &value)
+{
+    put(key, Kind::TextList, value);
+}
 
 void KeyValueStore::put(const QString &key, Kind kind, QVariant value)
 {
@@ -170,12 +189,22 @@ void KeyValueStore::load()
         const auto v = obj.value(u"value");
         QVariant value;
         switch (*kind) {
-        case Kind::Text: value = v.toString(); break;
-        case Kind::Bool: value = v.toBool(); break;
+        case Kind::Text:
+            value = v.toString();
+            break;
+        case Kind::Bool:
+            value = v.toBool();
+            break;
         // Integers are stored as text so that 64-bit values survive JSON's doubles.
-        case Kind::Int: value = v.toString().toLongLong(); break;
-        case Kind::Double: value = v.toDouble(); break;
-        case Kind::TextList: value = v.toVariant().toStringList(); break;
+        case Kind::Int:
+            value = v.toString().toLongLong();
+            break;
+        case Kind::Double:
+            value = v.toDouble();
+            break;
+        case Kind::TextList:
+            value = v.toVariant().toStringList();
+            break;
         }
         if (!_entries.contains(key))
             _order.append(key);
@@ -192,13 +221,24 @@ void KeyValueStore::save() const
         const auto &e = _entries[key];
         QJsonValue value;
         switch (e.kind) {
-        case Kind::Text: value = e.value.toString(); break;
-        case Kind::Bool: value = e.value.toBool(); break;
-        case Kind::Int: value = QString::number(e.value.toLongLong()); break;
-        case Kind::Double: value = e.value.toDouble(); break;
-        case Kind::TextList: value = QJsonArray::fromStringList(e.value.toStringList()); break;
+        case Kind::Text:
+            value = e.value.toString();
+            break;
+        case Kind::Bool:
+            value = e.value.toBool();
+            break;
+        case Kind::Int:
+            value = QString::number(e.value.toLongLong());
+            break;
+        case Kind::Double:
+            value = e.value.toDouble();
+            break;
+        case Kind::TextList:
+            value = QJsonArray::fromStringList(e.value.toStringList());
+            break;
         }
-        array.append(QJsonObject{{u"key"_s, key}, {u"kind"_s, QString::fromLatin1(kindName(e.kind))}, {u"value"_s, value}});
+        array.append(
+            QJsonObject{{u"key"_s, key}, {u"kind"_s, QString::fromLatin1(kindName(e.kind))}, {u"value"_s, value}});
     }
     QDir().mkpath(QFileInfo(_filePath).absolutePath());
     QSaveFile file(_filePath);

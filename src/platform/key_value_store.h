@@ -48,7 +48,8 @@ public:
     static QString defaultFilePath();
 
 private:
-    struct Entry {
+    struct Entry
+    {
         Kind kind;
         QVariant value;
     };

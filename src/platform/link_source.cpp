@@ -99,7 +99,9 @@ bool peerIsThisUser(const QLocalSocket &socket, bool peerIsServer)
 // Ours and closed to everyone else; a link (symbolic) is not followed.
 bool isPrivateFolder(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
@@ -118,7 +120,8 @@ QString privateRuntimeFolder()
         return {};
     if (isPrivateFolder(own))
         return own;
-    qCWarning(lcLinkSource).noquote() << u"[LinkSource] %1 is not private to this user; links are not shared"_s.arg(own);
+    qCWarning(lcLinkSource).noquote() << u"[LinkSource] %1 is not private to this user; links are not shared"_s.arg(
+        own);
     return {};
 }
 
@@ -126,7 +129,9 @@ bool peerIsThisUser(const QLocalSocket &socket, bool /*peerIsServer*/)
 {
     const int descriptor = int(socket.socketDescriptor());
 #if defined(SO_PEERCRED)
-    struct ucred peer {};
+    struct ucred peer
+    {
+    };
     socklen_t size = sizeof peer;
     if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return false;

@@ -43,8 +43,7 @@ MicrophonePermission &MicrophonePermission::instance()
 
 void MicrophonePermission::setInstance(std::shared_ptr<MicrophonePermission> permission)
 {
-    installedPermission() =
-        permission ? std::move(permission) : std::make_shared<DesktopMicrophonePermission>();
+    installedPermission() = permission ? std::move(permission) : std::make_shared<DesktopMicrophonePermission>();
 }
 
 } // namespace tovana

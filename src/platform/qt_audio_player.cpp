@@ -68,7 +68,7 @@ QCoro::Task<bool> QtAudioPlayer::waitUntil(std::function<bool()> done, qint64 li
     limit->start(limitMs);
     while (self && !done() && !expired && _error.isEmpty())
         co_await qCoro(this, &QtAudioPlayer::wake);
-    co_return self && done();
+    co_return self &&done();
 }
 
 QCoro::Task<std::optional<qint64>> QtAudioPlayer::setAudioSource(std::shared_ptr<StreamAudioSource> source)
@@ -90,8 +90,8 @@ QCoro::Task<std::optional<qint64>> QtAudioPlayer::setAudioSource(std::shared_ptr
         },
         kLoadLimitMs);
     if (!loaded || _player->mediaStatus() == QMediaPlayer::InvalidMedia)
-        throw std::runtime_error(("Source error: " + (_error.isEmpty() ? u"audio could not be loaded"_s : _error))
-                                     .toStdString());
+        throw std::runtime_error(
+            ("Source error: " + (_error.isEmpty() ? u"audio could not be loaded"_s : _error)).toStdString());
     // The duration may follow the loaded status by a moment.
     if (_player->duration() <= 0)
         co_await waitUntil([this] { return _player->duration() > 0; }, 500);
@@ -106,8 +106,8 @@ QCoro::Task<> QtAudioPlayer::play()
         co_return;
     _error.clear();
     _player->play();
-    const bool started =
-        co_await waitUntil([this] { return _player->playbackState() == QMediaPlayer::PlayingState; }, kStartLimitMs);
+    const bool started = co_await waitUntil([this] { return _player->playbackState() == QMediaPlayer::PlayingState; },
+                                            kStartLimitMs);
     if (!started && !_error.isEmpty())
         throw std::runtime_error(("Playback error: " + _error).toStdString());
 }

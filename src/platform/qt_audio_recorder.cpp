@@ -3,12 +3,12 @@
 #include "clock.h"
 #include "microphone_permission.h"
 
+#include <QAudioDevice>
 #include <QAudioInput>
 #include <QAudioSource>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaCaptureSession>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>

@@ -40,7 +40,8 @@ void QtCameraCapture::start()
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
     if (device.isNull()) {
         // Reported on the next turn so a caller connecting after start() hears it.
-        QMetaObject::invokeMethod(this, [this] { fail(u"No camera found"_s); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fail(u"No camera found"_s); }, Qt::QueuedConnection);
         return;
     }
     _camera = new QCamera(device, this);

@@ -1,8 +1,8 @@
 #include "qt_voice_frame_source.h"
 
+#include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
-#include <QAudioDevice>
 #include <QMediaDevices>
 
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QVideoFrame>
 #include <QWebSocket>
 

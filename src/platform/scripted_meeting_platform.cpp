@@ -47,8 +47,7 @@ QCoro::Task<> ScriptedMeetingPlatform::stop()
     co_return;
 }
 
-QCoro::Task<bool> ScriptedMeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration,
-                                                                  QVideoSink *sink)
+QCoro::Task<bool> ScriptedMeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink)
 {
     calls << QStringLiteral("startReceiveOnlyPreview");
     configurations << configuration;

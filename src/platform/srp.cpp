@@ -230,8 +230,8 @@ bool isZeroModPrime(const QString &hex)
 
 QByteArray sessionKey(const QString &S, const QString &u)
 {
-    const auto pseudoRandomKey =
-        QMessageAuthenticationCode::hash(hexBytes(padHex(S)), hexBytes(padHex(u)), QCryptographicHash::Sha256);
+    const auto pseudoRandomKey = QMessageAuthenticationCode::hash(hexBytes(padHex(S)), hexBytes(padHex(u)),
+                                                                  QCryptographicHash::Sha256);
     const QByteArray info = QByteArrayLiteral("Caldera Derived Key") + char(1);
     return QMessageAuthenticationCode::hash(info, pseudoRandomKey, QCryptographicHash::Sha256).left(16);
 }

@@ -143,9 +143,12 @@ QCoro::Task<> UserPoolIdentityClient::configure(QString configurationJson)
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw AuthException(u"The identity configuration is not valid JSON"_s);
     const auto plugin = document.object()
-                            .value(u"auth"_s).toObject()
-                            .value(u"plugins"_s).toObject()
-                            .value(u"awsCognitoAuthPlugin"_s).toObject();
+                            .value(u"auth"_s)
+                            .toObject()
+                            .value(u"plugins"_s)
+                            .toObject()
+                            .value(u"awsCognitoAuthPlugin"_s)
+                            .toObject();
     const auto pool = plugin.value(u"CognitoUserPool"_s).toObject().value(u"Default"_s).toObject();
     const auto oauth = plugin.value(u"Auth"_s).toObject().value(u"Default"_s).toObject().value(u"OAuth"_s).toObject();
 
@@ -209,8 +212,8 @@ ReadAnswer readAnswer(QNetworkReply *reply, bool tooLarge, const QString &operat
 {
     using Kind = IdentityTransportException::Kind;
     if (tooLarge) {
-        qCWarning(lcIdentity) << "[Identity]" << operation << "answer exceeds" << UserPoolIdentityClient::kMaxAnswerBytes
-                              << "bytes; refused";
+        qCWarning(lcIdentity) << "[Identity]" << operation << "answer exceeds"
+                              << UserPoolIdentityClient::kMaxAnswerBytes << "bytes; refused";
         throw IdentityTransportException(Kind::Unreadable, u"The identity service's answer is too large"_s);
     }
     ReadAnswer read;
@@ -489,9 +492,9 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
         const auto x = srp::passwordHash(salt, _poolName, userIdForSrp, password);
         const auto key = srp::sessionKey(srp::clientSecret(B, x, a, u), u);
         const auto timestamp = srp::claimTimestamp(Clock::instance().now());
-        const auto signature =
-            srp::claimSignature(key, _poolName, userIdForSrp, QByteArray::fromBase64(secretBlock.toLatin1()), timestamp)
-                .toBase64();
+        const auto signature = srp::claimSignature(key, _poolName, userIdForSrp,
+                                                   QByteArray::fromBase64(secretBlock.toLatin1()), timestamp)
+                                   .toBase64();
 
         const QJsonObject responses{{u"USERNAME"_s, userIdForSrp},
                                     {u"PASSWORD_CLAIM_SECRET_BLOCK"_s, secretBlock},

@@ -58,7 +58,8 @@ public:
     ~ScreenSaver()
     {
         // Behind every request already made, so a last release still goes out.
-        QMetaObject::invokeMethod(_line, [thread = _thread] { thread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            _line, [thread = _thread] { thread->quit(); }, Qt::QueuedConnection);
         // A bus that never answers must not hold up quitting: the thread is
         // then left to the ending process.
         if (!_thread->wait(QDeadlineTimer(kQuitWaitMs)))
@@ -69,35 +70,41 @@ public:
 
     void inhibit()
     {
-        QMetaObject::invokeMethod(_line, [line = _line] {
-            auto bus = QDBusConnection::sessionBus();
-            if (!bus.isConnected())
-                return;
-            QDBusInterface screenSaver(u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
-                                       u"org.freedesktop.ScreenSaver"_s, bus);
-            if (!screenSaver.isValid())
-                return;
-            const QDBusReply<quint32> reply =
-                screenSaver.call(u"Inhibit"_s, u"Tovana"_s, u"Keeping the screen awake"_s);
-            if (reply.isValid())
-                line->cookie = reply.value();
-            else
-                qCDebug(lcWakelock).noquote() << u"[Wakelock] Inhibit failed: "_s + reply.error().message();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            _line,
+            [line = _line] {
+                auto bus = QDBusConnection::sessionBus();
+                if (!bus.isConnected())
+                    return;
+                QDBusInterface screenSaver(u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
+                                           u"org.freedesktop.ScreenSaver"_s, bus);
+                if (!screenSaver.isValid())
+                    return;
+                const QDBusReply<quint32> reply = screenSaver.call(u"Inhibit"_s, u"Tovana"_s,
+                                                                   u"Keeping the screen awake"_s);
+                if (reply.isValid())
+                    line->cookie = reply.value();
+                else
+                    qCDebug(lcWakelock).noquote() << u"[Wakelock] Inhibit failed: "_s + reply.error().message();
+            },
+            Qt::QueuedConnection);
     }
 
     void release()
     {
-        QMetaObject::invokeMethod(_line, [line = _line] {
-            if (line->cookie == 0)
-                return;
-            auto bus = QDBusConnection::sessionBus();
-            QDBusInterface screenSaver(u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
-                                       u"org.freedesktop.ScreenSaver"_s, bus);
-            if (screenSaver.isValid())
-                screenSaver.call(u"UnInhibit"_s, line->cookie);
-            line->cookie = 0;
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            _line,
+            [line = _line] {
+                if (line->cookie == 0)
+                    return;
+                auto bus = QDBusConnection::sessionBus();
+                QDBusInterface screenSaver(u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
+                                           u"org.freedesktop.ScreenSaver"_s, bus);
+                if (screenSaver.isValid())
+                    screenSaver.call(u"UnInhibit"_s, line->cookie);
+                line->cookie = 0;
+            },
+            Qt::QueuedConnection);
     }
 
 private:

@@ -1,11 +1,11 @@
 #include "chat_home_wrapper_controller.h"
 
 #include "app_navigator.h"
-#include "keyboard_shortcut_manager.h"
 #include "foundation/auth_api.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/user_api.h"
+#include "keyboard_shortcut_manager.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -337,7 +337,8 @@ QCoro::Task<> ChatHomeWrapperController::checkGuestMode()
                 preferences.setString(u"last_name"_s, lastName);
             }
         } catch (const std::exception &error) {
-            qCDebug(lcHome).noquote() << u"[ChatHomeWrapper] Profile fetch failed: "_s + QString::fromUtf8(error.what());
+            qCDebug(lcHome).noquote() << u"[ChatHomeWrapper] Profile fetch failed: "_s
+                                             + QString::fromUtf8(error.what());
         }
     }
     if (!self)
@@ -375,16 +376,18 @@ QCoro::Task<> ChatHomeWrapperController::runBanCheck(bool forceRefresh)
 
 void ChatHomeWrapperController::handleBannedLogout()
 {
-    detach([](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
-        try {
-            co_await Preferences::instance().clearAll();
-            BanStatusService::instance().clearCache();
-            if (self)
-                AppNavigator::instance().pushAndRemoveUntil(u"UnifiedAuthScreen"_s);
-        } catch (const std::exception &error) {
-            qCDebug(lcHome).noquote() << u"[ChatHomeWrapper] Sign-out failed: "_s + QString::fromUtf8(error.what());
-        }
-    }(QPointer<ChatHomeWrapperController>(this)), lcHome());
+    detach(
+        [](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
+            try {
+                co_await Preferences::instance().clearAll();
+                BanStatusService::instance().clearCache();
+                if (self)
+                    AppNavigator::instance().pushAndRemoveUntil(u"UnifiedAuthScreen"_s);
+            } catch (const std::exception &error) {
+                qCDebug(lcHome).noquote() << u"[ChatHomeWrapper] Sign-out failed: "_s + QString::fromUtf8(error.what());
+            }
+        }(QPointer<ChatHomeWrapperController>(this)),
+        lcHome());
 }
 
 bool ChatHomeWrapperController::shouldDebounce(quint64 logicalKey)
@@ -533,8 +536,7 @@ bool ChatHomeWrapperController::eventFilter(QObject *watched, QEvent *event)
 {
     // Key events reach the window first and then its items; the window's
     // delivery is the one application-wide sighting of each key.
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-        || !qobject_cast<QWindow *>(watched))
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !qobject_cast<QWindow *>(watched))
         return QObject::eventFilter(watched, event);
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const auto phase = event->type() == QEvent::KeyRelease ? KeyPhase::Up

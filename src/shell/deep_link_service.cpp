@@ -1,10 +1,10 @@
 #include "deep_link_service.h"
 
 #include "app_navigator.h"
-#include "platform/detach.h"
-#include "foundation/public_party_service.h"
 #include "foundation/preferences.h"
+#include "foundation/public_party_service.h"
 #include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/link_source.h"
 #include "platform/user_pool_identity_client.h"
 
@@ -187,7 +187,7 @@ QCoro::Task<> DeepLinkService::handleDeepLinkUri(QUrl uri)
         try {
             const QUrlQuery query(uri);
             auto code = query.hasQueryItem(u"ref"_s) ? query.queryItemValue(u"ref"_s, QUrl::FullyDecoded)
-                                                    : query.queryItemValue(u"invite"_s, QUrl::FullyDecoded);
+                                                     : query.queryItemValue(u"invite"_s, QUrl::FullyDecoded);
             if (!code.isEmpty() && code.toUpper().startsWith(u"TOVANA-"_s)) {
                 if (code.size() > kMaxReferralCodeLength) {
                     log(u"[DeepLink] Ignored an overlong referral code"_s);
@@ -231,8 +231,8 @@ QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
             co_await _clearPendingParty();
             co_return;
         }
-        log(u"[DeepLink] Resolved party: "_s + partyId + u" (authenticated: "_s
-            + (signedIn ? u"true"_s : u"false"_s) + u")"_s);
+        log(u"[DeepLink] Resolved party: "_s + partyId + u" (authenticated: "_s + (signedIn ? u"true"_s : u"false"_s)
+            + u")"_s);
         const auto intent = party->value(u"intent"_s).toString();
 
         if (!signedIn || fromInitialLink) {

@@ -218,15 +218,16 @@ void installNotificationTapCallbacks(QObject *context)
     };
 
     QObject::connect(service, &S::directMessageTapped, context,
-        [dmArguments](const QString &channel, const QString &senderId, const QString &senderName) {
-            log(u"📩 Navigating to DM chat - channel: "_s + channel + u", sender: "_s + senderId);
-            auto *navigator = AppNavigator::state();
-            if (!navigator)
-                return;
-            const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
-            navigator->push(u"DmChatScreen"_s,
-                dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
-        });
+                     [dmArguments](const QString &channel, const QString &senderId, const QString &senderName) {
+                         log(u"📩 Navigating to DM chat - channel: "_s + channel + u", sender: "_s + senderId);
+                         auto *navigator = AppNavigator::state();
+                         if (!navigator)
+                             return;
+                         const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
+                         navigator->push(
+                             u"DmChatScreen"_s,
+                             dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
+                     });
     QObject::connect(service, &S::partyInviteTapped, context, [](const QString &partyId) {
         log(u"🎉 Navigating to Party Lobby - party: "_s + partyId);
         auto *navigator = AppNavigator::state();
@@ -270,15 +271,16 @@ void installNotificationTapCallbacks(QObject *context)
             navigator->popUntilFirst();
         }
     });
-    QObject::connect(
-        service, &S::missedCallTapped, context, [dmArguments](const QString &callerId, const QString &callerName) {
-            log(u"📞 Navigating to DM Chat for missed call - caller: "_s + callerName);
-            auto *navigator = AppNavigator::state();
-            if (!navigator)
-                return;
-            navigator->push(u"DmChatScreen"_s,
-                dmArguments(callerId, callerName.isEmpty() ? u"Missed Call"_s : callerName, QVariant(), callerId));
-        });
+    QObject::connect(service, &S::missedCallTapped, context,
+                     [dmArguments](const QString &callerId, const QString &callerName) {
+                         log(u"📞 Navigating to DM Chat for missed call - caller: "_s + callerName);
+                         auto *navigator = AppNavigator::state();
+                         if (!navigator)
+                             return;
+                         navigator->push(u"DmChatScreen"_s,
+                                         dmArguments(callerId, callerName.isEmpty() ? u"Missed Call"_s : callerName,
+                                                     QVariant(), callerId));
+                     });
     QObject::connect(service, &S::surgeTapped, context, [] {
         log(u"🔥 Navigating to Connect Home for surge"_s);
         auto *navigator = AppNavigator::state();

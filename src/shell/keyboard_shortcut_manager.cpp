@@ -34,8 +34,9 @@ void KeyboardShortcutManager::suspendShortcuts()
 {
     ++_suspendCount;
     _suspendReasons.append(u"video_room"_s);
-    qCDebug(lcShortcuts).noquote() << u"[KeyboardShortcutManager] Suspended (count: %1, reasons: %2)"_s.arg(
-        _suspendCount).arg(_suspendReasons.join(u", "_s));
+    qCDebug(lcShortcuts).noquote() << u"[KeyboardShortcutManager] Suspended (count: %1, reasons: %2)"_s
+                                          .arg(_suspendCount)
+                                          .arg(_suspendReasons.join(u", "_s));
     Q_EMIT suspendCountChanged();
 }
 

@@ -66,8 +66,8 @@ void NotificationPermissionController::start()
         if (!PushMessaging::isInitialized())
             (void)PushOptions::currentPlatform();
     } catch (const std::exception &error) {
-        qCDebug(lcPermissionScreen).noquote() << u"Error checking existing permissions: "_s
-                                                     + QString::fromUtf8(error.what());
+        qCDebug(lcPermissionScreen).noquote()
+            << u"Error checking existing permissions: "_s + QString::fromUtf8(error.what());
     }
 
     Clock::instance().singleShot(kPreviewDelayMs, this, [this] {
@@ -109,11 +109,11 @@ QCoro::Task<> NotificationPermissionController::_sendPreferences(QVariantMap pre
         auto request = api.updateNotificationPreferences(preferences, *token, *userId);
         const auto response = co_await std::move(request);
         if (!response.isSuccess())
-            qCDebug(lcPermissionScreen).noquote() << u"Error updating backend notification preferences: "_s
-                                                         + response.errorMessage().value_or(QString());
+            qCDebug(lcPermissionScreen).noquote()
+                << u"Error updating backend notification preferences: "_s + response.errorMessage().value_or(QString());
     } catch (const std::exception &error) {
-        qCDebug(lcPermissionScreen).noquote() << u"Error updating backend notification preferences: "_s
-                                                     + QString::fromUtf8(error.what());
+        qCDebug(lcPermissionScreen).noquote()
+            << u"Error updating backend notification preferences: "_s + QString::fromUtf8(error.what());
     }
 }
 
@@ -153,8 +153,8 @@ QCoro::Task<> NotificationPermissionController::runEnable()
             granted.insert(u"notifications_enabled"_s, true);
             co_await _sendPreferences(granted);
             QVariantMap defaults;
-            for (const auto &key : {u"notificationsEnabled"_s, u"sessionReminders"_s, u"progressAlerts"_s,
-                                    u"personalInsights"_s})
+            for (const auto &key :
+                 {u"notificationsEnabled"_s, u"sessionReminders"_s, u"progressAlerts"_s, u"personalInsights"_s})
                 defaults.insert(key, true);
             Preferences::setUserPreferences(defaults);
             if (self) {

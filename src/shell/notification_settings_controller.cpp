@@ -1,10 +1,10 @@
 #include "notification_settings_controller.h"
 
-#include "enhanced_notification_service.h"
-#include "platform/detach.h"
 #include "design/tv_snack_bar.h"
+#include "enhanced_notification_service.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "platform/detach.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -49,8 +49,8 @@ QCoro::Task<> NotificationSettingsController::loadSettings()
         _weeklyInsights = preferences.getBool(kWeeklyInsights).value_or(true);
         _importantUpdates = preferences.getBool(kImportantUpdates).value_or(true);
     } catch (const std::exception &error) {
-        qCDebug(lcNotificationSettings).noquote() << u"Error loading notification settings: "_s
-                                                         + QString::fromUtf8(error.what());
+        qCDebug(lcNotificationSettings).noquote()
+            << u"Error loading notification settings: "_s + QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;
@@ -168,8 +168,8 @@ QCoro::Task<> NotificationSettingsController::runUpdatePreference(QString key, b
         const auto record = co_await currentPreferenceRecord();
         co_await EnhancedNotificationService::instance().updatePreferences(record);
     } catch (const std::exception &error) {
-        qCDebug(lcNotificationSettings).noquote() << u"Error updating backend preferences: "_s
-                                                         + QString::fromUtf8(error.what());
+        qCDebug(lcNotificationSettings).noquote()
+            << u"Error updating backend preferences: "_s + QString::fromUtf8(error.what());
     }
 }
 

@@ -10,8 +10,8 @@ std::shared_ptr<PastSessionsProvider> &installed()
 }
 } // namespace
 
-QCoro::Task<std::optional<SessionsResponse>> PastSessionsProvider::getPastSessions(QPointer<QObject>, QString,
-                                                                                   QString, int, int)
+QCoro::Task<std::optional<SessionsResponse>> PastSessionsProvider::getPastSessions(QPointer<QObject>, QString, QString,
+                                                                                   int, int)
 {
     // No chat clients installed: an empty list, not a failed load.
     SessionsResponse none;

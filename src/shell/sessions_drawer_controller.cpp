@@ -88,8 +88,8 @@ QCoro::Task<> SessionsDrawerController::_initializeSessionManagement()
         });
         _listening = true;
     } catch (const std::exception &error) {
-        qCDebug(lcSessionsDrawer).noquote() << u"Error initializing session management: "_s
-                                                   + QString::fromUtf8(error.what());
+        qCDebug(lcSessionsDrawer).noquote()
+            << u"Error initializing session management: "_s + QString::fromUtf8(error.what());
     }
 }
 

@@ -34,15 +34,14 @@ QCoro::Task<> validateReferral(AppServices &services, QString userId, QString re
         ReferralService referrals;
         auto validate = referrals.validateReferral(userId, referralCode, freshToken);
         const auto answer = co_await std::move(validate);
-        track(u"referral_validated"_s,
-              { { u"referral_code"_s, referralCode },
-                { u"new_user_id"_s, userId },
-                { u"valid"_s, answer.value(u"valid"_s).toBool(false) } });
+        track(u"referral_validated"_s, {{u"referral_code"_s, referralCode},
+                                        {u"new_user_id"_s, userId},
+                                        {u"valid"_s, answer.value(u"valid"_s).toBool(false)}});
         try {
             ReferralService tracking;
             auto download = tracking.trackDownload(freshToken, userId);
             co_await std::move(download);
-            track(u"referral_download_tracked"_s, { { u"new_user_id"_s, userId } });
+            track(u"referral_download_tracked"_s, {{u"new_user_id"_s, userId}});
         } catch (const std::exception &error) {
             qCDebug(lcSignIn).noquote() << kLogTag << "Could not track the referral download:" << error.what();
         }
@@ -50,7 +49,7 @@ QCoro::Task<> validateReferral(AppServices &services, QString userId, QString re
         referralFailure = std::current_exception();
     }
     if (referralFailure)
-        track(u"referral_validation_failed"_s, { { u"error"_s, errorText(referralFailure) } });
+        track(u"referral_validation_failed"_s, {{u"error"_s, errorText(referralFailure)}});
 }
 
 } // namespace
@@ -92,7 +91,7 @@ QCoro::Task<> AccountBootstrap::run(AppServices &services, QPointer<QObject> own
         const auto referralCode = request.referralCode;
         if (!referralCode.isEmpty()) {
             prefs.saveReferralCode(referralCode);
-            track(u"referral_signup_intent"_s, { { u"referral_code"_s, referralCode }, { u"new_user_id"_s, userId } });
+            track(u"referral_signup_intent"_s, {{u"referral_code"_s, referralCode}, {u"new_user_id"_s, userId}});
         }
         // A name of blanks cannot reach the backend after the code; the
         // sign-up's own form has already refused one.

@@ -26,7 +26,7 @@ QString authModeText(AuthMode mode)
 
 std::optional<AuthMode> authModeFromName(const QString &name)
 {
-    for (const auto mode : { AuthMode::initial, AuthMode::email, AuthMode::password, AuthMode::signup }) {
+    for (const auto mode : {AuthMode::initial, AuthMode::email, AuthMode::password, AuthMode::signup}) {
         if (authModeName(mode) == name)
             return mode;
     }

@@ -40,7 +40,7 @@ QCoro::Task<> CodeVerification::resend()
         toast(u"Email is required for verification"_s, ToastHub::Type::Warning);
         co_return;
     }
-    track(u"verification_resend"_s, { { u"email"_s, address } });
+    track(u"verification_resend"_s, {{u"email"_s, address}});
     std::exception_ptr failure;
     try {
         co_await _services->identityClient().resendSignUpCode(address);
@@ -49,7 +49,7 @@ QCoro::Task<> CodeVerification::resend()
     }
     if (failure) {
         toast(u"Failed to resend code. Please try again."_s, ToastHub::Type::Error);
-        track(u"verification_resend_error"_s, { { u"error"_s, errorText(failure) } });
+        track(u"verification_resend_error"_s, {{u"error"_s, errorText(failure)}});
     } else {
         toast(u"Verification code sent! Check your email."_s, ToastHub::Type::Success);
     }
@@ -63,9 +63,8 @@ QCoro::Task<> CodeVerification::verify(QString code)
         co_return;
     }
     QPointer<CodeVerification> self(this);
-    const QVariantMap attempt { { u"email"_s, address },
-                                { u"auth_method"_s, u"six_digit_code"_s },
-                                { u"auth_step"_s, u"verification_attempt"_s } };
+    const QVariantMap attempt{
+        {u"email"_s, address}, {u"auth_method"_s, u"six_digit_code"_s}, {u"auth_step"_s, u"verification_attempt"_s}};
     track(u"auth_attempt"_s, attempt);
 
     std::exception_ptr failure;
@@ -77,9 +76,8 @@ QCoro::Task<> CodeVerification::verify(QString code)
         failure = std::current_exception();
     }
     if (failure) {
-        QVariantMap properties { { u"email"_s, address },
-                                 { u"auth_method"_s, u"six_digit_code"_s },
-                                 { u"auth_step"_s, u"verification_failed"_s } };
+        QVariantMap properties{
+            {u"email"_s, address}, {u"auth_method"_s, u"six_digit_code"_s}, {u"auth_step"_s, u"verification_failed"_s}};
         QString message = AuthErrorText::failureText(AuthErrorText::Action::Verification);
         QString reason = u"unknown_error"_s;
         QString error = errorText(failure);
@@ -118,10 +116,9 @@ QCoro::Task<> CodeVerification::verify(QString code)
 
     if (self)
         Q_EMIT closeRequested();
-    track(u"auth_success"_s,
-          { { u"email"_s, address },
-            { u"auth_method"_s, u"six_digit_code"_s },
-            { u"auth_step"_s, u"verification_complete"_s } });
+    track(
+        u"auth_success"_s,
+        {{u"email"_s, address}, {u"auth_method"_s, u"six_digit_code"_s}, {u"auth_step"_s, u"verification_complete"_s}});
 
     const bool newSignup = self && _form && _form->mode() == AuthMode::signup && !_form->passwordText().isEmpty();
     if (!newSignup) {

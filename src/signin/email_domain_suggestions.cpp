@@ -6,7 +6,7 @@ namespace tovana {
 
 const QStringList &EmailDomainSuggestions::suggestions()
 {
-    static const QStringList list { u"@gmail.com"_s, u"@yahoo.com"_s, u"@outlook.com"_s, u"@icloud.com"_s };
+    static const QStringList list{u"@gmail.com"_s, u"@yahoo.com"_s, u"@outlook.com"_s, u"@icloud.com"_s};
     return list;
 }
 

@@ -198,9 +198,8 @@ void EmailForm::_revalidateShownMessages()
     const bool signupStep = _mode == AuthMode::signup;
     _publishFieldMessages(
         !emailStep || _emailError.isEmpty() ? QString() : message(FieldValidators::validateEmail(_emailText)),
-        !passwordStep || _passwordError.isEmpty()
-            ? QString()
-            : message(FieldValidators::validatePassword(_passwordText, _mode)),
+        !passwordStep || _passwordError.isEmpty() ? QString()
+                                                  : message(FieldValidators::validatePassword(_passwordText, _mode)),
         !signupStep || _firstNameError.isEmpty() ? QString() : message(FieldValidators::validateName(_firstNameText)),
         !signupStep || _lastNameError.isEmpty() ? QString() : message(FieldValidators::validateName(_lastNameText)));
 }

@@ -8,12 +8,12 @@
 
 #include "foundation/auth_api.h"
 #include "foundation/preferences.h"
-#include "shell/app_navigator.h"
-#include "shell/deep_link_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/identity_client.h"
 #include "platform/secure_store.h"
+#include "shell/app_navigator.h"
+#include "shell/deep_link_service.h"
 
 #include <QPointer>
 
@@ -93,7 +93,8 @@ QCoro::Task<bool> EnhancedSplashController::_validateAuthSession(AppServices &se
     try {
         co_await services.preferences().clearPersonData();
     } catch (const std::exception &e) {
-        qCWarning(lcSignIn).noquote() << u"[Splash] Clearing the stored session failed: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcSignIn).noquote() << u"[Splash] Clearing the stored session failed: "_s
+                                             + QString::fromUtf8(e.what());
     }
     co_return false;
 }
@@ -131,8 +132,8 @@ QCoro::Task<bool> EnhancedSplashController::_restoreCredentialsFromSession(AppSe
             else
                 co_await services.secureStore().remove(kUserTokenKey);
         } catch (const std::exception &e) {
-            qCWarning(lcSignIn).noquote() << u"[Splash] Rolling back the stored token failed: "_s
-                                                 + QString::fromUtf8(e.what());
+            qCWarning(lcSignIn).noquote()
+                << u"[Splash] Rolling back the stored token failed: "_s + QString::fromUtf8(e.what());
         }
     }
     co_return restored;

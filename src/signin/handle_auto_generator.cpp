@@ -128,7 +128,7 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
         if (answered(generated)) {
             const auto answer = QJsonDocument::fromJson(generated.body).object();
             qCDebug(lcSignIn).noquote() << u"[HandleAutoGen] Generated handle "_s
-                                                + answer.value(u"handle"_s).toString();
+                                               + answer.value(u"handle"_s).toString();
             track(u"handle_autogen_succeeded"_s);
             preferences.remove(key);
         } else {

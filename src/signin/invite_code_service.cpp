@@ -2,9 +2,9 @@
 
 #include "signin_logging.h"
 
+#include "foundation/api_error.h"
 #include "foundation/check_connectivity.h"
 #include "foundation/env_config.h"
-#include "foundation/api_error.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/request_pipeline.h"
@@ -93,7 +93,8 @@ QCoro::Task<> completeInviteReferral(QString userId, QString logTag)
             qCDebug(lcSignIn).noquote() << logTag + u" No pending invite code"_s;
             co_return;
         }
-        qCDebug(lcSignIn).noquote() << logTag + u" Completing a pending invite code (%1 characters)"_s.arg(code->size());
+        qCDebug(lcSignIn).noquote() << logTag
+                                           + u" Completing a pending invite code (%1 characters)"_s.arg(code->size());
         auto completing = InviteCodeService::instance().completeInvite(*code, userId);
         const auto response = co_await std::move(completing);
         if (response.isSuccess() && response.data() && response.data()->success) {

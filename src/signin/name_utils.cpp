@@ -24,8 +24,8 @@ ResolvedName NameUtils::parseFullName(const std::optional<QString> &fullName)
         return {};
     const auto parts = normalized.split(u' ');
     if (parts.size() == 1)
-        return { parts.first(), QString() };
-    return { parts.first(), parts.mid(1).join(u' ') };
+        return {parts.first(), QString()};
+    return {parts.first(), parts.mid(1).join(u' ')};
 }
 
 ResolvedName NameUtils::resolveProviderName(const std::optional<QString> &givenName,
@@ -35,7 +35,7 @@ ResolvedName NameUtils::resolveProviderName(const std::optional<QString> &givenN
     const auto given = normalizeName(givenName);
     const auto family = normalizeName(familyName);
     if (!given.isEmpty())
-        return { given, family };
+        return {given, family};
     return parseFullName(fullName);
 }
 
@@ -43,11 +43,11 @@ QVariantMap NameUtils::safeNameLog(const std::optional<QString> &firstName, cons
                                    const std::optional<QString> &source)
 {
     return {
-        { u"has_first_name"_s, firstName.has_value() && !firstName->isEmpty() },
-        { u"has_last_name"_s, lastName.has_value() && !lastName->isEmpty() },
-        { u"first_name_length"_s, firstName ? int(firstName->size()) : 0 },
-        { u"last_name_length"_s, lastName ? int(lastName->size()) : 0 },
-        { u"name_source"_s, source.value_or(u"unknown"_s) },
+        {u"has_first_name"_s, firstName.has_value() && !firstName->isEmpty()},
+        {u"has_last_name"_s, lastName.has_value() && !lastName->isEmpty()},
+        {u"first_name_length"_s, firstName ? int(firstName->size()) : 0},
+        {u"last_name_length"_s, lastName ? int(lastName->size()) : 0},
+        {u"name_source"_s, source.value_or(u"unknown"_s)},
     };
 }
 

@@ -9,8 +9,8 @@
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "foundation/uuid_generator.h"
-#include "shell/app_navigator.h"
 #include "platform/detach.h"
+#include "shell/app_navigator.h"
 
 #include <QHash>
 
@@ -72,8 +72,7 @@ void PhoneVerificationController::setSession(const QString &session)
         return;
     _session = session;
     auto registration = registrations().take(session);
-    setup(registration.userId, registration.token, std::move(registration.onVerified),
-          std::move(registration.onBack));
+    setup(registration.userId, registration.token, std::move(registration.onVerified), std::move(registration.onBack));
     Q_EMIT sessionChanged();
 }
 
@@ -187,8 +186,7 @@ void PhoneVerificationController::_clearCodes()
 
 void PhoneVerificationController::_onVerifiedSuccess(const QString &number, const QString &event)
 {
-    _services->productAnalytics().track(
-        event, {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
+    _services->productAnalytics().track(event, {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
     auto &preferences = _services->preferences();
     preferences.setBool(u"phone_verified"_s, true);
     preferences.setString(u"verified_phone_number"_s, number);
@@ -226,9 +224,8 @@ QCoro::Task<> PhoneVerificationController::_sendVerificationCode()
             co_return;
         }
         if (result.success) {
-            _services->productAnalytics().track(
-                u"phone_verification_code_sent"_s,
-                {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
+            _services->productAnalytics().track(u"phone_verification_code_sent"_s,
+                                                {{u"country_code"_s, _countryCode.isEmpty() ? u"US"_s : _countryCode}});
             _busy = false;
             _step = EnterCode;
             _countdown->start();
@@ -269,7 +266,7 @@ QCoro::Task<> PhoneVerificationController::_verifyCode()
             co_return;
         }
         _services->productAnalytics().track(u"phone_verification_failed"_s,
-                                                   {{u"error"_s, result.error.value_or(QString())}});
+                                            {{u"error"_s, result.error.value_or(QString())}});
         _busy = false;
         _error = result.error.value_or(u"Invalid code"_s);
         _clearCodes();

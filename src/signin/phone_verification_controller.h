@@ -21,7 +21,6 @@
 
 namespace tovana {
 
-
 // The state and actions of PhoneVerificationScreen.qml: the number entry, the
 // six code boxes with their paste and typing rules, the resend countdown. The
 // screen reports success through onVerified; the next screen is the caller's.

@@ -28,7 +28,7 @@ PhoneVerificationStatus PhoneVerificationStatus::fromJson(const QJsonObject &jso
 }
 
 QCoro::Task<PhoneVerificationStatus> PhoneVerificationService::checkPhoneVerificationStatus(QString token,
-                                                                                           QString userId)
+                                                                                            QString userId)
 {
     try {
         const auto path = u"/user/"_s + encodePathSegment(userId) + u"/phone-verification-status"_s;
@@ -44,7 +44,7 @@ QCoro::Task<PhoneVerificationStatus> PhoneVerificationService::checkPhoneVerific
 }
 
 QCoro::Task<SendCodeResult> PhoneVerificationService::sendVerificationCode(QString token, QString phoneNumber,
-                                                                          QString userId)
+                                                                           QString userId)
 {
     try {
         QJsonObject body;
@@ -85,7 +85,7 @@ QCoro::Task<SendCodeResult> PhoneVerificationService::sendVerificationCode(QStri
 }
 
 QCoro::Task<VerifyCodeResult> PhoneVerificationService::verifyCode(QString token, QString code, QString phoneNumber,
-                                                                  QString userId)
+                                                                   QString userId)
 {
     try {
         QJsonObject body;

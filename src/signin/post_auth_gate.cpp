@@ -11,12 +11,12 @@
 #include "foundation/auth_api.h"
 #include "foundation/check_connectivity.h"
 #include "foundation/env_config.h"
-#include "foundation/request_pipeline.h"
 #include "foundation/preferences.h"
+#include "foundation/public_party_service.h"
+#include "foundation/request_pipeline.h"
+#include "platform/detach.h"
 #include "shell/app_navigator.h"
 #include "shell/deep_link_service.h"
-#include "foundation/public_party_service.h"
-#include "platform/detach.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

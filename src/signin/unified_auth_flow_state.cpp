@@ -74,47 +74,149 @@ void UnifiedAuthFlowState::initialize()
     detach(_signIn->checkBiometricAvailability(), lcSignIn());
 }
 
-AuthMode UnifiedAuthFlowState::mode() const { return _form->mode(); }
-void UnifiedAuthFlowState::setMode(AuthMode mode) { _form->setMode(mode); }
-QString UnifiedAuthFlowState::email() const { return _form->email(); }
-void UnifiedAuthFlowState::setEmail(const QString &email) { _form->setEmail(email); }
-QString UnifiedAuthFlowState::emailText() const { return _form->emailText(); }
-void UnifiedAuthFlowState::setEmailText(const QString &text) { _form->setEmailText(text); }
-QString UnifiedAuthFlowState::passwordText() const { return _form->passwordText(); }
-void UnifiedAuthFlowState::setPasswordText(const QString &text) { _form->setPasswordText(text); }
-QString UnifiedAuthFlowState::firstNameText() const { return _form->firstNameText(); }
-void UnifiedAuthFlowState::setFirstNameText(const QString &text) { _form->setFirstNameText(text); }
-QString UnifiedAuthFlowState::lastNameText() const { return _form->lastNameText(); }
-void UnifiedAuthFlowState::setLastNameText(const QString &text) { _form->setLastNameText(text); }
-QString UnifiedAuthFlowState::referralCode() const { return _form->referralCode(); }
-void UnifiedAuthFlowState::setReferralCode(const QString &code) { _form->setReferralCode(code); }
+AuthMode UnifiedAuthFlowState::mode() const
+{
+    return _form->mode();
+}
+void UnifiedAuthFlowState::setMode(AuthMode mode)
+{
+    _form->setMode(mode);
+}
+QString UnifiedAuthFlowState::email() const
+{
+    return _form->email();
+}
+void UnifiedAuthFlowState::setEmail(const QString &email)
+{
+    _form->setEmail(email);
+}
+QString UnifiedAuthFlowState::emailText() const
+{
+    return _form->emailText();
+}
+void UnifiedAuthFlowState::setEmailText(const QString &text)
+{
+    _form->setEmailText(text);
+}
+QString UnifiedAuthFlowState::passwordText() const
+{
+    return _form->passwordText();
+}
+void UnifiedAuthFlowState::setPasswordText(const QString &text)
+{
+    _form->setPasswordText(text);
+}
+QString UnifiedAuthFlowState::firstNameText() const
+{
+    return _form->firstNameText();
+}
+void UnifiedAuthFlowState::setFirstNameText(const QString &text)
+{
+    _form->setFirstNameText(text);
+}
+QString UnifiedAuthFlowState::lastNameText() const
+{
+    return _form->lastNameText();
+}
+void UnifiedAuthFlowState::setLastNameText(const QString &text)
+{
+    _form->setLastNameText(text);
+}
+QString UnifiedAuthFlowState::referralCode() const
+{
+    return _form->referralCode();
+}
+void UnifiedAuthFlowState::setReferralCode(const QString &code)
+{
+    _form->setReferralCode(code);
+}
 
-bool UnifiedAuthFlowState::isLoading() const { return _status->isLoading(); }
-QString UnifiedAuthFlowState::errorMessage() const { return _status->errorMessage(); }
-bool UnifiedAuthFlowState::hasError() const { return _status->hasError(); }
-bool UnifiedAuthFlowState::biometricAvailable() const { return _signIn->biometricAvailable(); }
+bool UnifiedAuthFlowState::isLoading() const
+{
+    return _status->isLoading();
+}
+QString UnifiedAuthFlowState::errorMessage() const
+{
+    return _status->errorMessage();
+}
+bool UnifiedAuthFlowState::hasError() const
+{
+    return _status->hasError();
+}
+bool UnifiedAuthFlowState::biometricAvailable() const
+{
+    return _signIn->biometricAvailable();
+}
 
-PasswordRules UnifiedAuthFlowState::passwordRules() const { return _form->passwordRules(); }
-bool UnifiedAuthFlowState::showPasswordRules() const { return _form->showPasswordRules(); }
-bool UnifiedAuthFlowState::showEmailSuggestions() const { return _form->showEmailSuggestions(); }
-QStringList UnifiedAuthFlowState::emailSuggestions() const { return EmailForm::emailSuggestions(); }
+PasswordRules UnifiedAuthFlowState::passwordRules() const
+{
+    return _form->passwordRules();
+}
+bool UnifiedAuthFlowState::showPasswordRules() const
+{
+    return _form->showPasswordRules();
+}
+bool UnifiedAuthFlowState::showEmailSuggestions() const
+{
+    return _form->showEmailSuggestions();
+}
+QStringList UnifiedAuthFlowState::emailSuggestions() const
+{
+    return EmailForm::emailSuggestions();
+}
 
-QString UnifiedAuthFlowState::emailError() const { return _form->emailError(); }
-QString UnifiedAuthFlowState::passwordError() const { return _form->passwordError(); }
-QString UnifiedAuthFlowState::firstNameError() const { return _form->firstNameError(); }
-QString UnifiedAuthFlowState::lastNameError() const { return _form->lastNameError(); }
+QString UnifiedAuthFlowState::emailError() const
+{
+    return _form->emailError();
+}
+QString UnifiedAuthFlowState::passwordError() const
+{
+    return _form->passwordError();
+}
+QString UnifiedAuthFlowState::firstNameError() const
+{
+    return _form->firstNameError();
+}
+QString UnifiedAuthFlowState::lastNameError() const
+{
+    return _form->lastNameError();
+}
 
-QString UnifiedAuthFlowState::title() const { return _form->title(); }
-QString UnifiedAuthFlowState::subtitle() const { return _form->subtitle(); }
-QString UnifiedAuthFlowState::stepCounter() const { return _form->stepCounter(); }
-QString UnifiedAuthFlowState::buttonText() const { return _form->buttonText(); }
-QString UnifiedAuthFlowState::passwordHint() const { return _form->passwordHint(); }
+QString UnifiedAuthFlowState::title() const
+{
+    return _form->title();
+}
+QString UnifiedAuthFlowState::subtitle() const
+{
+    return _form->subtitle();
+}
+QString UnifiedAuthFlowState::stepCounter() const
+{
+    return _form->stepCounter();
+}
+QString UnifiedAuthFlowState::buttonText() const
+{
+    return _form->buttonText();
+}
+QString UnifiedAuthFlowState::passwordHint() const
+{
+    return _form->passwordHint();
+}
 
-QString UnifiedAuthFlowState::verificationEmail() const { return _verification->email(); }
+QString UnifiedAuthFlowState::verificationEmail() const
+{
+    return _verification->email();
+}
 
-bool UnifiedAuthFlowState::validateForm() { return _form->validate(); }
+bool UnifiedAuthFlowState::validateForm()
+{
+    return _form->validate();
+}
 
-void UnifiedAuthFlowState::applyEmailSuggestion(const QString &suggestion) { _form->applyEmailSuggestion(suggestion); }
+void UnifiedAuthFlowState::applyEmailSuggestion(const QString &suggestion)
+{
+    _form->applyEmailSuggestion(suggestion);
+}
 
 void UnifiedAuthFlowState::submit()
 {

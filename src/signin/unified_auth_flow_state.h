@@ -82,7 +82,7 @@ public:
     // The creation steps: the host's address into the field and the one
     // biometric availability check. QML runs them when the component is
     // complete; C++ owners call initialize() after setting mode and email.
-    void classBegin() override { }
+    void classBegin() override {}
     void componentComplete() override { initialize(); }
     void initialize();
 

@@ -15,14 +15,14 @@
 #include "foundation/storage_service.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_service.h"
-#include "shell/app_navigator.h"
-#include "shell/deep_link_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/identity_client.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "platform/url_opener.h"
+#include "shell/app_navigator.h"
+#include "shell/deep_link_service.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -118,8 +118,8 @@ public:
 private:
     static const QStringList &textKeys()
     {
-        static const QStringList keys { u"user_id"_s, u"user_email"_s, u"user_name"_s, u"name_source"_s,
-                                        u"name_updated_at"_s };
+        static const QStringList keys{u"user_id"_s, u"user_email"_s, u"user_name"_s, u"name_source"_s,
+                                      u"name_updated_at"_s};
         return keys;
     }
 
@@ -172,7 +172,7 @@ void UnifiedAuthScreenController::start()
     ApiBaseService::clearAuthRedirectInProgress();
     _services->clock().singleShot(kFadeStartDelayMs, this, [this] { _setContentShown(true); });
     detach(checkAuthStatus(), lcSignIn());
-    _services->productAnalytics().trackScreen(u"unified_auth"_s, { { u"auth_mode"_s, u"initial"_s } });
+    _services->productAnalytics().trackScreen(u"unified_auth"_s, {{u"auth_mode"_s, u"initial"_s}});
 }
 
 void UnifiedAuthScreenController::updateAuthMode(const QVariant &mode, const QVariant &email)
@@ -212,8 +212,8 @@ void UnifiedAuthScreenController::updateAuthMode(AuthMode mode, std::optional<QS
         }
         _setContentShown(true);
     });
-    _services->productAnalytics().track(
-        u"auth_mode_changed"_s, { { u"new_mode"_s, authModeText(mode) }, { u"has_email"_s, email.has_value() } });
+    _services->productAnalytics().track(u"auth_mode_changed"_s,
+                                        {{u"new_mode"_s, authModeText(mode)}, {u"has_email"_s, email.has_value()}});
 }
 
 void UnifiedAuthScreenController::continueWithGoogle()
@@ -236,13 +236,15 @@ void UnifiedAuthScreenController::logoTapped()
 void UnifiedAuthScreenController::flowSucceeded()
 {
     QPointer<UnifiedAuthScreenController> self(this);
-    detach([](QPointer<UnifiedAuthScreenController> self) -> QCoro::Task<> {
-        try {
-            co_await self->checkAndNavigateUser();
-        } catch (const std::exception &error) {
-            qCWarning(lcSignIn).noquote() << kTag + u"Post-sign-in checks failed: "_s + describe(error);
-        }
-    }(self), lcSignIn());
+    detach(
+        [](QPointer<UnifiedAuthScreenController> self) -> QCoro::Task<> {
+            try {
+                co_await self->checkAndNavigateUser();
+            } catch (const std::exception &error) {
+                qCWarning(lcSignIn).noquote() << kTag + u"Post-sign-in checks failed: "_s + describe(error);
+            }
+        }(self),
+        lcSignIn());
 }
 
 void UnifiedAuthScreenController::openTermsScreen()
@@ -276,7 +278,7 @@ QCoro::Task<> UnifiedAuthScreenController::_closeOrGate()
 QCoro::Task<> UnifiedAuthScreenController::runCancel()
 {
     QPointer<UnifiedAuthScreenController> self(this);
-    _services->productAnalytics().track(u"auth_cancelled"_s, { { u"source"_s, u"cancel_button"_s } });
+    _services->productAnalytics().track(u"auth_cancelled"_s, {{u"source"_s, u"cancel_button"_s}});
     co_await self->_closeOrGate();
 }
 
@@ -307,7 +309,7 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
 
         if (session.isSignedIn && haveCredentials) {
             qCDebug(lcSignIn).noquote() << kTag + u"Signed-in session found, continuing"_s;
-            analytics.track(u"auth_auto_login"_s, { { u"method"_s, u"session_check"_s } });
+            analytics.track(u"auth_auto_login"_s, {{u"method"_s, u"session_check"_s}});
             if (self)
                 co_await self->checkAndNavigateUser();
             co_return;
@@ -329,7 +331,7 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
             const bool isSocial = identities && !identities->isEmpty();
 
             analytics.track(u"auth_auto_login"_s,
-                            { { u"method"_s, u"session_restore"_s }, { u"is_social_signin"_s, isSocial } });
+                            {{u"method"_s, u"session_restore"_s}, {u"is_social_signin"_s, isSocial}});
             co_await PostSignInChecks::navigateToMainAppOrPhoneVerification(QPointer<QObject>(self.data()));
         } catch (const std::exception &error) {
             restoreError = describe(error);
@@ -339,8 +341,8 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
             try {
                 co_await _services->identityClient().signOut();
             } catch (const std::exception &signOutError) {
-                qCDebug(lcSignIn).noquote() << kTag + u"Sign-out after a failed restore failed: "_s
-                                                   + describe(signOutError);
+                qCDebug(lcSignIn).noquote()
+                    << kTag + u"Sign-out after a failed restore failed: "_s + describe(signOutError);
             }
             // After the sign-out, so that nothing re-reads the new session's token.
             co_await snapshot.restore();
@@ -359,7 +361,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
 
     qCDebug(lcSignIn).noquote() << kTag + u"Starting hosted sign-in with "_s + provider;
     _setBusy(true);
-    analytics.track(u"social_auth_attempt"_s, { { u"provider"_s, provider } });
+    analytics.track(u"social_auth_attempt"_s, {{u"provider"_s, provider}});
 
     SignInResult result;
     try {
@@ -373,7 +375,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         if (self)
             self->_setBusy(false);
         _services->toastHub().showToast(failed, ToastHub::Type::Info);
-        analytics.track(u"social_auth_error"_s, { { u"provider"_s, provider }, { u"error"_s, describe(error) } });
+        analytics.track(u"social_auth_error"_s, {{u"provider"_s, provider}, {u"error"_s, describe(error)}});
         co_return;
     }
     if (!result.isSignedIn) {
@@ -383,7 +385,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         co_return;
     }
 
-    analytics.track(u"social_auth_success"_s, { { u"provider"_s, provider } });
+    analytics.track(u"social_auth_success"_s, {{u"provider"_s, provider}});
     const auto snapshot = co_await SessionSnapshot::take(*_services);
     std::optional<QString> failure;
     try {
@@ -417,10 +419,10 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         const auto resolved = NameUtils::resolveProviderName(givenName, familyName, fullName);
         auto firstName = presentOrAbsent(resolved.firstName);
         auto lastName = presentOrAbsent(resolved.lastName);
-        qCDebug(lcSignIn).noquote() << kTag + u"Provider name: "_s
-                                           + QString::fromUtf8(QJsonDocument::fromVariant(
-                                                   NameUtils::safeNameLog(firstName, lastName, provider))
-                                                                   .toJson(QJsonDocument::Compact));
+        qCDebug(lcSignIn).noquote()
+            << kTag + u"Provider name: "_s
+                   + QString::fromUtf8(QJsonDocument::fromVariant(NameUtils::safeNameLog(firstName, lastName, provider))
+                                           .toJson(QJsonDocument::Compact));
         if (firstName) {
             if (!nameLocked(*_services)) {
                 preferences.saveName(lastName ? *firstName + u' ' + *lastName : *firstName);
@@ -450,10 +452,10 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
             qCDebug(lcSignIn).noquote() << kTag + u"No backend user record, treating as new: "_s + describe(error);
         }
 
-        qCDebug(lcSignIn).noquote() << kTag + (existing ? u"Existing user: "_s : u"New user: "_s)
-                                           + QString::fromUtf8(QJsonDocument::fromVariant(
-                                                   NameUtils::safeNameLog(firstName, lastName, provider))
-                                                                   .toJson(QJsonDocument::Compact));
+        qCDebug(lcSignIn).noquote()
+            << kTag + (existing ? u"Existing user: "_s : u"New user: "_s)
+                   + QString::fromUtf8(QJsonDocument::fromVariant(NameUtils::safeNameLog(firstName, lastName, provider))
+                                           .toJson(QJsonDocument::Compact));
         if (!self)
             co_return;
         PostSignInOptions options;

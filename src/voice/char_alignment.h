@@ -9,7 +9,6 @@
 
 #include <optional>
 
-
 namespace tovana {
 
 // When one character of the spoken text starts and how long it lasts.

@@ -73,7 +73,8 @@ void ChatTextHighlightingManager::handleChunkBoundary(const ChunkBoundary &bound
 }
 
 void ChatTextHighlightingManager::handleChunkBoundary(const QList<CharAlignment> &alignments, int charOffset,
-                                                      const QList<int> &, const std::optional<QList<WordAlignment>> &wordAlignments)
+                                                      const QList<int> &,
+                                                      const std::optional<QList<WordAlignment>> &wordAlignments)
 {
     const int preservedWord = _state.currentWordIndex();
     _charOffset = std::max(0, charOffset);
@@ -86,7 +87,8 @@ void ChatTextHighlightingManager::handleChunkBoundary(const QList<CharAlignment>
             << u"🎨 CHUNK BOUNDARY: Advanced _lastAbsoluteOrigChar to %1"_s.arg(_lastAbsoluteOrigChar);
     } else {
         qCDebug(lcHighlighting).noquote()
-            << u"🎨 CHUNK BOUNDARY: Preserving _lastAbsoluteOrigChar at %1 (not moving to %2)"_s.arg(_lastAbsoluteOrigChar)
+            << u"🎨 CHUNK BOUNDARY: Preserving _lastAbsoluteOrigChar at %1 (not moving to %2)"_s
+                   .arg(_lastAbsoluteOrigChar)
                    .arg(candidate);
     }
 
@@ -107,10 +109,10 @@ void ChatTextHighlightingManager::handleChunkBoundary(const QList<CharAlignment>
         _wordIndexBase = 0;
     else
         onChunkBoundary(preservedWord);
-    qCDebug(lcHighlighting).noquote() << u"🎨 CHUNK BOUNDARY: Setup remapping - preservedWord=%1, firstLocal=%2, base=%3"_s
-                                             .arg(preservedWord)
-                                             .arg(firstLocal)
-                                             .arg(_wordIndexBase);
+    qCDebug(lcHighlighting).noquote()
+        << u"🎨 CHUNK BOUNDARY: Setup remapping - preservedWord=%1, firstLocal=%2, base=%3"_s.arg(preservedWord)
+               .arg(firstLocal)
+               .arg(_wordIndexBase);
 
     if (_state.currentWordIndex() < 0) {
         updateState(_state.copyWith(0, 0, true));

@@ -14,7 +14,8 @@ namespace {
 // White space as the answer's producers mean it: the ASCII controls plus the
 // Unicode spaces, line and paragraph separators and the byte-order mark.
 // Spelled out because the patterns must not pick up Unicode \s or \b rules.
-#define TOVANA_WS u"[\\t\\n\\x0B\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
+#define TOVANA_WS                                                                                                      \
+    u"[\\t\\n\\x0B\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
 
 bool isWs(QChar c)
 {
@@ -73,8 +74,8 @@ const QRegularExpression &sentenceEndPattern()
 {
     // A closing mark followed by white space and a capital, a quote or a dash,
     // or a closing mark at the end of a line.
-    static const QRegularExpression re(u"([.!?])"_s TOVANA_WS
-                                       u"+(?=[A-Z\"-])|([.!?])(?=[\\n\\r\\x{2028}\\x{2029}]|\\z)"_s);
+    static const QRegularExpression re(
+        u"([.!?])"_s TOVANA_WS u"+(?=[A-Z\"-])|([.!?])(?=[\\n\\r\\x{2028}\\x{2029}]|\\z)"_s);
     return re;
 }
 
@@ -362,7 +363,7 @@ ChatTextRenderingService::StandardScan ChatTextRenderingService::scanParagraphSt
         doubleQuotes[i + 1] = doubleQuotes[i] + (c == u'"');
         apostrophes[i + 1] = apostrophes[i] + (c == u'\'');
         const bool inWord = i + 2 < len && isAsciiLetter(c) && paragraph[i + 1] == u'\''
-            && isAsciiLetter(paragraph[i + 2].unicode());
+                            && isAsciiLetter(paragraph[i + 2].unicode());
         inWordApostrophes[i + 1] = inWordApostrophes[i] + inWord;
     }
 
@@ -468,7 +469,8 @@ void ChatTextRenderingService::SentenceFold::feed(const QString &sentence)
     const auto opensItem = [](const QString &s) { return s.startsWith(u"- "_s) || s.startsWith(u"\u2022 "_s); };
     if (_item) {
         const bool closes = opensItem(sentence)
-            || (sentence.size() >= 15 && (isUppercase(sentence[0]) || capitalOrQuote.match(sentence).hasMatch()));
+                            || (sentence.size() >= 15
+                                && (isUppercase(sentence[0]) || capitalOrQuote.match(sentence).hasMatch()));
         if (!closes) {
             _item->append(u' ').append(sentence);
             return;
@@ -552,21 +554,43 @@ bool ChatTextRenderingService::looksTruncated(const QString &input)
         for (qsizetype i = 0; i < points.size(); ++i) {
             const char32_t c = points[i];
             switch (c) {
-            case U'(': ++parens; break;
-            case U')': if (parens > 0) --parens; break;
-            case U'[': ++brackets; break;
-            case U']': if (brackets > 0) --brackets; break;
-            case U'{': ++braces; break;
-            case U'}': if (braces > 0) --braces; break;
-            case U'"': case U'\u201C': case U'\u201D': ++quotes; break;
-            case U'\'': case U'\u2018': case U'\u2019': {
+            case U'(':
+                ++parens;
+                break;
+            case U')':
+                if (parens > 0)
+                    --parens;
+                break;
+            case U'[':
+                ++brackets;
+                break;
+            case U']':
+                if (brackets > 0)
+                    --brackets;
+                break;
+            case U'{':
+                ++braces;
+                break;
+            case U'}':
+                if (braces > 0)
+                    --braces;
+                break;
+            case U'"':
+            case U'\u201C':
+            case U'\u201D':
+                ++quotes;
+                break;
+            case U'\'':
+            case U'\u2018':
+            case U'\u2019': {
                 const bool insideWord = i > 0 && i + 1 < points.size() && isAsciiAlnum(points[i - 1])
-                    && isAsciiAlnum(points[i + 1]);
+                                        && isAsciiAlnum(points[i + 1]);
                 if (!insideWord)
                     ++quotes;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         if (parens > 0 || brackets > 0 || braces > 0 || quotes % 2 != 0)
@@ -646,7 +670,7 @@ QStringList SentenceStream::openSentences(const QString &normalized, bool lastIs
         const QString &piece = pieces[i];
         const bool continues = i == 0 && (_open == Open::InProse || _open == Open::AtListLine);
         const bool list = (continues && _open == Open::AtListLine) || (lastIsList && i == pieces.size() - 1)
-            || Service::hasListLine(piece);
+                          || Service::hasListLine(piece);
         if (continues && _open == Open::InProse)
             out.append(list ? Service::splitListParagraph(piece, resumed) : resumed(piece));
         else
@@ -670,7 +694,8 @@ void SentenceStream::settle(QStringView open, const QString &normalized)
     const qsizetype lineEnd = normalized.indexOf(u'\n');
     const QString firstLine = lineEnd < 0 ? normalized : normalized.first(lineEnd);
     const bool prose = _open == Open::InProse
-        || ((_open == Open::AtStart || _open == Open::AtParagraph) && !Service::isListLine(trimmed(firstLine)));
+                       || ((_open == Open::AtStart || _open == Open::AtParagraph)
+                           && !Service::isListLine(trimmed(firstLine)));
     const auto scan = prose ? Service::scanParagraphStandard(firstLine) : Service::StandardScan{};
 
     // Try the latest few places a cut may go, newest first; each check costs

@@ -63,12 +63,13 @@ void ChatTTSManager::handleChunkBoundary(const QList<CharAlignment> &alignments,
                                          const QList<int> &normToOrigMap,
                                          const std::optional<QList<WordAlignment>> &wordAlignments)
 {
-    qCDebug(lcChatTts).noquote() << u"🎨 TTS handleChunkBoundary: charOffset=%1 alignments=%2"_s.arg(charOffset).arg(
-        alignments.size());
+    qCDebug(lcChatTts).noquote()
+        << u"🎨 TTS handleChunkBoundary: charOffset=%1 alignments=%2"_s.arg(charOffset).arg(alignments.size());
     highlightingManager->handleChunkBoundary(alignments, charOffset, normToOrigMap, wordAlignments);
     const auto &state = highlightingManager->state();
-    qCDebug(lcChatTts).noquote() << u"🎨 TTS after handleChunkBoundary: word=%1 active=%2"_s.arg(
-        state.currentWordIndex()).arg(state.isHighlightingActive() ? u"true"_s : u"false"_s);
+    qCDebug(lcChatTts).noquote() << u"🎨 TTS after handleChunkBoundary: word=%1 active=%2"_s
+                                        .arg(state.currentWordIndex())
+                                        .arg(state.isHighlightingActive() ? u"true"_s : u"false"_s);
 }
 
 void ChatTTSManager::dispose()
@@ -79,8 +80,8 @@ void ChatTTSManager::dispose()
     QObject::disconnect(_highlightSubscription);
     highlightingManager->dispose();
     _textQueue.clear();
-    analytics.track(u"voice_tts_disposed"_s, {{u"final_queue_size"_s, int(_textQueue.size())},
-                                              {u"was_processing"_s, _wasProcessing}});
+    analytics.track(u"voice_tts_disposed"_s,
+                    {{u"final_queue_size"_s, int(_textQueue.size())}, {u"was_processing"_s, _wasProcessing}});
 }
 
 } // namespace tovana

@@ -42,9 +42,9 @@ struct VoiceSettings
 const QHash<QString, VoiceSettings> &settings()
 {
     static const QHash<QString, VoiceSettings> table{
-        {u"en"_s, {0.5, 0.75}}, {u"es"_s, {0.6, 0.8}},  {u"fr"_s, {0.55, 0.75}}, {u"de"_s, {0.5, 0.7}},
-        {u"zh"_s, {0.6, 0.8}},  {u"ja"_s, {0.65, 0.85}}, {u"ko"_s, {0.6, 0.8}},  {u"hi"_s, {0.6, 0.8}},
-        {u"pt"_s, {0.55, 0.75}}, {u"it"_s, {0.5, 0.75}}, {u"ru"_s, {0.6, 0.8}},  {u"ar"_s, {0.65, 0.85}},
+        {u"en"_s, {0.5, 0.75}},  {u"es"_s, {0.6, 0.8}},   {u"fr"_s, {0.55, 0.75}}, {u"de"_s, {0.5, 0.7}},
+        {u"zh"_s, {0.6, 0.8}},   {u"ja"_s, {0.65, 0.85}}, {u"ko"_s, {0.6, 0.8}},   {u"hi"_s, {0.6, 0.8}},
+        {u"pt"_s, {0.55, 0.75}}, {u"it"_s, {0.5, 0.75}},  {u"ru"_s, {0.6, 0.8}},   {u"ar"_s, {0.65, 0.85}},
     };
     return table;
 }
@@ -60,7 +60,8 @@ QString MultilingualTTSConfig::getVoiceForLanguage(const QString &languageCode, 
 QVariantMap MultilingualTTSConfig::getLanguageParams(const QString &languageCode)
 {
     const auto s = settings().value(languageCode, settings().value(u"en"_s));
-    return {{u"model_id"_s, u"eleven_turbo_v2_5"_s}, {u"stability"_s, s.stability},
+    return {{u"model_id"_s, u"eleven_turbo_v2_5"_s},
+            {u"stability"_s, s.stability},
             {u"similarity_boost"_s, s.similarityBoost}};
 }
 

@@ -56,7 +56,8 @@ void NarrationTiming::emitBoundaryForSingleChunk(const QString &text)
         const qsizetype old = map.size();
         map.resize(count);
         qCDebug(lcNarrationTiming).noquote()
-            << u"⚠️ Single chunk normToOrigMap longer than alignments; trimmed from %1 to %2"_s.arg(old).arg(map.size());
+            << u"⚠️ Single chunk normToOrigMap longer than alignments; trimmed from %1 to %2"_s.arg(old).arg(
+                   map.size());
     } else if (!map.isEmpty() && map.size() < count) {
         const qsizetype old = map.size();
         const int lastIndex = map.last();

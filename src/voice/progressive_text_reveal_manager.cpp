@@ -107,12 +107,11 @@ void ProgressiveTextRevealManager::revealAllSentences(quint64 messageId)
         target -= 1;
 
     const int previous = _visibleCounts.value(messageId, 0);
-    qCDebug(lcProgressiveReveal).noquote() << u"🎯 REVEAL ALL: msg=%1 revealing %2 sentences (was %3 visible)"_s
-                                                  .arg(messageId)
-                                                  .arg(target)
-                                                  .arg(previous);
+    qCDebug(lcProgressiveReveal).noquote()
+        << u"🎯 REVEAL ALL: msg=%1 revealing %2 sentences (was %3 visible)"_s.arg(messageId).arg(target).arg(previous);
     for (int i = 0; i < target; ++i)
-        qCDebug(lcProgressiveReveal).noquote() << u"  Sentence %1: <%2 chars> [NOW VISIBLE]"_s.arg(i).arg(sentences[i].size());
+        qCDebug(lcProgressiveReveal).noquote()
+            << u"  Sentence %1: <%2 chars> [NOW VISIBLE]"_s.arg(i).arg(sentences[i].size());
 
     if (previous >= target)
         return;
@@ -192,7 +191,8 @@ void ProgressiveTextRevealManager::removeListener(ListenerId id)
     }
 }
 
-ProgressiveTextRevealManager::ListenerId ProgressiveTextRevealManager::addVisibilityListener(VisibilityListener listener)
+ProgressiveTextRevealManager::ListenerId ProgressiveTextRevealManager::addVisibilityListener(
+    VisibilityListener listener)
 {
     const ListenerId id = _nextListenerId++;
     _visibilityListeners.append({id, std::move(listener)});
@@ -244,8 +244,9 @@ void ProgressiveTextRevealManager::notifyVisibilityListeners(quint64 messageId, 
         try {
             listener(messageId, newCount, previousCount);
         } catch (...) {
-            qCWarning(lcProgressiveReveal).noquote() << u"⚠️ VISIBILITY LISTENER error for msg=%1: %2"_s.arg(messageId).arg(
-                describe(std::current_exception()));
+            qCWarning(lcProgressiveReveal).noquote()
+                << u"⚠️ VISIBILITY LISTENER error for msg=%1: %2"_s.arg(messageId).arg(
+                       describe(std::current_exception()));
         }
     }
     Q_EMIT visibleCountChanged(messageId, newCount, previousCount);

@@ -74,7 +74,8 @@ void SentenceRevealController::startReveal(quint64 messageId, const QString &tex
         connect(_revealTimer, &ClockTimer::timeout, this, [this, messageId] {
             if (_alignmentsReceived || _activeMessageId != messageId)
                 return;
-            qCDebug(lcSentenceReveal).noquote() << u"⏱️ SentenceReveal: No alignments after 3s, starting fallback timer"_s;
+            qCDebug(lcSentenceReveal).noquote()
+                << u"⏱️ SentenceReveal: No alignments after 3s, starting fallback timer"_s;
             startFallback(messageId);
         });
         _revealTimer->start(NarrationWaitMs);
@@ -148,8 +149,8 @@ void SentenceRevealController::setAlignments(const QList<CharAlignment> &alignme
     QStringList shown;
     for (const int t : std::as_const(times))
         shown.append(QString::number(t));
-    qCDebug(lcSentenceReveal).noquote() << u"📐 SentenceReveal: Computed %1 time boundaries: [%2]"_s.arg(times.size()).arg(
-        shown.join(u", "_s));
+    qCDebug(lcSentenceReveal).noquote()
+        << u"📐 SentenceReveal: Computed %1 time boundaries: [%2]"_s.arg(times.size()).arg(shown.join(u", "_s));
 }
 
 void SentenceRevealController::updatePlaybackPosition(std::chrono::microseconds position)

@@ -33,7 +33,7 @@ QString originFrom(const QString &override, const char *setting, const QString &
         // A default that is the backend's own origin follows a backend moved at run time.
         const auto movedBackend = qEnvironmentVariable("TOVANA_BACKEND_ORIGIN");
         origin = (fallback == QStringLiteral(TOVANA_BUILT_IN_BACKEND_ORIGIN) && !movedBackend.isEmpty()) ? movedBackend
-                                                                                                      : fallback;
+                                                                                                         : fallback;
     }
     while (origin.endsWith(u'/'))
         origin.chop(1);

@@ -23,8 +23,8 @@ public:
         QString fieldName;
         QString fileName;
         QString contentType;
-        QString path;      // streamed from disk when set
-        QByteArray bytes;  // otherwise these
+        QString path;     // streamed from disk when set
+        QByteArray bytes; // otherwise these
     };
 
     static constexpr auto kPath = "/openai/v1/audio/transcriptions";

@@ -13,9 +13,8 @@ QByteArray TTSPlaybackState::toJson() const
         if (i > 0)
             list += ',';
         const auto &a = alignments[i];
-        list += orderedJsonObject({{u"char"_s, a.character},
-                                   {u"startTimeMs"_s, a.startTimeMs},
-                                   {u"durationMs"_s, a.durationMs}});
+        list += orderedJsonObject(
+            {{u"char"_s, a.character}, {u"startTimeMs"_s, a.startTimeMs}, {u"durationMs"_s, a.durationMs}});
     }
     list += ']';
 

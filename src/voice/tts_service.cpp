@@ -106,7 +106,7 @@ QString processingName(AudioPlayer::ProcessingState state)
 QString playerStateText(const AudioPlayer::State &state)
 {
     return u"PlayerState(playing: %1, processingState: %2)"_s.arg(state.playing ? u"true"_s : u"false"_s,
-                                                                   processingName(state.processingState));
+                                                                  processingName(state.processingState));
 }
 
 // The body as text: UTF-8 for JSON without a charset, the named charset when
@@ -139,9 +139,9 @@ QByteArray requestBody(const QString &text, const QVariantMap &params)
 {
     QByteArray head = orderedJsonObject({{u"text"_s, text}, {u"model_id"_s, params.value(u"model_id"_s).toString()}});
     head.chop(1);
-    const QByteArray settings =
-        orderedJsonObject({{u"stability"_s, params.value(u"stability"_s).toDouble()},
-                           {u"similarity_boost"_s, params.value(u"similarity_boost"_s).toDouble()}});
+    const QByteArray settings = orderedJsonObject(
+        {{u"stability"_s, params.value(u"stability"_s).toDouble()},
+         {u"similarity_boost"_s, params.value(u"similarity_boost"_s).toDouble()}});
     return head + ",\"voice_settings\":" + settings + '}';
 }
 
@@ -157,26 +157,30 @@ TTSService::TTSService(QObject *parent)
 
     if (auto previous = activeRegistration(); previous && previous != this) {
         qCDebug(lcTts).noquote() << u"🔇 Stopping previous TTS instance before registering new one"_s;
-        detach([](QPointer<TTSService> previous) -> QCoro::Task<> {
-            try {
-                co_await previous->forceStop();
-                qCDebug(lcTts).noquote() << u"✅ Previous TTS instance stopped"_s;
-            } catch (const std::exception &e) {
-                qCDebug(lcTts).noquote() << u"⚠️ Error stopping previous TTS instance: "_s + errorText(e);
-            }
-        }(previous), lcTts());
+        detach(
+            [](QPointer<TTSService> previous) -> QCoro::Task<> {
+                try {
+                    co_await previous->forceStop();
+                    qCDebug(lcTts).noquote() << u"✅ Previous TTS instance stopped"_s;
+                } catch (const std::exception &e) {
+                    qCDebug(lcTts).noquote() << u"⚠️ Error stopping previous TTS instance: "_s + errorText(e);
+                }
+            }(previous),
+            lcTts());
     }
     activeRegistration() = this;
     qCDebug(lcTts).noquote() << u"🎵 TTS instance registered as active"_s;
 
-    detach([](QPointer<TTSService> self) -> QCoro::Task<> {
-        co_await self->configureAudioSession();
-        if (!self)
-            co_return;
-        self->player->setVolume(1.0);
-        qCDebug(lcTts).noquote() << u"TTS volume set to 1.0"_s;
-        co_await self->initializeQueue();
-    }(this), lcTts());
+    detach(
+        [](QPointer<TTSService> self) -> QCoro::Task<> {
+            co_await self->configureAudioSession();
+            if (!self)
+                co_return;
+            self->player->setVolume(1.0);
+            qCDebug(lcTts).noquote() << u"TTS volume set to 1.0"_s;
+            co_await self->initializeQueue();
+        }(this),
+        lcTts());
 
     qCDebug(lcTts).noquote() << u"🎨 TTS: Setting up position stream listener"_s;
     connect(player.get(), &AudioPlayer::positionChanged, this, &TTSService::timeUpdated);
@@ -239,7 +243,8 @@ QCoro::Task<> TTSService::speak(QString text)
     _currentText = text;
 
     if (_isRequesting) {
-        qCDebug(lcTts).noquote() << u"TTS request already in progress, ignoring new request of %1 chars"_s.arg(text.size());
+        qCDebug(lcTts).noquote() << u"TTS request already in progress, ignoring new request of %1 chars"_s.arg(
+            text.size());
         co_return;
     }
 
@@ -277,7 +282,7 @@ QCoro::Task<> TTSService::speak(QString text)
     const QVariantMap params = MultilingualTTSConfig::getLanguageParams(_language);
     qCDebug(lcTts).noquote() << u"TTS: Using voice '%1' for language '%2'"_s.arg(voice, _language);
     const QString address = SpeechServiceConfig::textToSpeechOrigin() + u"/v1/text-to-speech/"_s + voice
-            + u"/with-timestamps"_s;
+                            + u"/with-timestamps"_s;
     qCDebug(lcTts).noquote() << u"TTS: Using endpoint: "_s + address;
 
     _isRequesting = true;
@@ -408,36 +413,36 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
             processAlignmentData(alignment.toObject());
             if (!audio.isString())
                 throw FormatException(u"audio_base64 is not text"_s);
-            const auto decoded =
-                QByteArray::fromBase64Encoding(audio.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded = QByteArray::fromBase64Encoding(audio.toString().toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 throw FormatException(u"audio_base64 is not Base64"_s);
             co_await setSourceBytes(*decoded);
             if (!self)
                 co_return;
             qCDebug(lcTts).noquote() << u"🎯 Before emitting boundary: _alignments.length = "_s
-                    + QString::number(alignments().size());
+                                            + QString::number(alignments().size());
             _timing.emitBoundaryForSingleChunk(text);
             qCDebug(lcTts).noquote() << u"🎯 After emitting boundary: _alignments.length = "_s
-                    + QString::number(alignments().size());
+                                            + QString::number(alignments().size());
             co_await startPlaybackIfIdle(u"TTS: Starting playback after setting source"_s);
             if (!self)
                 co_return;
             qCDebug(lcTts).noquote() << u"🎯 After player.play(): _alignments.length = "_s
-                    + QString::number(alignments().size());
+                                            + QString::number(alignments().size());
             if (alignments().isEmpty()) {
                 qCDebug(lcTts).noquote() << u"🚨 Alignments are empty, creating dummy alignments"_s;
                 _timing.createDummyAlignments(text);
                 _timing.emitBoundaryForSingleChunk(text);
             } else {
                 qCDebug(lcTts).noquote() << u"✅ Real alignments preserved: "_s + QString::number(alignments().size())
-                        + u" alignments"_s;
+                                                + u" alignments"_s;
             }
         } else {
             qCDebug(lcTts).noquote()
                 << u"Expected JSON with audio_base64 but got different format, falling back to raw audio"_s;
             qCDebug(lcTts).noquote() << u"🚨 FALLBACK PATH: Creating dummy alignments (was: "_s
-                    + QString::number(alignments().size()) + u")"_s;
+                                            + QString::number(alignments().size()) + u")"_s;
             _timing.createDummyAlignments(text);
             _timing.emitBoundaryForSingleChunk(text);
             co_await setSourceBytes(response.body);
@@ -453,7 +458,7 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
     if (unparsable) {
         qCDebug(lcTts).noquote() << u"Could not parse JSON response from with-timestamps endpoint: "_s + *unparsable;
         qCDebug(lcTts).noquote() << u"🚨 EXCEPTION PATH: Creating dummy alignments (was: "_s
-                + QString::number(alignments().size()) + u")"_s;
+                                        + QString::number(alignments().size()) + u")"_s;
         _timing.createDummyAlignments(text);
         _timing.emitBoundaryForSingleChunk(text);
         co_await setSourceBytes(response.body);
@@ -522,9 +527,9 @@ void TTSService::calibrate(std::optional<qint64> durationMs)
     if (expected <= 0)
         return;
     const double scale = double(actual) / double(expected);
-    qCDebug(lcTts).noquote() << u"🎯 Audio calibration: actual=%1ms, expected=%2ms, scale=%3"_s.arg(actual)
-                                        .arg(expected)
-                                        .arg(scale, 0, 'f', 3);
+    qCDebug(lcTts).noquote()
+        << u"🎯 Audio calibration: actual=%1ms, expected=%2ms, scale=%3"_s.arg(actual).arg(expected).arg(scale, 0, 'f',
+                                                                                                        3);
     // Compared in whole milliseconds, so that exactly 5 percent is not
     // pushed over the limit by rounding in the ratio.
     if (20 * std::abs(actual - expected) <= expected)
@@ -533,8 +538,8 @@ void TTSService::calibrate(std::optional<qint64> durationMs)
     QList<CharAlignment> scaled;
     scaled.reserve(current.size());
     for (const auto &a : current)
-        scaled.append(CharAlignment{a.character, int(std::round(a.startTimeMs * scale)),
-                                    int(std::round(a.durationMs * scale))});
+        scaled.append(
+            CharAlignment{a.character, int(std::round(a.startTimeMs * scale)), int(std::round(a.durationMs * scale))});
     _timing.setAlignments(std::move(scaled));
 }
 
@@ -567,7 +572,7 @@ QCoro::Task<> TTSService::forceStop()
 void TTSService::resetRequestingState()
 {
     qCDebug(lcTts).noquote() << u"Force resetting TTS requesting state from "_s
-            + (_isRequesting ? u"true"_s : u"false"_s) + u" to false"_s;
+                                    + (_isRequesting ? u"true"_s : u"false"_s) + u" to false"_s;
     _isRequesting = false;
 }
 
@@ -693,7 +698,7 @@ void TTSService::clearPersistedState()
 void TTSService::handleAppLifecycleChange(bool isInForeground)
 {
     qCDebug(lcTts).noquote() << u"TTS handling lifecycle change: isInForeground="_s
-            + (isInForeground ? u"true"_s : u"false"_s);
+                                    + (isInForeground ? u"true"_s : u"false"_s);
     if (!isInForeground) {
         if (player->playing()) {
             qCDebug(lcTts).noquote() << u"App paused, saving playback state"_s;
@@ -706,13 +711,15 @@ void TTSService::handleAppLifecycleChange(bool isInForeground)
     if (_pausedByLifecycle && _currentText) {
         qCDebug(lcTts).noquote() << u"App resumed, attempting to resume playback"_s;
         player->setVolume(1.0);
-        detach([](QPointer<TTSService> self) -> QCoro::Task<> {
-            try {
-                co_await self->player->play();
-            } catch (const std::exception &e) {
-                qCDebug(lcTts).noquote() << u"TTS: could not resume playback: "_s + errorText(e);
-            }
-        }(this), lcTts());
+        detach(
+            [](QPointer<TTSService> self) -> QCoro::Task<> {
+                try {
+                    co_await self->player->play();
+                } catch (const std::exception &e) {
+                    qCDebug(lcTts).noquote() << u"TTS: could not resume playback: "_s + errorText(e);
+                }
+            }(this),
+            lcTts());
         _pausedByLifecycle = false;
     }
 }

@@ -137,13 +137,15 @@ void VoiceInputWidget::dispose()
         return;
     _mounted = false;
     if (_service.isRecording()) {
-        detach([](VoiceRecordingService *service) -> QCoro::Task<> {
-            try {
-                co_await service->stopRecording();
-            } catch (const std::exception &e) {
-                qCDebug(lcVoiceInput).noquote() << u"Stopping on close failed: "_s + QString::fromUtf8(e.what());
-            }
-        }(&_service), lcVoiceInput());
+        detach(
+            [](VoiceRecordingService *service) -> QCoro::Task<> {
+                try {
+                    co_await service->stopRecording();
+                } catch (const std::exception &e) {
+                    qCDebug(lcVoiceInput).noquote() << u"Stopping on close failed: "_s + QString::fromUtf8(e.what());
+                }
+            }(&_service),
+            lcVoiceInput());
     }
 }
 

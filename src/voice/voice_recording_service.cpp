@@ -244,8 +244,9 @@ void VoiceRecordingService::subscribeToLevels()
             ++_quietLevelSamples;
         if (_levelSamples % 10 == 0 && _levelSamples > 20 && _quietLevelSamples > 0.8 * _levelSamples)
             qCWarning(lcVoiceRecording).noquote()
-                << u"Input level below -50 dB for %1 of %2 samples - the microphone may be muted"_s.arg(
-                       _quietLevelSamples).arg(_levelSamples);
+                << u"Input level below -50 dB for %1 of %2 samples - the microphone may be muted"_s
+                       .arg(_quietLevelSamples)
+                       .arg(_levelSamples);
     });
     if (!_amplitudeSubscription)
         qCDebug(lcVoiceRecording) << "Could not follow the input level";
@@ -307,9 +308,8 @@ QCoro::Task<> VoiceRecordingService::stopRecording()
             }
         }
 
-        track(u"voice_recording_stopped"_s, {{u"recording_duration_seconds"_s, remembered},
-                                             {u"file_size_bytes"_s, size},
-                                             {u"file_path"_s, *path}});
+        track(u"voice_recording_stopped"_s,
+              {{u"recording_duration_seconds"_s, remembered}, {u"file_size_bytes"_s, size}, {u"file_path"_s, *path}});
         co_await transcribeAudio(*path);
         if (QFile::exists(*path) && !QFile::remove(*path))
             qCDebug(lcVoiceRecording) << "Could not delete the recording";
@@ -360,9 +360,8 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
     Q_EMIT processingStateChanged();
     const qint64 started = Clock::instance().nowMs();
     const auto elapsed = [started] { return Clock::instance().nowMs() - started; };
-    track(u"voice_transcription_attempt"_s, {{u"file_path"_s, path},
-                                             {u"model"_s, _modelName},
-                                             {u"has_custom_prompt"_s, !_customPrompt.isEmpty()}});
+    track(u"voice_transcription_attempt"_s,
+          {{u"file_path"_s, path}, {u"model"_s, _modelName}, {u"has_custom_prompt"_s, !_customPrompt.isEmpty()}});
     try {
         const QFileInfo info(path);
         if (!info.exists())
@@ -382,10 +381,8 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
             {u"Accept-Charset"_s, u"utf-8"_s},
         };
         const QList<QPair<QString, QString>> fields{
-            {u"model"_s, _modelName},
-            {u"response_format"_s, u"verbose_json"_s},
-            {u"language"_s, u"en"_s},
-            {u"temperature"_s, u"0.0"_s},
+            {u"model"_s, _modelName},   {u"response_format"_s, u"verbose_json"_s},
+            {u"language"_s, u"en"_s},   {u"temperature"_s, u"0.0"_s},
             {u"prompt"_s, u"Tovana"_s},
         };
         SpeechToTextRequest::File file{u"file"_s, u"audio.m4a"_s, u"application/octet-stream"_s, path, {}};

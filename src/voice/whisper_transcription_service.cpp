@@ -53,7 +53,7 @@ qsizetype overlapLength(const QString &assembled, const QString &text)
             continue;
         const qsizetype startInAssembled = assembled.size() - j;
         const bool startsOnBoundary = startInAssembled == 0 || isBoundary(assembled.at(startInAssembled - 1))
-            || isBoundary(text.at(0));
+                                      || isBoundary(text.at(0));
         const bool endsOnBoundary = j == text.size() || isBoundary(text.at(j)) || isBoundary(text.at(j - 1));
         if (startsOnBoundary && endsOnBoundary)
             return j;
@@ -224,7 +224,8 @@ void WhisperTranscriptionService::addSegment(const QString &text, qsizetype samp
     segment.startTime = segment.endTime - double(sampleCount) / double(kSampleRate);
     segment.isFinal = true;
     _segments.append(segment);
-    qCDebug(lcWhisper).noquote() << u"Segment ready: index %1, %2 chars"_s.arg(segment.index).arg(segment.nativeText.size());
+    qCDebug(lcWhisper).noquote()
+        << u"Segment ready: index %1, %2 chars"_s.arg(segment.index).arg(segment.nativeText.size());
     Q_EMIT transcriptionSegment(segment);
 }
 
@@ -265,8 +266,8 @@ QCoro::Task<std::optional<QString>> WhisperTranscriptionService::transcribeWavBy
             {u"temperature"_s, u"0.0"_s},
             {u"prompt"_s, u"You are Tovana, an AI Therapist. My name is ."_s},
         };
-        SpeechToTextRequest::File file{u"file"_s, u"audio_%1.wav"_s.arg(Clock::instance().nowMs()), u"audio/wav"_s,
-                                       {}, wav};
+        SpeechToTextRequest::File file{
+            u"file"_s, u"audio_%1.wav"_s.arg(Clock::instance().nowMs()), u"audio/wav"_s, {}, wav};
         const HttpResponse response = co_await SpeechToTextRequest::post(headers, fields, file, kRequestHeaderLimitMs,
                                                                          u"API request timed out"_s);
         const QString body = QString::fromUtf8(response.body);
@@ -403,10 +404,9 @@ QByteArray WhisperTranscriptionService::createWavFromPcm(const QList<int> &sampl
 
 QString WhisperTranscriptionService::assembleTranscription(QList<TranscriptionSegment> segments)
 {
-    std::stable_sort(segments.begin(), segments.end(),
-                     [](const TranscriptionSegment &a, const TranscriptionSegment &b) {
-                         return a.startTime < b.startTime;
-                     });
+    std::stable_sort(
+        segments.begin(), segments.end(),
+        [](const TranscriptionSegment &a, const TranscriptionSegment &b) { return a.startTime < b.startTime; });
     QString assembled;
     QString lastText;
     for (const auto &segment : std::as_const(segments)) {

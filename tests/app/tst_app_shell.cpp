@@ -1,9 +1,9 @@
-#include "platform/desktop_background.h"
+#include "fake_identity_client.h"
 #include "manual_clock.h"
-#include "test_services.h"
+#include "platform/desktop_background.h"
 #include "task_probe.h"
 #include "test_backend.h"
-#include "fake_identity_client.h"
+#include "test_services.h"
 
 #include "app/app_root.h"
 #include "app/app_routes.h"
@@ -35,13 +35,33 @@ protected:
     void setSystemStatusBarStyle() override { journal() << u"status bar"_s; }
     void bindToolkit(QQmlApplicationEngine *) override { journal() << u"toolkit"_s; }
     void logPushDeferred() override { journal() << u"push deferred"_s; }
-    QCoro::Task<> initStorage() override { journal() << u"storage"_s; co_return; }
-    QCoro::Task<> initFeatureFlags() override { journal() << u"feature flags"_s; co_return; }
+    QCoro::Task<> initStorage() override
+    {
+        journal() << u"storage"_s;
+        co_return;
+    }
+    QCoro::Task<> initFeatureFlags() override
+    {
+        journal() << u"feature flags"_s;
+        co_return;
+    }
     void printConfiguration() override { journal() << u"configuration"_s; }
-    QCoro::Task<> initDeviceFingerprint() override { journal() << u"device id"_s; co_return; }
-    QCoro::Task<> initEndpointVersion() override { journal() << u"endpoint version"_s; co_return; }
+    QCoro::Task<> initDeviceFingerprint() override
+    {
+        journal() << u"device id"_s;
+        co_return;
+    }
+    QCoro::Task<> initEndpointVersion() override
+    {
+        journal() << u"endpoint version"_s;
+        co_return;
+    }
     void createLoadingStateManager() override { journal() << u"loading state"_s; }
-    QString readLanguageCode() override { journal() << u"language"_s; return u"es"_s; }
+    QString readLanguageCode() override
+    {
+        journal() << u"language"_s;
+        return u"es"_s;
+    }
     QCoro::Task<> configureIdentity() override
     {
         journal() << u"identity"_s;
@@ -49,7 +69,11 @@ protected:
     }
     void lockOrientation() override { journal() << u"orientation"_s; }
     void enableWakelock() override { journal() << u"wakelock"_s; }
-    QCoro::Task<> initAuthBridge() override { journal() << u"auth bridge"_s; co_return; }
+    QCoro::Task<> initAuthBridge() override
+    {
+        journal() << u"auth bridge"_s;
+        co_return;
+    }
     void startRoot(QQmlApplicationEngine *, const QString &code) override { journal() << u"root "_s + code; }
 };
 
@@ -86,10 +110,7 @@ struct RootFixture
         services.startAnalytics();
         journal().clear();
     }
-    ~RootFixture()
-    {
-        Wakelock::setInstance(nullptr);
-    }
+    ~RootFixture() { Wakelock::setInstance(nullptr); }
     QStringList lifecycleActions() const
     {
         QStringList actions;
@@ -120,9 +141,9 @@ private Q_SLOTS:
         clock->advance(10);
         QVERIFY(run.done());
         QCOMPARE(journal(), (QStringList{u"status bar"_s, u"toolkit"_s, u"push deferred"_s, u"storage"_s,
-                                         u"feature flags"_s, u"configuration"_s, u"device id"_s,
-                                         u"endpoint version"_s, u"loading state"_s, u"language"_s, u"identity"_s,
-                                         u"orientation"_s, u"wakelock"_s, u"auth bridge"_s, u"root es"_s}));
+                                         u"feature flags"_s, u"configuration"_s, u"device id"_s, u"endpoint version"_s,
+                                         u"loading state"_s, u"language"_s, u"identity"_s, u"orientation"_s,
+                                         u"wakelock"_s, u"auth bridge"_s, u"root es"_s}));
     }
 
     void identityIsConfiguredOnceAndAFailureIsOnlyLogged()
@@ -151,8 +172,7 @@ private Q_SLOTS:
         RecordingRoot root(u"en"_s);
         root.initState();
         QCOMPARE(journal(), (QStringList{u"analytics start"_s, u"adjust start"_s, u"meta start"_s,
-                                         u"notifications start"_s, u"update check start"_s, u"calls"_s,
-                                         u"links"_s}));
+                                         u"notifications start"_s, u"update check start"_s, u"calls"_s, u"links"_s}));
         QVERIFY(root.isInactivityTimerActive());
         f.clock->advance(5);
         QCOMPARE(journal().size(), 12);

@@ -2,10 +2,10 @@
 // menu, sheet or dialog closed by Escape, by its veil or by its own button
 // closes just itself and leaves the page under it shown and answering.
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/storage_service.h"
 #include "shell/app_navigator.h"
@@ -219,8 +219,7 @@ private:
             return false;
         auto *controller = shell.homeRoot()->property("controller").value<QObject *>();
         QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0));
-        return QTest::qWaitFor(
-            [&] { return controller->property("currentIndex").toInt() == 0 && shell.talk(); }, 5000);
+        return QTest::qWaitFor([&] { return controller->property("currentIndex").toInt() == 0 && shell.talk(); }, 5000);
     }
 };
 

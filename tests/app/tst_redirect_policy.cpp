@@ -11,8 +11,8 @@
 
 #include "../chatpackage/stream_recorder.h"
 #include "task_probe.h"
-#include "test_services.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,10 +32,13 @@ const QString kMovedPath = QStringLiteral("/moved");
 
 QString identityConfiguration()
 {
-    const QJsonObject pool{{u"PoolId"_s, u"us-west-2_Tq8LmZ3pK"_s}, {u"AppClientId"_s, u"k2bq9rm5xw8ve3ct1hz6ds4pjn"_s}};
+    const QJsonObject pool{{u"PoolId"_s, u"us-west-2_Tq8LmZ3pK"_s},
+                           {u"AppClientId"_s, u"k2bq9rm5xw8ve3ct1hz6ds4pjn"_s}};
     const QJsonObject plugin{{u"CognitoUserPool"_s, QJsonObject{{u"Default"_s, pool}}}};
-    return QString::fromUtf8(QJsonDocument(QJsonObject{
-        {u"auth"_s, QJsonObject{{u"plugins"_s, QJsonObject{{u"awsCognitoAuthPlugin"_s, plugin}}}}}}).toJson());
+    return QString::fromUtf8(
+        QJsonDocument(
+            QJsonObject{{u"auth"_s, QJsonObject{{u"plugins"_s, QJsonObject{{u"awsCognitoAuthPlugin"_s, plugin}}}}}})
+            .toJson());
 }
 
 // The app's backend (a stand-in) and a second origin that a redirect points at.
@@ -89,17 +92,16 @@ void chatStream(TwoOrigins &o, const QString &path)
 void chatPackageStream(TwoOrigins &o, const QString &path)
 {
     const chatpackage::ChatSSEClient client(o.home->origin(), u"secret-token"_s);
-    StreamRecorder<chatpackage::StreamEvent> recorder(
-        client.stream({{u"message"_s, u"private words"_s}}, path));
+    StreamRecorder<chatpackage::StreamEvent> recorder(client.stream({{u"message"_s, u"private words"_s}}, path));
     QVERIFY(recorder.waitEnded());
 }
 
 void speechUpload(TwoOrigins &o, const QString &)
 {
     // The upload's path is fixed; the redirect is scripted on it.
-    TaskProbe<HttpResponse> probe(SpeechToTextRequest::post(
-        kCredentials, {{u"model"_s, u"whisper-1"_s}}, {u"file"_s, u"a.m4a"_s, u"audio/mp4"_s, {}, kSecretBody}, 5000,
-        u"timed out"_s));
+    TaskProbe<HttpResponse> probe(SpeechToTextRequest::post(kCredentials, {{u"model"_s, u"whisper-1"_s}},
+                                                            {u"file"_s, u"a.m4a"_s, u"audio/mp4"_s, {}, kSecretBody},
+                                                            5000, u"timed out"_s));
     QVERIFY(probe.wait());
 }
 
@@ -158,8 +160,7 @@ private Q_SLOTS:
     {
         TwoOrigins o;
         o.redirect("GET", u"/old"_s, 302, u"/health"_s);
-        TaskProbe<HttpResponse> followed(
-            HttpTransport::send("GET", QUrl(o.home->origin() + u"/old"_s), kCredentials));
+        TaskProbe<HttpResponse> followed(HttpTransport::send("GET", QUrl(o.home->origin() + u"/old"_s), kCredentials));
         QVERIFY(followed.wait());
         QCOMPARE(followed.result().statusCode, 200);
         const auto arrived = o.home.http().requestsTo(u"/health"_s);

@@ -32,8 +32,7 @@ private Q_SLOTS:
         QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
         QCOMPARE(window->minimumSize(), QSize(800, 600));
 
-        auto *theme = helper.engine()->singletonInstance<QObject *>(
-            qmlTypeId("Tovana.Design", 1, 0, "TovanaTheme"));
+        auto *theme = helper.engine()->singletonInstance<QObject *>(qmlTypeId("Tovana.Design", 1, 0, "TovanaTheme"));
         QVERIFY(theme);
         window->resize(1600, 900);
         QTRY_COMPARE(theme->property("windowWidth").toReal(), 1600.0);

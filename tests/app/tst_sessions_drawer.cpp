@@ -1,16 +1,16 @@
 #include "manual_clock.h"
-#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "app/chat_past_sessions_provider.h"
 #include "chat/session_management_service.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
-#include "shell/app_navigator.h"
-#include "shell/sessions_drawer_controller.h"
 #include "platform/analytics_sink.h"
 #include "routes_chat_account.h"
+#include "shell/app_navigator.h"
+#include "shell/sessions_drawer_controller.h"
 
 #include "foundation/toast_hub.h"
 
@@ -259,8 +259,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QDateTime now(QDate(2024, 6, 1), QTime(0, 5));
         QTest::newRow("today") << QDateTime(QDate(2024, 6, 1), QTime(0, 1)) << now << u"Today 12:01 AM"_s;
-        QTest::newRow("last day of last month") << QDateTime(QDate(2024, 5, 31), QTime(23, 30)) << now
-                                                << u"Yesterday 11:30 PM"_s;
+        QTest::newRow("last day of last month")
+            << QDateTime(QDate(2024, 5, 31), QTime(23, 30)) << now << u"Yesterday 11:30 PM"_s;
         QTest::newRow("this year") << QDateTime(QDate(2024, 2, 3), QTime(15, 5)) << now << u"Feb 3, 3:05 PM"_s;
         QTest::newRow("other year") << QDateTime(QDate(2023, 2, 3), QTime(15, 5)) << now << u"Feb 3, 2023"_s;
     }
@@ -284,7 +284,8 @@ private Q_SLOTS:
     void stampsBeyondAnyDateShowNoTime()
     {
         QFETCH(double, stamp);
-        QCOMPARE(SessionsDrawerController::formatTimestamp(stamp, QDateTime(QDate(2024, 6, 1), QTime(0, 5))), QString());
+        QCOMPARE(SessionsDrawerController::formatTimestamp(stamp, QDateTime(QDate(2024, 6, 1), QTime(0, 5))),
+                 QString());
         SessionsData untitled;
         untitled.timestamp = stamp;
         QCOMPARE(SessionsDrawerController::shownTitle(untitled), u"Untitled Chat"_s);

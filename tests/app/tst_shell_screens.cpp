@@ -1,10 +1,10 @@
 #include "qml_load_helper.h"
-#include "test_services.h"
 #include "test_backend.h"
+#include "test_services.h"
 
-#include "shell/app_navigator.h"
 #include "design/frame_setup.h"
 #include "foundation/storage_service.h"
+#include "shell/app_navigator.h"
 #include "task_probe.h"
 
 #include <QDirIterator>
@@ -43,13 +43,26 @@ private Q_SLOTS:
         QTest::newRow("EnhancedSplashScreen") << u"Tovana.SignIn"_s << u"EnhancedSplashScreen"_s << QVariantMap{};
         QTest::newRow("UnifiedAuthScreen") << u"Tovana.SignIn"_s << u"UnifiedAuthScreen"_s << QVariantMap{};
         QTest::newRow("ChatHomeScreen") << u"Tovana.Chat"_s << u"ChatHomeScreen"_s << QVariantMap{};
-        for (const auto &page : {u"ReelsFeedScreen"_s, u"IntakeWizard"_s, u"LocationMapPicker"_s,
-                                 u"CreateRoomScreen"_s, u"MatchHistoryScreen"_s, u"DeveloperOptionsScreen"_s,
+        for (const auto &page : {u"ReelsFeedScreen"_s,
+                                 u"IntakeWizard"_s,
+                                 u"LocationMapPicker"_s,
+                                 u"CreateRoomScreen"_s,
+                                 u"MatchHistoryScreen"_s,
+                                 u"DeveloperOptionsScreen"_s,
                                  u"MatchmakingWaitingScreen"_s,
-                                 u"DMInboxScreen"_s, u"DmChatScreen"_s, u"MeScreen"_s, u"BannedUserScreen"_s,
-                                 u"PartyJoinByCodeScreen"_s, u"PartyLobbyScreen"_s, u"RoomBrowserScreen"_s,
-                                 u"FriendsScreen"_s, u"SettingsScreen"_s, u"ProfileEditScreen"_s,
-                                 u"SupportAndFeedbackScreen"_s, u"TermsAndPrivacy"_s, u"SessionGraphScreen"_s,
+                                 u"DMInboxScreen"_s,
+                                 u"DmChatScreen"_s,
+                                 u"MeScreen"_s,
+                                 u"BannedUserScreen"_s,
+                                 u"PartyJoinByCodeScreen"_s,
+                                 u"PartyLobbyScreen"_s,
+                                 u"RoomBrowserScreen"_s,
+                                 u"FriendsScreen"_s,
+                                 u"SettingsScreen"_s,
+                                 u"ProfileEditScreen"_s,
+                                 u"SupportAndFeedbackScreen"_s,
+                                 u"TermsAndPrivacy"_s,
+                                 u"SessionGraphScreen"_s,
                                  u"MemoryGraphScreen"_s})
             QTest::newRow(qPrintable(page)) << app << page << QVariantMap{};
     }
@@ -83,8 +96,8 @@ private Q_SLOTS:
         TaskProbe<void> storage(StorageService::instance().init());
         QVERIFY(storage.wait());
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QStringList names;
         QObject *reelsTip = nullptr;

@@ -54,7 +54,7 @@ private Q_SLOTS:
         VideoChatApi api;
         MatchmakingService service(api);
 
-        QVariantMap props { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"token"_s, token } };
+        QVariantMap props{{u"width"_s, 1280}, {u"height"_s, 800}, {u"token"_s, token}};
         const bool party = view.startsWith(u"party"_s);
         if (party) {
             props.insert(u"partyId"_s, u"party-1"_s);
@@ -62,9 +62,9 @@ private Q_SLOTS:
             props.insert(u"groupSize"_s, 5);
             props.insert(u"roomId"_s, u"room-p"_s);
         } else {
-            props.insert(u"interests"_s, QStringList { u"make_friends"_s });
+            props.insert(u"interests"_s, QStringList{u"make_friends"_s});
             MatchmakingJoinRequest r;
-            r.interests = { u"make_friends"_s };
+            r.interests = {u"make_friends"_s};
             r.token = token;
             f.run(service.startMatchmaking(r));
             props.insert(u"matchmakingService"_s, QVariant::fromValue<QObject *>(&service));
@@ -117,7 +117,8 @@ private Q_SLOTS:
         QVERIFY(viewer);
         QVERIFY(viewer->property("videoSink").value<QObject *>());
         QCOMPARE(viewer->property("videoSink").value<QObject *>(), peepVideo->property("videoSink").value<QObject *>());
-        QTRY_VERIFY2_WITH_TIMEOUT(itemByName(root, view), qPrintable(view + u" state "_s + controller->property("state").toString()), 3000);
+        QTRY_VERIFY2_WITH_TIMEOUT(itemByName(root, view),
+                                  qPrintable(view + u" state "_s + controller->property("state").toString()), 3000);
         QTest::qWait(50);
         if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
             helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR") + u"/waiting_"_s + view

@@ -18,14 +18,16 @@ namespace {
 
 QJsonObject credentialsJson()
 {
-    const QJsonObject placement { { u"AudioHostUrl"_s, u"audio.example:3478"_s },
-        { u"AudioFallbackUrl"_s, u"wss://audio.example/fallback"_s }, { u"SignalingUrl"_s, u"wss://signal.example/"_s },
-        { u"TurnControlUrl"_s, u"https://turn.example/"_s }, { u"ExtraUrl"_s, u"ignored"_s } };
-    return { { u"meeting"_s,
-                 QJsonObject { { u"MeetingId"_s, u"m-1"_s }, { u"MediaRegion"_s, u"us-east-1"_s },
-                     { u"MediaPlacement"_s, placement } } },
-        { u"attendee"_s, QJsonObject { { u"AttendeeId"_s, u"a-1"_s }, { u"JoinToken"_s, u"secret-join"_s } } },
-        { u"extra"_s, 1 } };
+    const QJsonObject placement{{u"AudioHostUrl"_s, u"audio.example:3478"_s},
+                                {u"AudioFallbackUrl"_s, u"wss://audio.example/fallback"_s},
+                                {u"SignalingUrl"_s, u"wss://signal.example/"_s},
+                                {u"TurnControlUrl"_s, u"https://turn.example/"_s},
+                                {u"ExtraUrl"_s, u"ignored"_s}};
+    return {
+        {u"meeting"_s,
+         QJsonObject{{u"MeetingId"_s, u"m-1"_s}, {u"MediaRegion"_s, u"us-east-1"_s}, {u"MediaPlacement"_s, placement}}},
+        {u"attendee"_s, QJsonObject{{u"AttendeeId"_s, u"a-1"_s}, {u"JoinToken"_s, u"secret-join"_s}}},
+        {u"extra"_s, 1}};
 }
 
 // Replaces the value at a path of keys (a null value removes the key).
@@ -77,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(!logged.contains(u"secret-join"_s));
         QVERIFY(logged.contains(u"m-1"_s));
         const auto answer = LogRedaction::json(
-            QJsonObject { { u"status"_s, u"ok"_s }, { u"chime_credentials"_s, credentialsJson() } });
+            QJsonObject{{u"status"_s, u"ok"_s}, {u"chime_credentials"_s, credentialsJson()}});
         QVERIFY(!answer.contains(u"m-1"_s));
         QVERIFY(!answer.contains(u"secret-join"_s));
         QVERIFY(LogRedaction::isSensitiveKey(u"JoinToken"_s));
@@ -88,14 +90,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("path");
         QTest::addColumn<QJsonValue>("value"); // undefined: the key is removed
-        QTest::newRow("no turn control") << QStringList { u"meeting"_s, u"MediaPlacement"_s, u"TurnControlUrl"_s }
+        QTest::newRow("no turn control") << QStringList{u"meeting"_s, u"MediaPlacement"_s, u"TurnControlUrl"_s}
                                          << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("meeting is a list") << QStringList { u"meeting"_s } << QJsonValue(QJsonArray { 1 });
-        QTest::newRow("no attendee") << QStringList { u"attendee"_s } << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("null join token") << QStringList { u"attendee"_s, u"JoinToken"_s }
-                                         << QJsonValue(QJsonValue::Null);
-        QTest::newRow("numeric meeting id") << QStringList { u"meeting"_s, u"MeetingId"_s } << QJsonValue(7);
-        QTest::newRow("numeric external user") << QStringList { u"attendee"_s, u"ExternalUserId"_s } << QJsonValue(7);
+        QTest::newRow("meeting is a list") << QStringList{u"meeting"_s} << QJsonValue(QJsonArray{1});
+        QTest::newRow("no attendee") << QStringList{u"attendee"_s} << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("null join token") << QStringList{u"attendee"_s, u"JoinToken"_s} << QJsonValue(QJsonValue::Null);
+        QTest::newRow("numeric meeting id") << QStringList{u"meeting"_s, u"MeetingId"_s} << QJsonValue(7);
+        QTest::newRow("numeric external user") << QStringList{u"attendee"_s, u"ExternalUserId"_s} << QJsonValue(7);
     }
     void credentialsFailures()
     {

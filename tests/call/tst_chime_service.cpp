@@ -337,11 +337,13 @@ private Q_SLOTS:
         const qint64 start = m.clock->nowMs();
         m.connectivity.setOnline(true);
         QVERIFY(m.service.isReconnecting());
-        QVERIFY(pumpUntil(*m.clock, [&] {
-            return m.service.reconnectAttempts() == 5 && !m.service.isReconnecting()
-                   && m.service.connectionQuality() == Quality::disconnected
-                   && m.platform->joinOutcomes.isEmpty();
-        }, 20'000));
+        QVERIFY(pumpUntil(
+            *m.clock,
+            [&] {
+                return m.service.reconnectAttempts() == 5 && !m.service.isReconnecting()
+                       && m.service.connectionQuality() == Quality::disconnected && m.platform->joinOutcomes.isEmpty();
+            },
+            20'000));
         // Waits of 3, 6, 9, 12 and 15 s, each rejoin's 300 ms clean-up and
         // four 3-second retry gaps; the fifth gap ends the attempts.
         m.advance(3000);

@@ -95,7 +95,7 @@ private Q_SLOTS:
         ClipsFixture f;
         QCOMPARE(f.run(f.service.getClipsForRoom(id, f.token)).errorMessage(), std::optional(ClipService::kInvalidId));
         QCOMPARE(f.run(f.service.likeClip(id, std::nullopt, f.token)).errorMessage(),
-            std::optional(ClipService::kInvalidId));
+                 std::optional(ClipService::kInvalidId));
         QCOMPARE(f.run(f.service.unlikeClip(id, f.token)).errorMessage(), std::optional(ClipService::kInvalidId));
         QCOMPARE(f.run(f.service.getExportUrl(id, f.token)).errorMessage(), std::optional(ClipService::kInvalidId));
         QVERIFY(f.backend.http().requests().isEmpty());
@@ -115,14 +115,14 @@ private Q_SLOTS:
         const auto without = f.run(f.service.trackImpression(clipId, u"creator-1"_s, std::nullopt, f.token));
         QVERIFY(without.isSuccess());
         QCOMPARE(f.lastBody(u"/video/clips/%1/impression"_s.arg(clipId)),
-            (QJsonObject { { u"creator_user_id"_s, u"creator-1"_s } }));
+                 (QJsonObject{{u"creator_user_id"_s, u"creator-1"_s}}));
         QVERIFY(without.data()->value(u"impression_id"_s).isString());
         QVERIFY(f.run(f.service.trackImpression(clipId, u"creator-1"_s, u"imp-9"_s, f.token)).isSuccess());
         QCOMPARE(f.clips().impressions.last().value(u"impression_id"_s).toString(), u"imp-9"_s);
 
         QVERIFY(f.run(f.service.trackView(clipId, std::nullopt, f.token, 4200, 0.5)).isSuccess());
         QCOMPARE(f.lastBody(u"/video/clips/%1/view"_s.arg(clipId)),
-            (QJsonObject { { u"watch_ms"_s, 4200 }, { u"completion_rate"_s, 0.5 } }));
+                 (QJsonObject{{u"watch_ms"_s, 4200}, {u"completion_rate"_s, 0.5}}));
     }
 
     void likeAndUnlike()
@@ -134,11 +134,11 @@ private Q_SLOTS:
         QCOMPARE(liked.data()->value(u"like_count"_s).toInt(), 1);
         QCOMPARE(f.backend.http().requestsTo(path).last().body, QByteArray("{}"));
         QVERIFY(f.run(f.service.likeClip(clipId, u"imp-1"_s, f.token)).isSuccess());
-        QCOMPARE(f.lastBody(path), (QJsonObject { { u"impression_id"_s, u"imp-1"_s } }));
+        QCOMPARE(f.lastBody(path), (QJsonObject{{u"impression_id"_s, u"imp-1"_s}}));
 
         const auto room = f.run(f.service.getFeed(std::nullopt, f.token));
         const auto it = std::find_if(room.data()->clips.cbegin(), room.data()->clips.cend(),
-            [&](const ClipItem &c) { return c.clipId == clipId; });
+                                     [&](const ClipItem &c) { return c.clipId == clipId; });
         QVERIFY(it->userLiked);
         QCOMPARE(it->likeCount, 1);
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(f.run(f.service.updateConsent(own, false, f.token)).isSuccess());
-        QCOMPARE(f.lastBody(u"/video/clips/%1/consent"_s.arg(own)), (QJsonObject { { u"approved"_s, false } }));
+        QCOMPARE(f.lastBody(u"/video/clips/%1/consent"_s.arg(own)), (QJsonObject{{u"approved"_s, false}}));
         QVERIFY(f.run(f.service.getExportUrl(own, f.token)).data()->value(u"export_url"_s).isString());
 
         // Someone else's clip: no consent, no export, but hiding works.
@@ -181,13 +181,13 @@ private Q_SLOTS:
         ClipsFixture f;
         f.connectivity->setOnline(false);
         QCOMPARE(f.run(f.service.getFeed(std::nullopt, f.token)).errorMessage(),
-            std::optional<QString>(u"No Internet Connection"_s));
+                 std::optional<QString>(u"No Internet Connection"_s));
         QCOMPARE(f.run(f.service.likeClip(u"c"_s, std::nullopt, f.token)).errorMessage(),
-            std::optional<QString>(u"No Internet Connection"_s));
+                 std::optional<QString>(u"No Internet Connection"_s));
         f.connectivity->setOnline(true);
         const auto expired = f.backend->demoToken(-60);
-        QCOMPARE(
-            f.run(f.service.hideCreator(u"c"_s, expired)).errorMessage(), std::optional<QString>(u"Token expired"_s));
+        QCOMPARE(f.run(f.service.hideCreator(u"c"_s, expired)).errorMessage(),
+                 std::optional<QString>(u"Token expired"_s));
         QVERIFY(f.backend.http().requests().isEmpty());
     }
 };

@@ -76,17 +76,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("payload");
         const QString ts = QString::number(1'767'225'600'300);
-        QTest::newRow("chat") << "chat" << "{\"type\":\"chat\",\"data\":{\"text\":\"hi \\\"you\\\"\"},\"timestamp\":" + ts + "}";
-        QTest::newRow("typing") << "typing" << "{\"type\":\"typing\",\"data\":{\"isTyping\":true},\"timestamp\":" + ts + "}";
+        QTest::newRow("chat") << "chat"
+                              << "{\"type\":\"chat\",\"data\":{\"text\":\"hi \\\"you\\\"\"},\"timestamp\":" + ts + "}";
+        QTest::newRow("typing") << "typing"
+                                << "{\"type\":\"typing\",\"data\":{\"isTyping\":true},\"timestamp\":" + ts + "}";
         QTest::newRow("icebreaker")
-            << "icebreaker" << "{\"type\":\"icebreaker\",\"data\":{\"isVisible\":true,\"questionIndex\":4},\"timestamp\":" + ts + "}";
-        QTest::newRow("photo request") << "photoRequest" << "{\"type\":\"photoRequest\",\"data\":{},\"timestamp\":" + ts + "}";
-        QTest::newRow("photo response")
-            << "photoResponse" << "{\"type\":\"photoResponse\",\"data\":{\"approved\":false},\"timestamp\":" + ts + "}";
-        QTest::newRow("photo countdown")
-            << "photoCountdown" << "{\"type\":\"photoCountdown\",\"data\":{\"seconds\":3},\"timestamp\":" + ts + "}";
-        QTest::newRow("end call")
-            << "endCall" << "{\"type\":\"endCall\",\"data\":{\"timestamp\":" + ts + "},\"timestamp\":" + ts + "}";
+            << "icebreaker"
+            << "{\"type\":\"icebreaker\",\"data\":{\"isVisible\":true,\"questionIndex\":4},\"timestamp\":" + ts + "}";
+        QTest::newRow("photo request") << "photoRequest"
+                                       << "{\"type\":\"photoRequest\",\"data\":{},\"timestamp\":" + ts + "}";
+        QTest::newRow("photo response") << "photoResponse"
+                                        << "{\"type\":\"photoResponse\",\"data\":{\"approved\":false},\"timestamp\":"
+                                               + ts + "}";
+        QTest::newRow("photo countdown") << "photoCountdown"
+                                         << "{\"type\":\"photoCountdown\",\"data\":{\"seconds\":3},\"timestamp\":" + ts
+                                                + "}";
+        QTest::newRow("end call") << "endCall"
+                                  << "{\"type\":\"endCall\",\"data\":{\"timestamp\":" + ts + "},\"timestamp\":" + ts
+                                         + "}";
     }
 
     void sentEnvelopes()
@@ -139,14 +146,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("data");
-        QTest::newRow("envelope") << "{\"type\":\"typing\",\"data\":{\"isTyping\":true},\"timestamp\":5}" << "typing"
+        QTest::newRow("envelope") << "{\"type\":\"typing\",\"data\":{\"isTyping\":true},\"timestamp\":5}"
+                                  << "typing"
                                   << "{\"isTyping\":true}";
-        QTest::newRow("no type") << "{\"data\":{\"a\":1}}" << "unknown" << "{\"a\":1}";
-        QTest::newRow("no data") << "{\"type\":\"photoRequest\"}" << "photoRequest" << "{}";
-        QTest::newRow("not JSON") << "hello" << "chat" << "{\"text\":\"hello\"}";
-        QTest::newRow("an array") << "[1,2]" << "chat" << "{\"text\":\"[1,2]\"}";
-        QTest::newRow("type not a string") << "{\"type\":3}" << "chat" << "{\"text\":\"{\\\"type\\\":3}\"}";
-        QTest::newRow("data not an object") << "{\"type\":\"chat\",\"data\":\"x\"}" << "chat"
+        QTest::newRow("no type") << "{\"data\":{\"a\":1}}"
+                                 << "unknown"
+                                 << "{\"a\":1}";
+        QTest::newRow("no data") << "{\"type\":\"photoRequest\"}"
+                                 << "photoRequest"
+                                 << "{}";
+        QTest::newRow("not JSON") << "hello"
+                                  << "chat"
+                                  << "{\"text\":\"hello\"}";
+        QTest::newRow("an array") << "[1,2]"
+                                  << "chat"
+                                  << "{\"text\":\"[1,2]\"}";
+        QTest::newRow("type not a string") << "{\"type\":3}"
+                                           << "chat"
+                                           << "{\"text\":\"{\\\"type\\\":3}\"}";
+        QTest::newRow("data not an object") << "{\"type\":\"chat\",\"data\":\"x\"}"
+                                            << "chat"
                                             << "{\"text\":\"{\\\"type\\\":\\\"chat\\\",\\\"data\\\":\\\"x\\\"}\"}";
     }
 

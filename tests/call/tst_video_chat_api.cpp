@@ -44,8 +44,8 @@ struct ApiFixture : VideoFixture
     }
 
     ToastHub toasts;
-    QSignalSpy toastSpy { &toasts, &ToastHub::toastRequested };
-    VideoChatApi api { &toasts };
+    QSignalSpy toastSpy{&toasts, &ToastHub::toastRequested};
+    VideoChatApi api{&toasts};
     QString token = backend->demoToken();
 };
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
 
         MatchmakingJoinRequest plain;
-        plain.interests = { u"make_friends"_s };
+        plain.interests = {u"make_friends"_s};
         plain.genderPreference = u"everyone"_s;
         plain.preferredLanguage = u"any"_s;
         plain.userGender = u""_s;
@@ -82,7 +82,7 @@ private Q_SLOTS:
             << QByteArray(R"({"interests":["make_friends"],"max_group_size_preference":null,"intent":"make_friends"})");
 
         MatchmakingJoinRequest full;
-        full.interests = { u"emotional_support"_s, u"bible_study"_s };
+        full.interests = {u"emotional_support"_s, u"bible_study"_s};
         full.maxGroupSizePreference = 4;
         full.latitude = 30.25;
         full.longitude = -97.75;
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(!f.run(f.api.joinMatchmaking(request)));
         QVERIFY(f.clock->nowMs() - start >= 500);
         QCOMPARE(f.connectivity->checkCount, 2);
-        QCOMPARE(f.toastTexts(), QStringList { u"No Internet Connection"_s });
+        QCOMPARE(f.toastTexts(), QStringList{u"No Internet Connection"_s});
         QCOMPARE(f.requestsTo(u"/video/matchmaking/join"_s), 0);
 
         // Back within the half second: the join goes ahead.
@@ -189,13 +189,13 @@ private Q_SLOTS:
         else
             QCOMPARE(*result, parse(expected));
         const auto sent = f.backend.http().requestsTo(u"/video/matchmaking/respond"_s).first().jsonBody();
-        QCOMPARE(sent, (QJsonObject { { u"room_id"_s, u"room-1"_s }, { u"response"_s, u"accept"_s } }));
+        QCOMPARE(sent, (QJsonObject{{u"room_id"_s, u"room-1"_s}, {u"response"_s, u"accept"_s}}));
     }
 
     void respondWithKeyAndOffline()
     {
         ApiFixture f;
-        f.matchmaking().scriptRespond(f.backend->demo().userId, 200, QJsonObject { { u"status"_s, u"declined"_s } });
+        f.matchmaking().scriptRespond(f.backend->demo().userId, 200, QJsonObject{{u"status"_s, u"declined"_s}});
         QVERIFY(f.run(f.api.respondToMatch(u"decline"_s, u"r"_s, f.token, u"k-1"_s)));
         QCOMPARE(
             f.backend.http().requestsTo(u"/video/matchmaking/respond"_s).first().jsonBody().value(u"idempotency_key"_s),
@@ -229,7 +229,8 @@ private Q_SLOTS:
     {
         ApiFixture f;
         LogCapture log;
-        f.backend.http().script("POST", u"/video/room/peepSubscribe"_s,
+        f.backend.http().script(
+            "POST", u"/video/room/peepSubscribe"_s,
             raw(200, R"({"status":"subscribed","chime_credentials":{"attendee":{"JoinToken":"peep-secret"}}})"));
         const auto answer = f.run(f.api.peepSubscribe(u"r"_s, f.token));
         QVERIFY(answer->value(u"chime_credentials"_s).isObject());
@@ -269,7 +270,7 @@ private Q_SLOTS:
         f.rooms().setRelayPort(4455);
         const auto me = f.backend->demo().userId;
         const auto partner = f.backend->second().userId;
-        const auto roomId = f.rooms().createRoom(u"1on1"_s, { me, partner });
+        const auto roomId = f.rooms().createRoom(u"1on1"_s, {me, partner});
 
         const auto mine = f.run(f.api.joinRoom(roomId, f.token));
         QVERIFY(mine);
@@ -290,7 +291,7 @@ private Q_SLOTS:
         // Someone outside the room gets nothing, and the server's reason as the toast.
         const auto adaToken = f.backend->tokens().issue(kAda, u"ada@tovana.local"_s, 3600);
         QVERIFY(!f.run(f.api.joinRoom(roomId, adaToken)));
-        QCOMPARE(f.toastTexts(), QStringList { u"You are not a participant of this room"_s });
+        QCOMPARE(f.toastTexts(), QStringList{u"You are not a participant of this room"_s});
         QVERIFY(!log.anyContains(mine->attendee.joinToken));
         QVERIFY(!log.anyContains(theirs->attendee.joinToken));
     }
@@ -319,30 +320,30 @@ private Q_SLOTS:
         else
             f.connectivity->setOnline(false);
         QVERIFY(!f.run(f.api.joinRoom(u"room-x"_s, f.token)));
-        QCOMPARE(f.toastTexts(), QStringList { toast });
+        QCOMPARE(f.toastTexts(), QStringList{toast});
     }
 
     void leaveAndEndSession()
     {
         ApiFixture f;
         const auto me = f.backend->demo().userId;
-        const auto roomId = f.rooms().createRoom(u"1on1"_s, { me, f.backend->second().userId });
+        const auto roomId = f.rooms().createRoom(u"1on1"_s, {me, f.backend->second().userId});
         QVERIFY(f.run(f.api.leaveRoom(roomId, f.token)));
         QCOMPARE(f.backend.http().requestsTo(u"/video/room/leave"_s).first().jsonBody(),
-            (QJsonObject { { u"room_id"_s, roomId } }));
+                 (QJsonObject{{u"room_id"_s, roomId}}));
 
         const auto ended = f.run(f.api.endSession(125, roomId, f.token));
         QVERIFY(ended);
         QCOMPARE(f.backend.http().requestsTo(u"/video/session/end"_s).first().body,
-            QJsonDocument(QJsonObject { { u"room_id"_s, roomId }, { u"duration_seconds"_s, 125 } })
-                .toJson(QJsonDocument::Compact));
+                 QJsonDocument(QJsonObject{{u"room_id"_s, roomId}, {u"duration_seconds"_s, 125}})
+                     .toJson(QJsonDocument::Compact));
         // A call of two minutes or more counts for both, once.
         QCOMPARE(f.run(f.api.getSuccessfulConnectionCount(f.token)), std::optional<qint64>(1));
         QVERIFY(f.run(f.api.endSession(125, roomId, f.backend->secondToken())));
         QCOMPARE(f.run(f.api.getSuccessfulConnectionCount(f.token)), std::optional<qint64>(1));
 
         // Not one's own room: no leave, no end.
-        const auto other = f.rooms().createRoom(u"1on1"_s, { kAda, f.backend->second().userId });
+        const auto other = f.rooms().createRoom(u"1on1"_s, {kAda, f.backend->second().userId});
         QVERIFY(!f.run(f.api.leaveRoom(other, f.token)));
         QVERIFY(!f.run(f.api.endSession(10, other, f.token)));
         f.connectivity->setOnline(false);
@@ -363,10 +364,10 @@ private Q_SLOTS:
 
         f.backend.http().script("GET", u"/video/rooms/search"_s, raw(200, "{}"));
         QVERIFY(f.run(f.api.searchRooms(u"x"_s, f.token)).isEmpty());
-        f.backend.http().script("GET", u"/video/rooms/search"_s,
-            raw(200,
-                R"({"rooms":[{"room_id":"a","room_type":"group","created_at":"2026-01-01T10:00:00Z"},)"
-                R"({"room_id":"b","room_type":"group"}]})"));
+        f.backend.http().script(
+            "GET", u"/video/rooms/search"_s,
+            raw(200, R"({"rooms":[{"room_id":"a","room_type":"group","created_at":"2026-01-01T10:00:00Z"},)"
+                     R"({"room_id":"b","room_type":"group"}]})"));
         QVERIFY(f.run(f.api.searchRooms(u"x"_s, f.token)).isEmpty());
     }
 };

@@ -53,8 +53,9 @@ struct Room
         AppEventsSink::setInstance(events);
         MetaSdkService::resetForTesting();
         auto *rooms = backend->area<standin::VideoRoomsArea>();
-        roomId = realRoom ? rooms->createRoom(QStringLiteral("1on1"), {backend->demo().userId, backend->second().userId})
-                          : QStringLiteral("no-such-room");
+        roomId = realRoom
+                     ? rooms->createRoom(QStringLiteral("1on1"), {backend->demo().userId, backend->second().userId})
+                     : QStringLiteral("no-such-room");
         if (!options.roomId)
             options.roomId = roomId;
         if (!options.token)
@@ -84,8 +85,9 @@ struct Room
     }
     int matchConnected() const
     {
-        return static_cast<int>(std::count_if(events->events.cbegin(), events->events.cend(),
-                                               [](const auto &e) { return e.name == QStringLiteral("MatchConnected"); }));
+        return static_cast<int>(std::count_if(events->events.cbegin(), events->events.cend(), [](const auto &e) {
+            return e.name == QStringLiteral("MatchConnected");
+        }));
     }
 
     ManualClockGuard clock;

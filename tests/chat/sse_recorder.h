@@ -26,8 +26,7 @@ struct SseRecorder
             url,
             HttpHeaders{{QStringLiteral("Authorization"), QStringLiteral("Bearer t")},
                         {QStringLiteral("Content-Type"), QStringLiteral("application/json")}},
-            body,
-            [this](const QString &piece) { data.append(piece); },
+            body, [this](const QString &piece) { data.append(piece); },
             [this](const StreamError &error) {
                 errors.append(error.text());
                 if (raiseOnError)

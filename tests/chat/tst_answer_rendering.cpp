@@ -15,10 +15,9 @@ using Mode = ChatMessageRendering::Mode;
 
 namespace {
 
-const QString kAnswer =
-    u"The sky looks blue because of scattering. Short waves scatter more than long ones. "
-    "That is why sunsets turn red. Clouds stay white because their drops scatter every colour. "
-    "The same happens with milk."_s;
+const QString kAnswer = u"The sky looks blue because of scattering. Short waves scatter more than long ones. "
+                        "That is why sunsets turn red. Clouds stay white because their drops scatter every colour. "
+                        "The same happens with milk."_s;
 
 ChatDisplayMessagesResponse answer(const QString &text, const QString &status = u"success"_s)
 {
@@ -112,24 +111,24 @@ private Q_SLOTS:
                                        << -1 << false << Mode::Empty << 0;
         QTest::newRow("processing") << QString() << u"Partial"_s << u"processing"_s << 2 << false << -1 << false
                                     << Mode::Processing << 0;
-        QTest::newRow("narration reveal, 2 of 3") << QString() << kAnswer << u"success"_s << 2 << false << -1 << false
-                                                  << Mode::RevealedSentences << 2;
-        QTest::newRow("narration reveal, complete") << QString() << kAnswer << u"success"_s << 3 << false << -1
-                                                    << false << Mode::RevealedSentences << 3;
-        QTest::newRow("narration reveal wins over progressive") << QString() << kAnswer << u"success"_s << 1 << true
-                                                                << 3 << false << Mode::RevealedSentences << 1;
+        QTest::newRow("narration reveal, 2 of 3")
+            << QString() << kAnswer << u"success"_s << 2 << false << -1 << false << Mode::RevealedSentences << 2;
+        QTest::newRow("narration reveal, complete")
+            << QString() << kAnswer << u"success"_s << 3 << false << -1 << false << Mode::RevealedSentences << 3;
+        QTest::newRow("narration reveal wins over progressive")
+            << QString() << kAnswer << u"success"_s << 1 << true << 3 << false << Mode::RevealedSentences << 1;
         QTest::newRow("progressive") << QString() << kAnswer << u"success"_s << -1 << true << 2 << false
                                      << Mode::ProgressiveSentences << 2;
-        QTest::newRow("progressive, none shown yet") << QString() << kAnswer << u"success"_s << -1 << true << 0
-                                                     << false << Mode::Empty << 0;
-        QTest::newRow("progressive switched off") << QString() << kAnswer << u"success"_s << -1 << false << 3 << false
-                                                  << Mode::PlainText << 0;
+        QTest::newRow("progressive, none shown yet")
+            << QString() << kAnswer << u"success"_s << -1 << true << 0 << false << Mode::Empty << 0;
+        QTest::newRow("progressive switched off")
+            << QString() << kAnswer << u"success"_s << -1 << false << 3 << false << Mode::PlainText << 0;
         QTest::newRow("history") << QString() << kAnswer << u"success"_s << -1 << false << -1 << false
                                  << Mode::PlainText << 0;
-        QTest::newRow("failed with text") << QString() << u"Connection error."_s << u"failed"_s << -1 << false << -1
-                                          << false << Mode::PlainText << 0;
-        QTest::newRow("streaming cursor") << QString() << kAnswer << u"success"_s << -1 << false << -1 << true
-                                          << Mode::StreamingText << 0;
+        QTest::newRow("failed with text")
+            << QString() << u"Connection error."_s << u"failed"_s << -1 << false << -1 << false << Mode::PlainText << 0;
+        QTest::newRow("streaming cursor")
+            << QString() << kAnswer << u"success"_s << -1 << false << -1 << true << Mode::StreamingText << 0;
     }
     void decisionTable()
     {

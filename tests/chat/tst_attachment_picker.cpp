@@ -102,8 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("library only") << false << QStringList{u"library"_s} << QStringList{u"Library"_s};
-        QTest::newRow("library and camera") << true << QStringList{u"library"_s, u"camera"_s}
-                                            << QStringList{u"Library"_s, u"Camera"_s};
+        QTest::newRow("library and camera")
+            << true << QStringList{u"library"_s, u"camera"_s} << QStringList{u"Library"_s, u"Camera"_s};
     }
     void options()
     {

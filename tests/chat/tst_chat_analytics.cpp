@@ -1,7 +1,7 @@
 #include "manual_clock.h"
-#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/adjust_analytics_service.h"
 #include "foundation/consolidated_analytics.h"
@@ -54,10 +54,7 @@ private Q_SLOTS:
         ScreenTimeTracker::resetForTesting();
     }
 
-    void cleanup()
-    {
-        _services.reset();
-    }
+    void cleanup() { _services.reset(); }
 
     void milestones()
     {

@@ -34,8 +34,9 @@ class TestChatAnimationManager : public QObject
         _rebuilds = 0;
         _scrolls.clear();
         auto manager = std::make_unique<ChatAnimationManager>();
-        connect(manager.get(), &ChatAnimationManager::scrolled, this,
-                [this](double offset, double distance) { _scrolls.append({offset, distance}); });
+        connect(manager.get(), &ChatAnimationManager::scrolled, this, [this](double offset, double distance) {
+            _scrolls.append({offset, distance});
+        });
         connect(manager.get(), &ChatAnimationManager::updateRequested, this, [this] { ++_rebuilds; });
         return manager;
     }
@@ -84,11 +85,11 @@ private Q_SLOTS:
 
     void shippedFilesHaveTheirDurations()
     {
-        QCOMPARE(LottieDuration::parseMs(ChatAnimationManager::loadBundledAsset(
-                     QString::fromLatin1(ChatAnimationManager::kBlinkingAsset))),
+        QCOMPARE(LottieDuration::parseMs(
+                     ChatAnimationManager::loadBundledAsset(QString::fromLatin1(ChatAnimationManager::kBlinkingAsset))),
                  kBlinkMs);
-        QCOMPARE(LottieDuration::parseMs(ChatAnimationManager::loadBundledAsset(
-                     QString::fromLatin1(ChatAnimationManager::kLookSideAsset))),
+        QCOMPARE(LottieDuration::parseMs(
+                     ChatAnimationManager::loadBundledAsset(QString::fromLatin1(ChatAnimationManager::kLookSideAsset))),
                  kLookMs);
     }
 
@@ -227,9 +228,18 @@ private Q_SLOTS:
     {
         auto &dispatcher = BackButtonDispatcher::instance();
         QStringList handled;
-        const auto other = dispatcher.add([&] { handled << u"other screen"_s; return true; });
-        const auto chat = dispatcher.add([&] { handled << u"chat"_s; return true; });
-        const auto later = dispatcher.add([&] { handled << u"dialog"_s; return false; });
+        const auto other = dispatcher.add([&] {
+            handled << u"other screen"_s;
+            return true;
+        });
+        const auto chat = dispatcher.add([&] {
+            handled << u"chat"_s;
+            return true;
+        });
+        const auto later = dispatcher.add([&] {
+            handled << u"dialog"_s;
+            return false;
+        });
 
         auto manager = makeManager();
         manager->setBackButtonInterceptor(chat);
@@ -249,8 +259,8 @@ private Q_SLOTS:
     void companionAnimationLoads()
     {
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.Chat"_s, u"CompanionAnimation"_s, {{u"width"_s, 160}, {u"height"_s, 160}}));
+        auto *root = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Chat"_s, u"CompanionAnimation"_s, {{u"width"_s, 160}, {u"height"_s, 160}}));
         QVERIFY(root);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
         auto *lottie = root->property("lottie").value<QObject *>();

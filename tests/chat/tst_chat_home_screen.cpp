@@ -2,21 +2,20 @@
 // narration, keyboard and focus, voice mode, the long-press actions and the
 // report hand-off, driven against the stand-in in virtual time.
 #include "chat/chat_home_state.h"
-#include "chat_screen_fixture.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
+#include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "routes_speech.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
-#include "shell/app_navigator.h"
 #include "platform/analytics_sink.h"
 #include "platform/app_lifecycle.h"
 #include "platform/audio_input_devices.h"
@@ -27,6 +26,7 @@
 #include "platform/fake_audio_recorder.h"
 #include "platform/microphone_permission.h"
 #include "platform/secure_store.h"
+#include "shell/app_navigator.h"
 #include "voice/chat_tts_manager.h"
 #include "voice/sentence_reveal_controller.h"
 #include "voice/speech_service_config.h"
@@ -73,10 +73,7 @@ class TestChatHomeScreen : public QObject, public ChatScreenFixture
     }
 
     // Puts bubbles on screen as a loaded conversation would.
-    void show(const QList<ChatDisplayMessagesResponse> &bubbles)
-    {
-        _state->replaceMessages(bubbles);
-    }
+    void show(const QList<ChatDisplayMessagesResponse> &bubbles) { _state->replaceMessages(bubbles); }
 
     static QStringList actionsOf(const QVariantMap &sheet)
     {
@@ -155,9 +152,8 @@ private Q_SLOTS:
 
     void activeSessionIsAdoptedAndFollowed()
     {
-        chat().activeSessions.insert(userId(), QJsonObject{{u"session_id"_s, u"s-active"_s},
-                                                           {u"user_id"_s, userId()},
-                                                           {u"is_active"_s, true}});
+        chat().activeSessions.insert(
+            userId(), QJsonObject{{u"session_id"_s, u"s-active"_s}, {u"user_id"_s, userId()}, {u"is_active"_s, true}});
         auto &state = open();
         QVERIFY(pump([&] { return state.sessionId() == u"s-active"_s; }));
 
@@ -318,8 +314,8 @@ private Q_SLOTS:
         auto &state = open();
         pump([] { return false; }, 50);
         show({answer(u"The first sentence of this answer is here and it runs on a while. The second sentence "
-                      "follows it with a few more words to say. The third sentence closes the whole answer now."_s,
-                      std::nullopt)});
+                     "follows it with a few more words to say. The third sentence closes the whole answer now."_s,
+                     std::nullopt)});
         const quint64 id = state.bubbles().at(0).bubbleId;
         state.sentenceReveal()->startReveal(id, *state.bubbles().at(0).responseText, true);
         const int total = int(state.sentenceReveal()->getSentences(id).value_or(QStringList()).size());
@@ -416,12 +412,12 @@ private Q_SLOTS:
         QTest::newRow("answer placeholder") << 0 << QStringList{u"delete_message"_s, u"add_bookmark"_s} << u"user"_s;
         QTest::newRow("person's message")
             << 1 << QStringList{u"copy_text"_s, u"delete_message"_s, u"add_bookmark"_s} << u"user"_s;
-        QTest::newRow("answer")
-            << 2 << QStringList{u"copy_text"_s, u"report_response"_s, u"delete_message"_s, u"add_bookmark"_s}
-            << u"assistant"_s;
+        QTest::newRow("answer") << 2
+                                << QStringList{u"copy_text"_s, u"report_response"_s, u"delete_message"_s,
+                                               u"add_bookmark"_s}
+                                << u"assistant"_s;
         QTest::newRow("reported, saved answer")
-            << 3
-            << QStringList{u"copy_text"_s, u"report_response(off)"_s, u"delete_message"_s, u"remove_bookmark"_s}
+            << 3 << QStringList{u"copy_text"_s, u"report_response(off)"_s, u"delete_message"_s, u"remove_bookmark"_s}
             << u"assistant"_s;
         QTest::newRow("bookmark change in flight")
             << 4 << QStringList{u"copy_text"_s, u"report_response"_s, u"delete_message"_s} << u"assistant"_s;
@@ -515,7 +511,8 @@ private Q_SLOTS:
         // The remaining row draws its own answer.
         ChatMessageListModel model;
         model.setState(&state);
-        QVERIFY2(model.row(0).renderText.contains(u"Bananas"_s) || model.row(0).sentences.join(u' ').contains(u"Bananas"_s),
+        QVERIFY2(model.row(0).renderText.contains(u"Bananas"_s)
+                     || model.row(0).sentences.join(u' ').contains(u"Bananas"_s),
                  qPrintable(model.row(0).renderText));
     }
 

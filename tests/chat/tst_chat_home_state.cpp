@@ -1,21 +1,21 @@
+#include "../foundation/log_capture.h"
 #include "chat/chat_animation_manager.h"
 #include "chat/chat_home_state.h"
-#include "chat_screen_fixture.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
+#include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
-#include "test_services.h"
-#include "../foundation/log_capture.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/adjust_analytics_service.h"
 #include "foundation/api_base_service.h"
-#include "foundation/navigation_requests.h"
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/navigation_requests.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "platform/analytics_sink.h"
@@ -31,8 +31,8 @@
 #include "voice/voice_recording_service.h"
 
 #include <QImage>
-#include <QLoggingCategory>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,11 +80,12 @@ class TestChatHomeState : public QObject, public ChatScreenFixture
                                       {u"timestamp"_s, startSeconds + i * 10},
                                       {u"message_id"_s, u"m-%1"_s.arg(i)},
                                       {u"session_id"_s, u"s-1"_s}});
-            thread.append(QJsonObject{{u"message_text"_s, u"<thinking>hm</thinking><response>answer %1</response>"_s.arg(i)},
-                                      {u"sender"_s, u"assistant"_s},
-                                      {u"timestamp"_s, startSeconds + i * 10 + 1},
-                                      {u"assistant_message_id"_s, u"a-%1"_s.arg(i)},
-                                      {u"session_id"_s, u"s-1"_s}});
+            thread.append(
+                QJsonObject{{u"message_text"_s, u"<thinking>hm</thinking><response>answer %1</response>"_s.arg(i)},
+                            {u"sender"_s, u"assistant"_s},
+                            {u"timestamp"_s, startSeconds + i * 10 + 1},
+                            {u"assistant_message_id"_s, u"a-%1"_s.arg(i)},
+                            {u"session_id"_s, u"s-1"_s}});
         }
     }
 
@@ -224,11 +225,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("content");
-        QTest::newRow("after some text")
-            << QList<QByteArray>{"data: {\"token\":\"<thinking>\"}\n", "data: {\"token\":\"hm\"}\n",
-                                 "data: {\"token\":\"</thinking>\"}\n", "data: {\"token\":\"Hello, \"}\n",
-                                 "data: {\"token\":\"how are\"}\n"}
-            << u"Hello, how are"_s << u"cutOff"_s;
+        QTest::newRow("after some text") << QList<QByteArray>{"data: {\"token\":\"<thinking>\"}\n",
+                                                              "data: {\"token\":\"hm\"}\n",
+                                                              "data: {\"token\":\"</thinking>\"}\n",
+                                                              "data: {\"token\":\"Hello, \"}\n",
+                                                              "data: {\"token\":\"how are\"}\n"}
+                                         << u"Hello, how are"_s << u"cutOff"_s;
         QTest::newRow("before any text") << QList<QByteArray>{"event: phase\ndata: {\"phase\":\"understanding\"}\n"}
                                          << QString() << u"failed"_s;
     }
@@ -459,12 +461,16 @@ private Q_SLOTS:
     {
         seedThread(7, 1'700'000'000); // 14 items
         // Two items at one time are ordered by id as text.
-        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"nine"_s}, {u"sender"_s, u"user"_s},
-                                                    {u"timestamp"_s, 1'700'000'500.0}, {u"message_id"_s, u"x-9"_s}});
-        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"ten"_s}, {u"sender"_s, u"user"_s},
-                                                    {u"timestamp"_s, 1'700'000'500.0}, {u"message_id"_s, u"x-10"_s}});
-        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"sys"_s}, {u"sender"_s, u"system"_s},
-                                                    {u"timestamp"_s, 1'700'000'600.0}});
+        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"nine"_s},
+                                                    {u"sender"_s, u"user"_s},
+                                                    {u"timestamp"_s, 1'700'000'500.0},
+                                                    {u"message_id"_s, u"x-9"_s}});
+        chat().threads[userId()].append(QJsonObject{{u"message_text"_s, u"ten"_s},
+                                                    {u"sender"_s, u"user"_s},
+                                                    {u"timestamp"_s, 1'700'000'500.0},
+                                                    {u"message_id"_s, u"x-10"_s}});
+        chat().threads[userId()].append(
+            QJsonObject{{u"message_text"_s, u"sys"_s}, {u"sender"_s, u"system"_s}, {u"timestamp"_s, 1'700'000'600.0}});
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory() && state.paginationEnabled(); }));
         QCOMPARE(state.bubbles().size(), 9); // 10 items, the system one dropped
@@ -745,8 +751,9 @@ private Q_SLOTS:
         AdjustAnalyticsService::resetForTesting();
         await(AdjustAnalyticsService::instance().initialize());
         auto &prefs = Preferences::instance();
-        prefs.setString(u"signup_date"_s,
-                        QDateTime::fromMSecsSinceEpoch((*_clock)->nowMs() - signupAgoMs, Qt::UTC).toString(Qt::ISODate));
+        prefs.setString(
+            u"signup_date"_s,
+            QDateTime::fromMSecsSinceEpoch((*_clock)->nowMs() - signupAgoMs, Qt::UTC).toString(Qt::ISODate));
         prefs.setInt(u"total_sessions"_s, 3);
 
         auto &state = open(u"s-1"_s);

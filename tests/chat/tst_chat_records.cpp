@@ -39,13 +39,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QVariant>("expected"); // double or invalid for none
         QTest::newRow("seconds number") << QByteArray(R"({"timestamp": 1700000000.5})") << QVariant(1700000000.5);
-        QTest::newRow("milliseconds stay") << QByteArray(R"({"timestamp": 1700000000123})")
-                                           << QVariant(1700000000123.0);
-        QTest::newRow("iso with zone") << QByteArray(R"({"timestamp": "2024-01-02T03:04:05.250Z"})")
-                                       << QVariant(double(QDateTime::fromString(u"2024-01-02T03:04:05.250Z"_s,
-                                                                                Qt::ISODateWithMs)
-                                                              .toMSecsSinceEpoch()) /
-                                                   1000.0);
+        QTest::newRow("milliseconds stay")
+            << QByteArray(R"({"timestamp": 1700000000123})") << QVariant(1700000000123.0);
+        QTest::newRow("iso with zone")
+            << QByteArray(R"({"timestamp": "2024-01-02T03:04:05.250Z"})")
+            << QVariant(
+                   double(QDateTime::fromString(u"2024-01-02T03:04:05.250Z"_s, Qt::ISODateWithMs).toMSecsSinceEpoch())
+                   / 1000.0);
         QTest::newRow("unparsable text") << QByteArray(R"({"timestamp": "yesterday"})") << QVariant();
         QTest::newRow("absent") << QByteArray("{}") << QVariant();
     }
@@ -80,9 +80,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("saved");
-        for (const auto &[name, value] : QList<QPair<const char *, const char *>>{
-                 {"TRUE", R"("TRUE")"}, {"true text", R"("true")"}, {"one text", R"("1")"}, {"one", "1"},
-                 {"bool", "true"}})
+        for (const auto &[name, value] : QList<QPair<const char *, const char *>>{{"TRUE", R"("TRUE")"},
+                                                                                  {"true text", R"("true")"},
+                                                                                  {"one text", R"("1")"},
+                                                                                  {"one", "1"},
+                                                                                  {"bool", "true"}})
             QTest::newRow(name) << QByteArray(R"({"is_saved":)") + value + "}" << true;
         for (const auto &[name, value] : QList<QPair<const char *, const char *>>{
                  {"yes", R"("yes")"}, {"zero text", R"("0")"}, {"zero", "0"}, {"null", "null"}})

@@ -3,11 +3,11 @@
 #include "chat/session_management_service.h"
 #include "chat/session_service.h"
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/http_transport.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -15,10 +15,10 @@
 #include "platform/analytics_sink.h"
 #include "platform/connectivity.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,10 +59,7 @@ class TestChatSessions : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Connectivity::setInstance(std::make_shared<FakeConnectivity>());
-    }
+    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
 
     void init()
     {
@@ -91,11 +88,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expectedJson"); // empty when it must fail
         QTest::addColumn<QString>("expectedError");
         QTest::newRow("object") << 200 << QByteArray(R"({"a":1})") << QByteArray(R"({"a":1})") << QString();
-        QTest::newRow("list becomes data") << 200 << QByteArray("[1,2]") << QByteArray(R"({"data":[1,2]})")
-                                           << QString();
+        QTest::newRow("list becomes data")
+            << 200 << QByteArray("[1,2]") << QByteArray(R"({"data":[1,2]})") << QString();
         QTest::newRow("empty 204") << 204 << QByteArray() << QByteArray(R"({"success":true})") << QString();
-        QTest::newRow("message first") << 400 << QByteArray(R"({"message":"m","error":"e"})") << QByteArray()
-                                       << u"m"_s;
+        QTest::newRow("message first") << 400 << QByteArray(R"({"message":"m","error":"e"})") << QByteArray() << u"m"_s;
         QTest::newRow("then error") << 409 << QByteArray(R"({"error":"e"})") << QByteArray() << u"e"_s;
         QTest::newRow("then status") << 500 << QByteArray("[]") << QByteArray() << u"HTTP 500"_s;
         QTest::newRow("empty failure") << 502 << QByteArray() << QByteArray() << u"HTTP 502: Empty response"_s;
@@ -155,8 +151,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sessionId");
         QTest::addColumn<bool>("isActive");
         QTest::newRow("only session_id") << QByteArray(R"({"session_id":"only"})") << u"only"_s << true;
-        QTest::newRow("camelCase session") << QByteArray(R"({"session":{"sessionId":"cc","active":false}})")
-                                           << u"cc"_s << false;
+        QTest::newRow("camelCase session")
+            << QByteArray(R"({"session":{"sessionId":"cc","active":false}})") << u"cc"_s << false;
         QTest::newRow("error") << QByteArray(R"({"error":"nope"})") << QString() << false;
         QTest::newRow("other shape") << QByteArray(R"({"hello":1})") << QString() << false;
         QTest::newRow("list") << QByteArray("[1]") << QString() << false;
@@ -274,7 +270,8 @@ private Q_SLOTS:
         ChatSessionCreator creator(context, bubbles);
         context.setGuest(true);
         await(creator.createSession());
-        static const QRegularExpression uuidV4(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+        static const QRegularExpression uuidV4(
+            u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
         QVERIFY2(uuidV4.match(context.sessionId()).hasMatch(), qPrintable(context.sessionId()));
         QVERIFY(context.isSessionCreated());
         QVERIFY(!creator.isCreatingSession());
@@ -339,7 +336,7 @@ private Q_SLOTS:
 
         http().script("GET", u"/getPastSessions"_s,
                       Response::json(QJsonObject{{u"sessions"_s, QJsonArray{QJsonObject{{u"session_id"_s, u"a"_s},
-                                                                                         {u"timestamp"_s, true}}}}}));
+                                                                                        {u"timestamp"_s, true}}}}}));
         QVERIFY(!await(service.getPastSessions(nullptr, userId(), token)));
         http().script("GET", u"/getPastSessions"_s, Response::error(404, u"none"_s));
         QVERIFY(!await(service.getPastSessions(nullptr, userId(), token)));
@@ -357,7 +354,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asGuest");
         QTest::addColumn<QString>("sessionKey");
         QTest::newRow("stream") << u"/talkToTovana/stream/v3"_s << QByteArray("POST") << false << u"session_id"_s;
-        QTest::newRow("public stream") << u"/talkToTovanaPublic/stream"_s << QByteArray("POST") << true << u"sessionId"_s;
+        QTest::newRow("public stream") << u"/talkToTovanaPublic/stream"_s << QByteArray("POST") << true
+                                       << u"sessionId"_s;
         QTest::newRow("bookmark") << u"/setMessageSaved"_s << QByteArray("POST") << false << u"session_id"_s;
         QTest::newRow("delete") << u"/deleteMessage"_s << QByteArray("DELETE") << false << u"session_id"_s;
     }
@@ -377,11 +375,16 @@ private Q_SLOTS:
                                              headers, QJsonDocument(body).toJson()));
         };
         const auto created = post(u"/createDailySession"_s, (**_backend).demoToken(), {{u"user_id"_s, userId()}});
-        const auto sessionId =
-            QJsonDocument::fromJson(created.body).object().value(u"session"_s).toObject().value(u"session_id"_s).toString();
+        const auto sessionId = QJsonDocument::fromJson(created.body)
+                                   .object()
+                                   .value(u"session"_s)
+                                   .toObject()
+                                   .value(u"session_id"_s)
+                                   .toString();
         QVERIFY(!sessionId.isEmpty());
 
-        const auto intruder = asGuest ? QString() : (**_backend).tokens().issue(u"someone-else"_s, u"else@tovana.dev"_s);
+        const auto intruder = asGuest ? QString()
+                                      : (**_backend).tokens().issue(u"someone-else"_s, u"else@tovana.dev"_s);
         const QJsonObject body{{sessionKey, sessionId},
                                {u"message"_s, u"not yours"_s},
                                {u"saved"_s, true},
@@ -408,7 +411,8 @@ private Q_SLOTS:
         const auto path = dir.filePath(u"data/signing.key"_s);
         const auto first = standin::TokenIssuer::loadOrCreateKey(path, false);
         QVERIFY(first && first->size() == 32);
-        QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         QCOMPARE(standin::TokenIssuer::loadOrCreateKey(path, false), first);
 
         standin::TokenIssuer before;

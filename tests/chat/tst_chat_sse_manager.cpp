@@ -83,23 +83,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("thinkingReports");
         QTest::addColumn<QStringList>("updates");
 
-        QTest::newRow("lone line break dropped") << QStringList{u"Hi"_s, u"\n"_s} << u"Hi"_s << QStringList{}
-                                                 << QStringList{u"Hi"_s};
+        QTest::newRow("lone line break dropped")
+            << QStringList{u"Hi"_s, u"\n"_s} << u"Hi"_s << QStringList{} << QStringList{u"Hi"_s};
         QTest::newRow("quoted metadata key drops the piece")
             << QStringList{u"Hi "_s, u"{\"sentiment\": 0.4} and text"_s, u"sentiment is fine"_s}
             << u"Hi sentiment is fine"_s << QStringList{} << QStringList{u"Hi "_s, u"Hi sentiment is fine"_s};
-        QTest::newRow("whole block in one piece")
-            << QStringList{u"<think>abc</think>Hello"_s} << u"Hello"_s << QStringList{u"abc"_s}
-            << QStringList{u"Hello"_s};
+        QTest::newRow("whole block in one piece") << QStringList{u"<think>abc</think>Hello"_s} << u"Hello"_s
+                                                  << QStringList{u"abc"_s} << QStringList{u"Hello"_s};
         QTest::newRow("block over three pieces")
             << QStringList{u"<think>"_s, u"abc"_s, u"</think>Hi"_s} << u"Hi"_s << QStringList{u"abc"_s, u"abc"_s}
             << QStringList{QString(), QString(), u"Hi"_s};
         QTest::newRow("long tag form, text before the tag")
             << QStringList{u"Ok <thinking>plan"_s, u" more</thinking> done"_s} << u"Ok  done"_s
             << QStringList{u"plan"_s, u"plan more"_s} << QStringList{u"Ok "_s, u"Ok  done"_s};
-        QTest::newRow("tag split over two pieces is text")
-            << QStringList{u"a<thi"_s, u"nk>b"_s} << u"a<think>b"_s << QStringList{}
-            << QStringList{u"a<thi"_s, u"a<think>b"_s};
+        QTest::newRow("tag split over two pieces is text") << QStringList{u"a<thi"_s, u"nk>b"_s} << u"a<think>b"_s
+                                                           << QStringList{} << QStringList{u"a<thi"_s, u"a<think>b"_s};
     }
 
     void textAndThinkingSplit()
@@ -223,8 +221,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("emphasis, code, link") << u"A **bold** and `code` and [the link](http://x.y) ok"_s
-                                              << u"A bold and code and the link ok"_s;
+        QTest::newRow("emphasis, code, link")
+            << u"A **bold** and `code` and [the link](http://x.y) ok"_s << u"A bold and code and the link ok"_s;
         QTest::newRow("triple and underscores") << u"***all*** __two__ _one_"_s << u"all two one"_s;
         QTest::newRow("line markers") << u"# Title\n- item one\n2. item two\n> quoted"_s
                                       << u"Title item one item two quoted"_s;
@@ -273,8 +271,7 @@ private Q_SLOTS:
         Reports r;
         ChatService service;
         TaskProbe<std::shared_ptr<ChatSSEManager>> start(service.talkToTovanaStreaming(
-            u"s-1"_s, backend->demoToken(), backend->demo().userId, u"hello"_s, u"text"_s, std::nullopt,
-            r.managed()));
+            u"s-1"_s, backend->demoToken(), backend->demo().userId, u"hello"_s, u"text"_s, std::nullopt, r.managed()));
         QVERIFY(start.wait());
         auto manager = start.result();
         QTRY_COMPARE(r.completions, 1);
@@ -326,7 +323,8 @@ private Q_SLOTS:
         QVERIFY(quietStart.wait());
         QCOMPARE(quiet.errors, QStringList{u"Exception: Failed to connect: 503"_s});
         QVERIFY(quietStart.failedWith<ApiServiceError>());
-        QCOMPARE(quietStart.errorText(), u"An unexpected error occurred: Streaming failed: Exception: Failed to connect: 503"_s);
+        QCOMPARE(quietStart.errorText(),
+                 u"An unexpected error occurred: Streaming failed: Exception: Failed to connect: 503"_s);
 
         QTest::qWait(50);
         Connectivity::setInstance(nullptr);

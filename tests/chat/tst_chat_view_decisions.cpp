@@ -259,8 +259,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QList<bool>>("enabled");
         const auto flags = [](bool copy, bool report, bool reported, bool canSave, bool saved) {
-            return QVariantMap{{u"canCopy"_s, copy},      {u"canReport"_s, report}, {u"isReported"_s, reported},
-                               {u"canSave"_s, canSave},   {u"isSaved"_s, saved},    {u"bubbleId"_s, 1}};
+            return QVariantMap{{u"canCopy"_s, copy},    {u"canReport"_s, report}, {u"isReported"_s, reported},
+                               {u"canSave"_s, canSave}, {u"isSaved"_s, saved},    {u"bubbleId"_s, 1}};
         };
         QTest::newRow("person") << flags(true, false, false, true, false)
                                 << QStringList{u"Copy text"_s, u"Delete message"_s, u"Save message"_s}
@@ -273,12 +273,12 @@ private Q_SLOTS:
             << flags(true, true, true, true, true)
             << QStringList{u"Copy text"_s, u"Response reported"_s, u"Delete message"_s, u"Remove bookmark"_s}
             << QList<bool>{true, false, true, true};
-        QTest::newRow("pending placeholder") << flags(false, false, false, true, false)
-                                             << QStringList{u"Delete message"_s, u"Save message"_s}
-                                             << QList<bool>{true, true};
-        QTest::newRow("bookmark in flight") << flags(true, false, false, false, false)
-                                            << QStringList{u"Copy text"_s, u"Delete message"_s}
-                                            << QList<bool>{true, true};
+        QTest::newRow("pending placeholder")
+            << flags(false, false, false, true, false) << QStringList{u"Delete message"_s, u"Save message"_s}
+            << QList<bool>{true, true};
+        QTest::newRow("bookmark in flight")
+            << flags(true, false, false, false, false) << QStringList{u"Copy text"_s, u"Delete message"_s}
+            << QList<bool>{true, true};
         QTest::newRow("no bubble") << QVariantMap() << QStringList() << QList<bool>();
     }
     void longPressEntries()
@@ -309,18 +309,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("index");
         // Bubbles: 0 "hi" / 1 answer, 2 "again" / 3 answer with answerStatus.
-        QTest::newRow("nothing noted") << QString() << QString() << u"failed"_s << quint64(0) << int(Action::None) << -1;
+        QTest::newRow("nothing noted") << QString() << QString() << u"failed"_s << quint64(0) << int(Action::None)
+                                       << -1;
         QTest::newRow("other session") << u"s-2"_s << u"3"_s << u"failed"_s << quint64(0) << int(Action::Forget) << -1;
         QTest::newRow("failed answer") << u"s-1"_s << u"3"_s << u"failed"_s << quint64(0) << int(Action::Resend) << 3;
         QTest::newRow("answered") << u"s-1"_s << u"3"_s << u"success"_s << quint64(0) << int(Action::Forget) << 3;
         QTest::newRow("still arriving") << u"s-1"_s << u"3"_s << u"processing"_s << quint64(4)
                                         << int(Action::StillStreaming) << 3;
-        QTest::newRow("right after the list") << u"s-1"_s << u"4"_s << u"success"_s << quint64(0)
-                                              << int(Action::AppendAndResend) << 4;
+        QTest::newRow("right after the list")
+            << u"s-1"_s << u"4"_s << u"success"_s << quint64(0) << int(Action::AppendAndResend) << 4;
         QTest::newRow("past the list") << u"s-1"_s << u"9"_s << u"failed"_s << quint64(0) << int(Action::Forget) << 9;
         QTest::newRow("not a number") << u"s-1"_s << u"x"_s << u"failed"_s << quint64(0) << int(Action::Forget) << -1;
-        QTest::newRow("another message there") << u"s-1"_s << u"1"_s << u"failed"_s << quint64(0)
-                                               << int(Action::Forget) << 1;
+        QTest::newRow("another message there")
+            << u"s-1"_s << u"1"_s << u"failed"_s << quint64(0) << int(Action::Forget) << 1;
     }
     void pendingRequestOnOpening()
     {
@@ -344,8 +345,8 @@ private Q_SLOTS:
             bubble(4, QString(), answerStatus == u"success"_s ? u"Sure."_s : QString(), answerStatus)};
         std::optional<QMap<QString, QString>> note;
         if (!noteSession.isEmpty())
-            note = QMap<QString, QString>{{u"sessionId"_s, noteSession}, {u"message"_s, u"again"_s},
-                                          {u"messageIndex"_s, noteIndex}};
+            note = QMap<QString, QString>{
+                {u"sessionId"_s, noteSession}, {u"message"_s, u"again"_s}, {u"messageIndex"_s, noteIndex}};
         const auto decision = PendingRequestDecision::decide(note, u"s-1"_s, bubbles, streaming);
         QCOMPARE(int(decision.action), action);
         QCOMPARE(decision.index, index);
@@ -363,8 +364,7 @@ private Q_SLOTS:
         QVERIFY(back.value(u"duration_ms"_s).isNull());
         QVERIFY(back.value(u"metadata"_s).isNull());
         QCOMPARE(AgentPhaseEvent::fromJson(back), event);
-        QCOMPARE(event.toString(),
-                 u"AgentPhaseEvent(type: phase, phase: search, status: running, title: Searching)"_s);
+        QCOMPARE(event.toString(), u"AgentPhaseEvent(type: phase, phase: search, status: running, title: Searching)"_s);
 
         json.insert(u"duration_ms"_s, 420);
         json.insert(u"metadata"_s, QJsonObject{{u"k"_s, 1}});

@@ -1,15 +1,15 @@
 #include "chat/answer_stream_controller.h"
 #include "chat/chat_home_state.h"
-#include "chat_screen_fixture.h"
 #include "chat/chat_message_list_model.h"
 #include "chat/session_management_service.h"
+#include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -26,11 +26,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,7 +135,8 @@ class TestConversationView : public QObject, public ChatScreenFixture
                       Chunk{tokenLine(kSkyAnswer), 0}, Chunk{"data: [DONE]\n\n", 0}});
         send(u"Why is the sky blue?"_s);
         QVERIFY(pump([&] { return state.bubbles().size() == 2 && state.bubbles().at(1).status == u"success"_s; }));
-        QVERIFY(pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(state.bubbles().at(1).bubbleId) >= 3; }));
+        QVERIFY(
+            pump([&] { return state.sentenceReveal()->getVisibleSentenceCount(state.bubbles().at(1).bubbleId) >= 3; }));
 
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, Response::error(400, u"nope"_s));
         send(u"Does that work on Mars too?"_s);
@@ -254,8 +255,11 @@ private Q_SLOTS:
         QSignalSpy listChanged(&state, &ChatHomeState::messagesChanged);
 
         auto reports = state.answerStream()->openStream(42);
-        Q_EMIT reports->phaseReceived(QJsonObject{{u"type"_s, u"phase"_s}, {u"phase"_s, u"search"_s}, {u"status"_s, u"running"_s},
-                                    {u"title"_s, u"Looking it up"_s}, {u"description"_s, u"Looking it up"_s}});
+        Q_EMIT reports->phaseReceived(QJsonObject{{u"type"_s, u"phase"_s},
+                                                  {u"phase"_s, u"search"_s},
+                                                  {u"status"_s, u"running"_s},
+                                                  {u"title"_s, u"Looking it up"_s},
+                                                  {u"description"_s, u"Looking it up"_s}});
         Q_EMIT reports->thinkingUpdated(u"considering"_s);
         Q_EMIT reports->textUpdated(u"The sky"_s);
         QVERIFY(model.row(41).phasesVisible);
@@ -393,8 +397,8 @@ private Q_SLOTS:
                            {u"renderMode"_s, u"RevealedSentences"_s},
                            {u"sentences"_s, QStringList{u"One **bold** step."_s, u"Two."_s, u"Three."_s}},
                            {u"visibleCount"_s, 2}};
-        QTest::newRow("renderer, processing") << u"ChatMessageRendererWidget"_s
-                                              << QVariantMap{{u"width"_s, 320}, {u"renderMode"_s, u"Processing"_s}};
+        QTest::newRow("renderer, processing")
+            << u"ChatMessageRendererWidget"_s << QVariantMap{{u"width"_s, 320}, {u"renderMode"_s, u"Processing"_s}};
         QTest::newRow("user bubble") << u"UserBubble"_s
                                      << QVariantMap{{u"width"_s, 280},
                                                     {u"text"_s, u"hello"_s},
@@ -402,10 +406,9 @@ private Q_SLOTS:
                                                     {u"pictureReadable"_s, false},
                                                     {u"showsTimeLabel"_s, true},
                                                     {u"timeLabel"_s, u"09:41 am"_s}};
-        QTest::newRow("assistant bubble") << u"AssistantBubble"_s
-                                          << QVariantMap{{u"width"_s, 300},
-                                                         {u"assistantContent"_s, u"failed"_s},
-                                                         {u"showsRetry"_s, true}};
+        QTest::newRow("assistant bubble")
+            << u"AssistantBubble"_s
+            << QVariantMap{{u"width"_s, 300}, {u"assistantContent"_s, u"failed"_s}, {u"showsRetry"_s, true}};
         QTest::newRow("loading overlay") << u"SessionLoadingOverlay"_s
                                          << QVariantMap{{u"width"_s, 400}, {u"height"_s, 600}, {u"active"_s, true}};
         QTest::newRow("info sheet") << u"TovanaInfoSheet"_s << QVariantMap{};
@@ -425,12 +428,12 @@ private Q_SLOTS:
     void rendererRevealsSentencesWithoutRedrawingShownOnes()
     {
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Chat"_s, u"ChatMessageRendererWidget"_s,
-            {{u"width"_s, 320},
-             {u"renderMode"_s, u"RevealedSentences"_s},
-             {u"sentences"_s, QStringList{u"One."_s, u"Two."_s, u"Three."_s, u"Four."_s, u"Five."_s}},
-             {u"visibleCount"_s, 2}}));
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Chat"_s, u"ChatMessageRendererWidget"_s,
+                            {{u"width"_s, 320},
+                             {u"renderMode"_s, u"RevealedSentences"_s},
+                             {u"sentences"_s, QStringList{u"One."_s, u"Two."_s, u"Three."_s, u"Four."_s, u"Five."_s}},
+                             {u"visibleCount"_s, 2}}));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto sentences = [&] { return itemsByName(root, u"sentence"_s); };
         QCOMPARE(sentences().size(), 2);
@@ -461,11 +464,12 @@ private Q_SLOTS:
     {
         auto &state = open();
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-            {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 420},
-             {u"height"_s, 760}},
-            u"chat_home_empty"_s));
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, 420},
+                                                                 {u"height"_s, 760}},
+                                                                u"chat_home_empty"_s));
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         auto *logo = page->findChild<QQuickItem *>(u"heroLogo"_s);
         QVERIFY(logo && logo->isVisible());
@@ -483,10 +487,11 @@ private Q_SLOTS:
         playConversation(state);
 
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-            {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 420},
-             {u"height"_s, 860}}));
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, 420},
+                                                                 {u"height"_s, 860}}));
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
         if (!dir.isEmpty()) {
@@ -515,7 +520,6 @@ private Q_SLOTS:
             titles.append(e.toMap().value(u"title"_s).toString());
         QCOMPARE(titles, (QStringList{u"Copy text"_s, u"Delete message"_s, u"Save message"_s}));
         QVERIFY(helper.warnings().isEmpty());
-
     }
 
     // On a wide window the conversation keeps a reading width in the middle,
@@ -526,10 +530,11 @@ private Q_SLOTS:
         playConversation(state);
 
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-            {{u"chatState"_s, QVariant::fromValue(&state)}, {u"startOnLoad"_s, false}, {u"width"_s, 1920},
-             {u"height"_s, 1080}}));
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, 1920},
+                                                                 {u"height"_s, 1080}}));
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         const QRectF column(580, 0, 760, 1080);
         const auto cards = itemsByName(page, u"bubbleCard"_s);

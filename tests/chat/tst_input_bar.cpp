@@ -59,8 +59,16 @@ public:
     Q_INVOKABLE void toggleVoiceModeFromShortcut() { calls << u"toggleVoice"_s; }
     Q_INVOKABLE void showAttachmentPickerFromShortcut() { calls << u"picker"_s; }
     Q_INVOKABLE void toggleTextInputMode() { calls << u"toggleTextInput"_s; }
-    Q_INVOKABLE bool handleEditorKey(int, int) { calls << u"key"_s; return false; }
-    void set(std::function<void()> change) { change(); Q_EMIT changed(); }
+    Q_INVOKABLE bool handleEditorKey(int, int)
+    {
+        calls << u"key"_s;
+        return false;
+    }
+    void set(std::function<void()> change)
+    {
+        change();
+        Q_EMIT changed();
+    }
 
 Q_SIGNALS:
     void changed();
@@ -311,9 +319,9 @@ private Q_SLOTS:
     {
         FakeChatState state;
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Chat"_s, u"ChatBottomBar"_s,
-                         {{u"width"_s, 420}, {u"chatState"_s, QVariant::fromValue(&state)}}, u"chat_bottom_bar_voice"_s));
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.Chat"_s, u"ChatBottomBar"_s, {{u"width"_s, 420}, {u"chatState"_s, QVariant::fromValue(&state)}},
+            u"chat_bottom_bar_voice"_s));
         QVERIFY(root);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
         auto *voiceSlot = findItem(root, u"voiceButtonsSlot"_s);

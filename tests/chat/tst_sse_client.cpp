@@ -93,26 +93,28 @@ private Q_SLOTS:
                                  "data: {\"assistant_response\":\"c\"}\n", "data: {\"response\":\"d\"}\n",
                                  "data: [DONE]\n"}
             << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s} << 0;
-        QTest::newRow("other message passes") << QList<QByteArray>{"data: {\"message\":\"Hi\"}\n", "data: [DONE]\n"}
-                                              << QStringList{u"Hi"_s} << 0;
+        QTest::newRow("other message passes")
+            << QList<QByteArray>{"data: {\"message\":\"Hi\"}\n", "data: [DONE]\n"} << QStringList{u"Hi"_s} << 0;
         QTest::newRow("numeric token passes whole payload")
             << QList<QByteArray>{"data: {\"token\":5}\n", "data: [DONE]\n"} << QStringList{u"{\"token\":5}"_s} << 0;
         QTest::newRow("scalar and plain payloads unchanged")
             << QList<QByteArray>{"data: 42\n", "data: \"q\"\n", "data: plain words \n", "data: [DONE]\n"}
             << QStringList{u"42"_s, u"\"q\""_s, u"plain words "_s} << 0;
-        QTest::newRow("unknown object dropped") << QList<QByteArray>{"data: {\"foo\":1}\n", "data: [DONE]\n"}
-                                                << QStringList{} << 0;
-        QTest::newRow("ignored line kinds")
-            << QList<QByteArray>{": comment\n", "id: 3\n", "retry: 10\n", "data:{\"token\":\"x\"}\n",
-                                 "data: {\"token\":\"y\"}\n", "data: [DONE]\n"}
-            << QStringList{u"y"_s} << 0;
+        QTest::newRow("unknown object dropped")
+            << QList<QByteArray>{"data: {\"foo\":1}\n", "data: [DONE]\n"} << QStringList{} << 0;
+        QTest::newRow("ignored line kinds") << QList<QByteArray>{": comment\n",
+                                                                 "id: 3\n",
+                                                                 "retry: 10\n",
+                                                                 "data:{\"token\":\"x\"}\n",
+                                                                 "data: {\"token\":\"y\"}\n",
+                                                                 "data: [DONE]\n"}
+                                            << QStringList{u"y"_s} << 0;
         QTest::newRow("phase survives blank line")
             << QList<QByteArray>{"event: phase\n", "\n", "data: {\"phase\":\"p\",\"status\":\"running\"}\n",
                                  "data: {\"token\":\"t\"}\n", "data: [DONE]\n"}
             << QStringList{u"t"_s} << 1;
         QTest::newRow("phase done marker is dropped, stream goes on")
-            << QList<QByteArray>{"event: phase\n", "data: [DONE]\n", "data: {\"token\":\"after\"}\n",
-                                 "data: [DONE]\n"}
+            << QList<QByteArray>{"event: phase\n", "data: [DONE]\n", "data: {\"token\":\"after\"}\n", "data: [DONE]\n"}
             << QStringList{u"after"_s} << 0;
         QTest::newRow("json split across chunks")
             << QList<QByteArray>{"data: {\"tok", "en\":\"joined\"}\n", "data: [DONE]\n"} << QStringList{u"joined"_s}
@@ -121,8 +123,8 @@ private Q_SLOTS:
             << QList<QByteArray>{"data: {\"token\":\"a\"}\r", "\ndata: {\"token\":\"b\"}\rdata: [DONE]\r\n"}
             << QStringList{u"a"_s, u"b"_s} << 0;
         QTest::newRow("utf-8 character split across chunks")
-            << QList<QByteArray>{"data: {\"token\":\"caf\xc3", "\xa9\"}\n", "data: [DONE]\n"}
-            << QStringList{u"café"_s} << 0;
+            << QList<QByteArray>{"data: {\"token\":\"caf\xc3", "\xa9\"}\n", "data: [DONE]\n"} << QStringList{u"café"_s}
+            << 0;
         QTest::newRow("line after end marker ignored")
             << QList<QByteArray>{"data: {\"token\":\"a\"}\ndata: [DONE]\ndata: {\"token\":\"late\"}\n"}
             << QStringList{u"a"_s} << 0;
@@ -159,8 +161,8 @@ private Q_SLOTS:
         QTest::newRow("end marker on an unterminated last line")
             << QList<QByteArray>{"data: {\"token\":\"a\"}\ndata: [DONE]"} << false << QByteArray("text/event-stream")
             << true << QStringList{u"a"_s};
-        QTest::newRow("end of body without text") << QList<QByteArray>{} << false << QByteArray("text/event-stream")
-                                                  << false << QStringList{};
+        QTest::newRow("end of body without text")
+            << QList<QByteArray>{} << false << QByteArray("text/event-stream") << false << QStringList{};
         QTest::newRow("end of body after text, last line unterminated")
             << QList<QByteArray>{"data: {\"token\":\"a\"}\ndata: {\"token\":\"b\"}"} << false
             << QByteArray("text/event-stream") << false << QStringList{u"a"_s, u"b"_s};
@@ -223,9 +225,9 @@ private Q_SLOTS:
         SseRecorder rec;
         const QByteArray quarter(SSEClient::kMaxLineLength / 4, 'x');
         std::unique_ptr<SSEClientWithBody> client;
-        runStream(streamOf({"data: {\"token\":\"a\"}\n", "data: " + quarter, quarter, quarter, quarter, quarter}, 0,
-                           true),
-                  rec, client);
+        runStream(
+            streamOf({"data: {\"token\":\"a\"}\n", "data: " + quarter, quarter, quarter, quarter, quarter}, 0, true),
+            rec, client);
         QTRY_COMPARE(rec.outcomes(), 1);
         QCOMPARE(rec.data, QStringList{u"a"_s});
         QCOMPARE(rec.errors, QStringList{SSEClient::kLineTooLongMessage});
@@ -389,8 +391,8 @@ private Q_SLOTS:
         ManualClockGuard clock;
         SseRecorder rec;
         std::unique_ptr<SSEClientWithBody> client;
-        runStream(streamOf({"data: {\"token\":\"a\"}\n", "data: {\"token\":\"b\"}\n", "data: [DONE]\n"}, 40),
-                  rec, client);
+        runStream(streamOf({"data: {\"token\":\"a\"}\n", "data: {\"token\":\"b\"}\n", "data: [DONE]\n"}, 40), rec,
+                  client);
         QTRY_COMPARE(rec.data.size(), 1);
         client->close();
         client->close();

@@ -96,14 +96,14 @@ private Q_SLOTS:
         Package p;
         const auto userId = p.backend->demo().userId;
         p.backend.http().script("POST", kCreate,
-                                standin::Response::json(QJsonObject{{u"session_id"_s, u"day-1"_s},
-                                                                    {u"user_id"_s, userId},
-                                                                    {u"is_active"_s, true}}));
+                                standin::Response::json(QJsonObject{
+                                    {u"session_id"_s, u"day-1"_s}, {u"user_id"_s, userId}, {u"is_active"_s, true}}));
         p.backend->area<standin::ChatPackageArea>()->history.insert(
-            u"day-1"_s, {userId, QJsonArray{QJsonObject{{u"message_id"_s, u"1"_s}, {u"sender"_s, u"user"_s},
-                                                        {u"message_text"_s, u"Earlier"_s}},
-                                            QJsonObject{{u"assistant_message_id"_s, u"2"_s},
-                                                        {u"response_text"_s, u"Answer"_s}}}});
+            u"day-1"_s,
+            {userId,
+             QJsonArray{
+                 QJsonObject{{u"message_id"_s, u"1"_s}, {u"sender"_s, u"user"_s}, {u"message_text"_s, u"Earlier"_s}},
+                 QJsonObject{{u"assistant_message_id"_s, u"2"_s}, {u"response_text"_s, u"Answer"_s}}}});
         QVERIFY(p.initialize());
         QVERIFY(p.states.first().isLoading);
         QCOMPARE(p.state().session->id, u"day-1"_s);
@@ -185,7 +185,8 @@ private Q_SLOTS:
         QVERIFY(p.initialize());
         p.backend.http().script(
             "POST", kStream,
-            streamOf({token(u"Hi"_s), "data: {\"assistant_response\":\"Hi there\",\"assistant_message_id\":\"m-9\"}\n"}));
+            streamOf(
+                {token(u"Hi"_s), "data: {\"assistant_response\":\"Hi there\",\"assistant_message_id\":\"m-9\"}\n"}));
         QVERIFY(p.send(u"hi"_s));
         QCOMPARE(p.state().messages.last().id, u"m-9"_s);
         QCOMPARE(p.state().messages.last().content, u"Hi there"_s);

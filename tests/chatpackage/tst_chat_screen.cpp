@@ -7,9 +7,9 @@
 #include "presentation/chat_providers.h"
 #include "presentation/chat_screen_controller.h"
 
+#include "design/frame_setup.h"
 #include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
-#include "design/frame_setup.h"
 
 #include "routes_chat.h"
 
@@ -128,7 +128,8 @@ private Q_SLOTS:
         Screen s([](TestBackend &backend) {
             standin::Response slow;
             slow.withHeader("Content-Type", "text/event-stream");
-            slow.chunks = {{"data: {\"token\":\"Hel\"}\n\n", 600}, {"data: {\"token\":\"lo\"}\n\n", 600},
+            slow.chunks = {{"data: {\"token\":\"Hel\"}\n\n", 600},
+                           {"data: {\"token\":\"lo\"}\n\n", 600},
                            {"data: [DONE]\n\n", 300}};
             backend.http().script("POST", kStream, slow);
         });
@@ -153,11 +154,14 @@ private Q_SLOTS:
         QVERIFY(!live->findChild<QQuickItem *>(u"thinkingIndicator"_s)->isVisible());
         QCOMPARE(live->findChild<QQuickItem *>(u"bubbleText"_s)->property("text").toString(), u"Hel"_s);
         if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
-            s.qml.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR") + u"/chatpackage_streaming.png"_s);
+            s.qml.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR")
+                                              + u"/chatpackage_streaming.png"_s);
 
         QVERIFY(QTest::qWaitFor([&] { return !s.controller->isStreaming(); }));
-        QVERIFY(QTest::qWaitFor([&] { return listItem(s.root, 1) && listItem(s.root, 1)->objectName() == u"messageBubble"_s; }));
-        QCOMPARE(listItem(s.root, 1)->findChild<QQuickItem *>(u"bubbleText"_s)->property("text").toString(), u"Hello"_s);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return listItem(s.root, 1) && listItem(s.root, 1)->objectName() == u"messageBubble"_s; }));
+        QCOMPARE(listItem(s.root, 1)->findChild<QQuickItem *>(u"bubbleText"_s)->property("text").toString(),
+                 u"Hello"_s);
         QVERIFY(!listItem(s.root, 1)->findChild<QQuickItem *>(u"thinkingSection"_s)->isVisible());
         QVERIFY(field->isEnabled());
         QVERIFY(!button->property("isLoading").toBool());

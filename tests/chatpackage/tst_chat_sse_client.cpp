@@ -82,8 +82,7 @@ private Q_SLOTS:
                                  token(u"still"_s)}
             << QList<StreamEvent>{StreamEvent::thinking(u"Plan"_s), StreamEvent::thinking(u" more"_s),
                                   StreamEvent::thinking(u" endafter"_s), StreamEvent::token(u"still"_s),
-                                  StreamEvent::done(u"stillPlan more endafter"_s, u"still"_s,
-                                                    u"Plan more endafter"_s)};
+                                  StreamEvent::done(u"stillPlan more endafter"_s, u"still"_s, u"Plan more endafter"_s)};
         QTest::newRow("bare opening tag")
             << QList<QByteArray>{token(u"<thinking>"_s), token(u"x"_s), "data: [DONE]\n\n"}
             << QList<StreamEvent>{StreamEvent::thinking(u"x"_s), StreamEvent::done(u"x"_s, u""_s, u"x"_s)};
@@ -94,8 +93,8 @@ private Q_SLOTS:
             << QList<StreamEvent>{StreamEvent::token(u"a"_s), phase(u"writing"_s, u"Writing"_s),
                                   StreamEvent::done(u"a"_s, u"a"_s)};
         QTest::newRow("payloads that are no JSON object")
-            << QList<QByteArray>{"data: hello there\n", "data: {broken\n", "data: 42\n", "data: [1, 2]\n",
-                                 "data: {\"token\": 5}\n", "data:   \n"}
+            << QList<QByteArray>{"data: hello there\n", "data: {broken\n",        "data: 42\n",
+                                 "data: [1, 2]\n",      "data: {\"token\": 5}\n", "data:   \n"}
             << QList<StreamEvent>{StreamEvent::token(u"hello there"_s), StreamEvent::token(u"42"_s),
                                   StreamEvent::done(u"hello there42"_s, u"hello there42"_s)};
         QTest::newRow("assistant_response finishes")
@@ -197,8 +196,8 @@ private Q_SLOTS:
     {
         TestBackend backend;
         const QByteArray quarter(ChatSSEClient::kMaxLineLength / 4, 'x');
-        backend.http().script("POST", kPath,
-                              streamOf({token(u"ok"_s), "data: " + quarter, quarter, quarter, quarter, quarter}, 0, true));
+        backend.http().script(
+            "POST", kPath, streamOf({token(u"ok"_s), "data: " + quarter, quarter, quarter, quarter, quarter}, 0, true));
         StreamRecorder<StreamEvent> recorder(open(backend));
         QVERIFY(recorder.waitEnded());
         QCOMPARE(recorder.values().size(), 2);

@@ -55,12 +55,20 @@ private Q_SLOTS:
         const auto success = core::Result<int>::success(7);
         const auto failure = core::Result<int>::failure(core::Failure::network(u"down"_s));
         int failureCalls = 0;
-        QCOMPARE(success.when([&](const core::Failure &) { ++failureCalls; return -1; }, [](int v) { return v * 2; }),
+        QCOMPARE(success.when(
+                     [&](const core::Failure &) {
+                         ++failureCalls;
+                         return -1;
+                     },
+                     [](int v) { return v * 2; }),
                  14);
         QCOMPARE(failureCalls, 0);
         int successCalls = 0;
         QCOMPARE(failure.when([](const core::Failure &f) { return f.message(); },
-                              [&](int) { ++successCalls; return QString(); }),
+                              [&](int) {
+                                  ++successCalls;
+                                  return QString();
+                              }),
                  u"down"_s);
         QCOMPARE(successCalls, 0);
         QVERIFY(success != core::Result<int>::success(8));
@@ -71,8 +79,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("handler");
-        const QStringList names{u"network"_s,        u"server"_s,   u"cache"_s,      u"validation"_s, u"authentication"_s,
-                                u"notFound"_s,       u"permission"_s, u"timeout"_s, u"unknown"_s};
+        const QStringList names{u"network"_s,  u"server"_s,     u"cache"_s,   u"validation"_s, u"authentication"_s,
+                                u"notFound"_s, u"permission"_s, u"timeout"_s, u"unknown"_s};
         for (int i = 0; i < names.size(); ++i)
             QTest::addRow("%s", qPrintable(names[i])) << i << names[i];
     }
@@ -81,14 +89,14 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(QString, handler);
         const QList<core::Failure> failures{
-            core::Failure::network(u"m"_s),   core::Failure::server(u"m"_s),     core::Failure::cache(u"m"_s),
+            core::Failure::network(u"m"_s),    core::Failure::server(u"m"_s),         core::Failure::cache(u"m"_s),
             core::Failure::validation(u"m"_s), core::Failure::authentication(u"m"_s), core::Failure::notFound(u"m"_s),
-            core::Failure::permission(u"m"_s), core::Failure::timeout(u"m"_s),   core::Failure::unknown(u"m"_s)};
+            core::Failure::permission(u"m"_s), core::Failure::timeout(u"m"_s),        core::Failure::unknown(u"m"_s)};
         const auto &failure = failures[index];
         const auto name = [](QString n) { return [n](const auto &) { return n; }; };
         QCOMPARE(failure.map(name(u"network"_s), name(u"server"_s), name(u"cache"_s), name(u"validation"_s),
-                             name(u"authentication"_s), name(u"notFound"_s), name(u"permission"_s),
-                             name(u"timeout"_s), name(u"unknown"_s)),
+                             name(u"authentication"_s), name(u"notFound"_s), name(u"permission"_s), name(u"timeout"_s),
+                             name(u"unknown"_s)),
                  handler);
         QCOMPARE(failure.message(), u"m"_s);
     }
@@ -145,7 +153,8 @@ private Q_SLOTS:
     {
         QCOMPARE(StreamEvent::done(u"Hi"_s, u"Hi"_s, std::nullopt, u"m1"_s).toString(),
                  u"StreamEvent.done(fullText: Hi, responseText: Hi, thinkingText: null, messageId: m1)"_s);
-        QCOMPARE(StreamEvent::token(u"a"_s).toString(), u"StreamEvent.token(token: a, type: StreamTokenType.response)"_s);
+        QCOMPARE(StreamEvent::token(u"a"_s).toString(),
+                 u"StreamEvent.token(token: a, type: StreamTokenType.response)"_s);
         QCOMPARE(core::Failure::network(u"down"_s).toString(),
                  u"Failure.network(message: down, statusCode: null, originalError: null)"_s);
     }
@@ -154,13 +163,20 @@ private Q_SLOTS:
     {
         const auto done = StreamEvent::done(u"full"_s, u"response"_s, u"thinking"_s, u"id"_s);
         const auto none = [](auto &&...) { return QStringList{u"wrong handler"_s}; };
-        QCOMPARE(done.when([](const QString &a, const QString &b, const std::optional<QString> &c,
-                              const std::optional<QString> &d) { return QStringList{a, b, *c, *d}; },
-                           none, none, none, none),
+        QCOMPARE(done.when(
+                     [](const QString &a, const QString &b, const std::optional<QString> &c,
+                        const std::optional<QString> &d) {
+                         return QStringList{a, b, *c, *d};
+                     },
+                     none, none, none, none),
                  (QStringList{u"full"_s, u"response"_s, u"thinking"_s, u"id"_s}));
         const auto error = StreamEvent::error(u"HTTP 500"_s, u"detail"_s);
-        QCOMPARE(error.when(none, [](const QString &m, const std::optional<QString> &e) { return QStringList{m, *e}; },
-                            none, none, none),
+        QCOMPARE(error.when(
+                     none,
+                     [](const QString &m, const std::optional<QString> &e) {
+                         return QStringList{m, *e};
+                     },
+                     none, none, none),
                  (QStringList{u"HTTP 500"_s, u"detail"_s}));
     }
 

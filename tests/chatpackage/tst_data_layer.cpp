@@ -53,7 +53,8 @@ private Q_SLOTS:
 
         QTest::newRow("person") << QByteArray(R"({"message_id":"m1","sender":"user","message_text":"Hi",
                                               "response_text":"ignored","timestamp":1700000000.5,"status":"SUCCESS"})")
-                                << u"m1"_s << true << u"Hi"_s << qint64(1'700'000'000'500) << int(MessageStatus::Completed);
+                                << u"m1"_s << true << u"Hi"_s << qint64(1'700'000'000'500)
+                                << int(MessageStatus::Completed);
         QTest::newRow("capitalised sender is the assistant")
             << QByteArray(R"({"assistant_message_id":"a1","sender":"User","message_text":"Hi","response_text":"Hello",
                           "timestamp":1700000000,"status":"False"})")
@@ -116,7 +117,8 @@ private Q_SLOTS:
 
         const auto full = SessionDTO::fromJson(json(R"({"session_id":"s1","user_id":"u1",
             "created_at":"2026-01-02T03:04:05.123456Z","ended_at":"2026-01-02 04:00:00Z","greeting":"Hi",
-            "is_active":false})")).toDomain();
+            "is_active":false})"))
+                              .toDomain();
         QCOMPARE(full.createdAt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 123), Qt::UTC));
         QCOMPARE(*full.endedAt, QDateTime(QDate(2026, 1, 2), QTime(4, 0), Qt::UTC));
         QCOMPARE(full.greeting, std::optional<QString>(u"Hi"_s));
@@ -155,7 +157,8 @@ private Q_SLOTS:
         QTest::addColumn<standin::Response>("reply");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("items null") << standin::Response::json(QJsonObject{{u"items"_s, QJsonValue()}}) << 0 << QString();
+        QTest::newRow("items null") << standin::Response::json(QJsonObject{{u"items"_s, QJsonValue()}}) << 0
+                                    << QString();
         QTest::newRow("no items") << standin::Response::json(QJsonObject{}) << 0 << QString();
         QTest::newRow("status 404") << standin::Response::error(404, u"gone"_s) << 0
                                     << u"Failed to get chat history: Exception: Failed to get chat history: 404"_s;
@@ -193,12 +196,17 @@ private Q_SLOTS:
         TestBackend backend;
         auto *area = backend->area<standin::ChatPackageArea>();
         QVERIFY(area);
-        area->history.insert(u"s1"_s, {backend->demo().userId, QJsonArray{
-            QJsonObject{{u"message_id"_s, u"1"_s}, {u"sender"_s, u"user"_s}, {u"message_text"_s, u"Hi"_s}},
-            QJsonObject{{u"assistant_message_id"_s, u"2"_s}, {u"sender"_s, u"assistant"_s},
-                        {u"response_text"_s, u"Hello"_s}, {u"thinking_text"_s, u"greet"_s}}}});
+        area->history.insert(
+            u"s1"_s,
+            {backend->demo().userId,
+             QJsonArray{QJsonObject{{u"message_id"_s, u"1"_s}, {u"sender"_s, u"user"_s}, {u"message_text"_s, u"Hi"_s}},
+                        QJsonObject{{u"assistant_message_id"_s, u"2"_s},
+                                    {u"sender"_s, u"assistant"_s},
+                                    {u"response_text"_s, u"Hello"_s},
+                                    {u"thinking_text"_s, u"greet"_s}}}});
         const auto token = backend->demoToken();
-        ChatRepositoryImpl repository(std::make_shared<ChatRemoteDataSourceImpl>(backend->origin(), [token] { return token; }));
+        ChatRepositoryImpl repository(
+            std::make_shared<ChatRemoteDataSourceImpl>(backend->origin(), [token] { return token; }));
         TaskProbe<core::Result<QList<Message>>> probe(repository.getChatHistory(u"s1"_s));
         QVERIFY(probe.wait());
         const auto messages = probe.result().data();
@@ -209,7 +217,8 @@ private Q_SLOTS:
 
         // Someone else's session stays closed.
         const auto stranger = backend->tokens().issue(u"someone-else"_s, u"x@y.z"_s, 3600);
-        ChatRepositoryImpl other(std::make_shared<ChatRemoteDataSourceImpl>(backend->origin(), [stranger] { return stranger; }));
+        ChatRepositoryImpl other(
+            std::make_shared<ChatRemoteDataSourceImpl>(backend->origin(), [stranger] { return stranger; }));
         TaskProbe<core::Result<QList<Message>>> refused(other.getChatHistory(u"s1"_s));
         QVERIFY(refused.wait());
         QCOMPARE(refused.result().error().message(),
@@ -239,9 +248,11 @@ private Q_SLOTS:
         backend->area<standin::ChatArea>()->eventPauseMs = 0;
         const auto token = backend->demoToken();
         const auto userId = backend->demo().userId;
-        ChatRepositoryImpl repository(std::make_shared<ChatRemoteDataSourceImpl>(backend->origin(), [token] { return token; }));
+        ChatRepositoryImpl repository(
+            std::make_shared<ChatRemoteDataSourceImpl>(backend->origin(), [token] { return token; }));
 
-        StreamRecorder<core::Result<StreamEvent>> recorder(repository.sendMessageStreaming(u"hello"_s, u"s1"_s, userId));
+        StreamRecorder<core::Result<StreamEvent>> recorder(
+            repository.sendMessageStreaming(u"hello"_s, u"s1"_s, userId));
         QVERIFY(recorder.waitEnded());
         const auto &results = recorder.values();
         QVERIFY(!results.isEmpty());

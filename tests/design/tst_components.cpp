@@ -100,15 +100,14 @@ private Q_SLOTS:
              {{u"width"_s, 400},
               {u"height"_s, 300},
               {u"particles"_s,
-               QVariantList{QVariantMap{{u"x"_s, 0.3}, {u"size"_s, 8}, {u"speed"_s, 0.6}, {u"opacity"_s, 0.3},
-                                        {u"phase"_s, 0.4}}}}}},
+               QVariantList{QVariantMap{
+                   {u"x"_s, 0.3}, {u"size"_s, 8}, {u"speed"_s, 0.6}, {u"opacity"_s, 0.3}, {u"phase"_s, 0.4}}}}}},
         };
         for (const bool night : {false, true}) {
             for (const auto &[type, props] : components) {
                 auto withPalette = props;
                 withPalette.insert(u"__night"_s, night);
-                QTest::newRow(qPrintable(u"%1 %2"_s.arg(type, night ? u"night"_s : u"day"_s)))
-                    << type << withPalette;
+                QTest::newRow(qPrintable(u"%1 %2"_s.arg(type, night ? u"night"_s : u"day"_s))) << type << withPalette;
             }
         }
     }
@@ -130,7 +129,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("night");
-        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s, u"ToastFixture"_s}) {
+        for (const auto &file :
+             {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s, u"ToastFixture"_s}) {
             QTest::newRow(qPrintable(file + u" day"_s)) << file << false;
             QTest::newRow(qPrintable(file + u" night"_s)) << file << true;
         }
@@ -193,10 +193,12 @@ private Q_SLOTS:
         QFETCH(bool, reacts);
         QFETCH(QRgb, fill);
         QmlLoadHelper helper;
-        auto *button = qobject_cast<QQuickItem *>(helper.loadType(
-            designModule, u"TvButton"_s,
-            {{u"label"_s, u"Go"_s}, {u"variant"_s, variant}, {u"enabled"_s, hasAction},
-             {u"isLoading"_s, isLoading}, {u"width"_s, 300}}));
+        auto *button = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"TvButton"_s,
+                                                                  {{u"label"_s, u"Go"_s},
+                                                                   {u"variant"_s, variant},
+                                                                   {u"enabled"_s, hasAction},
+                                                                   {u"isLoading"_s, isLoading},
+                                                                   {u"width"_s, 300}}));
         QVERIFY2(button, qPrintable(joined(helper.warnings())));
         QSignalSpy pressed(button, SIGNAL(pressed()));
         click(helper.window(), button);
@@ -222,20 +224,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reacts");
         QTest::newRow("AppButton") << u"AppButton"_s << QVariantMap{{u"label"_s, u"Sign in"_s}}
                                    << QByteArray(SIGNAL(pressed())) << true;
-        QTest::newRow("AppButton disabled") << u"AppButton"_s
-                                            << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isDisabled"_s, true}}
-                                            << QByteArray(SIGNAL(pressed())) << false;
-        QTest::newRow("AppButton loading") << u"AppButton"_s
-                                           << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isLoading"_s, true}}
-                                           << QByteArray(SIGNAL(pressed())) << false;
+        QTest::newRow("AppButton disabled")
+            << u"AppButton"_s << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isDisabled"_s, true}}
+            << QByteArray(SIGNAL(pressed())) << false;
+        QTest::newRow("AppButton loading")
+            << u"AppButton"_s << QVariantMap{{u"label"_s, u"Sign in"_s}, {u"isLoading"_s, true}}
+            << QByteArray(SIGNAL(pressed())) << false;
         QTest::newRow("AppTextButton") << u"AppTextButton"_s << QVariantMap{{u"label"_s, u"Forgot password?"_s}}
                                        << QByteArray(SIGNAL(pressed())) << true;
         QTest::newRow("AppIconButton") << u"AppIconButton"_s << QVariantMap{{u"icon"_s, u"more_vert"_s}}
                                        << QByteArray(SIGNAL(pressed())) << true;
         QTest::newRow("TvButton") << u"TvButton"_s << QVariantMap{{u"label"_s, u"Go"_s}, {u"width"_s, 300}}
                                   << QByteArray(SIGNAL(pressed())) << true;
-        QTest::newRow("TvHeaderIconButton") << u"TvHeaderIconButton"_s << QVariantMap{{u"icon"_s, u"menu"_s}}
-                                            << QByteArray(SIGNAL(tap())) << true;
+        QTest::newRow("TvHeaderIconButton")
+            << u"TvHeaderIconButton"_s << QVariantMap{{u"icon"_s, u"menu"_s}} << QByteArray(SIGNAL(tap())) << true;
     }
     void buttonsTakeTheKeyboard()
     {
@@ -279,8 +281,7 @@ private Q_SLOTS:
     {
         QmlLoadHelper helper;
         auto *row = qobject_cast<QQuickItem *>(helper.loadType(
-            designModule, u"TvSwitchListItem"_s,
-            {{u"title"_s, u"Sounds"_s}, {u"value"_s, true}, {u"width"_s, 360}}));
+            designModule, u"TvSwitchListItem"_s, {{u"title"_s, u"Sounds"_s}, {u"value"_s, true}, {u"width"_s, 360}}));
         QVERIFY(row);
         QSignalSpy changed(row, SIGNAL(changed(bool)));
         QTest::mouseClick(helper.window(), Qt::LeftButton, {}, row->mapToScene(QPointF(60, 20)).toPoint());
@@ -308,10 +309,12 @@ private Q_SLOTS:
         QFETCH(bool, isDisabled);
         QFETCH(bool, reacts);
         QmlLoadHelper helper;
-        auto *button = qobject_cast<QQuickItem *>(helper.loadType(
-            designModule, u"AppButton"_s,
-            {{u"label"_s, u"Sign in"_s}, {u"enabled"_s, hasAction}, {u"isLoading"_s, isLoading},
-             {u"isDisabled"_s, isDisabled}, {u"size"_s, 2}}));
+        auto *button = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"AppButton"_s,
+                                                                  {{u"label"_s, u"Sign in"_s},
+                                                                   {u"enabled"_s, hasAction},
+                                                                   {u"isLoading"_s, isLoading},
+                                                                   {u"isDisabled"_s, isDisabled},
+                                                                   {u"size"_s, 2}}));
         QVERIFY(button);
         QSignalSpy pressed(button, SIGNAL(pressed()));
         click(helper.window(), button);
@@ -323,8 +326,9 @@ private Q_SLOTS:
     void textFieldDecoration()
     {
         QmlLoadHelper helper;
-        auto *field = qobject_cast<QQuickItem *>(helper.loadType(
-            designModule, u"AppTextField"_s, {{u"labelText"_s, QString()}, {u"obscureText"_s, true}, {u"maxLines"_s, 5}}));
+        auto *field = qobject_cast<QQuickItem *>(
+            helper.loadType(designModule, u"AppTextField"_s,
+                            {{u"labelText"_s, QString()}, {u"obscureText"_s, true}, {u"maxLines"_s, 5}}));
         QVERIFY(field);
         // An empty label shows nothing; an obscured field is one line whatever maxLines says.
         QVERIFY(!child(field, u"label"_s)->isVisible());
@@ -351,8 +355,8 @@ private Q_SLOTS:
     void multiLineFieldGrowsToItsLimit()
     {
         QmlLoadHelper helper;
-        auto *field = qobject_cast<QQuickItem *>(helper.loadType(
-            designModule, u"AppTextField"_s, {{u"maxLines"_s, 3}, {u"text"_s, u"a\nb\nc\nd\ne"_s}}));
+        auto *field = qobject_cast<QQuickItem *>(
+            helper.loadType(designModule, u"AppTextField"_s, {{u"maxLines"_s, 3}, {u"text"_s, u"a\nb\nc\nd\ne"_s}}));
         QVERIFY(field);
         QVERIFY(!field->property("singleLine").toBool());
         auto *editor = field->property("editor").value<QQuickItem *>();
@@ -495,9 +499,8 @@ private Q_SLOTS:
         QFETCH(QRect, column);
         QFETCH(bool, scrolls);
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"TvContentColumn"_s,
-                                                                {{u"width"_s, page.width()},
-                                                                 {u"height"_s, page.height()}}));
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
+            designModule, u"TvContentColumn"_s, {{u"width"_s, page.width()}, {u"height"_s, page.height()}}));
         QVERIFY(root);
         auto *holder = root->property("column").value<QQuickItem *>();
         QVERIFY(holder);

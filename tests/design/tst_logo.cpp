@@ -111,9 +111,8 @@ private Q_SLOTS:
         //   n 85 -> 2200 + 100; curve n 60 -> one-sided #1 (ease-out quad); thickness n 95 -> 1.01 + 0.04 * 0.5.
         // cycle 2 ends: reversal (0.2 < 0.45), contrast (0.05) after a short 2300 -> 3200 + 500, stretched;
         //   gentle #2 (ease-in-out cubic); thickness n 75 -> 0.95 + 0.04 * 0.25.
-        auto random = std::make_unique<ScriptedRandom>(
-            std::deque<double>{0.5, 0.9, 0.1, 0.5, 0.2, 0.05, 0.25},
-            std::deque<int>{1, 10, 1, 85, 100, 60, 1, 95, 20, 500, 2, 75});
+        auto random = std::make_unique<ScriptedRandom>(std::deque<double>{0.5, 0.9, 0.1, 0.5, 0.2, 0.05, 0.25},
+                                                       std::deque<int>{1, 10, 1, 85, 100, 60, 1, 95, 20, 500, 2, 75});
         auto *script = random.get();
         LogoCycles cycles(std::move(random));
 
@@ -476,8 +475,7 @@ private Q_SLOTS:
         // 400 by 300: the shorter side is 300.
         QTest::newRow("night exact") << true << RadialGlowPainter::Style::Exact << 36 << QPointF(60, 270) << 360.0;
         QTest::newRow("day rounded") << false << RadialGlowPainter::Style::Rounded << 20 << QPointF(60, 270) << 360.0;
-        QTest::newRow("night compact") << true << RadialGlowPainter::Style::Compact << 36 << QPointF(60, 255)
-                                       << 300.0;
+        QTest::newRow("night compact") << true << RadialGlowPainter::Style::Compact << 36 << QPointF(60, 255) << 300.0;
     }
     void glowLayers()
     {
@@ -504,8 +502,8 @@ private Q_SLOTS:
     void widgetLoadsAndTaps()
     {
         QmlLoadHelper helper;
-        auto *logo = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Design"_s, u"TovanaLogoWidget"_s,
-                                                                {{u"size"_s, 120}, {u"tappable"_s, true}}));
+        auto *logo = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Design"_s, u"TovanaLogoWidget"_s, {{u"size"_s, 120}, {u"tappable"_s, true}}));
         QVERIFY2(logo, qPrintable(helper.warnings().join(u'\n')));
         QSignalSpy tap(logo, SIGNAL(tap()));
         QTest::mouseClick(helper.window(), Qt::LeftButton, {}, QPoint(60, 60));

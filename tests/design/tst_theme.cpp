@@ -50,7 +50,6 @@ QStringList qmlSources()
     return sources;
 }
 
-
 qint64 localMs(int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second)).toMSecsSinceEpoch();

@@ -1,9 +1,9 @@
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 
-#include "foundation/toast_hub.h"
 #include "design/app_toast.h"
 #include "design/tv_snack_bar.h"
+#include "foundation/toast_hub.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/api_base_service.h"
 #include "foundation/api_client.h"
@@ -52,7 +52,7 @@ struct AccountFixture
         const auto requests = backend.http().requestsTo(path);
         if (requests.size() != 1)
             qWarning() << "expected one request to" << path << "but saw" << requests.size();
-        return requests.isEmpty() ? standin::Request {} : requests.first();
+        return requests.isEmpty() ? standin::Request{} : requests.first();
     }
 
     TestServices services; // first: tokens are issued on its clock

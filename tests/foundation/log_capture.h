@@ -12,7 +12,11 @@ namespace tovana::test {
 class LogCapture
 {
 public:
-    LogCapture() { _previous = qInstallMessageHandler(&LogCapture::handle); current() = this; }
+    LogCapture()
+    {
+        _previous = qInstallMessageHandler(&LogCapture::handle);
+        current() = this;
+    }
     ~LogCapture()
     {
         qInstallMessageHandler(_previous);

@@ -37,13 +37,19 @@ private Q_SLOTS:
         const auto json = onlyId.toJson();
         QCOMPARE(json.size(), 8);
         QCOMPARE(json.value(u"user_id"_s).toString(), u"u1"_s);
-        for (const auto &key : { u"first_name"_s, u"last_name"_s, u"email"_s, u"phone_number"_s, u"handle"_s,
-                 u"handle_updated_at"_s, u"avatar_url"_s })
+        for (const auto &key : {u"first_name"_s, u"last_name"_s, u"email"_s, u"phone_number"_s, u"handle"_s,
+                                u"handle_updated_at"_s, u"avatar_url"_s})
             QVERIFY2(json.value(key).isNull(), qPrintable(key));
         QVERIFY(UserModel::fromJson(json) == onlyId);
 
-        UserModel full { u"u2"_s, u"Ada"_s, u"Lovelace"_s, u"ada@x"_s, u"+1"_s, u"ada"_s, u"2025-01-01T00:00:00Z"_s,
-            u"https://a/b.jpg"_s };
+        UserModel full{u"u2"_s,
+                       u"Ada"_s,
+                       u"Lovelace"_s,
+                       u"ada@x"_s,
+                       u"+1"_s,
+                       u"ada"_s,
+                       u"2025-01-01T00:00:00Z"_s,
+                       u"https://a/b.jpg"_s};
         QVERIFY(UserModel::fromJson(full.toJson()) == full);
     }
 
@@ -73,8 +79,8 @@ private Q_SLOTS:
 
     void createUserRecords()
     {
-        const auto body = CreateUserRequest { u"u1"_s, u"Ada"_s, u"L"_s }.toJson();
-        QCOMPARE(body.keys(), (QStringList { u"first_name"_s, u"last_name"_s, u"user_id"_s }));
+        const auto body = CreateUserRequest{u"u1"_s, u"Ada"_s, u"L"_s}.toJson();
+        QCOMPARE(body.keys(), (QStringList{u"first_name"_s, u"last_name"_s, u"user_id"_s}));
 
         const auto modal = CreateUserModal::fromJson(parse(R"({"user_id":"u1","join_code":"J1"})"));
         QCOMPARE(modal.joinCode.value_or(QString()), u"J1"_s);
@@ -94,7 +100,7 @@ private Q_SLOTS:
 
         const auto options = BioGenerationResult::fromJson(parse(R"({"options":["a", 2, true]})"));
         QVERIFY(options.success);
-        QCOMPARE(options.options, (QStringList { u"a"_s, u"2"_s, u"true"_s }));
+        QCOMPARE(options.options, (QStringList{u"a"_s, u"2"_s, u"true"_s}));
 
         const auto otherError = BioGenerationResult::fromJson(parse(R"({"error":"busy"})"));
         QVERIFY(otherError.success);
@@ -151,8 +157,8 @@ private Q_SLOTS:
         QTest::newRow("-1e19") << QByteArray(R"({"count":-1e19})") << qint64(-1);
         QTest::newRow("1e300") << QByteArray(R"({"count":1e300})") << qint64(-1);
         QTest::newRow("2^63") << QByteArray(R"({"count":9223372036854775808})") << qint64(-1);
-        QTest::newRow("exact beyond a double") << QByteArray(R"({"count":9007199254740993})")
-                                               << qint64(9007199254740993);
+        QTest::newRow("exact beyond a double")
+            << QByteArray(R"({"count":9007199254740993})") << qint64(9007199254740993);
         QTest::newRow("lowest") << QByteArray(R"({"count":-9223372036854775808})")
                                 << std::numeric_limits<qint64>::min();
     }
@@ -189,12 +195,12 @@ private Q_SLOTS:
         QVERIFY(!bare.toJson().contains(u"getInTakeResponseModel"_s));
 
         // A null nested member counts as missing, so the flat form is read.
-        const auto nullNested
-            = IntakeResponseDataModel::fromJson(parse(R"({"getInTakeResponseModel":null,"progress":{"completed":1}})"));
+        const auto nullNested = IntakeResponseDataModel::fromJson(
+            parse(R"({"getInTakeResponseModel":null,"progress":{"completed":1}})"));
         QCOMPARE(nullNested.getInTakeResponseModel->progress->completed.value_or(-1), 1);
 
-        QVERIFY_THROWS_EXCEPTION(
-            FormatException, IntakeResponseDataModel::fromJson(parse(R"({"intake_data":{"dob":19900102}})")));
+        QVERIFY_THROWS_EXCEPTION(FormatException,
+                                 IntakeResponseDataModel::fromJson(parse(R"({"intake_data":{"dob":19900102}})")));
     }
 
     void intakeDataWritesAllEighteenKeys()

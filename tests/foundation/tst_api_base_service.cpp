@@ -165,12 +165,12 @@ private Q_SLOTS:
         // 2026-01-01, so no daylight saving in the north.
         QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << u"America/New_York"_s << u"5:30:00.000000"_s
                                  << u"330"_s << u"+05:30"_s;
-        QTest::newRow("St Johns") << QByteArray("America/St_Johns") << u"America/New_York"_s
-                                  << u"-3:30:00.000000"_s << u"-210"_s << u"-03:30"_s;
+        QTest::newRow("St Johns") << QByteArray("America/St_Johns") << u"America/New_York"_s << u"-3:30:00.000000"_s
+                                  << u"-210"_s << u"-03:30"_s;
         QTest::newRow("UTC") << QByteArray("UTC") << u"America/New_York"_s << u"0:00:00.000000"_s << u"0"_s
                              << u"+00:00"_s;
-        QTest::newRow("Paris") << QByteArray("Europe/Paris") << u"America/New_York"_s << u"1:00:00.000000"_s
-                               << u"60"_s << u"+01:00"_s;
+        QTest::newRow("Paris") << QByteArray("Europe/Paris") << u"America/New_York"_s << u"1:00:00.000000"_s << u"60"_s
+                               << u"+01:00"_s;
         QTest::newRow("Denver") << QByteArray("America/Denver") << u"America/Denver"_s << u"-7:00:00.000000"_s
                                 << u"-420"_s << u"-07:00"_s;
     }
@@ -221,7 +221,8 @@ private Q_SLOTS:
 
         LanguageStore::setLanguage(u"es"_s);
         ApiBaseService::setDeviceIdForTesting(u"4b1c9f2e-device"_s);
-        TaskProbe<HttpResponse> full(base.makePostRequest(u"/roads/echo"_s, u"tok.en.value"_s, QJsonObject{{u"a"_s, 1}}));
+        TaskProbe<HttpResponse> full(
+            base.makePostRequest(u"/roads/echo"_s, u"tok.en.value"_s, QJsonObject{{u"a"_s, 1}}));
         QVERIFY(full.wait());
         request = lastRequestTo(backend, u"/roads/echo"_s);
         QCOMPARE(request.header("authorization"), QByteArray("Bearer tok.en.value"));
@@ -336,11 +337,16 @@ private Q_SLOTS:
         TaskProbe<HttpResponse> probe(base.retryRequest([&]() -> QCoro::Task<HttpResponse> {
             ++calls;
             switch (kind) {
-            case 0: throw SocketException(message);
-            case 1: throw HttpException(message);
-            case 2: throw ClientException(message);
-            case 3: throw FormatException(message);
-            default: throw std::runtime_error(message.toStdString());
+            case 0:
+                throw SocketException(message);
+            case 1:
+                throw HttpException(message);
+            case 2:
+                throw ClientException(message);
+            case 3:
+                throw FormatException(message);
+            default:
+                throw std::runtime_error(message.toStdString());
             }
             co_return HttpResponse{};
         }));
@@ -394,10 +400,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("message"); // the format error's message, or the JSON of the result
-        const auto html = u"Server returned HTML instead of JSON. This usually indicates a server error or wrong endpoint."_s;
+        const auto html =
+            u"Server returned HTML instead of JSON. This usually indicates a server error or wrong endpoint."_s;
         QTest::newRow("short html") << u"<p>x</p>"_s << true << html;
-        QTest::newRow("long html with leading space") << u"  \n<html>"_s + QString(500, u'x') + u"</html>"_s << true
-                                                      << html;
+        QTest::newRow("long html with leading space")
+            << u"  \n<html>"_s + QString(500, u'x') + u"</html>"_s << true << html;
         QTest::newRow("white space only") << u" \n\t "_s << false << u"{}"_s;
         QTest::newRow("empty") << QString() << false << u"{}"_s;
         QTest::newRow("object") << u" {\"a\":1} "_s << false << u"{\"a\":1}"_s;
@@ -448,20 +455,32 @@ private Q_SLOTS:
         QFETCH(int, kind);
         std::exception_ptr error;
         switch (kind) {
-        case 0: error = std::make_exception_ptr(SocketException(u"Connection refused"_s)); break;
-        case 1: error = std::make_exception_ptr(HttpException(u"Connection closed"_s)); break;
-        case 2: error = std::make_exception_ptr(FormatException(u"Unexpected character"_s)); break;
-        case 3: error = std::make_exception_ptr(TimeoutException(u"slow"_s)); break;
-        case 4: error = std::make_exception_ptr(ClientException(u"TLS failed"_s)); break;
-        default: error = std::make_exception_ptr(std::runtime_error("weird")); break;
+        case 0:
+            error = std::make_exception_ptr(SocketException(u"Connection refused"_s));
+            break;
+        case 1:
+            error = std::make_exception_ptr(HttpException(u"Connection closed"_s));
+            break;
+        case 2:
+            error = std::make_exception_ptr(FormatException(u"Unexpected character"_s));
+            break;
+        case 3:
+            error = std::make_exception_ptr(TimeoutException(u"slow"_s));
+            break;
+        case 4:
+            error = std::make_exception_ptr(ClientException(u"TLS failed"_s));
+            break;
+        default:
+            error = std::make_exception_ptr(std::runtime_error("weird"));
+            break;
         }
         QTEST(ApiBaseService().getErrorMessage(error), "text");
     }
 
     void callerCannotOverrideUserId()
     {
-        const auto body = ApiBaseService::withUserId(QJsonObject{{u"user_id"_s, u"someone-else"_s}, {u"bio"_s, u"hi"_s}},
-                                                     u"me"_s);
+        const auto body = ApiBaseService::withUserId(
+            QJsonObject{{u"user_id"_s, u"someone-else"_s}, {u"bio"_s, u"hi"_s}}, u"me"_s);
         QCOMPARE(body, (QJsonObject{{u"user_id"_s, u"me"_s}, {u"bio"_s, u"hi"_s}}));
     }
 
@@ -477,10 +496,9 @@ private Q_SLOTS:
         });
         ApiBaseService base;
         LogCapture logs;
-        TaskProbe<HttpResponse> probe(
-            base.makePostRequest(u"roads/secret"_s, token,
-                                 QJsonObject{{u"password"_s, u"pw-SECRET"_s}, {u"verification_code"_s, u"123987"_s},
-                                             {u"note"_s, u"ok"_s}}));
+        TaskProbe<HttpResponse> probe(base.makePostRequest(
+            u"roads/secret"_s, token,
+            QJsonObject{{u"password"_s, u"pw-SECRET"_s}, {u"verification_code"_s, u"123987"_s}, {u"note"_s, u"ok"_s}}));
         QVERIFY(probe.wait());
         base.logRequest(u"POST"_s, u"roads/secret?X-Amz-Credential=CREDSECRET"_s,
                         QJsonObject{{u"api_key"_s, u"KEYSECRET"_s}});

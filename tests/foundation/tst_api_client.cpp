@@ -136,7 +136,8 @@ private Q_SLOTS:
     {
         Fixture f;
         f.signIn(f.backend->demoToken());
-        f.backend.http().script("GET", u"/roads/me"_s, Response::json(QJsonObject{{u"message"_s, u"Token revoked"_s}}, 401));
+        f.backend.http().script("GET", u"/roads/me"_s,
+                                Response::json(QJsonObject{{u"message"_s, u"Token revoked"_s}}, 401));
         auto probe = read();
         QVERIFY(probe.wait());
         QVERIFY(probe.failedWith<UnauthorizedException>());
@@ -188,15 +189,16 @@ private Q_SLOTS:
         QTest::newRow("201 empty") << 201 << QByteArray() << QString() << u"{}"_s;
         QTest::newRow("200 array") << 200 << QByteArray("[1,2]") << QString() << u"{\"data\":[1,2]}"_s;
         QTest::newRow("200 number") << 200 << QByteArray("7") << QString() << u"{\"data\":7}"_s;
-        QTest::newRow("200 broken") << 200 << QByteArray("{\"a\"") << u"ApiException"_s << u"Failed to parse response: "_s;
+        QTest::newRow("200 broken") << 200 << QByteArray("{\"a\"") << u"ApiException"_s
+                                    << u"Failed to parse response: "_s;
         QTest::newRow("400") << 400 << QByteArray(R"({"error":"bad input"})") << u"BadRequest"_s << u"bad input"_s;
-        QTest::newRow("403 message first") << 403 << QByteArray(R"({"message":"m","error":"e"})") << u"Forbidden"_s
-                                           << u"m"_s;
+        QTest::newRow("403 message first")
+            << 403 << QByteArray(R"({"message":"m","error":"e"})") << u"Forbidden"_s << u"m"_s;
         QTest::newRow("404 not json") << 404 << QByteArray("no such user") << u"NotFound"_s << u"no such user"_s;
         QTest::newRow("404 empty") << 404 << QByteArray() << u"NotFound"_s << u"Unknown error"_s;
         QTest::newRow("404 neither key") << 404 << QByteArray(R"({"x":1})") << u"NotFound"_s << u"Unknown error"_s;
-        QTest::newRow("404 message not text") << 404 << QByteArray(R"({"message":5})") << u"NotFound"_s
-                                              << u"{\"message\":5}"_s;
+        QTest::newRow("404 message not text")
+            << 404 << QByteArray(R"({"message":5})") << u"NotFound"_s << u"{\"message\":5}"_s;
         QTest::newRow("500") << 500 << QByteArray(R"({"message":"db"})") << u"Server"_s << u"db"_s;
         QTest::newRow("502") << 502 << QByteArray("gateway") << u"Server"_s << u"gateway"_s;
         QTest::newRow("503") << 503 << QByteArray() << u"Server"_s << u"Unknown error"_s;
@@ -273,9 +275,9 @@ private Q_SLOTS:
     void textFormOfEveryMember()
     {
         const std::vector<std::shared_ptr<ApiException>> all{
-            std::make_shared<ApiException>(u"m"_s),       std::make_shared<BadRequestException>(u"m"_s),
+            std::make_shared<ApiException>(u"m"_s),          std::make_shared<BadRequestException>(u"m"_s),
             std::make_shared<UnauthorizedException>(u"m"_s), std::make_shared<ForbiddenException>(u"m"_s),
-            std::make_shared<NotFoundException>(u"m"_s),  std::make_shared<ServerException>(u"m"_s),
+            std::make_shared<NotFoundException>(u"m"_s),     std::make_shared<ServerException>(u"m"_s),
             std::make_shared<NetworkException>(u"m"_s)};
         for (const auto &e : all) {
             QCOMPARE(QString::fromUtf8(e->what()), u"ApiException: m"_s);

@@ -87,8 +87,8 @@ private Q_SLOTS:
         QTest::newRow("204 empty") << 204 << QByteArray() << true << u"{}"_s;
         QTest::newRow("201 empty") << 201 << QByteArray() << true << u"{}"_s;
         QTest::newRow("404 error") << 404 << QByteArray(R"({"error":"Not found"})") << false << u"Not found"_s;
-        QTest::newRow("400 error beats message") << 400 << QByteArray(R"({"message":"m","error":"e"})") << false
-                                                 << u"e"_s;
+        QTest::newRow("400 error beats message")
+            << 400 << QByteArray(R"({"message":"m","error":"e"})") << false << u"e"_s;
         QTest::newRow("409 message") << 409 << QByteArray(R"({"message":"Handle taken"})") << false
                                      << u"Handle taken"_s;
         QTest::newRow("422 numeric error") << 422 << QByteArray(R"({"error":42})") << false << u"42"_s;
@@ -108,7 +108,8 @@ private Q_SLOTS:
         backend.http().route("GET", u"/roads/thing"_s,
                              [=](const Request &) { return Response::text(body, status, "application/json"); });
         BaseApiService base;
-        TaskProbe<ApiResponse<QJsonObject>> probe(base.get<QJsonObject>(u"roads/thing"_s, identity, backend->demoToken()));
+        TaskProbe<ApiResponse<QJsonObject>> probe(
+            base.get<QJsonObject>(u"roads/thing"_s, identity, backend->demoToken()));
         QVERIFY(probe.wait());
         const auto result = probe.result();
         QCOMPARE(result.isSuccess(), success);
@@ -126,7 +127,8 @@ private Q_SLOTS:
         TestBackend backend;
         BaseApiService base;
         TaskProbe<ApiResponse<int>> probe(base.get<int>(
-            u"health"_s, [](const QJsonObject &) -> int { throw std::runtime_error("missing field"); }, backend->demoToken()));
+            u"health"_s, [](const QJsonObject &) -> int { throw std::runtime_error("missing field"); },
+            backend->demoToken()));
         QVERIFY(probe.wait());
         QCOMPARE(probe.result().errorMessage(), std::optional<QString>(u"Failed to parse response"_s));
     }
@@ -136,7 +138,8 @@ private Q_SLOTS:
         ConnectivityGuard connectivity;
         TestBackend backend;
         for (const QByteArray method : {"POST", "PUT", "PATCH", "DELETE"})
-            backend.http().route(method, u"/roads/thing"_s, [](const Request &) { return Response::json(QJsonObject{}); });
+            backend.http().route(method, u"/roads/thing"_s,
+                                 [](const Request &) { return Response::json(QJsonObject{}); });
         const auto token = backend->demoToken();
         BaseApiService base;
         const QJsonObject body{{u"user_id"_s, u"u1"_s}};
@@ -165,7 +168,8 @@ private Q_SLOTS:
         TestBackend backend;
         BaseApiService base;
         const BaseApiService::QueryParams query{{u"q"_s, u"a b&c=d+e"_s}, {u"n"_s, u"ä"_s}};
-        TaskProbe<ApiResponse<QJsonObject>> probe(base.get<QJsonObject>(u"health"_s, identity, backend->demoToken(), query));
+        TaskProbe<ApiResponse<QJsonObject>> probe(
+            base.get<QJsonObject>(u"health"_s, identity, backend->demoToken(), query));
         QVERIFY(probe.wait());
         const auto request = backend.http().requestsTo(u"/health"_s).first();
         QCOMPARE(request.query.queryItemValue(u"q"_s, QUrl::FullyDecoded), u"a b&c=d+e"_s);
@@ -208,7 +212,8 @@ private Q_SLOTS:
         EnvConfig::setBackendOriginForTesting(u"http://127.0.0.1:1"_s); // nothing listens there
         LogCapture logs;
         BaseApiService base;
-        TaskProbe<ApiResponse<QJsonObject>> probe(base.get<QJsonObject>(u"health"_s, identity, jwtExpiringAt(4'000'000'000)));
+        TaskProbe<ApiResponse<QJsonObject>> probe(
+            base.get<QJsonObject>(u"health"_s, identity, jwtExpiringAt(4'000'000'000)));
         const auto failedAttempts = [&] { return logs.lines().filter(u"🌐 API Error: "_s).size(); };
         int attempt = 0;
         for (qint64 wait : {2'000, 4'000, 6'000}) {

@@ -6,8 +6,8 @@
 #include "log_capture.h"
 #include "platform/key_value_store.h"
 #include "task_probe.h"
-#include "test_services.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QTest>
 

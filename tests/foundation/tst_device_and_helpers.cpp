@@ -5,8 +5,8 @@
 #include "foundation/uuid_generator.h"
 #include "platform/key_value_store.h"
 #include "task_probe.h"
-#include "test_services.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QDateTime>
 #include <QLocale>

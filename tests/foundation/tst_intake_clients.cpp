@@ -22,15 +22,18 @@ Response raw(int status, const QByteArray &body)
     return Response::text(body, status, "application/json");
 }
 
-template <typename T> T finished(TaskProbe<T> &probe)
+template<typename T>
+T finished(TaskProbe<T> &probe)
 {
     if (!probe.wait())
         qFatal("request did not finish");
     return probe.result();
 }
 
-const QJsonObject kAllSignals { { u"vibe_preference"_s, u"deep_talk"_s }, { u"life_stage"_s, u"young_professional"_s },
-    { u"faith_journey"_s, u"exploring"_s }, { u"denomination"_s, u"none"_s } };
+const QJsonObject kAllSignals{{u"vibe_preference"_s, u"deep_talk"_s},
+                              {u"life_stage"_s, u"young_professional"_s},
+                              {u"faith_journey"_s, u"exploring"_s},
+                              {u"denomination"_s, u"none"_s}};
 
 } // namespace
 
@@ -92,7 +95,7 @@ private Q_SLOTS:
     {
         AccountFixture f;
         const auto expired = f.backend->tokens().issue(f.userId, u"x"_s, -1);
-        const auto fresh = f.backend->tokens().issue(f.userId, u"x"_s, 3600, { { u"fresh"_s, true } });
+        const auto fresh = f.backend->tokens().issue(f.userId, u"x"_s, 3600, {{u"fresh"_s, true}});
         f.identity->refreshedIdToken = fresh;
         IntakeService service;
         TaskProbe<IntakeResponseDataModel> probe(service.getInTake(&f.screen, f.userId, expired));
@@ -205,7 +208,7 @@ private Q_SLOTS:
         TaskProbe<IntakeResponseDataModel> intake(api.getInTake(f.userId, f.token));
         QCOMPARE(finished(intake).intakeData()->dob().value_or(QString()), u"1994-05-17"_s);
 
-        for (const auto &path : { u"/getPastSessions"_s, u"/getCurrentStreak"_s, u"/getIntake"_s }) {
+        for (const auto &path : {u"/getPastSessions"_s, u"/getCurrentStreak"_s, u"/getIntake"_s}) {
             const auto request = f.onlyRequestTo(path);
             QCOMPARE(request.header("authorization"), ("Bearer " + f.token).toLatin1());
             QCOMPARE(request.header("x-platform"), QByteArray("mobile"));

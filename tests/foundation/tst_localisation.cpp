@@ -4,9 +4,9 @@
 #include "foundation/preferences.h"
 #include "platform/key_value_store.h"
 #include "qml_load_helper.h"
-#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QLocale>
 #include <QQmlComponent>
@@ -52,8 +52,9 @@ private Q_SLOTS:
         QTest::newRow("ja") << u"ja"_s << u"submit"_s << u"送信"_s;
         QTest::newRow("ru") << u"ru"_s << u"choose_language_message"_s
                             << u"Выберите предпочитаемый язык для интерфейса приложения и голосовых ответов"_s;
-        QTest::newRow("it apostrophe") << u"it"_s << u"choose_language_message"_s
-                                       << u"Scegli la tua lingua preferita per l'interfaccia dell'app e le risposte vocali"_s;
+        QTest::newRow("it apostrophe")
+            << u"it"_s << u"choose_language_message"_s
+            << u"Scegli la tua lingua preferita per l'interfaccia dell'app e le risposte vocali"_s;
         QTest::newRow("pa all english") << u"pa"_s << u"submit"_s << u"Submit"_s;
         QTest::newRow("zh all english") << u"zh"_s << u"language"_s << u"Language"_s;
     }
@@ -82,8 +83,9 @@ private Q_SLOTS:
             }
             QCOMPARE(own, ownCounts.value(code, 0));
         }
-        QCOMPARE(english->please_pick_a_top(),
-                 u"Please pick a topic from the dropdown and leave your feedback. We're here to help with any questions or issues you might have."_s);
+        QCOMPARE(
+            english->please_pick_a_top(),
+            u"Please pick a topic from the dropdown and leave your feedback. We're here to help with any questions or issues you might have."_s);
     }
 
     void unsupportedLocaleIsAnError()

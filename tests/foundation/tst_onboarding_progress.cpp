@@ -21,7 +21,8 @@ Response raw(int status, const QByteArray &body)
     return Response::text(body, status, "application/json");
 }
 
-template <typename T> T finished(TaskProbe<T> &probe)
+template<typename T>
+T finished(TaskProbe<T> &probe)
 {
     if (!probe.wait())
         qFatal("load did not finish");
@@ -57,13 +58,13 @@ private Q_SLOTS:
         AccountFixture f;
         NavigationService service;
         TaskProbe<std::optional<OnboardingProgress>> probe(service.loadOnboardingProgress());
-        QCOMPARE(finished(probe), std::optional(OnboardingProgress { 2, 18 }));
-        QCOMPARE(cachedJson(u"cached_intake"_s), (QJsonObject { { u"completed"_s, 2 }, { u"total"_s, 18 } }));
+        QCOMPARE(finished(probe), std::optional(OnboardingProgress{2, 18}));
+        QCOMPARE(cachedJson(u"cached_intake"_s), (QJsonObject{{u"completed"_s, 2}, {u"total"_s, 18}}));
 
         // The next load is answered from the cache.
         f.backend.http().clearRequests();
         TaskProbe<std::optional<OnboardingProgress>> again(service.loadOnboardingProgress());
-        QCOMPARE(finished(again), std::optional(OnboardingProgress { 2, 18 }));
+        QCOMPARE(finished(again), std::optional(OnboardingProgress{2, 18}));
         QVERIFY(f.backend.http().requests().isEmpty());
     }
 
@@ -94,7 +95,7 @@ private Q_SLOTS:
         if (completed < 0)
             QVERIFY(!progress);
         else
-            QCOMPARE(progress, std::optional(OnboardingProgress { completed, total }));
+            QCOMPARE(progress, std::optional(OnboardingProgress{completed, total}));
         QVERIFY(f.backend.http().requests().isEmpty());
         QCOMPARE(cached(u"cached_intake"_s), cache); // a load never rewrites a cache it did not read from the backend
     }
@@ -105,7 +106,7 @@ private Q_SLOTS:
         f.backend.http().script("GET", u"/getIntake"_s, raw(200, R"({"message":"none","status":"ok"})"));
         NavigationService service;
         TaskProbe<std::optional<OnboardingProgress>> probe(service.loadOnboardingProgress());
-        QCOMPARE(finished(probe), std::optional(OnboardingProgress { 0, 18 }));
+        QCOMPARE(finished(probe), std::optional(OnboardingProgress{0, 18}));
     }
 
     void refreshWhileTheBackendIsDownLeavesNoCache()
@@ -132,13 +133,13 @@ private Q_SLOTS:
         AccountFixture f;
         NavigationService service;
         TaskProbe<QList<SessionsData>> probe(service.loadRecentSessions());
-        QCOMPARE(ids(finished(probe)), (QStringList { u"demo-session-5"_s, u"demo-session-4"_s, u"demo-session-3"_s }));
+        QCOMPARE(ids(finished(probe)), (QStringList{u"demo-session-5"_s, u"demo-session-4"_s, u"demo-session-3"_s}));
         QCOMPARE(cachedJson(u"cached_sessions"_s).value(u"sessions"_s).toArray().size(), 5);
 
         // Answered from the cache the next time.
         f.backend.http().clearRequests();
         TaskProbe<QList<SessionsData>> again(service.loadRecentSessions());
-        QCOMPARE(ids(finished(again)), (QStringList { u"demo-session-5"_s, u"demo-session-4"_s, u"demo-session-3"_s }));
+        QCOMPARE(ids(finished(again)), (QStringList{u"demo-session-5"_s, u"demo-session-4"_s, u"demo-session-3"_s}));
         QVERIFY(f.backend.http().requests().isEmpty());
     }
 
@@ -147,9 +148,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cache");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("fewer than three")
-            << u"{\"sessions\":[{\"session_id\":\"a\"},{\"session_id\":\"b\"}]}"_s << QStringList { u"b"_s, u"a"_s };
-        QTest::newRow("empty list") << u"{\"sessions\":[]}"_s << QStringList {};
-        QTest::newRow("not json") << u"[oops"_s << QStringList {};
+            << u"{\"sessions\":[{\"session_id\":\"a\"},{\"session_id\":\"b\"}]}"_s << QStringList{u"b"_s, u"a"_s};
+        QTest::newRow("empty list") << u"{\"sessions\":[]}"_s << QStringList{};
+        QTest::newRow("not json") << u"[oops"_s << QStringList{};
     }
 
     void recentSessionsEdgeCases()
@@ -186,8 +187,7 @@ private Q_SLOTS:
         QCOMPARE(cached(u"userHandle"_s), u"demo"_s);
         QCOMPARE(cachedJson(u"cached_user_data"_s).value(u"email"_s).toString(), f.backend->demo().email);
         QCOMPARE(cachedJson(u"cached_sessions"_s).value(u"sessions"_s).toArray().size(), 5);
-        QCOMPARE(cachedJson(u"cached_streaks"_s),
-            (QJsonObject { { u"currentStreak"_s, 3 }, { u"allTimeHighStreak"_s, 7 } }));
+        QCOMPARE(cachedJson(u"cached_streaks"_s), (QJsonObject{{u"currentStreak"_s, 3}, {u"allTimeHighStreak"_s, 7}}));
     }
 
     void userStatsStopAtTheFirstFailure()
@@ -207,9 +207,9 @@ private Q_SLOTS:
 
     void cachedUserStatsName_data()
     {
-        QTest::addColumn<QString>("userName"); // "~" = absent
+        QTest::addColumn<QString>("userName");   // "~" = absent
         QTest::addColumn<QString>("cachedUser"); // "~" = absent
-        QTest::addColumn<QString>("prefsName"); // "~" = absent
+        QTest::addColumn<QString>("prefsName");  // "~" = absent
         QTest::addColumn<QString>("expected");
         QTest::newRow("record wins") << u"Old"_s << u"{\"first_name\":\"Ann\",\"last_name\":\"Lee\"}"_s << u"P"_s
                                      << u"Ann Lee"_s;

@@ -1,13 +1,13 @@
+#include "fake_identity_client.h"
 #include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
-#include "fake_identity_client.h"
-#include "test_services.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,8 +24,8 @@ QString jwtWithPayload(const QJsonObject &payload)
     const auto encode = [](const QByteArray &bytes) {
         return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
-    return encode(R"({"alg":"HS256","typ":"JWT"})") + u'.' + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact))
-        + u".c2lnbmF0dXJl"_s;
+    return encode(R"({"alg":"HS256","typ":"JWT"})") + u'.'
+           + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + u".c2lnbmF0dXJl"_s;
 }
 
 template<typename T>
@@ -199,10 +199,17 @@ private Q_SLOTS:
         runVoid(prefs().saveUserId(u"user-1"_s));
         QCOMPARE(AuthBridge::getAuthToken(), u"old-bearer"_s);
 
-        const QStringList removed{u"user_email"_s, u"user_phone"_s, u"user_name"_s, u"active_session"_s,
-                                  u"pending_party_join_id"_s, u"pending_party_join_intent"_s,
-                                  u"pending_party_join_share_code"_s, u"profile_image_url"_s,
-                                  u"profile_image_local_path"_s, u"user_location"_s, u"user_bio"_s};
+        const QStringList removed{u"user_email"_s,
+                                  u"user_phone"_s,
+                                  u"user_name"_s,
+                                  u"active_session"_s,
+                                  u"pending_party_join_id"_s,
+                                  u"pending_party_join_intent"_s,
+                                  u"pending_party_join_share_code"_s,
+                                  u"profile_image_url"_s,
+                                  u"profile_image_local_path"_s,
+                                  u"user_location"_s,
+                                  u"user_bio"_s};
         for (const auto &key : removed)
             kv().setString(key, u"x"_s);
         kv().setBool(u"is_verified_user"_s, true);
@@ -211,7 +218,7 @@ private Q_SLOTS:
         prefs().saveSeenFriendRequestIds({u"r1"_s});
 
         const QStringList kept{u"selected_language"_s, u"tovana_device_fingerprint"_s, u"api_endpoint_version"_s,
-                               u"referral_code"_s, u"mixpanel_device_id"_s, u"cached_user_data"_s};
+                               u"referral_code"_s,     u"mixpanel_device_id"_s,        u"cached_user_data"_s};
         for (const auto &key : kept)
             kv().setString(key, u"keep"_s);
         kv().setBool(u"ff_hearts"_s, true);
@@ -221,8 +228,9 @@ private Q_SLOTS:
 
         QVERIFY(!secureToken());
         QVERIFY(!kv().contains(u"user_id"_s));
-        for (const auto &key : removed + QStringList{u"is_verified_user"_s, u"sms_reminder_enabled"_s,
-                                                     u"user_interests"_s, u"seen_friend_request_ids"_s})
+        for (const auto &key : removed
+                                   + QStringList{u"is_verified_user"_s, u"sms_reminder_enabled"_s, u"user_interests"_s,
+                                                 u"seen_friend_request_ids"_s})
             QVERIFY2(!kv().contains(key), qPrintable(key));
         for (const auto &key : kept + QStringList{u"ff_hearts"_s, u"preferred_age_min"_s})
             QVERIFY2(kv().contains(key), qPrintable(key));
@@ -258,9 +266,16 @@ private Q_SLOTS:
         FakeIdentityGuard identity;
         runVoid(prefs().saveUserToken(jwtWithPayload({{u"sub"_s, u"sub-ada"_s}})));
         runVoid(prefs().saveUserId(u"sub-ada"_s));
-        const QStringList personal{u"first_name"_s, u"last_name"_s, u"userData"_s, u"userHandle"_s,
-                                   u"verified_phone_number"_s, u"last_api_message"_s, u"cached_intake"_s,
-                                   u"last_resume_timestamp_s-1"_s, u"screen_time_s-1"_s, u"tts_playback_state"_s,
+        const QStringList personal{u"first_name"_s,
+                                   u"last_name"_s,
+                                   u"userData"_s,
+                                   u"userHandle"_s,
+                                   u"verified_phone_number"_s,
+                                   u"last_api_message"_s,
+                                   u"cached_intake"_s,
+                                   u"last_resume_timestamp_s-1"_s,
+                                   u"screen_time_s-1"_s,
+                                   u"tts_playback_state"_s,
                                    u"has_seen_onboarding_sub-ada"_s};
         for (const auto &key : personal)
             kv().setString(key, u"ada's"_s);
@@ -279,8 +294,8 @@ private Q_SLOTS:
         const auto token = jwtWithPayload({{u"sub"_s, next}});
         runVoid(prefs().saveUserToken(token));
 
-        for (const auto &key : personal + QStringList{u"phone_verified"_s, u"In_take_status"_s,
-                                                      u"has_seen_notification_screen"_s})
+        for (const auto &key :
+             personal + QStringList{u"phone_verified"_s, u"In_take_status"_s, u"has_seen_notification_screen"_s})
             QVERIFY2(kv().contains(key) != cleared, qPrintable(key));
         for (const auto &key : device)
             QVERIFY2(kv().contains(key), qPrintable(key));
@@ -301,8 +316,9 @@ private Q_SLOTS:
         QTest::newRow("signed in") << true << QString() << QString() << u"fresh"_s
                                    << u"Preferences: Got fresh token from Cognito"_s;
         QTest::newRow("signed out") << false << QString() << QString() << u"stored"_s << QString();
-        QTest::newRow("identity fails") << true << u"Amplify has not been configured"_s << QString() << u"stored"_s
-                                        << u"Preferences: Cognito token refresh failed: Amplify has not been configured"_s;
+        QTest::newRow("identity fails")
+            << true << u"Amplify has not been configured"_s << QString() << u"stored"_s
+            << u"Preferences: Cognito token refresh failed: Amplify has not been configured"_s;
         QTest::newRow("tokens are an error") << true << QString() << u"SessionExpired"_s << u"stored"_s
                                              << u"Preferences: Cognito token refresh failed: SessionExpired"_s;
     }
@@ -370,7 +386,8 @@ private Q_SLOTS:
         QCOMPARE(run(prefs().getUserId()), std::optional<QString>(expected));
         QCOMPARE(kv().getString(u"user_id"_s), std::optional<QString>(expected));
         const bool synced = expected != u"stored-1";
-        QCOMPARE(log.lines().contains(u"Preferences: Syncing userId from Cognito: cognito-2 (was: stored-1)"_s), synced);
+        QCOMPARE(log.lines().contains(u"Preferences: Syncing userId from Cognito: cognito-2 (was: stored-1)"_s),
+                 synced);
         // A replaced id reaches the bridge at once.
         QCOMPARE(AuthBridge::getUserId(), synced ? expected : QString());
         QVERIFY(!log.anyContains(idToken));

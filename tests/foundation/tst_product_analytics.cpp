@@ -1,11 +1,11 @@
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "manual_clock.h"
-#include "test_services.h"
 #include "platform/analytics_sink.h"
 #include "platform/key_value_store.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -91,9 +91,9 @@ private Q_SLOTS:
         QCOMPARE(calls[0].op, u"identify"_s);
         QCOMPARE(calls[0].name, *deviceId);
         QCOMPARE(calls[1].op, u"register"_s);
-        QCOMPARE(calls[1].properties, (QVariantMap{{u"device_id"_s, *deviceId},
-                                                   {u"platform"_s, u"unknown"_s},
-                                                   {u"app_version"_s, appVersion}}));
+        QCOMPARE(
+            calls[1].properties,
+            (QVariantMap{{u"device_id"_s, *deviceId}, {u"platform"_s, u"unknown"_s}, {u"app_version"_s, appVersion}}));
         QCOMPARE(f.eventNames(), (QStringList{u"Session Started"_s, u"App Launch"_s}));
 
         const auto sessionId = f.service().sessionId();

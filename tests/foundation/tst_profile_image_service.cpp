@@ -6,13 +6,13 @@
 #include "platform/secure_store.h"
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "routes_profile_photo.h"
 #include "routes_users.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -202,9 +202,10 @@ private Q_SLOTS:
             return standin::Response::text({}, 200);
         });
         const auto origin = backend().origin();
-        _backend->http().script("POST", u"/getProfileImageUploadUrl"_s,
-                                standin::Response::json(QJsonObject{{u"presigned_url"_s, origin + u"/alt-upload/p.jpg"_s},
-                                                                    {u"file_url"_s, origin + u"/public/p.jpg"_s}}));
+        _backend->http().script(
+            "POST", u"/getProfileImageUploadUrl"_s,
+            standin::Response::json(QJsonObject{{u"presigned_url"_s, origin + u"/alt-upload/p.jpg"_s},
+                                                {u"file_url"_s, origin + u"/public/p.jpg"_s}}));
         const auto result = upload(writePhoto(u"p.jpg"_s, "jpeg"));
         QCOMPARE(result.outcome, Outcome::Uploaded);
         QCOMPARE(result.address, std::optional(origin + u"/public/p.jpg"_s));
@@ -373,9 +374,11 @@ private Q_SLOTS:
             TaskProbe<void> clear(SecureStore::instance().remove(u"user_token"_s));
             QVERIFY(clear.wait());
         } else {
-            _backend->http().script("POST", u"/getProfileImageUploadUrl"_s, answer(401, R"({"message":"Invalid token"})"));
+            _backend->http().script("POST", u"/getProfileImageUploadUrl"_s,
+                                    answer(401, R"({"message":"Invalid token"})"));
         }
-        TaskProbe<ProfileImageUploadResult> probe(ProfileImageService().uploadProfileImage(writePhoto(u"me.jpg"_s), userId()));
+        TaskProbe<ProfileImageUploadResult> probe(
+            ProfileImageService().uploadProfileImage(writePhoto(u"me.jpg"_s), userId()));
         QVERIFY(probe.wait());
         QVERIFY(probe.failedWith<AuthenticationRequiredException>());
         QCOMPARE(probe.errorText(), message);
@@ -388,7 +391,8 @@ private Q_SLOTS:
         // The identity session can hand out a fresh token; the backend refuses twice anyway.
         (*_identity)->signedIn = true;
         (*_identity)->idToken = backend().demoToken();
-        _backend->http().script("POST", u"/getProfileImageUploadUrl"_s, answer(401, R"({"message":"Invalid token"})"), 2);
+        _backend->http().script("POST", u"/getProfileImageUploadUrl"_s, answer(401, R"({"message":"Invalid token"})"),
+                                2);
         const auto result = upload(writePhoto(u"me.jpg"_s));
         QCOMPARE(requestsTo(u"/getProfileImageUploadUrl"_s), 2);
         QCOMPARE(result.outcome, Outcome::Uploaded);

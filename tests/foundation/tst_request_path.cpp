@@ -1,9 +1,9 @@
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/api_config.h"
 #include "foundation/api_error.h"
@@ -32,8 +32,7 @@ namespace {
 struct Recorder : RetryObserver
 {
     QList<QPair<int, Outcome>> failures;
-    void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr, const ApiError &,
-                       Outcome outcome) override
+    void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr, const ApiError &, Outcome outcome) override
     {
         failures.append({attempt, outcome});
     }
@@ -67,10 +66,10 @@ private Q_SLOTS:
         QTest::newRow("404") << 404 << both << false << true << Kind::NotFound << u"e"_s;
         QTest::newRow("502") << 502 << both << false << true << Kind::Server << u"e"_s;
         QTest::newRow("504 is no server kind") << 504 << both << false << true << Kind::Status << u"e"_s;
-        QTest::newRow("numeric in text form") << 422 << QByteArray(R"({"error":42,"message":"m"})") << false << true
-                                              << Kind::Status << u"42"_s;
-        QTest::newRow("strings only skips it") << 422 << QByteArray(R"({"error":42,"message":"m"})") << true << true
-                                               << Kind::Status << u"m"_s;
+        QTest::newRow("numeric in text form")
+            << 422 << QByteArray(R"({"error":42,"message":"m"})") << false << true << Kind::Status << u"42"_s;
+        QTest::newRow("strings only skips it")
+            << 422 << QByteArray(R"({"error":42,"message":"m"})") << true << true << Kind::Status << u"m"_s;
         QTest::newRow("html page") << 500 << QByteArray("<html>oops</html>") << false << true << Kind::Server
                                    << QString();
     }
@@ -131,12 +130,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("outcomes");
         QTest::addColumn<qint64>("elapsedMs");
         QTest::newRow("named status retried until the last attempt")
-            << u"gateway 503"_s << 3 << QList<int>{int(Outcome::Retrying), int(Outcome::Retrying), int(Outcome::Exhausted)}
-            << qint64(100 + 300);
-        QTest::newRow("other status not retried") << u"gateway 501"_s << 1 << QList<int>{int(Outcome::NotRetryable)}
-                                                  << qint64(0);
-        QTest::newRow("no status not retried") << u"garbled"_s << 1 << QList<int>{int(Outcome::NotRetryable)}
-                                               << qint64(0);
+            << u"gateway 503"_s << 3
+            << QList<int>{int(Outcome::Retrying), int(Outcome::Retrying), int(Outcome::Exhausted)} << qint64(100 + 300);
+        QTest::newRow("other status not retried")
+            << u"gateway 501"_s << 1 << QList<int>{int(Outcome::NotRetryable)} << qint64(0);
+        QTest::newRow("no status not retried")
+            << u"garbled"_s << 1 << QList<int>{int(Outcome::NotRetryable)} << qint64(0);
     }
     void retryFollowsThePolicy()
     {

@@ -2,11 +2,11 @@
 #include "foundation/safety_api.h"
 
 #include "manual_clock.h"
-#include "test_services.h"
 #include "routes_matching.h"
 #include "routes_safety.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,10 +174,10 @@ private Q_SLOTS:
             const auto tag = [feedback](const char *name) {
                 return QByteArray(feedback ? "feedback: " : "report: ") + name;
             };
-            QTest::newRow(tag("400 with error")) << feedback << jsonAnswer(400, R"({"error":"room_id is bad"})")
-                                                 << u"room_id is bad"_s;
-            QTest::newRow(tag("400 without error")) << feedback << jsonAnswer(400, R"({"message":"x"})")
-                                                    << u"Invalid request"_s;
+            QTest::newRow(tag("400 with error"))
+                << feedback << jsonAnswer(400, R"({"error":"room_id is bad"})") << u"room_id is bad"_s;
+            QTest::newRow(tag("400 without error"))
+                << feedback << jsonAnswer(400, R"({"message":"x"})") << u"Invalid request"_s;
             QTest::newRow(tag("409")) << feedback << jsonAnswer(409, "{}")
                                       << (feedback ? u"Feedback already submitted for this session"_s
                                                    : u"You have already reported this user"_s);
@@ -194,8 +194,11 @@ private Q_SLOTS:
         ApiResponse<QJsonObject> response;
         if (feedback) {
             _backend->http().script("POST", u"/video/session/feedback-v2"_s, answer, kTimesFor(answer));
-            response = finish(api.submitFeedbackV2({.roomId = u"r"_s, .partnerUserId = u"p"_s, .response = u"good"_s,
-                                                    .submissionStage = u"initial"_s, .token = _token}));
+            response = finish(api.submitFeedbackV2({.roomId = u"r"_s,
+                                                    .partnerUserId = u"p"_s,
+                                                    .response = u"good"_s,
+                                                    .submissionStage = u"initial"_s,
+                                                    .token = _token}));
         } else {
             _backend->http().script("POST", u"/safety/report"_s, answer, kTimesFor(answer));
             response = finish(api.reportUser({.reportedUserId = u"u"_s, .token = _token}));
@@ -229,7 +232,8 @@ private Q_SLOTS:
         SafetyApi api;
         const UserReport report{.reportedUserId = u"user-b"_s, .reportType = ReportType::spam, .token = _token};
         QVERIFY(finish(api.reportUser(report)).isSuccess());
-        QCOMPARE(finish(api.reportUser(report)).errorMessage(), std::optional(u"You have already reported this user"_s));
+        QCOMPARE(finish(api.reportUser(report)).errorMessage(),
+                 std::optional(u"You have already reported this user"_s));
     }
 
     void feedbackSendsOnlyWhatItHas()
@@ -264,8 +268,11 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"details"_s).toString(), u"asked for my number"_s);
         QCOMPARE(body.value(u"submission_stage"_s).toString(), u"final"_s);
         // A second final submission is refused.
-        response = finish(api.submitFeedbackV2({.roomId = u"room-1"_s, .partnerUserId = u"partner"_s,
-                                                .response = u"x"_s, .submissionStage = u"final"_s, .isFinal = true,
+        response = finish(api.submitFeedbackV2({.roomId = u"room-1"_s,
+                                                .partnerUserId = u"partner"_s,
+                                                .response = u"x"_s,
+                                                .submissionStage = u"final"_s,
+                                                .isFinal = true,
                                                 .token = _token}));
         QCOMPARE(response.errorMessage(), std::optional(u"Feedback already submitted for this session"_s));
     }
@@ -274,8 +281,11 @@ private Q_SLOTS:
     {
         SafetyApi api;
         const auto check = [&](const QByteArray &content) {
-            return finish(api.analyzeFrame({.frame = base64Frame(content), .roomId = u"room-1"_s, .token = _token,
-                                            .userId = backend().demo().userId, .timestamp = 12.5}));
+            return finish(api.analyzeFrame({.frame = base64Frame(content),
+                                            .roomId = u"room-1"_s,
+                                            .token = _token,
+                                            .userId = backend().demo().userId,
+                                            .timestamp = 12.5}));
         };
         auto verdict = check("clean frame");
         QVERIFY(verdict.isSuccess());
@@ -308,14 +318,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("maxStrikes");
         QTest::addColumn<int>("cadenceSeconds");
         QTest::addColumn<bool>("ban");
-        QTest::newRow("stop, rest defaulted") << jsonAnswer(200, R"({"recommended_cadence":"stop"})") << true << true
-                                              << u"stop"_s << 3 << 15 << false;
+        QTest::newRow("stop, rest defaulted")
+            << jsonAnswer(200, R"({"recommended_cadence":"stop"})") << true << true << u"stop"_s << 3 << 15 << false;
         QTest::newRow("403 ban") << jsonAnswer(403, R"({"ban_applied":true,"max_strikes":5})") << true << true
                                  << u"normal"_s << 5 << 15 << true;
-        QTest::newRow("strike count not an integer") << jsonAnswer(200, R"({"strike_count":"2"})") << true << false
-                                                     << u"normal"_s << 3 << 15 << false;
-        QTest::newRow("safe of the wrong kind") << jsonAnswer(200, R"({"safe":"yes"})") << true << false
-                                                << u"normal"_s << 3 << 15 << false;
+        QTest::newRow("strike count not an integer")
+            << jsonAnswer(200, R"({"strike_count":"2"})") << true << false << u"normal"_s << 3 << 15 << false;
+        QTest::newRow("safe of the wrong kind")
+            << jsonAnswer(200, R"({"safe":"yes"})") << true << false << u"normal"_s << 3 << 15 << false;
         QTest::newRow("not JSON") << jsonAnswer(200, "ok") << true << false << u"normal"_s << 3 << 15 << false;
         QTest::newRow("dropped") << jsonAnswer(200, {}, true) << true << false << u"normal"_s << 3 << 15 << false;
         QTest::newRow("unexpected status") << jsonAnswer(500, "{}") << false << false << QString() << 0 << 0 << false;
@@ -428,8 +438,8 @@ private Q_SLOTS:
         QTest::newRow("null") << std::optional(jsonAnswer(200, R"({"text":null})")) << std::optional<QString>();
         QTest::newRow("number") << std::optional(jsonAnswer(200, R"({"text":4})")) << std::optional<QString>();
         QTest::newRow("404") << std::optional(jsonAnswer(404, R"({"text":"x"})")) << std::optional<QString>();
-        QTest::newRow("white space kept") << std::optional(jsonAnswer(200, R"({"text":"  "})"))
-                                          << std::optional(u"  "_s);
+        QTest::newRow("white space kept")
+            << std::optional(jsonAnswer(200, R"({"text":"  "})")) << std::optional(u"  "_s);
     }
     void readsTheHeartText()
     {

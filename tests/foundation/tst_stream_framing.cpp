@@ -34,31 +34,29 @@ private Q_SLOTS:
             << Breaks::Any << big << QByteArrayList{"event: phase\ndata: {}\n\ndata: x"}
             << QStringList{u"event: phase"_s, u"data: {}"_s, QString(), u"data: x"_s} << Fault::None;
         QTest::newRow("CR, LF and CRLF each end one line")
-            << Breaks::Any << big << QByteArrayList{"a\rb\nc\r\nd\r\n"}
-            << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s} << Fault::None;
+            << Breaks::Any << big << QByteArrayList{"a\rb\nc\r\nd\r\n"} << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}
+            << Fault::None;
         QTest::newRow("CRLF split across pieces ends one line")
-            << Breaks::Any << big << QByteArrayList{"a\r", "\nb\r", "", "\nc"}
-            << QStringList{u"a"_s, u"b"_s, u"c"_s} << Fault::None;
+            << Breaks::Any << big << QByteArrayList{"a\r", "\nb\r", "", "\nc"} << QStringList{u"a"_s, u"b"_s, u"c"_s}
+            << Fault::None;
         QTest::newRow("a CR piece then a line that is not LF")
             << Breaks::Any << big << QByteArrayList{"a\r", "b\n"} << QStringList{u"a"_s, u"b"_s} << Fault::None;
-        QTest::newRow("LF only: CR stays in the line")
-            << Breaks::LineFeedOnly << big << QByteArrayList{"a\r\nb\rc\n"}
-            << QStringList{u"a\r"_s, u"b\rc"_s} << Fault::None;
+        QTest::newRow("LF only: CR stays in the line") << Breaks::LineFeedOnly << big << QByteArrayList{"a\r\nb\rc\n"}
+                                                       << QStringList{u"a\r"_s, u"b\rc"_s} << Fault::None;
         QTest::newRow("LF only: a lone CR ends nothing")
-            << Breaks::LineFeedOnly << big << QByteArrayList{"data: a\rdata: b"}
-            << QStringList{u"data: a\rdata: b"_s} << Fault::None;
+            << Breaks::LineFeedOnly << big << QByteArrayList{"data: a\rdata: b"} << QStringList{u"data: a\rdata: b"_s}
+            << Fault::None;
         QTest::newRow("a line split across pieces is put back together")
             << Breaks::LineFeedOnly << big << QByteArrayList{"da", "ta: hel", "lo\nda", "ta: x\n"}
             << QStringList{u"data: hello"_s, u"data: x"_s} << Fault::None;
         QTest::newRow("a character split across pieces")
-            << Breaks::Any << big << QByteArrayList{"data: \xc3", "\xa9t\xc3", "\xa9\n"}
-            << QStringList{u"data: été"_s} << Fault::None;
+            << Breaks::Any << big << QByteArrayList{"data: \xc3", "\xa9t\xc3", "\xa9\n"} << QStringList{u"data: été"_s}
+            << Fault::None;
         QTest::newRow("no lines in an empty body")
             << Breaks::Any << big << QByteArrayList{"", ""} << QStringList{} << Fault::None;
 
-        QTest::newRow("a line at the cap passes")
-            << Breaks::Any << qsizetype(4) << QByteArrayList{"abcd\nab", "cd"}
-            << QStringList{u"abcd"_s, u"abcd"_s} << Fault::None;
+        QTest::newRow("a line at the cap passes") << Breaks::Any << qsizetype(4) << QByteArrayList{"abcd\nab", "cd"}
+                                                  << QStringList{u"abcd"_s, u"abcd"_s} << Fault::None;
         QTest::newRow("a line past the cap ends after the lines before it")
             << Breaks::LineFeedOnly << qsizetype(4) << QByteArrayList{"ok\nabcde\nlost\n"} << QStringList{u"ok"_s}
             << Fault::LineTooLong;

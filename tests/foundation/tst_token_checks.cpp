@@ -1,9 +1,9 @@
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/api_base_service.h"
 #include "foundation/auth_api.h"
@@ -253,11 +253,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("message");
         QTest::newRow("signed in") << true << QString() << false << true << QString();
-        QTest::newRow("signed out") << false << QString() << false << false << u"Session expired. Please login again."_s;
-        QTest::newRow("identity failure") << true << u"network down"_s << false << false
-                                          << u"Session expired. Please login again."_s;
-        QTest::newRow("identity unauthorized") << true << u"revoked"_s << true << false
-                                               << u"Session expired. Please login again."_s;
+        QTest::newRow("signed out") << false << QString() << false << false
+                                    << u"Session expired. Please login again."_s;
+        QTest::newRow("identity failure")
+            << true << u"network down"_s << false << false << u"Session expired. Please login again."_s;
+        QTest::newRow("identity unauthorized")
+            << true << u"revoked"_s << true << false << u"Session expired. Please login again."_s;
     }
     void authServiceResultTexts()
     {

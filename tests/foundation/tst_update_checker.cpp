@@ -3,11 +3,11 @@
 #include "platform/key_value_store.h"
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "routes_update_check.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,8 +118,10 @@ private Q_SLOTS:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         QVERIFY(request.header("authorization").isEmpty());
-        QCOMPARE(request.body,
-                 QByteArray(R"({"platform":"android","current_version":"1.2.3","build_number":"45","package_name":"com.tovana.test"})"));
+        QCOMPARE(
+            request.body,
+            QByteArray(
+                R"({"platform":"android","current_version":"1.2.3","build_number":"45","package_name":"com.tovana.test"})"));
         // A good answer records when it came.
         QCOMPARE(Preferences::instance().getLastUpdateCheckTime(), std::optional<qint64>(before + 5 * kHourMs));
     }

@@ -28,7 +28,8 @@ Response raw(int status, const QByteArray &body)
     return Response::text(body, status, "application/json");
 }
 
-template <typename T> T finished(TaskProbe<T> &probe)
+template<typename T>
+T finished(TaskProbe<T> &probe)
 {
     if (!probe.wait())
         qFatal("request did not finish");
@@ -64,15 +65,15 @@ private Q_SLOTS:
 
         QTest::newRow("404 new user") << 404 << QByteArray(R"({"error":"no such user"})")
                                       << kUnexpected + u"User not found - new user registration may be required"_s;
-        QTest::newRow("504 gateway") << 504 << QByteArray(R"({"error":"gateway"})")
-                                     << kUnexpected
-                + u"Backend services temporarily unavailable. Please try again in a moment."_s;
+        QTest::newRow("504 gateway")
+            << 504 << QByteArray(R"({"error":"gateway"})")
+            << kUnexpected + u"Backend services temporarily unavailable. Please try again in a moment."_s;
         QTest::newRow("502 json error") << 502 << QByteArray(R"({"error":"upstream down"})")
                                         << kUnexpected + u"upstream down"_s;
         QTest::newRow("500 no error member") << 500 << QByteArray(R"({"detail":"x"})") << kUnexpected + u"Error 500"_s;
         QTest::newRow("502 html page") << 502 << QByteArray("  <html><body>Bad gateway</body></html>")
                                        << kUnexpected
-                + u"Backend infrastructure error (502). Please try again later."_s;
+                                              + u"Backend infrastructure error (502). Please try again later."_s;
         QTest::newRow("502 doctype page") << 502 << QByteArray("<!DOCTYPE html><html></html>")
                                           << kUnexpected + u"Backend error (502). Please try again later."_s;
         QTest::newRow("502 invalid json")
@@ -113,7 +114,7 @@ private Q_SLOTS:
         f.backend.http().script("POST", u"/user/generateBio"_s, dropped, 1000);
         UserService service;
         TaskProbe<BioGenerationResult> probe(service.generateBio(&f.screen, f.token));
-        for (int wait : { 1000, 2000, 3000 }) {
+        for (int wait : {1000, 2000, 3000}) {
             QTRY_VERIFY(f.clock->activeTimerCount() > 0 || probe.done());
             QVERIFY(!probe.done());
             f.clock->advance(wait);
@@ -159,7 +160,7 @@ private Q_SLOTS:
         const auto request = f.onlyRequestTo(u"/createUser"_s);
         QCOMPARE(request.method, QByteArray("PATCH"));
         QCOMPARE(request.jsonBody(),
-            (QJsonObject { { u"user_id"_s, f.userId }, { u"first_name"_s, u"Ann"_s }, { u"last_name"_s, u"Lee"_s } }));
+                 (QJsonObject{{u"user_id"_s, f.userId}, {u"first_name"_s, u"Ann"_s}, {u"last_name"_s, u"Lee"_s}}));
     }
 
     void createUserWithTimezoneSendsTheDeviceZone()
@@ -190,16 +191,17 @@ private Q_SLOTS:
 
     void updateUserSummary_data()
     {
-        QTest::addColumn<QStringList>("values"); // ethnicity, gender, therapy, spiritual; "~" = absent
+        QTest::addColumn<QStringList>("values");    // ethnicity, gender, therapy, spiritual; "~" = absent
         QTest::addColumn<QJsonObject>("sentExtra"); // besides "user_id"; empty = no request at all
 
-        QTest::newRow("all blank") << QStringList { u"~"_s, u"  "_s, u""_s, u"~"_s } << QJsonObject {};
-        QTest::newRow("gender trimmed") << QStringList { u"~"_s, u" female "_s, u"~"_s, u""_s }
-                                        << QJsonObject { { u"gender"_s, u"female"_s } };
-        QTest::newRow("all four") << QStringList { u"e"_s, u"g"_s, u"t"_s, u"s"_s }
-                                  << QJsonObject { { u"gender"_s, u"g"_s }, { u"ethnicity"_s, u"e"_s },
-                                         { u"spiritual_affiliation"_s, u"s"_s },
-                                         { u"past_therapy_experience"_s, u"t"_s } };
+        QTest::newRow("all blank") << QStringList{u"~"_s, u"  "_s, u""_s, u"~"_s} << QJsonObject{};
+        QTest::newRow("gender trimmed") << QStringList{u"~"_s, u" female "_s, u"~"_s, u""_s}
+                                        << QJsonObject{{u"gender"_s, u"female"_s}};
+        QTest::newRow("all four") << QStringList{u"e"_s, u"g"_s, u"t"_s, u"s"_s}
+                                  << QJsonObject{{u"gender"_s, u"g"_s},
+                                                 {u"ethnicity"_s, u"e"_s},
+                                                 {u"spiritual_affiliation"_s, u"s"_s},
+                                                 {u"past_therapy_experience"_s, u"t"_s}};
     }
 
     void updateUserSummary()
@@ -272,7 +274,7 @@ private Q_SLOTS:
                      .requestsTo(u"/handle/check"_s)
                      .last()
                      .query.queryItemValue(u"handle"_s, QUrl::FullyDecoded),
-            u"a&b=c d"_s);
+                 u"a&b=c d"_s);
 
         f.backend.http().script("GET", u"/handle/check"_s, raw(200, "{}"));
         TaskProbe<HandleAvailabilityResult> silent(service.checkHandleAvailability(&f.screen, u"free"_s, f.token));
@@ -289,8 +291,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("success");
-        QTest::addColumn<QString>("handle"); // "~" = absent
-        QTest::addColumn<QString>("error"); // "~" = absent
+        QTest::addColumn<QString>("handle");      // "~" = absent
+        QTest::addColumn<QString>("error");       // "~" = absent
         QTest::addColumn<QString>("cooldownEnd"); // ISO, "~" = absent
         QTest::addColumn<bool>("isTaken");
 
@@ -333,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(orTilde(result.error), error);
         QCOMPARE(result.cooldownEnd ? result.cooldownEnd->toUTC().toString(Qt::ISODate) : u"~"_s, cooldownEnd);
         QCOMPARE(result.isTaken, isTaken);
-        QCOMPARE(f.onlyRequestTo(u"/handle/set"_s).jsonBody(), (QJsonObject { { u"handle"_s, u"wanted"_s } }));
+        QCOMPARE(f.onlyRequestTo(u"/handle/set"_s).jsonBody(), (QJsonObject{{u"handle"_s, u"wanted"_s}}));
     }
 
     void setHandleOtherStatusRaises()
@@ -410,12 +412,12 @@ private Q_SLOTS:
         TaskProbe<ApiResponse<QJsonObject>> block(api.blockUser(kAdaId, f.token, f.userId));
         QVERIFY(finished(block).isSuccess());
         QCOMPARE(f.onlyRequestTo(u"/blockUser"_s).jsonBody(),
-            (QJsonObject { { u"user_id"_s, f.userId }, { u"target_user_id"_s, kAdaId }, { u"block"_s, true } }));
+                 (QJsonObject{{u"user_id"_s, f.userId}, {u"target_user_id"_s, kAdaId}, {u"block"_s, true}}));
 
         TaskProbe<ApiResponse<QSet<QString>>> list(api.getBlockedUserIDs(f.token));
         const auto blocked = finished(list);
         QVERIFY(blocked.isSuccess());
-        QCOMPARE(*blocked.data(), QSet<QString> { kAdaId });
+        QCOMPARE(*blocked.data(), QSet<QString>{kAdaId});
     }
 
     void blockedIds_data()
@@ -423,10 +425,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("ids"); // sorted; empty with failure text = failure
         QTest::addColumn<QString>("failure");
-        QTest::newRow("no member") << QByteArray("{}") << QStringList {} << QString();
+        QTest::newRow("no member") << QByteArray("{}") << QStringList{} << QString();
         QTest::newRow("numbers and duplicates") << QByteArray(R"({"blocked_user_ids":[12, "a", 12, "a", 3.5]})")
-                                                << QStringList { u"12"_s, u"3.5"_s, u"a"_s } << QString();
-        QTest::newRow("not a list") << QByteArray(R"({"blocked_user_ids":"a,b"})") << QStringList {}
+                                                << QStringList{u"12"_s, u"3.5"_s, u"a"_s} << QString();
+        QTest::newRow("not a list") << QByteArray(R"({"blocked_user_ids":"a,b"})") << QStringList{}
                                     << u"Failed to parse response"_s;
     }
 
@@ -456,17 +458,16 @@ private Q_SLOTS:
         UserApiService api;
         TaskProbe<ApiResponse<QList<QJsonObject>>> none(api.lookupContactsByPhone({}, f.token));
         QVERIFY(finished(none).data()->isEmpty());
-        QCOMPARE(
-            f.onlyRequestTo(u"/contacts/lookup"_s).jsonBody(), (QJsonObject { { u"phone_numbers"_s, QJsonArray {} } }));
+        QCOMPARE(f.onlyRequestTo(u"/contacts/lookup"_s).jsonBody(), (QJsonObject{{u"phone_numbers"_s, QJsonArray{}}}));
 
         TaskProbe<ApiResponse<QList<QJsonObject>>> ada(
-            api.lookupContactsByPhone({ u"+1 (555) 555-0101"_s, u"+19999999999"_s }, f.token));
+            api.lookupContactsByPhone({u"+1 (555) 555-0101"_s, u"+19999999999"_s}, f.token));
         const auto matches = *finished(ada).data();
         QCOMPARE(matches.size(), 1);
         QCOMPARE(matches.first().value(u"user_id"_s).toString(), kAdaId);
 
         f.backend.http().script("POST", u"/contacts/lookup"_s, raw(200, R"({"matches":{"a":1}})"));
-        TaskProbe<ApiResponse<QList<QJsonObject>>> broken(api.lookupContactsByPhone({ u"1"_s }, f.token));
+        TaskProbe<ApiResponse<QList<QJsonObject>>> broken(api.lookupContactsByPhone({u"1"_s}, f.token));
         QCOMPARE(finished(broken).errorMessage().value_or(QString()), u"Failed to parse response"_s);
     }
 
@@ -494,11 +495,11 @@ private Q_SLOTS:
         TaskProbe<ApiResponse<QJsonObject>> empty(api.updateUserProfile(f.token, {}, f.userId));
         QVERIFY(finished(empty).isSuccess());
         QCOMPARE(f.backend.http().requestsTo(u"/updateUserInfo"_s).last().jsonBody(),
-            (QJsonObject { { u"user_id"_s, f.userId } }));
+                 (QJsonObject{{u"user_id"_s, f.userId}}));
 
         // A change map cannot redirect the update to another account.
-        TaskProbe<ApiResponse<QJsonObject>> sneaky(api.updateUserProfile(
-            f.token, QJsonObject { { u"user_id"_s, kAdaId }, { u"first_name"_s, u"Eve"_s } }, f.userId));
+        TaskProbe<ApiResponse<QJsonObject>> sneaky(
+            api.updateUserProfile(f.token, QJsonObject{{u"user_id"_s, kAdaId}, {u"first_name"_s, u"Eve"_s}}, f.userId));
         QVERIFY(finished(sneaky).isSuccess());
         const auto request = f.backend.http().requestsTo(u"/updateUserInfo"_s).last();
         QCOMPARE(request.method, QByteArray("PATCH"));

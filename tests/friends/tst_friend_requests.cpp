@@ -40,14 +40,15 @@ private Q_SLOTS:
         auto &service = FriendRequestService::instance();
         const auto partner = f.backend->second().userId;
         const auto sent = f.run(service.sendRequest(partner, f.backend->demoToken(),
-            u"We had a great video chat! Let's stay connected."_s, u"extension_unlimited"_s));
+                                                    u"We had a great video chat! Let's stay connected."_s,
+                                                    u"extension_unlimited"_s));
         QVERIFY(sent.isSuccess());
         QCOMPARE(sent.data()->toUserId, partner);
         QCOMPARE(sent.data()->status, FriendRequestStatus::pending);
         QCOMPARE(f.backend.http().requestsTo(kSendPath).first().jsonBody(),
-            (QJsonObject { { u"to_user_id"_s, partner },
-                { u"message"_s, u"We had a great video chat! Let's stay connected."_s },
-                { u"source"_s, u"extension_unlimited"_s } }));
+                 (QJsonObject{{u"to_user_id"_s, partner},
+                              {u"message"_s, u"We had a great video chat! Let's stay connected."_s},
+                              {u"source"_s, u"extension_unlimited"_s}}));
 
         // Both sides now read the request as pending; without one there is none.
         const auto mine = f.run(service.getRequestStatus(partner, f.backend->demoToken()));
@@ -61,7 +62,7 @@ private Q_SLOTS:
         // A request without message and source sends neither key.
         f.run(service.sendRequest(u"someone-else"_s, f.backend->demoToken()));
         QCOMPARE(f.backend.http().requestsTo(kSendPath).last().jsonBody(),
-            (QJsonObject { { u"to_user_id"_s, u"someone-else"_s } }));
+                 (QJsonObject{{u"to_user_id"_s, u"someone-else"_s}}));
     }
 
     void sendFailures_data()
@@ -115,10 +116,10 @@ private Q_SLOTS:
         f.connectivity->setOnline(false);
         auto &service = FriendRequestService::instance();
         QCOMPARE(f.run(service.sendRequest(u"u2"_s, f.backend->demoToken())).errorMessage(),
-            std::optional<QString>(u"No Internet Connection"_s));
+                 std::optional<QString>(u"No Internet Connection"_s));
         f.connectivity->setOnline(true);
         QCOMPARE(f.run(service.sendRequest(u"u2"_s, f.backend->demoToken(-5))).errorMessage(),
-            std::optional<QString>(u"Token expired"_s));
+                 std::optional<QString>(u"Token expired"_s));
         QVERIFY(f.backend.http().requests().isEmpty());
     }
 
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(f.run(service.sendRequest(u"u1"_s, f.backend->demoToken())).isSuccess());
         QVERIFY(f.run(service.sendRequest(u"u2"_s, f.backend->demoToken())).isSuccess());
         QCOMPARE(f.run(service.sendRequest(u"u3"_s, f.backend->demoToken())).errorMessage(),
-            std::optional<QString>(u"You've used all 2 friend requests this week. Resets Monday!"_s));
+                 std::optional<QString>(u"You've used all 2 friend requests this week. Resets Monday!"_s));
     }
 
     void statusAndFriendList()
@@ -146,8 +147,8 @@ private Q_SLOTS:
         // Someone else's id cannot reach another endpoint.
         QVERIFY(!f.run(service.getRequestStatus(u"../friends"_s, f.backend->demoToken())).isSuccess());
 
-        f.backend.http().script(
-            "GET", u"/friends"_s, raw(200, R"({"friends":[{"user_id":"a","last_name":"Lee"},{"user_id":"b"}]})"));
+        f.backend.http().script("GET", u"/friends"_s,
+                                raw(200, R"({"friends":[{"user_id":"a","last_name":"Lee"},{"user_id":"b"}]})"));
         const auto scripted = f.run(service.getFriends(f.backend->demoToken()));
         QCOMPARE(scripted.data()->count, 2);
         QCOMPARE(scripted.data()->friends.at(0).displayName(), u"Lee"_s);

@@ -61,8 +61,8 @@ private:
 class PushedClient : public SSEClient
 {
 public:
-    using SSEClient::SSEClient;
     using SSEClient::openStream;
+    using SSEClient::SSEClient;
 };
 
 } // namespace

@@ -3,8 +3,8 @@
 // through the deep-link service (party joins look up a canned party).
 #include "fuzz_support.h"
 
-#include "shell/deep_link_service.h"
 #include "platform/link_source.h"
+#include "shell/deep_link_service.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ HandedLinks &links()
     static auto *instance = [] {
         const QByteArray party = R"({"party_id":"p-1","intent":"talk"})";
         backend().setResponse("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                            + QByteArray::number(party.size()) + "\r\nConnection: close\r\n\r\n" + party);
+                              + QByteArray::number(party.size()) + "\r\nConnection: close\r\n\r\n" + party);
         qputenv("TOVANA_BACKEND_ORIGIN", backend().origin().toUtf8());
         auto source = std::make_shared<HandedLinks>();
         LinkSource::setInstance(source);

@@ -7,7 +7,6 @@
 #include "chat/agent_phase_event.h"
 #include "chat/chat_view_decisions.h"
 #include "chat/get_chat_history_response_model.h"
-#include "foundation/json_read.h"
 #include "chatpackage/data/message_dto.h"
 #include "chatpackage/data/session_dto.h"
 #include "foundation/bio_generation_result.h"

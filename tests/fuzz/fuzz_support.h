@@ -53,8 +53,6 @@ private:
     int _served = 0;
 };
 
-
-
 template<typename Done>
 void runUntil(Done done, int realMs)
 {

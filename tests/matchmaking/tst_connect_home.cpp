@@ -49,7 +49,7 @@ public:
     QCoro::Task<> play() override { co_await qCoro(this, &HangingPlayer::never); }
     QCoro::Task<> pause() override { co_return; }
     QCoro::Task<> stop() override { co_return; }
-    void setVolume(double) override { }
+    void setVolume(double) override {}
     QCoro::Task<> release() override { co_return; }
     bool playing() const override { return false; }
     ProcessingState processingState() const override { return ProcessingState::Loading; }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         // A join at the defaults sends the interest and the language of the
         // preferences, and the onboarding signals the person gave.
         const auto r = screen->flow()->joinRequest(u"t"_s, u"make_friends"_s, false);
-        QCOMPARE(r.interests, QStringList { u"make_friends"_s });
+        QCOMPARE(r.interests, QStringList{u"make_friends"_s});
         QCOMPARE(r.preferredLanguage, std::optional<QString>(u"english"_s));
         QVERIFY(!r.latitude && !r.radiusMiles && !r.genderPreference && !r.userGender && !r.intentionText);
         QVERIFY(!r.preferredAgeMin && !r.preferredAgeMax && !r.matchMode && !r.force);
@@ -270,8 +270,9 @@ private Q_SLOTS:
         screen->selectIntent(u"make_friends"_s);
         flow->startMatchFlow(true, u"1on1"_s);
 
-        const QHash<QString, QString> prompt { { u"phase1"_s, u"IntakeWizard"_s },
-            { u"photo"_s, u"ProfilePhotoGate"_s }, { u"guidelines"_s, u"CommunityGuidelines"_s } };
+        const QHash<QString, QString> prompt{{u"phase1"_s, u"IntakeWizard"_s},
+                                             {u"photo"_s, u"ProfilePhotoGate"_s},
+                                             {u"guidelines"_s, u"CommunityGuidelines"_s}};
         if (prompt.contains(stop)) {
             QVERIFY(f.waitForPrompt(flow, prompt.value(stop)));
             QVERIFY(flow->isStarting());
@@ -340,16 +341,16 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("answers");
         QTest::addColumn<int>("joins");
         QTest::newRow("solo refused: group at once")
-            << u"soloUnavailable"_s << QStringList { u"MatchmakingWaitingScreen"_s } << QVariantList { {} } << 2;
+            << u"soloUnavailable"_s << QStringList{u"MatchmakingWaitingScreen"_s} << QVariantList{{}} << 2;
         QTest::newRow("searching elsewhere, cancel")
-            << u"alreadyInQueue"_s << QStringList { u"AlreadySearching"_s } << QVariantList { false } << 1;
+            << u"alreadyInQueue"_s << QStringList{u"AlreadySearching"_s} << QVariantList{false} << 1;
         QTest::newRow("searching elsewhere, continue here")
-            << u"alreadyInQueue"_s << QStringList { u"AlreadySearching"_s, u"MatchmakingWaitingScreen"_s }
-            << QVariantList { true, {} } << 2;
+            << u"alreadyInQueue"_s << QStringList{u"AlreadySearching"_s, u"MatchmakingWaitingScreen"_s}
+            << QVariantList{true, {}} << 2;
         QTest::newRow("refused: refresh fails, unavailable")
-            << u"restricted"_s << QStringList { u"MatchmakingUnavailable"_s } << QVariantList { {} } << 1;
+            << u"restricted"_s << QStringList{u"MatchmakingUnavailable"_s} << QVariantList{{}} << 1;
         QTest::newRow("group retry refused too: unavailable")
-            << u"restrictedGroup"_s << QStringList { u"MatchmakingUnavailable"_s } << QVariantList { {} } << 2;
+            << u"restrictedGroup"_s << QStringList{u"MatchmakingUnavailable"_s} << QVariantList{{}} << 2;
     }
     void joinOutcomesAndTheirDialogs()
     {
@@ -364,7 +365,7 @@ private Q_SLOTS:
             f.queue().soloUnavailable.insert(id);
         } else if (scenario == u"alreadyInQueue"_s) {
             MatchmakingJoinRequest elsewhere;
-            elsewhere.interests = { u"make_friends"_s };
+            elsewhere.interests = {u"make_friends"_s};
             elsewhere.token = f.backend->demoToken();
             f.run(f.api.joinMatchmaking(elsewhere));
             f.queue().joinBodies.clear();
@@ -377,7 +378,7 @@ private Q_SLOTS:
             f.backend.http().route("POST", kJoinPath, [](const standin::Request &r) {
                 if (r.jsonBody().value(u"match_mode"_s).toString() != u"group"_s)
                     return standin::Response::pass();
-                return standin::Response::json(QJsonObject { { u"error"_s, u"account_restricted"_s } }, 403);
+                return standin::Response::json(QJsonObject{{u"error"_s, u"account_restricted"_s}}, 403);
             });
         }
         auto screen = f.makeScreen();
@@ -386,7 +387,7 @@ private Q_SLOTS:
         flow->startMatchFlow(true, u"1on1"_s);
         for (int i = 0; i < prompts.size(); ++i) {
             QVERIFY2(f.waitForPrompt(flow, prompts.at(i)),
-                qPrintable(prompts.at(i) + u" not shown, at "_s + flow->prompt()));
+                     qPrintable(prompts.at(i) + u" not shown, at "_s + flow->prompt()));
             if (prompts.at(i) == u"MatchmakingUnavailable"_s)
                 QVERIFY(!flow->isJoining());
             flow->answerPrompt(answers.at(i));
@@ -512,7 +513,7 @@ private Q_SLOTS:
         QFETCH(int, maximum);
         QFETCH(int, low);
         QFETCH(int, high);
-        QCOMPARE(AgeWindow::around(minimum, maximum), (AgeWindow { low, high }));
+        QCOMPARE(AgeWindow::around(minimum, maximum), (AgeWindow{low, high}));
     }
 
     void sheetChangesApplyAtOnceAndCloseReportsOnce()
@@ -559,8 +560,8 @@ private Q_SLOTS:
         f.clock->advance(500);
         QCOMPARE(Preferences::instance().getIntentionText(), u"deep talks about faith"_s);
         QCOMPARE(f.tracked(u"match_preferences_saved"_s), 1);
-        const auto props
-            = f.sink->propertiesOf(MixpanelAnalyticsService::formatEventName(u"match_preferences_saved"_s)).first();
+        const auto props =
+            f.sink->propertiesOf(MixpanelAnalyticsService::formatEventName(u"match_preferences_saved"_s)).first();
         QCOMPARE(props.value(u"age_min"_s).toInt(), 18);
         QCOMPARE(props.value(u"gender_preference"_s).toString(), u"more_women"_s);
 
@@ -575,11 +576,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("an") << u"an"_s
-                            << QStringList { u"spanish"_s, u"korean"_s, u"japanese"_s, u"german"_s, u"italian"_s,
-                                   u"russian"_s, u"indonesian"_s };
-        QTest::newRow("capitals") << u"ENG"_s << QStringList { u"english"_s };
-        QTest::newRow("leading blank") << u" eng"_s << QStringList {};
+        QTest::newRow("an") << u"an"_s << QStringList{u"spanish"_s, u"korean"_s,  u"japanese"_s,  u"german"_s,
+                                                      u"italian"_s, u"russian"_s, u"indonesian"_s};
+        QTest::newRow("capitals") << u"ENG"_s << QStringList{u"english"_s};
+        QTest::newRow("leading blank") << u" eng"_s << QStringList{};
     }
     void languageFilter()
     {

@@ -40,8 +40,8 @@ private Q_SLOTS:
         ConnectFixture f;
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
-            { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"takesKeyboardFocus"_s, true } },
-            u"connect_"_s + (overlay.isEmpty() ? u"screen"_s : overlay));
+                                     {{u"width"_s, 1280}, {u"height"_s, 800}, {u"takesKeyboardFocus"_s, true}},
+                                     u"connect_"_s + (overlay.isEmpty() ? u"screen"_s : overlay));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         f.settle();
         if (!overlay.isEmpty()) {
@@ -62,7 +62,8 @@ private Q_SLOTS:
         ConnectFixture f;
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
-            { { u"width"_s, 1280 }, { u"height"_s, 800 }, { u"takesKeyboardFocus"_s, true } }, u"connect_wheel"_s);
+                                     {{u"width"_s, 1280}, {u"height"_s, 800}, {u"takesKeyboardFocus"_s, true}},
+                                     u"connect_wheel"_s);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         f.settle();
         auto *item = qobject_cast<QQuickItem *>(root);
@@ -84,9 +85,9 @@ private Q_SLOTS:
         ConnectFixture f;
         auto screen = f.makeScreen(false);
         QmlLoadHelper helper;
-        auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"LanguagePickerScreen"_s,
-            { { u"width"_s, 1280 }, { u"height"_s, 800 },
-                { u"controller"_s, QVariant::fromValue<QObject *>(screen.get()) } },
+        auto *root = helper.loadType(
+            u"Tovana.Matchmaking"_s, u"LanguagePickerScreen"_s,
+            {{u"width"_s, 1280}, {u"height"_s, 800}, {u"controller"_s, QVariant::fromValue<QObject *>(screen.get())}},
             u"connect_language"_s);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *item = qobject_cast<QQuickItem *>(root);

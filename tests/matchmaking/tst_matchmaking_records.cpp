@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(!status.hasWaitData);
         QVERIFY(!status.groupMode);
         QCOMPARE(status.joinedAt.toMSecsSinceEpoch(), clock->nowMs());
-        QCOMPARE(status.interests, std::optional<QStringList>({ u"a"_s, u"b"_s }));
+        QCOMPARE(status.interests, std::optional<QStringList>({u"a"_s, u"b"_s}));
     }
 
     void statusParseFailures_data()
@@ -146,16 +146,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, message);
-        QCOMPARE(
-            MatchmakingStatus::notInQueueMessage(code.isNull() ? std::nullopt : std::optional<QString>(code)), message);
+        QCOMPARE(MatchmakingStatus::notInQueueMessage(code.isNull() ? std::nullopt : std::optional<QString>(code)),
+                 message);
     }
 
     void joinResultText()
     {
         QCOMPARE(matchmakingJoinResultText(MatchmakingJoinResult::soloUnavailable),
-            u"MatchmakingJoinResult.soloUnavailable"_s);
+                 u"MatchmakingJoinResult.soloUnavailable"_s);
         QCOMPARE(matchmakingJoinResultText(MatchmakingJoinResult::alreadyInQueue),
-            u"MatchmakingJoinResult.alreadyInQueue"_s);
+                 u"MatchmakingJoinResult.alreadyInQueue"_s);
     }
 };
 

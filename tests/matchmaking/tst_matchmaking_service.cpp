@@ -13,7 +13,8 @@ using namespace tovana;
 using namespace tovana::test;
 
 namespace QTest {
-template <> inline char *toString(const tovana::MatchmakingJoinResult &result)
+template<>
+inline char *toString(const tovana::MatchmakingJoinResult &result)
 {
     return qstrdup(tovana::matchmakingJoinResultText(result).toUtf8().constData());
 }
@@ -31,7 +32,7 @@ standin::Response raw(int status, const QByteArray &body, int delayMs = 0)
     return response;
 }
 
-MatchmakingJoinRequest request(const QString &token, QStringList interests = { u"make_friends"_s })
+MatchmakingJoinRequest request(const QString &token, QStringList interests = {u"make_friends"_s})
 {
     MatchmakingJoinRequest r;
     r.interests = std::move(interests);
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(f.settleUntil([&] { return !service.isSearching(); }));
         QCOMPARE(changed.size(), 3); // the status, then the end
         QCOMPARE(service.currentStatus()->toJson().value(u"status"_s),
-            QJsonDocument::fromJson(endStatus).object().value(u"status"_s));
+                 QJsonDocument::fromJson(endStatus).object().value(u"status"_s));
         QVERIFY(!service.isPolling());
         f.clock->advance(10'000);
         QTest::qWait(30);
@@ -248,7 +249,7 @@ private Q_SLOTS:
         }
         QCOMPARE(leaves.size(), 1);
         QCOMPARE(leaves.first().method, QByteArray("DELETE"));
-        QJsonObject expected { { u"reason"_s, u"screen_disposed"_s } };
+        QJsonObject expected{{u"reason"_s, u"screen_disposed"_s}};
         if (session)
             expected.insert(u"queue_session_id"_s, *session);
         QCOMPARE(leaves.first().jsonBody(), expected);
@@ -291,7 +292,7 @@ private Q_SLOTS:
         MatchmakingService theirs(f.api);
         QCOMPARE(f.join(mine, request(f.token)), MatchmakingJoinResult::success);
         // Another intention does not pair.
-        QCOMPARE(f.join(theirs, request(second, { u"bible_study"_s })), MatchmakingJoinResult::success);
+        QCOMPARE(f.join(theirs, request(second, {u"bible_study"_s})), MatchmakingJoinResult::success);
         f.clock->advance(2000);
         QVERIFY(f.settleUntil([&] { return f.requestsTo(kStatusPath) == 2; }));
         QVERIFY(mine.isSearching() && theirs.isSearching());

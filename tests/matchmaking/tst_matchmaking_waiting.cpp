@@ -37,8 +37,8 @@ QJsonObject json(const QByteArray &text)
     return QJsonDocument::fromJson(text).object();
 }
 
-const QByteArray kMatched
-    = R"({"status":"MATCHED","room_id":"room-1","partner_name":"Alpha Beta","partner_user_id":"u-2","partner_age":27})";
+const QByteArray kMatched =
+    R"({"status":"MATCHED","room_id":"room-1","partner_name":"Alpha Beta","partner_user_id":"u-2","partner_age":27})";
 
 class NoPeepViewer final : public PeepViewer
 {
@@ -70,7 +70,7 @@ struct WaitingFixture : ServicesFirst, VideoFixture
         if (p.token.isEmpty())
             p.token = token;
         if (!p.interests && !p.partyCategory)
-            p.interests = QStringList { u"make_friends"_s };
+            p.interests = QStringList{u"make_friends"_s};
         if (withQueue) {
             service = std::make_unique<MatchmakingService>(api);
             MatchmakingJoinRequest r;
@@ -89,8 +89,14 @@ struct WaitingFixture : ServicesFirst, VideoFixture
     standin::VideoMatchmakingArea &queue() { return *backend->area<standin::VideoMatchmakingArea>(); }
     QString userId() { return backend->demo().userId; }
     void scriptStatus(const QByteArray &text) { queue().scriptStatus(userId(), json(text)); }
-    void scriptRespond(const QByteArray &text, int status = 200) { queue().scriptRespond(userId(), status, json(text)); }
-    void scriptPreview(const QByteArray &text, int status = 200) { queue().scriptPreview(userId(), status, json(text)); }
+    void scriptRespond(const QByteArray &text, int status = 200)
+    {
+        queue().scriptRespond(userId(), status, json(text));
+    }
+    void scriptPreview(const QByteArray &text, int status = 200)
+    {
+        queue().scriptPreview(userId(), status, json(text));
+    }
     // Moves virtual time in small steps, letting loopback answers land.
     void step(qint64 ms, qint64 by = 250)
     {
@@ -148,11 +154,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("respondStatus");
         QTest::addColumn<QByteArray>("preview");
         QTest::addColumn<int>("handOverAfterMs"); // -1: back to searching
-        QTest::newRow("both accepted at once") << QByteArray(R"({"status":"both_accepted"})") << 200 << QByteArray()
-                                               << 0;
-        QTest::newRow("partner accepts in the poll")
-            << QByteArray(R"({"status":"waiting_for_partner"})") << 200
-            << QByteArray(R"({"partner_accepted":true})") << 2000 + 1500;
+        QTest::newRow("both accepted at once")
+            << QByteArray(R"({"status":"both_accepted"})") << 200 << QByteArray() << 0;
+        QTest::newRow("partner accepts in the poll") << QByteArray(R"({"status":"waiting_for_partner"})") << 200
+                                                     << QByteArray(R"({"partner_accepted":true})") << 2000 + 1500;
         QTest::newRow("no accept answer, partner accepts")
             << QByteArray("{}") << 500 << QByteArray(R"({"partner_accepted":true})") << 2000 + 1500;
         QTest::newRow("accepted and declined counts as accepted")
@@ -202,13 +207,13 @@ private Q_SLOTS:
         // Opened once, even when the queue reports the match again.
         f.step(6000);
         QCOMPARE(f.roomSpy->size(), 1);
-        QCOMPARE(f.respondAnswers(), QStringList { u"accept"_s });
+        QCOMPARE(f.respondAnswers(), QStringList{u"accept"_s});
 
         // The hand-over still leaves the queue on disposal, and keeps the
         // camera flag for the call.
         setVideoChatFlowActive(true);
         f.controller.reset();
-        QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList { u"screen_disposed"_s }; }));
+        QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList{u"screen_disposed"_s}; }));
         QVERIFY(isVideoChatFlowActive());
     }
 
@@ -224,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
         Q_EMIT f.service->changed();
         f.step(500);
-        QCOMPARE(f.respondAnswers(), QStringList { u"accept"_s });
+        QCOMPARE(f.respondAnswers(), QStringList{u"accept"_s});
         QCOMPARE(f.services.analytics().eventsWithKey(u"match_found"_s).size(), 1);
     }
 
@@ -275,7 +280,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("other device") << QByteArray(R"({"status":"NOT_IN_QUEUE","reason_code":"replaced_by_other_device"})")
+        QTest::newRow("other device") << QByteArray(
+            R"({"status":"NOT_IN_QUEUE","reason_code":"replaced_by_other_device"})")
                                       << u"Your search was started on another device"_s;
         QTest::newRow("cancelled") << QByteArray(R"({"status":"NOT_IN_QUEUE","reason_code":"cancelled"})")
                                    << u"Your search was cancelled"_s;
@@ -301,7 +307,7 @@ private Q_SLOTS:
         f.step(250);
         QCOMPARE(f.closeSpy->size(), 1);
         f.controller.reset();
-        QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList { u"screen_disposed"_s }; }));
+        QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList{u"screen_disposed"_s}; }));
     }
 
     void timeoutRetryOfflineThenOnline()
@@ -382,8 +388,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("waitingForPartner");
         QTest::addColumn<QStringList>("answers");
-        QTest::newRow("searching") << false << QStringList {};
-        QTest::newRow("waiting for partner") << true << QStringList { u"accept"_s, u"decline"_s };
+        QTest::newRow("searching") << false << QStringList{};
+        QTest::newRow("waiting for partner") << true << QStringList{u"accept"_s, u"decline"_s};
     }
     void cancelBodies()
     {
@@ -400,11 +406,11 @@ private Q_SLOTS:
         f.controller->cancelMatchmaking();
         QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
         QVERIFY(f.settleUntil([&] { return f.respondAnswers() == answers; }));
-        QCOMPARE(f.leaveReasons(), QStringList { u"user_cancelled"_s });
+        QCOMPARE(f.leaveReasons(), QStringList{u"user_cancelled"_s});
         QVERIFY(!isVideoChatFlowActive());
         f.controller.reset();
         f.step(500);
-        QCOMPARE(f.leaveReasons(), QStringList { u"user_cancelled"_s });
+        QCOMPARE(f.leaveReasons(), QStringList{u"user_cancelled"_s});
     }
 
     void connectivityFlagFollowsChangesAfterThreeSeconds()
@@ -462,19 +468,18 @@ private Q_SLOTS:
         f.scriptPreview(R"({"partner_peeped":true})");
         f.scriptPreview(R"({"partner_peeped":true})");
         f.scriptPreview(R"({"partner_peeped":true,"partner_accepted":true})");
-        const QJsonObject credentials { { u"meeting"_s,
-                                            QJsonObject { { u"MeetingId"_s, u"peep-meeting"_s },
-                                                { u"MediaRegion"_s, u"local"_s },
-                                                { u"MediaPlacement"_s,
-                                                    QJsonObject { { u"AudioHostUrl"_s, u"ws://127.0.0.1:1/"_s },
-                                                        { u"AudioFallbackUrl"_s, u"ws://127.0.0.1:1/"_s },
-                                                        { u"SignalingUrl"_s, u"ws://127.0.0.1:1/"_s },
-                                                        { u"TurnControlUrl"_s, u"ws://127.0.0.1:1/"_s } } } } },
-            { u"attendee"_s,
-                QJsonObject { { u"AttendeeId"_s, u"peeper"_s }, { u"ExternalUserId"_s, u"u-1"_s },
-                    { u"JoinToken"_s, u"t"_s } } } };
+        const QJsonObject credentials{
+            {u"meeting"_s,
+             QJsonObject{{u"MeetingId"_s, u"peep-meeting"_s},
+                         {u"MediaRegion"_s, u"local"_s},
+                         {u"MediaPlacement"_s, QJsonObject{{u"AudioHostUrl"_s, u"ws://127.0.0.1:1/"_s},
+                                                           {u"AudioFallbackUrl"_s, u"ws://127.0.0.1:1/"_s},
+                                                           {u"SignalingUrl"_s, u"ws://127.0.0.1:1/"_s},
+                                                           {u"TurnControlUrl"_s, u"ws://127.0.0.1:1/"_s}}}}},
+            {u"attendee"_s,
+             QJsonObject{{u"AttendeeId"_s, u"peeper"_s}, {u"ExternalUserId"_s, u"u-1"_s}, {u"JoinToken"_s, u"t"_s}}}};
         f.queue().scriptPeep(f.userId(), 200,
-            QJsonObject { { u"status"_s, u"subscribed"_s }, { u"chime_credentials"_s, credentials } });
+                             QJsonObject{{u"status"_s, u"subscribed"_s}, {u"chime_credentials"_s, credentials}});
         f.step(2000);
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
         f.step(4000);
@@ -511,7 +516,7 @@ private Q_SLOTS:
         QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
         QVERIFY(f.roomSpy->first().at(0).toMap().isEmpty());
         QCOMPARE(f.controller->partner().value(u"name"_s).toString(),
-            MatchmakingWaitingController::mockProfile(3).value(u"name"_s).toString());
+                 MatchmakingWaitingController::mockProfile(3).value(u"name"_s).toString());
         f.controller->cancelMatchmaking();
         f.controller.reset();
         f.step(500);
@@ -618,7 +623,8 @@ private Q_SLOTS:
         f.scriptRespond(R"({"status":"pending"})");
         f.controller->acceptMatch();
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
-        f.scriptRespond(R"({"status":"pending","group_members":[{"user_id":"a","accepted":true},{"user_id":"b","name":""},
+        f.scriptRespond(
+            R"({"status":"pending","group_members":[{"user_id":"a","accepted":true},{"user_id":"b","name":""},
             {"user_id":"c"},{"user_id":"d"},{"user_id":"e","declined":true}]})");
         f.scriptRespond(R"({"status":"ready_to_join"})");
         f.step(2000);
@@ -643,7 +649,7 @@ private Q_SLOTS:
         VideoFixture f;
         VideoChatApi api;
         WaitingScreenParams p;
-        p.interests = QStringList { u"bible_study"_s };
+        p.interests = QStringList{u"bible_study"_s};
         MatchmakingWaitingController controller(p, services.root(), api, nullptr);
         QSignalSpy tipSpy(&controller, &MatchmakingWaitingController::currentTipChanged);
         controller.start();
@@ -667,7 +673,7 @@ private Q_SLOTS:
         f.controller->skipMatch();
         QCOMPARE(f.closeSpy->size(), 1);
         QVERIFY(f.controller->allowPop());
-        QVERIFY(f.settleUntil([&] { return f.respondAnswers() == QStringList { u"decline"_s }; }));
+        QVERIFY(f.settleUntil([&] { return f.respondAnswers() == QStringList{u"decline"_s}; }));
     }
 };
 

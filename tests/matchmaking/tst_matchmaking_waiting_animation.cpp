@@ -30,7 +30,7 @@ private Q_SLOTS:
         QFETCH(qreal, t);
         QFETCH(qreal, y);
         QFETCH(qreal, alpha);
-        const Particle p { 0.5, 8, 0.5, 0.4, 0 };
+        const Particle p{0.5, 8, 0.5, 0.4, 0};
         const auto f = particleAt(p, t, QSizeF(200, 100));
         QVERIFY(qAbs(f.centre.y() - y) < 1e-6);
         QVERIFY(qAbs(f.alpha - alpha) < 1e-6);

@@ -45,18 +45,18 @@ private Q_SLOTS:
                                      << true << qint64(40) << QString();
         QTest::newRow("low long") << qint64(12) << true << u"model"_s << u"low"_s << qint64(61) << qint64(90) << false
                                   << qint64(0) << u"Taking longer than usual"_s;
-        QTest::newRow("low short") << qint64(12) << true << u"model"_s << u"low"_s << qint64(60) << qint64(90)
-                                   << false << qint64(0) << QString();
-        QTest::newRow("same band") << qint64(30) << true << u"model"_s << u"high"_s << qint64(30) << qint64(32)
-                                   << false << qint64(0) << u"~30s wait"_s;
-        QTest::newRow("range") << qint64(30) << true << u"model"_s << u"medium"_s << qint64(30) << qint64(90)
-                               << false << qint64(0) << u"~30s\u20131 min wait"_s;
-        QTest::newRow("minutes rounded") << qint64(30) << true << u"model"_s << u"high"_s << qint64(150)
-                                         << qint64(210) << false << qint64(0) << u"~3 min\u20134 min wait"_s;
+        QTest::newRow("low short") << qint64(12) << true << u"model"_s << u"low"_s << qint64(60) << qint64(90) << false
+                                   << qint64(0) << QString();
+        QTest::newRow("same band") << qint64(30) << true << u"model"_s << u"high"_s << qint64(30) << qint64(32) << false
+                                   << qint64(0) << u"~30s wait"_s;
+        QTest::newRow("range") << qint64(30) << true << u"model"_s << u"medium"_s << qint64(30) << qint64(90) << false
+                               << qint64(0) << u"~30s\u20131 min wait"_s;
+        QTest::newRow("minutes rounded") << qint64(30) << true << u"model"_s << u"high"_s << qint64(150) << qint64(210)
+                                         << false << qint64(0) << u"~3 min\u20134 min wait"_s;
         QTest::newRow("wait held at 5") << qint64(20) << false << QString() << QString() << qint64(0) << qint64(0)
                                         << true << qint64(1) << u"~5s wait"_s;
-        QTest::newRow("wait 58 held at 55") << qint64(20) << false << QString() << QString() << qint64(0)
-                                            << qint64(0) << true << qint64(58) << u"~55s wait"_s;
+        QTest::newRow("wait 58 held at 55") << qint64(20) << false << QString() << QString() << qint64(0) << qint64(0)
+                                            << true << qint64(58) << u"~55s wait"_s;
         QTest::newRow("wait 23 to 25") << qint64(20) << false << QString() << QString() << qint64(0) << qint64(0)
                                        << true << qint64(23) << u"~25s wait"_s;
         QTest::newRow("wait 119") << qint64(20) << false << QString() << QString() << qint64(0) << qint64(0) << true
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         std::optional<WaitEstimateInfo> estimate;
         if (withEstimate) {
-            estimate = WaitEstimateInfo {};
+            estimate = WaitEstimateInfo{};
             estimate->estimateSource = source;
             estimate->confidence = confidence;
             estimate->p50Seconds = p50;
@@ -134,7 +134,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("group");
         QTest::addColumn<bool>("local");
         QTest::addColumn<QString>("first");
-        QTest::newRow("study beats group") << u"bible_study"_s << true << false << u"Finding a study group for you..."_s;
+        QTest::newRow("study beats group")
+            << u"bible_study"_s << true << false << u"Finding a study group for you..."_s;
         QTest::newRow("study local") << u"bible_study"_s << false << true << u"Finding a study group near you..."_s;
         QTest::newRow("group") << u"make_friends"_s << true << false << u"Finding a group for you..."_s;
         QTest::newRow("group local") << u"make_friends"_s << true << true << u"Finding a group near you..."_s;
@@ -154,7 +155,7 @@ private Q_SLOTS:
 
     void members()
     {
-        const auto m = GroupMatchMember::fromJson({ { u"user_id"_s, 7 }, { u"accepted"_s, u"yes"_s } });
+        const auto m = GroupMatchMember::fromJson({{u"user_id"_s, 7}, {u"accepted"_s, u"yes"_s}});
         QCOMPARE(m.userId, QString());
         QCOMPARE(m.name, u"Someone"_s);
         QVERIFY(!m.accepted);

@@ -23,7 +23,7 @@ struct VerseFixture : VideoFixture
     }
     standin::VerseArea &area() { return *backend->area<standin::VerseArea>(); }
 
-    VerseService service { clock.operator->() };
+    VerseService service{clock.operator->()};
 };
 
 } // namespace
@@ -35,25 +35,26 @@ class TestVerseService : public QObject
 private Q_SLOTS:
     void recordReadsAndWrites()
     {
-        const auto minimal
-            = BibleVerse::fromJson(QJsonObject { { u"reference"_s, u"John 3:16"_s }, { u"text"_s, u"t"_s } });
+        const auto minimal = BibleVerse::fromJson(QJsonObject{{u"reference"_s, u"John 3:16"_s}, {u"text"_s, u"t"_s}});
         QVERIFY(minimal);
         QVERIFY(minimal->isPersonalized); // a backend verse without the flag is personalised
-        QCOMPARE(minimal->toJson().keys(), (QStringList { u"isPersonalized"_s, u"reference"_s, u"text"_s }));
+        QCOMPARE(minimal->toJson().keys(), (QStringList{u"isPersonalized"_s, u"reference"_s, u"text"_s}));
 
-        const auto full = BibleVerse::fromJson(QJsonObject { { u"reference"_s, u"r"_s }, { u"text"_s, u"t"_s },
-            { u"isPersonalized"_s, false }, { u"verse_id"_s, u"v1"_s }, { u"context_confidence"_s, 1 } });
+        const auto full = BibleVerse::fromJson(QJsonObject{{u"reference"_s, u"r"_s},
+                                                           {u"text"_s, u"t"_s},
+                                                           {u"isPersonalized"_s, false},
+                                                           {u"verse_id"_s, u"v1"_s},
+                                                           {u"context_confidence"_s, 1}});
         QVERIFY(full);
         QCOMPARE(full->contextConfidence, 1.0);
         QCOMPARE(BibleVerse::fromJson(full->toJson()), full);
 
-        QVERIFY(!BibleVerse::fromJson(QJsonObject { { u"text"_s, u"t"_s } }));
-        QVERIFY(!BibleVerse::fromJson(
-            QJsonObject { { u"reference"_s, u"r"_s }, { u"text"_s, u"t"_s }, { u"verse_id"_s, 7 } }));
+        QVERIFY(!BibleVerse::fromJson(QJsonObject{{u"text"_s, u"t"_s}}));
+        QVERIFY(!BibleVerse::fromJson(QJsonObject{{u"reference"_s, u"r"_s}, {u"text"_s, u"t"_s}, {u"verse_id"_s, 7}}));
 
         QCOMPARE(BibleVerses::all().size(), 137);
         const auto psalm = std::find_if(BibleVerses::all().begin(), BibleVerses::all().end(),
-            [](const BibleVerse &v) { return v.reference == u"Psalm 23:1"_s; });
+                                        [](const BibleVerse &v) { return v.reference == u"Psalm 23:1"_s; });
         QCOMPARE(psalm->text, u"The Lord is my shepherd, I lack nothing."_s);
         QVERIFY(!BibleVerses::getRandomVerse().isPersonalized);
     }
@@ -118,7 +119,7 @@ private Q_SLOTS:
         VerseFixture f;
         const QString awkward = u"v 1&verse_id=other#frag?x=1"_s;
         QCOMPARE(f.run(f.service.explainVerse(awkward)), std::optional<QString>(f.area().explanation));
-        QCOMPARE(f.area().explainedIds, QStringList { awkward });
+        QCOMPARE(f.area().explainedIds, QStringList{awkward});
 
         f.run(f.service.submitFeedback(u"v-isa-43-19"_s, u"not_for_me"_s));
         QCOMPARE(f.area().feedback.size(), 1);

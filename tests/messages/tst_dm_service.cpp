@@ -36,7 +36,7 @@ private Q_SLOTS:
         const auto created = f.run(service.getOrCreateDirectChannel(partner, f.backend->demoToken()));
         QVERIFY(created.isSuccess());
         QCOMPARE(f.backend.http().requestsTo(u"/dm/channel/create"_s).first().jsonBody(),
-            (QJsonObject { { u"participant_ids"_s, QJsonArray { partner } }, { u"is_group_chat"_s, false } }));
+                 (QJsonObject{{u"participant_ids"_s, QJsonArray{partner}}, {u"is_group_chat"_s, false}}));
         // The other side gets the same channel.
         const auto again = f.run(service.getOrCreateDirectChannel(f.backend->demo().userId, f.backend->secondToken()));
         QCOMPARE(again.data()->channelId, created.data()->channelId);
@@ -57,7 +57,7 @@ private Q_SLOTS:
         // Only members post; an id that leaves its segment is not sent.
         const auto stranger = f.backend->tokens().issue(u"stranger"_s, u"s@x.dev"_s, 3600);
         QCOMPARE(f.run(service.sendMessage(created.data()->channelId, u"hi"_s, stranger)).errorMessage(),
-            std::optional<QString>(u"You are not a member of this channel"_s));
+                 std::optional<QString>(u"You are not a member of this channel"_s));
         QVERIFY(!f.run(service.sendMessage(u"../create"_s, u"hi"_s, f.backend->demoToken())).isSuccess());
         QCOMPARE(f.requestsTo(u"/dm/channel/create"_s), 2);
     }
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(sent.errorMessage(), std::optional(message));
         f.connectivity->setOnline(false);
         QCOMPARE(f.run(DMService::instance().getChannels(f.backend->demoToken())).errorMessage(),
-            std::optional<QString>(u"No Internet Connection"_s));
+                 std::optional<QString>(u"No Internet Connection"_s));
     }
 
     void channelRecords()
@@ -94,11 +94,11 @@ private Q_SLOTS:
         QCOMPARE(channel.displayName(), u"Ann, User"_s);
         QCOMPARE(channel.lastMessageAt->toSecsSinceEpoch(), 1767225600);
         QCOMPARE(channel.lastMessage->content, QString());
-        const auto group
-            = DMChannel::fromJson(parse(R"({"channel_arn":"a","channel_id":"c","name":"","is_group_chat":true})"));
+        const auto group = DMChannel::fromJson(
+            parse(R"({"channel_arn":"a","channel_id":"c","name":"","is_group_chat":true})"));
         QCOMPARE(group.displayName(), u"Group Chat"_s);
-        QCOMPARE(
-            DMChannel::fromJson(parse(R"({"channel_arn":"a","channel_id":"c"})")).displayName(), u"Direct Message"_s);
+        QCOMPARE(DMChannel::fromJson(parse(R"({"channel_arn":"a","channel_id":"c"})")).displayName(),
+                 u"Direct Message"_s);
         QCOMPARE(GetChannelsResponse::fromJson({}).channels.size(), 0);
         QVERIFY_THROWS_EXCEPTION(std::exception, DMChannel::fromJson(parse(R"({"channel_id":"c"})")));
     }

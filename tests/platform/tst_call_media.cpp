@@ -96,7 +96,10 @@ struct Side
         return platform->attachVideoSink(platform->attendee(otherId)->tile->tileId, false, &far);
     }
 
-    [[nodiscard]] double farLevel(const QString &otherId) const { return platform->media()->receivedAudioLevel(otherId); }
+    [[nodiscard]] double farLevel(const QString &otherId) const
+    {
+        return platform->media()->receivedAudioLevel(otherId);
+    }
 };
 
 bool framesKeepComing(Side &side, int count)
@@ -215,7 +218,8 @@ private Q_SLOTS:
         QVERIFY(relay.listen());
         relay.setScriptedPartners(true);
         relay.setScriptedPartnerMedia(true);
-        Side a(admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(), QStringLiteral("Ada"));
+        Side a(admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(),
+               QStringLiteral("Ada"));
         QVERIFY(await(a.platform->join()));
         QTRY_COMPARE(a.platform->attendees().size(), 2);
         const QString partnerId = a.platform->attendees().at(1).attendeeId;

@@ -62,7 +62,12 @@ private Q_SLOTS:
         ManualClockGuard clock;
         WarningCapture warnings;
         if (delayMs == 0) {
-            detach([]() -> QCoro::Task<> { throw std::runtime_error("backend unreachable"); co_return; }(), lcOwner());
+            detach(
+                []() -> QCoro::Task<> {
+                    throw std::runtime_error("backend unreachable");
+                    co_return;
+                }(),
+                lcOwner());
         } else {
             detach(failAfter(delayMs, true), lcOwner());
             QVERIFY(logged.isEmpty());

@@ -1,22 +1,22 @@
 #include "foundation/env_config.h"
-#include "shell/deep_link_service.h"
 #include "platform/key_value_store.h"
 #include "platform/link_source.h"
 #include "platform/secure_store.h"
 #include "platform/url_opener.h"
 #include "platform/user_pool_identity_client.h"
 #include "routes_identity.h"
+#include "shell/deep_link_service.h"
 
 #include "manual_clock.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
 #include <QJsonArray>
-#include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -203,8 +203,7 @@ private Q_SLOTS:
         const QByteArray huge = "{\"pad\":\"" + QByteArray(UserPoolIdentityClient::kMaxAnswerBytes + 1, 'x') + "\"}";
         QTest::newRow("valid JSON, too large") << 200 << huge;
         QTest::newRow("a failure status with an HTML page") << 502 << QByteArray("<html>Bad gateway</html>");
-        QTest::newRow("a failure status without the service's type")
-            << 500 << QByteArray("{\"message\":\"Internal\"}");
+        QTest::newRow("a failure status without the service's type") << 500 << QByteArray("{\"message\":\"Internal\"}");
     }
 
     void unusableAnswersAreErrors()
@@ -371,7 +370,9 @@ private Q_SLOTS:
         } else if (road == u"resetWrong"_s) {
             await(client.resetPassword(f.demoEmail()));
             const auto wrong = f.pool->resetCode(f.demoEmail()) == u"000000"_s ? u"111111"_s : u"000000"_s;
-            run = [&, wrong]() -> QCoro::Task<> { co_await client.confirmResetPassword(f.demoEmail(), password, wrong); };
+            run = [&, wrong]() -> QCoro::Task<> {
+                co_await client.confirmResetPassword(f.demoEmail(), password, wrong);
+            };
         } else {
             // Kinds the stand-in only gives when told to, the way the
             // service names them (with its namespace before "#").
@@ -465,7 +466,8 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(await(f.client->signIn(f.demoEmail(), Fixture::demoPassword())).isSignedIn);
         const auto tokens = *await(f.client->fetchAuthSession(false)).tokens;
-        const auto stored = await(SecureStore::instance().read(QString::fromLatin1(UserPoolIdentityClient::kSessionKey)));
+        const auto stored = await(
+            SecureStore::instance().read(QString::fromLatin1(UserPoolIdentityClient::kSessionKey)));
         QVERIFY(stored);
         QVERIFY(stored->contains(tokens.idToken));
         QVERIFY(stored->contains(tokens.refreshToken));
@@ -576,7 +578,8 @@ private Q_SLOTS:
         QCOMPARE(sent.queryItemValue(u"code_challenge_method"_s), u"S256"_s);
         QVERIFY(sent.queryItemValue(u"state"_s).size() >= 32);
 
-        const auto stored = await(SecureStore::instance().read(QString::fromLatin1(UserPoolIdentityClient::kSessionKey)));
+        const auto stored = await(
+            SecureStore::instance().read(QString::fromLatin1(UserPoolIdentityClient::kSessionKey)));
         if (answer == u"ok"_s) {
             QVERIFY2(!probe.failed(), qPrintable(probe.errorText()));
             QVERIFY(probe.result().isSignedIn);
@@ -629,9 +632,10 @@ private Q_SLOTS:
         const auto exchange = [&](const QByteArray &verifier) {
             QNetworkRequest tokenRequest(QUrl(f.backend->origin() + u"/oauth2/token"_s));
             tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            auto *reply = network.post(tokenRequest, "grant_type=authorization_code&client_id=" + f.pool->clientId.toLatin1()
-                                                          + "&code=" + QUrl::toPercentEncoding(code)
-                                                          + "&redirect_uri=tovana%3A%2F%2Foauth%2F&code_verifier=" + verifier);
+            auto *reply = network.post(tokenRequest,
+                                       "grant_type=authorization_code&client_id=" + f.pool->clientId.toLatin1()
+                                           + "&code=" + QUrl::toPercentEncoding(code)
+                                           + "&redirect_uri=tovana%3A%2F%2Foauth%2F&code_verifier=" + verifier);
             if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000))
                 return 0;
             reply->deleteLater();
@@ -663,7 +667,7 @@ private Q_SLOTS:
         links->deliver(u"tovana://oauth/?code=warm-secret&state=s"_s);
         TaskProbe<bool> pending(DeepLinkService::instance().processPendingInitialLink());
         QVERIFY(pending.wait());
-        QVERIFY(!pending.result()); // the launch redirect is no pending link
+        QVERIFY(!pending.result());                              // the launch redirect is no pending link
         QVERIFY(!capturedLog.filter(u"[DeepLink]"_s).isEmpty()); // the log was listened to
         QVERIFY(capturedLog.filter(u"secret"_s).isEmpty());
         QVERIFY(UserPoolIdentityClient::isHostedPageRedirect(QUrl(u"TOVANA://OAUTH/?code=x"_s)));

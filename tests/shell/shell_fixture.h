@@ -26,10 +26,7 @@ struct ShellFixture
     ~ShellFixture() { KeyboardShortcutManager::resetForTesting(); }
 
     // The properties of every event with this key, in order.
-    [[nodiscard]] QList<QVariantMap> events(const QString &key) const
-    {
-        return sink->propertiesWithKey(key);
-    }
+    [[nodiscard]] QList<QVariantMap> events(const QString &key) const { return sink->propertiesWithKey(key); }
     [[nodiscard]] QStringList pages() const { return AppNavigator::instance().pageNames(); }
 
     TestServices services;

@@ -1,9 +1,9 @@
 #include "shell_fixture.h"
 
-#include "foundation/ban_status_service.h"
-#include "shell/chat_home_wrapper_controller.h"
 #include "fake_identity_client.h"
+#include "foundation/ban_status_service.h"
 #include "foundation/preferences.h"
+#include "shell/chat_home_wrapper_controller.h"
 
 #include <QSignalSpy>
 
@@ -22,7 +22,11 @@ public:
     bool isTextInputMode = false;
     QStringList calls;
 
-    Q_INVOKABLE void closeTextInputMode() { calls.append(u"close"_s); isTextInputMode = false; }
+    Q_INVOKABLE void closeTextInputMode()
+    {
+        calls.append(u"close"_s);
+        isTextInputMode = false;
+    }
     Q_INVOKABLE void toggleTextInputMode() { calls.append(u"text"_s); }
     Q_INVOKABLE void toggleVoiceModeFromShortcut() { calls.append(u"voice"_s); }
     Q_INVOKABLE void showAttachmentPickerFromShortcut()

@@ -1,19 +1,19 @@
 #include "shell_fixture.h"
 #include "task_probe.h"
 
-#include "fake_identity_client.h"
-#include "test_services.h"
-#include "foundation/navigation_requests.h"
-#include "foundation/preferences.h"
-#include "shell/deep_link_service.h"
-#include "shell/enhanced_notification_service.h"
-#include "foundation/notification_api_service.h"
-#include "shell/notification_permission_controller.h"
-#include "shell/notification_settings_controller.h"
 #include "design/tv_snack_bar.h"
+#include "fake_identity_client.h"
+#include "foundation/navigation_requests.h"
+#include "foundation/notification_api_service.h"
+#include "foundation/preferences.h"
 #include "platform/link_source.h"
 #include "platform/runtime_permissions.h"
 #include "routes_notifications.h"
+#include "shell/deep_link_service.h"
+#include "shell/enhanced_notification_service.h"
+#include "shell/notification_permission_controller.h"
+#include "shell/notification_settings_controller.h"
+#include "test_services.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -186,8 +186,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("stored");
         QTest::newRow("any case, kept as sent") << u"https://tovana.ai/?ref=tovana-abc12"_s << u"tovana-abc12"_s;
-        QTest::newRow("ref wins over invite") << u"https://tovana.ai/x?ref=TOVANA-R&invite=TOVANA-I"_s
-                                              << u"TOVANA-R"_s;
+        QTest::newRow("ref wins over invite") << u"https://tovana.ai/x?ref=TOVANA-R&invite=TOVANA-I"_s << u"TOVANA-R"_s;
         QTest::newRow("invite") << u"https://tovana.ai/x?invite=TOVANA-I"_s << u"TOVANA-I"_s;
         QTest::newRow("wrong prefix") << u"https://tovana.ai/?ref=XYZ"_s << QString();
         QTest::newRow("web app host") << u"https://app.tovana.ai/?ref=TOVANA-A"_s << QString();
@@ -295,8 +294,8 @@ private Q_SLOTS:
 
     void preferenceRecordDefaultsAndRegistrationBody()
     {
-        const auto record = NotificationApiService::preferenceRecord({{u"weekly_insights"_s, false},
-                                                                      {u"unknown_key"_s, true}});
+        const auto record = NotificationApiService::preferenceRecord(
+            {{u"weekly_insights"_s, false}, {u"unknown_key"_s, true}});
         QCOMPARE(record, (QJsonObject{{u"session_reminders"_s, true},
                                       {u"weekly_insights"_s, false},
                                       {u"important_updates"_s, true},
@@ -322,7 +321,8 @@ private Q_SLOTS:
         QVERIFY(token.wait());
         TaskProbe<void> id(Preferences::instance().saveUserId(backend->demo().userId));
         QVERIFY(id.wait());
-        TaskProbe<bool> sent(EnhancedNotificationService::instance().updatePreferences({{u"weekly_insights"_s, false}}));
+        TaskProbe<bool> sent(
+            EnhancedNotificationService::instance().updatePreferences({{u"weekly_insights"_s, false}}));
         QVERIFY(sent.wait());
         QVERIFY(sent.result());
         QCOMPARE(shell.events(u"notification_preferences_updated"_s).size(), 1);

@@ -52,12 +52,12 @@ private Q_SLOTS:
         QTest::newRow("already signed in")
             << Raise([] { throw AuthException(u"A user is already signed in."_s, AuthError::AlreadySignedIn); })
             << AuthError::AlreadySignedIn << u"A user is already signed in."_s << u"AuthException"_s;
-        QTest::newRow("unreachable") << Raise([] {
-            throw IdentityTransportException(IdentityTransportException::Kind::Unreachable, u"offline"_s);
-        }) << AuthError::Unreachable << u"offline"_s << u"AuthException"_s;
-        QTest::newRow("unreadable") << Raise([] {
-            throw IdentityTransportException(IdentityTransportException::Kind::Unreadable, u"html"_s);
-        }) << AuthError::Unreadable << u"html"_s << u"AuthException"_s;
+        QTest::newRow("unreachable") << Raise(
+            [] { throw IdentityTransportException(IdentityTransportException::Kind::Unreachable, u"offline"_s); })
+                                     << AuthError::Unreachable << u"offline"_s << u"AuthException"_s;
+        QTest::newRow("unreadable") << Raise(
+            [] { throw IdentityTransportException(IdentityTransportException::Kind::Unreadable, u"html"_s); })
+                                    << AuthError::Unreadable << u"html"_s << u"AuthException"_s;
         QTest::newRow("cancelled") << Raise([] { throw UserCancelledException(u"closed"_s); }) << AuthError::Cancelled
                                    << u"closed"_s << u"UserCancelledException"_s;
         QTest::newRow("unauthorized") << Raise([] { throw IdentityUnauthorizedException(u"expired"_s); })

@@ -1,7 +1,7 @@
 #include "manual_clock.h"
-#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "platform/analytics_sink.h"
@@ -34,10 +34,7 @@ struct BiometricFixture
         BiometricAuthService::resetForTesting();
     }
 
-    [[nodiscard]] QList<QVariantMap> events(const QString &key) const
-    {
-        return sink->propertiesWithKey(key);
-    }
+    [[nodiscard]] QList<QVariantMap> events(const QString &key) const { return sink->propertiesWithKey(key); }
 
     TestServices services;
     std::shared_ptr<RecordingAnalyticsSink> sink;
@@ -109,13 +106,15 @@ private Q_SLOTS:
     {
         BiometricFixture f;
         f.platform->kinds = {BiometricAuthenticator::Kind::Face, BiometricAuthenticator::Kind::Fingerprint};
-        TaskProbe<QList<BiometricAuthenticator::Kind>> listed(BiometricAuthService::instance().getAvailableBiometrics());
+        TaskProbe<QList<BiometricAuthenticator::Kind>> listed(
+            BiometricAuthService::instance().getAvailableBiometrics());
         QCOMPARE(listed.result().size(), 2);
         QCOMPARE(BiometricAuthService::getBiometricTypeName(listed.result()), u"Biometric"_s);
         QCOMPARE(BiometricAuthService::getBiometricTypeName({}), u"Biometric"_s);
 
         f.platform->kindsError = u"locked out"_s;
-        TaskProbe<QList<BiometricAuthenticator::Kind>> failed(BiometricAuthService::instance().getAvailableBiometrics());
+        TaskProbe<QList<BiometricAuthenticator::Kind>> failed(
+            BiometricAuthService::instance().getAvailableBiometrics());
         QVERIFY(failed.done());
         QVERIFY(failed.result().isEmpty());
     }
@@ -169,17 +168,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // empty: no address
 
         const QVariant absent;
-        QTest::newRow("setting absent: platform not asked") << absent << true << true << QVariant(u"a@b.co"_s) << 0
-                                                            << QString();
+        QTest::newRow("setting absent: platform not asked")
+            << absent << true << true << QVariant(u"a@b.co"_s) << 0 << QString();
         QTest::newRow("switched off") << QVariant(false) << true << true << QVariant(u"a@b.co"_s) << 0 << QString();
-        QTest::newRow("success with saved address") << QVariant(true) << true << true << QVariant(u"a@b.co"_s) << 1
-                                                    << u"a@b.co"_s;
+        QTest::newRow("success with saved address")
+            << QVariant(true) << true << true << QVariant(u"a@b.co"_s) << 1 << u"a@b.co"_s;
         QTest::newRow("success without saved address") << QVariant(true) << true << true << absent << 1 << QString();
-        QTest::newRow("success with empty saved address") << QVariant(true) << true << true << QVariant(QString())
-                                                          << 1 << QString();
+        QTest::newRow("success with empty saved address")
+            << QVariant(true) << true << true << QVariant(QString()) << 1 << QString();
         QTest::newRow("check failed") << QVariant(true) << true << false << QVariant(u"a@b.co"_s) << 1 << QString();
-        QTest::newRow("device unsupported") << QVariant(true) << false << true << QVariant(u"a@b.co"_s) << 0
-                                            << QString();
+        QTest::newRow("device unsupported")
+            << QVariant(true) << false << true << QVariant(u"a@b.co"_s) << 0 << QString();
     }
     void tryBiometricLogin()
     {

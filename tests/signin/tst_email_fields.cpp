@@ -78,22 +78,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QList<bool>>("flags"); // length, upper, lower, digit, special
-        QTest::newRow("empty") << QString() << QList<bool> { false, false, false, false, false };
-        QTest::newRow("all five") << u"Abcdefg1!"_s << QList<bool> { true, true, true, true, true };
-        QTest::newRow("eight lower-case") << u"abcdefgh"_s << QList<bool> { true, false, true, false, false };
-        QTest::newRow("double quote counts") << u"a\""_s << QList<bool> { false, false, true, false, true };
-        QTest::newRow("brace and pipe") << u"{|}"_s << QList<bool> { false, false, false, false, true };
-        QTest::newRow("dash is not special") << u"-_=+;'/"_s << QList<bool> { false, false, false, false, false };
-        QTest::newRow("non-ascii letters") << u"\u00c9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"_s
-                                           << QList<bool> { true, false, false, false, false };
+        QTest::newRow("empty") << QString() << QList<bool>{false, false, false, false, false};
+        QTest::newRow("all five") << u"Abcdefg1!"_s << QList<bool>{true, true, true, true, true};
+        QTest::newRow("eight lower-case") << u"abcdefgh"_s << QList<bool>{true, false, true, false, false};
+        QTest::newRow("double quote counts") << u"a\""_s << QList<bool>{false, false, true, false, true};
+        QTest::newRow("brace and pipe") << u"{|}"_s << QList<bool>{false, false, false, false, true};
+        QTest::newRow("dash is not special") << u"-_=+;'/"_s << QList<bool>{false, false, false, false, false};
+        QTest::newRow("non-ascii letters")
+            << u"\u00c9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"_s << QList<bool>{true, false, false, false, false};
     }
     void passwordRules()
     {
         QFETCH(QString, password);
         QFETCH(QList<bool>, flags);
         const auto rules = PasswordRules::evaluate(password);
-        QCOMPARE((QList<bool> { rules.hasMinLength, rules.hasUppercase, rules.hasLowercase, rules.hasNumber,
-                                rules.hasSpecialChar }),
+        QCOMPARE((QList<bool>{rules.hasMinLength, rules.hasUppercase, rules.hasLowercase, rules.hasNumber,
+                              rules.hasSpecialChar}),
                  flags);
     }
 
@@ -113,17 +113,16 @@ private Q_SLOTS:
 
         test::TestServices services;
         UnifiedAuthFlowState flow;
-        const QList<QStringList> expected {
-            { QString(), QString(), QString(), u"Continue"_s },
-            { u"Let's get started"_s, u"We'll check if you have an account"_s, u"1 of 2"_s, u"Continue"_s },
-            { u"Welcome back!"_s, u"Enter your password to continue"_s, u"2 of 2"_s, u"Sign In"_s },
-            { u"Create your account"_s, u"Let's get you started with Tovana"_s, u"2 of 2"_s, u"Create Account"_s },
+        const QList<QStringList> expected{
+            {QString(), QString(), QString(), u"Continue"_s},
+            {u"Let's get started"_s, u"We'll check if you have an account"_s, u"1 of 2"_s, u"Continue"_s},
+            {u"Welcome back!"_s, u"Enter your password to continue"_s, u"2 of 2"_s, u"Sign In"_s},
+            {u"Create your account"_s, u"Let's get you started with Tovana"_s, u"2 of 2"_s, u"Create Account"_s},
         };
-        const QList<AuthMode> modes { AuthMode::initial, AuthMode::email, AuthMode::password, AuthMode::signup };
+        const QList<AuthMode> modes{AuthMode::initial, AuthMode::email, AuthMode::password, AuthMode::signup};
         for (int i = 0; i < modes.size(); ++i) {
             flow.setMode(modes[i]);
-            QCOMPARE((QStringList { flow.title(), flow.subtitle(), flow.stepCounter(), flow.buttonText() }),
-                     expected[i]);
+            QCOMPARE((QStringList{flow.title(), flow.subtitle(), flow.stepCounter(), flow.buttonText()}), expected[i]);
         }
         QCOMPARE(flow.passwordHint(), u"Create a secure password"_s);
         flow.setMode(AuthMode::password);

@@ -4,9 +4,9 @@
 #include "signin/user_lookup_service.h"
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/toast_hub.h"
 #include "routes_signin_email.h"
@@ -24,8 +24,17 @@ Q_DECLARE_METATYPE(tovana::AuthMode)
 
 namespace {
 
-enum class Probe { NotCalled, Sends, NotFound, AlreadyConfirmed, OtherParameter, OtherRefusal, Unreachable, Unreadable,
-                   Fails };
+enum class Probe {
+    NotCalled,
+    Sends,
+    NotFound,
+    AlreadyConfirmed,
+    OtherParameter,
+    OtherRefusal,
+    Unreachable,
+    Unreadable,
+    Fails
+};
 
 Response backendAnswer(const QString &kind)
 {
@@ -36,7 +45,7 @@ Response backendAnswer(const QString &kind)
     if (kind == u"html")
         return Response::text("<html><body>Bad gateway</body></html>", 200, "text/html");
     if (kind == u"wrong type")
-        return Response::json(QJsonObject { { u"exists"_s, u"yes"_s } });
+        return Response::json(QJsonObject{{u"exists"_s, u"yes"_s}});
     return Response::json(QJsonDocument::fromJson(kind.toUtf8()).object());
 }
 
@@ -95,7 +104,8 @@ private Q_SLOTS:
         QTest::newRow("backend absent, probe sends a code") << absent << sends << true << true << true << QString();
         QTest::newRow("backend absent, probe not found") << absent << notFound << true << false << false << QString();
         QTest::newRow("no exists key: no probe") << u"{}"_s << sends << false << false << false << QString();
-        QTest::newRow("404, probe already confirmed") << u"404"_s << confirmedProbe << true << true << false << QString();
+        QTest::newRow("404, probe already confirmed")
+            << u"404"_s << confirmedProbe << true << true << false << QString();
         QTest::newRow("500, probe sends") << u"500"_s << sends << true << true << true << QString();
         QTest::newRow("html page, probe not found") << u"html"_s << notFound << true << false << false << QString();
         QTest::newRow("wrong kind, probe sends") << u"wrong type"_s << sends << true << true << true << QString();
@@ -210,10 +220,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("probe");
         QTest::addColumn<int>("nextMode"); // -1: stays, with the code dialog
         QTest::newRow("new account") << u"{\"exists\":false}"_s << int(Probe::NotFound) << int(AuthMode::signup);
-        QTest::newRow("confirmed account") << u"{\"exists\":true}"_s << int(Probe::NotCalled)
-                                           << int(AuthMode::password);
-        QTest::newRow("unconfirmed account") << u"{\"exists\":true,\"needsVerification\":true}"_s
-                                             << int(Probe::NotCalled) << -1;
+        QTest::newRow("confirmed account")
+            << u"{\"exists\":true}"_s << int(Probe::NotCalled) << int(AuthMode::password);
+        QTest::newRow("unconfirmed account")
+            << u"{\"exists\":true,\"needsVerification\":true}"_s << int(Probe::NotCalled) << -1;
     }
     void emailStepMovesOn()
     {

@@ -3,16 +3,16 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "task_probe.h"
-#include "test_services.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
-#include "shell/app_navigator.h"
 #include "platform/key_value_store.h"
 #include "platform/user_pool_identity_client.h"
 #include "routes_identity.h"
 #include "routes_users.h"
+#include "shell/app_navigator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,21 +28,19 @@ namespace {
 
 QString configurationFor(const QString &webDomain)
 {
-    const QJsonObject oauth { { u"WebDomain"_s, webDomain },
-                              { u"AppClientId"_s, u"k2bq9rm5xw8ve3ct1hz6ds4pjn"_s },
-                              { u"SignInRedirectURI"_s, u"tovana://oauth/"_s },
-                              { u"SignOutRedirectURI"_s, u"tovana://logout/"_s },
-                              { u"Scopes"_s, QJsonArray { u"email"_s, u"openid"_s, u"profile"_s } } };
-    const QJsonObject plugin {
-        { u"CognitoUserPool"_s,
-          QJsonObject { { u"Default"_s, QJsonObject { { u"PoolId"_s, u"us-west-2_Tq8LmZ3pK"_s },
-                                                      { u"AppClientId"_s, u"k2bq9rm5xw8ve3ct1hz6ds4pjn"_s },
-                                                      { u"Region"_s, u"us-west-2"_s } } } } },
-        { u"Auth"_s, QJsonObject { { u"Default"_s, QJsonObject { { u"OAuth"_s, oauth } } } } }
-    };
-    const QJsonObject document {
-        { u"auth"_s, QJsonObject { { u"plugins"_s, QJsonObject { { u"awsCognitoAuthPlugin"_s, plugin } } } } }
-    };
+    const QJsonObject oauth{{u"WebDomain"_s, webDomain},
+                            {u"AppClientId"_s, u"k2bq9rm5xw8ve3ct1hz6ds4pjn"_s},
+                            {u"SignInRedirectURI"_s, u"tovana://oauth/"_s},
+                            {u"SignOutRedirectURI"_s, u"tovana://logout/"_s},
+                            {u"Scopes"_s, QJsonArray{u"email"_s, u"openid"_s, u"profile"_s}}};
+    const QJsonObject plugin{
+        {u"CognitoUserPool"_s,
+         QJsonObject{{u"Default"_s, QJsonObject{{u"PoolId"_s, u"us-west-2_Tq8LmZ3pK"_s},
+                                                {u"AppClientId"_s, u"k2bq9rm5xw8ve3ct1hz6ds4pjn"_s},
+                                                {u"Region"_s, u"us-west-2"_s}}}}},
+        {u"Auth"_s, QJsonObject{{u"Default"_s, QJsonObject{{u"OAuth"_s, oauth}}}}}};
+    const QJsonObject document{
+        {u"auth"_s, QJsonObject{{u"plugins"_s, QJsonObject{{u"awsCognitoAuthPlugin"_s, plugin}}}}}};
     return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
 }
 

@@ -1,12 +1,12 @@
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
-#include "foundation/mixpanel_analytics_service.h"
 #include "design/frame_setup.h"
+#include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
 #include "platform/analytics_sink.h"
 #include "signin/forgot_password_dialog_controller.h"
@@ -55,10 +55,7 @@ struct ResetFixture
         controller.setEmail(kEmail);
     }
 
-    [[nodiscard]] QList<QVariantMap> events(const QString &key) const
-    {
-        return sink->propertiesWithKey(key);
-    }
+    [[nodiscard]] QList<QVariantMap> events(const QString &key) const { return sink->propertiesWithKey(key); }
 
     void typeCode(const QString &code)
     {
@@ -76,10 +73,7 @@ struct ResetFixture
         toasts.clear();
     }
 
-    [[nodiscard]] QStringList confirmCalls()
-    {
-        return identity->calls.filter(u"confirmResetPassword"_s);
-    }
+    [[nodiscard]] QStringList confirmCalls() { return identity->calls.filter(u"confirmResetPassword"_s); }
 
     TestServices services;
     ManualClock *clock = &services.clock();
@@ -224,8 +218,8 @@ private Q_SLOTS:
         QTest::newRow("lower only") << u"abcdefgh"_s << QList<bool>{true, false, true, false, false};
         QTest::newRow("quote and braces are special") << u"\"{}"_s << QList<bool>{false, false, false, false, true};
         QTest::newRow("dash and underscore are not") << u"-_+=~"_s << QList<bool>{false, false, false, false, false};
-        QTest::newRow("accented letters count as neither case") << u"ÉÈéè"_s
-                                                                << QList<bool>{false, false, false, false, false};
+        QTest::newRow("accented letters count as neither case")
+            << u"ÉÈéè"_s << QList<bool>{false, false, false, false, false};
     }
     void ruleFlags()
     {
@@ -255,8 +249,8 @@ private Q_SLOTS:
         QTest::newRow("five digits") << u"12345"_s << u"Secret1!"_s << u"Secret1!"_s
                                      << u"Please enter the 6-digit code"_s;
         QTest::newRow("no password") << u"123456"_s << QString() << QString() << u"Please enter a new password"_s;
-        QTest::newRow("different confirmation") << u"123456"_s << u"Secret1!"_s << u"Secret2!"_s
-                                                << u"Passwords do not match"_s;
+        QTest::newRow("different confirmation")
+            << u"123456"_s << u"Secret1!"_s << u"Secret2!"_s << u"Passwords do not match"_s;
         QTest::newRow("trailing space") << u"123456"_s << u"Secret1!"_s << u"Secret1! "_s
                                         << u"Passwords do not match"_s;
     }
@@ -316,9 +310,9 @@ private Q_SLOTS:
                                       << u"Invalid code provided, please request a code again."_s
                                       << u"auth_password_reset_auth_error"_s
                                       << u"Invalid code provided, please request a code again."_s;
-        QTest::newRow("unnamed service error") << u"InternalErrorException"_s << u"Something broke"_s
-                                               << u"Something broke"_s << u"auth_password_reset_auth_error"_s
-                                               << u"Something broke"_s;
+        QTest::newRow("unnamed service error")
+            << u"InternalErrorException"_s << u"Something broke"_s << u"Something broke"_s
+            << u"auth_password_reset_auth_error"_s << u"Something broke"_s;
         QTest::newRow("not an identity error") << QString() << QString() << u"An error occurred. Please try again."_s
                                                << u"auth_password_reset_unknown_error"_s << u"socket closed"_s;
     }
@@ -456,9 +450,10 @@ Window {
         QCOMPARE(button->property("size").toInt(), compact ? 1 : 2);
         QCOMPARE(button->property("isDisabled").toBool(), true);
         // The main button shows without scrolling the dialog.
-        QVERIFY2(button->mapToItem(content, QPointF(0, button->height())).y() <= content->height(),
-                 qPrintable(u"%1 > %2"_s.arg(button->mapToItem(content, QPointF(0, button->height())).y())
-                                .arg(content->height())));
+        QVERIFY2(
+            button->mapToItem(content, QPointF(0, button->height())).y() <= content->height(),
+            qPrintable(
+                u"%1 > %2"_s.arg(button->mapToItem(content, QPointF(0, button->height())).y()).arg(content->height())));
         auto *panel = content->findChild<QQuickItem *>(u"rulePanel"_s);
         QVERIFY(panel);
         QVERIFY(!panel->isVisible());

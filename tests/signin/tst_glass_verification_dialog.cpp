@@ -1,11 +1,11 @@
 #include "manual_clock.h"
-#include "test_services.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
-#include "foundation/mixpanel_analytics_service.h"
 #include "design/frame_setup.h"
+#include "foundation/mixpanel_analytics_service.h"
 #include "platform/analytics_sink.h"
 #include "signin/glass_verification_dialog_controller.h"
 
@@ -32,10 +32,7 @@ struct DialogFixture
         controller.setEmail(u"ana@example.com"_s);
     }
 
-    [[nodiscard]] QList<QVariantMap> events(const QString &key) const
-    {
-        return sink->propertiesWithKey(key);
-    }
+    [[nodiscard]] QList<QVariantMap> events(const QString &key) const { return sink->propertiesWithKey(key); }
 
     // Types the digits of `code` into the boxes from the first, one at a time.
     void type(const QString &code)
@@ -74,7 +71,8 @@ Window {
         Component.onCompleted: open()
     }
 }
-)"_s.arg(width).arg(height);
+)"_s.arg(width)
+        .arg(height);
 }
 
 } // namespace
@@ -131,28 +129,28 @@ private Q_SLOTS:
                 list.append(i < digits.size() && digits.at(i) != u'_' ? QString(digits.at(i)) : QString());
             return list;
         };
-        QTest::newRow("six digits pasted into box 1") << QString() << 0 << u"123456"_s << boxes(u"123456"_s) << 5
-                                                      << u"123456"_s;
-        QTest::newRow("two digits pasted into box 5") << QString() << 4 << u"12"_s << boxes(u"____12"_s) << 5
-                                                      << QString();
-        QTest::newRow("two digits into box 5 after four") << u"1234"_s << 4 << u"56"_s << boxes(u"123456"_s) << 5
-                                                          << u"123456"_s;
-        QTest::newRow("seven digits pasted into box 3") << QString() << 2 << u"1234567"_s << boxes(u"123456"_s) << 5
-                                                        << u"123456"_s;
-        QTest::newRow("separators dropped") << QString() << 0 << u"12-34 56"_s << boxes(u"123456"_s) << 5
-                                            << u"123456"_s;
+        QTest::newRow("six digits pasted into box 1")
+            << QString() << 0 << u"123456"_s << boxes(u"123456"_s) << 5 << u"123456"_s;
+        QTest::newRow("two digits pasted into box 5")
+            << QString() << 4 << u"12"_s << boxes(u"____12"_s) << 5 << QString();
+        QTest::newRow("two digits into box 5 after four")
+            << u"1234"_s << 4 << u"56"_s << boxes(u"123456"_s) << 5 << u"123456"_s;
+        QTest::newRow("seven digits pasted into box 3")
+            << QString() << 2 << u"1234567"_s << boxes(u"123456"_s) << 5 << u"123456"_s;
+        QTest::newRow("separators dropped")
+            << QString() << 0 << u"12-34 56"_s << boxes(u"123456"_s) << 5 << u"123456"_s;
         QTest::newRow("three digits into box 1") << QString() << 0 << u"123"_s << boxes(u"123"_s) << 3 << QString();
-        QTest::newRow("four digits into box 4 stop at box 6") << QString() << 3 << u"9876"_s << boxes(u"___987"_s)
-                                                              << 5 << QString();
-        QTest::newRow("paste without digits empties the box") << u"12"_s << 1 << u"ab"_s << boxes(u"1"_s) << -1
-                                                              << QString();
+        QTest::newRow("four digits into box 4 stop at box 6")
+            << QString() << 3 << u"9876"_s << boxes(u"___987"_s) << 5 << QString();
+        QTest::newRow("paste without digits empties the box")
+            << u"12"_s << 1 << u"ab"_s << boxes(u"1"_s) << -1 << QString();
         QTest::newRow("digit typed into a filled box") << u"1"_s << 0 << u"12"_s << boxes(u"12"_s) << 2 << QString();
         QTest::newRow("one digit moves on") << QString() << 0 << u"5"_s << boxes(u"5"_s) << 1 << QString();
-        QTest::newRow("sixth digit keeps the focus and submits") << u"12345"_s << 5 << u"6"_s << boxes(u"123456"_s)
-                                                                 << -1 << u"123456"_s;
+        QTest::newRow("sixth digit keeps the focus and submits")
+            << u"12345"_s << 5 << u"6"_s << boxes(u"123456"_s) << -1 << u"123456"_s;
         QTest::newRow("letter is refused") << QString() << 0 << u"a"_s << empty << -1 << QString();
-        QTest::newRow("deleting box 4 focuses box 3") << u"1234"_s << 3 << QString() << boxes(u"123"_s) << 2
-                                                      << QString();
+        QTest::newRow("deleting box 4 focuses box 3")
+            << u"1234"_s << 3 << QString() << boxes(u"123"_s) << 2 << QString();
         QTest::newRow("emptying box 1 keeps the focus") << u"1"_s << 0 << QString() << empty << -1 << QString();
     }
     void typingAndPasting()

@@ -112,13 +112,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastName");
         QTest::addColumn<QString>("event");
         QTest::addColumn<bool>("keyKept");
-        QTest::newRow("has a handle") << u"ada"_s << u"Ada"_s << QString() << u"handle_autogen_skipped_exists"_s << true;
-        QTest::newRow("empty handle counts as none") << QString() << u"Ada"_s << QString()
-                                                     << u"handle_autogen_succeeded"_s << false;
-        QTest::newRow("no names") << QString() << QString() << QString() << u"handle_autogen_skipped_no_name"_s
-                                  << true;
-        QTest::newRow("only a last name") << QString() << QString() << u"Lovelace"_s
-                                          << u"handle_autogen_succeeded"_s << false;
+        QTest::newRow("has a handle") << u"ada"_s << u"Ada"_s << QString() << u"handle_autogen_skipped_exists"_s
+                                      << true;
+        QTest::newRow("empty handle counts as none")
+            << QString() << u"Ada"_s << QString() << u"handle_autogen_succeeded"_s << false;
+        QTest::newRow("no names") << QString() << QString() << QString() << u"handle_autogen_skipped_no_name"_s << true;
+        QTest::newRow("only a last name")
+            << QString() << QString() << u"Lovelace"_s << u"handle_autogen_succeeded"_s << false;
     }
     void recordDecidesWhatHappens()
     {

@@ -29,12 +29,12 @@ class TestHostedSignIn : public QObject
         QVERIFY(!controller.busy());
     }
 
-    void googleSession(const QList<std::pair<QString, QString>> &names = { { u"given_name"_s, u"Ann"_s },
-                                                                           { u"family_name"_s, u"Lee"_s } })
+    void googleSession(const QList<std::pair<QString, QString>> &names = {{u"given_name"_s, u"Ann"_s},
+                                                                          {u"family_name"_s, u"Lee"_s}})
     {
         f->hostedPageSignsIn();
         f->sessionFor(kSub, kEmail);
-        QList<std::pair<QString, QString>> attributes { { u"sub"_s, kSub }, { u"email"_s, kEmail } };
+        QList<std::pair<QString, QString>> attributes{{u"sub"_s, kSub}, {u"email"_s, kEmail}};
         attributes.append(names);
         f->setAttributes(attributes);
         f->phoneVerified(kSub);
@@ -48,7 +48,7 @@ private Q_SLOTS:
     // is kept, no backend record is created, and the gate opens the home.
     void newUserWithoutIntakeGoesThroughTheGate()
     {
-        googleSession({ { u"given_name"_s, u"  A  B "_s }, { u"family_name"_s, u""_s } });
+        googleSession({{u"given_name"_s, u"  A  B "_s}, {u"family_name"_s, u""_s}});
         UnifiedAuthScreenController controller;
         QSignalSpy busy(&controller, &UnifiedAuthScreenController::busyChanged);
         signIn(controller);
@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         googleSession();
         f->addBackendUser(kSub, u"Annie"_s, u""_s);
-        f->setIntake(kSub, QJsonObject { { u"gender"_s, u"female"_s } });
+        f->setIntake(kSub, QJsonObject{{u"gender"_s, u"female"_s}});
         UnifiedAuthScreenController controller;
         signIn(controller);
 
@@ -98,8 +98,8 @@ private Q_SLOTS:
     // backend probe failing with server errors counts as new.
     void newUserWithIntakeGetsABackendRecord()
     {
-        googleSession({ { u"name"_s, u"Ann  Marie Lee"_s } });
-        f->setIntake(kSub, QJsonObject { { u"dob"_s, u"1990-01-01"_s } });
+        googleSession({{u"name"_s, u"Ann  Marie Lee"_s}});
+        f->setIntake(kSub, QJsonObject{{u"dob"_s, u"1990-01-01"_s}});
         f->backend.http().script("GET", u"/getUserInfo"_s, standin::Response::error(503, u"down"_s), 4);
         UnifiedAuthScreenController controller;
         signIn(controller);
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
     void hostedPageNotSignedInEndsQuietly()
     {
-        f->identity->onSignInWithWebUI = [](const QString &) { return SignInResult { false, u"DONE"_s }; };
+        f->identity->onSignInWithWebUI = [](const QString &) { return SignInResult{false, u"DONE"_s}; };
         UnifiedAuthScreenController controller;
         signIn(controller);
         QVERIFY(f->toasts.isEmpty());
@@ -189,7 +189,7 @@ private Q_SLOTS:
         UnifiedAuthScreenController controller;
         signIn(controller);
 
-        QCOMPARE(f->toastTexts(), QStringList { kFailed });
+        QCOMPARE(f->toastTexts(), QStringList{kFailed});
         QCOMPARE(f->toasts.first().at(1).value<ToastHub::Type>(), ToastHub::Type::Error);
         QCOMPARE(f->identity->signOutCount, 1);
         QCOMPARE(f->storedToken(), u"previous-token"_s);

@@ -54,8 +54,8 @@ private Q_SLOTS:
         f.complete();
         QCOMPARE(f.sent(), 1);
         const auto request = f.backend.http().requestsTo(kPath).constFirst();
-        QCOMPARE(request.jsonBody(), (QJsonObject{{u"code"_s, u"TOVANA-DEMO"_s},
-                                                  {u"new_user_id"_s, f.backend->demo().userId}}));
+        QCOMPARE(request.jsonBody(),
+                 (QJsonObject{{u"code"_s, u"TOVANA-DEMO"_s}, {u"new_user_id"_s, f.backend->demo().userId}}));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         // The backend takes the new user from the caller's token.
@@ -76,18 +76,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error"); // "-" for a 2xx without success: no error property
-        QTest::newRow("404 with message") << 404 << QByteArray(R"({"message":"Invite code not found"})")
-                                          << u"Invite code not found"_s;
+        QTest::newRow("404 with message")
+            << 404 << QByteArray(R"({"message":"Invite code not found"})") << u"Invite code not found"_s;
         QTest::newRow("400 with error") << 400 << QByteArray(R"({"error":"Own code","message":"m"})") << u"Own code"_s;
         QTest::newRow("500 html") << 500 << QByteArray("<html>Server Error</html>") << u"Error 500"_s;
         QTest::newRow("422 bare object") << 422 << QByteArray("{}") << u"Error 422"_s;
         QTest::newRow("2xx success false") << 200 << QByteArray(R"({"success":false})") << u"-"_s;
         QTest::newRow("2xx success absent") << 201 << QByteArray(R"({"message":"ok"})") << u"-"_s;
         QTest::newRow("2xx not json") << 200 << QByteArray("done") << u"Failed to complete invite"_s;
-        QTest::newRow("2xx success not bool") << 200 << QByteArray(R"({"success":"yes"})")
-                                              << u"Failed to complete invite"_s;
-        QTest::newRow("2xx message not text") << 200 << QByteArray(R"({"success":true,"message":5})")
-                                              << u"Failed to complete invite"_s;
+        QTest::newRow("2xx success not bool")
+            << 200 << QByteArray(R"({"success":"yes"})") << u"Failed to complete invite"_s;
+        QTest::newRow("2xx message not text")
+            << 200 << QByteArray(R"({"success":true,"message":5})") << u"Failed to complete invite"_s;
     }
     void failuresKeepTheCode()
     {

@@ -42,17 +42,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::newRow("given of two words, empty family") << u"  A  B "_s << u""_s << u"<absent>"_s << u"A B"_s
-                                                          << QString();
+        QTest::newRow("given of two words, empty family")
+            << u"  A  B "_s << u""_s << u"<absent>"_s << u"A B"_s << QString();
         QTest::newRow("given and family") << u"Ann"_s << u" Lee "_s << u"Other Name"_s << u"Ann"_s << u"Lee"_s;
-        QTest::newRow("full name of three words") << u"<absent>"_s << u"<absent>"_s << u"A B C"_s << u"A"_s
-                                                  << u"B C"_s;
+        QTest::newRow("full name of three words") << u"<absent>"_s << u"<absent>"_s << u"A B C"_s << u"A"_s << u"B C"_s;
         QTest::newRow("full name of one word") << u""_s << u"<absent>"_s << u" Mono "_s << u"Mono"_s << QString();
-        QTest::newRow("family alone is not used") << u"<absent>"_s << u"Lee"_s << u"<absent>"_s << QString()
-                                                  << QString();
+        QTest::newRow("family alone is not used")
+            << u"<absent>"_s << u"Lee"_s << u"<absent>"_s << QString() << QString();
         QTest::newRow("nothing") << u"<absent>"_s << u"<absent>"_s << u"<absent>"_s << QString() << QString();
-        QTest::newRow("tab inside a full name stays") << u"<absent>"_s << u"<absent>"_s << u"A\tB C"_s
-                                                      << u"A\tB"_s << u"C"_s;
+        QTest::newRow("tab inside a full name stays")
+            << u"<absent>"_s << u"<absent>"_s << u"A\tB C"_s << u"A\tB"_s << u"C"_s;
     }
     void resolveProviderName()
     {

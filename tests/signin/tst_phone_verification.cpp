@@ -30,9 +30,8 @@ struct PhoneFixture : GateFixture
     {
         signIn();
         signin().verifiedPhones.clear();
-        screen.setup(backend->demo().userId, backend->demoToken(), [this](PhoneVerificationController *s) {
-            verifiedBy.append(s);
-        });
+        screen.setup(backend->demo().userId, backend->demoToken(),
+                     [this](PhoneVerificationController *s) { verifiedBy.append(s); });
     }
     void sendNumber(const QString &text)
     {
@@ -73,8 +72,8 @@ private Q_SLOTS:
         QTest::newRow("400 with error") << 400 << QByteArray(R"({"error":"Bad number"})") << false << false
                                         << u"Bad number"_s;
         QTest::newRow("400 bare") << 400 << QByteArray("{}") << false << false << u"Invalid phone number"_s;
-        QTest::newRow("409 taken") << 409 << QByteArray(R"({"error_code":"PHONE_ALREADY_EXISTS","error":"x"})")
-                                   << false << false
+        QTest::newRow("409 taken") << 409 << QByteArray(R"({"error_code":"PHONE_ALREADY_EXISTS","error":"x"})") << false
+                                   << false
                                    << u"This phone number is already associated with another account. Please use a "
                                       "different number or sign in with your existing account."_s;
         QTest::newRow("409 other") << 409 << QByteArray(R"({"error":"In use elsewhere"})") << false << false
@@ -104,8 +103,8 @@ private Q_SLOTS:
         QCOMPARE(send.result().autoVerified, autoVerified);
         QCOMPARE(send.result().error.value_or(QString()), error);
         const auto request = f.backend.http().requestsTo(kSendPath).constFirst();
-        QCOMPARE(request.jsonBody(), (QJsonObject{{u"phone_number"_s, u"+14155550123"_s},
-                                                  {u"user_id"_s, f.backend->demo().userId}}));
+        QCOMPARE(request.jsonBody(),
+                 (QJsonObject{{u"phone_number"_s, u"+14155550123"_s}, {u"user_id"_s, f.backend->demo().userId}}));
         QVERIFY(QString::fromUtf8(request.header("Authorization")).startsWith(u"Bearer "_s));
     }
 
@@ -136,8 +135,8 @@ private Q_SLOTS:
             f.backend.http().script("POST", kVerifyPath, standin::Response::text(body, status, "application/json"));
         }
         PhoneVerificationService service;
-        TaskProbe<VerifyCodeResult> verify(service.verifyCode(f.backend->demoToken(), u"123456"_s,
-                                                              u"+14155550123"_s, f.backend->demo().userId));
+        TaskProbe<VerifyCodeResult> verify(
+            service.verifyCode(f.backend->demoToken(), u"123456"_s, u"+14155550123"_s, f.backend->demo().userId));
         QVERIFY(verify.wait(10000));
         QCOMPARE(verify.result().success, error.isEmpty());
         QCOMPARE(verify.result().error.value_or(QString()), error);
@@ -266,12 +265,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<bool>("verifies");
         const QStringList empty(6);
-        QTest::newRow("paste with dash and space") << 2 << u"12-3 456"_s
-                                                   << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}
-                                                   << true;
-        QTest::newRow("paste of eight digits") << 0 << u"98765432"_s
-                                               << QStringList{u"9"_s, u"8"_s, u"7"_s, u"6"_s, u"5"_s, u"4"_s}
-                                               << true;
+        QTest::newRow("paste with dash and space")
+            << 2 << u"12-3 456"_s << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s} << true;
+        QTest::newRow("paste of eight digits")
+            << 0 << u"98765432"_s << QStringList{u"9"_s, u"8"_s, u"7"_s, u"6"_s, u"5"_s, u"4"_s} << true;
         QTest::newRow("paste of three digits") << 1 << u"123"_s << empty << false;
         QTest::newRow("one digit") << 0 << u"7"_s << QStringList{u"7"_s, {}, {}, {}, {}, {}} << false;
     }
@@ -412,7 +409,8 @@ private Q_SLOTS:
         PhoneVerificationController::open(f.backend->demo().userId, f.backend->demoToken(), {}, {});
         const auto session = f.topArguments().value(u"session"_s).toString();
         QmlLoadHelper helper;
-        auto *root = helper.loadType(u"Tovana.SignIn"_s, u"PhoneVerificationScreen"_s, {{u"session"_s, session}, {u"width"_s, 1024}, {u"height"_s, 720}},
+        auto *root = helper.loadType(u"Tovana.SignIn"_s, u"PhoneVerificationScreen"_s,
+                                     {{u"session"_s, session}, {u"width"_s, 1024}, {u"height"_s, 720}},
                                      codeStep ? u"signin_phone_code"_s : u"signin_phone_number"_s);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *controller = root->property("controller").value<PhoneVerificationController *>();
@@ -438,12 +436,14 @@ private Q_SLOTS:
             QTRY_COMPARE(second->property("text").toString(), QString());
             // Digits typed in a quick row, with no event loop turn between
             // them, each land in the next box.
-            for (const auto &[key, text] : { std::pair { Qt::Key_2, u"2"_s }, { Qt::Key_3, u"3"_s }, { Qt::Key_4, u"4"_s } }) {
-                QCoreApplication::postEvent(helper.window(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-                QCoreApplication::postEvent(helper.window(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            for (const auto &[key, text] : {std::pair{Qt::Key_2, u"2"_s}, {Qt::Key_3, u"3"_s}, {Qt::Key_4, u"4"_s}}) {
+                QCoreApplication::postEvent(helper.window(),
+                                            new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+                QCoreApplication::postEvent(helper.window(),
+                                            new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
             }
             QCoreApplication::sendPostedEvents(helper.window());
-            QCOMPARE(controller->codes().mid(0, 5), (QStringList { u"4"_s, u"2"_s, u"3"_s, u"4"_s, QString() }));
+            QCOMPARE(controller->codes().mid(0, 5), (QStringList{u"4"_s, u"2"_s, u"3"_s, u"4"_s, QString()}));
             QVERIFY(itemByName(qobject_cast<QQuickItem *>(root), u"codeBox4"_s)->hasActiveFocus());
             QTest::qWait(50);
         }

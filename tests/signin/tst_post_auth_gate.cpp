@@ -51,7 +51,8 @@ private Q_SLOTS:
         }
         runGate();
         QCOMPARE(f.pages(), QStringList{u"UnifiedAuthScreen"_s});
-        QVERIFY(f.backend.http().requestsTo(u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId))
+        QVERIFY(f.backend.http()
+                    .requestsTo(u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId))
                     .isEmpty());
     }
 
@@ -122,10 +123,9 @@ private Q_SLOTS:
             screen.codeBoxEdited(i, code.mid(i, 1));
         // The gate asks the server once more, finds the number verified and goes home.
         QTRY_COMPARE(f.pages(), QStringList{u"ChatHomeWrapper"_s});
-        QCOMPARE(f.backend.http()
-                     .requestsTo(u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId))
-                     .size(),
-                 2);
+        QCOMPARE(
+            f.backend.http().requestsTo(u"/user/%1/phone-verification-status"_s.arg(f.backend->demo().userId)).size(),
+            2);
     }
 
     void pendingPartyRouting_data()
@@ -140,15 +140,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("lookups");
 
         QTest::newRow("id, status fails") << u"p-9"_s << QString() << QString() << QString() << u"PartyLobbyScreen"_s
-                                         << u"p-9"_s << u"make_friends"_s << 0;
+                                          << u"p-9"_s << u"make_friends"_s << 0;
         QTest::newRow("id, stored intent") << u"p-9"_s << QString() << u"dating"_s << u"bible_study"_s
                                            << u"PartyLobbyScreen"_s << u"p-9"_s << u"dating"_s << 0;
         QTest::newRow("id, intent from status") << u"p-9"_s << QString() << QString() << u"bible_study"_s
                                                 << u"PartyLobbyScreen"_s << u"p-9"_s << u"bible_study"_s << 0;
         QTest::newRow("share code resolves") << QString() << u"PARTY1"_s << QString() << QString()
                                              << u"PartyLobbyScreen"_s << u"p-1"_s << u"bible_study"_s << 1;
-        QTest::newRow("share code unknown") << QString() << u"NOPE"_s << QString() << QString()
-                                            << u"ChatHomeWrapper"_s << QString() << QString() << 1;
+        QTest::newRow("share code unknown")
+            << QString() << u"NOPE"_s << QString() << QString() << u"ChatHomeWrapper"_s << QString() << QString() << 1;
         QTest::newRow("share code not valid") << QString() << u"../admin"_s << QString() << QString()
                                               << u"ChatHomeWrapper"_s << QString() << QString() << 0;
         QTest::newRow("only a stale intent") << QString() << QString() << u"dating"_s << QString()

@@ -10,8 +10,8 @@
 #include "routes_users.h"
 
 #include "foundation/preferences.h"
-#include "shell/app_navigator.h"
 #include "platform/secure_store.h"
+#include "shell/app_navigator.h"
 
 #include <QTest>
 
@@ -41,10 +41,7 @@ struct GateFixture
     [[nodiscard]] standin::SigninArea &signin() { return *backend->area<standin::SigninArea>(); }
     [[nodiscard]] standin::UsersArea &users() { return *backend->area<standin::UsersArea>(); }
     [[nodiscard]] QStringList pages() const { return shell.pages(); }
-    [[nodiscard]] QVariantMap topArguments() const
-    {
-        return AppNavigator::instance().routes().constLast().arguments;
-    }
+    [[nodiscard]] QVariantMap topArguments() const { return AppNavigator::instance().routes().constLast().arguments; }
 
     TestBackend backend;
     ShellFixture shell;

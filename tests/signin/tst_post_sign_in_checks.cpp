@@ -66,23 +66,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<bool>("done");
-        const QJsonObject empty { { u"gender"_s, u""_s }, { u"dob"_s, u""_s }, { u"ethnicity"_s, u""_s } };
+        const QJsonObject empty{{u"gender"_s, u""_s}, {u"dob"_s, u""_s}, {u"ethnicity"_s, u""_s}};
         QTest::newRow("0 of 0 answered") << 200
-                                         << QJsonObject { { u"intake_data"_s, empty },
-                                                          { u"progress"_s, QJsonObject { { u"completed"_s, 0 },
-                                                                                         { u"total"_s, 0 } } } }
+                                         << QJsonObject{{u"intake_data"_s, empty},
+                                                        {u"progress"_s,
+                                                         QJsonObject{{u"completed"_s, 0}, {u"total"_s, 0}}}}
                                          << true;
-        QTest::newRow("2 of 5, empty answers") << 200
-                                               << QJsonObject { { u"intake_data"_s, empty },
-                                                                { u"progress"_s,
-                                                                  QJsonObject { { u"completed"_s, 2 },
-                                                                                { u"total"_s, 5 } } } }
-                                               << false;
+        QTest::newRow("2 of 5, empty answers")
+            << 200
+            << QJsonObject{{u"intake_data"_s, empty},
+                           {u"progress"_s, QJsonObject{{u"completed"_s, 2}, {u"total"_s, 5}}}}
+            << false;
         QTest::newRow("only a date of birth, no progress")
-            << 200 << QJsonObject { { u"intake_data"_s, QJsonObject { { u"dob"_s, u"1990-02-03"_s } } } } << true;
-        QTest::newRow("only empty texts") << 200 << QJsonObject { { u"intake_data"_s, empty } } << false;
-        QTest::newRow("no intake record") << 404 << QJsonObject { { u"error"_s, u"Intake Not Found"_s } } << false;
-        QTest::newRow("backend failing") << 400 << QJsonObject { { u"error"_s, u"Bad request"_s } } << false;
+            << 200 << QJsonObject{{u"intake_data"_s, QJsonObject{{u"dob"_s, u"1990-02-03"_s}}}} << true;
+        QTest::newRow("only empty texts") << 200 << QJsonObject{{u"intake_data"_s, empty}} << false;
+        QTest::newRow("no intake record") << 404 << QJsonObject{{u"error"_s, u"Intake Not Found"_s}} << false;
+        QTest::newRow("backend failing") << 400 << QJsonObject{{u"error"_s, u"Bad request"_s}} << false;
     }
     void onboardingDetection()
     {
@@ -112,7 +111,7 @@ private Q_SLOTS:
     void emailSignInOnboardedWritesNoName()
     {
         signedIn();
-        f->setIntake(kSub, QJsonObject { { u"gender"_s, u"male"_s } });
+        f->setIntake(kSub, QJsonObject{{u"gender"_s, u"male"_s}});
         runChecks();
         QVERIFY(!f->text(u"first_name"_s));
         QVERIFY(!f->text(u"last_name"_s));
@@ -156,7 +155,7 @@ private Q_SLOTS:
     void existingSocialUserStoresNamesAsPassed()
     {
         signedIn();
-        f->setIntake(kSub, QJsonObject { { u"gender"_s, u"female"_s } });
+        f->setIntake(kSub, QJsonObject{{u"gender"_s, u"female"_s}});
         runChecks(social(true, u"Ann"_s, std::nullopt));
         QCOMPARE(f->text(u"first_name"_s), u"Ann"_s);
         QVERIFY(!f->text(u"last_name"_s));
@@ -170,13 +169,12 @@ private Q_SLOTS:
     void newSocialUserCreationFailsTwice()
     {
         signedIn();
-        f->setIntake(kSub, QJsonObject { { u"gender"_s, u"female"_s } });
+        f->setIntake(kSub, QJsonObject{{u"gender"_s, u"female"_s}});
         KeyValueStore::instance().setString(u"pending_invite_code"_s, u"INV123"_s);
         f->backend.http().script("PATCH", u"/createUserWithTimezone"_s,
                                  standin::Response::error(400, u"cannot create"_s), 2);
         TaskProbe<void> run(PostSignInChecks::checkAndNavigateUser(
-            QPointer<QObject>(screen.get()), [this] { ++busyCleared; },
-            social(false, u"  Ann   Marie "_s, u" Lee"_s)));
+            QPointer<QObject>(screen.get()), [this] { ++busyCleared; }, social(false, u"  Ann   Marie "_s, u" Lee"_s)));
         const auto creations = [this] { return f->backend.http().requestsTo(u"/createUserWithTimezone"_s).size(); };
         QTRY_COMPARE_WITH_TIMEOUT(creations(), 1, 5000);
         // The names go as passed, not tidied.
@@ -206,7 +204,7 @@ private Q_SLOTS:
     void emptyNamesLeaveUserName()
     {
         signedIn();
-        f->setIntake(kSub, QJsonObject { { u"gender"_s, u"female"_s } });
+        f->setIntake(kSub, QJsonObject{{u"gender"_s, u"female"_s}});
         KeyValueStore::instance().setString(u"user_name"_s, u"Earlier"_s);
         f->backend.http().script("PATCH", u"/createUserWithTimezone"_s, standin::Response::error(400, u"no"_s), 2);
         runChecks(social(false, std::nullopt, std::nullopt));
@@ -232,8 +230,8 @@ private Q_SLOTS:
     void closedScreenDoesNotNavigate()
     {
         signedIn();
-        TaskProbe<void> run(PostSignInChecks::checkAndNavigateUser(QPointer<QObject>(screen.get()),
-                                                                   [this] { ++busyCleared; }));
+        TaskProbe<void> run(
+            PostSignInChecks::checkAndNavigateUser(QPointer<QObject>(screen.get()), [this] { ++busyCleared; }));
         screen.reset();
         QVERIFY(f->settle(run));
         QCOMPARE(f->flag(u"terms_accepted"_s), true);

@@ -3,9 +3,9 @@
 
 #include "qml_load_helper.h"
 
-#include "signin/enhanced_splash_controller.h"
-#include "shell/deep_link_service.h"
 #include "platform/link_source.h"
+#include "shell/deep_link_service.h"
+#include "signin/enhanced_splash_controller.h"
 
 #include <QJsonObject>
 
@@ -114,8 +114,8 @@ private Q_SLOTS:
         SplashFixture f;
         f.identity->signedIn = true;
         f.identity->idToken = f.tokenWithoutSubject();
-        f.identity->attributes = {{u"email"_s, u"demo@tovana.dev"_s}, {u"sub"_s, f.backend->demo().userId},
-                                  {u"sub"_s, u"someone-else"_s}};
+        f.identity->attributes = {
+            {u"email"_s, u"demo@tovana.dev"_s}, {u"sub"_s, f.backend->demo().userId}, {u"sub"_s, u"someone-else"_s}};
         DeepLinkService::instance().init();
         EnhancedSplashController splash;
         splash.start();

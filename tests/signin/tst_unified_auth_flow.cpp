@@ -5,19 +5,19 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
-#include "shell/app_navigator.h"
 #include "platform/analytics_sink.h"
 #include "platform/biometric_authenticator.h"
 #include "platform/key_value_store.h"
 #include "routes_signin_email.h"
 #include "routes_users.h"
+#include "shell/app_navigator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -95,8 +95,8 @@ class TestUnifiedAuthFlow : public QObject
         identity().onSignIn = [this, sub, email, token](const QString &, const QString &) {
             identity().signedIn = true;
             identity().idToken = token;
-            identity().attributes = { { u"sub"_s, sub }, { u"email"_s, email } };
-            return SignInResult { true, QString::fromLatin1(AuthNextStep::Done) };
+            identity().attributes = {{u"sub"_s, sub}, {u"email"_s, email}};
+            return SignInResult{true, QString::fromLatin1(AuthNextStep::Done)};
         };
     }
 
@@ -104,7 +104,7 @@ class TestUnifiedAuthFlow : public QObject
     {
         identity().signedIn = true;
         identity().idToken = server().tokens().issue(sub, email);
-        identity().attributes = { { u"sub"_s, sub }, { u"email"_s, email } };
+        identity().attributes = {{u"sub"_s, sub}, {u"email"_s, email}};
     }
 
     static std::optional<QString> stored(const QString &key) { return KeyValueStore::instance().getString(key); }
@@ -121,7 +121,8 @@ class TestUnifiedAuthFlow : public QObject
     bool run(QCoro::Task<> task, int timeoutMs = 8000)
     {
         TaskProbe<void> probe(std::move(task));
-        return pumpUntil(_services->clock(), [&] { return probe.done(); }, timeoutMs);
+        return pumpUntil(
+            _services->clock(), [&] { return probe.done(); }, timeoutMs);
     }
 
     bool hasToast(const QString &message, ToastHub::Type type) const
@@ -149,7 +150,7 @@ private Q_SLOTS:
         _toasts.clear();
         _toastConnection = connect(&ToastHub::instance(), &ToastHub::toastRequested, this,
                                    [this](const QString &message, ToastHub::Type type, ToastHub::Position) {
-                                       _toasts.append({ message, type });
+                                       _toasts.append({message, type});
                                    });
     }
 
@@ -263,28 +264,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("exists") << u"UsernameExistsException"_s << u"x"_s << u"An account with this email already exists"_s;
+        QTest::newRow("exists") << u"UsernameExistsException"_s << u"x"_s
+                                << u"An account with this email already exists"_s;
         QTest::newRow("not found") << u"UserNotFoundException"_s << u"x"_s << u"No account found with this email"_s;
-        QTest::newRow("not confirmed") << u"UserNotConfirmedException"_s << u"x"_s << u"Please verify your email first"_s;
-        QTest::newRow("limit") << u"LimitExceededException"_s << u"x"_s << u"Too many attempts. Please try again later"_s;
+        QTest::newRow("not confirmed") << u"UserNotConfirmedException"_s << u"x"_s
+                                       << u"Please verify your email first"_s;
+        QTest::newRow("limit") << u"LimitExceededException"_s << u"x"_s
+                               << u"Too many attempts. Please try again later"_s;
         QTest::newRow("password policy") << u"InvalidPasswordException"_s << u"x"_s
                                          << u"Password does not meet requirements"_s;
         QTest::newRow("wrong password") << u"NotAuthorizedException"_s << u"Incorrect username or password."_s
                                         << u"Incorrect password"_s;
         // The same refusal in the service's other wording is known by its kind.
-        QTest::newRow("refusal worded otherwise") << u"NotAuthorizedException"_s << u"User not authorized"_s
-                                                  << u"Incorrect password"_s;
-        QTest::newRow("too many requests") << u"TooManyRequestsException"_s << u"Rate exceeded"_s
-                                           << u"Too many attempts. Please try again later"_s;
-        QTest::newRow("other identity error") << u"InternalErrorException"_s << u"Something went wrong."_s
-                                              << u"Something went wrong."_s;
-        QTest::newRow("not an identity error") << QString() << u"socket closed"_s
-                                               << u"Sign in failed. Please try again."_s;
+        QTest::newRow("refusal worded otherwise")
+            << u"NotAuthorizedException"_s << u"User not authorized"_s << u"Incorrect password"_s;
+        QTest::newRow("too many requests")
+            << u"TooManyRequestsException"_s << u"Rate exceeded"_s << u"Too many attempts. Please try again later"_s;
+        QTest::newRow("other identity error")
+            << u"InternalErrorException"_s << u"Something went wrong."_s << u"Something went wrong."_s;
+        QTest::newRow("not an identity error")
+            << QString() << u"socket closed"_s << u"Sign in failed. Please try again."_s;
         // No verdict of the service at all: its wording never reaches the card.
         QTest::newRow("unreadable answer") << u"transport"_s << u"The identity service's answer could not be read"_s
                                            << u"Sign in failed. Please try again."_s;
-        QTest::newRow("service not reached") << u"unreachable"_s << u"Network error: Connection refused"_s
-                                             << u"Sign in failed. Please try again."_s;
+        QTest::newRow("service not reached")
+            << u"unreachable"_s << u"Network error: Connection refused"_s << u"Sign in failed. Please try again."_s;
     }
     void signInErrors()
     {
@@ -312,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(!storedToken());
 
         // The card stays until the next action starts.
-        identity().onSignIn = [](const QString &, const QString &) { return SignInResult { false, u"RESET_PASSWORD"_s }; };
+        identity().onSignIn = [](const QString &, const QString &) { return SignInResult{false, u"RESET_PASSWORD"_s}; };
         TaskProbe<void> next(flow->_handleSubmit());
         QVERIFY(!flow->hasError());
         QVERIFY(next.wait());
@@ -331,7 +335,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, step);
         QFETCH(QString, warning);
-        identity().onSignIn = [step](const QString &, const QString &) { return SignInResult { false, step }; };
+        identity().onSignIn = [step](const QString &, const QString &) { return SignInResult{false, step}; };
         auto flow = makeFlow(AuthMode::password, u"ada@example.com"_s);
         flow->setPasswordText(u"x"_s);
         QSignalSpy success(flow.get(), &UnifiedAuthFlowState::success);
@@ -348,7 +352,7 @@ private Q_SLOTS:
     {
         const auto demo = server().demo();
         acceptSignIn(demo.userId, demo.email);
-        _server->http().script("GET", u"/getUserId"_s, Response::json(QJsonObject {}));
+        _server->http().script("GET", u"/getUserId"_s, Response::json(QJsonObject{}));
         auto flow = makeFlow(AuthMode::password, demo.email);
         flow->setPasswordText(u"x"_s);
         QSignalSpy success(flow.get(), &UnifiedAuthFlowState::success);
@@ -391,14 +395,14 @@ private Q_SLOTS:
 
     void signUpAsksForTheCode()
     {
-        scriptLookup({ { u"exists"_s, false } });
+        scriptLookup({{u"exists"_s, false}});
         identity().onResendSignUpCode = [](const QString &) {
             IdentityServiceException::raise(u"UserNotFoundException"_s, u"not found"_s);
         };
         QList<AuthUserAttribute> sentAttributes;
         identity().onSignUp = [&sentAttributes](const QString &, const QString &, const QList<AuthUserAttribute> &a) {
             sentAttributes = a;
-            return SignUpResult { false, u"CONFIRM_SIGN_UP"_s, {} };
+            return SignUpResult{false, u"CONFIRM_SIGN_UP"_s, {}};
         };
         auto flow = makeFlow(AuthMode::signup, kNewEmail);
         flow->setPasswordText(u"abcdefgh"_s);
@@ -433,8 +437,8 @@ private Q_SLOTS:
     void signUpFindsAnExistingAccount()
     {
         QFETCH(bool, unconfirmed);
-        scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, unconfirmed } });
-        identity().onResendSignUpCode = [](const QString &) { };
+        scriptLookup({{u"exists"_s, true}, {u"needsVerification"_s, unconfirmed}});
+        identity().onResendSignUpCode = [](const QString &) {};
         auto flow = makeFlow(AuthMode::signup, kNewEmail);
         flow->setPasswordText(u"abcdefgh"_s);
         flow->setFirstNameText(u"Ada"_s);
@@ -467,11 +471,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QString, shown);
-        scriptLookup({ { u"exists"_s, false } });
+        scriptLookup({{u"exists"_s, false}});
         identity().onResendSignUpCode = [](const QString &) {
             IdentityServiceException::raise(u"UserNotFoundException"_s, u"not found"_s);
         };
-        identity().onSignUp = [type](const QString &, const QString &, const QList<AuthUserAttribute> &) -> SignUpResult {
+        identity().onSignUp = [type](const QString &, const QString &,
+                                     const QList<AuthUserAttribute> &) -> SignUpResult {
             if (type.isEmpty())
                 throw std::runtime_error("boom");
             IdentityServiceException::raise(type, u"refused"_s);
@@ -488,12 +493,12 @@ private Q_SLOTS:
 
     void immediateSignUpOpensPhoneVerification()
     {
-        scriptLookup({ { u"exists"_s, false } });
+        scriptLookup({{u"exists"_s, false}});
         identity().onResendSignUpCode = [](const QString &) {
             IdentityServiceException::raise(u"UserNotFoundException"_s, u"not found"_s);
         };
         identity().onSignUp = [](const QString &, const QString &, const QList<AuthUserAttribute> &) {
-            return SignUpResult { true, u"DONE"_s, {} };
+            return SignUpResult{true, u"DONE"_s, {}};
         };
         acceptSignIn(kNewId, kNewEmail);
         KeyValueStore::instance().setString(u"user_phone"_s, u"+15550000000"_s); // wiped at the start
@@ -520,12 +525,12 @@ private Q_SLOTS:
 
     void failedSignUpSignInFallsBackToTheSignIn()
     {
-        scriptLookup({ { u"exists"_s, false } });
+        scriptLookup({{u"exists"_s, false}});
         identity().onResendSignUpCode = [](const QString &) {
             IdentityServiceException::raise(u"UserNotFoundException"_s, u"not found"_s);
         };
         identity().onSignUp = [](const QString &, const QString &, const QList<AuthUserAttribute> &) {
-            return SignUpResult { true, u"DONE"_s, {} };
+            return SignUpResult{true, u"DONE"_s, {}};
         };
         acceptSignIn(kNewId, kNewEmail);
         identity().onSignIn = [this, inner = identity().onSignIn](const QString &u, const QString &p) {
@@ -548,8 +553,8 @@ private Q_SLOTS:
 
     void confirmationOutsideSignUpLeadsToThePassword()
     {
-        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult { true, u"DONE"_s, {} }; };
-        scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, true } });
+        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult{true, u"DONE"_s, {}}; };
+        scriptLookup({{u"exists"_s, true}, {u"needsVerification"_s, true}});
         auto flow = makeFlow(AuthMode::email, QString());
         flow->setEmailText(u"ada@example.com"_s);
         QVERIFY(run(flow->_handleSubmit()));
@@ -580,16 +585,16 @@ private Q_SLOTS:
         QFETCH(bool, foreignSession);
         if (foreignSession)
             liveSession(u"sub-someone"_s, u"someone@example.com"_s);
-        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult { true, u"DONE"_s, {} }; };
+        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult{true, u"DONE"_s, {}}; };
         acceptSignIn(kNewId, kNewEmail);
         auto flow = makeFlow(AuthMode::signup, kNewEmail);
         flow->setPasswordText(u"abcdefgh"_s);
         flow->setFirstNameText(u"Ada"_s);
         flow->setLastNameText(u"Lovelace "_s);
         identity().onSignUp = [](const QString &, const QString &, const QList<AuthUserAttribute> &) {
-            return SignUpResult { false, u"CONFIRM_SIGN_UP"_s, {} };
+            return SignUpResult{false, u"CONFIRM_SIGN_UP"_s, {}};
         };
-        scriptLookup({ { u"exists"_s, false } });
+        scriptLookup({{u"exists"_s, false}});
         identity().onResendSignUpCode = [](const QString &) {
             IdentityServiceException::raise(u"UserNotFoundException"_s, u"not found"_s);
         };
@@ -630,7 +635,7 @@ private Q_SLOTS:
         if (status)
             _server->http().script("POST", u"/referral/validate"_s,
                                    Response::text(answer.toUtf8(), status, "application/json"));
-        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult { true, u"DONE"_s, {} }; };
+        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult{true, u"DONE"_s, {}}; };
         acceptSignIn(kNewId, kNewEmail);
         auto flow = makeFlow(AuthMode::signup, kNewEmail);
         flow->setPasswordText(u"abcdefgh"_s);
@@ -638,8 +643,8 @@ private Q_SLOTS:
         flow->setLastNameText(u"Lovelace"_s);
         flow->setReferralCode(u" DEMO42 "_s);
         // The dialog serves the host's address.
-        scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, true } });
-        identity().onResendSignUpCode = [](const QString &) { };
+        scriptLookup({{u"exists"_s, true}, {u"needsVerification"_s, true}});
+        identity().onResendSignUpCode = [](const QString &) {};
         QVERIFY(run(flow->_handleSubmit()));
 
         QVERIFY(run(flow->_verifyCode(u"111111"_s)));
@@ -657,15 +662,18 @@ private Q_SLOTS:
         const auto *area = server().area<standin::SigninEmailArea>();
         if (outcome == u"failed") {
             QCOMPARE(events(u"referral_validation_failed"_s).size(), 1);
-            QVERIFY(events(u"referral_validation_failed"_s).first().value(u"error"_s).toString().contains(
-                u"Referral validation failed: 400"_s));
+            QVERIFY(events(u"referral_validation_failed"_s)
+                        .first()
+                        .value(u"error"_s)
+                        .toString()
+                        .contains(u"Referral validation failed: 400"_s));
             QVERIFY(events(u"referral_validated"_s).isEmpty());
             QVERIFY(area->trackedDownloads.isEmpty());
         } else {
             const auto validated = events(u"referral_validated"_s);
             QCOMPARE(validated.size(), 1);
             QCOMPARE(validated.first().value(u"valid"_s).toBool(), outcome == u"valid");
-            QCOMPARE(area->trackedDownloads, QList<QString> { kNewId });
+            QCOMPARE(area->trackedDownloads, QList<QString>{kNewId});
             QCOMPARE(events(u"referral_download_tracked"_s).size(), 1);
         }
         QCOMPARE(AppNavigator::instance().topPage(), u"PhoneVerificationScreen"_s);
@@ -676,12 +684,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong code") << u"CodeMismatchException"_s << u"Invalid verification code"_s << u"invalid_code"_s;
-        QTest::newRow("expired code") << u"ExpiredCodeException"_s << u"Invalid code provided, please request a code again."_s
+        QTest::newRow("wrong code") << u"CodeMismatchException"_s << u"Invalid verification code"_s
+                                    << u"invalid_code"_s;
+        QTest::newRow("expired code") << u"ExpiredCodeException"_s
+                                      << u"Invalid code provided, please request a code again."_s
                                       << u"auth_exception"_s;
-        QTest::newRow("other failure") << QString() << u"Verification failed. Please try again."_s << u"unknown_error"_s;
-        QTest::newRow("unreadable answer") << u"transport"_s << u"Verification failed. Please try again."_s
-                                           << u"unknown_error"_s;
+        QTest::newRow("other failure") << QString() << u"Verification failed. Please try again."_s
+                                       << u"unknown_error"_s;
+        QTest::newRow("unreadable answer")
+            << u"transport"_s << u"Verification failed. Please try again."_s << u"unknown_error"_s;
     }
     void refusedCodes()
     {
@@ -691,7 +702,7 @@ private Q_SLOTS:
         identity().onConfirmSignUp = [type, toast](const QString &, const QString &) -> SignUpResult {
             raiseFailure(type, type.endsWith(u"Exception"_s) ? toast : u"boom"_s);
         };
-        scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, true } });
+        scriptLookup({{u"exists"_s, true}, {u"needsVerification"_s, true}});
         auto flow = makeFlow(AuthMode::email, QString());
         flow->setEmailText(u"ada@example.com"_s);
         QVERIFY(run(flow->_handleSubmit()));
@@ -711,12 +722,12 @@ private Q_SLOTS:
 
     void confirmedButSignInFails()
     {
-        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult { true, u"DONE"_s, {} }; };
+        identity().onConfirmSignUp = [](const QString &, const QString &) { return SignUpResult{true, u"DONE"_s, {}}; };
         identity().onSignIn = [](const QString &, const QString &) -> SignInResult {
             IdentityServiceException::raise(u"NotAuthorizedException"_s, u"Incorrect username or password."_s);
         };
-        scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, true } });
-        identity().onResendSignUpCode = [](const QString &) { };
+        scriptLookup({{u"exists"_s, true}, {u"needsVerification"_s, true}});
+        identity().onResendSignUpCode = [](const QString &) {};
         auto flow = makeFlow(AuthMode::signup, kNewEmail);
         flow->setPasswordText(u"abcdefgh"_s);
         flow->setFirstNameText(u"Ada"_s);
@@ -741,7 +752,7 @@ private Q_SLOTS:
         flow->resendVerificationCode();
         QVERIFY(hasToast(u"Email is required for verification"_s, ToastHub::Type::Warning));
 
-        scriptLookup({ { u"exists"_s, true }, { u"needsVerification"_s, true } });
+        scriptLookup({{u"exists"_s, true}, {u"needsVerification"_s, true}});
         flow->setEmailText(u"ada@example.com"_s);
         QVERIFY(run(flow->_handleSubmit()));
         identity().onResendSignUpCode = [fails](const QString &) {
@@ -773,7 +784,8 @@ private Q_SLOTS:
         const int email = int(AuthMode::email);
         const auto failed = u"Biometric authentication failed"_s;
         QTest::newRow("switched off") << false << true << u"ada@example.com"_s << true << email << false << failed;
-        QTest::newRow("unsupported device") << true << false << u"ada@example.com"_s << true << email << false << failed;
+        QTest::newRow("unsupported device")
+            << true << false << u"ada@example.com"_s << true << email << false << failed;
         QTest::newRow("check passes") << true << true << u"ada@example.com"_s << true << email << true << QString();
         QTest::newRow("no saved address") << true << true << QString() << true << email << true << failed;
         QTest::newRow("check refused") << true << true << u"ada@example.com"_s << false << email << true << failed;

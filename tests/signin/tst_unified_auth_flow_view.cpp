@@ -4,9 +4,9 @@
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "qml_load_helper.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -39,15 +39,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QStringList>("hidden");
         QTest::newRow("email") << int(AuthMode::email) << QString()
-                               << QStringList { u"header"_s, u"emailField"_s, u"submitButton"_s }
-                               << QStringList { u"passwordField"_s, u"readOnlyEmail"_s, u"forgotPassword"_s,
-                                                u"biometricBlock"_s, u"errorCard"_s };
+                               << QStringList{u"header"_s, u"emailField"_s, u"submitButton"_s}
+                               << QStringList{u"passwordField"_s, u"readOnlyEmail"_s, u"forgotPassword"_s,
+                                              u"biometricBlock"_s, u"errorCard"_s};
         QTest::newRow("password") << int(AuthMode::password) << u"ada@example.com"_s
-                                  << QStringList { u"passwordField"_s, u"readOnlyEmail"_s, u"forgotPassword"_s }
-                                  << QStringList { u"emailField"_s, u"nameFields"_s, u"passwordRules"_s };
+                                  << QStringList{u"passwordField"_s, u"readOnlyEmail"_s, u"forgotPassword"_s}
+                                  << QStringList{u"emailField"_s, u"nameFields"_s, u"passwordRules"_s};
         QTest::newRow("signup") << int(AuthMode::signup) << u"ada@example.com"_s
-                                << QStringList { u"passwordField"_s, u"nameFields"_s, u"readOnlyEmail"_s }
-                                << QStringList { u"emailField"_s, u"forgotPassword"_s, u"passwordRules"_s };
+                                << QStringList{u"passwordField"_s, u"nameFields"_s, u"readOnlyEmail"_s}
+                                << QStringList{u"emailField"_s, u"forgotPassword"_s, u"passwordRules"_s};
     }
     void loads()
     {
@@ -59,8 +59,7 @@ private Q_SLOTS:
         TestServices services;
         FakeIdentityGuard identity;
         QmlLoadHelper helper;
-        auto *root = helper.loadType(u"Tovana.SignIn"_s, u"UnifiedAuthFlow"_s,
-                                     { { u"mode"_s, mode }, { u"email"_s, email } },
+        auto *root = helper.loadType(u"Tovana.SignIn"_s, u"UnifiedAuthFlow"_s, {{u"mode"_s, mode}, {u"email"_s, email}},
                                      u"unified_auth_flow_"_s + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(root);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
@@ -97,7 +96,7 @@ private Q_SLOTS:
         FakeIdentityGuard identity;
         // Opening the reset dialog asks for a reset code.
         identity->onResetPassword = [](const QString &) {
-            return ResetPasswordResult { false, u"CONFIRM_RESET_PASSWORD_WITH_CODE"_s };
+            return ResetPasswordResult{false, u"CONFIRM_RESET_PASSWORD_WITH_CODE"_s};
         };
         QmlLoadHelper helper;
         QTemporaryDir dir;

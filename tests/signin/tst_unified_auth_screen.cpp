@@ -62,7 +62,7 @@ private Q_SLOTS:
         f->identity->signedIn = true;
         f->sessionFor(kSub, kEmail);
         f->phoneVerified(kSub);
-        f->setIntake(kSub, QJsonObject { { u"gender"_s, u"female"_s } });
+        f->setIntake(kSub, QJsonObject{{u"gender"_s, u"female"_s}});
         UnifiedAuthScreenController controller;
         runStatusCheck(controller);
         const auto logins = f->events(u"auth_auto_login"_s);
@@ -124,9 +124,9 @@ private Q_SLOTS:
         f->identity->signedIn = true;
         // A token without a subject: the stored user id cannot be synced from it.
         f->identity->idToken = f->backend->tokens().issue(QString(), kEmail);
-        f->setAttributes({ { u"sub"_s, kSub }, { u"email"_s, kEmail } });
+        f->setAttributes({{u"sub"_s, kSub}, {u"email"_s, kEmail}});
         if (identities != u"<absent>"_s)
-            f->identity->attributes.append({ u"identities"_s, identities });
+            f->identity->attributes.append({u"identities"_s, identities});
         f->phoneVerified(kSub);
         UnifiedAuthScreenController controller;
         runStatusCheck(controller);
@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         f->identity->signedIn = true;
         f->identity->idToken = f->backend->tokens().issue(QString(), kEmail);
-        f->setAttributes({ { u"sub"_s, kSub } });
+        f->setAttributes({{u"sub"_s, kSub}});
         UnifiedAuthScreenController controller;
         runStatusCheck(controller);
         QCOMPARE(f->identity->signOutCount, 1);
@@ -297,9 +297,8 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(
-            helper.load(QUrl(u"qrc:/qt/qml/Tovana/SignIn/UnifiedAuthScreen.qml"_s), {},
-                        u"unified_auth_screen_%1"_s.arg(width)));
+        auto *page = qobject_cast<QQuickItem *>(helper.load(QUrl(u"qrc:/qt/qml/Tovana/SignIn/UnifiedAuthScreen.qml"_s),
+                                                            {}, u"unified_auth_screen_%1"_s.arg(width)));
         QVERIFY(page);
         page->setWidth(width);
         page->setHeight(800);
@@ -327,7 +326,7 @@ private Q_SLOTS:
         auto *flow = page->findChild<UnifiedAuthFlowState *>();
         QVERIFY(flow);
         QCOMPARE(flow->modeName(), u"email"_s);
-        for (const auto *name : { "header", "title", "emailField", "submitButton" }) {
+        for (const auto *name : {"header", "title", "emailField", "submitButton"}) {
             auto *item = page->findChild<QQuickItem *>(QString::fromLatin1(name));
             QVERIFY2(item && item->isVisible() && item->height() > 0, name);
         }

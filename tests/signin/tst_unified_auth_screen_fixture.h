@@ -1,19 +1,19 @@
 #pragma once
 
 #include "fake_identity_client.h"
-#include "test_services.h"
 #include "manual_clock.h"
 #include "task_probe.h"
 #include "test_backend.h"
+#include "test_services.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
-#include "shell/app_navigator.h"
 #include "platform/analytics_sink.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "routes_intake.h"
 #include "routes_users.h"
+#include "shell/app_navigator.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -33,7 +33,7 @@ struct SignInScreenFixture
     TestBackend backend;
     FakeIdentityGuard identity;
     std::shared_ptr<RecordingAnalyticsSink> sink = services.analyticsSink();
-    QSignalSpy toasts { &ToastHub::instance(), &ToastHub::toastRequested };
+    QSignalSpy toasts{&ToastHub::instance(), &ToastHub::toastRequested};
 
     SignInScreenFixture()
     {
@@ -52,22 +52,21 @@ struct SignInScreenFixture
     // The hosted page signs the person in.
     void hostedPageSignsIn()
     {
-        identity->onSignInWithWebUI = [](const QString &) { return SignInResult { true, QStringLiteral("DONE") }; };
+        identity->onSignInWithWebUI = [](const QString &) { return SignInResult{true, QStringLiteral("DONE")}; };
     }
 
     void setAttributes(const QList<std::pair<QString, QString>> &pairs)
     {
         identity->attributes.clear();
         for (const auto &[key, value] : pairs)
-            identity->attributes.append(AuthUserAttribute { key, value });
+            identity->attributes.append(AuthUserAttribute{key, value});
     }
 
     // The gate finds the phone number verified.
     void phoneVerified(const QString &userId)
     {
         backend.http().script("GET", QStringLiteral("/user/%1/phone-verification-status").arg(userId),
-                              standin::Response::json(QJsonObject { { QStringLiteral("phone_verified"), true } }),
-                              20);
+                              standin::Response::json(QJsonObject{{QStringLiteral("phone_verified"), true}}), 20);
     }
 
     void addBackendUser(const QString &userId, const QString &first, const QString &last)

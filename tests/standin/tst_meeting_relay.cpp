@@ -130,8 +130,9 @@ private Q_SLOTS:
         QTRY_COMPARE(raw.state(), QAbstractSocket::ConnectedState);
         raw.sendTextMessage(QStringLiteral(R"({"type":"join","meetingId":"m-1","attendeeId":"%1","token":"%2"})")
                                 .arg(seatA.attendeeId, seatA.joinToken));
-        raw.sendTextMessage(QStringLiteral(
-            R"({"type":"data","payload":"hi","from":"%1","fromExternalUserId":"someone-else"})").arg(seatB.attendeeId));
+        raw.sendTextMessage(
+            QStringLiteral(R"({"type":"data","payload":"hi","from":"%1","fromExternalUserId":"someone-else"})")
+                .arg(seatB.attendeeId));
         QTRY_COMPARE(received.count(), 1);
         const auto message = received.first().first().value<MeetingDataMessage>();
         QCOMPARE(message.senderAttendeeId, seatA.attendeeId);
@@ -143,9 +144,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("meeting");
         QTest::addColumn<QString>("token");
-        QTest::newRow("wrong token") << "m-1" << "0000";
-        QTest::newRow("empty token") << "m-1" << "";
-        QTest::newRow("token of another meeting") << "m-2" << "";
+        QTest::newRow("wrong token") << "m-1"
+                                     << "0000";
+        QTest::newRow("empty token") << "m-1"
+                                     << "";
+        QTest::newRow("token of another meeting") << "m-2"
+                                                  << "";
     }
 
     void wrongTokensAreRefused()
@@ -206,8 +210,9 @@ private Q_SLOTS:
         QTRY_COMPARE(received.count(), 1);
         const auto answer = received.first().first().value<MeetingDataMessage>();
         QCOMPARE(answer.senderExternalUserId, QStringLiteral("partner"));
-        QCOMPARE(QJsonDocument::fromJson(answer.payload.toUtf8())[QStringLiteral("data")][QStringLiteral("text")].toString(),
-                 QStringLiteral("You said: hello"));
+        QCOMPARE(
+            QJsonDocument::fromJson(answer.payload.toUtf8())[QStringLiteral("data")][QStringLiteral("text")].toString(),
+            QStringLiteral("You said: hello"));
         QCOMPARE(peer->receivedPayloads.size(), 1);
 
         peer->leave();

@@ -50,8 +50,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, length);
         test::TestServices services;
         test::TestBackend backend;
-        const auto answer = exchange(backend.http().port(), "POST /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
-                                                                + length + "\r\n\r\n{\"a\":1}");
+        const auto answer = exchange(backend.http().port(),
+                                     "POST /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + length
+                                         + "\r\n\r\n{\"a\":1}");
         QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.constData());
         QCOMPARE(answer.count("HTTP/1.1"), 1); // answered once, not re-read in a loop
         QVERIFY(backend.http().requests().isEmpty());

@@ -23,9 +23,17 @@ struct VideoFixture
     }
     ~VideoFixture() { Connectivity::setInstance(nullptr); }
 
-    template <typename T> T run(QCoro::Task<T> task) { return awaitInVirtualTime(*clock, std::move(task)); }
+    template<typename T>
+    T run(QCoro::Task<T> task)
+    {
+        return awaitInVirtualTime(*clock, std::move(task));
+    }
     // Lets loopback traffic through until pred holds (real time, no clock move).
-    template <typename Pred> bool settleUntil(Pred pred, int realMs = 5000) { return QTest::qWaitFor(pred, realMs); }
+    template<typename Pred>
+    bool settleUntil(Pred pred, int realMs = 5000)
+    {
+        return QTest::qWaitFor(pred, realMs);
+    }
     int requestsTo(const QString &path) { return backend.http().requestsTo(path).size(); }
 
     ManualClockGuard clock;

@@ -79,10 +79,10 @@ private Q_SLOTS:
         QVERIFY(recorder.isRecording());
         QTest::qWait(1000);
         std::optional<QString> file;
-        QVERIFY(finish([](QtAudioRecorder *r, std::optional<QString> *out) -> QCoro::Task<> {
-                           *out = co_await r->stop();
-                       }(&recorder, &file),
-                       10000, &error));
+        QVERIFY(
+            finish([](QtAudioRecorder *r,
+                      std::optional<QString> *out) -> QCoro::Task<> { *out = co_await r->stop(); }(&recorder, &file),
+                   10000, &error));
         QVERIFY(!error);
         QVERIFY(file);
         QVERIFY(QFileInfo(*file).size() > 0);

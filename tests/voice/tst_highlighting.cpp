@@ -117,8 +117,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<CharAlignment>>("alignments");
         QTest::addColumn<int>("onset");
         QTest::newRow("leading spaces and commas")
-            << QList<CharAlignment>{{u" "_s, 0, 40}, {u","_s, 40, 40}, {u"\u2014"_s, 80, 40}, {u"H"_s, 120, 40}}
-            << 120;
+            << QList<CharAlignment>{{u" "_s, 0, 40}, {u","_s, 40, 40}, {u"\u2014"_s, 80, 40}, {u"H"_s, 120, 40}} << 120;
         QTest::newRow("first character") << spoken(u"Go"_s, 30) << 30;
         QTest::newRow("only pauses") << QList<CharAlignment>{{u"."_s, 10, 40}, {u" "_s, 50, 40}} << 0;
         QTest::newRow("empty") << QList<CharAlignment>{} << 0;

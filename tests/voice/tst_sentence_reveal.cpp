@@ -48,8 +48,8 @@ struct Fixture
     ManualClockGuard clock;
     int changes = 0;
     SentenceRevealController reveal;
-    QMetaObject::Connection counting =
-        QObject::connect(&reveal, &SentenceRevealController::changed, &reveal, [this] { ++changes; });
+    QMetaObject::Connection counting = QObject::connect(&reveal, &SentenceRevealController::changed, &reveal,
+                                                        [this] { ++changes; });
 
     void advanceTo(qint64 elapsed, qint64 &now)
     {
@@ -107,12 +107,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("narration");
         QTest::addColumn<Checkpoints>("checkpoints");
         QTest::addColumn<qint64>("quietAt");
-        QTest::newRow("no narration")
-            << false << Checkpoints{{0, 1}, {1199, 1}, {1200, 2}, {2400, 3}, {3600, 4}, {4800, 5}}
-            << qint64(6000);
+        QTest::newRow("no narration") << false
+                                      << Checkpoints{{0, 1}, {1199, 1}, {1200, 2}, {2400, 3}, {3600, 4}, {4800, 5}}
+                                      << qint64(6000);
         QTest::newRow("narration without timing")
-            << true << Checkpoints{{0, 1}, {2999, 1}, {4199, 1}, {4200, 2}, {5400, 3}, {7800, 5}}
-            << qint64(9000);
+            << true << Checkpoints{{0, 1}, {2999, 1}, {4199, 1}, {4200, 2}, {5400, 3}, {7800, 5}} << qint64(9000);
     }
 
     void pacingWithoutTiming()
@@ -205,8 +204,9 @@ private Q_SLOTS:
     void timingPlacesSentencesChangedByNormalisation()
     {
         Fixture f;
-        const QString text = u"Speaker 1 said \u201Cthe whole plan for the week\u201D looked good to every one of us. "_s
-            + sentence(2) + u" "_s + sentence(3);
+        const QString text =
+            u"Speaker 1 said \u201Cthe whole plan for the week\u201D looked good to every one of us. "_s + sentence(2)
+            + u" "_s + sentence(3);
         f.reveal.startReveal(0, text, true);
         f.reveal.setAlignments(alignmentsFor(text), QString());
         const QList<int> expected{0, int(text.indexOf(sentence(2)) * 10), int(text.indexOf(sentence(3)) * 10)};

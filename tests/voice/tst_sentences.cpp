@@ -68,9 +68,8 @@ private Q_SLOTS:
                                        << QStringList{u"Tea, coffee, etc. Then cake."_s};
         QTest::newRow("open apostrophe quote holds ends")
             << u"He said 'Stop. Now.' Then left."_s << QStringList{u"He said 'Stop. Now.' Then left."_s};
-        QTest::newRow("two long sentences")
-            << longSentence(u"Anna"_s) + u" "_s + longSentence(u"Ben"_s)
-            << QStringList{longSentence(u"Anna"_s), longSentence(u"Ben"_s)};
+        QTest::newRow("two long sentences") << longSentence(u"Anna"_s) + u" "_s + longSentence(u"Ben"_s)
+                                            << QStringList{longSentence(u"Anna"_s), longSentence(u"Ben"_s)};
         QTest::newRow("abbreviation inside long sentence")
             << u"Dr. Smith explained the whole plan to the team in the morning meeting today. "
                u"Everyone agreed that the next step should be taken early next week together."_s
@@ -115,9 +114,8 @@ private Q_SLOTS:
             << QStringList{u"Short one here now. Then "_s + words(1, 20) + u"."_s};
         QTest::newRow("long quoted sentence loses its opening quote")
             << u"\""_s + words(1, 30) + u".\""_s << QStringList{words(1, 30) + u".\""_s};
-        QTest::newRow("typographic marks are straightened")
-            << u"She said \u201Cwait\u2026\u201D \u2013 then left."_s
-            << QStringList{u"She said \"wait...\" \u2014then left."_s};
+        QTest::newRow("typographic marks are straightened") << u"She said \u201Cwait\u2026\u201D \u2013 then left."_s
+                                                            << QStringList{u"She said \"wait...\" \u2014then left."_s};
         QTest::newRow("blank line between prose paragraphs is a space")
             << u"First paragraph here.\n\nsecond one continues."_s
             << QStringList{u"First paragraph here. second one continues."_s};
@@ -172,8 +170,8 @@ private Q_SLOTS:
         QTest::newRow("line feed before prose joins") << u"one\ntwo"_s << u"one two"_s;
         QTest::newRow("dash swallows following space") << u"x \u2013 y \u2011z"_s << u"x \u2014y \u2014z"_s;
         QTest::newRow("digits keep their whitespace") << u"1\n\n2"_s << u"1\n\n2"_s;
-        QTest::newRow("quotes and ellipsis") << u"It\u2019s \u2018so\u2019 \u201Eok\u201D\u2026"_s
-                                             << u"It's 'so' \"ok\"..."_s;
+        QTest::newRow("quotes and ellipsis")
+            << u"It\u2019s \u2018so\u2019 \u201Eok\u201D\u2026"_s << u"It's 'so' \"ok\"..."_s;
     }
 
     void normalizeText()
@@ -223,8 +221,7 @@ private Q_SLOTS:
             << SpanFinder(&ChatTextRenderingService::wordSpans)
             << u"aZ7_'\u2019-\u2010\u2014\u2212\u00E9\u00B2 .\U0001D400"_s;
         QTest::newRow("spoken words") << uR"(\b[A-Za-z0-9']+(?:['-][A-Za-z0-9]*)*\b)"_s
-                                      << SpanFinder(&NarrationTiming::wordSpans)
-                                      << u"aZ7_'-\u2019\u00E9 .,"_s;
+                                      << SpanFinder(&NarrationTiming::wordSpans) << u"aZ7_'-\u2019\u00E9 .,"_s;
     }
     void scannersAgreeWithTheirPatterns()
     {
@@ -245,8 +242,8 @@ private Q_SLOTS:
             const auto expected = regexSpans(reference, text);
             const auto found = scanner(text);
             if (found != expected) {
-                QFAIL(qPrintable(u"\"%1\": %2 spans found, %3 expected"_s.arg(text).arg(found.size())
-                                     .arg(expected.size())));
+                QFAIL(qPrintable(
+                    u"\"%1\": %2 spans found, %3 expected"_s.arg(text).arg(found.size()).arg(expected.size())));
             }
         }
     }
@@ -274,10 +271,9 @@ private Q_SLOTS:
         QTest::newRow("quotes across ends") << u"He said \"Stop. Now.\" Then he left. 'Go. Run.' She ran."_s;
 
         QRandomGenerator random(4);
-        const QStringList pieces{u"Hello"_s, u" world"_s, u". "_s,      u"! "_s,     u"? "_s,  u"Mr. "_s,
-                                 u"\""_s,    u"'"_s,      u"\n"_s,      u"\n\n"_s,   u"- "_s,  u"1. "_s,
-                                 u"  "_s,    u"\u2014"_s, u"\u2026"_s,  u"e.g. "_s,  u"A"_s,   u"x"_s,
-                                 u" and so on"_s,         u"Then"_s,    u"7"_s};
+        const QStringList pieces{u"Hello"_s,  u" world"_s, u". "_s,   u"! "_s, u"? "_s,         u"Mr. "_s, u"\""_s,
+                                 u"'"_s,      u"\n"_s,     u"\n\n"_s, u"- "_s, u"1. "_s,        u"  "_s,   u"\u2014"_s,
+                                 u"\u2026"_s, u"e.g. "_s,  u"A"_s,    u"x"_s,  u" and so on"_s, u"Then"_s, u"7"_s};
         for (int row = 0; row < 200; ++row) {
             QString text;
             const int count = 5 + int(random.bounded(40));
@@ -349,8 +345,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("response");
         QTest::addColumn<QString>("thinking");
-        QTest::newRow("thinking then answer") << u"<thinking>plan</thinking> Hello there."_s << u"Hello there."_s
-                                              << u"plan"_s;
+        QTest::newRow("thinking then answer")
+            << u"<thinking>plan</thinking> Hello there."_s << u"Hello there."_s << u"plan"_s;
         QTest::newRow("response block") << u"<response>Hi.</response>"_s << u"Hi."_s << QString();
         QTest::newRow("blocks over several lines")
             << u"<thinking>line one\nline two</thinking>\n<response>\n Answer here. \n</response>"_s
@@ -390,8 +386,7 @@ private Q_SLOTS:
         QTest::newRow("apostrophe inside word") << u"It's done"_s << false;
         QTest::newRow("hyphen") << u"We could try a well-"_s << true;
         QTest::newRow("em dash") << u"And then\u2014"_s << true;
-        QTest::newRow("long without end in tail")
-            << u"Done. "_s + u"and this goes on "_s.repeated(5) << true;
+        QTest::newRow("long without end in tail") << u"Done. "_s + u"and this goes on "_s.repeated(5) << true;
         QTest::newRow("fragment of six words") << u"First part. Then a fragment that goes on and on"_s << true;
         QTest::newRow("short fragment") << u"Sure thing"_s << false;
     }

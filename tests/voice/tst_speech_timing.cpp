@@ -36,7 +36,8 @@ class TestSpeechTiming : public QObject
 private Q_SLOTS:
     void normalizeWithMapKeepsPositions()
     {
-        const QString text = u"\u201CHi\u201D \u2013 it\u2019s 5\u2212 3\u00A0am\u2009ok\u2010go\u2014\u2018x\u2019\u202F\u200A"_s;
+        const QString text =
+            u"\u201CHi\u201D \u2013 it\u2019s 5\u2212 3\u00A0am\u2009ok\u2010go\u2014\u2018x\u2019\u202F\u200A"_s;
         const auto result = TextNormalizer::normalizeWithMap(text);
         QCOMPARE(result.normalizedText, u"\"Hi\" - it's 5- 3 am ok-go-'x'  "_s);
         QCOMPARE(result.normToOrigMap, identity(int(text.size())));
@@ -86,8 +87,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spokenChars");
         QTest::addColumn<WordEdges>("wordEdges");
         QTest::newRow("contractions, hyphens, digits")
-            << u"It's well-known, co-op's 24/7"_s
-            << WordEdges{{0, 3}, {5, 14}, {17, 23}, {25, 26}, {28, 28}};
+            << u"It's well-known, co-op's 24/7"_s << WordEdges{{0, 3}, {5, 14}, {17, 23}, {25, 26}, {28, 28}};
         QTest::newRow("letters beyond ASCII split a word") << u"na\u00EFve"_s << WordEdges{{0, 1}, {3, 4}};
         QTest::newRow("punctuation only") << u"... !? \u2014"_s << WordEdges{};
     }

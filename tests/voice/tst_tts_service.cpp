@@ -75,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(r.header("xi-api-key"), QByteArray("sk_test_tts"));
         QCOMPARE(r.header("content-type"), QByteArray("application/json"));
         QCOMPARE(r.header("connection").toLower(), QByteArray("keep-alive"));
-        const QByteArray expectedBody = "{\"text\":" + QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+        const QByteArray expectedBody =
+            "{\"text\":" + QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
             + ",\"model_id\":\"eleven_turbo_v2_5\",\"voice_settings\":{\"stability\":0.5,\"similarity_boost\":0.75}}";
         QCOMPARE(r.body, expectedBody);
 
@@ -100,8 +101,8 @@ private Q_SLOTS:
         QVERIFY(f.runUntil([&] { return speak.done(); }, 2000));
         QCOMPARE(f.backend.http().requestsTo(kPath).size(), 1);
         QCOMPARE(s.boundaries.size(), 1);
-        const QList<CharAlignment> dummy{{u"H"_s, 0, 100}, {u"e"_s, 100, 120}, {u"l"_s, 220, 140},
-                                         {u"l"_s, 360, 100}, {u"o"_s, 460, 120}};
+        const QList<CharAlignment> dummy{
+            {u"H"_s, 0, 100}, {u"e"_s, 100, 120}, {u"l"_s, 220, 140}, {u"l"_s, 360, 100}, {u"o"_s, 460, 120}};
         QCOMPARE(s.boundaries.first().alignments, dummy);
         QCOMPARE(s.player().loaded.last(), standin::SpeechArea::sineClip(5 * 70));
         QVERIFY(s.player().playing());
@@ -131,8 +132,8 @@ private Q_SLOTS:
         TaskProbe<void> speak(s.tts->speak(u"Hello"_s));
         QVERIFY(f.runUntil([&] { return speak.done(); }, 2000));
         QCOMPARE(s.boundaries.size(), 1);
-        const QList<CharAlignment> dummy{{u"H"_s, 0, 100}, {u"e"_s, 100, 120}, {u"l"_s, 220, 140},
-                                         {u"l"_s, 360, 100}, {u"o"_s, 460, 120}};
+        const QList<CharAlignment> dummy{
+            {u"H"_s, 0, 100}, {u"e"_s, 100, 120}, {u"l"_s, 220, 140}, {u"l"_s, 360, 100}, {u"o"_s, 460, 120}};
         QCOMPARE(s.boundaries.first().alignments, dummy);
     }
 
@@ -333,7 +334,8 @@ private Q_SLOTS:
         QVERIFY(stored->startsWith(u"{\"text\":\"Twelve seconds of answer\",\"positionMs\":"_s));
         const auto record = QJsonDocument::fromJson(stored->toUtf8()).object();
         QVERIFY(qAbs(record.value(u"positionMs"_s).toInteger() - 5000) <= 100);
-        QCOMPARE(record.value(u"audioBytes"_s).toString(), QString::fromLatin1(QByteArray("twelve-seconds").toBase64()));
+        QCOMPARE(record.value(u"audioBytes"_s).toString(),
+                 QString::fromLatin1(QByteArray("twelve-seconds").toBase64()));
         QCOMPARE(record.value(u"alignments"_s).toArray().size(), text.size());
         QCOMPARE(record.value(u"alignments"_s).toArray().first().toObject().keys().size(), 3);
         QVERIFY(stored->contains(u"{\"char\":\"T\",\"startTimeMs\":0,\"durationMs\":500}"_s));
@@ -406,13 +408,16 @@ private Q_SLOTS:
     {
         SpeechFixture f;
         auto sink = f.services.analyticsSink();
-        { TaskProbe<void> init(MixpanelAnalyticsService::instance().initialize()); ManualClock::settle(); }
+        {
+            TaskProbe<void> init(MixpanelAnalyticsService::instance().initialize());
+            ManualClock::settle();
+        }
 
         Speaker s;
         int rebuilds = 0;
         bool mounted = true;
-        ChatTTSManager manager(MixpanelAnalyticsService::instance(), nullptr, [] { return true; },
-                               [&] { return mounted; }, *s.tts);
+        ChatTTSManager manager(
+            MixpanelAnalyticsService::instance(), nullptr, [] { return true; }, [&] { return mounted; }, *s.tts);
         QObject::connect(&manager, &ChatTTSManager::stateChanged, &manager, [&] { ++rebuilds; });
         QVERIFY(manager.isPlayTTs());
 

@@ -295,12 +295,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QList<double>>("starts");
         QTest::addColumn<QString>("assembled");
-        QTest::newRow("time order") << QStringList{u"second"_s, u"first"_s} << QList<double>{5, 1}
-                                    << u"first second"_s;
+        QTest::newRow("time order") << QStringList{u"second"_s, u"first"_s} << QList<double>{5, 1} << u"first second"_s;
         QTest::newRow("same text twice") << QStringList{u"Hello there."_s, u"Hello there."_s} << QList<double>{1, 2}
                                          << u"Hello there."_s;
-        QTest::newRow("already at the end") << QStringList{u"I went home today"_s, u"today"_s}
-                                            << QList<double>{1, 2} << u"I went home today"_s;
+        QTest::newRow("already at the end")
+            << QStringList{u"I went home today"_s, u"today"_s} << QList<double>{1, 2} << u"I went home today"_s;
         QTest::newRow("long overlap on word boundaries")
             << QStringList{u"we talked about the weather today"_s, u"about the weather today and then left"_s}
             << QList<double>{1, 2} << u"we talked about the weather today and then left"_s;
@@ -310,8 +309,8 @@ private Q_SLOTS:
         QTest::newRow("overlap inside a word stays")
             << QStringList{u"we should meet at the harbour"_s, u"the harbourmaster told us to wait"_s}
             << QList<double>{1, 2} << u"we should meet at the harbour the harbourmaster told us to wait"_s;
-        QTest::newRow("space after a sentence") << QStringList{u"Hi."_s, u"How are you?"_s} << QList<double>{1, 2}
-                                                << u"Hi. How are you?"_s;
+        QTest::newRow("space after a sentence")
+            << QStringList{u"Hi."_s, u"How are you?"_s} << QList<double>{1, 2} << u"Hi. How are you?"_s;
         QTest::newRow("empty skipped") << QStringList{QString(), u"words"_s} << QList<double>{1, 2} << u"words"_s;
     }
     void assemblesSegments()

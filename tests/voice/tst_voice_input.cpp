@@ -1,8 +1,8 @@
 #include "qml_load_helper.h"
 #include "speech_fixture.h"
 
-#include "foundation/toast_hub.h"
 #include "design/frame_setup.h"
+#include "foundation/toast_hub.h"
 #include "voice/voice_input_widget.h"
 
 #include <QFile>
@@ -136,8 +136,9 @@ private Q_SLOTS:
         f.lastRecorder->startFails = true;
         TaskProbe<void> tap(widget.toggleRecordingAsync());
         ManualClock::settle();
-        QCOMPARE(toastsIn(toasts), (QStringList{u"Failed to start recording: Recorder could not open the input device"_s,
-                                                u"Failed to start recording"_s}));
+        QCOMPARE(toastsIn(toasts),
+                 (QStringList{u"Failed to start recording: Recorder could not open the input device"_s,
+                              u"Failed to start recording"_s}));
     }
 
     void closingWhileRecordingStopsWithoutWriting()

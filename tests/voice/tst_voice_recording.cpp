@@ -122,7 +122,8 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(f.lastRecorder);
         const QString path = f.lastRecorder->lastPath;
-        QVERIFY2(path.startsWith(QDir::tempPath() + u"/voice_recording_"_s) && path.endsWith(u".m4a"_s), qPrintable(path));
+        QVERIFY2(path.startsWith(QDir::tempPath() + u"/voice_recording_"_s) && path.endsWith(u".m4a"_s),
+                 qPrintable(path));
         QCOMPARE(out.recordingChanges, 2);
         QVERIFY(!VoiceRecordingService::instance().isRecording());
         QCOMPARE(VoiceRecordingService::instance().elapsedSeconds, 0);
@@ -169,8 +170,8 @@ private Q_SLOTS:
         QCOMPARE(parts.value(u"file"_s).contentType, QByteArray("application/octet-stream"));
         QCOMPARE(parts.value(u"file"_s).data.size(), 30000);
         // Fields go out in a fixed order, the file last.
-        const QList<QByteArray> order{"name=\"model\"", "name=\"response_format\"", "name=\"language\"",
-                                      "name=\"temperature\"", "name=\"prompt\"", "name=\"file\""};
+        const QList<QByteArray> order{"name=\"model\"",       "name=\"response_format\"", "name=\"language\"",
+                                      "name=\"temperature\"", "name=\"prompt\"",          "name=\"file\""};
         qsizetype at = 0;
         for (const auto &name : order) {
             const auto next = r.body.indexOf(name, at);
@@ -196,15 +197,18 @@ private Q_SLOTS:
             << QStringList{};
         QTest::newRow("every segment below -3.5")
             << QJsonObject{{u"text"_s, u"Something was said here"_s},
-                           {u"segments"_s, QJsonArray{segment(u"Something was"_s, -4.0), segment(u"said here"_s, -4.0)}}}
+                           {u"segments"_s,
+                            QJsonArray{segment(u"Something was"_s, -4.0), segment(u"said here"_s, -4.0)}}}
             << QStringList{} << QStringList{poor};
         QTest::newRow("short unsure segment dropped")
             << QJsonObject{{u"text"_s, u"Yes I would like to talk today"_s},
-                           {u"segments"_s, QJsonArray{segment(u"Yes"_s, -2.5), segment(u"I would like to talk today"_s, -0.3)}}}
+                           {u"segments"_s,
+                            QJsonArray{segment(u"Yes"_s, -2.5), segment(u"I would like to talk today"_s, -0.3)}}}
             << QStringList{u"I would like to talk today"_s} << QStringList{};
         QTest::newRow("short segment kept at -1.5")
             << QJsonObject{{u"text"_s, u"Yes I would like to talk today"_s},
-                           {u"segments"_s, QJsonArray{segment(u"Yes"_s, -1.5), segment(u"I would like to talk today"_s, -0.3)}}}
+                           {u"segments"_s,
+                            QJsonArray{segment(u"Yes"_s, -1.5), segment(u"I would like to talk today"_s, -0.3)}}}
             << QStringList{u"Yes I would like to talk today"_s} << QStringList{};
         QTest::newRow("kept 40 of 100: full text")
             << QJsonObject{{u"text"_s, full100}, {u"segments"_s, QJsonArray{segment(QString(40, u'k'), -0.1)}}}
@@ -213,10 +217,12 @@ private Q_SLOTS:
             << QJsonObject{{u"text"_s, full100}, {u"segments"_s, QJsonArray{segment(QString(60, u'k'), -0.1)}}}
             << QStringList{QString(60, u'k')} << QStringList{};
         QTest::newRow("no-speech 0.75 on 25 characters")
-            << QJsonObject{{u"text"_s, QString(25, u'a')}, {u"segments"_s, QJsonArray{segment(QString(25, u'a'), -0.1, 0.75)}}}
+            << QJsonObject{{u"text"_s, QString(25, u'a')},
+                           {u"segments"_s, QJsonArray{segment(QString(25, u'a'), -0.1, 0.75)}}}
             << QStringList{} << QStringList{noSpeech};
         QTest::newRow("no-speech 0.75 on 40 characters")
-            << QJsonObject{{u"text"_s, QString(40, u'a')}, {u"segments"_s, QJsonArray{segment(QString(40, u'a'), -0.1, 0.75)}}}
+            << QJsonObject{{u"text"_s, QString(40, u'a')},
+                           {u"segments"_s, QJsonArray{segment(QString(40, u'a'), -0.1, 0.75)}}}
             << QStringList{QString(40, u'a')} << QStringList{};
         QTest::newRow("under 10 characters with segments")
             << QJsonObject{{u"text"_s, u"Okay sure"_s}, {u"segments"_s, QJsonArray{segment(u"Okay sure"_s, -0.1)}}}
@@ -229,7 +235,8 @@ private Q_SLOTS:
             << QJsonObject{{u"text"_s, u"Thank you for listening"_s}} << QStringList{u"Thank you for listening"_s}
             << QStringList{};
         QTest::newRow("encoding repairs")
-            << QJsonObject{{u"text"_s, u"He said \u00E2\u20AC\u0153hi\u00E2\u20AC  and it\u2019s \u2018ok\u2019 \u2013 fine\u2026"_s}}
+            << QJsonObject{{u"text"_s,
+                            u"He said \u00E2\u20AC\u0153hi\u00E2\u20AC  and it\u2019s \u2018ok\u2019 \u2013 fine\u2026"_s}}
             << QStringList{u"He said \"hi\" and it\u2019s 'ok\u2019 - fine..."_s} << QStringList{};
     }
     void filtersAndCleansTranscriptions()
@@ -255,8 +262,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("server error") << 500 << QByteArray("boom") << false << false
                                       << u"Transcription error: Exception: Transcription failed: 500 - boom"_s;
-        QTest::newRow("no answer in 25 s") << 200 << QByteArray() << true << false
-                                           << u"Transcription error: TimeoutException: Transcription request timed out"_s;
+        QTest::newRow("no answer in 25 s")
+            << 200 << QByteArray() << true << false
+            << u"Transcription error: TimeoutException: Transcription request timed out"_s;
         QTest::newRow("malformed JSON") << 200 << QByteArray("{not json") << false << false
                                         << u"Transcription error: FormatException:"_s;
         QTest::newRow("no key anywhere") << 200 << QByteArray() << false << true
@@ -368,7 +376,8 @@ private Q_SLOTS:
         QString failure;
         const Outcome stopped = cycle(f, 1, 100, &failure);
         QCOMPARE(failure, u"Exception: Recording failed - no audio file created"_s);
-        QCOMPARE(stopped.errors, QStringList{u"Failed to stop recording: Exception: Recording failed - no audio file created"_s});
+        QCOMPARE(stopped.errors,
+                 QStringList{u"Failed to stop recording: Exception: Recording failed - no audio file created"_s});
     }
 
     void checksMicrophonePermission_data()
@@ -387,8 +396,8 @@ private Q_SLOTS:
             << u"Exception: Microphone access denied. Please enable it in Settings > Privacy & Security > Microphone"_s;
         QTest::newRow("still denied") << false << int(S::Denied) << int(S::Denied) << 1
                                       << u"Exception: Microphone permission not granted"_s;
-        QTest::newRow("restricted, not asked") << false << int(S::Restricted) << int(S::Granted) << 0
-                                               << u"Exception: Microphone permission not granted"_s;
+        QTest::newRow("restricted, not asked")
+            << false << int(S::Restricted) << int(S::Granted) << 0 << u"Exception: Microphone permission not granted"_s;
     }
     void checksMicrophonePermission()
     {

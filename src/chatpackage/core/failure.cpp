@@ -67,8 +67,8 @@ QString Failure::toString() const
     return map(
         [](const NetworkFailure &f) {
             return object(u"Failure.network"_s, {{u"message"_s, f.message},
-                                                  {u"statusCode"_s, value(f.statusCode)},
-                                                  {u"originalError"_s, value(f.originalError)}});
+                                                 {u"statusCode"_s, value(f.statusCode)},
+                                                 {u"originalError"_s, value(f.originalError)}});
         },
         [](const ServerFailure &f) {
             return object(u"Failure.server"_s, {{u"message"_s, f.message}, {u"statusCode"_s, value(f.statusCode)}});

@@ -101,15 +101,24 @@ public:
              NotFound notFound, Permission permission, Timeout timeout, Unknown unknown) const
     {
         switch (_value.index()) {
-        case 0: return network(std::get<0>(_value));
-        case 1: return server(std::get<1>(_value));
-        case 2: return cache(std::get<2>(_value));
-        case 3: return validation(std::get<3>(_value));
-        case 4: return authentication(std::get<4>(_value));
-        case 5: return notFound(std::get<5>(_value));
-        case 6: return permission(std::get<6>(_value));
-        case 7: return timeout(std::get<7>(_value));
-        default: break;
+        case 0:
+            return network(std::get<0>(_value));
+        case 1:
+            return server(std::get<1>(_value));
+        case 2:
+            return cache(std::get<2>(_value));
+        case 3:
+            return validation(std::get<3>(_value));
+        case 4:
+            return authentication(std::get<4>(_value));
+        case 5:
+            return notFound(std::get<5>(_value));
+        case 6:
+            return permission(std::get<6>(_value));
+        case 7:
+            return timeout(std::get<7>(_value));
+        default:
+            break;
         }
         return unknown(std::get<8>(_value));
     }

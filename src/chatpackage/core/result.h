@@ -42,7 +42,8 @@ public:
     [[nodiscard]] QString toString() const
     {
         if (isSuccess())
-            return textform::object(QStringLiteral("Result.success"), {{QStringLiteral("data"), textform::value(data())}});
+            return textform::object(QStringLiteral("Result.success"),
+                                    {{QStringLiteral("data"), textform::value(data())}});
         return textform::object(QStringLiteral("Result.failure"), {{QStringLiteral("error"), error().toString()}});
     }
 
@@ -63,8 +64,8 @@ private:
 template<typename T>
 size_t qHash(const Result<T> &result, size_t seed = 0)
 {
-    using tovana::core::qHash;
     using ::qHash;
+    using tovana::core::qHash;
     return result.isSuccess() ? qHashMulti(seed, 0, result.data()) : qHashMulti(seed, 1, result.error());
 }
 

@@ -48,8 +48,10 @@ inline QString value(const QMap<QString, QString> &map)
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';
 }
 template<typename T>
-QString value(const T &object)
-    requires requires { object.toString(); }
+QString value(const T &object) requires requires
+{
+    object.toString();
+}
 {
     return object.toString();
 }

@@ -29,8 +29,8 @@ QCoro::Task<core::Result<QList<Message>>> ChatRepositoryImpl::getChatHistory(QSt
     co_return result;
 }
 
-core::EventStream<core::Result<StreamEvent>> ChatRepositoryImpl::sendMessageStreaming(QString message, QString sessionId,
-                                                                                     QString userId)
+core::EventStream<core::Result<StreamEvent>> ChatRepositoryImpl::sendMessageStreaming(QString message,
+                                                                                      QString sessionId, QString userId)
 {
     using R = core::Result<StreamEvent>;
     using Stream = core::EventStream<R>;
@@ -45,14 +45,14 @@ core::EventStream<core::Result<StreamEvent>> ChatRepositoryImpl::sendMessageStre
             return {};
         }
         auto inner = std::make_shared<core::EventStream<StreamEvent>::Subscription>();
-        *inner = events.listen(
-            [sink](const StreamEvent &event) { sink.add(R::success(event)); },
-            [sink, inner](std::exception_ptr error) {
-                sink.add(R::failure(core::Failure::network(u"Stream error: "_s + exceptionText(error))));
-                sink.close();
-                inner->cancel();
-            },
-            [sink] { sink.close(); });
+        *inner = events.listen([sink](const StreamEvent &event) { sink.add(R::success(event)); },
+                               [sink, inner](std::exception_ptr error) {
+                                   sink.add(
+                                       R::failure(core::Failure::network(u"Stream error: "_s + exceptionText(error))));
+                                   sink.close();
+                                   inner->cancel();
+                               },
+                               [sink] { sink.close(); });
         if (!sink.isActive()) {
             inner->cancel();
             return {};

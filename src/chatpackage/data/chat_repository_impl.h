@@ -17,7 +17,7 @@ public:
     }
     QCoro::Task<core::Result<QList<Message>>> getChatHistory(QString sessionId) override;
     core::EventStream<core::Result<StreamEvent>> sendMessageStreaming(QString message, QString sessionId,
-                                                                     QString userId) override;
+                                                                      QString userId) override;
 
 private:
     std::shared_ptr<ChatRemoteDataSource> _remote;

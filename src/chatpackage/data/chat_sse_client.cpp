@@ -54,8 +54,8 @@ public:
 
         _silence = new SilenceTimer(ChatSSEClient::kSilenceLimitMs, this);
         connect(_silence, &SilenceTimer::silent, this, [this] {
-            qCWarning(lcPackageSse).noquote() << u"ChatSSEClient: no data for %1 s, giving up"_s.arg(
-                ChatSSEClient::kSilenceLimitMs / 1000);
+            qCWarning(lcPackageSse).noquote()
+                << u"ChatSSEClient: no data for %1 s, giving up"_s.arg(ChatSSEClient::kSilenceLimitMs / 1000);
             fail(TimeoutException(ChatSSEClient::kSilenceMessage));
         });
         _silence->restart();

@@ -20,7 +20,8 @@ QCoro::Task<core::Result<Session>> SessionRepositoryImpl::createDailySession(QSt
     } catch (...) {
         failure = u"Unknown error"_s;
     }
-    auto result = core::Result<Session>::failure(core::Failure::network(u"Failed to create daily session: "_s + failure));
+    auto result = core::Result<Session>::failure(
+        core::Failure::network(u"Failed to create daily session: "_s + failure));
     co_return result;
 }
 

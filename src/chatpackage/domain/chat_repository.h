@@ -19,7 +19,7 @@ public:
     virtual QCoro::Task<core::Result<QList<Message>>> getChatHistory(QString sessionId) = 0;
     // The streamed answer to one message; failures arrive as failed results.
     virtual core::EventStream<core::Result<StreamEvent>> sendMessageStreaming(QString message, QString sessionId,
-                                                                             QString userId) = 0;
+                                                                              QString userId) = 0;
 };
 
 } // namespace tovana::chatpackage

@@ -16,9 +16,12 @@ QString senderName(MessageSender sender)
 QString statusName(MessageStatus status)
 {
     switch (status) {
-    case MessageStatus::Streaming: return u"MessageStatus.streaming"_s;
-    case MessageStatus::Completed: return u"MessageStatus.completed"_s;
-    case MessageStatus::Failed: break;
+    case MessageStatus::Streaming:
+        return u"MessageStatus.streaming"_s;
+    case MessageStatus::Completed:
+        return u"MessageStatus.completed"_s;
+    case MessageStatus::Failed:
+        break;
     }
     return u"MessageStatus.failed"_s;
 }

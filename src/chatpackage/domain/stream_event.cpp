@@ -23,8 +23,8 @@ StreamEvent StreamEvent::phase(AgentPhase phase)
 StreamEvent StreamEvent::done(QString fullText, QString responseText, std::optional<QString> thinkingText,
                               std::optional<QString> messageId)
 {
-    return StreamEvent(StreamDoneEvent{std::move(fullText), std::move(responseText), std::move(thinkingText),
-                                       std::move(messageId)});
+    return StreamEvent(
+        StreamDoneEvent{std::move(fullText), std::move(responseText), std::move(thinkingText), std::move(messageId)});
 }
 StreamEvent StreamEvent::error(QString message, std::optional<QString> error)
 {
@@ -43,10 +43,15 @@ QString StreamEvent::toString() const
                                                   {u"messageId"_s, core::textform::value(messageId)}});
         },
         [](const QString &message, const std::optional<QString> &error) {
-            return object(u"StreamEvent.error"_s, {{u"message"_s, message}, {u"error"_s, core::textform::value(error)}});
+            return object(u"StreamEvent.error"_s,
+                          {{u"message"_s, message}, {u"error"_s, core::textform::value(error)}});
         },
-        [](const AgentPhase &phase) { return object(u"StreamEvent.phase"_s, {{u"phase"_s, phase.toString()}}); },
-        [](const QString &content) { return object(u"StreamEvent.thinking"_s, {{u"content"_s, content}}); },
+        [](const AgentPhase &phase) {
+            return object(u"StreamEvent.phase"_s, {{u"phase"_s, phase.toString()}});
+        },
+        [](const QString &content) {
+            return object(u"StreamEvent.thinking"_s, {{u"content"_s, content}});
+        },
         [](const QString &token, StreamTokenType) {
             return object(u"StreamEvent.token"_s, {{u"token"_s, token}, {u"type"_s, u"StreamTokenType.response"_s}});
         });

@@ -49,7 +49,8 @@ struct StreamErrorEvent
 class StreamEvent
 {
 public:
-    using Variant = std::variant<StreamTokenEvent, StreamThinkingEvent, StreamPhaseEvent, StreamDoneEvent, StreamErrorEvent>;
+    using Variant =
+        std::variant<StreamTokenEvent, StreamThinkingEvent, StreamPhaseEvent, StreamDoneEvent, StreamErrorEvent>;
 
     StreamEvent() = default;
     static StreamEvent token(QString token, StreamTokenType type = StreamTokenType::Response);
@@ -76,14 +77,18 @@ public:
     auto when(Done done, Error error, Phase phase, Thinking thinking, Token token) const
     {
         switch (_value.index()) {
-        case 0: return token(std::get<0>(_value).token, std::get<0>(_value).type);
-        case 1: return thinking(std::get<1>(_value).content);
-        case 2: return phase(std::get<2>(_value).phase);
+        case 0:
+            return token(std::get<0>(_value).token, std::get<0>(_value).type);
+        case 1:
+            return thinking(std::get<1>(_value).content);
+        case 2:
+            return phase(std::get<2>(_value).phase);
         case 3: {
             const auto &e = std::get<3>(_value);
             return done(e.fullText, e.responseText, e.thinkingText, e.messageId);
         }
-        default: break;
+        default:
+            break;
         }
         const auto &e = std::get<4>(_value);
         return error(e.message, e.error);

@@ -153,8 +153,7 @@ void ChatNotifier::handleStreamResult(const core::Result<StreamEvent> &result, c
         [&](const QString &message, const std::optional<QString> &) {
             change({.isStreaming = false, .error = message, .currentStreamingText = QString()});
         },
-        [](const AgentPhase &) {},
-        [](const QString &) {},
+        [](const AgentPhase &) {}, [](const QString &) {},
         [&](const QString &token, StreamTokenType) {
             answer += token;
             change({.currentStreamingText = answer});

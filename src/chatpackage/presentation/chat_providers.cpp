@@ -38,17 +38,21 @@ const Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider(
         return std::make_shared<SessionRepositoryImpl>(c.read(sessionRemoteDataSourceProvider));
     });
 
-const Provider<std::shared_ptr<GetChatHistory>> getChatHistoryProvider(
-    u"getChatHistoryProvider"_s,
-    [](ProviderContainer &c) { return std::make_shared<GetChatHistory>(c.read(chatRepositoryProvider)); });
+const Provider<std::shared_ptr<GetChatHistory>> getChatHistoryProvider(u"getChatHistoryProvider"_s,
+                                                                       [](ProviderContainer &c) {
+                                                                           return std::make_shared<GetChatHistory>(
+                                                                               c.read(chatRepositoryProvider));
+                                                                       });
 
 const Provider<std::shared_ptr<SendMessageStreaming>> sendMessageStreamingProvider(
     u"sendMessageStreamingProvider"_s,
     [](ProviderContainer &c) { return std::make_shared<SendMessageStreaming>(c.read(chatRepositoryProvider)); });
 
-const Provider<std::shared_ptr<CreateSession>> createSessionProvider(
-    u"createSessionProvider"_s,
-    [](ProviderContainer &c) { return std::make_shared<CreateSession>(c.read(sessionRepositoryProvider)); });
+const Provider<std::shared_ptr<CreateSession>> createSessionProvider(u"createSessionProvider"_s,
+                                                                     [](ProviderContainer &c) {
+                                                                         return std::make_shared<CreateSession>(
+                                                                             c.read(sessionRepositoryProvider));
+                                                                     });
 
 const Provider<std::shared_ptr<ChatNotifier>> chatStateProvider(u"chatStateProvider"_s, [](ProviderContainer &c) {
     return std::make_shared<ChatNotifier>(c.read(createSessionProvider), c.read(getChatHistoryProvider),

@@ -13,13 +13,20 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return {};
     const auto &row = _rows[index.row()];
     switch (role) {
-    case IsUserRole: return !row.streamingBubble && row.message.sender == MessageSender::User;
-    case ContentRole: return row.streamingBubble ? row.streamingText : row.message.content;
-    case ThinkingContentRole: return row.streamingBubble ? QString() : row.message.thinkingContent.value_or(QString());
-    case HasThinkingRole: return !row.streamingBubble && row.message.hasThinking();
-    case IsStreamingBubbleRole: return row.streamingBubble;
-    case MessageIdRole: return row.streamingBubble ? QString() : row.message.id;
-    default: break;
+    case IsUserRole:
+        return !row.streamingBubble && row.message.sender == MessageSender::User;
+    case ContentRole:
+        return row.streamingBubble ? row.streamingText : row.message.content;
+    case ThinkingContentRole:
+        return row.streamingBubble ? QString() : row.message.thinkingContent.value_or(QString());
+    case HasThinkingRole:
+        return !row.streamingBubble && row.message.hasThinking();
+    case IsStreamingBubbleRole:
+        return row.streamingBubble;
+    case MessageIdRole:
+        return row.streamingBubble ? QString() : row.message.id;
+    default:
+        break;
     }
     return {};
 }
