@@ -79,6 +79,11 @@ void VideoMatchmakingArea::scriptPreview(const QString &userId, int httpStatus, 
     _previewScripts[userId].append({httpStatus, body});
 }
 
+void VideoMatchmakingArea::scriptPeep(const QString &userId, int httpStatus, const QJsonObject &body)
+{
+    _peepScripts[userId].append({httpStatus, body});
+}
+
 std::optional<VideoMatchmakingArea::Scripted> VideoMatchmakingArea::takeScript(QHash<QString, QList<Scripted>> &scripts,
                                                                                const QString &userId)
 {
@@ -237,6 +242,8 @@ Response VideoMatchmakingArea::peep(const Request &r)
     const auto who = _backend.authorize(r, &rejection);
     if (!who)
         return rejection;
+    if (const auto scripted = takeScript(_peepScripts, who->userId))
+        return Response::json(scripted->body, scripted->status);
     const auto roomId = r.jsonBody().value(u"room_id"_s).toString();
     const auto it = matches.constFind(roomId);
     if (it == matches.cend() || !it->userIds.contains(who->userId))

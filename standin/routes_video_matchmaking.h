@@ -66,6 +66,7 @@ public:
     void scriptStatus(const QString &userId, const QJsonObject &status, int httpStatus = 200);
     void scriptRespond(const QString &userId, int httpStatus, const QJsonObject &body);
     void scriptPreview(const QString &userId, int httpStatus, const QJsonObject &body);
+    void scriptPeep(const QString &userId, int httpStatus, const QJsonObject &body);
 
     // Pairs whoever can be paired now.
     void runMatching();
@@ -100,6 +101,7 @@ private:
     QHash<QString, QList<Scripted>> _statusScripts;
     QHash<QString, QList<Scripted>> _respondScripts;
     QHash<QString, QList<Scripted>> _previewScripts;
+    QHash<QString, QList<Scripted>> _peepScripts;
 };
 
 } // namespace tovana::standin

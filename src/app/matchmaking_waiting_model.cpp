@@ -11,6 +11,7 @@ namespace tovana {
 MatchmakingWaitingModel::MatchmakingWaitingModel(QObject *parent)
     : QObject(parent)
     , _api(std::make_unique<VideoChatApi>())
+    , _peepViewer(std::make_unique<MeetingPeepViewer>(MeetingPlatform::instance()))
 {
 }
 
@@ -44,7 +45,8 @@ void MatchmakingWaitingModel::componentComplete()
     _queue = qobject_cast<MatchmakingService *>(_arguments.value(u"matchmakingService"_s).value<QObject *>());
     auto &services = _services ? *_services : AppServices::current();
     _controller = std::make_unique<MatchmakingWaitingController>(WaitingScreenParams::fromVariant(_arguments), services,
-                                                                 *_api, _queue.data());
+                                                                 *_api, _queue.data(), nullptr, nullptr,
+                                                                 _peepViewer.get());
     Q_EMIT controllerChanged();
     _controller->start();
 }

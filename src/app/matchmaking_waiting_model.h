@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call/meeting_peep_viewer.h"
 #include "foundation/app_services.h"
 #include "matchmaking/matchmaking_waiting_controller.h"
 
@@ -24,6 +25,14 @@ struct MatchmakingWaitingControllerForeign
     QML_UNCREATABLE("Made by MatchmakingWaitingModel")
 };
 
+struct MeetingPeepViewerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(tovana::MeetingPeepViewer)
+    QML_NAMED_ELEMENT(MeetingPeepViewer)
+    QML_UNCREATABLE("Made by MatchmakingWaitingModel")
+};
+
 // The waiting screen page's owner of its controller: builds it from the
 // navigator's arguments (the queue service comes as "matchmakingService",
 // absent for the party and mock entries) once the page is complete.
@@ -35,6 +44,9 @@ class MatchmakingWaitingModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
     Q_PROPERTY(tovana::MatchmakingWaitingController *controller READ controller NOTIFY controllerChanged)
+    // The partner's live video while their decision is pending; the page
+    // gives it the sink of its video output.
+    Q_PROPERTY(tovana::MeetingPeepViewer *peepViewer READ peepViewer CONSTANT)
 
 public:
     explicit MatchmakingWaitingModel(QObject *parent = nullptr);
@@ -45,6 +57,7 @@ public:
     [[nodiscard]] QVariantMap arguments() const { return _arguments; }
     void setArguments(const QVariantMap &arguments);
     [[nodiscard]] MatchmakingWaitingController *controller() const { return _controller.get(); }
+    [[nodiscard]] MeetingPeepViewer *peepViewer() const { return _peepViewer.get(); }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -59,6 +72,8 @@ private:
     QVariantMap _arguments;
     std::unique_ptr<VideoChatApi> _api;
     QPointer<MatchmakingService> _queue;
+    // Outlives the controller, which stops it on disposal.
+    std::unique_ptr<MeetingPeepViewer> _peepViewer;
     std::unique_ptr<MatchmakingWaitingController> _controller;
 };
 

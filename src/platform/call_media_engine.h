@@ -21,6 +21,9 @@ struct CallMediaOptions
     // Offer only loopback host candidates (the stand-in's relay set-up has
     // no STUN or TURN, and both ends run on this machine).
     bool loopbackOnly = true;
+    // Sends nothing and opens no source: each connection only receives the
+    // far video (a look into a meeting before taking part in it).
+    bool receiveOnly = false;
 };
 
 // Live audio and video with the other attendees of one meeting: one

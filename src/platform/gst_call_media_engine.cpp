@@ -384,6 +384,15 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     if (_pipeline)
         return;
     _options = options;
+    if (options.receiveOnly) {
+        // No sources, no encoders: the connections add their receive
+        // branches to an otherwise empty pipeline.
+        _pipeline = gst_pipeline_new(nullptr);
+        _videoOn = false;
+        _muted = true;
+        gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+        return;
+    }
     const QSize size = options.videoSize.isValid() ? options.videoSize : QSize(640, 360);
 
     _pattern = QImage(size, QImage::Format_RGBX8888);
@@ -481,6 +490,18 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
                           GConnectFlags(0));
     auto bin = GST_BIN(_pipeline);
     gst_bin_add(bin, peer->webrtc);
+    if (_options.receiveOnly) {
+        GstCaps *caps = gst_caps_from_string(kVideoRtpCaps);
+        GstWebRTCRTPTransceiver *transceiver = nullptr;
+        g_signal_emit_by_name(peer->webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+                              &transceiver);
+        gst_caps_unref(caps);
+        if (transceiver)
+            gst_object_unref(transceiver);
+        gst_element_sync_state_with_parent(peer->webrtc);
+        _peers.insert(attendeeId, peer);
+        return peer;
+    }
 
     // Our sending branches: a payloader per connection after the shared encoder.
     const auto branch = [&](GstElement *tee, const char *payloader, const char *rtpCaps, int payloadType,
@@ -552,6 +573,8 @@ void GstCallMediaEngine::_destroyPeer(Peer *peer)
     QList<GstElement *> elements{peer->webrtc, peer->videoQueue, peer->videoPay, peer->audioQueue, peer->audioPay};
     elements += peer->receivers;
     for (GstElement *element : elements) {
+        if (!element)
+            continue;
         gst_element_set_state(element, GST_STATE_NULL);
         gst_bin_remove(bin, element);
     }
@@ -689,7 +712,7 @@ double GstCallMediaEngine::receivedAudioLevel(const QString &attendeeId) const
 
 void GstCallMediaEngine::setVideoEnabled(bool on)
 {
-    if (!_pipeline || on == _videoOn)
+    if (!_pipeline || !_videoValve || on == _videoOn)
         return;
     _videoOn = on;
     g_object_set(_videoValve, "drop", on ? FALSE : TRUE, nullptr);
@@ -706,7 +729,7 @@ void GstCallMediaEngine::setVideoEnabled(bool on)
 
 void GstCallMediaEngine::setMuted(bool muted)
 {
-    if (!_pipeline)
+    if (!_pipeline || !_audioVolume)
         return;
     _muted = muted;
     g_object_set(_audioVolume, "mute", muted ? TRUE : FALSE, nullptr);

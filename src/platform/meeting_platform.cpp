@@ -85,10 +85,16 @@ bool MeetingPlatform::attachVideoSink(int tileId, bool localCamera, QVideoSink *
     return false;
 }
 
-QCoro::Task<bool> MeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration)
+QCoro::Task<bool> MeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink)
 {
     Q_UNUSED(configuration);
+    Q_UNUSED(sink);
     co_return false;
+}
+
+QCoro::Task<> MeetingPlatform::stopReceiveOnlyPreview()
+{
+    co_return;
 }
 
 MeetingAttendeeSubscription *MeetingPlatform::subscribeAttendees(QObject *parent)

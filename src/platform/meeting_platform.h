@@ -136,9 +136,14 @@ public:
     // Where a tile's (or, with localCamera, the own camera's) frames go.
     // Nothing draws frames here yet: answers false.
     virtual bool attachVideoSink(int tileId, bool localCamera, QVideoSink *sink);
-    // A receive-only look into a meeting before joining it (the match
-    // preview). Not available here: answers false.
-    virtual QCoro::Task<bool> startReceiveOnlyPreview(MeetingConfiguration configuration);
+    // A receive-only look into a meeting before taking part in it (the match
+    // preview): enters the meeting without sending anything and shows the
+    // first other attendee's video in sink. True once a frame was shown;
+    // false, with the meeting left again, when none came in time. Not
+    // available here: answers false.
+    virtual QCoro::Task<bool> startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink);
+    // Leaves the preview's meeting at once; nothing when none runs.
+    virtual QCoro::Task<> stopReceiveOnlyPreview();
 
     [[nodiscard]] MeetingAttendeeSubscription *subscribeAttendees(QObject *parent = nullptr);
     [[nodiscard]] MeetingMessageSubscription *subscribeMessages(QObject *parent = nullptr);

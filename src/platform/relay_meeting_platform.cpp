@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QVideoFrame>
 #include <QWebSocket>
 
 using namespace Qt::StringLiterals;
@@ -226,7 +227,8 @@ void RelayMeetingPlatform::_onText(const QString &text)
         const QString from = object.value("from"_L1).toString();
         const QJsonObject body = object.value("body"_L1).toObject();
         // Only attendees of the joined meeting may talk to our media.
-        if (_media && _joined && from != localAttendeeId() && attendee(from))
+        if (_media && _joined && from != localAttendeeId() && attendee(from)
+            && (!_previewing || from == _previewTarget))
             _media->handleSignal(from, body);
         Q_EMIT signalReceived(from, body);
     }
@@ -295,6 +297,80 @@ bool RelayMeetingPlatform::attachVideoSink(int tileId, bool localCamera, QVideoS
     return false;
 }
 
+QCoro::Task<bool> RelayMeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink)
+{
+    if (!_media || !sink || configuration.meetingId.isEmpty() || configuration.attendeeId.isEmpty()
+        || configuration.joinToken.isEmpty()) {
+        co_return false;
+    }
+    // The call's own meeting (or another preview) has the one connection.
+    if (_joined || _joining)
+        co_return false;
+    QPointer<RelayMeetingPlatform> self(this);
+    _previewing = true;
+    _previewSink = sink;
+    co_await configure(std::move(configuration));
+    bool joined = false;
+    try {
+        joined = co_await join();
+    } catch (const MeetingPlatformError &e) {
+        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: the preview could not enter the meeting:" << e.what();
+    }
+    if (!self)
+        co_return false;
+    if (!joined || !_previewing) {
+        co_await stopReceiveOnlyPreview();
+        co_return false;
+    }
+
+    std::unique_ptr<ClockTimer> limit(Clock::instance().createTimer());
+    limit->setSingleShot(true);
+    connect(limit.get(), &ClockTimer::timeout, this, [this] { _settlePreview(false); });
+    const auto frames = connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            _settlePreview(true);
+    });
+    const auto gone = connect(sink, &QObject::destroyed, this, [this] { _settlePreview(false); });
+    _previewAwaitingFrame = true;
+    limit->start(kPreviewFirstFrameLimitMs);
+    const bool shown = co_await qCoro(this, &RelayMeetingPlatform::previewSettled);
+    if (!self)
+        co_return false;
+    disconnect(frames);
+    disconnect(gone);
+    if (!shown || !_previewing) {
+        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: the preview showed no video in time";
+        co_await stopReceiveOnlyPreview();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> RelayMeetingPlatform::stopReceiveOnlyPreview()
+{
+    if (!_previewing)
+        co_return;
+    // A start still waiting for its first frame gives up.
+    _previewing = false;
+    _settlePreview(false);
+    if (_joining)
+        _settleJoin(Failed);
+    if (_previewSink)
+        _previewSink->setVideoFrame({});
+    _previewSink = nullptr;
+    _previewTarget.clear();
+    co_await stop();
+}
+
+void RelayMeetingPlatform::_settlePreview(bool shown)
+{
+    // Once only: frames keep coming, and the waiting start must hear one.
+    if (!_previewAwaitingFrame)
+        return;
+    _previewAwaitingFrame = false;
+    Q_EMIT previewSettled(shown);
+}
+
 void RelayMeetingPlatform::_startMedia()
 {
     if (!_media)
@@ -303,7 +379,7 @@ void RelayMeetingPlatform::_startMedia()
     // muted with the camera off.
     const QUrl url(_configuration.signalingUrl);
     _media->start({_configuration.attendeeId, _displayName.isEmpty() ? _configuration.externalUserId : _displayName,
-                   _videoSize, QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1});
+                   _videoSize, QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1, _previewing});
     _syncPeers();
 }
 
@@ -321,6 +397,17 @@ void RelayMeetingPlatform::_syncPeers()
             continue;
         }
         present.insert(a.attendeeId);
+        // A preview looks at the first other attendee only; who offers
+        // follows the same order as in a call.
+        if (_previewing) {
+            if (present.size() == 1) {
+                _previewTarget = a.attendeeId;
+                _media->setVideoSink(a.attendeeId, _previewSink);
+                if (!_media->hasPeer(a.attendeeId) && !localSeen)
+                    _media->addPeer(a.attendeeId, true);
+            }
+            continue;
+        }
         if (!_media->hasPeer(a.attendeeId) && !localSeen)
             _media->addPeer(a.attendeeId, true);
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <QVideoSink>
 
 class QWebSocket;
 
@@ -36,12 +37,15 @@ public:
     QCoro::Task<> toggleLocalVideo() override;
     QCoro::Task<> toggleMute() override;
     QCoro::Task<bool> sendDataMessage(QString payload) override;
-    [[nodiscard]] bool isMeetingActive() const override { return _joined; }
+    // A running preview is not a meeting the person takes part in.
+    [[nodiscard]] bool isMeetingActive() const override { return _joined && !_previewing; }
 
     // Call media's offer/answer exchange, carried within the meeting.
     bool sendSignal(const QString &toAttendeeId, const QJsonObject &body);
 
     bool attachVideoSink(int tileId, bool localCamera, QVideoSink *sink) override;
+    QCoro::Task<bool> startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink) override;
+    QCoro::Task<> stopReceiveOnlyPreview() override;
     // The name drawn on the test pattern and the picture size sent (before
     // the join).
     void setLocalVideo(const QString &displayName, QSize size);
@@ -49,16 +53,21 @@ public:
 
     static constexpr qint64 kJoinTimeLimitMs = 10'000;
     static constexpr int kMaxPayloadBytes = 2048;
+    // How long a preview waits for its first frame once in the meeting.
+    static constexpr qint64 kPreviewFirstFrameLimitMs = 8000;
 
 Q_SIGNALS:
     void signalReceived(const QString &fromAttendeeId, const QJsonObject &body);
     // Internal: the join handshake ended (0 joined, 1 refused, 2 failed).
     void joinSettled(int outcome);
+    // Internal: the preview's first frame came (true) or will not (false).
+    void previewSettled(bool shown);
 
 private:
     void _onText(const QString &text);
     void _onClosed();
     void _settleJoin(int outcome);
+    void _settlePreview(bool shown);
     void _sendJson(const QJsonObject &object);
     void _closeSocket();
     void _updateLocal(bool videoOn, bool muted);
@@ -74,6 +83,10 @@ private:
     QString _displayName;
     QSize _videoSize{640, 360};
     QSet<QString> _peerIds;
+    bool _previewing = false;
+    bool _previewAwaitingFrame = false;
+    QPointer<QVideoSink> _previewSink;
+    QString _previewTarget;
 };
 
 } // namespace tovana

@@ -47,6 +47,33 @@ QCoro::Task<> ScriptedMeetingPlatform::stop()
     co_return;
 }
 
+QCoro::Task<bool> ScriptedMeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink)
+{
+    calls << QStringLiteral("startReceiveOnlyPreview");
+    configurations << configuration;
+    if (!sink)
+        co_return false;
+    _previewing = true;
+    if (previewDelayMs > 0) {
+        QPointer<ScriptedMeetingPlatform> self(this);
+        co_await Clock::instance().sleep(previewDelayMs);
+        if (!self)
+            co_return false;
+    }
+    if (!_previewing || !previewShows) {
+        _previewing = false;
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> ScriptedMeetingPlatform::stopReceiveOnlyPreview()
+{
+    calls << QStringLiteral("stopReceiveOnlyPreview");
+    _previewing = false;
+    co_return;
+}
+
 QCoro::Task<> ScriptedMeetingPlatform::toggleLocalVideo()
 {
     calls << QStringLiteral("toggleLocalVideo");

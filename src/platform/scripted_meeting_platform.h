@@ -25,6 +25,8 @@ public:
     QCoro::Task<> toggleMute() override;
     QCoro::Task<bool> sendDataMessage(QString payload) override;
     [[nodiscard]] bool isMeetingActive() const override { return _active; }
+    QCoro::Task<bool> startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink) override;
+    QCoro::Task<> stopReceiveOnlyPreview() override;
 
     // Replaces the whole attendee list (the local attendee too, if listed).
     void pushAttendees(QList<MeetingAttendee> attendees);
@@ -47,6 +49,11 @@ public:
     // How long each join takes, in clock time.
     qint64 joinDelayMs = 0;
     bool sendResult = true;
+    // Whether a preview shows video, and how long its start takes in clock
+    // time; a stop during the start makes it fail.
+    bool previewShows = true;
+    qint64 previewDelayMs = 0;
+    [[nodiscard]] bool isPreviewRunning() const { return _previewing; }
 
     QStringList calls;
     QList<MeetingConfiguration> configurations;
@@ -54,6 +61,7 @@ public:
 
 private:
     bool _active = false;
+    bool _previewing = false;
     int _nextTileId = 1;
 };
 

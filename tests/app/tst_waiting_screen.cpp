@@ -107,6 +107,16 @@ private Q_SLOTS:
         }
         if (view == u"partyWaitingView"_s)
             QMetaObject::invokeMethod(controller, "acceptMatch");
+        // The peep's video output is in place from the start, its sink the viewer's.
+        auto *peepVideo = itemByName(root, u"peepVideo"_s);
+        QVERIFY(peepVideo);
+        QVERIFY(!peepVideo->isVisible());
+        auto *model = root->findChild<QObject *>(u"waitingModel"_s);
+        QVERIFY(model);
+        auto *viewer = model->property("peepViewer").value<QObject *>();
+        QVERIFY(viewer);
+        QVERIFY(viewer->property("videoSink").value<QObject *>());
+        QCOMPARE(viewer->property("videoSink").value<QObject *>(), peepVideo->property("videoSink").value<QObject *>());
         QTRY_VERIFY2_WITH_TIMEOUT(itemByName(root, view),
                                   qPrintable(view + u" state "_s + controller->property("state").toString()), 3000);
         QTest::qWait(50);

@@ -2,9 +2,11 @@
 #include "matchmaking/matchmaking_waiting_controller.h"
 #include "matchmaking/video_chat_flow.h"
 
+#include "call/meeting_peep_viewer.h"
 #include "call/video_chat_api.h"
 #include "foundation/toast_hub.h"
 #include "platform/desktop_background.h"
+#include "platform/scripted_meeting_platform.h"
 #include "routes_video_matchmaking.h"
 #include "test_services.h"
 #include "video_fixture.h"
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVideoSink>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -61,7 +64,7 @@ struct ServicesFirst
 // the scripted partner off so that each test scripts the queue's answers.
 struct WaitingFixture : ServicesFirst, VideoFixture
 {
-    explicit WaitingFixture(WaitingScreenParams p = {}, bool withQueue = true)
+    explicit WaitingFixture(WaitingScreenParams p = {}, bool withQueue = true, PeepViewer *viewer = nullptr)
     {
         queue().scriptedPartnerAfterMs = -1;
         if (p.token.isEmpty())
@@ -75,8 +78,8 @@ struct WaitingFixture : ServicesFirst, VideoFixture
             r.token = token;
             run(service->startMatchmaking(r));
         }
-        controller = std::make_unique<MatchmakingWaitingController>(p, services.root(), api, service.get(),
-                                                                    connectivity.get(), &background, &peeps);
+        controller = std::make_unique<MatchmakingWaitingController>(
+            p, services.root(), api, service.get(), connectivity.get(), &background, viewer ? viewer : &peeps);
         toastSpy = std::make_unique<QSignalSpy>(&services.root().toastHub(), &ToastHub::toastRequested);
         closeSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::closeRequested);
         roomSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::videoRoomRequested);
@@ -440,6 +443,62 @@ private Q_SLOTS:
         QCOMPARE(f.peeps.starts, 0);
         QCOMPARE(f.controller->state(), State::waitingForPartner);
         QVERIFY(!f.controller->isPeepActive());
+    }
+
+    // The real viewer over the meeting platform: the credentials the peep
+    // answer carries reach the platform's preview once, and the hand-over
+    // ends the peep; a preview without video leaves the wait as it was.
+    void peepRunsThroughTheMeetingPlatform_data()
+    {
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("video shown") << true;
+        QTest::newRow("no video in time") << false;
+    }
+    void peepRunsThroughTheMeetingPlatform()
+    {
+        QFETCH(bool, shows);
+        ScriptedMeetingPlatform platform;
+        platform.previewShows = shows;
+        QVideoSink sink;
+        MeetingPeepViewer viewer(platform);
+        viewer.setVideoSink(&sink);
+        WaitingFixture f({}, true, &viewer);
+        f.scriptStatus(kMatched);
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.scriptPreview(R"({"partner_peeped":true})");
+        f.scriptPreview(R"({"partner_peeped":true})");
+        f.scriptPreview(R"({"partner_peeped":true,"partner_accepted":true})");
+        const QJsonObject credentials{
+            {u"meeting"_s,
+             QJsonObject{{u"MeetingId"_s, u"peep-meeting"_s},
+                         {u"MediaRegion"_s, u"local"_s},
+                         {u"MediaPlacement"_s, QJsonObject{{u"AudioHostUrl"_s, u"ws://127.0.0.1:1/"_s},
+                                                           {u"AudioFallbackUrl"_s, u"ws://127.0.0.1:1/"_s},
+                                                           {u"SignalingUrl"_s, u"ws://127.0.0.1:1/"_s},
+                                                           {u"TurnControlUrl"_s, u"ws://127.0.0.1:1/"_s}}}}},
+            {u"attendee"_s,
+             QJsonObject{{u"AttendeeId"_s, u"peeper"_s}, {u"ExternalUserId"_s, u"u-1"_s}, {u"JoinToken"_s, u"t"_s}}}};
+        f.queue().scriptPeep(f.userId(), 200,
+                             QJsonObject{{u"status"_s, u"subscribed"_s}, {u"chime_credentials"_s, credentials}});
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        f.step(4000);
+        QVERIFY(f.settleUntil([&] { return f.requestsTo(kPreviewPath) >= 2; }));
+        f.step(500);
+        QCOMPARE(f.requestsTo(kPeepPath), 1);
+        QCOMPARE(platform.calls.count(u"startReceiveOnlyPreview"_s), 1);
+        QCOMPARE(platform.configurations.last().meetingId, u"peep-meeting"_s);
+        QCOMPARE(f.controller->isPeepActive(), shows);
+        QCOMPARE(viewer.isActive(), shows);
+        QVERIFY(!f.controller->mirrorReady());
+        QCOMPARE(f.controller->state(), State::waitingForPartner);
+
+        // The partner accepts: the peep ends before the call screen opens.
+        f.step(4000);
+        QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+        QVERIFY(!f.controller->isPeepActive());
+        QVERIFY(!platform.isPreviewRunning());
+        QCOMPARE(platform.calls.count(u"stopReceiveOnlyPreview"_s), shows ? 1 : 0);
     }
 
     void mockMatchAfterSecondsOfMinute()

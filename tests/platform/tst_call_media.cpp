@@ -7,6 +7,7 @@
 
 #include "platform/relay_meeting_platform.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,6 +228,68 @@ private Q_SLOTS:
         QCOMPARE(a.far.videoFrame().size(), QSize(640, 360));
         QCOMPARE(a.platform->attendee(partnerId)->tile->contentSize, QSize(640, 360));
         QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
+    }
+
+    // The match preview: enters the meeting sending nothing, shows the
+    // scripted partner's live pattern, and is gone again at once.
+    void thePreviewShowsThePartnerAndLeaves()
+    {
+        struct Partnered final : MeetingAdmission
+        {
+            MeetingTokenBook book;
+            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
+            {
+                return book.admit(m, a, t);
+            }
+            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
+        } admission;
+        MeetingRelay relay(admission);
+        QVERIFY(relay.listen());
+        relay.setScriptedPartners(true);
+        relay.setScriptedPartnerMedia(true);
+        const auto seat = admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        auto engine = createCallMediaEngine();
+        QVERIFY(engine);
+        RelayMeetingPlatform platform(true, std::move(engine));
+        MeetingConfiguration c;
+        c.meetingId = seat.meetingId;
+        c.signalingUrl = relay.url().toString();
+        c.attendeeId = seat.attendeeId;
+        c.externalUserId = seat.externalUserId;
+        c.joinToken = seat.joinToken;
+        QVideoSink sink;
+        int frames = 0;
+        connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame &f) {
+            if (f.isValid())
+                ++frames;
+        });
+
+        TaskProbe<bool> preview(platform.startReceiveOnlyPreview(c, &sink));
+        QVERIFY(preview.wait(kLimitMs));
+        QVERIFY(preview.result());
+        QVERIFY(!platform.isMeetingActive());
+        QVERIFY(QTest::qWaitFor([&] { return frames >= 30; }, kLimitMs));
+        QCOMPARE(sink.videoFrame().size(), QSize(640, 360));
+        // Nothing is sent: the relay still has the preview with camera off and muted.
+        QVERIFY(!platform.localVideoState());
+        QVERIFY(platform.localMuteState());
+
+        QElapsedTimer leaving;
+        leaving.start();
+        await(platform.stopReceiveOnlyPreview());
+        QVERIFY(leaving.elapsed() < 300);
+        QVERIFY(!platform.media()->isRunning());
+        QVERIFY(platform.attendees().isEmpty());
+        QVERIFY(!sink.videoFrame().isValid());
+        const int stoppedAt = frames;
+        QTest::qWait(500);
+        QCOMPARE(frames, stoppedAt);
+
+        // The meeting can be looked into again.
+        TaskProbe<bool> again(platform.startReceiveOnlyPreview(c, &sink));
+        QVERIFY(again.wait(kLimitMs));
+        QVERIFY(again.result());
+        await(platform.stopReceiveOnlyPreview());
     }
 };
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtMultimedia
 import Qt5Compat.GraphicalEffects
 import Tovana.App
 import Tovana.Design
@@ -35,6 +36,7 @@ Rectangle {
 
     MatchmakingWaitingModel {
         id: model
+        objectName: "waitingModel"
         services: AppServices
         arguments: ({
             token: root.token,
@@ -67,6 +69,19 @@ Rectangle {
     WaitingBackdrop {
         anchors.fill: parent
         visible: root.viewIdentity !== "party_match_preview" && root.viewIdentity !== "party_waiting"
+    }
+
+    // The partner's live peep, behind the views of a proposed match. It
+    // stays in place the whole time so the viewer has its sink before a peep
+    // starts.
+    VideoOutput {
+        id: peepVideo
+        objectName: "peepVideo"
+        anchors.fill: parent
+        fillMode: VideoOutput.PreserveAspectCrop
+        visible: model.peepViewer.active // qmllint disable missing-property
+                 && (root.viewIdentity === "waitingForPartner" || root.viewIdentity === "matchFound")
+        Component.onCompleted: model.peepViewer.videoSink = peepVideo.videoSink
     }
 
     Loader {
