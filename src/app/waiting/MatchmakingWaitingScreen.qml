@@ -79,7 +79,7 @@ Rectangle {
         objectName: "peepVideo"
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectCrop
-        visible: model.peepViewer.active // qmllint disable missing-property
+        visible: model.peepViewer.active // qmllint disable type
                  && (root.viewIdentity === "waitingForPartner" || root.viewIdentity === "matchFound")
         Component.onCompleted: model.peepViewer.videoSink = peepVideo.videoSink
     }
