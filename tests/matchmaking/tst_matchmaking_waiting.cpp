@@ -189,7 +189,10 @@ private Q_SLOTS:
             if (handOverAfterMs < 0) {
                 QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
                 QCOMPARE(f.lastToast(), u"Partner skipped. Finding another match..."_s);
-                QVERIFY(f.settleUntil([&] { return f.requestsTo(kJoinPath) == joinsBefore + 1; }));
+                // Back in the queue: one join, or two when the stand-in still
+                // held the old entry and the join was forced.
+                QVERIFY(f.settleUntil([&] { return f.requestsTo(kJoinPath) > joinsBefore; }));
+                QVERIFY(f.settleUntil([&] { return f.service->isSearching(); }));
                 QCOMPARE(f.roomSpy->size(), 0);
                 return;
             }
