@@ -120,6 +120,12 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(itemByName(root, view),
                                   qPrintable(view + u" state "_s + controller->property("state").toString()), 3000);
         QTest::qWait(50);
+        if (view == u"searchingView"_s) {
+            // The main button keeps a form's width, not the window's.
+            auto *cancel = itemByName(root, u"cancelButton"_s);
+            QVERIFY(cancel);
+            QVERIFY2(cancel->width() < root->width() / 2, qPrintable(QString::number(cancel->width())));
+        }
         if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
             helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR") + u"/waiting_"_s + view
                                                + u".png"_s);

@@ -182,7 +182,9 @@ Rectangle {
             }
             AppButton {
                 objectName: "cancelButton"
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                // A form's width at most, as the other screens' main buttons.
+                anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+                width: TovanaTheme.columnWidth(parent.width, TovanaTheme.formColumnWidth)
                 isFullWidth: true
                 label: "Cancel"
                 onPressed: root.controller.cancelMatchmaking()
