@@ -52,9 +52,13 @@ public:
     MeetingSeat issue(const QString &meetingId, const QString &externalUserId);
     [[nodiscard]] std::optional<QString> admit(const QString &meetingId, const QString &attendeeId,
                                                const QString &token) const override;
+    // Names the scripted partner who meets whoever joins alone (none by default).
+    void setScriptedPartner(const QString &externalUserId) { _partner = externalUserId; }
+    [[nodiscard]] QString partnerFor(const QString &, const QString &) const override { return _partner; }
 
 private:
     QHash<QString, MeetingSeat> _seats; // by meeting id + "/" + attendee id
+    QString _partner;
 };
 
 class MeetingRelay;

@@ -122,6 +122,25 @@ QCoro::Task<bool> EnhancedNotificationService::areNotificationsEnabled()
     co_return RuntimePermissions::instance().notificationStatus() == RuntimePermissions::Status::Granted;
 }
 
+QCoro::Task<std::optional<EnhancedNotificationService::Session>> EnhancedNotificationService::session()
+{
+    const auto userId = co_await Preferences::instance().getUserId();
+    if (!userId || userId->isEmpty()) {
+        log(u"❌ No user ID found"_s);
+        co_return std::nullopt;
+    }
+    const auto token = co_await Preferences::instance().getToken();
+    if (!token || token->isEmpty()) {
+        log(u"❌ No access token found"_s);
+        co_return std::nullopt;
+    }
+    if (!_apiService) {
+        log(u"❌ API service not initialized"_s);
+        co_return std::nullopt;
+    }
+    co_return Session{*userId, *token, _apiService};
+}
+
 QCoro::Task<bool> EnhancedNotificationService::registerDevice()
 {
     try {
@@ -130,23 +149,11 @@ QCoro::Task<bool> EnhancedNotificationService::registerDevice()
             log(u"❌ No device token available"_s);
             co_return false;
         }
-        const auto userId = co_await Preferences::instance().getUserId();
-        if (!userId || userId->isEmpty()) {
-            log(u"❌ No user ID found"_s);
+        const auto current = co_await session();
+        if (!current)
             co_return false;
-        }
-        const auto token = co_await Preferences::instance().getToken();
-        if (!token || token->isEmpty()) {
-            log(u"❌ No access token found"_s);
-            co_return false;
-        }
-        const auto api = _apiService;
-        if (!api) {
-            log(u"❌ API service not initialized"_s);
-            co_return false;
-        }
         const auto deviceId = co_await DeviceFingerprintService::instance().getDeviceId();
-        auto request = api->registerPushToken(deviceId, *deviceToken, *token, *userId);
+        auto request = current->api->registerPushToken(deviceId, *deviceToken, current->token, current->userId);
         const auto response = co_await std::move(request);
         if (response.isSuccess()) {
             auto &preferences = Preferences::instance();
@@ -156,7 +163,7 @@ QCoro::Task<bool> EnhancedNotificationService::registerDevice()
             log(u"✅ Device registered successfully"_s);
             QVariantMap properties;
             properties.insert(u"platform"_s, u"android"_s);
-            properties.insert(u"user_id"_s, *userId);
+            properties.insert(u"user_id"_s, current->userId);
             MixpanelAnalyticsService::instance().track(u"notification_device_registered"_s, properties);
         }
         co_return response.isSuccess();
@@ -169,28 +176,16 @@ QCoro::Task<bool> EnhancedNotificationService::registerDevice()
 QCoro::Task<bool> EnhancedNotificationService::updatePreferences(QVariantMap preferences)
 {
     try {
-        const auto userId = co_await Preferences::instance().getUserId();
-        if (!userId || userId->isEmpty()) {
-            log(u"❌ No user ID found"_s);
+        const auto current = co_await session();
+        if (!current)
             co_return false;
-        }
-        const auto token = co_await Preferences::instance().getToken();
-        if (!token || token->isEmpty()) {
-            log(u"❌ No access token found"_s);
-            co_return false;
-        }
-        const auto api = _apiService;
-        if (!api) {
-            log(u"❌ API service not initialized"_s);
-            co_return false;
-        }
-        auto request = api->updateNotificationPreferences(preferences, *token, *userId);
+        auto request = current->api->updateNotificationPreferences(preferences, current->token, current->userId);
         const auto response = co_await std::move(request);
         if (response.isSuccess()) {
             log(u"✅ Notification preferences updated"_s);
             QVariantMap properties;
             properties.insert(u"preferences"_s, preferences);
-            properties.insert(u"user_id"_s, *userId);
+            properties.insert(u"user_id"_s, current->userId);
             MixpanelAnalyticsService::instance().track(u"notification_preferences_updated"_s, properties);
         }
         co_return response.isSuccess();

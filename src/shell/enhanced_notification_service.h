@@ -60,6 +60,16 @@ Q_SIGNALS:
 private:
     EnhancedNotificationService();
 
+    // What a backend call needs: the person's id, their token and the
+    // client. Nothing (with the reason logged) when any of them is missing.
+    struct Session
+    {
+        QString userId;
+        QString token;
+        std::shared_ptr<NotificationApiService> api;
+    };
+    QCoro::Task<std::optional<Session>> session();
+
     std::shared_ptr<NotificationApiService> _apiService;
 };
 

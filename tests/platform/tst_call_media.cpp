@@ -205,21 +205,13 @@ private Q_SLOTS:
 
     void theScriptedPartnerIsSeenAndHeard()
     {
-        struct Partnered final : MeetingAdmission
-        {
-            MeetingTokenBook book;
-            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
-            {
-                return book.admit(m, a, t);
-            }
-            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
-        } admission;
-        MeetingRelay relay(admission);
+        MeetingTokenBook book;
+        book.setScriptedPartner(QStringLiteral("partner"));
+        MeetingRelay relay(book);
         QVERIFY(relay.listen());
         relay.setScriptedPartners(true);
         relay.setScriptedPartnerMedia(true);
-        Side a(admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(),
-               QStringLiteral("Ada"));
+        Side a(book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(), QStringLiteral("Ada"));
         QVERIFY(await(a.platform->join()));
         QTRY_COMPARE(a.platform->attendees().size(), 2);
         const QString partnerId = a.platform->attendees().at(1).attendeeId;
@@ -234,20 +226,13 @@ private Q_SLOTS:
     // scripted partner's live pattern, and is gone again at once.
     void thePreviewShowsThePartnerAndLeaves()
     {
-        struct Partnered final : MeetingAdmission
-        {
-            MeetingTokenBook book;
-            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
-            {
-                return book.admit(m, a, t);
-            }
-            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
-        } admission;
-        MeetingRelay relay(admission);
+        MeetingTokenBook book;
+        book.setScriptedPartner(QStringLiteral("partner"));
+        MeetingRelay relay(book);
         QVERIFY(relay.listen());
         relay.setScriptedPartners(true);
         relay.setScriptedPartnerMedia(true);
-        const auto seat = admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        const auto seat = book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
         auto engine = createCallMediaEngine();
         QVERIFY(engine);
         RelayMeetingPlatform platform(true, std::move(engine));

@@ -221,19 +221,12 @@ private Q_SLOTS:
 
     void aScriptedPartnerMeetsWhoeverJoinsAlone()
     {
-        struct Partnered final : MeetingAdmission
-        {
-            MeetingTokenBook book;
-            std::optional<QString> admit(const QString &m, const QString &a, const QString &t) const override
-            {
-                return book.admit(m, a, t);
-            }
-            QString partnerFor(const QString &, const QString &) const override { return QStringLiteral("partner"); }
-        } admission;
-        MeetingRelay relay(admission);
+        MeetingTokenBook book;
+        book.setScriptedPartner(QStringLiteral("partner"));
+        MeetingRelay relay(book);
         QVERIFY(relay.listen());
         relay.setScriptedPartners(true);
-        const auto seat = admission.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        const auto seat = book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
         RelayMeetingPlatform a(true);
         await(a.configure(configurationFor(seat, relay.url())));
         QVERIFY(await(a.join()));
