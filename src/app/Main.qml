@@ -76,7 +76,7 @@ ApplicationWindow {
         "SessionGraphScreen": placeholder("SessionGraphScreen"),
         "MemoryGraphScreen": placeholder("MemoryGraphScreen"),
         "MatchmakingWaitingScreen": pageFile("App", "waiting/MatchmakingWaitingScreen"),
-        "VideoRoomScreenV2": placeholder("VideoRoomScreenV2")
+        "VideoRoomScreenV2": pageFile("InCall", "VideoRoomScreenV2")
     })
 
     function componentFor(page) {

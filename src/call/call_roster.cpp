@@ -6,8 +6,8 @@ namespace tovana {
 
 QVariantMap CallParticipant::toVariant() const
 {
-    return {{u"userId"_s, userId},   {u"attendeeId"_s, attendeeId}, {u"name"_s, name},      {u"imageUrl"_s, imageUrl},
-            {u"isMicOn"_s, isMicOn}, {u"isVideoOn"_s, isVideoOn},   {u"isLocal"_s, isLocal}};
+    return {{u"userId"_s, userId},   {u"attendeeId"_s, attendeeId}, {u"name"_s, name},       {u"imageUrl"_s, imageUrl},
+            {u"isMicOn"_s, isMicOn}, {u"isVideoOn"_s, isVideoOn},   {u"isLocal"_s, isLocal}, {u"tileId"_s, tileId}};
 }
 
 CallRoster::CallRoster(QObject *parent)
@@ -104,6 +104,7 @@ void CallRoster::updateFromAttendees(const QList<MeetingAttendee> &attendees, co
         p.isMicOn = !a.muted;
         p.isVideoOn = a.videoOn;
         p.imageUrl = _images.value(a.externalUserId);
+        p.tileId = a.tile ? a.tile->tileId : -1;
         if (!localAttendeeId.isEmpty() && a.attendeeId == localAttendeeId) {
             p.isLocal = true;
             p.name = _localName;

@@ -20,6 +20,8 @@ struct CallParticipant
     bool isMicOn = true;
     bool isVideoOn = true;
     bool isLocal = false;
+    // The meeting's video tile, -1 while the camera shows nothing.
+    int tileId = -1;
 
     [[nodiscard]] QVariantMap toVariant() const;
     friend bool operator==(const CallParticipant &, const CallParticipant &) = default;

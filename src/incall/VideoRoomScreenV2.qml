@@ -1,0 +1,410 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtMultimedia
+import Tovana.Design
+import Tovana.Foundation
+import Tovana.InCall
+
+// The screen of a live call: the connecting view while the meeting is
+// joined, the error page when it cannot be, and the call itself. The state
+// decides everything; this only lays it out.
+Rectangle {
+    id: root
+    objectName: "videoRoomScreen"
+
+    // The route's arguments.
+    property string roomId
+    property string token
+    property var matchedUserId
+    property var partnerName
+    property var partnerAvatar
+    property bool partnerIsVerified: false
+    property bool isPrivateRoom: false
+    property var interests
+    property bool isGroupRoom: false
+    property bool isBibleStudy: false
+    property bool isTeamMode: false
+    property bool isAudioOnly: false
+    property bool isDMCall: false
+    property int participantCount: 2
+
+    readonly property alias state: callState
+
+    color: "black"
+    implicitWidth: 1280
+    implicitHeight: 800
+    focus: true
+
+    VideoRoomScreenState {
+        id: callState
+        services: AppServices
+        arguments: ({
+            "roomId": root.roomId, "token": root.token, "matchedUserId": root.matchedUserId,
+            "partnerName": root.partnerName, "partnerAvatar": root.partnerAvatar,
+            "partnerIsVerified": root.partnerIsVerified, "isPrivateRoom": root.isPrivateRoom,
+            "interests": root.interests, "isGroupRoom": root.isGroupRoom, "isBibleStudy": root.isBibleStudy,
+            "isTeamMode": root.isTeamMode, "isAudioOnly": root.isAudioOnly, "isDMCall": root.isDMCall,
+            "participantCount": root.participantCount
+        })
+        onSnackBarRequested: function(message, kind) {
+            if (kind === "success")
+                TvSnackBar.success(message)
+            else
+                TvSnackBar.warning(message)
+        }
+    }
+
+    Component.onDestruction: callState.dispose()
+
+    // Keys reach the call unless a text field takes them first; Escape
+    // always comes through.
+    Keys.onPressed: function(event) {
+        if (event.isAutoRepeat)
+            return
+        const item = Window.activeFocusItem
+        const typing = item !== null && item !== root && item.hasOwnProperty("cursorPosition")
+        event.accepted = callState.handleKey(event.key, event.modifiers, typing)
+        if (event.accepted && !typing)
+            root.forceActiveFocus()
+    }
+
+    readonly property bool connecting: callState.isRealMode && callState.isConnecting
+    readonly property bool failed: callState.isRealMode && !callState.isConnecting && callState.errorMessage.length > 0
+
+    // ---- connecting ----------------------------------------------------
+    Column {
+        objectName: "connectingView"
+        visible: root.connecting
+        anchors.centerIn: parent
+        spacing: TovanaTheme.space4
+        TvSpinner { anchors.horizontalCenter: parent.horizontalCenter }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: callState.isAudioOnly ? "Connecting audio..." : "Connecting..."
+            color: "white"
+            font.pixelSize: TovanaTheme.fontSizeLg
+        }
+    }
+
+    // ---- error -----------------------------------------------------------
+    Column {
+        objectName: "errorView"
+        visible: root.failed
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: TovanaTheme.space4
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "\u26A0"
+            color: TovanaTheme.danger
+            font.pixelSize: 64
+        }
+        Label {
+            width: parent.width
+            text: callState.errorMessage
+            textFormat: Text.PlainText
+            color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        TvButton {
+            objectName: "goBackButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: "Go Back"
+            onPressed: callState.goBack()
+        }
+    }
+
+    // ---- the call ----------------------------------------------------------
+    // Built once the state has made the call's parts.
+    Loader {
+        id: callLoader
+        anchors.fill: parent
+        active: callState.started
+        visible: !root.connecting && !root.failed
+        sourceComponent: Component {
+            Item {
+                anchors.fill: parent
+
+                Item {
+                    id: mainContent
+                    objectName: "mainContent"
+                    anchors.fill: parent
+                    visible: !root.connecting && !root.failed
+
+                    // The video layer: what the photo captures, beneath every overlay.
+                    Item {
+                        id: videoLayer
+                        objectName: "videoLayer"
+                        anchors.fill: parent
+
+                        GridLayout {
+                            anchors.fill: parent
+                            anchors.margins: TovanaTheme.space2
+                            columns: Math.max(1, Math.ceil(Math.sqrt(tiles.count)))
+                            rowSpacing: TovanaTheme.space2
+                            columnSpacing: TovanaTheme.space2
+
+                            Repeater {
+                                id: tiles
+                                model: callState.participants
+                                delegate: Rectangle {
+                                    id: tile
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    Layout.fillHeight: true
+                                    radius: TovanaTheme.radius4
+                                    color: "#1f2933"
+                                    clip: true
+
+                                    Label {
+                                        anchors.centerIn: parent
+                                        visible: !tile.modelData.isVideoOn || !callState.isRealMode
+                                        text: tile.modelData.name.length > 0 ? tile.modelData.name.charAt(0).toUpperCase() : "?"
+                                        color: TovanaTheme.whiteAt(0.8)
+                                        font.pixelSize: 56
+                                    }
+                                    VideoOutput {
+                                        id: output
+                                        anchors.fill: parent
+                                        visible: callState.isRealMode && tile.modelData.isVideoOn
+                                        fillMode: VideoOutput.PreserveAspectCrop
+                                        property int attachedTile: -2
+                                        function attach() {
+                                            const wanted = tile.modelData.isLocal ? -1 : tile.modelData.tileId
+                                            if (wanted === attachedTile)
+                                                return
+                                            if (callState.attachVideo(tile.modelData.tileId, tile.modelData.isLocal, output.videoSink))
+                                                attachedTile = wanted
+                                        }
+                                        Component.onCompleted: attach()
+                                    }
+                                    Connections {
+                                        target: callState
+                                        function onParticipantsChanged() { output.attach() }
+                                    }
+                                    Label {
+                                        anchors.left: parent.left
+                                        anchors.bottom: parent.bottom
+                                        anchors.margins: TovanaTheme.space3
+                                        text: tile.modelData.name + (tile.modelData.isMicOn ? "" : "  \uD83D\uDD07")
+                                        textFormat: Text.PlainText
+                                        color: "white"
+                                        font.pixelSize: TovanaTheme.fontSizeBase
+                                        background: Rectangle { color: TovanaTheme.blackAt(0.5); radius: 6 }
+                                        padding: 4
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    // The photo's countdown and flash, over the video layer.
+                    Rectangle {
+                        objectName: "photoVeil"
+                        anchors.fill: parent
+                        color: "white"
+                        opacity: callState.photo && callState.photo.isCapturing ? 0.8 : 0
+                        Behavior on opacity { NumberAnimation { duration: 150 } }
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: callState.photo !== null && callState.photo.isCountdownActive
+                        text: callState.photo ? callState.photo.countdownValue : ""
+                        color: "white"
+                        font.pixelSize: 120
+                        font.bold: true
+                    }
+                    Connections {
+                        target: callState.photo
+                        function onCaptureRequested() {
+                            videoLayer.grabToImage(function(result) { callState.photo.captureFinished(result.image) })
+                        }
+                    }
+
+                    // Top bar: who and how long.
+                    RowLayout {
+                        anchors.top: parent.top
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.margins: TovanaTheme.space4
+                        Label {
+                            objectName: "elapsedPill"
+                            text: callState.elapsedText
+                            color: "white"
+                            padding: TovanaTheme.space2
+                            background: Rectangle { color: TovanaTheme.blackAt(0.6); radius: height / 2 }
+                        }
+                        Label {
+                            text: callState.partnerName
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.bold: true
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+
+                    // Controls.
+                    RowLayout {
+                        objectName: "controls"
+                        anchors.bottom: parent.bottom
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottomMargin: TovanaTheme.space6
+                        spacing: TovanaTheme.space3
+
+                        RoundButton {
+                            objectName: "micButton"
+                            text: callState.isMicEnabled ? "Mic on" : "Mic off"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: callState.toggleMic()
+                        }
+                        RoundButton {
+                            objectName: "cameraToggle"
+                            text: callState.isVideoEnabled ? "Camera on" : "Camera off"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: callState.toggleCamera()
+                        }
+                        RoundButton {
+                            objectName: "chatButton"
+                            text: "Chat"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: callState.chat.isChatOpen = !callState.chat.isChatOpen
+                        }
+                        RoundButton {
+                            objectName: "icebreakerButton"
+                            visible: !callState.isDMCall
+                            text: "Icebreakers"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: callState.icebreaker.toggleCards()
+                        }
+                        PhotoButton {
+                            feature: callState.photo
+                        }
+                        RoundButton {
+                            objectName: "optionsButton"
+                            text: "Options"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: callState.reportBlock.showUtilityModal()
+                        }
+                        RoundButton {
+                            objectName: "skipButton"
+                            visible: callState.canSkip
+                            text: "Skip"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: callState.skip()
+                        }
+                        RoundButton {
+                            objectName: "endButton"
+                            text: "End"
+                            focusPolicy: Qt.NoFocus
+                            palette.button: TovanaTheme.danger
+                            palette.buttonText: "white"
+                            onClicked: callState.handleEndCall()
+                            onPressAndHold: callState.handleEndCall(true)
+                        }
+                    }
+
+                    MessagesOverlay {
+                        objectName: "messagesOverlay"
+                        feature: callState.chat
+                        visible: callState.chat.isChatOpen
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: TovanaTheme.space4
+                        anchors.bottomMargin: 96
+                    }
+
+                    IcebreakerOverlay {
+                        objectName: "icebreakerOverlay"
+                        feature: callState.icebreaker
+                        visible: callState.icebreaker.isVisible
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.top: parent.top
+                        anchors.topMargin: 72
+                    }
+
+                    AIAssistantOverlay {
+                        visible: callState.showAIAssistant
+                        anchors.left: parent.left
+                        anchors.bottom: parent.bottom
+                        anchors.margins: TovanaTheme.space4
+                        anchors.bottomMargin: 96
+                        tipType: callState.coach.tipType
+                        tipText: callState.coach.tipText
+                        isListening: callState.coach.isListening
+                    }
+
+                    // Reconnecting.
+                    Rectangle {
+                        objectName: "reconnectingOverlay"
+                        anchors.fill: parent
+                        visible: callState.isReconnecting
+                        color: TovanaTheme.blackAt(0.7)
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: TovanaTheme.space4
+                            Label { text: "Reconnecting..."; color: "white"; font.pixelSize: TovanaTheme.fontSizeLg }
+                            TvButton { label: "End Call"; onPressed: callState.endDisconnected() }
+                        }
+                    }
+                }
+
+                Popup {
+                    objectName: "reportBlockPopup"
+                    parent: Overlay.overlay
+                    anchors.centerIn: parent
+                    modal: true
+                    padding: 0
+                    visible: callState.reportBlock.isModalOpen
+                    closePolicy: Popup.NoAutoClose
+                    background: null
+                    ReportBlockSheet { feature: callState.reportBlock }
+                }
+
+                BaseDialog {
+                    id: endDialog
+                    objectName: "endCallDialog"
+                    visible: callState.isEndDialogShowing
+                    title: "End Round?"
+                    message: "Round with " + callState.endDialogPartnerName
+                    content: Component {
+                        Label {
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "\u23F1 " + callState.roundLengthText
+                            color: TovanaTheme.ink
+                        }
+                    }
+                    actions: [
+                        DialogAction { label: "Next Match"; icon: "skip_next"; isPrimary: true; isDestructive: true
+                            onPressed: endDialog.done("nextMatch") },
+                        DialogAction { label: "Stay"; onPressed: endDialog.done("stay") },
+                        DialogAction { label: "Exit to Home"; isText: true; onPressed: endDialog.done("exitHome") }
+                    ]
+                    onFinished: function(result) {
+                        callState.answerEndDialog(result ? result : "")
+                        root.forceActiveFocus()
+                    }
+                }
+
+                BaseDialog {
+                    id: partnerLeftDialog
+                    objectName: "partnerLeftDialog"
+                    visible: callState.isPartnerLeftDialogShowing
+                    title: callState.partnerLeftTitle
+                    message: "Don't worry, there are more people to meet!"
+                    actions: [
+                        DialogAction { label: "Find someone new"; isPrimary: true; onPressed: partnerLeftDialog.done("new") },
+                        DialogAction { label: "Go home"; onPressed: partnerLeftDialog.done("home") }
+                    ]
+                    onFinished: function(result) {
+                        if (result === "new")
+                            callState.partnerLeftFindSomeoneNew()
+                        else
+                            callState.partnerLeftGoHome()
+                    }
+                }
+            }
+        }
+    }
+}

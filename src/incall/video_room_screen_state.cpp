@@ -1,0 +1,546 @@
+#include "video_room_screen_state.h"
+
+#include "chat_feature.h"
+#include "icebreaker_feature.h"
+#include "icebreaker_service.h"
+#include "photo_feature.h"
+#include "report_block_feature.h"
+#include "tovana_coach_service.h"
+
+#include "call/call_lifecycle.h"
+#include "call/call_roster.h"
+#include "call/chime_in_call_messenger.h"
+#include "call/chime_service.h"
+#include "call/screenshot_prevention_service.h"
+#include "call/video_chat_api.h"
+#include "call/video_room_controller.h"
+#include "foundation/app_services.h"
+#include "foundation/env_config.h"
+#include "foundation/meta_sdk_service.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
+#include "platform/app_lifecycle.h"
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "platform/detach.h"
+#include "platform/meeting_platform.h"
+#include "platform/wakelock.h"
+#include "shell/app_navigator.h"
+#include "shell/keyboard_shortcut_manager.h"
+
+#include <QLoggingCategory>
+#include <QVideoSink>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+Q_LOGGING_CATEGORY(lcCallScreen, "tovana.call.screen")
+
+namespace {
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    const auto text = value.toString();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+// Test accounts whose calls may be captured, from the environment of a
+// developer build only (a release build has none).
+QSet<QString> screenshotExemptEmails()
+{
+    QSet<QString> out;
+    if (!EnvConfig::isDeveloperBuild())
+        return out;
+    const auto list = qEnvironmentVariable("TOVANA_SCREENSHOT_EXEMPT_EMAILS");
+    for (const auto &e : list.split(u',', Qt::SkipEmptyParts))
+        out.insert(e.trimmed().toLower());
+    return out;
+}
+
+} // namespace
+
+VideoRoomScreenState::VideoRoomScreenState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+VideoRoomScreenState::~VideoRoomScreenState()
+{
+    dispose();
+}
+
+void VideoRoomScreenState::setServices(AppServices *services)
+{
+    if (_services == services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
+}
+
+void VideoRoomScreenState::setArguments(const QVariantMap &arguments)
+{
+    if (_started || _arguments == arguments)
+        return;
+    _arguments = arguments;
+    Q_EMIT argumentsChanged();
+}
+
+void VideoRoomScreenState::componentComplete()
+{
+    start();
+}
+
+bool VideoRoomScreenState::isDeveloperBuild()
+{
+    return EnvConfig::isDeveloperBuild();
+}
+
+QString VideoRoomScreenState::formatDuration(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const auto h = seconds / 3600;
+    const auto m = (seconds % 3600) / 60;
+    const auto s = seconds % 60;
+    const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, u'0'); };
+    return h > 0 ? QString::number(h) + u':' + two(m) + u':' + two(s) : QString::number(m) + u':' + two(s);
+}
+
+void VideoRoomScreenState::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    auto &services = _services ? *_services : AppServices::current();
+    const auto &a = _arguments;
+    _options.roomId = optionalText(a.value(u"roomId"_s));
+    _options.token = optionalText(a.value(u"token"_s));
+    _options.matchedUserId = optionalText(a.value(u"matchedUserId"_s));
+    _options.partnerName = optionalText(a.value(u"partnerName"_s));
+    if (a.contains(u"interests"_s) && !a.value(u"interests"_s).isNull())
+        _options.interests = a.value(u"interests"_s).toStringList();
+    _options.isDMCall = a.value(u"isDMCall"_s).toBool();
+    _options.isGroupRoom = a.value(u"isGroupRoom"_s).toBool();
+    _options.isPrivateRoom = a.value(u"isPrivateRoom"_s).toBool();
+    _options.isBibleStudy = a.value(u"isBibleStudy"_s).toBool();
+    _isAudioOnly = a.value(u"isAudioOnly"_s).toBool();
+    _isTeamMode = a.value(u"isTeamMode"_s).toBool();
+    _partnerIsVerified = a.value(u"partnerIsVerified"_s).toBool();
+    const auto count = a.value(u"participantCount"_s);
+    _participantCount = count.isValid() && !count.isNull() ? count.toInt() : 2;
+
+    _videoChatApi = std::make_unique<VideoChatApi>(&services.toastHub(), &services.clock());
+    _roster = std::make_unique<CallRoster>();
+    _roster->setPartner(_options.matchedUserId.value_or(QString()), _options.partnerName.value_or(QString()),
+                        a.value(u"partnerAvatar"_s).toString());
+    connect(_roster.get(), &CallRoster::changed, this, [this] {
+        _syncFeatureParticipants();
+        Q_EMIT participantsChanged();
+    });
+
+    VideoRoomOptions roomOptions;
+    roomOptions.roomId = _options.roomId;
+    roomOptions.token = _options.token;
+    roomOptions.isGroupRoom = _options.isGroupRoom;
+    roomOptions.isDMCall = _options.isDMCall;
+    roomOptions.isAudioOnly = _isAudioOnly;
+    roomOptions.participantCount = _participantCount;
+    _controller = std::make_unique<VideoRoomController>(VideoRoomServices{*_videoChatApi, MeetingPlatform::instance(),
+                                                                          Connectivity::instance(), services.clock(),
+                                                                          MetaSdkService::instance()},
+                                                        roomOptions, this);
+    connect(_controller.get(), &VideoRoomController::changed, this, &VideoRoomScreenState::_onControllerChanged);
+    connect(_controller.get(), &VideoRoomController::callTimerStartRequested, this,
+            [this] { _controller->startCallTimer(); });
+    connect(_controller.get(), &VideoRoomController::partnerLeft, this, &VideoRoomScreenState::_onPartnerLeft);
+    connect(_controller.get(), &VideoRoomController::partnerNoShow, this,
+            [this] { detach(_ending->handlePartnerNoShow(), lcCallScreen()); });
+    connect(_controller.get(), &VideoRoomController::connectionRestored, this,
+            [this] { Q_EMIT snackBarRequested(u"Connection restored"_s, u"success"_s); });
+    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, _controller.get(),
+            [this](AppLifecycle::State state) { _controller->handleAppLifecycleChange(state); });
+
+    _ending = std::make_unique<CallEnding>(CallEndingServices{*_videoChatApi, services.clock(), services.preferences(),
+                                                              services.settingsStore(), services.productAnalytics(),
+                                                              AppNavigator::instance(), &services.toastHub()},
+                                           _options, _controller.get(), _roster.get());
+    connect(_ending.get(), &CallEnding::endingChanged, this, &VideoRoomScreenState::endingChanged);
+
+    _lifecycle = std::make_unique<CallLifecycle>(ScreenshotPreventionService::instance(), Wakelock::instance(),
+                                                 KeyboardShortcutManager::instance());
+    _lifecycle->setScreenshotExemptEmails(screenshotExemptEmails());
+    _lifecycle->start(services.preferences().getEmail());
+
+    _createFeatures();
+    services.productAnalytics().track(u"video_call_started"_s, {{u"mock_mode"_s, !isRealMode()},
+                                                                {u"is_group_room"_s, _options.isGroupRoom},
+                                                                {u"participant_count"_s, _participantCount}});
+    _ending->markCallStarted();
+    _loadLocalUserName();
+    if (!isRealMode())
+        _roster->useSample(_participantCount);
+    if (_options.isBibleStudy && _options.isGroupRoom)
+        _controller->setCallDuration(1800);
+    Q_EMIT startedChanged();
+    Q_EMIT participantsChanged();
+
+    if (!isRealMode()) {
+        _controller->startCallTimer();
+    } else {
+        detach(_controller->initializeChime(), lcCallScreen());
+    }
+}
+
+void VideoRoomScreenState::_createFeatures()
+{
+    auto &services = _services ? *_services : AppServices::current();
+    const qint64 startedAt = services.clock().nowMs();
+    _chatFeature = new ChatFeature(services.clock(), this);
+    _chatFeature->setPartnerName(_options.partnerName.value_or(u"Partner"_s));
+    _chatFeature->setCallStartedAtMs(startedAt);
+
+    _photoFeature = new PhotoFeature(services, this);
+    _photoFeature->setRoomId(_options.roomId.value_or(QString()));
+    _photoFeature->setPartnerUserId(_options.matchedUserId.value_or(QString()));
+
+    _icebreakerService = std::make_unique<IcebreakerService>(services);
+    _icebreakerFeature = new IcebreakerFeature(services.clock(), _icebreakerService.get(), this);
+    _icebreakerFeature->setCallStartedAtMs(startedAt);
+
+    _reportBlockFeature = new ReportBlockFeature(services, this);
+    _reportBlockFeature->setPartner(_options.matchedUserId.value_or(QString()),
+                                    _options.partnerName.value_or(QString()));
+    _reportBlockFeature->setToken(_options.token.value_or(QString()));
+    _reportBlockFeature->setRoomId(_options.roomId.value_or(QString()));
+    // A blocked partner ends the call for good.
+    connect(_reportBlockFeature, &ReportBlockFeature::endCallRequested, this,
+            [this] { detach(_ending->endCall(SessionEndReason::leftEarly), lcCallScreen()); });
+
+    _coachCapture = std::make_unique<WhisperCoachCapture>();
+    _coachService = new TovanaCoachService(services, *_coachCapture, this);
+
+    if (!_options.isDMCall)
+        _icebreakerFeature->loadQuestions();
+}
+
+void VideoRoomScreenState::_loadLocalUserName()
+{
+    auto &services = _services ? *_services : AppServices::current();
+    const auto name = services.preferences().getName();
+    if (name && !name->isEmpty())
+        _localUserName = *name;
+    _roster->setLocalName(_localUserName);
+    detach(
+        [](QPointer<VideoRoomScreenState> self, Preferences &prefs) -> QCoro::Task<> {
+            const auto userId = co_await prefs.getUserId();
+            if (self && self->_chatFeature)
+                self->_chatFeature->setLocalUser(userId.value_or(QString()), self->_localUserName);
+        }(this, services.preferences()),
+        lcCallScreen());
+}
+
+void VideoRoomScreenState::_syncFeatureParticipants()
+{
+    QList<ChatFeature::Participant> chat;
+    QList<ReportBlockFeature::Participant> report;
+    QStringList ids;
+    for (const auto &p : _roster->participants()) {
+        chat.append({p.userId, p.name});
+        if (p.isLocal)
+            continue;
+        report.append({p.userId, p.name});
+        ids.append(p.userId);
+    }
+    if (_chatFeature)
+        _chatFeature->setParticipants(chat);
+    if (_reportBlockFeature && isRealMode())
+        _reportBlockFeature->setParticipants(report);
+    if (_photoFeature)
+        _photoFeature->setParticipantIds(ids);
+}
+
+void VideoRoomScreenState::_onControllerChanged()
+{
+    if (_controller->chimeService() && !_meetingConnection) {
+        _meetingConnection = connect(_controller->chimeService(), &ChimeService::changed, this,
+                                     &VideoRoomScreenState::_onMeetingChanged);
+        _attachMessenger();
+        _onMeetingChanged();
+    }
+    Q_EMIT controllerChanged();
+}
+
+void VideoRoomScreenState::_onMeetingChanged()
+{
+    auto *chime = _controller ? _controller->chimeService() : nullptr;
+    if (!chime)
+        return;
+    _roster->updateFromAttendees(chime->platform().attendees(), chime->platform().localAttendeeId());
+}
+
+void VideoRoomScreenState::_attachMessenger()
+{
+    // The features send through the meeting once it exists; before that
+    // (and in a practice call) every step happens locally.
+    if (!isRealMode() || !_controller->chimeService() || _messenger)
+        return;
+    _messenger = std::make_unique<ChimeInCallMessenger>(_controller->chimeService());
+    _chatFeature->setMessenger(_messenger.get());
+    _photoFeature->setMessenger(_messenger.get());
+    _icebreakerFeature->setMessenger(_messenger.get());
+}
+
+void VideoRoomScreenState::handleDataMessage(const QString &type, const QJsonObject &data, const QString &senderId)
+{
+    if (_disposed)
+        return;
+    // Until the call's message dispatcher lands here, messages are routed
+    // by type, and only from someone who is in the call.
+    if (!_roster->remoteUserIds().contains(senderId)) {
+        qCDebug(lcCallScreen) << "Dropped a" << type << "message from someone outside the call";
+        return;
+    }
+    if (type == "endCall"_L1) {
+        _ending->handleEndCallMessage(senderId);
+    } else if (type == "chat"_L1 || type == "typing"_L1) {
+        _chatFeature->handleDataMessage(type, data, senderId);
+    } else if (type.startsWith("photo"_L1)) {
+        _photoFeature->handleDataMessage(type, data, senderId);
+    } else if (type == "icebreaker"_L1) {
+        _icebreakerFeature->handleDataMessage(type, data, senderId);
+    }
+}
+
+void VideoRoomScreenState::_onPartnerLeft()
+{
+    if (_disposed || _ending->isEnding() || _ending->isLeaving())
+        return;
+    // In a room of several the call ends once no one else remains.
+    if (_options.isGroupRoom) {
+        detach(_ending->endCall(), lcCallScreen());
+        return;
+    }
+    if (!_isEndDialogShowing)
+        _setPartnerLeftDialogShowing(true);
+}
+
+void VideoRoomScreenState::_setEndDialogShowing(bool showing)
+{
+    if (_isEndDialogShowing == showing)
+        return;
+    _isEndDialogShowing = showing;
+    Q_EMIT dialogsChanged();
+}
+
+void VideoRoomScreenState::_setPartnerLeftDialogShowing(bool showing)
+{
+    if (_isPartnerLeftDialogShowing == showing)
+        return;
+    _isPartnerLeftDialogShowing = showing;
+    Q_EMIT dialogsChanged();
+}
+
+void VideoRoomScreenState::dispose()
+{
+    if (_disposed || !_started)
+        return;
+    _disposed = true;
+    _ending->setMounted(false);
+    _lifecycle->releaseFlowAndScreenshots();
+    _photoFeature->dispose();
+    detach(_coachService->forceStop(), lcCallScreen());
+    _chatFeature->dispose();
+    _lifecycle->finish(_controller.get());
+    _messenger.reset();
+}
+
+void VideoRoomScreenState::toggleMic()
+{
+    if (isRealMode())
+        detach(_controller->toggleAudio(), lcCallScreen());
+    else
+        _controller->setMicEnabled(!_controller->isMicEnabled());
+}
+
+void VideoRoomScreenState::toggleCamera()
+{
+    if (isRealMode())
+        detach(_controller->toggleVideo(), lcCallScreen());
+    else
+        _controller->setVideoEnabled(!_controller->isVideoEnabled());
+}
+
+void VideoRoomScreenState::handleEndCall(bool skipConfirmation)
+{
+    if (_disposed || _ending->isEnding() || _ending->isLeaving())
+        return;
+    if (_options.isDMCall || skipConfirmation) {
+        detach(_ending->endCall(), lcCallScreen());
+        return;
+    }
+    _setPartnerLeftDialogShowing(false);
+    _setEndDialogShowing(true);
+}
+
+void VideoRoomScreenState::answerEndDialog(const QString &answer)
+{
+    _setEndDialogShowing(false);
+    if (answer == "nextMatch"_L1)
+        detach(_ending->endCall(), lcCallScreen());
+    else if (answer == "exitHome"_L1)
+        detach(_ending->exitToHome(), lcCallScreen());
+}
+
+void VideoRoomScreenState::skip()
+{
+    detach(_ending->skipAndRequeue(), lcCallScreen());
+}
+
+void VideoRoomScreenState::partnerLeftFindSomeoneNew()
+{
+    _setPartnerLeftDialogShowing(false);
+    detach(_ending->requeueForMatchmaking(), lcCallScreen());
+}
+
+void VideoRoomScreenState::partnerLeftGoHome()
+{
+    _setPartnerLeftDialogShowing(false);
+    detach(_ending->endCall(SessionEndReason::leftEarly), lcCallScreen());
+}
+
+void VideoRoomScreenState::endDisconnected()
+{
+    detach(_ending->endCall(SessionEndReason::disconnected), lcCallScreen());
+}
+
+void VideoRoomScreenState::goBack()
+{
+    AppNavigator::instance().maybePop();
+}
+
+void VideoRoomScreenState::_toggleFlag(bool &flag)
+{
+    flag = !flag;
+    Q_EMIT flagsChanged();
+}
+
+bool VideoRoomScreenState::handleKey(int key, int modifiers, bool textFieldFocused)
+{
+    Q_UNUSED(modifiers);
+    // Interim key map until the call's key filter lands: the same actions,
+    // and a focused text field keeps every key that types or moves in it.
+    if (key == Qt::Key_Escape) {
+        if (!_isEndDialogShowing)
+            handleEndCall();
+        return true;
+    }
+    if (textFieldFocused)
+        return false;
+    switch (key) {
+    case Qt::Key_M:
+        toggleMic();
+        return true;
+    case Qt::Key_V:
+        toggleCamera();
+        return true;
+    case Qt::Key_Space:
+        _toggleFlag(_showControls);
+        return true;
+    case Qt::Key_S:
+        _toggleFlag(_showCaptions);
+        return true;
+    case Qt::Key_A:
+        _toggleFlag(_showAIAssistant);
+        return true;
+    case Qt::Key_C:
+        _chatFeature->setChatOpen(!_chatFeature->isChatOpen());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VideoRoomScreenState::attachVideo(int tileId, bool local, QObject *videoSink)
+{
+    auto *sink = qobject_cast<QVideoSink *>(videoSink);
+    auto *chime = _controller ? _controller->chimeService() : nullptr;
+    if (!sink || !chime || (!local && tileId < 0))
+        return false;
+    return chime->platform().attachVideoSink(tileId, local, sink);
+}
+
+bool VideoRoomScreenState::isConnecting() const
+{
+    return _controller && _controller->isConnecting();
+}
+
+QString VideoRoomScreenState::errorMessage() const
+{
+    return _controller ? _controller->errorMessage().value_or(QString()) : QString();
+}
+
+bool VideoRoomScreenState::isMicEnabled() const
+{
+    return _controller && _controller->isMicEnabled();
+}
+
+bool VideoRoomScreenState::isVideoEnabled() const
+{
+    return _controller && _controller->isVideoEnabled();
+}
+
+bool VideoRoomScreenState::isReconnecting() const
+{
+    return _controller && _controller->isReconnecting();
+}
+
+bool VideoRoomScreenState::partnerHasJoined() const
+{
+    return _controller && _controller->partnerHasJoined();
+}
+
+QString VideoRoomScreenState::elapsedText() const
+{
+    return formatDuration(_controller ? _controller->elapsedSeconds() : 0);
+}
+
+QVariantList VideoRoomScreenState::participants() const
+{
+    return _roster ? _roster->toVariantList() : QVariantList();
+}
+
+bool VideoRoomScreenState::canSkip() const
+{
+    return _ending && _ending->canSkip() && !_options.isDMCall && !_options.isGroupRoom;
+}
+
+QString VideoRoomScreenState::endDialogPartnerName() const
+{
+    if (isRealMode() || !_roster)
+        return _options.partnerName.value_or(u"Unknown"_s);
+    for (const auto &p : _roster->participants()) {
+        if (!p.isLocal)
+            return p.name;
+    }
+    return u"Unknown"_s;
+}
+
+QString VideoRoomScreenState::roundLengthText() const
+{
+    return formatDuration(_controller ? _controller->callDurationSeconds() : 0);
+}
+
+QString VideoRoomScreenState::partnerLeftTitle() const
+{
+    QString name;
+    if (isRealMode())
+        name = _options.partnerName.value_or(QString());
+    else if (_roster && _roster->count() >= 2)
+        name = _roster->participants().constFirst().name;
+    return (name.isEmpty() ? u"Partner"_s : name) + u" left the call"_s;
+}
+
+} // namespace tovana

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "call/call_ending.h"
+#include "call/in_call_message.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QVideoSink;
+
+namespace tovana {
+
+class AppServices;
+class CallLifecycle;
+class CallRoster;
+class ChatFeature;
+class ChimeInCallMessenger;
+class IcebreakerFeature;
+class IcebreakerService;
+class PhotoFeature;
+class ReportBlockFeature;
+class TovanaCoachService;
+class CoachCapture;
+class VideoChatApi;
+class VideoRoomController;
+
+// The call screen's state: owns the call's connection controller, its parts
+// (roster, ways out, what the screen holds while open) and the in-call
+// features, connects them, and gives the page what it shows. It decides
+// nothing of its own beyond passing events between its parts.
+class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InCallMessageListener
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
+    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
+    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
+    Q_PROPERTY(bool isRealMode READ isRealMode NOTIFY startedChanged)
+    Q_PROPERTY(bool isAudioOnly READ isAudioOnly NOTIFY startedChanged)
+    Q_PROPERTY(bool isDMCall READ isDMCall NOTIFY startedChanged)
+    Q_PROPERTY(bool isGroupRoom READ isGroupRoom NOTIFY startedChanged)
+    Q_PROPERTY(QString partnerName READ partnerName NOTIFY startedChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY controllerChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY controllerChanged)
+    Q_PROPERTY(bool isMicEnabled READ isMicEnabled NOTIFY controllerChanged)
+    Q_PROPERTY(bool isVideoEnabled READ isVideoEnabled NOTIFY controllerChanged)
+    Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY controllerChanged)
+    Q_PROPERTY(bool partnerHasJoined READ partnerHasJoined NOTIFY controllerChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY controllerChanged)
+    Q_PROPERTY(QVariantList participants READ participants NOTIFY participantsChanged)
+    Q_PROPERTY(bool canSkip READ canSkip NOTIFY endingChanged)
+    Q_PROPERTY(bool isEndDialogShowing READ isEndDialogShowing NOTIFY dialogsChanged)
+    Q_PROPERTY(bool isPartnerLeftDialogShowing READ isPartnerLeftDialogShowing NOTIFY dialogsChanged)
+    Q_PROPERTY(QString endDialogPartnerName READ endDialogPartnerName NOTIFY dialogsChanged)
+    Q_PROPERTY(QString roundLengthText READ roundLengthText NOTIFY controllerChanged)
+    Q_PROPERTY(QString partnerLeftTitle READ partnerLeftTitle NOTIFY dialogsChanged)
+    Q_PROPERTY(bool showControls READ showControls NOTIFY flagsChanged)
+    Q_PROPERTY(bool showCaptions READ showCaptions NOTIFY flagsChanged)
+    Q_PROPERTY(bool showAIAssistant READ showAIAssistant NOTIFY flagsChanged)
+    Q_PROPERTY(bool isDeveloperBuild READ isDeveloperBuild CONSTANT)
+    Q_PROPERTY(tovana::ChatFeature *chat READ chat NOTIFY startedChanged)
+    Q_PROPERTY(tovana::PhotoFeature *photo READ photo NOTIFY startedChanged)
+    Q_PROPERTY(tovana::IcebreakerFeature *icebreaker READ icebreaker NOTIFY startedChanged)
+    Q_PROPERTY(tovana::ReportBlockFeature *reportBlock READ reportBlock NOTIFY startedChanged)
+    Q_PROPERTY(tovana::TovanaCoachService *coach READ coach NOTIFY startedChanged)
+public:
+    explicit VideoRoomScreenState(QObject *parent = nullptr);
+    ~VideoRoomScreenState() override;
+
+    [[nodiscard]] AppServices *services() const { return _services; }
+    void setServices(AppServices *services);
+    [[nodiscard]] QVariantMap arguments() const { return _arguments; }
+    void setArguments(const QVariantMap &arguments);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // Builds the call from the arguments and starts it (the page does this
+    // once it is complete; tests call it directly).
+    void start();
+    // The page is going: gives everything back, in order. Runs once.
+    Q_INVOKABLE void dispose();
+
+    // Actions of the page.
+    Q_INVOKABLE void toggleMic();
+    Q_INVOKABLE void toggleCamera();
+    Q_INVOKABLE void handleEndCall(bool skipConfirmation = false);
+    // The end dialog's answer: "nextMatch", "stay" or "exitHome" (or empty
+    // when it closed without one).
+    Q_INVOKABLE void answerEndDialog(const QString &answer);
+    Q_INVOKABLE void skip();
+    Q_INVOKABLE void partnerLeftFindSomeoneNew();
+    Q_INVOKABLE void partnerLeftGoHome();
+    Q_INVOKABLE void endDisconnected();
+    Q_INVOKABLE void goBack();
+    // One key-down; answers whether the call used it. With a text field in
+    // focus, typing keys belong to the field.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool textFieldFocused);
+    // Where a participant's video goes (the own camera for the local entry).
+    Q_INVOKABLE bool attachVideo(int tileId, bool local, QObject *videoSink);
+
+    // InCallMessageListener: every data message of the meeting.
+    void handleDataMessage(const QString &type, const QJsonObject &data, const QString &senderId) override;
+
+    [[nodiscard]] bool isStarted() const { return _started && _roster; }
+    [[nodiscard]] bool isRealMode() const { return _options.isRealMode(); }
+    [[nodiscard]] bool isAudioOnly() const { return _isAudioOnly; }
+    [[nodiscard]] bool isDMCall() const { return _options.isDMCall; }
+    [[nodiscard]] bool isGroupRoom() const { return _options.isGroupRoom; }
+    [[nodiscard]] QString partnerName() const { return _options.partnerName.value_or(QString()); }
+    [[nodiscard]] bool isConnecting() const;
+    [[nodiscard]] QString errorMessage() const;
+    [[nodiscard]] bool isMicEnabled() const;
+    [[nodiscard]] bool isVideoEnabled() const;
+    [[nodiscard]] bool isReconnecting() const;
+    [[nodiscard]] bool partnerHasJoined() const;
+    [[nodiscard]] QString elapsedText() const;
+    [[nodiscard]] QVariantList participants() const;
+    [[nodiscard]] bool canSkip() const;
+    [[nodiscard]] bool isEndDialogShowing() const { return _isEndDialogShowing; }
+    [[nodiscard]] bool isPartnerLeftDialogShowing() const { return _isPartnerLeftDialogShowing; }
+    [[nodiscard]] QString endDialogPartnerName() const;
+    [[nodiscard]] QString roundLengthText() const;
+    [[nodiscard]] QString partnerLeftTitle() const;
+    [[nodiscard]] bool showControls() const { return _showControls; }
+    [[nodiscard]] bool showCaptions() const { return _showCaptions; }
+    [[nodiscard]] bool showAIAssistant() const { return _showAIAssistant; }
+    [[nodiscard]] static bool isDeveloperBuild();
+    [[nodiscard]] ChatFeature *chat() const { return _chatFeature; }
+    [[nodiscard]] PhotoFeature *photo() const { return _photoFeature; }
+    [[nodiscard]] IcebreakerFeature *icebreaker() const { return _icebreakerFeature; }
+    [[nodiscard]] ReportBlockFeature *reportBlock() const { return _reportBlockFeature; }
+    [[nodiscard]] TovanaCoachService *coach() const { return _coachService; }
+    [[nodiscard]] VideoRoomController *controller() const { return _controller.get(); }
+    [[nodiscard]] CallEnding *ending() const { return _ending.get(); }
+    [[nodiscard]] CallRoster *roster() const { return _roster.get(); }
+
+    // The time formatter of the call's clocks: "m:ss", or "h:mm:ss".
+    [[nodiscard]] static QString formatDuration(qint64 seconds);
+
+Q_SIGNALS:
+    void servicesChanged();
+    void argumentsChanged();
+    void startedChanged();
+    void controllerChanged();
+    void participantsChanged();
+    void endingChanged();
+    void dialogsChanged();
+    void flagsChanged();
+    // The page shows a short notice.
+    void snackBarRequested(const QString &message, const QString &kind);
+
+private:
+    void _createFeatures();
+    void _onControllerChanged();
+    void _onMeetingChanged();
+    void _attachMessenger();
+    void _onPartnerLeft();
+    void _setEndDialogShowing(bool showing);
+    void _setPartnerLeftDialogShowing(bool showing);
+    void _loadLocalUserName();
+    void _syncFeatureParticipants();
+    void _toggleFlag(bool &flag);
+
+    QPointer<AppServices> _services;
+    QVariantMap _arguments;
+    CallEndingOptions _options;
+    bool _isAudioOnly = false;
+    bool _isTeamMode = false;
+    bool _partnerIsVerified = false;
+    int _participantCount = 2;
+    bool _started = false;
+    bool _disposed = false;
+
+    std::unique_ptr<VideoChatApi> _videoChatApi;
+    std::unique_ptr<CallRoster> _roster;
+    std::unique_ptr<VideoRoomController> _controller;
+    std::unique_ptr<CallEnding> _ending;
+    std::unique_ptr<CallLifecycle> _lifecycle;
+    std::unique_ptr<ChimeInCallMessenger> _messenger;
+    std::unique_ptr<IcebreakerService> _icebreakerService;
+    std::unique_ptr<CoachCapture> _coachCapture;
+    ChatFeature *_chatFeature = nullptr;               // child
+    PhotoFeature *_photoFeature = nullptr;             // child
+    IcebreakerFeature *_icebreakerFeature = nullptr;   // child
+    ReportBlockFeature *_reportBlockFeature = nullptr; // child
+    TovanaCoachService *_coachService = nullptr;       // child
+    QMetaObject::Connection _meetingConnection;
+
+    bool _isEndDialogShowing = false;
+    bool _isPartnerLeftDialogShowing = false;
+    bool _showControls = false;
+    bool _showCaptions = false;
+    bool _showAIAssistant = false;
+    QString _localUserName = QStringLiteral("You");
+};
+
+} // namespace tovana

@@ -1,0 +1,219 @@
+// The call screen's page over its state: a practice call and a real call on
+// a scripted meeting, the connecting and error views, keys with and without
+// a focused text field, the end dialog and the page's teardown.
+#include "incall/chat_feature.h"
+#include "incall/video_room_screen_state.h"
+
+#include "call/call_roster.h"
+#include "call/video_room_controller.h"
+#include "foundation/preferences.h"
+#include "matchmaking/video_chat_flow.h"
+#include "platform/connectivity.h"
+#include "platform/scripted_meeting_platform.h"
+#include "platform/wakelock.h"
+#include "qml_load_helper.h"
+#include "routes_video_rooms.h"
+#include "shell/app_navigator.h"
+#include "shell/keyboard_shortcut_manager.h"
+#include "task_probe.h"
+#include "test_backend.h"
+#include "test_services.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+
+struct ScreenFixture
+{
+    ScreenFixture()
+    {
+        services.startAnalytics();
+        Connectivity::setInstance(connectivity);
+        MeetingPlatform::setInstance(platform);
+        Wakelock::setInstance(wakelock);
+        VideoChatFlow::resetForTesting();
+        KeyboardShortcutManager::resetForTesting();
+        AppNavigator::instance().attach(u"ConnectHomeScreenV2"_s);
+        AppNavigator::instance().push(u"VideoRoomScreenV2"_s);
+    }
+    ~ScreenFixture()
+    {
+        MeetingPlatform::setInstance(nullptr);
+        Connectivity::setInstance(nullptr);
+        Wakelock::setInstance(nullptr);
+    }
+    QVariantMap realArguments()
+    {
+        awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+        const auto roomId = backend->area<standin::VideoRoomsArea>()->createRoom(
+            u"1on1"_s, {backend->demo().userId, backend->second().userId});
+        return {{u"roomId"_s, roomId},
+                {u"token"_s, backend->demoToken()},
+                {u"matchedUserId"_s, backend->second().userId},
+                {u"partnerName"_s, u"Sam"_s},
+                {u"interests"_s, QStringList{u"make_friends"_s}}};
+    }
+    QQuickItem *load(QVariantMap arguments)
+    {
+        arguments.insert(u"width"_s, 1280);
+        arguments.insert(u"height"_s, 800);
+        root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoRoomScreenV2"_s, arguments));
+        if (root)
+            state = root->property("state").value<VideoRoomScreenState *>();
+        return root;
+    }
+    bool visible(const QString &name) { return itemByName(root, name) && itemByName(root, name)->isVisible(); }
+
+    TestServices services;
+    TestBackend backend;
+    std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+    std::shared_ptr<ScriptedMeetingPlatform> platform = std::make_shared<ScriptedMeetingPlatform>();
+    std::shared_ptr<RecordingWakelock> wakelock = std::make_shared<RecordingWakelock>();
+    QmlLoadHelper qml;
+    QQuickItem *root = nullptr;
+    VideoRoomScreenState *state = nullptr;
+};
+
+} // namespace
+
+class TestVideoRoomScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void practiceCallShowsTheSamplePeopleAtOnce()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        QVERIFY(f.state);
+        QVERIFY(!f.state->isRealMode());
+        QVERIFY(!f.visible(u"connectingView"_s));
+        QVERIFY(f.visible(u"mainContent"_s));
+        QCOMPARE(f.state->participants().size(), 2);
+        QVERIFY(f.platform->calls.isEmpty());
+        QVERIFY(isVideoChatFlowActive());
+        QVERIFY(KeyboardShortcutManager::instance().isSuspended());
+        QVERIFY(f.wakelock->enabled);
+        const auto started = f.services.analytics().propertiesWithKey(u"video_call_started"_s);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().value(u"mock_mode"_s).toBool(), true);
+        f.services.clock().advance(3000);
+        QCOMPARE(f.state->elapsedText(), u"0:03"_s);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    void realCallConnectsThenShowsTheCall()
+    {
+        ScreenFixture f;
+        f.platform->joinDelayMs = 2000;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(f.state->isRealMode());
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->isConnecting(); }));
+        QVERIFY(f.visible(u"connectingView"_s));
+        QVERIFY(!f.visible(u"mainContent"_s));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isConnecting(); }));
+        QVERIFY(f.visible(u"mainContent"_s));
+        QVERIFY(f.state->errorMessage().isEmpty());
+        MeetingAttendee sam;
+        sam.attendeeId = u"sam"_s;
+        sam.externalUserId = f.backend->second().userId;
+        f.platform->putAttendee(sam);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
+        QCOMPARE(f.state->roster()->names().first(), u"Sam"_s);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    void aFailedJoinShowsTheErrorPageAndGoesBack()
+    {
+        ScreenFixture f;
+        auto arguments = f.realArguments();
+        arguments.insert(u"roomId"_s, u"no-such-room"_s);
+        QVERIFY(f.load(arguments));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->errorMessage().isEmpty(); }));
+        QTest::qWait(10);
+        QVERIFY(f.visible(u"errorView"_s));
+        QVERIFY(!f.visible(u"mainContent"_s));
+        QCOMPARE(f.state->errorMessage(), u"Failed to join room"_s);
+        QMetaObject::invokeMethod(itemByName(f.root, u"goBackButton"_s), "pressed");
+        QCOMPARE(AppNavigator::instance().depth(), 1);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("fieldFocused");
+        QTest::addColumn<bool>("micToggled");
+        QTest::addColumn<bool>("endDialog");
+        QTest::newRow("M toggles the microphone") << int(Qt::Key_M) << false << true << false;
+        QTest::newRow("M in a field types") << int(Qt::Key_M) << true << false << false;
+        QTest::newRow("Escape asks how to end") << int(Qt::Key_Escape) << false << false << true;
+        QTest::newRow("Escape in a field still asks") << int(Qt::Key_Escape) << true << false << true;
+        QTest::newRow("another key") << int(Qt::Key_Q) << false << false << false;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, fieldFocused);
+        QFETCH(bool, micToggled);
+        QFETCH(bool, endDialog);
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.state->chat()->setChatOpen(true);
+        QTest::qWait(10);
+        auto *field = itemByName(f.root, u"messageInput"_s);
+        if (fieldFocused) {
+            QVERIFY(field);
+            field->forceActiveFocus();
+        } else {
+            f.root->forceActiveFocus();
+        }
+        const bool micBefore = f.state->isMicEnabled();
+        QTest::keyClick(f.qml.window(), Qt::Key(key));
+        QCOMPARE(f.state->isMicEnabled() != micBefore, micToggled);
+        QCOMPARE(f.state->isEndDialogShowing(), endDialog);
+        if (fieldFocused && key == Qt::Key_M)
+            QCOMPARE(field->property("text").toString(), u"m"_s);
+    }
+
+    void theEndDialogStaysOrEnds()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.state->handleEndCall();
+        QVERIFY(f.state->isEndDialogShowing());
+        f.state->answerEndDialog(u"stay"_s);
+        QVERIFY(!f.state->isEndDialogShowing());
+        QCOMPARE(AppNavigator::instance().topPage(), u"VideoRoomScreenV2"_s);
+        f.state->handleEndCall();
+        f.state->answerEndDialog(u"nextMatch"_s);
+        QVERIFY(pumpUntil(f.services.clock(),
+                          [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
+        QCOMPARE(AppNavigator::instance().routes().constLast().arguments.value(u"participants"_s).toStringList(),
+                 f.state->roster()->names());
+    }
+
+    void closingThePageGivesEverythingBack()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(
+            pumpUntil(f.services.clock(), [&] { return !f.state->isConnecting() && f.platform->isMeetingActive(); }));
+        const auto stops = f.platform->calls.count(u"stop"_s);
+        delete f.root;
+        f.root = nullptr;
+        pumpIdle();
+        QVERIFY(!isVideoChatFlowActive());
+        QVERIFY(!KeyboardShortcutManager::instance().isSuspended());
+        QCOMPARE(f.wakelock->calls, (QList<QString>{u"enable"_s, u"disable"_s}));
+        QCOMPARE(f.platform->calls.count(u"stop"_s), stops + 1);
+    }
+};
+
+QTEST_MAIN(TestVideoRoomScreen)
+#include "tst_video_room_screen.moc"
