@@ -206,7 +206,6 @@ Rectangle {
                         anchors.fill: parent
                         color: "white"
                         opacity: callState.photo && callState.photo.isCapturing ? 0.8 : 0
-                        Behavior on opacity { NumberAnimation { duration: 150 } }
                     }
                     Label {
                         anchors.centerIn: parent
@@ -376,7 +375,7 @@ Rectangle {
                         }
                     }
                     actions: [
-                        DialogAction { label: "Next Match"; icon: "skip_next"; isPrimary: true; isDestructive: true
+                        DialogAction { label: "Next Match"; icon: "arrow_forward_ios"; isPrimary: true; isDestructive: true
                             onPressed: endDialog.done("nextMatch") },
                         DialogAction { label: "Stay"; onPressed: endDialog.done("stay") },
                         DialogAction { label: "Exit to Home"; isText: true; onPressed: endDialog.done("exitHome") }

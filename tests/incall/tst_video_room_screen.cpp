@@ -2,6 +2,7 @@
 // a scripted meeting, the connecting and error views, keys with and without
 // a focused text field, the end dialog and the page's teardown.
 #include "incall/chat_feature.h"
+#include "incall/photo_feature.h"
 #include "incall/video_room_screen_state.h"
 
 #include "call/call_roster.h"
@@ -12,6 +13,7 @@
 #include "platform/scripted_meeting_platform.h"
 #include "platform/wakelock.h"
 #include "qml_load_helper.h"
+#include "routes_in_call.h"
 #include "routes_video_rooms.h"
 #include "shell/app_navigator.h"
 #include "shell/keyboard_shortcut_manager.h"
@@ -196,6 +198,32 @@ private Q_SLOTS:
                           [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
         QCOMPARE(AppNavigator::instance().routes().constLast().arguments.value(u"participants"_s).toStringList(),
                  f.state->roster()->names());
+    }
+
+    // The photo is the video layer as it was beneath the flash, never the
+    // flash itself.
+    void thePhotoCapturesTheVideoLayerBeneathTheFlash()
+    {
+        ScreenFixture f;
+        awaitInVirtualTime(f.services.clock(), f.services.root().preferences().saveUserToken(f.backend->demoToken()));
+        QVERIFY(f.load({}));
+        auto *photo = f.state->photo();
+        photo->onPhotoButtonTap();
+        photo->handlePhotoResponse({{u"approved"_s, true}}, f.state->roster()->remoteUserIds().first());
+        QVERIFY(photo->photosApproved());
+        photo->onPhotoButtonTap();
+        auto &photos = f.backend->area<standin::InCallArea>()->photos;
+        const auto stored = [&] {
+            return std::any_of(photos.cbegin(), photos.cend(), [](const QByteArray &png) { return !png.isEmpty(); });
+        };
+        QVERIFY(pumpUntil(f.services.clock(), stored, 15'000));
+        QImage image;
+        for (const auto &png : photos) {
+            if (!png.isEmpty())
+                QVERIFY(image.loadFromData(png, "PNG"));
+        }
+        const QColor centre = image.pixelColor(image.width() / 4, image.height() / 2);
+        QVERIFY2(centre.lightness() < 100, qPrintable(centre.name()));
     }
 
     void closingThePageGivesEverythingBack()
