@@ -323,7 +323,7 @@ QCoro::Task<> CallEnding::requeueForMatchmaking(bool showPartnerNoShowMessage)
         co_await _endCall(SessionEndReason::completed);
         co_return;
     }
-    auto *service = new MatchmakingService(_services.api, &_services.clock);
+    auto *service = new MatchmakingService(_services.queueApi, &_services.clock);
     QPointer<MatchmakingService> guard(service);
     MatchmakingJoinRequest request;
     request.interests = _options.interests.value_or(QStringList());

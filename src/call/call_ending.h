@@ -19,6 +19,7 @@ class CallRoster;
 class ChimeService;
 class Clock;
 class KeyValueStore;
+class MatchmakingApi;
 class MatchmakingService;
 class MixpanelAnalyticsService;
 class Preferences;
@@ -30,6 +31,9 @@ class VideoRoomController;
 struct CallEndingServices
 {
     VideoChatApi &api;
+    // The app-wide queue client: a requeue's queue service outlives this
+    // screen (and its own backend client) on the waiting screen.
+    MatchmakingApi &queueApi;
     Clock &clock;
     Preferences &preferences;
     KeyValueStore &settings;

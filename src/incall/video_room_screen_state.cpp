@@ -20,6 +20,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
+#include "matchmaking/matchmaking_api_provider.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -71,6 +72,13 @@ VideoRoomScreenState::VideoRoomScreenState(QObject *parent)
 VideoRoomScreenState::~VideoRoomScreenState()
 {
     dispose();
+    // The features use the icebreaker client and the coach's capture, which
+    // are members: they go first.
+    delete _coachService;
+    delete _icebreakerFeature;
+    delete _photoFeature;
+    delete _chatFeature;
+    delete _reportBlockFeature;
 }
 
 void VideoRoomScreenState::setServices(AppServices *services)
@@ -163,7 +171,8 @@ void VideoRoomScreenState::start()
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, _controller.get(),
             [this](AppLifecycle::State state) { _controller->handleAppLifecycleChange(state); });
 
-    _ending = std::make_unique<CallEnding>(CallEndingServices{*_videoChatApi, services.clock(), services.preferences(),
+    _ending = std::make_unique<CallEnding>(CallEndingServices{*_videoChatApi, *MatchmakingApiProvider::api(),
+                                                              services.clock(), services.preferences(),
                                                               services.settingsStore(), services.productAnalytics(),
                                                               AppNavigator::instance(), &services.toastHub()},
                                            _options, _controller.get(), _roster.get());

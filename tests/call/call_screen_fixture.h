@@ -28,6 +28,35 @@ public:
     void handleDataMessage(const QString &, const QJsonObject &, const QString &) override {}
 };
 
+// The app-wide queue client, counting what reaches it.
+class CountingQueueApi final : public MatchmakingApi
+{
+public:
+    explicit CountingQueueApi(MatchmakingApi &inner)
+        : _inner(inner)
+    {
+    }
+    QCoro::Task<std::optional<MatchmakingStatus>> joinMatchmaking(MatchmakingJoinRequest request) override
+    {
+        ++calls;
+        return _inner.joinMatchmaking(std::move(request));
+    }
+    QCoro::Task<std::optional<MatchmakingStatus>> getMatchmakingStatus(QString token) override
+    {
+        ++calls;
+        return _inner.getMatchmakingStatus(std::move(token));
+    }
+    QCoro::Task<bool> leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token) override
+    {
+        ++calls;
+        return _inner.leaveMatchmaking(std::move(queueSessionId), std::move(reason), std::move(token));
+    }
+    int calls = 0;
+
+private:
+    MatchmakingApi &_inner;
+};
+
 inline MeetingAttendee remoteAttendee(const QString &id, const QString &userId)
 {
     MeetingAttendee a;
@@ -72,7 +101,7 @@ struct CallScreenFixture : CallRootFirst, VideoFixture
         navigator.attach(QStringLiteral("ConnectHomeScreenV2"));
         navigator.push(QStringLiteral("VideoRoomScreenV2"));
         ending = std::make_unique<CallEnding>(
-            CallEndingServices{api, *clock, services.root().preferences(), services.root().settingsStore(),
+            CallEndingServices{api, queueApi, *clock, services.root().preferences(), services.root().settingsStore(),
                                services.root().productAnalytics(), navigator, &services.root().toastHub()},
             options, controller.get(), &roster);
         if (!options.isRealMode())
@@ -116,6 +145,8 @@ struct CallScreenFixture : CallRootFirst, VideoFixture
 
     std::shared_ptr<MeetingPlatform> platform;
     VideoChatApi api{nullptr, &*clock};
+    VideoChatApi appApi{nullptr, &*clock};
+    CountingQueueApi queueApi{appApi};
     NullListener listener;
     AppNavigator navigator{nullptr};
     CallRoster roster;

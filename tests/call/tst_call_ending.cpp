@@ -182,6 +182,9 @@ private Q_SLOTS:
         pumpIdle();
 
         QCOMPARE(f.requestsTo(u"/video/matchmaking/join"_s), 1);
+        // The queue lives on with the waiting screen after this screen and
+        // its backend client are gone: it uses the app's queue client.
+        QVERIFY(f.queueApi.calls > 0);
         QCOMPARE(f.sentOfType(u"endCall"_s), 1);
         QVERIFY(f.scripted().sentPayloads.constLast().contains(u"skipped"_s));
         QCOMPARE(f.scripted().calls.count(u"stop"_s), stopsBefore + 1);
