@@ -234,6 +234,11 @@ Rectangle {
                             color: "white"
                             padding: TovanaTheme.space2
                             background: Rectangle { color: TovanaTheme.blackAt(0.6); radius: height / 2 }
+                            // The developer sheet, in a developer build only.
+                            TapHandler {
+                                enabled: callState.debugMenu !== null
+                                onLongPressed: debugSheet.open()
+                            }
                         }
                         Label {
                             text: callState.partnerName
@@ -401,6 +406,126 @@ Rectangle {
                             callState.partnerLeftFindSomeoneNew()
                         else
                             callState.partnerLeftGoHome()
+                    }
+                }
+
+                BaseDialog {
+                    id: partnerDisconnectedDialog
+                    objectName: "partnerDisconnectedDialog"
+                    visible: callState.isPartnerDisconnectedDialogShowing
+                    title: "Your partner lost connection"
+                    message: "Waiting for them to reconnect..."
+                    actions: [
+                        DialogAction { label: "Keep waiting"; isPrimary: true; onPressed: partnerDisconnectedDialog.done("wait") },
+                        DialogAction { label: "End call"; onPressed: partnerDisconnectedDialog.done("end") }
+                    ]
+                    onFinished: function(result) {
+                        if (result === "end")
+                            callState.endAfterPartnerDisconnected()
+                        else
+                            callState.keepWaitingForPartner()
+                    }
+                }
+
+                Popup {
+                    id: extensionPopup
+                    objectName: "extensionPopup"
+                    parent: Overlay.overlay
+                    anchors.centerIn: parent
+                    modal: true
+                    padding: 0
+                    background: null
+                    ExtensionModal { id: extensionModal }
+                    Connections {
+                        target: extensionModal.controller
+                        function onIsOpenChanged() {
+                            if (!extensionModal.controller.isOpen)
+                                extensionPopup.close()
+                        }
+                    }
+                }
+                Connections {
+                    target: callState
+                    function onExtensionModalRequested(isPrivateRoom) {
+                        extensionPopup.open()
+                        extensionModal.controller.open(0, false, isPrivateRoom)
+                    }
+                }
+
+                // The developer sheet: every button closes it, then acts.
+                Popup {
+                    id: debugSheet
+                    objectName: "debugSheet"
+                    parent: Overlay.overlay
+                    x: parent ? (parent.width - width) / 2 : 0
+                    y: parent ? parent.height * 0.3 : 0
+                    width: parent ? Math.min(parent.width, 520) : 520
+                    height: parent ? parent.height * 0.7 : 560
+                    modal: true
+                    padding: TovanaTheme.space4
+                    background: Rectangle { color: "white"; radius: TovanaTheme.radius5 }
+                    readonly property var entries: [
+                        ["Timer:", "Set timer to 5 sec", "timer5s"], ["", "Set timer to 30 sec", "timer30s"],
+                        ["", "Set timer to 5 min", "timer5min"],
+                        ["Extension Modal (Arcade):", "Show Extension Modal", "extensionModal"],
+                        ["", "Trigger Time's Up", "timesUp"],
+                        ["Partner Events:", "Partner disconnected", "partnerDisconnected"],
+                        ["", "Partner left call", "partnerLeft"],
+                        ["", "Partner extends (triggers modal close)", "partnerExtends"],
+                        ["Connection:", "Simulate my disconnect", "disconnect"], ["", "Restore connection", "restore"],
+                        ["", "Set connection: Excellent", "qualityExcellent"],
+                        ["", "Set connection: Fair (warning)", "qualityFair"],
+                        ["", "Set connection: Poor (warning)", "qualityPoor"],
+                        ["Controls:", "Toggle my mic", "toggleMyMic"], ["", "Toggle my video", "toggleMyVideo"],
+                        ["Partner State:", "Toggle partner mic", "togglePartnerMic"],
+                        ["", "Toggle partner video", "togglePartnerVideo"],
+                        ["Modals:", "End Call Modal", "endCallModal"], ["", "Options Modal", "optionsModal"],
+                        ["Features:", "Toggle captions", "toggleCaptions"], ["", "Toggle AI assistant", "toggleAIAssistant"],
+                        ["", "Toggle in-call messages", "toggleMessages"],
+                        ["Layout & Participants:", "Layout: PiP (1:1)", "layoutPip"], ["", "Layout: Grid (group)", "layoutGrid"],
+                        ["", "Layout: Split view", "layoutSplit"], ["", "Add participant", "addParticipant"],
+                        ["", "Remove participant", "removeParticipant"]
+                    ]
+                    ColumnLayout {
+                        anchors.fill: parent
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label { text: "\uD83D\uDEE0 Debug Menu"; font.bold: true; font.pixelSize: TovanaTheme.fontSizeLg; color: TovanaTheme.ink }
+                            Item { Layout.fillWidth: true }
+                            RoundButton { text: "\u2715"; onClicked: debugSheet.close() }
+                        }
+                        ListView {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            clip: true
+                            model: debugSheet.entries
+                            delegate: Column {
+                                id: entry
+                                required property var modelData
+                                width: ListView.view.width
+                                Label {
+                                    visible: entry.modelData[0].length > 0
+                                    text: entry.modelData[0]
+                                    font.bold: true
+                                    color: TovanaTheme.ink
+                                    topPadding: TovanaTheme.space2
+                                }
+                                Button {
+                                    width: parent.width
+                                    text: entry.modelData[1]
+                                    onClicked: {
+                                        debugSheet.close()
+                                        callState.debugMenu.run(entry.modelData[2])
+                                    }
+                                }
+                            }
+                            footer: Label {
+                                text: callState.debugMenu ? callState.debugMenu.summary : ""
+                                color: "grey"
+                                font.pixelSize: TovanaTheme.fontSize2xs
+                                topPadding: TovanaTheme.space2
+                            }
+                        }
                     }
                 }
             }

@@ -7,6 +7,7 @@
 #include "report_block_feature.h"
 #include "tovana_coach_service.h"
 
+#include "call/call_debug_menu.h"
 #include "call/call_lifecycle.h"
 #include "call/call_roster.h"
 #include "call/chime_in_call_messenger.h"
@@ -191,8 +192,12 @@ void VideoRoomScreenState::start()
     _loadLocalUserName();
     if (!isRealMode())
         _roster->useSample(_participantCount);
+    if (_options.isGroupRoom || _participantCount > 2)
+        _layoutMode = u"pinned"_s;
     if (_options.isBibleStudy && _options.isGroupRoom)
         _controller->setCallDuration(1800);
+    if (EnvConfig::isDeveloperBuild())
+        _createDebugMenu();
     Q_EMIT startedChanged();
     Q_EMIT participantsChanged();
 
@@ -233,6 +238,65 @@ void VideoRoomScreenState::_createFeatures()
 
     if (!_options.isDMCall)
         _icebreakerFeature->loadQuestions();
+}
+
+void VideoRoomScreenState::_createDebugMenu()
+{
+    _debugMenu = std::make_unique<CallDebugMenu>(_controller.get(), _roster.get());
+    _debugMenu->setLayoutMode(_layoutMode);
+    auto *menu = _debugMenu.get();
+    connect(menu, &CallDebugMenu::layoutRequested, this, &VideoRoomScreenState::_setLayoutMode);
+    connect(menu, &CallDebugMenu::endCallDialogRequested, this, [this] { handleEndCall(); });
+    connect(menu, &CallDebugMenu::optionsRequested, this, [this] { _reportBlockFeature->showUtilityModal(); });
+    connect(menu, &CallDebugMenu::partnerLeftDialogRequested, this, [this] {
+        if (!_isEndDialogShowing)
+            _setPartnerLeftDialogShowing(true);
+    });
+    connect(menu, &CallDebugMenu::partnerDisconnectedDialogRequested, this, [this] {
+        _isPartnerDisconnectedDialogShowing = true;
+        Q_EMIT dialogsChanged();
+    });
+    connect(menu, &CallDebugMenu::extensionModalRequested, this,
+            [this] { Q_EMIT extensionModalRequested(_options.isPrivateRoom); });
+    connect(menu, &CallDebugMenu::snackBarRequested, this,
+            [this](const QString &message) { Q_EMIT snackBarRequested(message, u"info"_s); });
+    connect(menu, &CallDebugMenu::flagToggleRequested, this, [this](const QString &flag) {
+        if (flag == "toggleCaptions"_L1)
+            _toggleFlag(_showCaptions);
+        else if (flag == "toggleAIAssistant"_L1)
+            _toggleFlag(_showAIAssistant);
+        else if (flag == "toggleMessages"_L1)
+            _chatFeature->setChatOpen(!_chatFeature->isChatOpen());
+    });
+}
+
+QObject *VideoRoomScreenState::debugMenu() const
+{
+    return _debugMenu.get();
+}
+
+void VideoRoomScreenState::_setLayoutMode(const QString &mode)
+{
+    if (_debugMenu)
+        _debugMenu->setLayoutMode(mode);
+    if (_layoutMode == mode)
+        return;
+    _layoutMode = mode;
+    Q_EMIT layoutModeChanged();
+}
+
+void VideoRoomScreenState::keepWaitingForPartner()
+{
+    _isPartnerDisconnectedDialogShowing = false;
+    Q_EMIT dialogsChanged();
+    Q_EMIT snackBarRequested(u"Waiting for your partner to reconnect..."_s, u"info"_s);
+}
+
+void VideoRoomScreenState::endAfterPartnerDisconnected()
+{
+    _isPartnerDisconnectedDialogShowing = false;
+    Q_EMIT dialogsChanged();
+    endDisconnected();
 }
 
 void VideoRoomScreenState::_loadLocalUserName()

@@ -16,6 +16,7 @@ class QVideoSink;
 namespace tovana {
 
 class AppServices;
+class CallDebugMenu;
 class CallLifecycle;
 class CallRoster;
 class ChatFeature;
@@ -64,6 +65,11 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(bool showCaptions READ showCaptions NOTIFY flagsChanged)
     Q_PROPERTY(bool showAIAssistant READ showAIAssistant NOTIFY flagsChanged)
     Q_PROPERTY(bool isDeveloperBuild READ isDeveloperBuild CONSTANT)
+    Q_PROPERTY(bool isPartnerDisconnectedDialogShowing READ isPartnerDisconnectedDialogShowing NOTIFY dialogsChanged)
+    // Until the layout state lands: "pip", "pinned", "grid" or "split".
+    Q_PROPERTY(QString layoutMode READ layoutMode NOTIFY layoutModeChanged)
+    // The developer sheet; none outside a developer build.
+    Q_PROPERTY(QObject *debugMenu READ debugMenu NOTIFY startedChanged)
     Q_PROPERTY(tovana::ChatFeature *chat READ chat NOTIFY startedChanged)
     Q_PROPERTY(tovana::PhotoFeature *photo READ photo NOTIFY startedChanged)
     Q_PROPERTY(tovana::IcebreakerFeature *icebreaker READ icebreaker NOTIFY startedChanged)
@@ -98,6 +104,9 @@ public:
     Q_INVOKABLE void partnerLeftFindSomeoneNew();
     Q_INVOKABLE void partnerLeftGoHome();
     Q_INVOKABLE void endDisconnected();
+    // The partner-disconnected dialog's answers.
+    Q_INVOKABLE void keepWaitingForPartner();
+    Q_INVOKABLE void endAfterPartnerDisconnected();
     Q_INVOKABLE void goBack();
     // One key-down; answers whether the call used it. With a text field in
     // focus, typing keys belong to the field.
@@ -132,6 +141,9 @@ public:
     [[nodiscard]] bool showCaptions() const { return _showCaptions; }
     [[nodiscard]] bool showAIAssistant() const { return _showAIAssistant; }
     [[nodiscard]] static bool isDeveloperBuild();
+    [[nodiscard]] bool isPartnerDisconnectedDialogShowing() const { return _isPartnerDisconnectedDialogShowing; }
+    [[nodiscard]] QString layoutMode() const { return _layoutMode; }
+    [[nodiscard]] QObject *debugMenu() const;
     [[nodiscard]] ChatFeature *chat() const { return _chatFeature; }
     [[nodiscard]] PhotoFeature *photo() const { return _photoFeature; }
     [[nodiscard]] IcebreakerFeature *icebreaker() const { return _icebreakerFeature; }
@@ -153,6 +165,9 @@ Q_SIGNALS:
     void endingChanged();
     void dialogsChanged();
     void flagsChanged();
+    void layoutModeChanged();
+    // The page opens the keep-talking offer (developer sheet only).
+    void extensionModalRequested(bool isPrivateRoom);
     // The page shows a short notice.
     void snackBarRequested(const QString &message, const QString &kind);
 
@@ -167,6 +182,8 @@ private:
     void _loadLocalUserName();
     void _syncFeatureParticipants();
     void _toggleFlag(bool &flag);
+    void _setLayoutMode(const QString &mode);
+    void _createDebugMenu();
 
     QPointer<AppServices> _services;
     QVariantMap _arguments;
@@ -183,6 +200,7 @@ private:
     std::unique_ptr<VideoRoomController> _controller;
     std::unique_ptr<CallEnding> _ending;
     std::unique_ptr<CallLifecycle> _lifecycle;
+    std::unique_ptr<CallDebugMenu> _debugMenu;
     std::unique_ptr<ChimeInCallMessenger> _messenger;
     std::unique_ptr<IcebreakerService> _icebreakerService;
     std::unique_ptr<CoachCapture> _coachCapture;
@@ -195,6 +213,8 @@ private:
 
     bool _isEndDialogShowing = false;
     bool _isPartnerLeftDialogShowing = false;
+    bool _isPartnerDisconnectedDialogShowing = false;
+    QString _layoutMode = QStringLiteral("pip");
     bool _showControls = false;
     bool _showCaptions = false;
     bool _showAIAssistant = false;

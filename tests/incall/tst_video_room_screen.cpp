@@ -7,6 +7,7 @@
 
 #include "call/call_roster.h"
 #include "call/video_room_controller.h"
+#include "foundation/env_config.h"
 #include "foundation/preferences.h"
 #include "matchmaking/video_chat_flow.h"
 #include "platform/connectivity.h"
@@ -107,6 +108,15 @@ private Q_SLOTS:
         QCOMPARE(started.first().value(u"mock_mode"_s).toBool(), true);
         f.services.clock().advance(3000);
         QCOMPARE(f.state->elapsedText(), u"0:03"_s);
+        // The developer sheet exists in a developer build only.
+        QCOMPARE(f.state->debugMenu() != nullptr, EnvConfig::isDeveloperBuild());
+        if (auto *sheet = f.qml.window()->findChild<QObject *>(u"debugSheet"_s); sheet && f.state->debugMenu()) {
+            QMetaObject::invokeMethod(sheet, "open");
+            QTest::qWait(50);
+            QMetaObject::invokeMethod(f.state->debugMenu(), "run", Q_ARG(QString, u"addParticipant"_s));
+            QCOMPARE(f.state->participants().size(), 3);
+            QCOMPARE(f.state->layoutMode(), u"grid"_s);
+        }
         QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
     }
 
