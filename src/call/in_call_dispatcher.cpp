@@ -8,6 +8,11 @@ Q_LOGGING_CATEGORY(lcInCallDispatch, "tovana.call.dispatch")
 
 namespace tovana {
 
+void InCallDispatcher::setController(VideoRoomController *controller)
+{
+    _controller = controller;
+}
+
 InCallDispatcher::InCallDispatcher(QObject *parent)
     : QObject(parent)
 {

@@ -41,7 +41,7 @@ public:
     // The call's controller: an end is ignored while it is still joining, and
     // its partner-left flag is set before the end is reported, so that the
     // partner's departure from the meeting that follows is not a second event.
-    void setController(VideoRoomController *controller) { _controller = controller; }
+    void setController(VideoRoomController *controller);
     // The screen has started ending its call: further ends are ignored.
     void setEndingCall(bool ending) { _isEndingCall = ending; }
 
