@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tovana {
+
+namespace CallKeys {
+Q_NAMESPACE
+
+// What one key press on the call screen asks for. `reserved` is a key the
+// call keeps for itself without acting on it, so it never reaches anything
+// else on the screen.
+enum class CallKeyAction {
+    none,
+    toggleControls,
+    toggleMic,
+    toggleCamera,
+    arrowLeft,
+    arrowRight,
+    arrowUp,
+    arrowDown,
+    flipSwapped,
+    reserved,
+    toggleSelfViewSize,
+    toggleCaptions,
+    toggleCoach,
+    toggleChat,
+    switchLayout,
+    endCall,
+};
+Q_ENUM_NS(CallKeyAction)
+
+} // namespace CallKeys
+
+using CallKeyAction = CallKeys::CallKeyAction;
+
+// The part of the call screen's state that changes what a key means.
+struct CallKeyContext
+{
+    bool endDialogOpen = false;
+};
+
+struct CallKeyDecision
+{
+    CallKeyAction action = CallKeyAction::none;
+    bool handled = false;
+
+    friend bool operator==(const CallKeyDecision &, const CallKeyDecision &) = default;
+};
+
+// The call screen's key map for one key-down. A focused text field keeps
+// everything that types or moves its cursor (letters, digits, Space, Enter,
+// the arrows); only Escape still reaches the call. Shortcut chords (Ctrl,
+// Alt, Meta) are never the call's; Shift changes nothing.
+[[nodiscard]] CallKeyDecision callKeyDecision(int qtKey, Qt::KeyboardModifiers modifiers, bool textFieldFocused,
+                                              const CallKeyContext &context);
+
+// Watches the application's key presses while the call screen is open and
+// turns the ones the key map handles into actions. Each press is judged once,
+// where it first enters a window; a held key acts once. Keys the map leaves
+// alone go on to the focused item untouched, and the focus stays where it is.
+class CallKeyFilter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the call screen")
+    Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool endDialogOpen READ isEndDialogOpen WRITE setEndDialogOpen NOTIFY endDialogOpenChanged)
+
+public:
+    explicit CallKeyFilter(QObject *parent = nullptr);
+    ~CallKeyFilter() override;
+
+    [[nodiscard]] bool isActive() const { return _active; }
+    // Installs the filter on the application, or takes it off again.
+    void setActive(bool active);
+    [[nodiscard]] bool isEndDialogOpen() const { return _context.endDialogOpen; }
+    void setEndDialogOpen(bool open);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Whether the application's focus object is a text field.
+    [[nodiscard]] static bool isTextFieldFocused();
+
+Q_SIGNALS:
+    void actionTriggered(tovana::CallKeyAction action);
+    void activeChanged();
+    void endDialogOpenChanged();
+
+private:
+    bool _active = false;
+    CallKeyContext _context;
+};
+
+} // namespace tovana

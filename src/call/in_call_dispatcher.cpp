@@ -1,0 +1,114 @@
+#include "in_call_dispatcher.h"
+
+#include "video_room_controller.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcInCallDispatch, "tovana.call.dispatch")
+
+namespace tovana {
+
+void InCallDispatcher::setController(VideoRoomController *controller)
+{
+    _controller = controller;
+}
+
+InCallDispatcher::InCallDispatcher(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void InCallDispatcher::setParticipantIds(const QStringList &externalUserIds)
+{
+    _participantIds = externalUserIds;
+}
+
+QStringList InCallDispatcher::remainingParticipantIds() const
+{
+    QStringList remaining;
+    for (const auto &id : _participantIds) {
+        if (id != _localUserId && !_leftIds.contains(id))
+            remaining.append(id);
+    }
+    return remaining;
+}
+
+bool InCallDispatcher::_senderAllowed(const QString &type, const QString &sender) const
+{
+    if (!_matchedUserId.isEmpty()) {
+        if (sender == _matchedUserId)
+            return true;
+        if (type == u"endCall")
+            qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: Ignoring endCall from unknown sender " + sender
+                                                      + " (expected " + _matchedUserId + ")";
+        else
+            qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Ignoring " + type + " from unknown sender " + sender;
+        return false;
+    }
+    if (!sender.isEmpty() && remainingParticipantIds().contains(sender))
+        return true;
+    if (type == u"endCall")
+        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: Ignoring endCall from non-participant " + sender;
+    else
+        qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Ignoring " + type + " from non-participant " + sender;
+    return false;
+}
+
+void InCallDispatcher::handleDataMessage(const QString &type, const QJsonObject &data, const QString &sender)
+{
+    qCDebug(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Received " + type + " from " + sender;
+    if (type == u"chat") {
+        Q_EMIT chatReceived(data, sender);
+    } else if (type == u"icebreaker") {
+        if (_senderAllowed(type, sender))
+            Q_EMIT icebreakerReceived(data);
+    } else if (type == u"typing") {
+        Q_EMIT typingReceived(data);
+    } else if (type == u"extension") {
+        if (_senderAllowed(type, sender))
+            Q_EMIT extensionReceived(data);
+    } else if (type == u"photoRequest") {
+        if (_senderAllowed(type, sender))
+            Q_EMIT photoRequestReceived(sender);
+    } else if (type == u"photoResponse") {
+        if (_senderAllowed(type, sender))
+            Q_EMIT photoResponseReceived(data);
+    } else if (type == u"photoCountdown") {
+        if (_senderAllowed(type, sender))
+            Q_EMIT photoCountdownReceived();
+    } else if (type == u"endCall") {
+        _handleEndCallMessage(sender);
+    } else {
+        qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Unknown message type: " + type;
+    }
+}
+
+void InCallDispatcher::_handleEndCallMessage(const QString &sender)
+{
+    if (_isEndingCall) {
+        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: endCall from " + sender + " - already ending call";
+        return;
+    }
+    if (_controller && _controller->isConnecting()) {
+        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: endCall from " + sender + " - still joining Chime";
+        return;
+    }
+    if (!_senderAllowed(QStringLiteral("endCall"), sender))
+        return;
+    if (_matchedUserId.isEmpty()) {
+        _leftIds.insert(sender);
+        Q_EMIT participantLeft(sender);
+        if (!remainingParticipantIds().isEmpty()) {
+            qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: " + sender + " left the call; others remain";
+            return;
+        }
+    }
+    qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: " + sender
+                                              + " sent end call notification - navigating to results";
+    if (_controller)
+        _controller->setPartnerHasLeft(true);
+    _isEndingCall = true;
+    Q_EMIT callEndedByPartner(sender);
+}
+
+} // namespace tovana

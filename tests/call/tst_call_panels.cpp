@@ -1,0 +1,134 @@
+// The call screen's panels: the chat history's rows and scroll rule, and the
+// floating reactions in virtual time.
+#include "call_panels.h"
+
+#include "manual_clock.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+QVariantMap message(const QString &sender, const QString &text, const QString &timestamp = QStringLiteral("00:05"))
+{
+    QVariantMap m{{"sender", sender}, {"timestamp", timestamp}};
+    if (!text.isNull())
+        m.insert("text", text);
+    return m;
+}
+} // namespace
+
+class TestCallPanels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Messages in order, then the partner's typing row, then the local one;
+    // own lines by the chat feature's mark, else by the local names.
+    void chatHistoryRows()
+    {
+        auto marked = message("Sam", "hi");
+        marked.insert("isOwn", true); // the local person, whose name is also Sam
+        const QVariantList messages{message("Alex", "hello"), message("You", "hey"), message("Dana", "yo"), marked,
+                                    message("Alex", QString())};
+        const auto rows = tovana::chatHistoryRows(messages, true, true, "Dana", "You");
+        QCOMPARE(rows.size(), 7);
+        const auto own = [&](int i) { return rows.at(i).toMap().value("isOwn").toBool(); };
+        QVERIFY(!own(0));
+        QVERIFY(own(1)); // the roster's local placeholder name
+        QVERIFY(own(2)); // the local display name
+        QVERIFY(own(3));
+        const auto missingText = rows.at(4).toMap();
+        QCOMPARE(missingText.value("text").toString(), QString());
+        QCOMPARE(missingText.value("sender").toString(), QStringLiteral("Alex"));
+        QCOMPARE(missingText.value("timestamp").toString(), QStringLiteral("00:05"));
+        QCOMPARE(rows.at(5).toMap().value("kind").toString(), QStringLiteral("partnerTyping"));
+        QCOMPARE(rows.at(6).toMap().value("kind").toString(), QStringLiteral("localTyping"));
+
+        QCOMPARE(tovana::chatHistoryRows({}, false, true, "Dana", "You").size(), 1);
+        QVERIFY(tovana::chatHistoryRows({}, false, false, "Dana", "You").isEmpty());
+        // A line without a sender is nobody's, even with an empty local name.
+        QVERIFY(!isOwnChatMessage(message(QString(), "x"), QString(), "You"));
+    }
+
+    // Opening on a full list scrolls once; a new message scrolls again; a
+    // rebuilt frame (keyboard) scrolls again; a typing row scrolls each build.
+    void chatHistoryScroll()
+    {
+        ChatHistoryScroll scroll;
+        QVERIFY(!scroll.scrollAfterBuild(0, false)); // empty sheet
+        QVERIFY(scroll.scrollAfterBuild(1, false));  // the first message sent
+        QVERIFY(!scroll.scrollAfterBuild(1, false));
+        QVERIFY(scroll.scrollAfterBuild(1, true)); // partner typing
+        QVERIFY(scroll.scrollAfterBuild(1, true));
+        QVERIFY(!scroll.scrollAfterBuild(1, false));
+        scroll.frameRebuilt();
+        QCOMPARE(scroll.shownCount(), 0);
+        QVERIFY(scroll.scrollAfterBuild(1, false));
+        QCOMPARE(scroll.shownCount(), 1);
+
+        ChatHistoryScroll reopened;
+        QVERIFY(reopened.scrollAfterBuild(12, false));
+        QVERIFY(!reopened.scrollAfterBuild(12, false));
+    }
+
+    // Each reaction lives 2 s; two reactions overlap and leave in turn; one
+    // due after the screen is gone changes nothing.
+    void floatingReactions()
+    {
+        ManualClockGuard clock;
+        FloatingReactionsModel model(*clock);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(FloatingReactionsModel::reactionSet(), (QStringList{"❤️", "😍", "😂", "👍", "🎉", "🔥", "😮", "💯"}));
+
+        const auto firstAt = clock->nowMs();
+        model.sendReaction("🔥");
+        QCOMPARE(model.rowCount(), 1);
+        const auto first = model.index(0);
+        QCOMPARE(first.data(FloatingReactionsModel::EmojiRole).toString(), QStringLiteral("🔥"));
+        QCOMPARE(first.data(FloatingReactionsModel::ReactionIdRole).toString(), QString::number(firstAt));
+        QCOMPARE(first.data(FloatingReactionsModel::TimestampRole).toDateTime().toMSecsSinceEpoch(), firstAt);
+
+        clock->advance(1500);
+        model.sendReaction("💯");
+        QCOMPARE(model.rowCount(), 2);
+        clock->advance(500);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(FloatingReactionsModel::EmojiRole).toString(), QStringLiteral("💯"));
+        clock->advance(1500);
+        QCOMPARE(model.rowCount(), 0);
+
+        {
+            FloatingReactionsModel gone(*clock);
+            gone.sendReaction("❤️");
+        }
+        clock->advance(2000); // the removal of a destroyed model never runs
+        QCOMPARE(clock->activeTimerCount(), 0);
+    }
+
+    void floatParameters_data()
+    {
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<QList<int>>("expected"); // horizontal, vertical, amplitude, delay, duration
+        QTest::newRow("t = 0") << qint64(0) << QList<int>{-15, -30, 15, 0, 2500};
+        QTest::newRow("t = 1000") << qint64(1000) << QList<int>{-5, -27, 15, 0, 2800};
+        QTest::newRow("t = 2^24 + 2^16") << qint64((1 << 24) + (1 << 16)) << QList<int>{-13, 2, 32, 1, 2552};
+        QTest::newRow("negative reading stays in range") << qint64(-1) << QList<int>{14, 29, 34, 149, 3199};
+    }
+
+    void floatParameters()
+    {
+        QFETCH(qint64, micros);
+        QFETCH(QList<int>, expected);
+        const auto p = FloatingReactionsModel::floatParameters(micros);
+        QCOMPARE(
+            (QList<int>{p.startHorizontalOffset, p.startVerticalOffset, p.swayAmplitude, p.startDelayMs, p.durationMs}),
+            expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallPanels)
+#include "tst_call_panels.moc"
