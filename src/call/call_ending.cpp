@@ -375,19 +375,4 @@ void CallEnding::_handOverQueue(MatchmakingService *service)
     });
 }
 
-void CallEnding::handleEndCallMessage(const QString &senderUserId)
-{
-    if (_isEnding || _isLeaving)
-        return;
-    if (_options.isGroupRoom) {
-        _endedBy.insert(senderUserId);
-        const auto remaining = _roster ? _roster->remoteUserIds() : QStringList();
-        for (const auto &id : remaining) {
-            if (!_endedBy.contains(id))
-                return;
-        }
-    }
-    detach(endCall(SessionEndReason::completed), lcCallEnding());
-}
-
 } // namespace tovana

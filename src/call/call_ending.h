@@ -90,9 +90,6 @@ public:
     // Nobody came within the wait: a random match goes back into the queue;
     // a direct call or a group room ends with a notice instead.
     QCoro::Task<> handlePartnerNoShow();
-    // Someone sent "endCall". In a one-to-one call the call ends; in a
-    // group room that person left, and the call ends when no one remains.
-    void handleEndCallMessage(const QString &senderUserId);
 
     [[nodiscard]] bool isEnding() const { return _isEnding; }
     [[nodiscard]] bool isLeaving() const { return _isLeaving; }
@@ -134,7 +131,6 @@ private:
     bool _isLeaving = false;
     bool _requeueStarted = false;
     bool _leftMeeting = false;
-    QSet<QString> _endedBy;
 };
 
 } // namespace tovana

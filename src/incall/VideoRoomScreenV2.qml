@@ -57,17 +57,8 @@ Rectangle {
 
     Component.onDestruction: callState.dispose()
 
-    // Keys reach the call unless a text field takes them first; Escape
-    // always comes through.
-    Keys.onPressed: function(event) {
-        if (event.isAutoRepeat)
-            return
-        const item = Window.activeFocusItem
-        const typing = item !== null && item !== root && item.hasOwnProperty("cursorPosition")
-        event.accepted = callState.handleKey(event.key, event.modifiers, typing)
-        if (event.accepted && !typing)
-            root.forceActiveFocus()
-    }
+    // Keys reach the call through its key filter, which leaves typing keys
+    // to a focused text field.
 
     readonly property bool connecting: callState.isRealMode && callState.isConnecting
     readonly property bool failed: callState.isRealMode && !callState.isConnecting && callState.errorMessage.length > 0

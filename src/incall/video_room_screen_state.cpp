@@ -8,10 +8,13 @@
 #include "tovana_coach_service.h"
 
 #include "call/call_debug_menu.h"
+#include "call/call_extension.h"
+#include "call/call_layout_state.h"
 #include "call/call_lifecycle.h"
 #include "call/call_roster.h"
 #include "call/chime_in_call_messenger.h"
 #include "call/chime_service.h"
+#include "call/in_call_dispatcher.h"
 #include "call/screenshot_prevention_service.h"
 #include "call/video_chat_api.h"
 #include "call/video_room_controller.h"
@@ -21,6 +24,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
+#include "friends/friend_request_service.h"
 #include "matchmaking/matchmaking_api_provider.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
@@ -32,6 +36,7 @@
 #include "shell/keyboard_shortcut_manager.h"
 
 #include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QVideoSink>
 
 using namespace Qt::StringLiterals;
@@ -178,6 +183,7 @@ void VideoRoomScreenState::start()
                                                               AppNavigator::instance(), &services.toastHub()},
                                            _options, _controller.get(), _roster.get());
     connect(_ending.get(), &CallEnding::endingChanged, this, &VideoRoomScreenState::endingChanged);
+    _createParts();
 
     _lifecycle = std::make_unique<CallLifecycle>(ScreenshotPreventionService::instance(), Wakelock::instance(),
                                                  KeyboardShortcutManager::instance());
@@ -192,8 +198,6 @@ void VideoRoomScreenState::start()
     _loadLocalUserName();
     if (!isRealMode())
         _roster->useSample(_participantCount);
-    if (_options.isGroupRoom || _participantCount > 2)
-        _layoutMode = u"pinned"_s;
     if (_options.isBibleStudy && _options.isGroupRoom)
         _controller->setCallDuration(1800);
     if (EnvConfig::isDeveloperBuild())
@@ -243,7 +247,7 @@ void VideoRoomScreenState::_createFeatures()
 void VideoRoomScreenState::_createDebugMenu()
 {
     _debugMenu = std::make_unique<CallDebugMenu>(_controller.get(), _roster.get());
-    _debugMenu->setLayoutMode(_layoutMode);
+    _debugMenu->setLayoutMode(layoutMode());
     auto *menu = _debugMenu.get();
     connect(menu, &CallDebugMenu::layoutRequested, this, &VideoRoomScreenState::_setLayoutMode);
     connect(menu, &CallDebugMenu::endCallDialogRequested, this, [this] { handleEndCall(); });
@@ -262,9 +266,9 @@ void VideoRoomScreenState::_createDebugMenu()
             [this](const QString &message) { Q_EMIT snackBarRequested(message, u"info"_s); });
     connect(menu, &CallDebugMenu::flagToggleRequested, this, [this](const QString &flag) {
         if (flag == "toggleCaptions"_L1)
-            _toggleFlag(_showCaptions);
+            _layout->toggleCaptions();
         else if (flag == "toggleAIAssistant"_L1)
-            _toggleFlag(_showAIAssistant);
+            _toggleCoach();
         else if (flag == "toggleMessages"_L1)
             _chatFeature->setChatOpen(!_chatFeature->isChatOpen());
     });
@@ -277,12 +281,52 @@ QObject *VideoRoomScreenState::debugMenu() const
 
 void VideoRoomScreenState::_setLayoutMode(const QString &mode)
 {
-    if (_debugMenu)
-        _debugMenu->setLayoutMode(mode);
-    if (_layoutMode == mode)
-        return;
-    _layoutMode = mode;
-    Q_EMIT layoutModeChanged();
+    const auto meta = QMetaEnum::fromType<CallLayout::VideoLayoutMode>();
+    bool ok = false;
+    const int value = meta.keyToValue(mode.toLatin1().constData(), &ok);
+    if (ok)
+        _layout->setLayoutMode(CallLayout::VideoLayoutMode(value));
+}
+
+QString VideoRoomScreenState::layoutMode() const
+{
+    if (!_layout)
+        return u"pip"_s;
+    return QString::fromLatin1(
+        QMetaEnum::fromType<CallLayout::VideoLayoutMode>().valueToKey(int(_layout->layoutMode())));
+}
+
+bool VideoRoomScreenState::showControls() const
+{
+    return _layout && _layout->controlsVisible();
+}
+
+bool VideoRoomScreenState::showCaptions() const
+{
+    return _layout && _layout->captionsShown();
+}
+
+bool VideoRoomScreenState::showAIAssistant() const
+{
+    return _layout && _layout->coachShown();
+}
+
+QObject *VideoRoomScreenState::layoutObject() const
+{
+    return _layout.get();
+}
+
+QObject *VideoRoomScreenState::extensionObject() const
+{
+    return _extension.get();
+}
+
+void VideoRoomScreenState::_toggleCoach()
+{
+    _layout->toggleCoach();
+    // The coach listens while its panel is open.
+    if (_layout->coachShown() != _coachService->isListening())
+        _coachService->toggle(_options.roomId.value_or(QString()));
 }
 
 void VideoRoomScreenState::keepWaitingForPartner()
@@ -311,6 +355,8 @@ void VideoRoomScreenState::_loadLocalUserName()
             const auto userId = co_await prefs.getUserId();
             if (self && self->_chatFeature)
                 self->_chatFeature->setLocalUser(userId.value_or(QString()), self->_localUserName);
+            if (self && self->_dispatcher)
+                self->_dispatcher->setLocalUserId(userId.value_or(QString()));
         }(this, services.preferences()),
         lcCallScreen());
 }
@@ -333,6 +379,12 @@ void VideoRoomScreenState::_syncFeatureParticipants()
         _reportBlockFeature->setParticipants(report);
     if (_photoFeature)
         _photoFeature->setParticipantIds(ids);
+    if (_dispatcher) {
+        QStringList everyone;
+        for (const auto &p : _roster->participants())
+            everyone.append(p.userId);
+        _dispatcher->setParticipantIds(everyone);
+    }
 }
 
 void VideoRoomScreenState::_onControllerChanged()
@@ -370,21 +422,67 @@ void VideoRoomScreenState::handleDataMessage(const QString &type, const QJsonObj
 {
     if (_disposed)
         return;
-    // Until the call's message dispatcher lands here, messages are routed
-    // by type, and only from someone who is in the call.
-    if (!_roster->remoteUserIds().contains(senderId)) {
-        qCDebug(lcCallScreen) << "Dropped a" << type << "message from someone outside the call";
-        return;
-    }
-    if (type == "endCall"_L1) {
-        _ending->handleEndCallMessage(senderId);
-    } else if (type == "chat"_L1 || type == "typing"_L1) {
-        _chatFeature->handleDataMessage(type, data, senderId);
-    } else if (type.startsWith("photo"_L1)) {
-        _photoFeature->handleDataMessage(type, data, senderId);
-    } else if (type == "icebreaker"_L1) {
-        _icebreakerFeature->handleDataMessage(type, data, senderId);
-    }
+    // The dispatcher's signals are direct: while it runs, the sender is known.
+    _currentSender = senderId;
+    _dispatcher->handleDataMessage(type, data, senderId);
+    _currentSender.clear();
+}
+
+void VideoRoomScreenState::_createParts()
+{
+    auto &services = _services ? *_services : AppServices::current();
+    _dispatcher = std::make_unique<InCallDispatcher>();
+    _dispatcher->setMatchedUserId(_options.matchedUserId.value_or(QString()));
+    _dispatcher->setController(_controller.get());
+    auto *d = _dispatcher.get();
+    connect(d, &InCallDispatcher::chatReceived, this,
+            [this](const QJsonObject &data, const QString &sender) { _chatFeature->handleChatMessage(data, sender); });
+    connect(d, &InCallDispatcher::typingReceived, this,
+            [this](const QJsonObject &data) { _chatFeature->handleTypingMessage(data); });
+    connect(d, &InCallDispatcher::icebreakerReceived, this,
+            [this](const QJsonObject &data) { _icebreakerFeature->handleMessage(data); });
+    connect(d, &InCallDispatcher::photoRequestReceived, this,
+            [this](const QString &sender) { _photoFeature->handlePhotoRequest(sender); });
+    connect(d, &InCallDispatcher::photoResponseReceived, this,
+            [this](const QJsonObject &data) { _photoFeature->handlePhotoResponse(data, _currentSender); });
+    connect(d, &InCallDispatcher::photoCountdownReceived, this,
+            [this] { _photoFeature->handlePhotoCountdownReceived(_currentSender); });
+    connect(d, &InCallDispatcher::extensionReceived, this,
+            [this](const QJsonObject &data) { _extension->handleExtensionMessage(data); });
+    connect(d, &InCallDispatcher::callEndedByPartner, this, [this] { detach(_ending->endCall(), lcCallScreen()); });
+    connect(_ending.get(), &CallEnding::endingChanged, d,
+            [this] { _dispatcher->setEndingCall(_ending->isEnding() || _ending->isLeaving()); });
+
+    _layout = std::make_unique<CallLayoutState>(services.clock());
+    _layout->applyInitialLayout(_options.isGroupRoom, _participantCount);
+    connect(_layout.get(), &CallLayoutState::changed, this, [this] {
+        if (_debugMenu)
+            _debugMenu->setLayoutMode(layoutMode());
+        Q_EMIT layoutModeChanged();
+        Q_EMIT flagsChanged();
+    });
+    connect(_controller.get(), &VideoRoomController::activeSpeakerChanged, this, [this](const QString &attendeeId) {
+        QStringList remoteAttendees;
+        for (const auto &p : _roster->participants()) {
+            if (!p.isLocal)
+                remoteAttendees.append(p.attendeeId);
+        }
+        _layout->activeSpeakerChanged(attendeeId, remoteAttendees, _roster->count());
+    });
+
+    _keyFilter = std::make_unique<CallKeyFilter>();
+    connect(_keyFilter.get(), &CallKeyFilter::actionTriggered, this, &VideoRoomScreenState::_onKeyAction);
+    connect(this, &VideoRoomScreenState::dialogsChanged, _keyFilter.get(),
+            [this] { _keyFilter->setEndDialogOpen(_isEndDialogShowing); });
+    _keyFilter->setActive(true);
+
+    _extension = std::make_unique<CallExtension>(services.clock(), FriendRequestService::instance());
+    _extension->setMatchedUserId(_options.matchedUserId.value_or(QString()));
+    _extension->setToken(_options.token.value_or(QString()));
+    _extension->setRealMode(isRealMode());
+    _extension->setController(_controller.get());
+    connect(_extension.get(), &CallExtension::snackBarRequested, this,
+            [this](const QString &text) { Q_EMIT snackBarRequested(text, u"success"_s); });
 }
 
 void VideoRoomScreenState::_onPartnerLeft()
@@ -426,6 +524,7 @@ void VideoRoomScreenState::dispose()
     _photoFeature->dispose();
     detach(_coachService->forceStop(), lcCallScreen());
     _chatFeature->dispose();
+    _keyFilter->setActive(false);
     _lifecycle->finish(_controller.get());
     _messenger.reset();
 }
@@ -494,45 +593,56 @@ void VideoRoomScreenState::goBack()
     AppNavigator::instance().maybePop();
 }
 
-void VideoRoomScreenState::_toggleFlag(bool &flag)
+void VideoRoomScreenState::_onKeyAction(CallKeyAction action)
 {
-    flag = !flag;
-    Q_EMIT flagsChanged();
-}
-
-bool VideoRoomScreenState::handleKey(int key, int modifiers, bool textFieldFocused)
-{
-    Q_UNUSED(modifiers);
-    // Interim key map until the call's key filter lands: the same actions,
-    // and a focused text field keeps every key that types or moves in it.
-    if (key == Qt::Key_Escape) {
-        if (!_isEndDialogShowing)
-            handleEndCall();
-        return true;
-    }
-    if (textFieldFocused)
-        return false;
-    switch (key) {
-    case Qt::Key_M:
+    if (_disposed)
+        return;
+    switch (action) {
+    case CallKeyAction::toggleControls:
+        _layout->toggleControls();
+        break;
+    case CallKeyAction::toggleMic:
         toggleMic();
-        return true;
-    case Qt::Key_V:
+        break;
+    case CallKeyAction::toggleCamera:
         toggleCamera();
-        return true;
-    case Qt::Key_Space:
-        _toggleFlag(_showControls);
-        return true;
-    case Qt::Key_S:
-        _toggleFlag(_showCaptions);
-        return true;
-    case Qt::Key_A:
-        _toggleFlag(_showAIAssistant);
-        return true;
-    case Qt::Key_C:
+        break;
+    case CallKeyAction::arrowLeft:
+        _layout->arrow(Qt::Key_Left);
+        break;
+    case CallKeyAction::arrowRight:
+        _layout->arrow(Qt::Key_Right);
+        break;
+    case CallKeyAction::arrowUp:
+        _layout->arrow(Qt::Key_Up);
+        break;
+    case CallKeyAction::arrowDown:
+        _layout->arrow(Qt::Key_Down);
+        break;
+    case CallKeyAction::flipSwapped:
+        _layout->flipSwapped();
+        break;
+    case CallKeyAction::toggleSelfViewSize:
+        _layout->toggleSelfViewSize();
+        break;
+    case CallKeyAction::toggleCaptions:
+        _layout->toggleCaptions();
+        break;
+    case CallKeyAction::toggleCoach:
+        _toggleCoach();
+        break;
+    case CallKeyAction::toggleChat:
         _chatFeature->setChatOpen(!_chatFeature->isChatOpen());
-        return true;
-    default:
-        return false;
+        break;
+    case CallKeyAction::switchLayout:
+        _layout->switchLayout();
+        break;
+    case CallKeyAction::endCall:
+        handleEndCall();
+        break;
+    case CallKeyAction::none:
+    case CallKeyAction::reserved:
+        break;
     }
 }
 

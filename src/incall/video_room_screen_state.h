@@ -1,6 +1,7 @@
 #pragma once
 
 #include "call/call_ending.h"
+#include "call/call_key_map.h"
 #include "call/in_call_message.h"
 
 #include <QObject>
@@ -17,6 +18,10 @@ namespace tovana {
 
 class AppServices;
 class CallDebugMenu;
+class CallExtension;
+class CallKeyFilter;
+class CallLayoutState;
+class InCallDispatcher;
 class CallLifecycle;
 class CallRoster;
 class ChatFeature;
@@ -64,9 +69,12 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(bool showControls READ showControls NOTIFY flagsChanged)
     Q_PROPERTY(bool showCaptions READ showCaptions NOTIFY flagsChanged)
     Q_PROPERTY(bool showAIAssistant READ showAIAssistant NOTIFY flagsChanged)
+    // The layout state, the keep-talking extension and its notice.
+    Q_PROPERTY(QObject *layout READ layoutObject NOTIFY startedChanged)
+    Q_PROPERTY(QObject *extension READ extensionObject NOTIFY startedChanged)
     Q_PROPERTY(bool isDeveloperBuild READ isDeveloperBuild CONSTANT)
     Q_PROPERTY(bool isPartnerDisconnectedDialogShowing READ isPartnerDisconnectedDialogShowing NOTIFY dialogsChanged)
-    // Until the layout state lands: "pip", "pinned", "grid" or "split".
+    // "pip", "split", "pinned" or "grid".
     Q_PROPERTY(QString layoutMode READ layoutMode NOTIFY layoutModeChanged)
     // The developer sheet; none outside a developer build.
     Q_PROPERTY(QObject *debugMenu READ debugMenu NOTIFY startedChanged)
@@ -108,13 +116,11 @@ public:
     Q_INVOKABLE void keepWaitingForPartner();
     Q_INVOKABLE void endAfterPartnerDisconnected();
     Q_INVOKABLE void goBack();
-    // One key-down; answers whether the call used it. With a text field in
-    // focus, typing keys belong to the field.
-    Q_INVOKABLE bool handleKey(int key, int modifiers, bool textFieldFocused);
     // Where a participant's video goes (the own camera for the local entry).
     Q_INVOKABLE bool attachVideo(int tileId, bool local, QObject *videoSink);
 
-    // InCallMessageListener: every data message of the meeting.
+    // InCallMessageListener: every data message of the meeting goes to the
+    // dispatcher, whose signals arrive while its sender is known here.
     void handleDataMessage(const QString &type, const QJsonObject &data, const QString &senderId) override;
 
     [[nodiscard]] bool isStarted() const { return _started && _roster; }
@@ -137,12 +143,16 @@ public:
     [[nodiscard]] QString endDialogPartnerName() const;
     [[nodiscard]] QString roundLengthText() const;
     [[nodiscard]] QString partnerLeftTitle() const;
-    [[nodiscard]] bool showControls() const { return _showControls; }
-    [[nodiscard]] bool showCaptions() const { return _showCaptions; }
-    [[nodiscard]] bool showAIAssistant() const { return _showAIAssistant; }
+    [[nodiscard]] bool showControls() const;
+    [[nodiscard]] bool showCaptions() const;
+    [[nodiscard]] bool showAIAssistant() const;
+    [[nodiscard]] QObject *layoutObject() const;
+    [[nodiscard]] QObject *extensionObject() const;
+    [[nodiscard]] CallLayoutState *layout() const { return _layout.get(); }
+    [[nodiscard]] InCallDispatcher *dispatcher() const { return _dispatcher.get(); }
     [[nodiscard]] static bool isDeveloperBuild();
     [[nodiscard]] bool isPartnerDisconnectedDialogShowing() const { return _isPartnerDisconnectedDialogShowing; }
-    [[nodiscard]] QString layoutMode() const { return _layoutMode; }
+    [[nodiscard]] QString layoutMode() const;
     [[nodiscard]] QObject *debugMenu() const;
     [[nodiscard]] ChatFeature *chat() const { return _chatFeature; }
     [[nodiscard]] PhotoFeature *photo() const { return _photoFeature; }
@@ -181,9 +191,11 @@ private:
     void _setPartnerLeftDialogShowing(bool showing);
     void _loadLocalUserName();
     void _syncFeatureParticipants();
-    void _toggleFlag(bool &flag);
     void _setLayoutMode(const QString &mode);
     void _createDebugMenu();
+    void _createParts();
+    void _onKeyAction(CallKeyAction action);
+    void _toggleCoach();
 
     QPointer<AppServices> _services;
     QVariantMap _arguments;
@@ -201,6 +213,12 @@ private:
     std::unique_ptr<CallEnding> _ending;
     std::unique_ptr<CallLifecycle> _lifecycle;
     std::unique_ptr<CallDebugMenu> _debugMenu;
+    std::unique_ptr<InCallDispatcher> _dispatcher;
+    std::unique_ptr<CallLayoutState> _layout;
+    std::unique_ptr<CallKeyFilter> _keyFilter;
+    std::unique_ptr<CallExtension> _extension;
+    // The sender of the data message being dispatched.
+    QString _currentSender;
     std::unique_ptr<ChimeInCallMessenger> _messenger;
     std::unique_ptr<IcebreakerService> _icebreakerService;
     std::unique_ptr<CoachCapture> _coachCapture;
@@ -214,10 +232,6 @@ private:
     bool _isEndDialogShowing = false;
     bool _isPartnerLeftDialogShowing = false;
     bool _isPartnerDisconnectedDialogShowing = false;
-    QString _layoutMode = QStringLiteral("pip");
-    bool _showControls = false;
-    bool _showCaptions = false;
-    bool _showAIAssistant = false;
     QString _localUserName = QStringLiteral("You");
 };
 

@@ -42,7 +42,7 @@ private Q_SLOTS:
 
         // A tap on "Next Match" and the partner's end message race.
         TaskProbe<void> first(f.ending->endCall());
-        f.ending->handleEndCallMessage(partnerId);
+        TaskProbe<void> partnerEnd(f.ending->endCall());
         TaskProbe<void> second(f.ending->endCall(SessionEndReason::leftEarly));
         QVERIFY(pumpUntil(
             *f.clock, [&] { return navigated.count() == 1; }, 20'000));
@@ -175,10 +175,10 @@ private Q_SLOTS:
         TaskProbe<void> skip(f.ending->skipAndRequeue());
         // A second skip, the partner's end and a late no-show change nothing.
         TaskProbe<void> again(f.ending->skipAndRequeue());
-        f.ending->handleEndCallMessage(partnerId);
+        TaskProbe<void> partnerEnd(f.ending->endCall());
         TaskProbe<void> noShow(f.ending->handlePartnerNoShow());
         QVERIFY(pumpUntil(
-            *f.clock, [&] { return skip.done() && again.done() && noShow.done(); }, 20'000));
+            *f.clock, [&] { return skip.done() && again.done() && partnerEnd.done() && noShow.done(); }, 20'000));
         pumpIdle();
 
         QCOMPARE(f.requestsTo(u"/video/matchmaking/join"_s), 1);
@@ -230,25 +230,6 @@ private Q_SLOTS:
             QCOMPARE(f.sentOfType(u"endCall"_s), 1);
     }
 
-    void groupRoomEndsWhenEveryoneElseHasEnded()
-    {
-        auto options = oneOnOne();
-        options.isGroupRoom = true;
-        CallScreenFixture f(true, options);
-        f.join();
-        f.followAttendees();
-        f.scripted().putAttendee(remoteAttendee(u"a"_s, u"user-a"_s));
-        f.scripted().putAttendee(remoteAttendee(u"b"_s, u"user-b"_s));
-        f.clock->advance(10);
-        QCOMPARE(f.roster.remoteUserIds(), (QStringList{u"user-a"_s, u"user-b"_s}));
-        f.ending->handleEndCallMessage(u"user-a"_s);
-        pumpIdle();
-        QVERIFY(!f.ending->isEnding());
-        f.ending->handleEndCallMessage(u"user-b"_s);
-        QVERIFY(pumpUntil(
-            *f.clock, [&] { return f.navigator.topPage() == u"VideoCallResultsScreen"_s; }, 20'000));
-    }
-
     void exitToHomeSendsNoEndMessageAndOpensNoResults()
     {
         CallScreenFixture f(true, oneOnOne());
@@ -258,10 +239,10 @@ private Q_SLOTS:
         QCOMPARE(f.sentOfType(u"endCall"_s), 0);
         QCOMPARE(f.services.analytics().propertiesWithKey(u"video_call_ended"_s).size(), 0);
         QCOMPARE(f.requestsTo(u"/video/session/end"_s), 1);
-        // Once out, the partner's end message is ignored.
-        f.ending->handleEndCallMessage(f.backend->second().userId);
-        pumpIdle();
+        // Once out, the partner's end message ends nothing more.
+        f.runToEnd(f.ending->endCall());
         QCOMPARE(f.navigator.depth(), 1);
+        QCOMPARE(f.services.analytics().propertiesWithKey(u"video_call_ended"_s).size(), 0);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "incall/video_room_screen_state.h"
 
 #include "call/call_roster.h"
+#include "call/in_call_message.h"
 #include "call/video_room_controller.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
@@ -139,6 +140,35 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         QCOMPARE(f.state->roster()->names().first(), u"Sam"_s);
         QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // Data messages reach the features through the one sender gate, and the
+    // partner's end ends the call.
+    void messagesFromThePartnerOnly()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(
+            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        const auto samId = f.backend->second().userId;
+        MeetingAttendee sam;
+        sam.attendeeId = u"sam"_s;
+        sam.externalUserId = samId;
+        f.platform->putAttendee(sam);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
+        const auto send = [&](const QString &attendee, const QString &user, const QString &type, QJsonObject data) {
+            f.platform->pushMessage({attendee, user, InCallEnvelope{type, std::move(data), 0}.encode()});
+            pumpIdle(3);
+        };
+        send(u"x"_s, u"stranger"_s, u"photoRequest"_s, {});
+        QVERIFY(!f.state->photo()->hasIncomingRequest());
+        send(u"sam"_s, samId, u"photoRequest"_s, {});
+        QVERIFY(f.state->photo()->hasIncomingRequest());
+        send(u"sam"_s, samId, u"chat"_s, {{u"text"_s, u"hi"_s}});
+        QCOMPARE(f.state->chat()->messages().size(), 1);
+        send(u"sam"_s, samId, u"endCall"_s, {});
+        QVERIFY(pumpUntil(f.services.clock(),
+                          [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
     }
 
     void aFailedJoinShowsTheErrorPageAndGoesBack()
