@@ -146,7 +146,7 @@ Rectangle {
                                     Layout.fillWidth: true
                                     Layout.fillHeight: true
                                     radius: TovanaTheme.radius4
-                                    color: "#1f2933"
+                                    color: TovanaTheme.ink
                                     clip: true
 
                                     Label {
