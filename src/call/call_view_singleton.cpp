@@ -3,6 +3,7 @@
 #include "call_view_geometry.h"
 #include "foundation/env_config.h"
 #include "foundation/feature_flags.h"
+#include "platform/clock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,10 @@ bool CallViewGeometry::isDeveloperBuild()
 bool CallViewGeometry::isVerificationEnabled()
 {
     return FeatureFlags::isVerificationEnabled();
+}
+double CallViewGeometry::nowMs()
+{
+    return static_cast<double>(Clock::instance().nowMs());
 }
 int CallViewGeometry::gridColumns(int count, qreal width)
 {

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] static bool isDeveloperBuild();
     [[nodiscard]] static bool isVerificationEnabled();
 
+    // The app clock's time, for measuring a drag's speed: tests move it.
+    Q_INVOKABLE static double nowMs();
+
     Q_INVOKABLE static int gridColumns(int count, qreal width);
     Q_INVOKABLE static QSizeF gridCellSize(int count, qreal width, qreal height, qreal bottomInset);
     Q_INVOKABLE static qreal gridCellAspect(QSizeF cell);
