@@ -7,7 +7,7 @@ import Tovana.Call
 Item {
     id: root
 
-    property real progress: 0
+    property real progress
 
     implicitWidth: 100
     implicitHeight: 100

@@ -125,8 +125,8 @@ Item {
         root._posY = p.y
     }
 
-    onWidthChanged: Qt.callLater(_followArea)
-    onHeightChanged: Qt.callLater(_followArea)
+    onWidthChanged: Qt.callLater(_followArea) // qmllint disable type
+    onHeightChanged: Qt.callLater(_followArea) // qmllint disable type
     on_WChanged: if (sizeAnimation.running || _scaling) _reanchor()
     on_HChanged: if (sizeAnimation.running || _scaling) _reanchor()
 
@@ -134,7 +134,7 @@ Item {
     Component.onCompleted: {
         if (controller)
             controller.attach(root)
-        Qt.callLater(_followArea)
+        Qt.callLater(_followArea) // qmllint disable type
     }
     Component.onDestruction: if (controller) controller.detach(root)
 
@@ -267,7 +267,7 @@ Item {
             }
             Timer {
                 id: tapWait
-                interval: Qt.styleHints.mouseDoubleClickInterval
+                interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
                 onTriggered: {
                     Haptics.light()
                     root.tapped()

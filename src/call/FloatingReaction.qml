@@ -1,11 +1,11 @@
 import QtQuick
-import Tovana.Design
 import Tovana.Call
 
 // One reaction rising from the middle of the call: it swings from side to
 // side, turns, grows then shrinks, and fades.
 Item {
     id: root
+    objectName: "floatingReaction"
 
     property string emoji: ""
     // Microseconds since the epoch at its creation; every start value comes
@@ -44,10 +44,13 @@ Item {
     }
 
     Text {
+        objectName: "reactionEmoji"
         anchors.centerIn: parent
         text: root.emoji
         font.pixelSize: 48
         font.family: "Noto Color Emoji"
+        // Distance-field text has no colour glyphs.
+        renderType: Text.NativeRendering
         opacity: root.fade
         scale: root.grow
         rotation: root.turn * 180 / Math.PI

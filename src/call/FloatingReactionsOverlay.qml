@@ -1,4 +1,5 @@
 import QtQuick
+import Tovana.Call
 
 // The live reactions over the whole call. It never takes pointer input.
 Item {
@@ -14,8 +15,8 @@ Item {
         // go.
         model: ListModel { id: live }
         delegate: FloatingReaction {
-            required property string emoji
-            required property double createdMicros
+            required emoji
+            required createdMicros
             areaWidth: root.width
             areaHeight: root.height
         }

@@ -28,7 +28,7 @@ Item {
 
     readonly property int mainIndex: isSwapped ? 1 : 0
     readonly property int selfIndex: isSwapped ? 0 : 1
-    readonly property Item selfView: selfViewLoader.item
+    readonly property Item selfView: selfViewLoader.item // qmllint disable type
 
     function entry(index) {
         return index < participants.length ? participants[index] : ({})

@@ -82,6 +82,7 @@ Popup {
                         text: cell.modelData
                         font.pixelSize: 32
                         font.family: "Noto Color Emoji"
+                        renderType: Text.NativeRendering
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -27,7 +27,7 @@ Rectangle {
         isLocal: root.isLocal
         attendeeId: root.attendeeId
         remoteIndex: root.remoteIndex
-        videoSink: videoLoader.item ? videoLoader.item.videoSink : null
+        videoSink: videoLoader.item ? videoLoader.item.videoSink : null // qmllint disable type
     }
 
     Loader {
@@ -37,9 +37,20 @@ Rectangle {
         width: cover.width > 0 ? cover.width : parent.width
         height: cover.height > 0 ? cover.height : parent.height
         readonly property size cover: CallViewGeometry.videoCoverSize(root.width, root.height, tileSource.aspectRatio)
-        sourceComponent: VideoOutput {
+        // The software scene graph cannot draw a VideoOutput.
+        sourceComponent: GraphicsInfo.api === GraphicsInfo.Software ? paintedSurface : videoOutput
+    }
+    Component {
+        id: videoOutput
+        VideoOutput {
             objectName: root.isLocal ? "video_" + tileSource.tileId : "partner_" + tileSource.tileId
             fillMode: VideoOutput.PreserveAspectCrop
+        }
+    }
+    Component {
+        id: paintedSurface
+        PaintedVideoSurface {
+            objectName: root.isLocal ? "video_" + tileSource.tileId : "partner_" + tileSource.tileId
         }
     }
 

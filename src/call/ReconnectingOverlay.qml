@@ -16,7 +16,7 @@ Rectangle {
     // Swallows taps meant for the call beneath.
     MouseArea { anchors.fill: parent }
 
-    property real pulse: 1
+    property real pulse
     SequentialAnimation on pulse {
         running: root.visible
         loops: Animation.Infinite

@@ -26,8 +26,8 @@ Rectangle {
         }
     }
 
-    property real ring: 0
-    property real pulse: 1
+    property real ring
+    property real pulse
     NumberAnimation on ring { from: 0; to: 1; duration: 2400; loops: Animation.Infinite; running: root.visible }
     SequentialAnimation on pulse {
         running: root.visible

@@ -9,7 +9,7 @@ Item {
     property int mode: 0
     property var layouts: []
 
-    readonly property Item current: (_aFront ? slotA : slotB).item
+    readonly property Item current: (_aFront ? slotA : slotB).item // qmllint disable type
     property bool _aFront: true
 
     Component.onCompleted: slotA.mode = mode

@@ -325,6 +325,30 @@ private Q_SLOTS:
         QCOMPARE(second.placeholderText(), u"Reconnecting video..."_s);
     }
 
+    void reactionsFloatWhileTheirEntryLives()
+    {
+        QmlLoadHelper qml;
+        auto *overlay = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Call"_s, u"FloatingReactionsOverlay"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY(!overlay->isEnabled()); // never takes the controls' taps
+        auto floating = [&] { return itemsByName(overlay, u"floatingReaction"_s); };
+        QVERIFY(floating().isEmpty());
+        const QVariantMap fire{{u"emoji"_s, u"🔥"_s}, {u"id"_s, u"1"_s}};
+        const QVariantMap heart{{u"emoji"_s, u"❤️"_s}, {u"id"_s, u"2"_s}};
+        overlay->setProperty("reactions", QVariantList{fire});
+        QCOMPARE(floating().size(), 1);
+        auto *first = floating().constFirst();
+        QVERIFY(first->isVisible());
+        QCOMPARE(itemByName(first, u"reactionEmoji"_s)->property("text").toString(), u"🔥"_s);
+        QVERIFY(first->y() > 0 && first->y() < 600);
+        overlay->setProperty("reactions", QVariantList{fire, heart});
+        QCOMPARE(floating().size(), 2);
+        QVERIFY(floating().contains(first)); // keeps its animation
+        overlay->setProperty("reactions", QVariantList{heart});
+        QCOMPARE(floating().size(), 1);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     void layoutsDrawTheirEntries()
     {
         QmlLoadHelper qml;
