@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.Shell
 import Tovana.InCall
 
 // The screen a matched call ends on: headline, actions, insights and the

@@ -99,6 +99,9 @@ Item {
     }
 
     TapHandler {
-        onTapped: root.toggled()
+        onTapped: {
+            Haptics.light()
+            root.toggled()
+        }
     }
 }
