@@ -98,7 +98,7 @@ TvCard {
                         label: modelData.label
                         onPressed: controller.tapChip(modelData.value)
                         // The button's label type.
-                        TextMetrics { id: chipLabelWidth; font.pixelSize: 15; font.weight: Font.DemiBold; text: chip.label }
+                        TextMetrics { id: chipLabelWidth; font.pixelSize: TovanaTheme.fontSizeBase; font.weight: Font.DemiBold; text: chip.label }
                         ReflectionGlyph {
                             objectName: "shield"
                             visible: chip.unsafe
