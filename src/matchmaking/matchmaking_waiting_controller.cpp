@@ -549,10 +549,9 @@ QCoro::Task<> MatchmakingWaitingController::_skipAndContinueSearching()
     _countdownSeconds = kPreviewCountdownSeconds;
     Q_EMIT countdownSecondsChanged();
     _partnerPeepSubscribed = false;
+    // The self-view, given up for the match and any peep, stays closed: the
+    // camera is opened once per screen and never retried.
     _setState(MatchmakingState::searching);
-    // The self-view, given up for the match and any peep, comes back with
-    // the search.
-    detach(_initMirrorCamera(), lcWaiting());
     _track(u"match_skipped"_s, {{u"was_auto_skip"_s, false}});
     if (_params.mockMode)
         _simulateMockMatchmaking();

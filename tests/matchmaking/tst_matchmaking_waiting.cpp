@@ -524,9 +524,9 @@ private Q_SLOTS:
 
     // The self-view opens with the screen, gives the camera up for a real
     // match and its peep (whose credentials come from the stand-in's own
-    // answer), and opens it again when the partner skips and the search
-    // goes on; the hand-over and disposal leave it closed.
-    void mirrorGivesWayToThePeepAndComesBack()
+    // answer); the search that follows a skip goes on without it, and
+    // disposal leaves the camera closed.
+    void mirrorGivesWayToThePeepForGood()
     {
         ScriptedMeetingPlatform platform;
         QVideoSink sink;
@@ -560,18 +560,19 @@ private Q_SLOTS:
         QVERIFY(!f.controller->mirrorReady());
         QCOMPARE(_cameras.size(), 1);
 
-        // The partner skips: the peep ends, then the camera comes back.
+        // The partner skips: the peep ends and the search goes on without
+        // opening the camera again.
         f.step(4500);
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
         QVERIFY(!f.controller->isPeepActive());
         QVERIFY(!platform.isPreviewRunning());
-        QVERIFY(f.settleUntil([&] { return f.controller->mirrorReady(); }));
-        QCOMPARE(_cameras.size(), 2);
-        QCOMPARE(_cameras.last()->startCount, 1);
+        f.step(2000);
+        QVERIFY(!f.controller->mirrorReady());
+        QCOMPARE(_cameras.size(), 1);
 
         f.controller->dispose();
         QVERIFY(!f.controller->mirrorReady());
-        QVERIFY(f.settleUntil([&] { return _cameras.last().isNull(); }));
+        QVERIFY(_cameras.first().isNull());
     }
 
     // A camera that fails, or is still starting when a match comes, leaves
