@@ -251,10 +251,16 @@ Response VideoMatchmakingArea::peep(const Request &r)
     if (peepsUsed.value(who->userId) >= dailyPeeps)
         return Response::json(QJsonObject{{u"reason_code"_s, u"daily_peep_limit_reached"_s}, {u"retryable"_s, false}},
                               429);
+    // The peep watches the room's meeting receive-only, as the person's own
+    // attendee: the join that follows the match reuses it.
+    auto *rooms = _backend.area<VideoRoomsArea>();
+    const auto credentials = rooms ? rooms->attendeeCredentials(roomId, who->userId) : std::nullopt;
+    if (!credentials)
+        return Response::error(404, u"Match not found"_s);
     ++peepsUsed[who->userId];
     return Response::json(QJsonObject{{u"status"_s, u"subscribed"_s},
                                       {u"peeps_remaining_today"_s, dailyPeeps - peepsUsed.value(who->userId)},
-                                      {u"chime_credentials"_s, QJsonValue::Null}});
+                                      {u"chime_credentials"_s, *credentials}});
 }
 
 VideoMatchmakingArea::Match *VideoMatchmakingArea::matchOf(const QString &userId)

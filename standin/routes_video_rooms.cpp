@@ -58,13 +58,8 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             return Response::error(403, u"You are not a participant of this room"_s);
         if (it->status == u"ENDED"_s)
             return Response::error(410, u"This room has ended"_s);
-        auto attendee = it->attendees.value(who->userId);
-        if (attendee.attendeeId.isEmpty()) {
-            attendee = Attendee{roomId, it->meetingId, newId(), who->userId, newJoinToken()};
-            it->attendees.insert(who->userId, attendee);
-        }
         it->left.removeAll(who->userId);
-        return Response::json(credentialsFor(*it, attendee));
+        return Response::json(*attendeeCredentials(roomId, who->userId));
     });
 
     http.route("POST", u"/video/room/leave"_s, [this](const Request &r) {
@@ -231,6 +226,19 @@ QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &user
         }
     }
     return {};
+}
+
+std::optional<QJsonObject> VideoRoomsArea::attendeeCredentials(const QString &roomId, const QString &userId)
+{
+    auto it = rooms.find(roomId);
+    if (it == rooms.end() || !it->participants.contains(userId) || it->status == u"ENDED"_s)
+        return std::nullopt;
+    auto attendee = it->attendees.value(userId);
+    if (attendee.attendeeId.isEmpty()) {
+        attendee = Attendee{roomId, it->meetingId, newId(), userId, newJoinToken()};
+        it->attendees.insert(userId, attendee);
+    }
+    return credentialsFor(*it, attendee);
 }
 
 QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &attendee) const

@@ -68,6 +68,10 @@ public:
     QString createRoom(const QString &roomType, const QStringList &participants, const QString &roomName = {},
                        bool isPublic = false);
     [[nodiscard]] const Room *room(const QString &roomId) const;
+    // A participant's meeting credentials for the room, issuing their
+    // attendee on first use (a peep and the later join share it); none when
+    // the room is unknown, ended or not theirs.
+    [[nodiscard]] std::optional<QJsonObject> attendeeCredentials(const QString &roomId, const QString &userId);
 
     // The meeting relay's port (set by the relay when it starts); while 0 the
     // credentials carry an empty signaling address.

@@ -219,7 +219,7 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     // where GStreamer's WebRTC is installed; one a test installed stays.
     if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance()))
         MeetingPlatform::setInstance(
-            std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild(), createCallMediaEngine()));
+            std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild(), createCallMediaEngine(true)));
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

@@ -28,13 +28,31 @@ TvCard {
     contentItem: ColumnLayout {
         spacing: TovanaTheme.space3
 
-        TvText {
+        ColumnLayout {
             objectName: "prePause"
             visible: controller.phase === "prePause"
             Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: "♥\nThank you for showing up\nfor that conversation."
+            spacing: TovanaTheme.space2
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 48
+                implicitHeight: 48
+                radius: 24
+                color: Qt.rgba(TovanaTheme.brand.r, TovanaTheme.brand.g, TovanaTheme.brand.b, 0.12)
+                ReflectionGlyph {
+                    objectName: "heart"
+                    anchors.centerIn: parent
+                    name: "heart"
+                    size: 24
+                    color: TovanaTheme.brand
+                }
+            }
+            TvText {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Thank you for showing up\nfor that conversation."
+            }
         }
 
         ColumnLayout {
@@ -70,11 +88,26 @@ TvCard {
                 Repeater {
                     model: controller.chips
                     delegate: TvButton {
+                        id: chip
                         required property var modelData
+                        readonly property bool unsafe: modelData.value === "felt_unsafe"
                         size: TvButton.Small
-                        variant: modelData.value === "felt_unsafe" ? TvButton.Danger : TvButton.Outline
+                        variant: unsafe ? TvButton.Danger : TvButton.Outline
+                        // Room for the shield before the label.
+                        implicitWidth: Math.max(120, chipLabelWidth.advanceWidth + 48 + (unsafe ? 22 : 0))
                         label: modelData.label
                         onPressed: controller.tapChip(modelData.value)
+                        // The button's label type.
+                        TextMetrics { id: chipLabelWidth; font.pixelSize: TovanaTheme.fontSizeBase; font.weight: Font.DemiBold; text: chip.label }
+                        ReflectionGlyph {
+                            objectName: "shield"
+                            visible: chip.unsafe
+                            name: "shield"
+                            size: 16
+                            color: chip.contentColor
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: (chip.width - chipLabelWidth.advanceWidth) / 2 - size - 6
+                        }
                     }
                 }
             }
@@ -85,7 +118,15 @@ TvCard {
             objectName: "safety"
             visible: controller.phase === "safety"
             Layout.fillWidth: true
-            TvHeaderIconButton { icon: "back"; onTap: controller.backToChips() }
+            AppIconButton {
+                objectName: "safetyBack"
+                icon: "arrow_back"
+                color: TovanaTheme.ink
+                onPressed: {
+                    Haptics.light()
+                    controller.backToChips()
+                }
+            }
             TvText { role: "listTitle"; text: "What happened?" }
             TvText { role: "bodySmall"; secondary: true; text: "Tap all that apply" }
             Flow {

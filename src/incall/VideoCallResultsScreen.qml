@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.Shell
 import Tovana.InCall
 
 // The screen a matched call ends on: headline, actions, insights and the
@@ -30,7 +29,6 @@ Item {
             "endReason": root.endReason, "participants": root.participants, "endedAt": root.endedAt,
             "partnerId": root.partnerId, "partnerName": root.partnerName
         })
-        onCloseRequested: AppNavigator.pop()
         onClipPickerCloseRequested: clipPicker.close()
         onSnackBarRequested: function(message, kind, durationMs) {
             if (kind === "error")
@@ -43,7 +41,11 @@ Item {
     Component.onCompleted: controller.start()
     Component.onDestruction: controller.close()
 
+    // The entrance: the page fades in while it settles 30 points upward.
     NumberAnimation on opacity { from: 0; to: 1; duration: 600; easing.type: Easing.InOutQuad }
+    transform: Translate {
+        NumberAnimation on y { from: 30; to: 0; duration: 600; easing.type: Easing.OutCubic }
+    }
 
     TvRadialGlow {
         anchors.fill: parent
@@ -55,10 +57,14 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: TovanaTheme.space4 }
         spacing: TovanaTheme.space2
 
-        TvHeaderIconButton {
+        AppIconButton {
             objectName: "closeButton"
             icon: "close"
-            onTap: controller.done()
+            color: TovanaTheme.ink
+            onPressed: {
+                Haptics.light()
+                controller.done()
+            }
         }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter

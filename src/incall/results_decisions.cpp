@@ -113,6 +113,21 @@ QString ResultsDecisions::tovanaContext(const QString &durationFormatted,
     return text + u"Can you help me process this conversation and share any insights?\n"_s;
 }
 
+ResultsDecisions::Exit ResultsDecisions::leave(const QStringList &pages)
+{
+    static const QStringList finishedCall{u"VideoCallResultsScreen"_s, u"VideoRoomScreenV2"_s,
+                                          u"MatchmakingWaitingScreen"_s};
+    int pops = 0;
+    for (auto it = pages.crbegin(); it != pages.crend() && finishedCall.contains(*it); ++it)
+        ++pops;
+    // The results screen always closes itself, even when the navigator
+    // does not know it as its top page.
+    pops = qMax(pops, 1);
+    if (pops >= pages.size())
+        return {0, true};
+    return {pops, false};
+}
+
 bool ResultsDecisions::canTalkAboutCall(const std::optional<VideoTranscriptData> &transcript)
 {
     return transcript && (transcript->insights || transcript->isCompleted());

@@ -4,6 +4,7 @@
 #include "call/video_transcript.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,19 @@ public:
                                                const std::optional<VideoTranscriptData> &transcript);
     // Whether "Talk to Tovana About This" shows.
     [[nodiscard]] static bool canTalkAboutCall(const std::optional<VideoTranscriptData> &transcript);
+
+    // How the screen leaves, given the navigator's pages from the bottom:
+    // it closes with the finished call's pages directly beneath it (the
+    // call screen, the waiting screen), so the person lands where the
+    // search began. When nothing would be left under them, the home
+    // container takes the stack instead of an empty window.
+    struct Exit
+    {
+        int pops = 0;
+        bool toHome = false;
+        friend bool operator==(const Exit &, const Exit &) = default;
+    };
+    [[nodiscard]] static Exit leave(const QStringList &pages);
 
     static constexpr qint64 kShortestFriendCallSeconds = 30;
     static constexpr qint64 kShortestInsightCallSeconds = 60;

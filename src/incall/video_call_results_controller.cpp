@@ -345,6 +345,7 @@ void VideoCallResultsController::findSomeoneNew()
            {u"end_reason"_s, sessionEndReasonName(_result.reason)},
            {u"sent_friend_request"_s, _friendRequestSent}});
     Q_EMIT closeRequested(kFindNewResult);
+    leaveScreen();
 }
 
 void VideoCallResultsController::talkToTovana()
@@ -419,6 +420,19 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
 void VideoCallResultsController::done()
 {
     Q_EMIT closeRequested(QString());
+    leaveScreen();
+}
+
+void VideoCallResultsController::leaveScreen()
+{
+    auto &navigator = AppNavigator::instance();
+    const auto exit = ResultsDecisions::leave(navigator.pageNames());
+    if (exit.toHome) {
+        AppNavigatorHelpers::instance().toChatHomeWrapper();
+        return;
+    }
+    for (int i = 0; i < exit.pops; ++i)
+        navigator.pop();
 }
 
 } // namespace tovana

@@ -121,7 +121,8 @@ Q_SIGNALS:
     void isSendingFriendRequestChanged();
     void friendRequestFailedChanged();
     void isAlreadyFriendsChanged();
-    // The screen closes; result is "find_new" or empty.
+    // The screen closes (through the navigator, which the controller
+    // drives itself); result is "find_new" or empty.
     void closeRequested(const QString &result);
     void clipPickerCloseRequested();
     // A snack bar for the person: kind is "error" or "brand".
@@ -131,6 +132,7 @@ private:
     [[nodiscard]] bool isShown() const { return _started && !_closed; }
     void track(const QString &event, const QVariantMap &properties) const;
     void setLoadingInsights(bool loading);
+    void leaveScreen();
     QCoro::Task<> _loadTranscriptData();
     QCoro::Task<> _loadHighlights();
     QCoro::Task<> _checkExistingFriendStatus();

@@ -159,6 +159,7 @@ void MatchmakingWaitingController::start()
         Q_EMIT currentTipChanged();
     });
     _initConnectivityMonitoring();
+    detach(_initMirrorCamera(), lcWaiting());
 
     _track(u"matchmaking_started"_s, {{u"interests"_s, interests}, {u"mock_mode"_s, _params.mockMode}});
 
@@ -254,14 +255,6 @@ void MatchmakingWaitingController::_toast(const QString &text)
 void MatchmakingWaitingController::_track(const QString &event, const QVariantMap &properties) const
 {
     _services.productAnalytics().track(event, properties);
-}
-
-void MatchmakingWaitingController::_releaseMirror()
-{
-    if (!_mirrorReady)
-        return;
-    _mirrorReady = false;
-    Q_EMIT mirrorReadyChanged();
 }
 
 ClockTimer *MatchmakingWaitingController::_periodic(qint64 ms)
@@ -556,6 +549,8 @@ QCoro::Task<> MatchmakingWaitingController::_skipAndContinueSearching()
     _countdownSeconds = kPreviewCountdownSeconds;
     Q_EMIT countdownSecondsChanged();
     _partnerPeepSubscribed = false;
+    // The self-view, given up for the match and any peep, stays closed: the
+    // camera is opened once per screen and never retried.
     _setState(MatchmakingState::searching);
     _track(u"match_skipped"_s, {{u"was_auto_skip"_s, false}});
     if (_params.mockMode)
@@ -865,6 +860,7 @@ void MatchmakingWaitingController::dispose()
         return;
     _disposed = true;
     _stopMatchRingtone();
+    _releaseMirror();
     _cancel(_partyPreviewPollTimer);
     if (_peepActive && _peepViewer)
         detach(_peepViewer->stop(), lcWaiting());

@@ -16,6 +16,7 @@
 namespace tovana {
 
 class AppServices;
+class CameraCapture;
 class Clock;
 class ClockTimer;
 class Connectivity;
@@ -80,6 +81,7 @@ class MatchmakingWaitingController : public QObject
     Q_PROPERTY(bool hasAccepted READ hasAccepted NOTIFY hasAcceptedChanged)
     Q_PROPERTY(bool allowPop READ allowPop NOTIFY allowPopChanged)
     Q_PROPERTY(bool requeueNoticeVisible READ requeueNoticeVisible NOTIFY requeueNoticeVisibleChanged)
+    // The self-view: ready once the camera shows a picture.
     Q_PROPERTY(bool mirrorReady READ mirrorReady NOTIFY mirrorReadyChanged)
     Q_PROPERTY(bool photoRevealRunning READ photoRevealRunning NOTIFY photoRevealRunningChanged)
     Q_PROPERTY(bool isPartyMatch READ isPartyMatch CONSTANT)
@@ -101,6 +103,7 @@ public:
     static constexpr qint64 kRequeueNoticeMs = 3000;
     static constexpr qint64 kRingtoneMs = 800;
     static constexpr int kPreviewCountdownSeconds = 20;
+    static constexpr qint64 kMirrorCameraTimeLimitMs = 5000;
 
     // The services must outlive the controller; queue is none for the mock
     // and party entries, and every queue step is then skipped.
@@ -127,6 +130,8 @@ public:
     Q_INVOKABLE void acceptMatch();
     Q_INVOKABLE void skipMatch();
     Q_INVOKABLE void dismissRequeueNotice();
+    // The VideoOutput that shows the self-view (mirrored by the view).
+    Q_INVOKABLE void attachMirrorPreview(QObject *videoOutput);
     // The back gesture: cancels where the state allows it.
     Q_INVOKABLE void backRequested();
 
@@ -153,6 +158,8 @@ public:
     [[nodiscard]] bool allowPop() const { return _allowPop; }
     [[nodiscard]] bool requeueNoticeVisible() const { return _requeueNoticeVisible; }
     [[nodiscard]] bool mirrorReady() const { return _mirrorReady; }
+    // The self-view's camera while it is open; none otherwise.
+    [[nodiscard]] QObject *mirrorCamera() const;
     [[nodiscard]] bool photoRevealRunning() const { return _photoRevealRunning; }
     [[nodiscard]] bool isPartyMatch() const { return _params.partyCategory.has_value(); }
     [[nodiscard]] QString partyTitle() const;
@@ -196,6 +203,7 @@ private:
     void _close();
     void _toast(const QString &text);
     void _track(const QString &event, const QVariantMap &properties) const;
+    QCoro::Task<> _initMirrorCamera();
     void _releaseMirror();
     ClockTimer *_periodic(qint64 ms);
     static void _cancel(QPointer<ClockTimer> &timer);
@@ -285,7 +293,11 @@ private:
     bool _started = false;
     bool _firstFrameSeen = false;
     bool _requeueNoticeVisible = false;
-    bool _mirrorReady = true;
+    bool _mirrorReady = false;
+    QPointer<CameraCapture> _mirrorCamera;
+    QPointer<QObject> _mirrorPreview;
+    // Bumped by every release, so that a start still under way gives up.
+    int _mirrorGeneration = 0;
     bool _photoRevealRunning = false;
     QStringList _tips;
     int _tipIndex = 0;

@@ -5,7 +5,7 @@
 namespace tovana {
 
 // Built without GStreamer's WebRTC: meetings carry no audio or video.
-std::unique_ptr<CallMediaEngine> createCallMediaEngine()
+std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool)
 {
     static bool said = false;
     if (!said) {

@@ -67,7 +67,10 @@ Q_SIGNALS:
 };
 
 // The GStreamer engine, or nullptr where its elements are missing (said
-// once in the log): the meeting then runs without media.
-std::unique_ptr<CallMediaEngine> createCallMediaEngine();
+// once in the log): the meeting then runs without media. machineDevices:
+// the app's own calls, on the camera, microphone and speaker where the
+// machine has them; the stand-in's partner, tests and benches send the
+// test pattern and tone.
+std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool machineDevices = false);
 
 } // namespace tovana

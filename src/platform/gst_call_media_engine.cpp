@@ -1,9 +1,8 @@
 #include "gst_call_media_engine.h"
 
-#include <QColor>
-#include <QGuiApplication>
+#include "call_media_devices.h"
+
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -59,14 +58,6 @@ void deleteLink(gpointer data, GClosure *)
 void deleteLinkNotify(gpointer data)
 {
     delete static_cast<PeerLink *>(data);
-}
-
-QColor colourFor(const QString &attendeeId)
-{
-    // A saturated, mid-bright hue per attendee, so two people's patterns are
-    // told apart at a glance (and by a test's dominant-colour check).
-    const uint hue = qHash(attendeeId, 0x7a3u) % 360;
-    return QColor::fromHsv(int(hue), 200, 220);
 }
 
 void setIfPresent(GObject *object, const char *property, gboolean value)
@@ -163,13 +154,13 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     const bool video = media == "video"_L1;
     if (!video && media != "audio"_L1)
         return;
-    const char *description =
-        video ? "queue ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec ! videoconvert "
-                "! video/x-raw,format=RGBx ! appsink name=sink sync=false max-buffers=2 drop=true"
-              : "queue ! rtpopusdepay ! opusdec ! audioconvert ! audio/x-raw,format=S16LE,channels=1 "
-                "! appsink name=sink sync=false max-buffers=4 drop=true";
+    const QByteArray description = video ? QByteArrayLiteral(
+                                       "queue ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
+                                       "! videoconvert ! video/x-raw,format=RGBx "
+                                       "! appsink name=sink sync=false max-buffers=2 drop=true")
+                                         : link->engine->receivedAudioBranch();
     GError *error = nullptr;
-    GstElement *receiver = gst_parse_bin_from_description(description, TRUE, &error);
+    GstElement *receiver = gst_parse_bin_from_description(description.constData(), TRUE, &error);
     if (error) {
         qCWarning(lcCallMedia) << "a receive branch could not be made:" << error->message;
         g_error_free(error);
@@ -326,8 +317,9 @@ GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data)
 
 } // namespace
 
-GstCallMediaEngine::GstCallMediaEngine(QObject *parent)
+GstCallMediaEngine::GstCallMediaEngine(bool machineDevices, QObject *parent)
     : CallMediaEngine(parent)
+    , _machineDevices(machineDevices)
 {
     ensureGstInit();
 }
@@ -384,6 +376,11 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     if (_pipeline)
         return;
     _options = options;
+    // The devices are looked at on each join: a camera plugged in since the
+    // last call is used.
+    auto sources = chooseCallMediaSources(_machineDevices ? machineCallMediaDevices() : CallMediaDevices{},
+                                          fakeDevicesRequested(), options.receiveOnly);
+    _receivedAudioBranch = receivedAudioDescription(sources).toUtf8();
     if (options.receiveOnly) {
         // No sources, no encoders: the connections add their receive
         // branches to an otherwise empty pipeline.
@@ -395,42 +392,35 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     }
     const QSize size = options.videoSize.isValid() ? options.videoSize : QSize(640, 360);
 
-    _pattern = QImage(size, QImage::Format_RGBX8888);
-    _pattern.fill(colourFor(options.attendeeId));
-    // Fonts need a GUI application; a console host (a bench, a test
-    // without one) sends the colour alone.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QPainter painter(&_pattern);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont font = painter.font();
-        font.setPixelSize(qMax(12, size.height() / 8));
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(_pattern.rect(), Qt::AlignCenter,
-                         options.displayName.isEmpty() ? options.attendeeId : options.displayName);
-    }
+    _pattern = callMediaPattern(options.attendeeId, options.displayName, size);
 
-    const QString description =
-        u"appsrc name=vsrc is-live=true format=time do-timestamp=true "
-        u"caps=video/x-raw,format=RGBx,width=%1,height=%2,framerate=%3/1 "
-        u"! valve name=vvalve drop=true ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
-        u"! vp8enc name=venc deadline=1 keyframe-max-dist=%3 target-bitrate=800000 "
-        u"! tee name=vtee allow-not-linked=true "
-        u"audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! audioconvert ! audioresample "
-        u"! audio/x-raw,rate=48000,channels=1 ! volume name=avol mute=true ! opusenc "
-        u"! tee name=atee allow-not-linked=true"_s.arg(size.width())
-            .arg(size.height())
-            .arg(kFramesPerSecond);
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-    if (error) {
+    const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+        const QString description = videoSourceDescription(from, size, kFramesPerSecond)
+                                    + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
+                                      u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
+                                      u"! tee name=vtee allow-not-linked=true "_s.arg(kFramesPerSecond)
+                                    + soundSourceDescription(from)
+                                    + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
+        GError *error = nullptr;
+        GstElement *made = gst_parse_launch(description.toUtf8().constData(), &error);
+        if (!error)
+            return made;
         qCWarning(lcCallMedia) << "the call media pipeline could not be made:" << error->message;
         g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return;
+        if (made)
+            gst_object_unref(made);
+        return nullptr;
+    };
+    GstElement *pipeline = launch(sources);
+    // A device element that is not installed: the call still goes on, on
+    // the pattern and tone.
+    if (!pipeline && sources != CallMediaSources{}) {
+        sources = CallMediaSources{};
+        _receivedAudioBranch = receivedAudioDescription(sources).toUtf8();
+        pipeline = launch(sources);
     }
+    if (!pipeline)
+        return;
     _pipeline = pipeline;
     auto bin = GST_BIN(_pipeline);
     _videoSource = gst_bin_get_by_name(bin, "vsrc");
@@ -439,9 +429,23 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     _videoTee = gst_bin_get_by_name(bin, "vtee");
     _audioVolume = gst_bin_get_by_name(bin, "avol");
     _audioTee = gst_bin_get_by_name(bin, "atee");
+    _camera = gst_bin_get_by_name(bin, "vcam");
     _videoOn = false;
     _muted = true;
+    if (_camera) {
+        // The camera opens with the video, not with the join; the frames it
+        // gives go to the self-view as they are.
+        gst_element_set_locked_state(_camera, TRUE);
+        GstElement *local = gst_bin_get_by_name(bin, "vlocal");
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = onVideoSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(local), &callbacks, new PeerLink{this, QString()}, deleteLinkNotify);
+        gst_object_unref(local);
+        qCInfo(lcCallMedia) << "the call sends the camera" << sources.cameraNode;
+    }
     gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+    if (_camera)
+        return;
 
     // The pattern plays the camera: frames on a real-time beat, not on the
     // app's clock, since the far end plays them in real time.
@@ -462,8 +466,13 @@ void GstCallMediaEngine::stop()
     }
     if (!_pipeline)
         return;
+    // A locked element keeps its state when the pipeline changes: the
+    // camera is closed by hand.
+    if (_camera)
+        gst_element_set_state(_camera, GST_STATE_NULL);
     gst_element_set_state(_pipeline, GST_STATE_NULL);
-    for (GstElement **element : {&_videoSource, &_videoValve, &_videoEncoder, &_videoTee, &_audioVolume, &_audioTee}) {
+    for (GstElement **element :
+         {&_videoSource, &_videoValve, &_videoEncoder, &_videoTee, &_audioVolume, &_audioTee, &_camera}) {
         if (*element)
             gst_object_unref(*element);
         *element = nullptr;
@@ -687,6 +696,12 @@ void GstCallMediaEngine::_onReceivePad(const QString &attendeeId, void *receiver
 
 void GstCallMediaEngine::_onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame)
 {
+    // The camera's own frames, for the self-view.
+    if (attendeeId.isEmpty()) {
+        if (_videoOn && _localSink)
+            _localSink->setVideoFrame(frame);
+        return;
+    }
     if (!_peers.contains(attendeeId))
         return;
     if (auto sink = _sinks.value(attendeeId))
@@ -716,12 +731,23 @@ void GstCallMediaEngine::setVideoEnabled(bool on)
         return;
     _videoOn = on;
     g_object_set(_videoValve, "drop", on ? FALSE : TRUE, nullptr);
+    if (_camera) {
+        // Off closes the device (its light goes out); on opens it again.
+        gst_element_set_locked_state(_camera, on ? FALSE : TRUE);
+        if (on)
+            gst_element_sync_state_with_parent(_camera);
+        else
+            gst_element_set_state(_camera, GST_STATE_NULL);
+    }
     if (on) {
-        _frameTimer->start();
-        _pushPatternFrame();
+        if (_frameTimer) {
+            _frameTimer->start();
+            _pushPatternFrame();
+        }
         _forceKeyFrame();
     } else {
-        _frameTimer->stop();
+        if (_frameTimer)
+            _frameTimer->stop();
         if (_localSink)
             _localSink->setVideoFrame({});
     }
@@ -776,7 +802,7 @@ void GstCallMediaEngine::_forceKeyFrame()
     gst_object_unref(pad);
 }
 
-std::unique_ptr<CallMediaEngine> createCallMediaEngine()
+std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool machineDevices)
 {
     const QStringList missing = GstCallMediaEngine::missingElements();
     if (!missing.isEmpty()) {
@@ -787,7 +813,7 @@ std::unique_ptr<CallMediaEngine> createCallMediaEngine()
         }
         return nullptr;
     }
-    return std::make_unique<GstCallMediaEngine>();
+    return std::make_unique<GstCallMediaEngine>(machineDevices);
 }
 
 } // namespace tovana

@@ -15,15 +15,18 @@ class QTimer;
 
 namespace tovana {
 
-// Call media on GStreamer: one pipeline holding the local sources (a
-// test pattern through appsrc, a test tone), encoded once and shared
-// through tees, and one webrtcbin per remote attendee with its own
-// payloaders and receive branches.
+// Call media on GStreamer: one pipeline holding the local sources (the
+// camera and microphone where the machine has them, else a test pattern
+// through appsrc and a test tone), encoded once and shared through tees,
+// and one webrtcbin per remote attendee with its own payloaders and receive
+// branches.
 class GstCallMediaEngine final : public CallMediaEngine
 {
     Q_OBJECT
 public:
-    explicit GstCallMediaEngine(QObject *parent = nullptr);
+    // machineDevices: send the machine's camera and microphone and play
+    // what is received, where it has them; otherwise the pattern and tone.
+    explicit GstCallMediaEngine(bool machineDevices = false, QObject *parent = nullptr);
     ~GstCallMediaEngine() override;
 
     // The missing elements, empty when every one is installed.
@@ -50,6 +53,8 @@ public:
     void _onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame);
     void _onRemoteAudioLevel(const QString &attendeeId, double level);
     void _onReceivePad(const QString &attendeeId, void *receiver);
+    // Set by start() before any connection exists; read on streaming threads.
+    [[nodiscard]] const QByteArray &receivedAudioBranch() const { return _receivedAudioBranch; }
 
     struct Peer;
 
@@ -60,6 +65,8 @@ private:
     void _destroyPeer(Peer *peer);
 
     CallMediaOptions _options;
+    const bool _machineDevices;
+    QByteArray _receivedAudioBranch;
     GstElement *_pipeline = nullptr;
     GstElement *_videoSource = nullptr;
     GstElement *_videoValve = nullptr;
@@ -67,6 +74,7 @@ private:
     GstElement *_videoTee = nullptr;
     GstElement *_audioVolume = nullptr;
     GstElement *_audioTee = nullptr;
+    GstElement *_camera = nullptr;
     GstElement *_warmUp = nullptr;
     QTimer *_frameTimer = nullptr;
     QImage _pattern;

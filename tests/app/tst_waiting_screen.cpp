@@ -1,6 +1,7 @@
 #include "matchmaking/matchmaking_service.h"
 
 #include "call/video_chat_api.h"
+#include "platform/fake_camera_capture.h"
 #include "qml_load_helper.h"
 #include "routes_video_matchmaking.h"
 #include "video_fixture.h"
@@ -32,6 +33,12 @@ class TestWaitingScreen : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        CameraCapture::setFactory([](QObject *parent) { return new FakeCameraCapture(parent); });
+    }
+    void cleanupTestCase() { CameraCapture::setFactory({}); }
+
     void stateViews_data()
     {
         QTest::addColumn<QString>("view");
@@ -120,11 +127,29 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(itemByName(root, view),
                                   qPrintable(view + u" state "_s + controller->property("state").toString()), 3000);
         QTest::qWait(50);
+        // The mirrored self-view shows over the search alone, as a tile at the
+        // bottom right that a tap grows to the whole window.
+        auto *mirror = itemByName(root, u"mirrorSelfView"_s);
+        QVERIFY(mirror);
         if (view == u"searchingView"_s) {
             // The main button keeps a form's width, not the window's.
             auto *cancel = itemByName(root, u"cancelButton"_s);
             QVERIFY(cancel);
             QVERIFY2(cancel->width() < root->width() / 2, qPrintable(QString::number(cancel->width())));
+            QTRY_VERIFY(mirror->isVisible());
+            QCOMPARE(mirror->width(), 100);
+            QVERIFY(mirror->x() > root->width() / 2);
+            auto *preview = itemByName(root, u"mirrorPreview"_s);
+            QVERIFY(preview);
+            QVERIFY(preview->property("videoSink").value<QObject *>());
+            if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
+                helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR")
+                                                   + u"/waiting_mirror_tile.png"_s);
+            QMetaObject::invokeMethod(mirror, "toggled");
+            QTRY_COMPARE(mirror->width(), root->width());
+            QVERIFY(root->property("mirrorExpanded").toBool());
+        } else {
+            QVERIFY(!mirror->isVisible());
         }
         if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
             helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR") + u"/waiting_"_s + view

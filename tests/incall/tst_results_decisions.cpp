@@ -194,6 +194,35 @@ private Q_SLOTS:
         QVERIFY(ResultsDecisions::canTalkAboutCall(transcript(R"({"status":"completed"})")));
         QVERIFY(ResultsDecisions::canTalkAboutCall(transcript(R"({"status":"processing","insights":{}})")));
     }
+
+    // Leaving lands where the search began: the finished call's pages go
+    // with the screen, and a stack they would empty gets the home container.
+    void leaving_data()
+    {
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<int>("pops");
+        QTest::addColumn<bool>("toHome");
+        const auto results = u"VideoCallResultsScreen"_s;
+        const auto home = u"ChatHomeWrapper"_s;
+        QTest::newRow("over the home container") << QStringList{home, results} << 1 << false;
+        QTest::newRow("the call screen left beneath")
+            << QStringList{home, u"VideoRoomScreenV2"_s, results} << 2 << false;
+        QTest::newRow("the waiting and call screens beneath")
+            << QStringList{home, u"MatchmakingWaitingScreen"_s, u"VideoRoomScreenV2"_s, results} << 3 << false;
+        QTest::newRow("over a party lobby") << QStringList{home, u"PartyLobbyScreen"_s, results} << 1 << false;
+        QTest::newRow("alone on the stack") << QStringList{results} << 0 << true;
+        QTest::newRow("only the call beneath") << QStringList{u"VideoRoomScreenV2"_s, results} << 0 << true;
+        QTest::newRow("no pages known") << QStringList{} << 0 << true;
+    }
+    void leaving()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(int, pops);
+        QFETCH(bool, toHome);
+        const auto exit = ResultsDecisions::leave(pages);
+        QCOMPARE(exit.pops, pops);
+        QCOMPARE(exit.toHome, toHome);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResultsDecisions)

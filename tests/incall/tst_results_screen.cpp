@@ -102,13 +102,29 @@ private Q_SLOTS:
         const auto shown = [&](const QString &phase) {
             return root->findChild<QQuickItem *>(phase)->isVisible() && card->phaseName() == phase;
         };
+        // The thank-you carries its heart, the "felt unsafe" chip alone its shield.
+        const auto glyphs = [&](const QString &name) {
+            // A repeater's chips are in the item tree only.
+            int visible = 0;
+            QList<QQuickItem *> items{root};
+            while (!items.isEmpty()) {
+                auto *item = items.takeLast();
+                visible += item->objectName() == name && item->isVisible() && item->width() > 0;
+                items.append(item->childItems());
+            }
+            return visible;
+        };
         QVERIFY(shown(u"prePause"_s));
+        QCOMPARE(glyphs(u"heart"_s), 1);
         services.clock().advance(ConversationReflectionController::kPrePauseMs);
         QVERIFY(shown(u"question"_s));
+        QCOMPARE(glyphs(u"heart"_s), 0);
         card->answerWith(u"no"_s);
         QVERIFY(shown(u"chips"_s));
+        QTRY_COMPARE(glyphs(u"shield"_s), 1);
         card->tapChip(u"felt_unsafe"_s);
         QVERIFY(shown(u"safety"_s));
+        QVERIFY(root->findChild<QQuickItem *>(u"safetyBack"_s)->isVisible());
         card->toggleConcern(u"spam"_s);
         card->submitSafetyConcern({});
         QVERIFY(shown(u"submitted"_s));

@@ -284,6 +284,28 @@ private Q_SLOTS:
         QCOMPARE(tapped.value(0).value(u"sent_friend_request"_s), false);
         QCOMPARE(tapped.value(0).value(u"end_reason"_s), u"completed"_s);
     }
+
+    // "Back to Home" (and the other ways out) go through the navigator: back
+    // to the page the search began on, or to the home container when the
+    // screen is alone on the stack.
+    void leavingRoutesThroughTheNavigator()
+    {
+        ResultsFixture f;
+        auto &navigator = AppNavigator::instance();
+        navigator.attach(u"ChatHomeWrapper"_s);
+        navigator.push(u"VideoRoomScreenV2"_s);
+        navigator.push(u"VideoCallResultsScreen"_s);
+        auto screen = f.open(400);
+        screen->done();
+        QCOMPARE(navigator.pageNames(), QStringList{u"ChatHomeWrapper"_s});
+
+        navigator.attach(u"VideoCallResultsScreen"_s);
+        screen = f.open(400);
+        screen->findSomeoneNew();
+        QCOMPARE(navigator.pageNames(), QStringList{u"ChatHomeWrapper"_s});
+        QVERIFY(!navigator.routes().constFirst().arguments.contains(u"sessionMessage"_s));
+        AppNavigator::resetForTesting();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVideoCallResultsController)

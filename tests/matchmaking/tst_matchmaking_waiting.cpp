@@ -6,14 +6,17 @@
 #include "call/video_chat_api.h"
 #include "foundation/toast_hub.h"
 #include "platform/desktop_background.h"
+#include "platform/fake_camera_capture.h"
 #include "platform/scripted_meeting_platform.h"
 #include "routes_video_matchmaking.h"
+#include "routes_video_rooms.h"
 #include "test_services.h"
 #include "video_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoSink>
@@ -146,7 +149,22 @@ class TestMatchmakingWaiting : public QObject
 {
     Q_OBJECT
 
+    // Every camera the screens opened, in order; the fake stands for the
+    // machine's camera in each test.
+    QList<QPointer<FakeCameraCapture>> _cameras;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        CameraCapture::setFactory([this](QObject *parent) {
+            auto *camera = new FakeCameraCapture(parent);
+            _cameras.append(camera);
+            return camera;
+        });
+    }
+    void cleanupTestCase() { CameraCapture::setFactory({}); }
+    void init() { _cameras.clear(); }
+
     // What the accept answer and the confirmation polls decide.
     void oneToOneMatch_data()
     {
@@ -502,6 +520,90 @@ private Q_SLOTS:
         QVERIFY(!f.controller->isPeepActive());
         QVERIFY(!platform.isPreviewRunning());
         QCOMPARE(platform.calls.count(u"stopReceiveOnlyPreview"_s), shows ? 1 : 0);
+    }
+
+    // The self-view opens with the screen, gives the camera up for a real
+    // match and its peep (whose credentials come from the stand-in's own
+    // answer); the search that follows a skip goes on without it, and
+    // disposal leaves the camera closed.
+    void mirrorGivesWayToThePeepForGood()
+    {
+        ScriptedMeetingPlatform platform;
+        QVideoSink sink;
+        MeetingPeepViewer viewer(platform);
+        viewer.setVideoSink(&sink);
+        WaitingFixture f({}, true, &viewer);
+        QVERIFY(f.settleUntil([&] { return f.controller->mirrorReady(); }));
+        QCOMPARE(_cameras.size(), 1);
+        QVERIFY(f.controller->mirrorCamera());
+
+        // The scripted partner matches now but its answer is held back.
+        f.queue().scriptedPartnerAfterMs = 0;
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.scriptPreview(R"({"partner_peeped":true})");
+        f.scriptPreview(R"({"partner_peeped":true})");
+        f.scriptPreview(R"({"partner_declined":true})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        f.queue().scriptedPartnerAfterMs = -1;
+        QVERIFY(!f.controller->mirrorReady());
+        QVERIFY(!f.controller->mirrorCamera());
+        QVERIFY(f.settleUntil([&] { return _cameras.first().isNull(); }));
+
+        f.step(2500);
+        QVERIFY(f.settleUntil([&] { return f.controller->isPeepActive(); }));
+        const auto roomId = f.controller->matchData()->value(u"roomId"_s).toString();
+        const auto *room = f.backend->area<standin::VideoRoomsArea>()->room(roomId);
+        QVERIFY(room);
+        QCOMPARE(platform.configurations.last().meetingId, room->meetingId);
+        QVERIFY(platform.isPreviewRunning());
+        QVERIFY(!f.controller->mirrorReady());
+        QCOMPARE(_cameras.size(), 1);
+
+        // The partner skips: the peep ends and the search goes on without
+        // opening the camera again.
+        f.step(4500);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
+        QVERIFY(!f.controller->isPeepActive());
+        QVERIFY(!platform.isPreviewRunning());
+        f.step(2000);
+        QVERIFY(!f.controller->mirrorReady());
+        QCOMPARE(_cameras.size(), 1);
+
+        f.controller->dispose();
+        QVERIFY(!f.controller->mirrorReady());
+        QVERIFY(_cameras.first().isNull());
+    }
+
+    // A camera that fails, or is still starting when a match comes, leaves
+    // no self-view and no open camera behind.
+    void mirrorFailureLeavesNoSelfView_data()
+    {
+        QTest::addColumn<int>("behaviour");
+        QTest::newRow("fails") << int(FakeCameraCapture::StartBehaviour::Fail);
+        QTest::newRow("still starting at the match") << int(FakeCameraCapture::StartBehaviour::Hold);
+    }
+    void mirrorFailureLeavesNoSelfView()
+    {
+        QFETCH(int, behaviour);
+        CameraCapture::setFactory([this, behaviour](QObject *parent) {
+            auto *camera = new FakeCameraCapture(parent);
+            camera->startBehaviour = FakeCameraCapture::StartBehaviour(behaviour);
+            _cameras.append(camera);
+            return camera;
+        });
+        auto restore = qScopeGuard([this] { initTestCase(); });
+        WaitingFixture f;
+        QTest::qWait(20);
+        QVERIFY(!f.controller->mirrorReady());
+        f.scriptStatus(kMatched);
+        f.scriptRespond(R"({"status":"waiting_for_partner"})");
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
+        QVERIFY(!f.controller->mirrorReady());
+        QVERIFY(!f.controller->mirrorCamera());
+        QVERIFY(f.settleUntil([&] { return _cameras.first().isNull(); }));
+        QCOMPARE(_cameras.size(), 1);
     }
 
     void mockMatchAfterSecondsOfMinute()

@@ -29,6 +29,9 @@ Rectangle {
 
     readonly property var controller: model.controller
     readonly property string viewIdentity: controller ? controller.viewIdentity : "searching"
+    // Whether the self-view fills the screen; kept here across rebuilds.
+    property bool mirrorExpanded: false
+    onViewIdentityChanged: if (viewIdentity === "party_match_preview") mirrorExpanded = false
 
     color: TovanaTheme.scaffoldBg
     implicitWidth: 1280
@@ -442,6 +445,15 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The self-view, over the searching view only.
+    MirrorSelfView {
+        objectName: "mirrorSelfView"
+        controller: root.controller
+        expanded: root.mirrorExpanded
+        onToggled: root.mirrorExpanded = !root.mirrorExpanded
+        visible: root.viewIdentity === "searching" && root.controller !== null && root.controller.mirrorReady
     }
 
     // The requeue notice: over the screen for three seconds, or until tapped.

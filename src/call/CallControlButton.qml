@@ -1,0 +1,38 @@
+import QtQuick
+import Tovana.Design
+import Tovana.Call
+
+// A round media button: white, its icon black when on and faded when off; with
+// an active colour (the end-call button) filled in that colour, icon white.
+Rectangle {
+    id: root
+
+    property string icon: ""
+    property bool isActive: true
+    property color activeColor: "transparent"
+    readonly property bool coloured: activeColor.a > 0 && isActive
+
+    signal tapped()
+
+    implicitWidth: 56
+    implicitHeight: 56
+    radius: width / 2
+    color: coloured ? activeColor : TovanaTheme.white
+
+    CallIcon {
+        objectName: "buttonIcon"
+        anchors.centerIn: parent
+        width: 28
+        height: 28
+        name: root.icon
+        color: root.coloured ? TovanaTheme.white : (root.isActive ? TovanaTheme.black : TovanaTheme.blackAt(0.5))
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            Haptics.light()
+            root.tapped()
+        }
+    }
+}

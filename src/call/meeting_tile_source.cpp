@@ -1,0 +1,88 @@
+#include "meeting_tile_source.h"
+
+#include "platform/meeting_platform.h"
+
+namespace tovana {
+
+QObject *MeetingTileSource::platform() const
+{
+    return _platform.data();
+}
+
+void MeetingTileSource::setPlatform(QObject *platform)
+{
+    auto *meeting = qobject_cast<MeetingPlatform *>(platform);
+    if (_platform == meeting)
+        return;
+    disconnect(_attendeesConnection);
+    _platform = meeting;
+    if (meeting)
+        _attendeesConnection = connect(meeting, &MeetingPlatform::attendeesChanged, this, [this] { _refresh(); });
+    Q_EMIT platformChanged();
+    _refresh();
+}
+
+void MeetingTileSource::setIsLocal(bool isLocal)
+{
+    if (_isLocal == isLocal)
+        return;
+    _isLocal = isLocal;
+    Q_EMIT isLocalChanged();
+    _refresh();
+}
+
+void MeetingTileSource::setAttendeeId(const QString &attendeeId)
+{
+    if (_attendeeId == attendeeId)
+        return;
+    _attendeeId = attendeeId;
+    Q_EMIT attendeeIdChanged();
+    _refresh();
+}
+
+void MeetingTileSource::setRemoteIndex(int remoteIndex)
+{
+    if (_remoteIndex == remoteIndex)
+        return;
+    _remoteIndex = remoteIndex;
+    Q_EMIT remoteIndexChanged();
+    _refresh();
+}
+
+void MeetingTileSource::setVideoSink(QVideoSink *sink)
+{
+    if (_sink == sink)
+        return;
+    _sink = sink;
+    Q_EMIT videoSinkChanged();
+    _bindSink();
+}
+
+void MeetingTileSource::_refresh()
+{
+    const QList<MeetingAttendee> none;
+    const auto &attendees = _platform ? _platform->attendees() : none;
+    const QString localId = _platform ? _platform->localAttendeeId() : QString();
+    auto choice = callview::chooseTile(attendees, localId, _isLocal, _attendeeId, _remoteIndex);
+    const bool same = _built && choice.tileId == _choice.tileId && choice.videoOn == _choice.videoOn;
+    if (same) {
+        // Size and ids may still move; the surface stays.
+        _choice.contentSize = choice.contentSize;
+        _choice.attendeeId = choice.attendeeId;
+        return;
+    }
+    _choice = std::move(choice);
+    _built = true;
+    ++_rebuilds;
+    _bindSink();
+    Q_EMIT tileChanged();
+}
+
+void MeetingTileSource::_bindSink()
+{
+    if (!_platform || !_sink || !_choice.tileId)
+        return;
+    _platform->attachVideoSink(*_choice.tileId, _isLocal, _sink);
+}
+
+} // namespace tovana

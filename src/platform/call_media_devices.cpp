@@ -1,0 +1,112 @@
+#include "call_media_devices.h"
+
+#include <QAudioDevice>
+#include <QCameraDevice>
+#include <QColor>
+#include <QGuiApplication>
+#include <QMediaDevices>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+CallMediaSources chooseCallMediaSources(const CallMediaDevices &devices, bool fakeDevices, bool receiveOnly)
+{
+    CallMediaSources sources;
+    if (fakeDevices || receiveOnly)
+        return sources;
+    if (devices.camera) {
+        sources.video = CallMediaSources::Video::Camera;
+        sources.cameraNode = devices.cameraNode;
+    }
+    if (devices.microphone)
+        sources.sound = CallMediaSources::Sound::Microphone;
+    if (devices.speaker)
+        sources.playback = CallMediaSources::Playback::Speaker;
+    return sources;
+}
+
+CallMediaDevices machineCallMediaDevices()
+{
+    CallMediaDevices devices;
+    const auto cameras = QMediaDevices::videoInputs();
+    if (!cameras.isEmpty()) {
+        devices.camera = true;
+        // Qt's GStreamer backend names a camera by its device node; another
+        // backend's id means nothing to v4l2src, which then takes the default.
+        const auto camera = QMediaDevices::defaultVideoInput().isNull() ? cameras.constFirst()
+                                                                        : QMediaDevices::defaultVideoInput();
+        const auto id = QString::fromUtf8(camera.id());
+        if (id.startsWith(u"/dev/"_s))
+            devices.cameraNode = id;
+    }
+    devices.microphone = !QMediaDevices::audioInputs().isEmpty();
+    devices.speaker = !QMediaDevices::audioOutputs().isEmpty();
+    return devices;
+}
+
+bool fakeDevicesRequested()
+{
+    return qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES");
+}
+
+QImage callMediaPattern(const QString &attendeeId, const QString &displayName, QSize size)
+{
+    QImage pattern(size, QImage::Format_RGBX8888);
+    // A saturated, mid-bright hue per attendee, so two people's patterns are
+    // told apart at a glance (and by a test's dominant-colour check).
+    const uint hue = qHash(attendeeId, 0x7a3u) % 360;
+    pattern.fill(QColor::fromHsv(int(hue), 200, 220));
+    // Fonts need a GUI application; a console host (a bench, a test
+    // without one) sends the colour alone.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QPainter painter(&pattern);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font = painter.font();
+        font.setPixelSize(qMax(12, size.height() / 8));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(pattern.rect(), Qt::AlignCenter, displayName.isEmpty() ? attendeeId : displayName);
+    }
+    return pattern;
+}
+
+QString videoSourceDescription(const CallMediaSources &sources, QSize size, int framesPerSecond)
+{
+    const auto caps = u"video/x-raw,format=RGBx,width=%1,height=%2,framerate=%3/1"_s.arg(size.width())
+                          .arg(size.height())
+                          .arg(framesPerSecond);
+    if (sources.video == CallMediaSources::Video::Pattern)
+        return u"appsrc name=vsrc is-live=true format=time do-timestamp=true caps=%1 ! valve name=vvalve drop=true"_s
+            .arg(caps);
+    // The camera at the call's size and rate, split between the self-view
+    // and the encoder: one opening serves both.
+    const auto device = sources.cameraNode.isEmpty() ? QString() : u" device=%1"_s.arg(sources.cameraNode);
+    return u"v4l2src name=vcam%1 ! videoconvert ! videoscale ! videorate ! %2 ! tee name=vcamtee "
+           u"vcamtee. ! queue max-size-buffers=2 leaky=downstream "
+           u"! appsink name=vlocal sync=false async=false max-buffers=1 drop=true "
+           u"vcamtee. ! valve name=vvalve drop=true"_s.arg(device, caps);
+}
+
+QString soundSourceDescription(const CallMediaSources &sources)
+{
+    const auto source = sources.sound == CallMediaSources::Sound::Microphone
+                            ? u"autoaudiosrc"_s
+                            : u"audiotestsrc is-live=true wave=sine freq=440 volume=0.3"_s;
+    return source
+           + u" ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! volume name=avol mute=true"_s;
+}
+
+QString receivedAudioDescription(const CallMediaSources &sources)
+{
+    const auto measured = u"audioconvert ! audio/x-raw,format=S16LE,channels=1 "
+                          u"! appsink name=sink sync=false max-buffers=4 drop=true"_s;
+    if (sources.playback == CallMediaSources::Playback::Silent)
+        return u"queue ! rtpopusdepay ! opusdec ! "_s + measured;
+    return u"queue ! rtpopusdepay ! opusdec ! tee name=heard heard. ! queue ! "_s + measured
+           + u" heard. ! queue ! audioconvert ! audioresample ! autoaudiosink"_s;
+}
+
+} // namespace tovana

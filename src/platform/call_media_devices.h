@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace tovana {
+
+// The machine's devices as a call sees them.
+struct CallMediaDevices
+{
+    bool camera = false;
+    // The camera's device node ("/dev/video0"); empty for the default one.
+    QString cameraNode;
+    bool microphone = false;
+    bool speaker = false;
+};
+
+// Where a call's media come from and go to.
+struct CallMediaSources
+{
+    enum class Video { Camera, Pattern };
+    enum class Sound { Microphone, Tone };
+    enum class Playback { Speaker, Silent };
+
+    Video video = Video::Pattern;
+    Sound sound = Sound::Tone;
+    Playback playback = Playback::Silent;
+    QString cameraNode;
+
+    friend bool operator==(const CallMediaSources &, const CallMediaSources &) = default;
+};
+
+// The machine's devices where a device exists, else the stand-ins: a test
+// pattern, a test tone, received audio measured but not played. A machine
+// told to fake its devices (a virtual display, a second instance beside the
+// first) and a receive-only look into a meeting use no device at all.
+[[nodiscard]] CallMediaSources chooseCallMediaSources(const CallMediaDevices &devices, bool fakeDevices,
+                                                      bool receiveOnly);
+
+// What Qt Multimedia lists now.
+[[nodiscard]] CallMediaDevices machineCallMediaDevices();
+// TOVANA_FAKE_DEVICES is set: the developer asked for no real devices.
+[[nodiscard]] bool fakeDevicesRequested();
+
+// The camera's stand-in: a colour from the attendee id with the person's
+// name drawn on it (the id when the name is empty), in RGBx.
+[[nodiscard]] QImage callMediaPattern(const QString &attendeeId, const QString &displayName, QSize size);
+
+// GStreamer descriptions of the local sources. The video one ends in a
+// valve named "vvalve" (closed) and carries RGBx frames of the size; the
+// camera's source is "vcam" and its self-view an appsink "vlocal", the
+// pattern's source an appsrc "vsrc". The sound one ends in a muted volume
+// "avol" with mono audio at 48 kHz.
+[[nodiscard]] QString videoSourceDescription(const CallMediaSources &sources, QSize size, int framesPerSecond);
+[[nodiscard]] QString soundSourceDescription(const CallMediaSources &sources);
+// The receive branch for an attendee's audio: decoded, measured by an
+// appsink "sink" (mono S16LE) and, with a speaker, played.
+[[nodiscard]] QString receivedAudioDescription(const CallMediaSources &sources);
+
+} // namespace tovana

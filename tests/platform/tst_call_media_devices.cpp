@@ -1,0 +1,180 @@
+// Which sources a call uses (the machine's devices or the stand-ins), the
+// pipelines each choice makes, and the engine on this machine's devices.
+#include "platform/call_media_devices.h"
+#include "platform/call_media_engine.h"
+
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <gst/gst.h>
+
+using namespace tovana;
+using namespace Qt::StringLiterals;
+
+using Video = CallMediaSources::Video;
+using Sound = CallMediaSources::Sound;
+using Playback = CallMediaSources::Playback;
+
+namespace {
+
+// The element names the engine looks up in what a description makes.
+bool hasElement(GstElement *bin, const char *name)
+{
+    GstElement *element = gst_bin_get_by_name(GST_BIN(bin), name);
+    if (element)
+        gst_object_unref(element);
+    return element != nullptr;
+}
+
+GstElement *parse(const QString &description, QString *error)
+{
+    GError *failure = nullptr;
+    GstElement *made = gst_parse_launch(description.toUtf8().constData(), &failure);
+    if (failure) {
+        *error = QString::fromUtf8(failure->message);
+        g_error_free(failure);
+        if (made)
+            gst_object_unref(made);
+        return nullptr;
+    }
+    return made;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tovana::CallMediaSources)
+
+class TestCallMediaDevices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { gst_init(nullptr, nullptr); }
+
+    void choice_data()
+    {
+        QTest::addColumn<bool>("camera");
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("speaker");
+        QTest::addColumn<bool>("fake");
+        QTest::addColumn<bool>("receiveOnly");
+        QTest::addColumn<int>("video");
+        QTest::addColumn<int>("sound");
+        QTest::addColumn<int>("playback");
+        const int camera = int(Video::Camera), pattern = int(Video::Pattern);
+        const int microphone = int(Sound::Microphone), tone = int(Sound::Tone);
+        const int speaker = int(Playback::Speaker), silent = int(Playback::Silent);
+        QTest::newRow("every device") << true << true << true << false << false << camera << microphone << speaker;
+        QTest::newRow("no device") << false << false << false << false << false << pattern << tone << silent;
+        QTest::newRow("a camera alone") << true << false << false << false << false << camera << tone << silent;
+        QTest::newRow("sound without a camera")
+            << false << true << true << false << false << pattern << microphone << speaker;
+        QTest::newRow("a speaker alone") << false << false << true << false << false << pattern << tone << speaker;
+        QTest::newRow("fake devices asked for") << true << true << true << true << false << pattern << tone << silent;
+        QTest::newRow("a look into a meeting") << true << true << true << false << true << pattern << tone << silent;
+    }
+    void choice()
+    {
+        QFETCH(bool, camera);
+        QFETCH(bool, microphone);
+        QFETCH(bool, speaker);
+        QFETCH(bool, fake);
+        QFETCH(bool, receiveOnly);
+        QFETCH(int, video);
+        QFETCH(int, sound);
+        QFETCH(int, playback);
+        const CallMediaDevices devices{camera, camera ? u"/dev/video2"_s : QString(), microphone, speaker};
+        const auto sources = chooseCallMediaSources(devices, fake, receiveOnly);
+        QCOMPARE(int(sources.video), video);
+        QCOMPARE(int(sources.sound), sound);
+        QCOMPARE(int(sources.playback), playback);
+        // The camera used is the one listed, and only when it is used.
+        QCOMPARE(sources.cameraNode, video == int(Video::Camera) ? u"/dev/video2"_s : QString());
+    }
+
+    // Each choice makes a pipeline GStreamer accepts, holding the elements
+    // the engine drives by name. Parsing opens no device.
+    void descriptionsMakePipelines_data()
+    {
+        QTest::addColumn<CallMediaSources>("sources");
+        QTest::newRow("stand-ins") << CallMediaSources{};
+        QTest::newRow("every device") << CallMediaSources{Video::Camera, Sound::Microphone, Playback::Speaker, {}};
+        QTest::newRow("a named camera") << CallMediaSources{Video::Camera, Sound::Tone, Playback::Silent,
+                                                            u"/dev/video1"_s};
+    }
+    void descriptionsMakePipelines()
+    {
+        QFETCH(CallMediaSources, sources);
+        const bool camera = sources.video == Video::Camera;
+        QString error;
+        GstElement *pipeline = parse(videoSourceDescription(sources, QSize(320, 180), 30) + u" ! fakesink "_s
+                                         + soundSourceDescription(sources) + u" ! fakesink"_s,
+                                     &error);
+        QVERIFY2(pipeline, qPrintable(error));
+        QVERIFY(hasElement(pipeline, "vvalve"));
+        QVERIFY(hasElement(pipeline, "avol"));
+        QCOMPARE(hasElement(pipeline, "vsrc"), !camera);
+        QCOMPARE(hasElement(pipeline, "vcam"), camera);
+        QCOMPARE(hasElement(pipeline, "vlocal"), camera);
+        if (!sources.cameraNode.isEmpty()) {
+            GstElement *source = gst_bin_get_by_name(GST_BIN(pipeline), "vcam");
+            gchar *device = nullptr;
+            g_object_get(source, "device", &device, nullptr);
+            QCOMPARE(QString::fromUtf8(device), sources.cameraNode);
+            g_free(device);
+            gst_object_unref(source);
+        }
+        gst_object_unref(pipeline);
+
+        GError *failure = nullptr;
+        GstElement *received = gst_parse_bin_from_description(receivedAudioDescription(sources).toUtf8().constData(),
+                                                              TRUE, &failure);
+        QVERIFY2(!failure, failure ? failure->message : "");
+        QVERIFY(hasElement(received, "sink"));
+        QCOMPARE(hasElement(received, "heard"), sources.playback == Playback::Speaker);
+        gst_object_unref(received);
+    }
+
+    // On this machine's own devices: without a camera the engine sends the
+    // pattern (its self-view shows it); with one, the camera, closed again
+    // when the video goes off.
+    void engineOnThisMachine()
+    {
+        auto engine = createCallMediaEngine(true);
+        if (!engine)
+            QSKIP("GStreamer's WebRTC elements are not installed");
+        const bool hasCamera = !QMediaDevices::videoInputs().isEmpty() && !fakeDevicesRequested();
+        QVideoSink self;
+        int frames = 0;
+        connect(&self, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &f) { frames += f.isValid(); });
+        engine->setVideoSink(QString(), &self);
+        CallMediaOptions options;
+        options.attendeeId = u"attendee-1"_s;
+        options.displayName = u"Ada"_s;
+        options.videoSize = QSize(320, 180);
+        engine->start(options);
+        QVERIFY(engine->isRunning());
+        QTest::qWait(200);
+        QCOMPARE(frames, 0); // the video starts off
+        engine->setVideoEnabled(true);
+        QVERIFY(QTest::qWaitFor([&] { return frames >= 5; }, 10'000));
+        QCOMPARE(self.videoFrame().size(), QSize(320, 180));
+        if (!hasCamera) {
+            const QImage expected = callMediaPattern(options.attendeeId, options.displayName, QSize(320, 180));
+            const QImage shown = self.videoFrame().toImage();
+            QCOMPARE(shown.pixelColor(4, 4).rgb(), expected.pixelColor(4, 4).rgb());
+        }
+        engine->setVideoEnabled(false);
+        QVERIFY(!self.videoFrame().isValid());
+        engine->stop();
+        QVERIFY(!engine->isRunning());
+        if (!hasCamera)
+            QSKIP("no camera on this machine: the camera path was not run");
+    }
+};
+
+QTEST_MAIN(TestCallMediaDevices)
+#include "tst_call_media_devices.moc"
