@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtMultimedia
 import Tovana.Design
 import Tovana.Foundation
+import Tovana.Call
 import Tovana.InCall
 
 // The screen of a live call: the connecting view while the meeting is
@@ -64,18 +65,11 @@ Rectangle {
     readonly property bool failed: callState.isRealMode && !callState.isConnecting && callState.errorMessage.length > 0
 
     // ---- connecting ----------------------------------------------------
-    Column {
+    VideoConnectingTransition {
         objectName: "connectingView"
+        anchors.fill: parent
         visible: root.connecting
-        anchors.centerIn: parent
-        spacing: TovanaTheme.space4
-        TvSpinner { anchors.horizontalCenter: parent.horizontalCenter }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: callState.isAudioOnly ? "Connecting audio..." : "Connecting..."
-            color: "white"
-            font.pixelSize: TovanaTheme.fontSizeLg
-        }
+        isAudioOnly: callState.isAudioOnly
     }
 
     // ---- error -----------------------------------------------------------
@@ -122,72 +116,85 @@ Rectangle {
                     id: mainContent
                     objectName: "mainContent"
                     anchors.fill: parent
-                    visible: !root.connecting && !root.failed
+
+                    readonly property QtObject layout: callState.layout
+
+                    DraggablePiPController { id: selfViewController }
+                    Connections {
+                        target: mainContent.layout
+                        function onPipMoveRequested(corner) { selfViewController.moveToCorner(corner) }
+                        function onPipSizeToggleRequested() { selfViewController.toggleSize() }
+                    }
 
                     // The video layer: what the photo captures, beneath every overlay.
                     Item {
                         id: videoLayer
                         objectName: "videoLayer"
-                        anchors.fill: parent
+                        x: 8
+                        y: 60
+                        width: parent.width - 16
+                        height: parent.height - y - 8
+                        clip: true
 
-                        GridLayout {
+                        VideoLayoutSwitcher {
                             anchors.fill: parent
-                            anchors.margins: TovanaTheme.space2
-                            columns: Math.max(1, Math.ceil(Math.sqrt(tiles.count)))
-                            rowSpacing: TovanaTheme.space2
-                            columnSpacing: TovanaTheme.space2
+                            mode: mainContent.layout.layoutMode
+                            layouts: [pipLayout, splitLayout, pinnedLayout, gridLayout]
+                        }
+                    }
 
-                            Repeater {
-                                id: tiles
-                                model: callState.participants
-                                delegate: Rectangle {
-                                    id: tile
-                                    required property var modelData
-                                    Layout.fillWidth: true
-                                    Layout.fillHeight: true
-                                    radius: TovanaTheme.radius4
-                                    color: TovanaTheme.ink
-                                    clip: true
-
-                                    Label {
-                                        anchors.centerIn: parent
-                                        visible: !tile.modelData.isVideoOn || !callState.isRealMode
-                                        text: tile.modelData.name.length > 0 ? tile.modelData.name.charAt(0).toUpperCase() : "?"
-                                        color: TovanaTheme.whiteAt(0.8)
-                                        font.pixelSize: 56
-                                    }
-                                    VideoOutput {
-                                        id: output
-                                        anchors.fill: parent
-                                        visible: callState.isRealMode && tile.modelData.isVideoOn
-                                        fillMode: VideoOutput.PreserveAspectCrop
-                                        property int attachedTile: -2
-                                        function attach() {
-                                            const wanted = tile.modelData.isLocal ? -1 : tile.modelData.tileId
-                                            if (wanted === attachedTile)
-                                                return
-                                            if (callState.attachVideo(tile.modelData.tileId, tile.modelData.isLocal, output.videoSink))
-                                                attachedTile = wanted
-                                        }
-                                        Component.onCompleted: attach()
-                                    }
-                                    Connections {
-                                        target: callState
-                                        function onParticipantsChanged() { output.attach() }
-                                    }
-                                    Label {
-                                        anchors.left: parent.left
-                                        anchors.bottom: parent.bottom
-                                        anchors.margins: TovanaTheme.space3
-                                        text: tile.modelData.name + (tile.modelData.isMicOn ? "" : "  \uD83D\uDD07")
-                                        textFormat: Text.PlainText
-                                        color: "white"
-                                        font.pixelSize: TovanaTheme.fontSizeBase
-                                        background: Rectangle { color: TovanaTheme.blackAt(0.5); radius: 6 }
-                                        padding: 4
-                                    }
-                                }
-                            }
+                    Component {
+                        id: pipLayout
+                        PiPLayout {
+                            participants: callState.participants
+                            isRealMode: callState.isRealMode
+                            isVideoEnabled: callState.isVideoEnabled
+                            platform: callState.platform
+                            isSwapped: mainContent.layout.swapped
+                            pipCorner: mainContent.layout.pipCorner
+                            isMinimized: mainContent.layout.pipMinimized
+                            pipController: selfViewController
+                            highlightedCorner: mainContent.layout.highlightedCorner
+                            onDoubleTapMain: mainContent.layout.flipSwapped()
+                            onLongPressMain: mainContent.layout.longPressLarge()
+                            onMinimize: mainContent.layout.pipMinimized = true
+                            onRestore: mainContent.layout.pipMinimized = false
+                            onCornerChanged: corner => mainContent.layout.pipCorner = corner
+                            onCornerTap: corner => mainContent.layout.cornerTap(corner)
+                        }
+                    }
+                    Component {
+                        id: splitLayout
+                        SplitViewLayout {
+                            participants: callState.participants
+                            isRealMode: callState.isRealMode
+                            isVideoEnabled: callState.isVideoEnabled
+                            platform: callState.platform
+                            isSwapped: mainContent.layout.swapped
+                            onSwap: mainContent.layout.flipSwapped()
+                            onTileLongPress: index => mainContent.layout.splitLongPress(index)
+                        }
+                    }
+                    Component {
+                        id: pinnedLayout
+                        PinnedLayout {
+                            participants: callState.participants
+                            isRealMode: callState.isRealMode
+                            isVideoEnabled: callState.isVideoEnabled
+                            platform: callState.platform
+                            isGroupRoom: callState.isGroupRoom
+                            onShowGrid: mainContent.layout.showGrid()
+                        }
+                    }
+                    Component {
+                        id: gridLayout
+                        GridLayout {
+                            participants: callState.participants
+                            isRealMode: callState.isRealMode
+                            isVideoEnabled: callState.isVideoEnabled
+                            platform: callState.platform
+                            isGroupRoom: callState.isGroupRoom
+                            onShowPinned: mainContent.layout.showPinned()
                         }
                     }
 
@@ -213,94 +220,90 @@ Rectangle {
                         }
                     }
 
-                    // Top bar: who and how long.
-                    RowLayout {
-                        anchors.top: parent.top
-                        anchors.left: parent.left
+                    NetworkWarningBanner {
+                        objectName: "networkBanner"
+                        visible: callState.connectionQuality === 2 || callState.connectionQuality === 3
+                        isPoor: callState.connectionQuality === 3
+                        x: 16
+                        y: 68
+                        width: parent.width - 32
+                    }
+
+                    VideoCallTopBar {
+                        objectName: "topBar"
+                        x: 0
+                        y: 0
+                        width: parent.width
+                        height: 60
+                        partnerName: callState.partnerName
+                        isPartnerVerified: root.partnerIsVerified
+                        isGroupRoom: callState.isGroupRoom
+                        isBibleStudy: root.isBibleStudy
+                        isTeamMode: root.isTeamMode
+                        participants: callState.participants
+                        connectionQuality: callState.connectionQuality
+                        elapsedSeconds: callState.elapsedSeconds
+                        developerActions: callState.debugMenu !== null
+                        onElapsedLongPress: {
+                            if (callState.debugMenu !== null)
+                                debugSheet.open()
+                        }
+                    }
+
+                    CallControls {
+                        objectName: "callControls"
                         anchors.right: parent.right
-                        anchors.margins: TovanaTheme.space4
-                        Label {
-                            objectName: "elapsedPill"
-                            text: callState.elapsedText
-                            color: "white"
-                            padding: TovanaTheme.space2
-                            background: Rectangle { color: TovanaTheme.blackAt(0.6); radius: height / 2 }
-                            // The developer sheet, in a developer build only.
-                            TapHandler {
-                                enabled: callState.debugMenu !== null
-                                onLongPressed: debugSheet.open()
-                            }
-                        }
-                        Label {
-                            text: callState.partnerName
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.bold: true
-                        }
-                        Item { Layout.fillWidth: true }
-                    }
-
-                    // Controls.
-                    RowLayout {
-                        objectName: "controls"
+                        anchors.rightMargin: 16
                         anchors.bottom: parent.bottom
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottomMargin: TovanaTheme.space6
-                        spacing: TovanaTheme.space3
-
-                        RoundButton {
-                            objectName: "micButton"
-                            text: callState.isMicEnabled ? "Mic on" : "Mic off"
-                            focusPolicy: Qt.NoFocus
-                            onClicked: callState.toggleMic()
-                        }
-                        RoundButton {
-                            objectName: "cameraToggle"
-                            text: callState.isVideoEnabled ? "Camera on" : "Camera off"
-                            focusPolicy: Qt.NoFocus
-                            onClicked: callState.toggleCamera()
-                        }
-                        RoundButton {
-                            objectName: "chatButton"
-                            text: "Chat"
-                            focusPolicy: Qt.NoFocus
-                            onClicked: callState.chat.isChatOpen = !callState.chat.isChatOpen
-                        }
-                        RoundButton {
-                            objectName: "icebreakerButton"
-                            visible: !callState.isDMCall
-                            text: "Icebreakers"
-                            focusPolicy: Qt.NoFocus
-                            onClicked: callState.icebreaker.toggleCards()
-                        }
-                        PhotoButton {
-                            feature: callState.photo
-                        }
-                        RoundButton {
-                            objectName: "optionsButton"
-                            text: "Options"
-                            focusPolicy: Qt.NoFocus
-                            onClicked: callState.reportBlock.showUtilityModal()
-                        }
-                        RoundButton {
-                            objectName: "skipButton"
-                            visible: callState.canSkip
-                            text: "Skip"
-                            focusPolicy: Qt.NoFocus
-                            onClicked: callState.skip()
-                        }
-                        RoundButton {
-                            objectName: "endButton"
-                            text: "End"
-                            focusPolicy: Qt.NoFocus
-                            palette.button: TovanaTheme.danger
-                            palette.buttonText: "white"
-                            onClicked: callState.handleEndCall()
-                            onPressAndHold: callState.handleEndCall(true)
-                        }
+                        anchors.bottomMargin: 16
+                        backdrop: videoLayer
+                        isMicEnabled: callState.isMicEnabled
+                        isVideoEnabled: callState.isVideoEnabled
+                        isExpanded: mainContent.layout.controlsVisible
+                        onToggleMic: callState.toggleMic()
+                        onToggleVideo: callState.toggleCamera()
+                        onToggleExpanded: mainContent.layout.toggleControls()
                     }
 
-                    MessagesOverlay {
+                    UtilityBar {
+                        objectName: "utilityBar"
+                        x: 88
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 16
+                        backdrop: videoLayer
+                        isChatOpen: callState.chat.isChatOpen
+                        isIcebreakerVisible: callState.icebreaker.isVisible
+                        isOptionsOpen: callState.reportBlock.isModalOpen
+                        unreadCount: callState.chat.unreadCount
+                        photoButton: Component { PhotoButton { feature: callState.photo } }
+                        onChatTap: callState.chat.isChatOpen = !callState.chat.isChatOpen
+                        onChatLongPress: callState.chat.isHistoryOpen = true
+                        onIcebreakerTap: callState.icebreaker.toggleCards()
+                        onOptionsTap: callState.reportBlock.showUtilityModal()
+                    }
+
+                    StandaloneReactionButton {
+                        objectName: "endCapsule"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        y: parent.height - height - (mainContent.layout.controlsVisible ? 272 : 88)
+                        backdrop: videoLayer
+                        onEndTap: callState.handleEndCall()
+                        onEndLongPress: callState.handleEndCall(true)
+                    }
+
+                    RoundButton {
+                        objectName: "skipButton"
+                        visible: callState.canSkip
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 24
+                        text: "Skip"
+                        focusPolicy: Qt.NoFocus
+                        onClicked: callState.skip()
+                    }
+
+                MessagesOverlay {
                         objectName: "messagesOverlay"
                         feature: callState.chat
                         visible: callState.chat.isChatOpen
@@ -330,18 +333,12 @@ Rectangle {
                         isListening: callState.coach.isListening
                     }
 
-                    // Reconnecting.
-                    Rectangle {
+                    ReconnectingOverlay {
                         objectName: "reconnectingOverlay"
                         anchors.fill: parent
                         visible: callState.isReconnecting
-                        color: TovanaTheme.blackAt(0.7)
-                        Column {
-                            anchors.centerIn: parent
-                            spacing: TovanaTheme.space4
-                            Label { text: "Reconnecting..."; color: "white"; font.pixelSize: TovanaTheme.fontSizeLg }
-                            TvButton { label: "End Call"; onPressed: callState.endDisconnected() }
-                        }
+                        reconnectSeconds: callState.reconnectSeconds
+                        onEndCall: callState.endDisconnected()
                     }
                 }
 

@@ -690,6 +690,26 @@ QString VideoRoomScreenState::elapsedText() const
     return formatDuration(_controller ? _controller->elapsedSeconds() : 0);
 }
 
+int VideoRoomScreenState::elapsedSeconds() const
+{
+    return _controller ? int(_controller->elapsedSeconds()) : 0;
+}
+
+int VideoRoomScreenState::reconnectSeconds() const
+{
+    return _controller ? _controller->reconnectSeconds() : 0;
+}
+
+int VideoRoomScreenState::connectionQuality() const
+{
+    return _controller ? int(_controller->connectionQuality()) : 0;
+}
+
+QObject *VideoRoomScreenState::platformObject() const
+{
+    return isRealMode() && _started ? &MeetingPlatform::instance() : nullptr;
+}
+
 QVariantList VideoRoomScreenState::participants() const
 {
     return _roster ? _roster->toVariantList() : QVariantList();

@@ -59,6 +59,12 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY controllerChanged)
     Q_PROPERTY(bool partnerHasJoined READ partnerHasJoined NOTIFY controllerChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY controllerChanged)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY controllerChanged)
+    Q_PROPERTY(int reconnectSeconds READ reconnectSeconds NOTIFY controllerChanged)
+    // The controller's quality: 0 excellent, 1 good, 2 fair, 3 poor, 4 disconnected.
+    Q_PROPERTY(int connectionQuality READ connectionQuality NOTIFY controllerChanged)
+    // The meeting platform whose tiles the view draws; none in a practice call.
+    Q_PROPERTY(QObject *platform READ platformObject NOTIFY startedChanged)
     Q_PROPERTY(QVariantList participants READ participants NOTIFY participantsChanged)
     Q_PROPERTY(bool canSkip READ canSkip NOTIFY endingChanged)
     Q_PROPERTY(bool isEndDialogShowing READ isEndDialogShowing NOTIFY dialogsChanged)
@@ -136,6 +142,10 @@ public:
     [[nodiscard]] bool isReconnecting() const;
     [[nodiscard]] bool partnerHasJoined() const;
     [[nodiscard]] QString elapsedText() const;
+    [[nodiscard]] int elapsedSeconds() const;
+    [[nodiscard]] int reconnectSeconds() const;
+    [[nodiscard]] int connectionQuality() const;
+    [[nodiscard]] QObject *platformObject() const;
     [[nodiscard]] QVariantList participants() const;
     [[nodiscard]] bool canSkip() const;
     [[nodiscard]] bool isEndDialogShowing() const { return _isEndDialogShowing; }
