@@ -117,7 +117,7 @@ Rectangle {
                     objectName: "mainContent"
                     anchors.fill: parent
 
-                    readonly property QtObject layout: callState.layout
+                    readonly property CallLayoutState layout: callState.layout
 
                     DraggablePiPController { id: selfViewController }
                     Connections {
@@ -138,7 +138,7 @@ Rectangle {
 
                         VideoLayoutSwitcher {
                             anchors.fill: parent
-                            mode: mainContent.layout.layoutMode
+                            mode: callState.layoutIndex
                             layouts: [pipLayout, splitLayout, pinnedLayout, gridLayout]
                         }
                     }

@@ -311,16 +311,6 @@ bool VideoRoomScreenState::showAIAssistant() const
     return _layout && _layout->coachShown();
 }
 
-QObject *VideoRoomScreenState::layoutObject() const
-{
-    return _layout.get();
-}
-
-QObject *VideoRoomScreenState::extensionObject() const
-{
-    return _extension.get();
-}
-
 void VideoRoomScreenState::_toggleCoach()
 {
     _layout->toggleCoach();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "call/call_ending.h"
+#include "call/call_extension.h"
 #include "call/call_key_map.h"
+#include "call/call_layout_state.h"
 #include "call/in_call_message.h"
 
 #include <QObject>
@@ -18,9 +20,7 @@ namespace tovana {
 
 class AppServices;
 class CallDebugMenu;
-class CallExtension;
 class CallKeyFilter;
-class CallLayoutState;
 class InCallDispatcher;
 class CallLifecycle;
 class CallRoster;
@@ -76,12 +76,14 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(bool showCaptions READ showCaptions NOTIFY flagsChanged)
     Q_PROPERTY(bool showAIAssistant READ showAIAssistant NOTIFY flagsChanged)
     // The layout state, the keep-talking extension and its notice.
-    Q_PROPERTY(QObject *layout READ layoutObject NOTIFY startedChanged)
-    Q_PROPERTY(QObject *extension READ extensionObject NOTIFY startedChanged)
+    Q_PROPERTY(tovana::CallLayoutState *layout READ layout NOTIFY startedChanged)
+    Q_PROPERTY(tovana::CallExtension *extension READ extension NOTIFY startedChanged)
     Q_PROPERTY(bool isDeveloperBuild READ isDeveloperBuild CONSTANT)
     Q_PROPERTY(bool isPartnerDisconnectedDialogShowing READ isPartnerDisconnectedDialogShowing NOTIFY dialogsChanged)
     // "pip", "split", "pinned" or "grid".
     Q_PROPERTY(QString layoutMode READ layoutMode NOTIFY layoutModeChanged)
+    // The same as the view's switcher counts it: pip, split, pinned, grid.
+    Q_PROPERTY(int layoutIndex READ layoutIndex NOTIFY layoutModeChanged)
     // The developer sheet; none outside a developer build.
     Q_PROPERTY(QObject *debugMenu READ debugMenu NOTIFY startedChanged)
     Q_PROPERTY(tovana::ChatFeature *chat READ chat NOTIFY startedChanged)
@@ -156,13 +158,13 @@ public:
     [[nodiscard]] bool showControls() const;
     [[nodiscard]] bool showCaptions() const;
     [[nodiscard]] bool showAIAssistant() const;
-    [[nodiscard]] QObject *layoutObject() const;
-    [[nodiscard]] QObject *extensionObject() const;
+    [[nodiscard]] CallExtension *extension() const { return _extension.get(); }
     [[nodiscard]] CallLayoutState *layout() const { return _layout.get(); }
     [[nodiscard]] InCallDispatcher *dispatcher() const { return _dispatcher.get(); }
     [[nodiscard]] static bool isDeveloperBuild();
     [[nodiscard]] bool isPartnerDisconnectedDialogShowing() const { return _isPartnerDisconnectedDialogShowing; }
     [[nodiscard]] QString layoutMode() const;
+    [[nodiscard]] int layoutIndex() const { return _layout ? int(_layout->layoutMode()) : 0; }
     [[nodiscard]] QObject *debugMenu() const;
     [[nodiscard]] ChatFeature *chat() const { return _chatFeature; }
     [[nodiscard]] PhotoFeature *photo() const { return _photoFeature; }
