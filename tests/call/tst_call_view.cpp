@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovana;
@@ -346,6 +347,39 @@ private Q_SLOTS:
         QVERIFY(floating().contains(first)); // keeps its animation
         overlay->setProperty("reactions", QVariantList{heart});
         QCOMPARE(floating().size(), 1);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    void pickerClosesBeforeItReportsTheChoice()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Picker.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Tovana.Call\n"
+                   "Item {\n"
+                   "    width: 600; height: 500\n"
+                   "    property bool openWhenChosen: true\n"
+                   "    property var chosen: []\n"
+                   "    ReactionsPicker {\n"
+                   "        id: picker\n"
+                   "        objectName: \"picker\"\n"
+                   "        onReactionSelected: emoji => { parent.openWhenChosen = picker.visible;"
+                   " parent.chosen = parent.chosen.concat([emoji]) }\n"
+                   "    }\n"
+                   "}\n");
+        file.close();
+        QmlLoadHelper qml;
+        auto *view = qobject_cast<QQuickItem *>(qml.load(QUrl::fromLocalFile(file.fileName())));
+        QVERIFY(view);
+        auto *picker = view->findChild<QObject *>(u"picker"_s);
+        QMetaObject::invokeMethod(picker, "open");
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QQuickItem *cell = nullptr;
+        QTRY_VERIFY((cell = itemByName(qml.window()->contentItem(), u"reaction_🔥"_s)));
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {},
+                          cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+        QCOMPARE(view->property("chosen").toStringList(), QStringList{u"🔥"_s});
+        QVERIFY(!view->property("openWhenChosen").toBool());
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
