@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Tovana.Design
 import Tovana.Call
 
@@ -58,6 +59,13 @@ Rectangle {
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 layer.enabled: visible
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: avatar.width
+                        height: avatar.height
+                        radius: width / 2
+                    }
+                }
             }
         }
         Text {
@@ -66,16 +74,15 @@ Rectangle {
             text: root.partnerName
             textFormat: Text.PlainText
             color: TovanaTheme.white
-            font.pixelSize: 28
+            font.pixelSize: TovanaTheme.fontSize7xl
             font.weight: Font.DemiBold
-            font.family: "Chillax"
         }
         Text {
             objectName: "audioElapsed"
             anchors.horizontalCenter: parent.horizontalCenter
             text: CallViewGeometry.formatAudioElapsed(root.elapsedSeconds)
             color: TovanaTheme.whiteAt(0.7)
-            font.pixelSize: 16
+            font.pixelSize: TovanaTheme.fontSizeLg
         }
         Item { width: 1; height: TovanaTheme.space6 }
         Row {
@@ -123,7 +130,7 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: control.modelData.label
                         color: TovanaTheme.whiteAt(0.8)
-                        font.pixelSize: 13
+                        font.pixelSize: TovanaTheme.fontSizeSm
                     }
                 }
             }

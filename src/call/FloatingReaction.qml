@@ -47,8 +47,7 @@ Item {
         objectName: "reactionEmoji"
         anchors.centerIn: parent
         text: root.emoji
-        font.pixelSize: 48
-        font.family: "Noto Color Emoji"
+        font: CallViewGeometry.emojiFont(48)
         // Distance-field text has no colour glyphs.
         renderType: Text.NativeRendering
         opacity: root.fade

@@ -65,7 +65,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TovanaTheme.white
-                    font.pixelSize: 11
+                    font.pixelSize: TovanaTheme.fontSize2xs
                     font.weight: Font.Medium
                 }
             }

@@ -31,7 +31,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: root.isPoor ? "Poor connection - video quality may be affected" : "Unstable connection - trying to stabilize..."
             color: root.ink
-            font.pixelSize: 13
+            font.pixelSize: TovanaTheme.fontSizeSm
             font.weight: Font.Medium
         }
     }

@@ -80,7 +80,7 @@ Item {
                     text: CallViewGeometry.entryName(root.pinnedEntry)
                     textFormat: Text.PlainText
                     color: TovanaTheme.white
-                    font.pixelSize: 14
+                    font.pixelSize: TovanaTheme.fontSizeMd
                     font.weight: Font.DemiBold
                 }
             }
@@ -129,7 +129,7 @@ Item {
             text: "On Call (" + root.participants.length + ")"
             textFormat: Text.PlainText
             color: TovanaTheme.whiteAt(0.7)
-            font.pixelSize: 13
+            font.pixelSize: TovanaTheme.fontSizeSm
             font.weight: Font.DemiBold
         }
 

@@ -39,7 +39,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Send a Reaction"
                 color: TovanaTheme.ink
-                font.pixelSize: 18
+                font.pixelSize: TovanaTheme.fontSize2xl
                 font.weight: Font.DemiBold
             }
             Rectangle {
@@ -80,8 +80,7 @@ Popup {
                     Text {
                         anchors.centerIn: parent
                         text: cell.modelData
-                        font.pixelSize: 32
-                        font.family: "Noto Color Emoji"
+                        font: CallViewGeometry.emojiFont(32)
                         renderType: Text.NativeRendering
                     }
                     MouseArea {

@@ -72,7 +72,7 @@ Rectangle {
             text: tileSource.placeholderText
             textFormat: Text.PlainText
             color: TovanaTheme.whiteAt(0.7)
-            font.pixelSize: 14
+            font.pixelSize: TovanaTheme.fontSizeMd
         }
     }
 }

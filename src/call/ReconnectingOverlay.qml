@@ -16,9 +16,11 @@ Rectangle {
     // Swallows taps meant for the call beneath.
     MouseArea { anchors.fill: parent }
 
+    // The loops report work under way, like a spinner: they stop only while
+    // nobody can see the window.
     property real pulse
     SequentialAnimation on pulse {
-        running: root.visible
+        running: root.visible && ActivityMonitor.windowShown
         loops: Animation.Infinite
         NumberAnimation { from: 0.8; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1.0; to: 0.8; duration: 1500; easing.type: Easing.InOutQuad }
@@ -56,7 +58,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: CallViewGeometry.reconnectStatus(root.reconnectSeconds)
             color: TovanaTheme.white
-            font.pixelSize: 24
+            font.pixelSize: TovanaTheme.fontSize5xl
             font.bold: true
         }
         Text {
@@ -66,7 +68,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: CallViewGeometry.reconnectHelp(root.reconnectSeconds)
             color: TovanaTheme.whiteAt(0.75)
-            font.pixelSize: 14
+            font.pixelSize: TovanaTheme.fontSizeMd
         }
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -83,7 +85,7 @@ Rectangle {
                     objectName: "reconnectSeconds"
                     text: root.reconnectSeconds + "s"
                     color: TovanaTheme.white
-                    font.pixelSize: 14
+                    font.pixelSize: TovanaTheme.fontSizeMd
                     font.weight: Font.DemiBold
                 }
             }
@@ -104,7 +106,7 @@ Rectangle {
                     Text {
                         text: "End Call"
                         color: TovanaTheme.white
-                        font.pixelSize: 16
+                        font.pixelSize: TovanaTheme.fontSizeLg
                         font.weight: Font.DemiBold
                     }
                 }

@@ -41,7 +41,7 @@ Rectangle {
                 objectName: "safetyTitle"
                 text: root.isFinal ? "Final Warning" : "Content Warning"
                 color: root.ink
-                font.pixelSize: 14
+                font.pixelSize: TovanaTheme.fontSizeMd
                 font.bold: true
             }
             Text {
@@ -51,7 +51,7 @@ Rectangle {
                 text: root.message !== "" ? root.message : "Please follow community guidelines."
                 textFormat: Text.PlainText
                 color: root.ink
-                font.pixelSize: 13
+                font.pixelSize: TovanaTheme.fontSizeSm
             }
         }
         Rectangle {
@@ -67,7 +67,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: "Strike " + root.strikeCount + "/3"
                 color: root.ink
-                font.pixelSize: 11
+                font.pixelSize: TovanaTheme.fontSize2xs
                 font.bold: true
             }
         }

@@ -45,7 +45,7 @@ Rectangle {
             anchors.centerIn: parent
             text: CallViewGeometry.badgeText(root.badgeCount)
             color: TovanaTheme.white
-            font.pixelSize: 11
+            font.pixelSize: TovanaTheme.fontSize2xs
             font.bold: true
         }
     }

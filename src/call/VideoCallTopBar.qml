@@ -53,7 +53,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: TovanaTheme.white
-            font.pixelSize: 24
+            font.pixelSize: TovanaTheme.fontSize5xl
             font.weight: Font.DemiBold
             style: Text.Raised
             styleColor: TovanaTheme.blackAt(0.35)
@@ -79,7 +79,7 @@ Item {
                     y: (24 - height) / 2
                     text: root.participants.length
                     color: TovanaTheme.white
-                    font.pixelSize: 12
+                    font.pixelSize: TovanaTheme.fontSizeXs
                     font.weight: Font.DemiBold
                 }
             }
@@ -150,7 +150,7 @@ Item {
                 objectName: "elapsedText"
                 text: CallViewGeometry.formatCallDuration(root.elapsedSeconds)
                 color: TovanaTheme.white
-                font.pixelSize: 14
+                font.pixelSize: TovanaTheme.fontSizeMd
                 font.weight: Font.DemiBold
             }
         }

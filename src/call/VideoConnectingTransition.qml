@@ -26,11 +26,13 @@ Rectangle {
         }
     }
 
+    // The loops report work under way, like a spinner: they stop only while
+    // nobody can see the window.
     property real ring
     property real pulse
-    NumberAnimation on ring { from: 0; to: 1; duration: 2400; loops: Animation.Infinite; running: root.visible }
+    NumberAnimation on ring { from: 0; to: 1; duration: 2400; loops: Animation.Infinite; running: root.visible && ActivityMonitor.windowShown }
     SequentialAnimation on pulse {
-        running: root.visible
+        running: root.visible && ActivityMonitor.windowShown
         loops: Animation.Infinite
         NumberAnimation { from: 0.8; to: 1.2; duration: 1800; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1.2; to: 0.8; duration: 1800; easing.type: Easing.InOutQuad }
@@ -89,14 +91,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.isAudioOnly ? "Setting up audio" : "Getting you connected"
             color: TovanaTheme.white
-            font.pixelSize: 20
+            font.pixelSize: TovanaTheme.fontSize3xl
             font.weight: Font.DemiBold
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "This will only take a moment"
             color: TovanaTheme.whiteAt(0.62)
-            font.pixelSize: 14
+            font.pixelSize: TovanaTheme.fontSizeMd
         }
         Item { width: 1; height: TovanaTheme.space3 }
         Rectangle {
@@ -112,7 +114,7 @@ Rectangle {
                 height: 3
                 radius: 1.5
                 color: TovanaTheme.brand
-                NumberAnimation on x { from: -60; to: 180; duration: 1400; loops: Animation.Infinite; running: root.visible }
+                NumberAnimation on x { from: -60; to: 180; duration: 1400; loops: Animation.Infinite; running: root.visible && ActivityMonitor.windowShown }
             }
         }
     }

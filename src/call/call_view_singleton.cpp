@@ -173,6 +173,12 @@ QVariantMap CallViewGeometry::reactionMotion(double micros)
             {u"startDelayMs"_s, motion.startDelayMs},
             {u"durationMs"_s, motion.durationMs}};
 }
+QFont CallViewGeometry::emojiFont(int pixelSize)
+{
+    QFont font(u"Noto Color Emoji"_s);
+    font.setPixelSize(pixelSize);
+    return font;
+}
 QStringList CallViewGeometry::reactionSet()
 {
     return {u"❤️"_s, u"😍"_s, u"😂"_s, u"👍"_s, u"🎉"_s, u"🔥"_s, u"😮"_s, u"💯"_s};

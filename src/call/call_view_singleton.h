@@ -2,6 +2,7 @@
 
 #include "call_layout_types.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -76,6 +77,9 @@ public:
     // {startHorizontalOffset, startVerticalOffset, swayAmplitude,
     // startDelayMs, durationMs}.
     Q_INVOKABLE static QVariantMap reactionMotion(double micros);
+    // The colour emoji face at a pixel size: without it, emoji with a text
+    // form (the heart) fall to a plain black glyph of the text face.
+    Q_INVOKABLE static QFont emojiFont(int pixelSize);
     // The reactions in the picker's order.
     Q_INVOKABLE static QStringList reactionSet();
 };

@@ -109,6 +109,17 @@ void PatternMeetingPlatform::flipVideo()
     auto done = toggleLocalVideo();
 }
 
+QList<int> PatternMeetingPlatform::attachedTiles() const
+{
+    QList<int> tiles;
+    for (auto it = _sinks.cbegin(); it != _sinks.cend(); ++it) {
+        if (it.value())
+            tiles.append(it.key());
+    }
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
+}
+
 void PatternMeetingPlatform::setPartnerVideo(bool on)
 {
     _partner.videoOn = on;

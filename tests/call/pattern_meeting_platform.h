@@ -34,6 +34,8 @@ public:
     Q_INVOKABLE void flipMute();
     Q_INVOKABLE void flipVideo();
     [[nodiscard]] int framesSent() const { return _framesSent; }
+    // The tile ids that have a live sink attached.
+    [[nodiscard]] QList<int> attachedTiles() const;
 
 private:
     void _publish();

@@ -4,6 +4,7 @@
 // and rebuilds only when that attendee's tile changes.
 #include "draggable_pip_controller.h"
 #include "meeting_tile_source.h"
+#include "pattern_meeting_platform.h"
 #include "platform/scripted_meeting_platform.h"
 
 #include "manual_clock.h"
@@ -13,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovana;
@@ -346,6 +348,70 @@ private Q_SLOTS:
         QVERIFY(floating().contains(first)); // keeps its animation
         overlay->setProperty("reactions", QVariantList{heart});
         QCOMPARE(floating().size(), 1);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    void pickerClosesBeforeItReportsTheChoice()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Picker.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Tovana.Call\n"
+                   "Item {\n"
+                   "    width: 600; height: 500\n"
+                   "    property bool openWhenChosen: true\n"
+                   "    property var chosen: []\n"
+                   "    ReactionsPicker {\n"
+                   "        id: picker\n"
+                   "        objectName: \"picker\"\n"
+                   "        onReactionSelected: emoji => { parent.openWhenChosen = picker.visible;"
+                   " parent.chosen = parent.chosen.concat([emoji]) }\n"
+                   "    }\n"
+                   "}\n");
+        file.close();
+        QmlLoadHelper qml;
+        auto *view = qobject_cast<QQuickItem *>(qml.load(QUrl::fromLocalFile(file.fileName())));
+        QVERIFY(view);
+        auto *picker = view->findChild<QObject *>(u"picker"_s);
+        QMetaObject::invokeMethod(picker, "open");
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QQuickItem *cell = nullptr;
+        QTRY_VERIFY((cell = itemByName(qml.window()->contentItem(), u"reaction_🔥"_s)));
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {},
+                          cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+        QCOMPARE(view->property("chosen").toStringList(), QStringList{u"🔥"_s});
+        QVERIFY(!view->property("openWhenChosen").toBool());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // In a real meeting the large tile and the self-view hold the partner's
+    // and the own video through the platform, and swap without a gap.
+    void pipBindsEachTileToItsAttendee()
+    {
+        PatternMeetingPlatform platform;
+        QmlLoadHelper qml;
+        const QVariantList entries{QVariantMap{{u"name"_s, u"Maya Chen"_s}, {u"attendeeId"_s, u"partner-attendee"_s}},
+                                   QVariantMap{{u"name"_s, u"You"_s}, {u"isLocal"_s, true}}};
+        auto *pip = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Call"_s, u"PiPLayout"_s,
+                         {{u"width"_s, 1280},
+                          {u"height"_s, 720},
+                          {u"participants"_s, entries},
+                          {u"isRealMode"_s, true},
+                          {u"platform"_s, QVariant::fromValue<QObject *>(&platform)}},
+                         u"call_pip_real"_s));
+        QVERIFY(pip);
+        QTRY_COMPARE(platform.attachedTiles(), (QList<int>{1, 2}));
+        // Surfaces are named after the tile they show.
+        auto *main = itemByName(pip, u"mainVideo"_s);
+        auto *self = itemByName(pip, u"selfView"_s);
+        QVERIFY(itemByName(main, u"partner_2"_s));
+        QVERIFY(itemByName(self, u"video_1"_s));
+        pip->setProperty("isSwapped", true);
+        QTRY_VERIFY(!itemByName(main, u"partner_2"_s));
+        QVERIFY(itemByName(main, u"video_1"_s));
+        QVERIFY(itemByName(self, u"partner_2"_s));
+        QCOMPARE(platform.attachedTiles(), (QList<int>{1, 2}));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
