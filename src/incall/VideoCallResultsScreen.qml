@@ -47,6 +47,12 @@ Item {
         NumberAnimation on y { from: 30; to: 0; duration: 600; easing.type: Easing.OutCubic }
     }
 
+    // The page is opaque: it replaces the call, and the window beneath is
+    // whatever the last screen left there.
+    Rectangle {
+        anchors.fill: parent
+        color: TovanaTheme.scaffoldBg
+    }
     TvRadialGlow {
         anchors.fill: parent
     }
@@ -60,7 +66,7 @@ Item {
         AppIconButton {
             objectName: "closeButton"
             icon: "close"
-            color: TovanaTheme.ink
+            color: TovanaTheme.headerIcon
             onPressed: {
                 Haptics.light()
                 controller.done()

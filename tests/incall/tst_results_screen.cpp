@@ -154,6 +154,27 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // The page replaces the call on a window whose colour is whatever the
+    // app last painted there: it must cover it with its own background.
+    void pageCoversTheWindow()
+    {
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+                                                             {{u"width"_s, 420},
+                                                              {u"height"_s, 800},
+                                                              {u"roomId"_s, u"room-x"_s},
+                                                              {u"durationMs"_s, 20'000},
+                                                              {u"partnerName"_s, u"Sam"_s}}));
+        QVERIFY(root);
+        qml.window()->setColor(QColor(0xFF, 0x00, 0xFF));
+        QTest::qWait(700); // past the entry fade
+        const auto image = qml.window()->grabWindow();
+        const QColor corner = image.pixelColor(2, image.height() - 3);
+        QCOMPARE(corner.alpha(), 255);
+        QVERIFY2(corner.green() > 0x20 || (corner.red() < 0x80 && corner.blue() < 0x80), qPrintable(corner.name()));
+    }
+
 private:
     static QString ResultsDecisionsHeadline(qint64 seconds)
     {
