@@ -91,12 +91,13 @@ Item {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             role: "sectionHeading"
+            color: TovanaTheme.textPrimary
             text: controller.headline
         }
         TvText {
             Layout.alignment: Qt.AlignHCenter
             role: "label"
-            secondary: true
+            color: TovanaTheme.textSecondary
             text: "⏱ " + controller.durationText
         }
     }
@@ -119,6 +120,7 @@ Item {
                 visible: controller.showPartnerSection && controller.isAlreadyFriends
                 Layout.alignment: Qt.AlignHCenter
                 role: "listTitle"
+                color: TovanaTheme.textPrimary
                 text: "👥 You're Connected"
             }
             TvText {
@@ -126,6 +128,7 @@ Item {
                 visible: controller.showPartnerSection && !controller.isAlreadyFriends && controller.friendRequestSent
                 Layout.alignment: Qt.AlignHCenter
                 role: "listTitle"
+                color: TovanaTheme.textPrimary
                 text: "✓ Request Sent!"
             }
             TvButton {

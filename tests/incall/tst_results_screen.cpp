@@ -1,6 +1,7 @@
 #include "incall/conversation_reflection_controller.h"
 #include "incall/video_call_results_controller.h"
 
+#include "design/contrast.h"
 #include "foundation/preferences.h"
 #include "platform/connectivity.h"
 #include "qml_load_helper.h"
@@ -173,6 +174,10 @@ private Q_SLOTS:
         const QColor corner = image.pixelColor(2, image.height() - 3);
         QCOMPARE(corner.alpha(), 255);
         QVERIFY2(corner.green() > 0x20 || (corner.red() < 0x80 && corner.blue() < 0x80), qPrintable(corner.name()));
+        // The headline stands on that background, in either palette.
+        auto *headline = root->findChild<QQuickItem *>(u"headline"_s);
+        const auto ink = headline->property("color").value<QColor>();
+        QVERIFY2(contrast::ratio(ink, corner) >= 4.5, qPrintable(ink.name() + u" on "_s + corner.name()));
     }
 
 private:
