@@ -19,7 +19,7 @@ void MeetingTileSource::setPlatform(QObject *platform)
     if (meeting)
         _attendeesConnection = connect(meeting, &MeetingPlatform::attendeesChanged, this, [this] { _refresh(); });
     Q_EMIT platformChanged();
-    _refresh();
+    _scheduleRefresh();
 }
 
 void MeetingTileSource::setIsLocal(bool isLocal)
@@ -28,7 +28,7 @@ void MeetingTileSource::setIsLocal(bool isLocal)
         return;
     _isLocal = isLocal;
     Q_EMIT isLocalChanged();
-    _refresh();
+    _scheduleRefresh();
 }
 
 void MeetingTileSource::setAttendeeId(const QString &attendeeId)
@@ -37,7 +37,7 @@ void MeetingTileSource::setAttendeeId(const QString &attendeeId)
         return;
     _attendeeId = attendeeId;
     Q_EMIT attendeeIdChanged();
-    _refresh();
+    _scheduleRefresh();
 }
 
 void MeetingTileSource::setRemoteIndex(int remoteIndex)
@@ -46,7 +46,7 @@ void MeetingTileSource::setRemoteIndex(int remoteIndex)
         return;
     _remoteIndex = remoteIndex;
     Q_EMIT remoteIndexChanged();
-    _refresh();
+    _scheduleRefresh();
 }
 
 void MeetingTileSource::setVideoSink(QVideoSink *sink)
@@ -56,6 +56,24 @@ void MeetingTileSource::setVideoSink(QVideoSink *sink)
     _sink = sink;
     Q_EMIT videoSinkChanged();
     _bindSink();
+}
+
+// A new tile, or a swap, sets the entry one property at a time; a tile that
+// chose in between could take another tile's attendee for a moment, and
+// with one sink per attendee that tile would be left without frames. So a
+// tile chooses once, after the whole entry has arrived.
+void MeetingTileSource::_scheduleRefresh()
+{
+    if (_refreshQueued)
+        return;
+    _refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _refreshQueued = false;
+            _refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void MeetingTileSource::_refresh()

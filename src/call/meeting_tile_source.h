@@ -67,6 +67,7 @@ Q_SIGNALS:
     void tileChanged();
 
 private:
+    void _scheduleRefresh();
     void _refresh();
     void _bindSink();
 
@@ -77,6 +78,7 @@ private:
     QPointer<QVideoSink> _sink;
     callview::TileChoice _choice;
     bool _built = false;
+    bool _refreshQueued = false;
     int _rebuilds = 0;
     QMetaObject::Connection _attendeesConnection;
 };

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] int framesSent() const { return _framesSent; }
     // The tile ids that have a live sink attached.
     [[nodiscard]] QList<int> attachedTiles() const;
+    // The sink the given tile's frames go to now.
+    [[nodiscard]] QVideoSink *sinkOf(int tileId) const { return _sinks.value(tileId).data(); }
 
 private:
     void _publish();

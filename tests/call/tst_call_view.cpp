@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVideoSink>
 
 using namespace tovana;
 using namespace tovana::test;
@@ -306,7 +307,7 @@ private Q_SLOTS:
         MeetingTileSource second;
         second.setRemoteIndex(1);
         second.setPlatform(&platform);
-        QCOMPARE(first.chosenAttendeeId(), u"a"_s);
+        QTRY_COMPARE(first.chosenAttendeeId(), u"a"_s); // once the entry is whole
         QCOMPARE(first.placeholderText(), u"Camera paused"_s);
         QCOMPARE(second.chosenAttendeeId(), u"b"_s);
         QCOMPARE(second.tileId(), 7);
@@ -412,6 +413,16 @@ private Q_SLOTS:
         QVERIFY(itemByName(main, u"video_1"_s));
         QVERIFY(itemByName(self, u"partner_2"_s));
         QCOMPARE(platform.attachedTiles(), (QList<int>{1, 2}));
+        // Each surface is the one its tile's frames go to, through a swap
+        // and back.
+        auto sinkOf = [](QQuickItem *surface) { return surface->property("videoSink").value<QVideoSink *>(); };
+        QCOMPARE(platform.sinkOf(1), sinkOf(itemByName(main, u"video_1"_s)));
+        QCOMPARE(platform.sinkOf(2), sinkOf(itemByName(self, u"partner_2"_s)));
+        pip->setProperty("isSwapped", false);
+        QTRY_VERIFY(itemByName(main, u"partner_2"_s));
+        QVERIFY(itemByName(self, u"video_1"_s));
+        QCOMPARE(platform.sinkOf(2), sinkOf(itemByName(main, u"partner_2"_s)));
+        QCOMPARE(platform.sinkOf(1), sinkOf(itemByName(self, u"video_1"_s)));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
