@@ -2,7 +2,9 @@
 
 #include "video_chat_api.h"
 
+#include "foundation/app_services.h"
 #include "foundation/meta_sdk_service.h"
+#include "foundation/preferences.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/detach.h"
@@ -88,6 +90,8 @@ QCoro::Task<> VideoRoomController::_initialize()
         _chimeService = service;
         service->followDesktopBackground();
         service->addMessageListener(_onDataMessage);
+        // The name the far side sees on our camera's stand-in pattern.
+        service->setLocalDisplayName(AppServices::current().preferences().getName().value_or(QString()));
         if (_options.isGroupRoom || _options.participantCount > 2)
             _activeSpeakerListener = connect(service, &ChimeService::changed, this,
                                              &VideoRoomController::_onActiveSpeaker);
