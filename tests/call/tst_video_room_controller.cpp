@@ -142,6 +142,18 @@ private Q_SLOTS:
         QCOMPARE(room.scripted().configurations.constLast().displayName, QStringLiteral("Dana"));
     }
 
+    // Without a name of its own (an email sign-in), the cached record's
+    // first name goes with the join, never the id.
+    void theJoinNamesThePersonFromTheCachedRecord()
+    {
+        auto &preferences = AppServices::current().preferences();
+        preferences.saveName(QString());
+        preferences.setString(QStringLiteral("firstName"), QStringLiteral("Demo"));
+        Room room;
+        room.initialize();
+        QCOMPARE(room.scripted().configurations.constLast().displayName, QStringLiteral("Demo"));
+    }
+
     void failureTexts_data()
     {
         QTest::addColumn<bool>("realRoom");
