@@ -222,7 +222,7 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
                 auto media = _scriptedPartnerMedia ? createCallMediaEngine() : nullptr;
                 if (media) {
                     peer->setVideo(true, QSize(640, 360));
-                    new ScriptedPeerMedia(this, peer, std::move(media));
+                    new ScriptedPeerMedia(this, peer, _admission.displayNameOf(partner), std::move(media));
                 } else {
                     peer->setVideo(true);
                 }

@@ -34,6 +34,8 @@ public:
         Q_UNUSED(externalUserId);
         return {};
     }
+    // The name a scripted partner shows on its camera's pattern.
+    [[nodiscard]] virtual QString displayNameOf(const QString &externalUserId) const { return externalUserId; }
 };
 
 struct MeetingSeat

@@ -1,6 +1,7 @@
 #include "routes_users.h"
 
 #include "platform/clock.h"
+#include "routes_video_matchmaking.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -84,6 +85,13 @@ UsersArea::UsersArea(StandinBackend &backend)
     grace.phoneNumber = u"+15555550102"_s;
     grace.handle = u"grace"_s;
     people.insert(grace.userId, grace);
+
+    // The scripted partner of matched calls is a person like any other, so
+    // reporting or blocking them in a call finds them.
+    Person sam;
+    sam.userId = VideoMatchmakingArea::kScriptedPartnerId;
+    sam.firstName = VideoMatchmakingArea::kScriptedPartnerName;
+    people.insert(sam.userId, sam);
 
     registerRoutes();
 }

@@ -1,6 +1,8 @@
 #include "routes_video_rooms.h"
 
 #include "platform/clock.h"
+#include "routes_users.h"
+#include "routes_video_matchmaking.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -221,11 +223,20 @@ QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &user
         if (room.meetingId != meetingId)
             continue;
         for (const auto &participant : room.participants) {
-            if (participant != userId)
+            if (participant != userId && participant == VideoMatchmakingArea::kScriptedPartnerId)
                 return participant;
         }
     }
     return {};
+}
+
+QString VideoRoomsArea::displayNameOf(const QString &userId) const
+{
+    if (auto *users = _backend.area<UsersArea>()) {
+        if (const auto *person = users->find(userId); person && !person->firstName.isEmpty())
+            return person->firstName;
+    }
+    return userId;
 }
 
 std::optional<QJsonObject> VideoRoomsArea::attendeeCredentials(const QString &roomId, const QString &userId)

@@ -82,7 +82,10 @@ public:
     // The relay admits only the meeting and attendee the token was issued for.
     [[nodiscard]] std::optional<QString> admit(const QString &meetingId, const QString &attendeeId,
                                                const QString &token) const override;
+    // Only the scripted partner is played by the relay: a real person
+    // matched with another joins from their own app.
     [[nodiscard]] QString partnerFor(const QString &meetingId, const QString &userId) const override;
+    [[nodiscard]] QString displayNameOf(const QString &userId) const override;
     // The meeting relay the rooms' credentials point at, on its own loopback port.
     [[nodiscard]] MeetingRelay &meetingRelay() { return *_relay; }
 

@@ -4,7 +4,7 @@
 
 namespace tovana::standin {
 
-ScriptedPeerMedia::ScriptedPeerMedia(MeetingRelay *relay, ScriptedMeetingPeer *peer,
+ScriptedPeerMedia::ScriptedPeerMedia(MeetingRelay *relay, ScriptedMeetingPeer *peer, const QString &displayName,
                                      std::unique_ptr<CallMediaEngine> engine)
     : QObject(peer)
     , _relay(relay)
@@ -24,7 +24,8 @@ ScriptedPeerMedia::ScriptedPeerMedia(MeetingRelay *relay, ScriptedMeetingPeer *p
             _sync();
     });
     _engine->prepare();
-    _engine->start({peer->attendeeId(), peer->externalUserId(), QSize(640, 360), true});
+    _engine->start(
+        {peer->attendeeId(), displayName.isEmpty() ? peer->externalUserId() : displayName, QSize(640, 360), true});
     _engine->setVideoEnabled(true);
     _engine->setMuted(false);
     _sync();

@@ -20,7 +20,8 @@ class ScriptedPeerMedia : public QObject
 {
     Q_OBJECT
 public:
-    ScriptedPeerMedia(MeetingRelay *relay, ScriptedMeetingPeer *peer, std::unique_ptr<CallMediaEngine> engine);
+    ScriptedPeerMedia(MeetingRelay *relay, ScriptedMeetingPeer *peer, const QString &displayName,
+                      std::unique_ptr<CallMediaEngine> engine);
     ~ScriptedPeerMedia() override;
 
 private:

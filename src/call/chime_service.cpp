@@ -17,9 +17,11 @@ namespace tovana {
 Q_LOGGING_CATEGORY(lcChime, "tovana.call.chime")
 
 namespace {
-MeetingConfiguration configurationFrom(const ChimeCredentials &credentials, const QString &roomId)
+MeetingConfiguration configurationFrom(const ChimeCredentials &credentials, const QString &roomId,
+                                       const QString &displayName)
 {
     MeetingConfiguration c;
+    c.displayName = displayName;
     c.meetingId = credentials.meeting.meetingId;
     c.externalMeetingId = credentials.externalMeetingIdOr(roomId);
     c.mediaRegion = credentials.meeting.mediaRegion;
@@ -105,7 +107,7 @@ QCoro::Task<bool> ChimeService::joinRoom(ChimeCredentials credentials, QString r
 QCoro::Task<> ChimeService::_configure(const ChimeCredentials &credentials, const QString &roomId)
 {
     // The configuration carries the join token: it is passed on, never logged.
-    co_await _platform.configure(configurationFrom(credentials, roomId));
+    co_await _platform.configure(configurationFrom(credentials, roomId, _localDisplayName));
 }
 
 QCoro::Task<bool> ChimeService::_joinRoom(ChimeCredentials credentials, QString roomId, bool byReconnection)

@@ -67,6 +67,8 @@ public:
     ~ChimeService() override;
 
     QCoro::Task<bool> joinRoom(ChimeCredentials credentials, QString roomId);
+    // The local person's name, handed to the meeting with every join.
+    void setLocalDisplayName(const QString &name) { _localDisplayName = name; }
     QCoro::Task<> leaveRoom();
     QCoro::Task<> toggleVideo();
     QCoro::Task<> toggleAudio();
@@ -156,6 +158,7 @@ private:
     bool _isDisposed = false;
     int _reconnectAttempts = 0;
     int _joinGeneration = 0;
+    QString _localDisplayName;
     std::shared_ptr<MeetingOperationLock> _operationLock;
     QList<InCallMessageListener *> _messageListeners;
 

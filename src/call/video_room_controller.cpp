@@ -2,7 +2,9 @@
 
 #include "video_chat_api.h"
 
+#include "foundation/app_services.h"
 #include "foundation/meta_sdk_service.h"
+#include "foundation/preferences.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/detach.h"
@@ -88,6 +90,14 @@ QCoro::Task<> VideoRoomController::_initialize()
         _chimeService = service;
         service->followDesktopBackground();
         service->addMessageListener(_onDataMessage);
+        // The name the far side sees on our camera's stand-in pattern: the
+        // one the person gave, else the first name of their cached record
+        // (an email sign-in keeps only that).
+        const auto &preferences = AppServices::current().preferences();
+        auto name = preferences.getName().value_or(QString());
+        if (name.isEmpty())
+            name = preferences.getString(u"firstName"_s).value_or(QString());
+        service->setLocalDisplayName(name);
         if (_options.isGroupRoom || _options.participantCount > 2)
             _activeSpeakerListener = connect(service, &ChimeService::changed, this,
                                              &VideoRoomController::_onActiveSpeaker);

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QCameraDevice>
 #include <QColor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QPainter>
@@ -51,6 +52,27 @@ bool fakeDevicesRequested()
     return qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES");
 }
 
+int callPatternMargin(QSize frame)
+{
+    return qMax(4, frame.width() / 16);
+}
+
+CallPatternText fitCallPatternText(const QString &name, const QFont &font, QSize frame)
+{
+    const int available = qMax(1, frame.width() - 2 * callPatternMargin(frame));
+    const int largest = qMax(10, frame.height() / 4);
+    const int smallest = qMin(largest, qMax(10, frame.height() / 12));
+    const QString text = name.simplified();
+    QFont measured = font;
+    for (int pixelSize = largest; pixelSize >= smallest; --pixelSize) {
+        measured.setPixelSize(pixelSize);
+        if (QFontMetrics(measured).horizontalAdvance(text) <= available)
+            return {pixelSize, text};
+    }
+    measured.setPixelSize(smallest);
+    return {smallest, QFontMetrics(measured).elidedText(text, Qt::ElideRight, available)};
+}
+
 QImage callMediaPattern(const QString &attendeeId, const QString &displayName, QSize size)
 {
     QImage pattern(size, QImage::Format_RGBX8888);
@@ -64,11 +86,13 @@ QImage callMediaPattern(const QString &attendeeId, const QString &displayName, Q
         QPainter painter(&pattern);
         painter.setRenderHint(QPainter::TextAntialiasing);
         QFont font = painter.font();
-        font.setPixelSize(qMax(12, size.height() / 8));
         font.setBold(true);
+        const auto fitted = fitCallPatternText(displayName.isEmpty() ? attendeeId : displayName, font, size);
+        font.setPixelSize(fitted.pixelSize);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(pattern.rect(), Qt::AlignCenter, displayName.isEmpty() ? attendeeId : displayName);
+        const int margin = callPatternMargin(size);
+        painter.drawText(pattern.rect().adjusted(margin, 0, -margin, 0), Qt::AlignCenter, fitted.text);
     }
     return pattern;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -42,6 +43,21 @@ struct CallMediaSources
 [[nodiscard]] CallMediaDevices machineCallMediaDevices();
 // TOVANA_FAKE_DEVICES is set: the developer asked for no real devices.
 [[nodiscard]] bool fakeDevicesRequested();
+
+// How a name sits on the pattern: the largest pixel size from a quarter of
+// the frame's height down to a floor (a twelfth of it, at least 10 px) at
+// which the text fits the width, else the floor with the text elided.
+struct CallPatternText
+{
+    int pixelSize = 0;
+    QString text;
+
+    friend bool operator==(const CallPatternText &, const CallPatternText &) = default;
+};
+// The horizontal margin on each side of the name.
+[[nodiscard]] int callPatternMargin(QSize frame);
+// font: the family and weight to measure with (its size is ignored).
+[[nodiscard]] CallPatternText fitCallPatternText(const QString &name, const QFont &font, QSize frame);
 
 // The camera's stand-in: a colour from the attendee id with the person's
 // name drawn on it (the id when the name is empty), in RGBx.

@@ -60,6 +60,9 @@ struct MeetingConfiguration
     QString attendeeId;
     QString externalUserId;
     QString joinToken;
+    // The local person's name as the app knows it (drawn on the camera's
+    // stand-in pattern); empty when unknown.
+    QString displayName;
 };
 
 // A failure of the native side (a toggle or a join that could not be made).

@@ -378,8 +378,11 @@ void RelayMeetingPlatform::_startMedia()
     // Nothing is captured before the meeting admitted us; the sources start
     // muted with the camera off.
     const QUrl url(_configuration.signalingUrl);
-    _media->start({_configuration.attendeeId, _displayName.isEmpty() ? _configuration.externalUserId : _displayName,
-                   _videoSize, QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1, _previewing});
+    const QString name = !_displayName.isEmpty()                 ? _displayName
+                         : !_configuration.displayName.isEmpty() ? _configuration.displayName
+                                                                 : _configuration.externalUserId;
+    _media->start({_configuration.attendeeId, name, _videoSize,
+                   QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1, _previewing});
     _syncPeers();
 }
 

@@ -8,11 +8,16 @@
 #include "task_probe.h"
 #include "test_backend.h"
 
+#include "chime_credentials.h"
+
+#include "foundation/app_services.h"
 #include "foundation/meta_sdk_service.h"
+#include "foundation/preferences.h"
 #include "platform/app_events_sink.h"
 #include "platform/connectivity.h"
 #include "platform/relay_meeting_platform.h"
 #include "platform/scripted_meeting_platform.h"
+#include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
 
 #include <QSignalSpy>
@@ -117,6 +122,9 @@ class TestVideoRoomController : public QObject
 private Q_SLOTS:
     void joinSequence()
     {
+        // The person's own name goes with the join, for the far side's view
+        // of our camera's stand-in.
+        AppServices::current().preferences().saveName(QStringLiteral("Dana"));
         Room room;
         QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStartRequested);
         room.initialize();
@@ -131,6 +139,19 @@ private Q_SLOTS:
         // The credentials came from the stand-in's room join.
         QCOMPARE(room.scripted().configurations.constLast().externalMeetingId, room.roomId);
         QCOMPARE(room.scripted().configurations.constLast().externalUserId, room.backend->demo().userId);
+        QCOMPARE(room.scripted().configurations.constLast().displayName, QStringLiteral("Dana"));
+    }
+
+    // Without a name of its own (an email sign-in), the cached record's
+    // first name goes with the join, never the id.
+    void theJoinNamesThePersonFromTheCachedRecord()
+    {
+        auto &preferences = AppServices::current().preferences();
+        preferences.saveName(QString());
+        preferences.setString(QStringLiteral("firstName"), QStringLiteral("Demo"));
+        Room room;
+        room.initialize();
+        QCOMPARE(room.scripted().configurations.constLast().displayName, QStringLiteral("Demo"));
     }
 
     void failureTexts_data()
@@ -305,6 +326,60 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(*room.clock, [&] { return left.count() == 1; }));
         room.controller->dispose();
         QVERIFY(pumpUntil(*room.clock, [&] { return relay.rosterIds(meeting->meetingId).isEmpty(); }));
+    }
+
+    // Two people matched with each other meet each other: the relay plays
+    // a partner only for the scripted one, never a stand-in for a real
+    // person who joins from their own app.
+    void twoMatchedPeopleMeetOverTheRelay()
+    {
+        Room room(std::make_shared<RelayMeetingPlatform>(true));
+        auto *rooms = room.backend->area<standin::VideoRoomsArea>();
+        rooms->meetingRelay().setScriptedPartners(true);
+        room.initialize();
+        QVERIFY(!room.controller->errorMessage());
+        const QString meetingId = rooms->room(room.roomId)->meetingId;
+        QTest::qWait(100);
+        QCOMPARE(rooms->meetingRelay().rosterIds(meetingId).size(), 1);
+
+        const auto credentials = rooms->attendeeCredentials(room.roomId, room.backend->second().userId);
+        QVERIFY(credentials);
+        const auto chime = ChimeCredentials::fromJson(*credentials);
+        MeetingConfiguration c;
+        c.meetingId = chime.meeting.meetingId;
+        c.signalingUrl = chime.meeting.mediaPlacement.signalingUrl;
+        c.attendeeId = chime.attendee.attendeeId;
+        c.externalUserId = chime.externalUserIdOrDefault();
+        c.joinToken = chime.attendee.joinToken;
+        RelayMeetingPlatform friendSide(true);
+        awaitInVirtualTime(*room.clock, friendSide.configure(c));
+        TaskProbe<bool> joined(friendSide.join());
+        QVERIFY(pumpUntil(*room.clock, [&] { return joined.done(); }));
+        QVERIFY(joined.result());
+        QVERIFY(pumpUntil(*room.clock, [&] { return room.controller->partnerHasJoined(); }));
+        QVERIFY(pumpUntil(*room.clock, [&] { return friendSide.attendees().size() == 2; }));
+        QStringList people;
+        for (const auto &a : friendSide.attendees())
+            people << a.externalUserId;
+        QCOMPARE(people, (QStringList{room.backend->demo().userId, room.backend->second().userId}));
+        QCOMPARE(rooms->meetingRelay().rosterIds(meetingId).size(), 2);
+    }
+
+    // The scripted partner of matched calls still meets whoever is matched
+    // with them.
+    void theScriptedPartnerMeetsWhoeverItWasMatchedWith()
+    {
+        TestBackend backend;
+        auto *rooms = backend->area<standin::VideoRoomsArea>();
+        const auto roomId = rooms->createRoom(
+            QStringLiteral("1on1"), {backend->demo().userId, standin::VideoMatchmakingArea::kScriptedPartnerId});
+        const QString meetingId = rooms->room(roomId)->meetingId;
+        QCOMPARE(rooms->partnerFor(meetingId, backend->demo().userId),
+                 standin::VideoMatchmakingArea::kScriptedPartnerId);
+        QCOMPARE(rooms->displayNameOf(standin::VideoMatchmakingArea::kScriptedPartnerId), QStringLiteral("Sam"));
+        const auto people = rooms->createRoom(QStringLiteral("1on1"),
+                                              {backend->demo().userId, backend->second().userId});
+        QCOMPARE(rooms->partnerFor(rooms->room(people)->meetingId, backend->demo().userId), QString());
     }
 };
 

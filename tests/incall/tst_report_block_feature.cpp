@@ -11,6 +11,7 @@
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "routes_users.h"
+#include "routes_video_matchmaking.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -117,15 +118,25 @@ private Q_SLOTS:
         QVERIFY(!call.noticeTexts().at(1).isEmpty());
     }
 
+    // Anyone one meets in a call can be blocked, the stand-in's scripted
+    // partner of matched calls too.
+    void aBlockEndsTheCallHalfASecondLater_data()
+    {
+        QTest::addColumn<bool>("scriptedPartner");
+        QTest::newRow("a person") << false;
+        QTest::newRow("the scripted partner") << true;
+    }
     void aBlockEndsTheCallHalfASecondLater()
     {
+        QFETCH(bool, scriptedPartner);
         Call call;
-        call.feature.blockUser(call.backend->second().userId);
+        const QString target = scriptedPartner ? standin::VideoMatchmakingArea::kScriptedPartnerId
+                                               : call.backend->second().userId;
+        call.feature.setPartner(target, u"Robin"_s);
+        call.feature.blockUser(target);
         QVERIFY(call.waitForNotices(1));
         QCOMPARE(call.noticeTexts(), QStringList{u"Robin has been blocked"_s});
-        QVERIFY(call.backend->area<standin::UsersArea>()
-                    ->blocked.value(call.backend->demo().userId)
-                    .contains(call.backend->second().userId));
+        QVERIFY(call.backend->area<standin::UsersArea>()->blocked.value(call.backend->demo().userId).contains(target));
         QCOMPARE(call.lastBody(u"/blockUser"_s).value(u"user_id"_s).toString(), call.backend->demo().userId);
         call.services.clock().advance(499);
         QCOMPARE(call.ended.size(), 0);

@@ -4,6 +4,7 @@
 #include "platform/call_media_engine.h"
 
 #include <QCameraDevice>
+#include <QFontMetrics>
 #include <QMediaDevices>
 #include <QTest>
 #include <QVideoFrame>
@@ -136,6 +137,76 @@ private Q_SLOTS:
         QVERIFY(hasElement(received, "sink"));
         QCOMPARE(hasElement(received, "heard"), sources.playback == Playback::Speaker);
         gst_object_unref(received);
+    }
+
+    // The name sits inside the frame: the largest size that fits, smaller
+    // for a longer name, elided at the floor size for one too long to fit.
+    void fitPatternText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("shrinks");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("short name, full size") << u"Sam"_s << QSize(640, 360) << false << false;
+        QTest::newRow("short name, small frame") << u"Sam"_s << QSize(320, 180) << false << false;
+        QTest::newRow("longer name shrinks") << u"Alexandra Montgomery"_s << QSize(640, 360) << true << false;
+        QTest::newRow("too long is elided")
+            << QString(u"Bartholomew "_s.repeated(12)) << QSize(640, 360) << true << true;
+        QTest::newRow("tiny frame") << u"Alexandra Montgomery"_s << QSize(48, 24) << false << true;
+        QTest::newRow("empty") << QString() << QSize(640, 360) << false << false;
+    }
+
+    void fitPatternText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, frame);
+        QFETCH(bool, shrinks);
+        QFETCH(bool, elided);
+        QFont font;
+        font.setBold(true);
+        const auto fitted = fitCallPatternText(name, font, frame);
+        const int largest = qMax(10, frame.height() / 4);
+        QCOMPARE(fitted.pixelSize < largest, shrinks);
+        QCOMPARE(fitted.text != name.simplified(), elided);
+        if (elided)
+            QVERIFY(fitted.text.endsWith(QChar(0x2026)) || fitted.text.isEmpty());
+        font.setPixelSize(fitted.pixelSize);
+        QVERIFY(QFontMetrics(font).horizontalAdvance(fitted.text) <= frame.width() - 2 * callPatternMargin(frame));
+        QCOMPARE(fitCallPatternText(name, font, frame), fitted); // the font's own size plays no part
+    }
+
+    // A frame of the pattern: the colour everywhere near the edges, the
+    // name's pixels only inside the margins.
+    void patternKeepsNameInside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("frame");
+        QTest::newRow("name") << u"Sam"_s << QSize(640, 360);
+        QTest::newRow("id as name") << u"3d5e7f90-1a2b-4c3d-8e9f-a0b1c2d3e4f5"_s << QSize(640, 360);
+        QTest::newRow("long, small frame") << QString(u"Bartholomew "_s.repeated(12)) << QSize(320, 180);
+    }
+
+    void patternKeepsNameInside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, frame);
+        const QImage pattern = callMediaPattern(u"attendee-7"_s, name, frame);
+        QCOMPARE(pattern.size(), frame);
+        const QRgb background = pattern.pixel(0, 0);
+        const int margin = callPatternMargin(frame);
+        int inside = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                if (pattern.pixel(x, y) == background)
+                    continue;
+                QVERIFY2(x >= margin / 2 && x < frame.width() - margin / 2 && y > 0 && y < frame.height() - 1,
+                         qPrintable(u"text at %1,%2"_s.arg(x).arg(y)));
+                ++inside;
+            }
+        }
+        QVERIFY(inside > 50); // the name was drawn
+        // Another attendee's pattern has another colour.
+        QVERIFY(callMediaPattern(u"attendee-8"_s, name, frame).pixel(0, 0) != background);
     }
 
     // On this machine's own devices: without a camera the engine sends the
