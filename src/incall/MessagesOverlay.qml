@@ -110,9 +110,11 @@ Rectangle {
             }
         }
 
-        ListView {
+        // The lines scroll inside the panel; the newest stay in view.
+        Flickable {
             id: list
             objectName: "messageList"
+            readonly property int count: lineRepeater.count
 
             // What is left of the panel's height for the lines.
             readonly property real room: root.maxHeight - root.padding * 2 - header.implicitHeight
@@ -122,12 +124,12 @@ Rectangle {
             // in half; an older one stays a scroll away (and in the history).
             readonly property real fitHeight: {
                 let shown = 0
-                const total = contentHeight // re-evaluated whenever a bubble's size changes
-                for (let i = count - 1; i >= 0; --i) {
-                    const item = itemAtIndex(i)
+                const total = column.implicitHeight // re-evaluated whenever a bubble comes or resizes
+                for (let i = lineRepeater.count - 1; i >= 0; --i) {
+                    const item = lineRepeater.itemAt(i)
                     if (!item)
                         break
-                    const next = shown + item.height + (shown > 0 ? spacing : 0)
+                    const next = shown + item.height + (shown > 0 ? column.spacing : 0)
                     if (shown > 0 && next > room)
                         break
                     shown = next
@@ -136,7 +138,7 @@ Rectangle {
             }
 
             function scrollToEnd() {
-                const end = Math.max(originY, originY + contentHeight - height)
+                const end = Math.max(0, contentHeight - height)
                 if (Math.abs(contentY - end) < 0.5)
                     return
                 scrollAnimation.from = contentY
@@ -148,67 +150,78 @@ Rectangle {
             Layout.preferredHeight: fitHeight
             visible: count > 0
             clip: true
-            spacing: TovanaTheme.space1
+            contentWidth: width
+            contentHeight: column.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            model: root.feature.lastMessages
-            delegate: Item {
-                id: row
-                required property var modelData
-                readonly property bool isOwn: row.modelData.isOwn
-                width: ListView.view.width
-                height: bubble.height
 
-                Rectangle {
-                    id: bubble
-                    objectName: row.isOwn ? "ownBubble" : "partnerBubble"
-                    readonly property real hPad: TovanaTheme.space2_5
-                    readonly property real naturalWidth: Math.max(senderText.implicitWidth, bodyText.implicitWidth,
-                                                                  timeText.implicitWidth)
-                    // As wide as its text, up to the row less the gap; longer
-                    // text wraps at word boundaries.
-                    width: Math.min(Math.max(0, row.width - root.bubbleGap), Math.ceil(naturalWidth) + hPad * 2)
-                    height: lines.implicitHeight + TovanaTheme.space1_5 * 2
-                    x: row.isOwn ? row.width - width : 0
-                    radius: TovanaTheme.radius3
-                    color: row.isOwn ? TovanaTheme.brand : root.partnerBubbleColor
+            Column {
+                id: column
+                width: list.width
+                spacing: TovanaTheme.space1
 
-                    Column {
-                        id: lines
-                        x: bubble.hPad
-                        y: TovanaTheme.space1_5
-                        width: bubble.width - bubble.hPad * 2
-                        spacing: 1
-                        Text {
-                            id: senderText
-                            objectName: "bubbleSender"
-                            width: parent.width
-                            text: row.modelData.sender
-                            textFormat: Text.PlainText
-                            color: TovanaTheme.whiteAt(0.9)
-                            font.pixelSize: TovanaTheme.fontSize2xs
-                            font.bold: true
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            id: bodyText
-                            objectName: "bubbleText"
-                            width: parent.width
-                            text: row.modelData.text
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: TovanaTheme.fontSizeSm
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            id: timeText
-                            objectName: "bubbleTime"
-                            width: parent.width
-                            horizontalAlignment: row.isOwn ? Text.AlignRight : Text.AlignLeft
-                            text: row.modelData.timestamp
-                            color: TovanaTheme.whiteAt(0.7)
-                            font.pixelSize: TovanaTheme.fontSize3xs
+                Repeater {
+                    id: lineRepeater
+                    model: root.feature.lastMessages
+                    delegate: Item {
+                        id: row
+                        required property var modelData
+                        readonly property bool isOwn: row.modelData.isOwn
+                        width: column.width
+                        height: bubble.height
+
+                        Rectangle {
+                            id: bubble
+                            objectName: row.isOwn ? "ownBubble" : "partnerBubble"
+                            readonly property real hPad: TovanaTheme.space2_5
+                            readonly property real naturalWidth: Math.max(senderText.implicitWidth, bodyText.implicitWidth,
+                                                                          timeText.implicitWidth)
+                            // As wide as its text, up to the row less the gap; longer
+                            // text wraps at word boundaries.
+                            width: Math.min(Math.max(0, row.width - root.bubbleGap), Math.ceil(naturalWidth) + hPad * 2)
+                            height: lines.implicitHeight + TovanaTheme.space1_5 * 2
+                            x: row.isOwn ? row.width - width : 0
+                            radius: TovanaTheme.radius3
+                            color: row.isOwn ? TovanaTheme.brand : root.partnerBubbleColor
+
+                            Column {
+                                id: lines
+                                x: bubble.hPad
+                                y: TovanaTheme.space1_5
+                                width: bubble.width - bubble.hPad * 2
+                                spacing: 1
+                                Text {
+                                    id: senderText
+                                    objectName: "bubbleSender"
+                                    width: parent.width
+                                    text: row.modelData.sender
+                                    textFormat: Text.PlainText
+                                    color: TovanaTheme.whiteAt(0.9)
+                                    font.pixelSize: TovanaTheme.fontSize2xs
+                                    font.bold: true
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    id: bodyText
+                                    objectName: "bubbleText"
+                                    width: parent.width
+                                    text: row.modelData.text
+                                    textFormat: Text.PlainText
+                                    color: "white"
+                                    font.pixelSize: TovanaTheme.fontSizeSm
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    id: timeText
+                                    objectName: "bubbleTime"
+                                    width: parent.width
+                                    horizontalAlignment: row.isOwn ? Text.AlignRight : Text.AlignLeft
+                                    text: row.modelData.timestamp
+                                    color: TovanaTheme.whiteAt(0.7)
+                                    font.pixelSize: TovanaTheme.fontSize3xs
+                                }
+                            }
                         }
                     }
                 }

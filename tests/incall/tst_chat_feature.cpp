@@ -308,6 +308,7 @@ private Q_SLOTS:
         chat.handleChatMessage({{u"text"_s, u"three <i>x</i>"_s}}, u"p1"_s);
         chat.handleTypingMessage({{u"isTyping"_s, true}});
         QTRY_COMPARE(itemsByName(panel, u"ownBubble"_s).size() + itemsByName(panel, u"partnerBubble"_s).size(), 2);
+        QTRY_VERIFY(itemByName(panel, u"partnerBubble"_s)->width() > 0); // laid out
         QCOMPARE(itemsByName(panel, u"ownBubble"_s).size(), 1);
         QCOMPARE(itemsByName(panel, u"partnerBubble"_s).size(), 1);
         auto *own = itemByName(panel, u"ownBubble"_s);
@@ -347,7 +348,7 @@ private Q_SLOTS:
         chat.setMessageText(u"hi"_s);
         chat.sendChatMessage();
         chat.handleChatMessage({{u"text"_s, text}}, u"p1"_s);
-        QTRY_VERIFY(itemByName(panel, u"partnerBubble"_s));
+        QTRY_VERIFY(itemByName(panel, u"partnerBubble"_s) && itemByName(panel, u"partnerBubble"_s)->width() > 0);
         auto *small = itemByName(panel, u"ownBubble"_s);
         auto *bubble = itemByName(panel, u"partnerBubble"_s);
         QVERIFY(small && bubble);
@@ -365,6 +366,14 @@ private Q_SLOTS:
         QCOMPARE(bubble->mapToItem(panel, {0, 0}).x(), 10.0);
         QCOMPARE(small->mapToItem(panel, {small->width(), 0}).x(), panel->width() - 10);
         QVERIFY(panel->height() <= 200);
+        // The newest line is in view whole, not cut by the list's edge.
+        auto *list = itemByName(panel, u"messageList"_s);
+        QVERIFY(list);
+        const auto inList = [&] {
+            return bubble->mapRectToItem(list, QRectF(0, 0, bubble->width(), bubble->height()));
+        };
+        QTRY_VERIFY2(inList().top() >= -0.5 && inList().bottom() <= list->height() + 0.5,
+                     qPrintable(u"%1..%2 in %3"_s.arg(inList().top()).arg(inList().bottom()).arg(list->height())));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
