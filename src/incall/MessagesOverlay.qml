@@ -173,8 +173,9 @@ Rectangle {
                             id: bubble
                             objectName: row.isOwn ? "ownBubble" : "partnerBubble"
                             readonly property real hPad: TovanaTheme.space2_5
-                            readonly property real naturalWidth: Math.max(senderText.implicitWidth, bodyText.implicitWidth,
-                                                                          timeText.implicitWidth)
+                            readonly property real nameGap: TovanaTheme.space2
+                            readonly property real naturalWidth: Math.max(
+                                senderText.implicitWidth + nameGap + timeText.implicitWidth, bodyText.implicitWidth)
                             // As wide as its text, up to the row less the gap; longer
                             // text wraps at word boundaries.
                             width: Math.min(Math.max(0, row.width - root.bubbleGap), Math.ceil(naturalWidth) + hPad * 2)
@@ -189,16 +190,31 @@ Rectangle {
                                 y: TovanaTheme.space1_5
                                 width: bubble.width - bubble.hPad * 2
                                 spacing: 1
-                                Text {
-                                    id: senderText
-                                    objectName: "bubbleSender"
+                                // Who and when on one line, so two lines of chat fit the panel.
+                                Item {
                                     width: parent.width
-                                    text: row.modelData.sender
-                                    textFormat: Text.PlainText
-                                    color: TovanaTheme.whiteAt(0.9)
-                                    font.pixelSize: TovanaTheme.fontSize2xs
-                                    font.bold: true
-                                    elide: Text.ElideRight
+                                    height: Math.max(senderText.implicitHeight, timeText.implicitHeight)
+                                    Text {
+                                        id: senderText
+                                        objectName: "bubbleSender"
+                                        width: Math.min(implicitWidth, parent.width - timeText.implicitWidth - bubble.nameGap)
+                                        text: row.modelData.sender
+                                        textFormat: Text.PlainText
+                                        color: TovanaTheme.whiteAt(0.9)
+                                        font.pixelSize: TovanaTheme.fontSize2xs
+                                        font.bold: true
+                                        elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        id: timeText
+                                        objectName: "bubbleTime"
+                                        anchors.right: parent.right
+                                        anchors.baseline: senderText.baseline
+                                        text: row.modelData.timestamp
+                                        textFormat: Text.PlainText
+                                        color: TovanaTheme.whiteAt(0.7)
+                                        font.pixelSize: TovanaTheme.fontSize3xs
+                                    }
                                 }
                                 Text {
                                     id: bodyText
@@ -211,15 +227,6 @@ Rectangle {
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 2
                                     elide: Text.ElideRight
-                                }
-                                Text {
-                                    id: timeText
-                                    objectName: "bubbleTime"
-                                    width: parent.width
-                                    horizontalAlignment: row.isOwn ? Text.AlignRight : Text.AlignLeft
-                                    text: row.modelData.timestamp
-                                    color: TovanaTheme.whiteAt(0.7)
-                                    font.pixelSize: TovanaTheme.fontSize3xs
                                 }
                             }
                         }

@@ -374,6 +374,9 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2(inList().top() >= -0.5 && inList().bottom() <= list->height() + 0.5,
                      qPrintable(u"%1..%2 in %3"_s.arg(inList().top()).arg(inList().bottom()).arg(list->height())));
+        // Two one-line bubbles both fit whole.
+        if (lines == 1)
+            QVERIFY(small->mapRectToItem(list, QRectF(0, 0, small->width(), small->height())).top() >= -0.5);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
