@@ -38,8 +38,8 @@ Rectangle {
 
     // Opening the panel is asking to write: typing goes to the field at once.
     // Deferred, so the click that opened it has finished with the focus.
-    onVisibleChanged: if (visible) Qt.callLater(root.focusInput)
-    Component.onCompleted: if (visible) Qt.callLater(root.focusInput)
+    onVisibleChanged: if (visible) Qt.callLater(root.focusInput) // qmllint disable type
+    Component.onCompleted: if (visible) Qt.callLater(root.focusInput) // qmllint disable type
 
     ColumnLayout {
         id: content
@@ -241,8 +241,8 @@ Rectangle {
                 duration: 300
                 easing.type: Easing.OutCubic
             }
-            onContentHeightChanged: Qt.callLater(list.scrollToEnd)
-            onHeightChanged: Qt.callLater(list.scrollToEnd)
+            onContentHeightChanged: Qt.callLater(list.scrollToEnd) // qmllint disable type
+            onHeightChanged: Qt.callLater(list.scrollToEnd) // qmllint disable type
 
             TapHandler { onTapped: root.openHistory() }
         }
