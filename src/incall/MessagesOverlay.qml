@@ -17,7 +17,6 @@ Rectangle {
     readonly property int padding: TovanaTheme.space2_5
     // Room kept free beside a bubble so whose line it is reads at a glance.
     readonly property int bubbleGap: 60
-    readonly property color partnerBubbleColor: "#424242"
     readonly property bool showPartnerTyping: list.count > 0 && root.feature.isPartnerTyping
     readonly property bool showLocalTyping: list.count > 0 && root.feature.isLocalTyping
     readonly property bool canSend: root.feature.messageText.trim().length > 0
@@ -182,7 +181,7 @@ Rectangle {
                             height: lines.implicitHeight + TovanaTheme.space1_5 * 2
                             x: row.isOwn ? row.width - width : 0
                             radius: TovanaTheme.radius3
-                            color: row.isOwn ? TovanaTheme.brand : root.partnerBubbleColor
+                            color: row.isOwn ? TovanaTheme.brand : TovanaTheme.callChatPartner
 
                             Column {
                                 id: lines
@@ -322,6 +321,8 @@ Rectangle {
                         root.feature.messageText = text
                 }
                 onFieldSubmitted: root.feature.sendChatMessage()
+                // Whoever focuses the field means its editor.
+                onActiveFocusChanged: if (activeFocus) forceEditorFocus()
                 // The feature clears the text on sending; the field follows.
                 Connections {
                     target: root.feature

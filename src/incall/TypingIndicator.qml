@@ -10,7 +10,7 @@ Rectangle {
     implicitWidth: dots.implicitWidth + TovanaTheme.space3 * 2
     implicitHeight: TovanaTheme.space6
     radius: TovanaTheme.radius4
-    color: isLocal ? TovanaTheme.brand : "#505050"
+    color: isLocal ? TovanaTheme.brand : TovanaTheme.callChatPartnerTyping
     opacity: 0
     scale: 0.8 + 0.2 * opacity
     Component.onCompleted: opacity = 1
