@@ -113,6 +113,9 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor onBrandMuted READ onBrandMuted CONSTANT)
     Q_PROPERTY(QColor errorChip READ errorChip CONSTANT)
     Q_PROPERTY(QColor accentButtonLabel READ accentButtonLabel CONSTANT)
+    // The call chat's partner bubble and partner typing pill, on its dark panel.
+    Q_PROPERTY(QColor callChatPartner READ callChatPartner CONSTANT)
+    Q_PROPERTY(QColor callChatPartnerTyping READ callChatPartnerTyping CONSTANT)
     Q_PROPERTY(QColor headerBg READ headerBg NOTIFY paletteChanged)
     Q_PROPERTY(QColor tabPillFill READ tabPillFill NOTIFY paletteChanged)
     Q_PROPERTY(QColor tabIndicatorFill READ tabIndicatorFill NOTIFY paletteChanged)
@@ -278,6 +281,8 @@ public:
     // The light backing under error text on a brand screen: the error red on
     // the brand colour itself reads at about 1.5:1.
     [[nodiscard]] static QColor errorChip() { return QColor::fromRgba(0xFFFFF1F3); }
+    [[nodiscard]] static QColor callChatPartner() { return QColor::fromRgba(0xFF424242); }
+    [[nodiscard]] static QColor callChatPartnerTyping() { return QColor::fromRgba(0xFF505050); }
     // The label on the light accent-blue button: white on it reads at 2:1.
     [[nodiscard]] static QColor accentButtonLabel() { return QColor::fromRgba(palette::ink); }
     [[nodiscard]] static QColor headerBg(bool dark) { return QColor::fromRgba(dark ? 0xFF0D0D0D : palette::brand); }

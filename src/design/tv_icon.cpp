@@ -101,6 +101,12 @@ const QHash<QString, QString> &glyphs()
                             "M11 6.5 H13 V8.5 H15 V10.5 H13 V12.5 H11 V10.5 H9 V8.5 H11 Z"_s},
         {u"bookmark_remove"_s,
          u"M6 3 H18 V21 L12 17.5 L6 21 Z M8 5 V17.5 L12 15.2 L16 17.5 V5 Z M9 8.5 H15 V10.5 H9 Z"_s},
+        // The call screen's chat panel: send, history and the empty inbox.
+        {u"arrow_upward"_s, u"M11 20 H13 V8.2 L18.3 13.4 L19.7 12 L12 4.3 L4.3 12 L5.7 13.4 L11 8.2 Z"_s},
+        {u"history"_s, u"M4 12 A9 9 0 1 1 6.64 18.36 L8.05 16.95 A7 7 0 1 0 6 12 H9 L5 16 L1 12 Z "
+                       "M12 7.5 H14 V11.5 L17.2 13.4 L16.2 15.1 L12 12.6 Z"_s},
+        {u"inbox"_s, u"M5 3 H19 a2 2 0 0 1 2 2 V19 a2 2 0 0 1 -2 2 H5 a2 2 0 0 1 -2 -2 V5 a2 2 0 0 1 2 -2 Z "
+                     "M5 5 V14 H9 a3 3 0 0 0 6 0 H19 V5 Z"_s},
         {u"broken_image"_s, u"M3 3 H21 V12 L18 9 L14 13 L10 9 L6 13 L3 10 Z M3 13 L6 16 L10 12 L14 16 L18 12 L21 15 "
                             "V21 H3 Z"_s},
     };

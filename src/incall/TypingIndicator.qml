@@ -10,7 +10,7 @@ Rectangle {
     implicitWidth: dots.implicitWidth + TovanaTheme.space3 * 2
     implicitHeight: TovanaTheme.space6
     radius: TovanaTheme.radius4
-    color: isLocal ? TovanaTheme.brand : TovanaTheme.slate
+    color: isLocal ? TovanaTheme.brand : TovanaTheme.callChatPartnerTyping
     opacity: 0
     scale: 0.8 + 0.2 * opacity
     Component.onCompleted: opacity = 1
@@ -32,12 +32,16 @@ Rectangle {
                 radius: width / 2
                 color: TovanaTheme.whiteAt(0.95)
 
-                SequentialAnimation on y {
-                    loops: Animation.Infinite
+                // The stagger is waited once; repeating it each round would
+                // let the three dots drift into step.
+                SequentialAnimation {
                     running: dot.visible
                     PauseAnimation { duration: dot.index * 200 }
-                    NumberAnimation { from: 0; to: -6; duration: 600; easing.type: Easing.InOutQuad }
-                    NumberAnimation { from: -6; to: 0; duration: 600; easing.type: Easing.InOutQuad }
+                    SequentialAnimation {
+                        loops: Animation.Infinite
+                        NumberAnimation { target: dot; property: "y"; from: 0; to: -6; duration: 600; easing.type: Easing.InOutQuad }
+                        NumberAnimation { target: dot; property: "y"; from: -6; to: 0; duration: 600; easing.type: Easing.InOutQuad }
+                    }
                 }
             }
         }

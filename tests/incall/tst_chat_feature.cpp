@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,6 +84,13 @@ struct Pair
         ManualClock::settle();
     }
 };
+
+// Types `text` into the window as key presses, one character at a time.
+void typeInto(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
 
 const QString typingTrue = u"typing:{\"isTyping\":true}"_s;
 const QString typingFalse = u"typing:{\"isTyping\":false}"_s;
@@ -300,6 +308,7 @@ private Q_SLOTS:
         chat.handleChatMessage({{u"text"_s, u"three <i>x</i>"_s}}, u"p1"_s);
         chat.handleTypingMessage({{u"isTyping"_s, true}});
         QTRY_COMPARE(itemsByName(panel, u"ownBubble"_s).size() + itemsByName(panel, u"partnerBubble"_s).size(), 2);
+        QTRY_VERIFY(itemByName(panel, u"partnerBubble"_s)->width() > 0); // laid out
         QCOMPARE(itemsByName(panel, u"ownBubble"_s).size(), 1);
         QCOMPARE(itemsByName(panel, u"partnerBubble"_s).size(), 1);
         auto *own = itemByName(panel, u"ownBubble"_s);
@@ -307,6 +316,142 @@ private Q_SLOTS:
         QVERIFY(own->mapToScene({own->width(), 0}).x() > partner->mapToScene({partner->width(), 0}).x());
         QVERIFY(itemByName(panel, u"partnerTyping"_s)->isVisible());
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // A bubble is as wide as its text, up to the panel less the 60 kept free
+    // beside it; longer text wraps at words into at most two lines.
+    void bubbleWidthFollowsItsTextUpToTheCap_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("capped");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << u"hello there"_s << false << 1 << false;
+        QTest::newRow("longer") << u"hello there, how is your evening going"_s << false << 1 << false;
+        QTest::newRow("wraps") << u"hello there, how is your evening going so far over there?"_s << true << 2 << false;
+        QTest::newRow("past two lines") << QString(u"and then we walked on to the old harbour "_s).repeated(4) << true
+                                        << 2 << true;
+    }
+    void bubbleWidthFollowsItsTextUpToTheCap()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, capped);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"You"_s);
+        QmlLoadHelper qml;
+        auto *panel = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.InCall"_s, u"MessagesOverlay"_s, {{u"feature"_s, QVariant::fromValue(&chat)}, {u"width"_s, 360}}));
+        QVERIFY(panel);
+        chat.setMessageText(u"hi"_s);
+        chat.sendChatMessage();
+        chat.handleChatMessage({{u"text"_s, text}}, u"p1"_s);
+        QTRY_VERIFY(itemByName(panel, u"partnerBubble"_s) && itemByName(panel, u"partnerBubble"_s)->width() > 0);
+        auto *small = itemByName(panel, u"ownBubble"_s);
+        auto *bubble = itemByName(panel, u"partnerBubble"_s);
+        QVERIFY(small && bubble);
+
+        const qreal cap = panel->width() - 2 * 10 - 60;
+        QVERIFY2(bubble->width() > small->width(), qPrintable(u"%1 <= %2"_s.arg(bubble->width()).arg(small->width())));
+        QVERIFY(bubble->width() <= cap + 0.5);
+        QCOMPARE(qAbs(bubble->width() - cap) < 0.5, capped);
+        auto *body = itemByName(bubble, u"bubbleText"_s);
+        QVERIFY(body);
+        QCOMPARE(body->property("lineCount").toInt(), lines);
+        // Only text past two lines is cut; shorter text shows whole.
+        QCOMPARE(body->property("truncated").toBool(), cut);
+        // The partner's bubble stands on the left, the own one on the right.
+        QCOMPARE(bubble->mapToItem(panel, {0, 0}).x(), 10.0);
+        QCOMPARE(small->mapToItem(panel, {small->width(), 0}).x(), panel->width() - 10);
+        QVERIFY(panel->height() <= 200);
+        // The newest line is in view whole, not cut by the list's edge.
+        auto *list = itemByName(panel, u"messageList"_s);
+        QVERIFY(list);
+        const auto inList = [&] {
+            return bubble->mapRectToItem(list, QRectF(0, 0, bubble->width(), bubble->height()));
+        };
+        QTRY_VERIFY2(inList().top() >= -0.5 && inList().bottom() <= list->height() + 0.5,
+                     qPrintable(u"%1..%2 in %3"_s.arg(inList().top()).arg(inList().bottom()).arg(list->height())));
+        // Two one-line bubbles both fit whole.
+        if (lines == 1)
+            QVERIFY(small->mapRectToItem(list, QRectF(0, 0, small->width(), small->height())).top() >= -0.5);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // Opening the panel puts the keyboard in its field; Enter sends through
+    // the feature whatever Shift says (the field has one line); blanks stay.
+    void fieldTakesTheKeyboardAndEnterSends_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("return") << u"hello there"_s << int(Qt::Key_Return) << int(Qt::NoModifier) << u"hello there"_s;
+        QTest::newRow("keypad enter") << u"hi"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"hi"_s;
+        QTest::newRow("shift return") << u"hi"_s << int(Qt::Key_Return) << int(Qt::ShiftModifier) << u"hi"_s;
+        QTest::newRow("blanks") << u"   "_s << int(Qt::Key_Return) << int(Qt::NoModifier) << QString();
+    }
+    void fieldTakesTheKeyboardAndEnterSends()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, sent);
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"You"_s);
+        QmlLoadHelper qml;
+        auto *panel = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.InCall"_s, u"MessagesOverlay"_s,
+                         {{u"feature"_s, QVariant::fromValue(&chat)}, {u"width"_s, 360}, {u"visible"_s, false}}));
+        QVERIFY(panel);
+        qml.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(qml.window()));
+        panel->setVisible(true);
+        auto *field = itemByName(panel, u"messageInput"_s);
+        QVERIFY(field);
+        auto *editor = field->property("editor").value<QQuickItem *>();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasActiveFocus());
+
+        typeInto(qml.window(), typed);
+        QCOMPARE(chat.messageText(), typed);
+        QTest::keyClick(qml.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (sent.isEmpty()) {
+            QVERIFY(chat.messages().isEmpty());
+            QCOMPARE(editor->property("text").toString(), typed);
+        } else {
+            QCOMPARE(chat.messages().size(), 1);
+            QCOMPARE(chat.messages().constFirst().toMap().value(u"text"_s).toString(), sent);
+            QCOMPARE(editor->property("text").toString(), QString());
+            QVERIFY(editor->hasActiveFocus());
+        }
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The arrows move the caret inside the field rather than leaving it.
+    void arrowsMoveTheCaret()
+    {
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        QmlLoadHelper qml;
+        auto *panel = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.InCall"_s, u"MessagesOverlay"_s, {{u"feature"_s, QVariant::fromValue(&chat)}, {u"width"_s, 360}}));
+        QVERIFY(panel);
+        qml.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(qml.window()));
+        auto *editor = itemByName(panel, u"messageInput"_s)->property("editor").value<QQuickItem *>();
+        QTRY_VERIFY(editor && editor->hasActiveFocus());
+        typeInto(qml.window(), u"helo"_s);
+        QTest::keyClick(qml.window(), Qt::Key_Left);
+        typeInto(qml.window(), u"l"_s);
+        QTest::keyClick(qml.window(), Qt::Key_Home);
+        QTest::keyClick(qml.window(), Qt::Key_Right);
+        QTest::keyClick(qml.window(), Qt::Key_Right);
+        typeInto(qml.window(), u"-"_s);
+        QCOMPARE(chat.messageText(), u"he-llo"_s);
     }
 };
 
