@@ -135,6 +135,7 @@ Rectangle {
                         width: parent.width - 16
                         height: parent.height - y - 8
                         clip: true
+                        visible: !callState.isAudioCall
 
                         VideoLayoutSwitcher {
                             anchors.fill: parent
@@ -198,6 +199,37 @@ Rectangle {
                         }
                     }
 
+                    // An audio-only direct call is one audio view under the top bar.
+                    Loader {
+                        objectName: "audioCallView"
+                        anchors.fill: parent
+                        active: callState.isAudioCall
+                        sourceComponent: AudioCallOverlay {
+                            id: audioView
+                            partnerName: callState.partnerName.length > 0 ? callState.partnerName : "Unknown"
+                            avatarUrl: root.partnerAvatar ? root.partnerAvatar : ""
+                            isMicOn: callState.isMicEnabled
+                            isSpeakerOn: callState.audioCall.isSpeakerOn
+                            elapsedSeconds: callState.audioCall.elapsedSeconds
+                            // The avatar breathes while the window is in front.
+                            SequentialAnimation on pulseScale {
+                                loops: Animation.Infinite
+                                running: ActivityMonitor.windowActive
+                                NumberAnimation { from: 0.95; to: 1.05; duration: 1200; easing.type: Easing.InOutQuad }
+                                NumberAnimation { from: 1.05; to: 0.95; duration: 1200; easing.type: Easing.InOutQuad }
+                            }
+                            onToggleMute: {
+                                Haptics.light()
+                                callState.toggleMic()
+                            }
+                            onToggleSpeaker: {
+                                Haptics.light()
+                                callState.audioCall.toggleSpeaker()
+                            }
+                            onEnd: callState.endAudioCall()
+                        }
+                    }
+
                     // The photo's countdown and flash, over the video layer.
                     Rectangle {
                         objectName: "photoVeil"
@@ -226,7 +258,8 @@ Rectangle {
                         isPoor: callState.connectionQuality === 3
                         x: 16
                         y: 68
-                        width: parent.width - 32
+                        // Leaves the skip pill its corner.
+                        width: parent.width - 32 - (skipButton.visible ? skipButton.width + 8 : 0)
                     }
 
                     VideoCallTopBar {
@@ -252,6 +285,7 @@ Rectangle {
 
                     CallControls {
                         objectName: "callControls"
+                        visible: !callState.isAudioCall
                         anchors.right: parent.right
                         anchors.rightMargin: 16
                         anchors.bottom: parent.bottom
@@ -265,47 +299,79 @@ Rectangle {
                         onToggleExpanded: mainContent.layout.toggleControls()
                     }
 
+                    AIAssistantButton {
+                        objectName: "aiAssistantButton"
+                        visible: callState.showsCallTools && !callState.isAudioCall
+                        x: 16
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 16
+                        backdrop: videoLayer
+                        isActive: callState.showAIAssistant
+                        onTapped: callState.toggleAIAssistant()
+                    }
+
                     UtilityBar {
                         objectName: "utilityBar"
+                        visible: callState.showsCallTools && !callState.isAudioCall
                         x: 88
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 16
                         backdrop: videoLayer
                         isChatOpen: callState.chat.isChatOpen
+                        isChatHistoryOpen: callState.chat.isHistoryOpen
                         isIcebreakerVisible: callState.icebreaker.isVisible
                         isOptionsOpen: callState.reportBlock.isModalOpen
                         unreadCount: callState.chat.unreadCount
                         photoButton: Component { PhotoButton { feature: callState.photo } }
-                        onChatTap: callState.chat.isChatOpen = !callState.chat.isChatOpen
-                        onChatLongPress: callState.chat.isHistoryOpen = true
+                        onChatTap: {
+                            Haptics.light()
+                            callState.chat.isChatOpen = !callState.chat.isChatOpen
+                            if (callState.chat.isChatOpen)
+                                callState.chat.unreadCount = 0
+                        }
+                        onChatLongPress: {
+                            Haptics.medium()
+                            callState.chat.unreadCount = 0
+                            callState.chat.isHistoryOpen = true
+                        }
                         onIcebreakerTap: callState.icebreaker.toggleCards()
                         onOptionsTap: callState.reportBlock.showUtilityModal()
                     }
 
+                    FloatingReactionsOverlay {
+                        objectName: "floatingReactions"
+                        anchors.fill: parent
+                        visible: callState.showsCallTools && !callState.isAudioCall
+                        reactions: callState.floatingReactions
+                    }
+
                     StandaloneReactionButton {
                         objectName: "endCapsule"
+                        visible: callState.showsCallTools && !callState.isAudioCall
+                        isExtended: callState.extension.wasExtended
                         anchors.right: parent.right
                         anchors.rightMargin: 16
                         y: parent.height - height - (mainContent.layout.controlsVisible ? 272 : 88)
                         backdrop: videoLayer
+                        onHeartTap: callState.showExtensionModal()
                         onEndTap: callState.handleEndCall()
                         onEndLongPress: callState.handleEndCall(true)
                     }
 
-                    RoundButton {
+                    SkipButton {
+                        id: skipButton
                         objectName: "skipButton"
                         visible: callState.canSkip
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 24
-                        text: "Skip"
-                        focusPolicy: Qt.NoFocus
-                        onClicked: callState.skip()
+                        x: parent.width - width - 16
+                        y: 68
+                        backdrop: videoLayer
+                        onTapped: callState.skip()
                     }
 
-                MessagesOverlay {
+                    MessagesOverlay {
                         objectName: "messagesOverlay"
                         feature: callState.chat
+                        onShowHistory: callState.chat.isHistoryOpen = true
                         visible: callState.chat.isChatOpen
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
@@ -343,13 +409,15 @@ Rectangle {
                 }
 
                 Popup {
+                    id: reportBlockPopup
                     objectName: "reportBlockPopup"
                     parent: Overlay.overlay
                     anchors.centerIn: parent
                     modal: true
                     padding: 0
                     visible: callState.reportBlock.isModalOpen
-                    closePolicy: Popup.NoAutoClose
+                    closePolicy: Popup.CloseOnEscape
+                    onClosed: callState.reportBlock.closeUtilityModal()
                     background: null
                     ReportBlockSheet { feature: callState.reportBlock }
                 }
@@ -440,6 +508,59 @@ Rectangle {
                     }
                 }
 
+                ChatHistorySheet {
+                    id: chatHistorySheet
+                    objectName: "chatHistorySheet"
+                    feature: callState.chat
+                    rows: {
+                        void (callState.chat.messages)
+                        void (callState.chat.isPartnerTyping)
+                        void (callState.chat.isLocalTyping)
+                        return callState.chatHistoryRows()
+                    }
+                }
+                Connections {
+                    target: callState.chat
+                    function onIsHistoryOpenChanged() {
+                        if (callState.chat.isHistoryOpen)
+                            chatHistorySheet.open()
+                        else
+                            chatHistorySheet.close()
+                    }
+                }
+
+                ConversationHistorySheet {
+                    id: conversationSheet
+                    objectName: "conversationHistorySheet"
+                    lines: callState.conversation.lines
+                }
+
+                ReactionsPicker {
+                    id: reactionsPicker
+                    objectName: "reactionsPicker"
+                    parent: Overlay.overlay
+                    onReactionSelected: emoji => callState.sendReaction(emoji)
+                }
+
+                Connections {
+                    target: callState
+                    function onPanelRequested(panel) {
+                        if (panel === "reactionsPicker")
+                            reactionsPicker.open()
+                        else if (panel === "conversationHistory")
+                            conversationSheet.open()
+                    }
+                }
+
+                // While a sheet or dialog stands over the call, keys are its.
+                Binding {
+                    target: callState
+                    property: "overlayOpen"
+                    value: reactionsPicker.visible || chatHistorySheet.visible || conversationSheet.visible
+                           || reportBlockPopup.visible || extensionPopup.visible || debugSheet.visible
+                           || partnerLeftDialog.visible || partnerDisconnectedDialog.visible
+                }
+
                 // The developer sheet: every button closes it, then acts.
                 Popup {
                     id: debugSheet
@@ -468,8 +589,10 @@ Rectangle {
                         ["Partner State:", "Toggle partner mic", "togglePartnerMic"],
                         ["", "Toggle partner video", "togglePartnerVideo"],
                         ["Modals:", "End Call Modal", "endCallModal"], ["", "Options Modal", "optionsModal"],
+                        ["", "Reactions Picker", "reactionsPicker"],
                         ["Features:", "Toggle captions", "toggleCaptions"], ["", "Toggle AI assistant", "toggleAIAssistant"],
                         ["", "Toggle in-call messages", "toggleMessages"],
+                        ["", "Conversation history", "conversationHistory"],
                         ["Layout & Participants:", "Layout: PiP (1:1)", "layoutPip"], ["", "Layout: Grid (group)", "layoutGrid"],
                         ["", "Layout: Split view", "layoutSplit"], ["", "Add participant", "addParticipant"],
                         ["", "Remove participant", "removeParticipant"]
