@@ -13,6 +13,7 @@ Popup {
     parent: Overlay.overlay
     modal: true
     dim: true
+    focus: true
     padding: 16
     width: parent ? Math.min(parent.width, 640) : 640
     height: parent ? parent.height * 0.75 : 600

@@ -17,7 +17,7 @@ Item {
 
     UtilityButton {
         id: button
-        objectName: "cameraButton"
+        objectName: "photoButton"
         anchors.fill: parent
         icon: root.feature.isCountdownActive ? "timer" : "photo_camera"
         isActive: root.feature.photosApproved

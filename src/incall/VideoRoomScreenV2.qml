@@ -204,6 +204,7 @@ Rectangle {
                         objectName: "audioCallView"
                         anchors.fill: parent
                         active: callState.isAudioCall
+                        visible: active
                         sourceComponent: AudioCallOverlay {
                             id: audioView
                             partnerName: callState.partnerName.length > 0 ? callState.partnerName : "Unknown"
@@ -417,6 +418,7 @@ Rectangle {
                     padding: 0
                     visible: callState.reportBlock.isModalOpen
                     closePolicy: Popup.CloseOnEscape
+                    focus: true
                     onClosed: callState.reportBlock.closeUtilityModal()
                     background: null
                     ReportBlockSheet { feature: callState.reportBlock }
@@ -539,6 +541,7 @@ Rectangle {
                     id: reactionsPicker
                     objectName: "reactionsPicker"
                     parent: Overlay.overlay
+                    focus: true
                     onReactionSelected: emoji => callState.sendReaction(emoji)
                 }
 

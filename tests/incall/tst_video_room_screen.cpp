@@ -73,6 +73,12 @@ struct ScreenFixture
         return root;
     }
     bool visible(const QString &name) { return itemByName(root, name) && itemByName(root, name)->isVisible(); }
+    // The sheets and dialogs are popups over the window, not items of the page.
+    bool popupVisible(const QString &name)
+    {
+        auto *popup = qml.window()->findChild<QObject *>(name);
+        return popup && popup->property("visible").toBool();
+    }
 
     TestServices services;
     TestBackend backend;
@@ -264,6 +270,163 @@ private Q_SLOTS:
         }
         const QColor centre = image.pixelColor(image.width() / 4, image.height() / 2);
         QVERIFY2(centre.lightness() < 100, qPrintable(centre.name()));
+    }
+
+    // The skip pill sits in the top right corner below the top bar, and only
+    // in a call with a stranger that is not already ending.
+    void skipPill_data()
+    {
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a call with a stranger") << QVariantMap{} << true;
+        QTest::newRow("a direct call") << QVariantMap{{u"isDMCall"_s, true}} << false;
+        QTest::newRow("a group room") << QVariantMap{{u"isGroupRoom"_s, true}, {u"participantCount"_s, 4}} << false;
+        QTest::newRow("a Bible study") << QVariantMap{{u"isBibleStudy"_s, true}} << false;
+    }
+    void skipPill()
+    {
+        QFETCH(QVariantMap, arguments);
+        QFETCH(bool, shown);
+        ScreenFixture f;
+        QVERIFY(f.load(arguments));
+        QCOMPARE(f.visible(u"skipButton"_s), shown);
+        if (!shown)
+            return;
+        auto *pill = itemByName(f.root, u"skipButton"_s);
+        const auto place = pill->mapToItem(f.root, QPointF(0, 0));
+        QCOMPARE(place.x() + pill->width(), f.root->width() - 16);
+        QCOMPARE(place.y(), 68.0);
+        QVERIFY(itemByName(pill, u"skipArrows"_s));
+        // A skip that has begun takes the pill away.
+        f.state->skip();
+        QVERIFY(!f.visible(u"skipButton"_s));
+    }
+
+    // The camera button draws each of the photo's states.
+    void cameraButtonStates()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        auto *photo = f.state->photo();
+        auto *camera = itemByName(f.root, u"photoButton"_s);
+        QVERIFY(camera);
+        const auto icon = [&] { return camera->property("icon").toString(); };
+        QCOMPARE(icon(), u"photo_camera"_s);
+        QVERIFY(!camera->property("isActive").toBool());
+        QVERIFY(!f.visible(u"consentBubble"_s));
+        const auto partner = f.state->roster()->remoteUserIds().first();
+        photo->handlePhotoRequest(partner);
+        QVERIFY(f.visible(u"consentBubble"_s));
+        photo->denyPhotoRequest();
+        QVERIFY(!f.visible(u"consentBubble"_s));
+        photo->onPhotoButtonTap();
+        QVERIFY(photo->isRequestPending());
+        photo->handlePhotoResponse({{u"approved"_s, true}}, partner);
+        QVERIFY(camera->property("isActive").toBool());
+        photo->onPhotoButtonTap();
+        QVERIFY(photo->isCountdownActive());
+        QCOMPARE(icon(), u"timer"_s);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // A reaction floats for 2 seconds; the picker, like every sheet, takes
+    // Escape before the call does, and only then does Escape ask how to end.
+    void reactionsAndSheetsTakeEscapeFirst()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.root->forceActiveFocus();
+        Q_EMIT f.state->panelRequested(u"reactionsPicker"_s);
+        QVERIFY(f.popupVisible(u"reactionsPicker"_s));
+        QVERIFY(f.state->isOverlayOpen());
+        const bool mic = f.state->isMicEnabled();
+        QTest::keyClick(f.qml.window(), Qt::Key_M);
+        QCOMPARE(f.state->isMicEnabled(), mic);
+        QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.popupVisible(u"reactionsPicker"_s));
+        QVERIFY(!f.state->isEndDialogShowing());
+        QVERIFY(!f.state->isOverlayOpen());
+
+        f.state->sendReaction(u"🔥"_s);
+        QCOMPARE(f.state->floatingReactions().size(), 1);
+        QCOMPARE(f.state->floatingReactions().first().toMap().value(u"emoji"_s).toString(), u"🔥"_s);
+        QCOMPARE(itemByName(f.root, u"floatingReactions"_s)->property("reactions").toList().size(), 1);
+        f.services.clock().advance(2000);
+        QVERIFY(f.state->floatingReactions().isEmpty());
+
+        // The chat history opens from the chat's long press and closes by
+        // Escape, clearing its flag.
+        f.state->chat()->setUnreadCount(3);
+        QMetaObject::invokeMethod(itemByName(f.root, u"utilityBar"_s), "chatLongPress");
+        QVERIFY(f.popupVisible(u"chatHistorySheet"_s));
+        QCOMPARE(f.state->chat()->unreadCount(), 0);
+        QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.popupVisible(u"chatHistorySheet"_s));
+        QVERIFY(!f.state->chat()->isHistoryOpen());
+        QVERIFY(!f.state->isEndDialogShowing());
+
+        Q_EMIT f.state->panelRequested(u"conversationHistory"_s);
+        QVERIFY(f.popupVisible(u"conversationHistorySheet"_s));
+        QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.popupVisible(u"conversationHistorySheet"_s));
+
+        f.root->forceActiveFocus();
+        QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+        QVERIFY(f.state->isEndDialogShowing());
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // The coach's button turns the coach on and off, and belongs to calls
+    // with a stranger, never to a direct call.
+    void coachButton()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        QVERIFY(f.visible(u"aiAssistantButton"_s));
+        QVERIFY(!f.state->showAIAssistant());
+        QMetaObject::invokeMethod(itemByName(f.root, u"aiAssistantButton"_s), "tapped");
+        QVERIFY(f.state->showAIAssistant());
+        QVERIFY(itemByName(f.root, u"aiAssistantButton"_s)->property("isActive").toBool());
+        QMetaObject::invokeMethod(itemByName(f.root, u"aiAssistantButton"_s), "tapped");
+        QVERIFY(!f.state->showAIAssistant());
+
+        ScreenFixture direct;
+        QVERIFY(direct.load({{u"isDMCall"_s, true}}));
+        for (const auto &name : {u"aiAssistantButton"_s, u"utilityBar"_s, u"endCapsule"_s})
+            QVERIFY2(!direct.visible(name), qPrintable(name));
+        direct.state->toggleAIAssistant();
+        QVERIFY(!direct.state->showAIAssistant());
+    }
+
+    // An audio-only direct call is the audio view: its own 1 s tick, the
+    // speaker choice, and an end that does not ask.
+    void audioOnlyDirectCall()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({{u"isAudioOnly"_s, true}, {u"isDMCall"_s, true}, {u"partnerName"_s, u"Sam Lee"_s}}));
+        QVERIFY(f.visible(u"audioCallView"_s));
+        QVERIFY(!f.visible(u"callControls"_s));
+        QVERIFY(!f.visible(u"videoLayer"_s));
+        QVERIFY(f.visible(u"topBar"_s));
+        QCOMPARE(itemByName(f.root, u"avatarInitials"_s)->property("text").toString(), u"SL"_s);
+        auto *audio = f.state->audioCall();
+        QVERIFY(audio);
+        f.services.clock().advance(3000);
+        QCOMPARE(audio->elapsedSeconds(), 3);
+        QVERIFY(!audio->isSpeakerOn());
+        audio->toggleSpeaker();
+        QVERIFY(audio->isSpeakerOn());
+        f.state->endAudioCall();
+        QVERIFY(!f.state->isEndDialogShowing());
+        QVERIFY(pumpUntil(f.services.clock(),
+                          [&] { return AppNavigator::instance().topPage() != u"VideoRoomScreenV2"_s; }));
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+
+        // A video direct call has no audio view.
+        ScreenFixture video;
+        QVERIFY(video.load({{u"isDMCall"_s, true}}));
+        QVERIFY(!video.state->audioCall());
+        QVERIFY(!video.visible(u"audioCallView"_s));
     }
 
     void closingThePageGivesEverythingBack()
