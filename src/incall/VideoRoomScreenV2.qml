@@ -363,7 +363,17 @@ Rectangle {
                         id: skipButton
                         objectName: "skipButton"
                         visible: callState.canSkip
-                        x: parent.width - width - 16
+                        // At the top right, beside the self-view when that sits there.
+                        readonly property rect selfView: selfViewController.attached && callState.layoutIndex === 0
+                                                         && !mainContent.layout.pipMinimized
+                                                         ? selfViewController.frameRect : Qt.rect(0, 0, 0, 0)
+                        readonly property real rightX: parent.width - width - 16
+                        readonly property real selfLeft: videoLayer.x + selfView.x
+                        readonly property bool blocked: selfView.width > 0 && selfLeft < rightX + width
+                                                        && selfLeft + selfView.width > rightX
+                                                        && videoLayer.y + selfView.y < y + height
+                                                        && videoLayer.y + selfView.y + selfView.height > y
+                        x: blocked ? selfLeft - width - 8 : rightX
                         y: 68
                         backdrop: videoLayer
                         onTapped: callState.skip()

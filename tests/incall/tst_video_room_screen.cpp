@@ -293,9 +293,17 @@ private Q_SLOTS:
         if (!shown)
             return;
         auto *pill = itemByName(f.root, u"skipButton"_s);
-        const auto place = pill->mapToItem(f.root, QPointF(0, 0));
-        QCOMPARE(place.x() + pill->width(), f.root->width() - 16);
-        QCOMPARE(place.y(), 68.0);
+        const auto pillRect = [&] { return pill->mapRectToItem(f.root, QRectF(0, 0, pill->width(), pill->height())); };
+        // Beside the self-view in the same corner, never over it.
+        auto *selfView = itemByName(f.root, u"selfViewFrame"_s);
+        QVERIFY(selfView);
+        QTRY_VERIFY(selfView->width() > 0);
+        const auto selfRect = selfView->mapRectToItem(f.root, QRectF(0, 0, selfView->width(), selfView->height()));
+        QVERIFY2(!pillRect().intersects(selfRect), qPrintable(u"%1,%2"_s.arg(pillRect().x()).arg(selfRect.x())));
+        QCOMPARE(pillRect().y(), 68.0);
+        // With the self-view tucked away it takes the corner itself.
+        f.state->layout()->setPipMinimized(true);
+        QTRY_COMPARE(pillRect().right(), f.root->width() - 16);
         QVERIFY(itemByName(pill, u"skipArrows"_s));
         // A skip that has begun takes the pill away.
         f.state->skip();
