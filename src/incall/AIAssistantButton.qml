@@ -39,7 +39,6 @@ Item {
         anchors.centerIn: parent
         size: 36
         animate: root.isActive
-        accentColor: root.isActive ? TovanaTheme.white : TovanaTheme.brand
     }
 
     MouseArea {

@@ -26,6 +26,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onOpened: {
+        input.forceActiveFocus()
         scroll.frameRebuilt()
         root.rowsBuilt()
     }

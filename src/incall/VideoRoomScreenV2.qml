@@ -118,6 +118,19 @@ Rectangle {
                     anchors.fill: parent
 
                     readonly property CallLayoutState layout: callState.layout
+                    // The self-view's frame on this screen while it shows in
+                    // the picture-in-picture layout; empty otherwise. The
+                    // corner controls keep clear of it.
+                    readonly property rect selfViewRect: {
+                        const r = selfViewController.frameRect
+                        if (!selfViewController.attached || callState.layoutIndex !== 0 || layout.pipMinimized)
+                            return Qt.rect(0, 0, 0, 0)
+                        return Qt.rect(videoLayer.x + r.x, videoLayer.y + r.y, r.width, r.height)
+                    }
+                    function overlapsSelfView(x, y, w, h) {
+                        const r = selfViewRect
+                        return r.width > 0 && r.x < x + w && r.x + r.width > x && r.y < y + h && r.y + r.height > y
+                    }
 
                     DraggablePiPController { id: selfViewController }
                     Connections {
@@ -285,6 +298,7 @@ Rectangle {
                     }
 
                     CallControls {
+                        id: callControls
                         objectName: "callControls"
                         visible: !callState.isAudioCall
                         anchors.right: parent.right
@@ -351,8 +365,15 @@ Rectangle {
                         visible: callState.showsCallTools && !callState.isAudioCall
                         isExtended: callState.extension.wasExtended
                         anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        y: parent.height - height - (mainContent.layout.controlsVisible ? 272 : 88)
+                        // Above the controls; on a screen too short for that
+                        // beneath the self-view, beside them at the bottom.
+                        readonly property real stackedY: parent.height - height
+                                                         - (mainContent.layout.controlsVisible ? 272 : 88)
+                        readonly property bool beside: mainContent.overlapsSelfView(parent.width - width - 16, stackedY,
+                                                                                    width, height)
+                                                       || stackedY < 68
+                        anchors.rightMargin: beside ? 16 + callControls.width + 8 : 16
+                        y: beside ? parent.height - height - 16 : stackedY
                         backdrop: videoLayer
                         onHeartTap: callState.showExtensionModal()
                         onEndTap: callState.handleEndCall()
@@ -364,16 +385,9 @@ Rectangle {
                         objectName: "skipButton"
                         visible: callState.canSkip
                         // At the top right, beside the self-view when that sits there.
-                        readonly property rect selfView: selfViewController.attached && callState.layoutIndex === 0
-                                                         && !mainContent.layout.pipMinimized
-                                                         ? selfViewController.frameRect : Qt.rect(0, 0, 0, 0)
                         readonly property real rightX: parent.width - width - 16
-                        readonly property real selfLeft: videoLayer.x + selfView.x
-                        readonly property bool blocked: selfView.width > 0 && selfLeft < rightX + width
-                                                        && selfLeft + selfView.width > rightX
-                                                        && videoLayer.y + selfView.y < y + height
-                                                        && videoLayer.y + selfView.y + selfView.height > y
-                        x: blocked ? selfLeft - width - 8 : rightX
+                        x: mainContent.overlapsSelfView(rightX, y, width, height)
+                           ? mainContent.selfViewRect.x - width - 8 : rightX
                         y: 68
                         backdrop: videoLayer
                         onTapped: callState.skip()

@@ -65,8 +65,10 @@ struct ScreenFixture
     }
     QQuickItem *load(QVariantMap arguments)
     {
-        arguments.insert(u"width"_s, 1280);
-        arguments.insert(u"height"_s, 800);
+        if (!arguments.contains(u"width"_s)) {
+            arguments.insert(u"width"_s, 1280);
+            arguments.insert(u"height"_s, 800);
+        }
         root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoRoomScreenV2"_s, arguments));
         if (root)
             state = root->property("state").value<VideoRoomScreenState *>();
@@ -308,6 +310,40 @@ private Q_SLOTS:
         // A skip that has begun takes the pill away.
         f.state->skip();
         QVERIFY(!f.visible(u"skipButton"_s));
+    }
+
+    // The corner controls, the bars and the self-view never cover each other,
+    // down to the smallest window, with the controls folded or open.
+    void nothingOverlaps_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("controlsOpen");
+        QTest::newRow("800x600") << QSize(800, 600) << false;
+        QTest::newRow("800x600, controls open") << QSize(800, 600) << true;
+        QTest::newRow("1280x800, controls open") << QSize(1280, 800) << true;
+    }
+    void nothingOverlaps()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, controlsOpen);
+        ScreenFixture f;
+        QVERIFY(f.load({{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
+        f.state->layout()->setControlsVisible(controlsOpen);
+        QTRY_VERIFY(itemByName(f.root, u"selfViewFrame"_s) && itemByName(f.root, u"selfViewFrame"_s)->width() > 0);
+        QTest::qWait(500); // the snap and the controls' slide settle
+        const QStringList names{u"selfViewFrame"_s, u"skipButton"_s,        u"endCapsule"_s, u"callControls"_s,
+                                u"utilityBar"_s,    u"aiAssistantButton"_s, u"topBar"_s};
+        QList<QRectF> rects;
+        for (const auto &name : names) {
+            auto *item = itemByName(f.root, name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            rects.append(item->mapRectToItem(f.root, QRectF(0, 0, item->width(), item->height())));
+            QVERIFY2(QRectF(0, 0, size.width(), size.height()).contains(rects.last()), qPrintable(name));
+        }
+        for (int i = 0; i < rects.size(); ++i) {
+            for (int j = i + 1; j < rects.size(); ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(names[i] + u" / "_s + names[j]));
+        }
     }
 
     // The camera button draws each of the photo's states.
