@@ -157,10 +157,60 @@ Rectangle {
                         }
                     }
 
+                    // The own camera in a practice call's own tile: a spinner
+                    // while it opens, the person's placeholder without one.
+                    Component {
+                        id: selfCamera
+                        Rectangle {
+                            objectName: "selfCameraPreview"
+                            color: TovanaTheme.cameraPanel
+                            readonly property int status: callState.cameraPreview ? callState.cameraPreview.status
+                                                                                  : CallCameraPreview.Unavailable
+                            VideoOutput {
+                                id: selfOutput
+                                anchors.fill: parent
+                                visible: parent.status === CallCameraPreview.Ready
+                                fillMode: VideoOutput.PreserveAspectCrop
+                                Component.onCompleted: if (callState.cameraPreview) callState.cameraPreview.attach(selfOutput)
+                            }
+                            TvSpinner {
+                                anchors.centerIn: parent
+                                visible: parent.status === CallCameraPreview.Starting
+                            }
+                            Column {
+                                anchors.centerIn: parent
+                                visible: parent.status === CallCameraPreview.Unavailable
+                                spacing: 8
+                                Rectangle {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 56
+                                    height: 56
+                                    radius: 28
+                                    color: TovanaTheme.whiteAt(0.12)
+                                    CallIcon {
+                                        anchors.centerIn: parent
+                                        width: 30
+                                        height: 30
+                                        name: "person"
+                                        color: TovanaTheme.whiteAt(0.8)
+                                    }
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: callState.localUserName
+                                    textFormat: Text.PlainText
+                                    color: TovanaTheme.white
+                                    font.pixelSize: TovanaTheme.fontSizeSm
+                                }
+                            }
+                        }
+                    }
+
                     Component {
                         id: pipLayout
                         PiPLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
@@ -181,6 +231,7 @@ Rectangle {
                         id: splitLayout
                         SplitViewLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
@@ -193,6 +244,7 @@ Rectangle {
                         id: pinnedLayout
                         PinnedLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
@@ -204,6 +256,7 @@ Rectangle {
                         id: gridLayout
                         GridLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform

@@ -218,6 +218,11 @@ void VideoRoomScreenState::start()
 
     if (!isRealMode()) {
         _controller->startCallTimer();
+        if (!_isAudioOnly) {
+            _cameraPreview = std::make_unique<CallCameraPreview>(services.clock());
+            Q_EMIT startedChanged();
+            _cameraPreview->start();
+        }
     } else {
         detach(_controller->initializeChime(), lcCallScreen());
     }
@@ -570,6 +575,8 @@ void VideoRoomScreenState::dispose()
     _chatFeature->dispose();
     if (_audioCall)
         _audioCall->stop();
+    if (_cameraPreview)
+        _cameraPreview->stop();
     _keyFilter->setActive(false);
     _lifecycle->finish(_controller.get());
     _messenger.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_call_state.h"
+#include "call_camera_preview.h"
 
 #include "call/call_ending.h"
 #include "call/call_extension.h"
@@ -103,6 +104,9 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     // An audio-only direct call is drawn as one audio view.
     Q_PROPERTY(bool isAudioCall READ isAudioCall NOTIFY startedChanged)
     Q_PROPERTY(tovana::AudioCallState *audioCall READ audioCall NOTIFY startedChanged)
+    // The local camera in a practice call's own tile; none in a real call.
+    Q_PROPERTY(tovana::CallCameraPreview *cameraPreview READ cameraPreview NOTIFY startedChanged)
+    Q_PROPERTY(QString localUserName READ localUserName NOTIFY startedChanged)
     // The page tells whether one of its sheets or dialogs stands over the
     // call, which then leaves every key to it.
     Q_PROPERTY(bool overlayOpen READ isOverlayOpen WRITE setOverlayOpen NOTIFY overlayOpenChanged)
@@ -202,6 +206,8 @@ public:
     [[nodiscard]] bool showsCallTools() const { return !_options.isDMCall; }
     [[nodiscard]] bool isAudioCall() const { return _isAudioOnly && _options.isDMCall; }
     [[nodiscard]] AudioCallState *audioCall() const { return _audioCall.get(); }
+    [[nodiscard]] CallCameraPreview *cameraPreview() const { return _cameraPreview.get(); }
+    [[nodiscard]] QString localUserName() const { return _localUserName; }
     [[nodiscard]] bool isOverlayOpen() const { return _overlayOpen; }
     void setOverlayOpen(bool open);
     [[nodiscard]] VideoRoomController *controller() const { return _controller.get(); }
@@ -270,6 +276,7 @@ private:
     std::unique_ptr<FloatingReactionsModel> _reactions;
     std::unique_ptr<ConversationHistory> _conversation;
     std::unique_ptr<AudioCallState> _audioCall;
+    std::unique_ptr<CallCameraPreview> _cameraPreview;
     // The sender of the data message being dispatched.
     QString _currentSender;
     std::unique_ptr<ChimeInCallMessenger> _messenger;

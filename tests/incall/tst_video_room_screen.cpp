@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "matchmaking/video_chat_flow.h"
 #include "platform/connectivity.h"
+#include "platform/fake_camera_capture.h"
 #include "platform/scripted_meeting_platform.h"
 #include "platform/wakelock.h"
 #include "qml_load_helper.h"
@@ -43,6 +44,14 @@ struct ScreenFixture
         Wakelock::setInstance(wakelock);
         VideoChatFlow::resetForTesting();
         KeyboardShortcutManager::resetForTesting();
+        CameraCapture::setFactory([this](QObject *parent) {
+            auto *camera = new FakeCameraCapture(parent);
+            camera->startBehaviour = cameraStart;
+            if (!hasCamera)
+                camera->cameras.clear();
+            cameras.append(camera);
+            return camera;
+        });
         AppNavigator::instance().attach(u"ConnectHomeScreenV2"_s);
         AppNavigator::instance().push(u"VideoRoomScreenV2"_s);
     }
@@ -51,6 +60,7 @@ struct ScreenFixture
         MeetingPlatform::setInstance(nullptr);
         Connectivity::setInstance(nullptr);
         Wakelock::setInstance(nullptr);
+        CameraCapture::setFactory({});
     }
     QVariantMap realArguments()
     {
@@ -87,6 +97,9 @@ struct ScreenFixture
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
     std::shared_ptr<ScriptedMeetingPlatform> platform = std::make_shared<ScriptedMeetingPlatform>();
     std::shared_ptr<RecordingWakelock> wakelock = std::make_shared<RecordingWakelock>();
+    QList<QPointer<FakeCameraCapture>> cameras;
+    bool hasCamera = true;
+    FakeCameraCapture::StartBehaviour cameraStart = FakeCameraCapture::StartBehaviour::Ready;
     QmlLoadHelper qml;
     QQuickItem *root = nullptr;
     VideoRoomScreenState *state = nullptr;
@@ -344,6 +357,45 @@ private Q_SLOTS:
             for (int j = i + 1; j < rects.size(); ++j)
                 QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(names[i] + u" / "_s + names[j]));
         }
+    }
+
+    // A practice call shows the own camera in the own tile once it is ready,
+    // and the placeholder when there is none or it fails.
+    void practiceCameraPreview_data()
+    {
+        QTest::addColumn<bool>("hasCamera");
+        QTest::addColumn<FakeCameraCapture::StartBehaviour>("start");
+        QTest::addColumn<CallCameraPreview::Status>("status");
+        QTest::newRow("a camera") << true << FakeCameraCapture::StartBehaviour::Ready
+                                  << CallCameraPreview::Status::Ready;
+        QTest::newRow("no camera") << false << FakeCameraCapture::StartBehaviour::Ready
+                                   << CallCameraPreview::Status::Unavailable;
+        QTest::newRow("a camera that fails")
+            << true << FakeCameraCapture::StartBehaviour::Fail << CallCameraPreview::Status::Unavailable;
+        QTest::newRow("a camera that never opens")
+            << true << FakeCameraCapture::StartBehaviour::Hold << CallCameraPreview::Status::Unavailable;
+    }
+    void practiceCameraPreview()
+    {
+        QFETCH(bool, hasCamera);
+        QFETCH(FakeCameraCapture::StartBehaviour, start);
+        QFETCH(CallCameraPreview::Status, status);
+        ScreenFixture f;
+        f.hasCamera = hasCamera;
+        f.cameraStart = start;
+        QVERIFY(f.load({}));
+        auto *preview = f.state->cameraPreview();
+        QVERIFY(preview);
+        f.services.clock().advance(CallCameraPreview::kStartTimeLimitMs);
+        QTRY_COMPARE(preview->status(), status);
+        QVERIFY(f.visible(u"selfCameraPreview"_s));
+        if (status == CallCameraPreview::Status::Ready)
+            QTRY_VERIFY(f.cameras.first() && f.cameras.first()->preview);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+        // A real call has no camera of its own here.
+        ScreenFixture real;
+        QVERIFY(real.load(real.realArguments()));
+        QVERIFY(!real.state->cameraPreview());
     }
 
     // The camera button draws each of the photo's states.
