@@ -566,6 +566,7 @@ Rectangle {
                     id: extensionPopup
                     objectName: "extensionPopup"
                     parent: Overlay.overlay
+                    focus: true
                     anchors.centerIn: parent
                     modal: true
                     padding: 0
@@ -646,6 +647,7 @@ Rectangle {
                     id: debugSheet
                     objectName: "debugSheet"
                     parent: Overlay.overlay
+                    focus: true
                     x: parent ? (parent.width - width) / 2 : 0
                     y: parent ? parent.height * 0.3 : 0
                     width: parent ? Math.min(parent.width, 520) : 520

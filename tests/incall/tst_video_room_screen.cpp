@@ -461,6 +461,13 @@ private Q_SLOTS:
         QVERIFY(!f.state->chat()->isHistoryOpen());
         QVERIFY(!f.state->isEndDialogShowing());
 
+        // The heart opens the keep-talking offer, which Escape closes too.
+        QMetaObject::invokeMethod(itemByName(f.root, u"endCapsule"_s), "heartTap");
+        QVERIFY(f.popupVisible(u"extensionPopup"_s));
+        QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.popupVisible(u"extensionPopup"_s));
+        QVERIFY(!f.state->isEndDialogShowing());
+
         Q_EMIT f.state->panelRequested(u"conversationHistory"_s);
         QVERIFY(f.popupVisible(u"conversationHistorySheet"_s));
         QTest::keyClick(f.qml.window(), Qt::Key_Escape);
