@@ -137,6 +137,13 @@ Item {
         Qt.callLater(_followArea) // qmllint disable type
     }
     Component.onDestruction: if (controller) controller.detach(root)
+    // Tells the screen where the frame is, so its corner controls keep clear.
+    Binding {
+        target: root.controller
+        when: root.controller !== null && !root.disableDrag && root.visible
+        property: "frameRect"
+        value: Qt.rect(frame.x, frame.y, frame.width, frame.height)
+    }
 
     ParallelAnimation {
         id: snapAnimation

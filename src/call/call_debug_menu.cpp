@@ -79,6 +79,8 @@ void CallDebugMenu::run(const QString &action)
         Q_EMIT optionsRequested();
     } else if (action == "toggleCaptions"_L1 || action == "toggleAIAssistant"_L1 || action == "toggleMessages"_L1) {
         Q_EMIT flagToggleRequested(action);
+    } else if (action == "reactionsPicker"_L1 || action == "conversationHistory"_L1) {
+        Q_EMIT panelRequested(action);
     } else if (action == "layoutPip"_L1) {
         _usePipWithTwo();
     } else if (action == "layoutGrid"_L1) {

@@ -38,6 +38,8 @@ Q_SIGNALS:
     void partnerDisconnectedDialogRequested();
     void extensionModalRequested();
     void flagToggleRequested(const QString &flag);
+    // One of the screen's sheets: "reactionsPicker" or "conversationHistory".
+    void panelRequested(const QString &panel);
     void snackBarRequested(const QString &message);
 
 private:

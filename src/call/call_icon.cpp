@@ -248,6 +248,31 @@ const QHash<QString, Glyph> &glyphs()
              for (const QPointF corner : {QPointF(4, 4), QPointF(13, 4), QPointF(4, 13), QPointF(13, 13)})
                  p.drawRoundedRect(QRectF(corner, QSizeF(7, 7)), 1.5, 1.5);
          }},
+        {u"photo_camera"_s,
+         [](QPainter &p, const QColor &c) {
+             stroke(p, c);
+             QPainterPath body;
+             body.moveTo(3, 8.5);
+             body.quadTo(3, 6.5, 5, 6.5);
+             body.lineTo(7.5, 6.5);
+             body.lineTo(9, 4);
+             body.lineTo(15, 4);
+             body.lineTo(16.5, 6.5);
+             body.lineTo(19, 6.5);
+             body.quadTo(21, 6.5, 21, 8.5);
+             body.lineTo(21, 17.5);
+             body.quadTo(21, 19.5, 19, 19.5);
+             body.lineTo(5, 19.5);
+             body.quadTo(3, 19.5, 3, 17.5);
+             body.closeSubpath();
+             p.drawPath(body);
+             p.drawEllipse(QPointF(12, 12.8), 3.6, 3.6);
+         }},
+        {u"check"_s,
+         [](QPainter &p, const QColor &c) {
+             stroke(p, c, 2.5);
+             p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7}}));
+         }},
         {u"featured_video"_s,
          [](QPainter &p, const QColor &c) {
              stroke(p, c);

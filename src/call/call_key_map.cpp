@@ -56,7 +56,7 @@ CallKeyDecision callKeyDecision(int qtKey, Qt::KeyboardModifiers modifiers, bool
                                 const CallKeyContext &context)
 {
     // Keypad Enter carries the keypad modifier; Shift only changes a letter's case.
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    if (context.overlayOpen || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return {};
     const auto action = actionForKey(qtKey);
     if (action == CallKeyAction::none)
@@ -99,6 +99,14 @@ void CallKeyFilter::setEndDialogOpen(bool open)
         return;
     _context.endDialogOpen = open;
     Q_EMIT endDialogOpenChanged();
+}
+
+void CallKeyFilter::setOverlayOpen(bool open)
+{
+    if (_context.overlayOpen == open)
+        return;
+    _context.overlayOpen = open;
+    Q_EMIT overlayOpenChanged();
 }
 
 bool CallKeyFilter::isTextFieldFocused()

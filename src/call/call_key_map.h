@@ -41,6 +41,9 @@ using CallKeyAction = CallKeys::CallKeyAction;
 struct CallKeyContext
 {
     bool endDialogOpen = false;
+    // A sheet, panel or dialog stands over the call: every key is its own
+    // (Escape closes it), and the call acts on none until it has gone.
+    bool overlayOpen = false;
 };
 
 struct CallKeyDecision
@@ -69,6 +72,7 @@ class CallKeyFilter : public QObject
     QML_UNCREATABLE("Created by the call screen")
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool endDialogOpen READ isEndDialogOpen WRITE setEndDialogOpen NOTIFY endDialogOpenChanged)
+    Q_PROPERTY(bool overlayOpen READ isOverlayOpen WRITE setOverlayOpen NOTIFY overlayOpenChanged)
 
 public:
     explicit CallKeyFilter(QObject *parent = nullptr);
@@ -79,6 +83,8 @@ public:
     void setActive(bool active);
     [[nodiscard]] bool isEndDialogOpen() const { return _context.endDialogOpen; }
     void setEndDialogOpen(bool open);
+    [[nodiscard]] bool isOverlayOpen() const { return _context.overlayOpen; }
+    void setOverlayOpen(bool open);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -89,6 +95,7 @@ Q_SIGNALS:
     void actionTriggered(tovana::CallKeyAction action);
     void activeChanged();
     void endDialogOpenChanged();
+    void overlayOpenChanged();
 
 private:
     bool _active = false;

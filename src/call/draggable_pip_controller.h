@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
 namespace tovana {
@@ -17,6 +18,9 @@ class DraggablePiPController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool attached READ isAttached NOTIFY attachedChanged)
+    // Where the attached self-view's frame is, in its own area: what else on
+    // the screen keeps clear of.
+    Q_PROPERTY(QRectF frameRect READ frameRect WRITE setFrameRect NOTIFY frameRectChanged)
 
 public:
     using QObject::QObject;
@@ -34,17 +38,27 @@ public:
     Q_INVOKABLE void attach(QObject *view);
     Q_INVOKABLE void detach(QObject *view);
     [[nodiscard]] bool isAttached() const { return !_view.isNull(); }
+    [[nodiscard]] QRectF frameRect() const { return _frameRect; }
+    void setFrameRect(const QRectF &rect)
+    {
+        if (_frameRect == rect)
+            return;
+        _frameRect = rect;
+        Q_EMIT frameRectChanged();
+    }
 
 Q_SIGNALS:
     // Reach the attached self-view only.
     void moveRequested(int corner);
     void sizeToggleRequested();
     void attachedChanged();
+    void frameRectChanged();
 
 private:
     void _disconnectView();
 
     QPointer<QObject> _view;
+    QRectF _frameRect;
     QMetaObject::Connection _moveConnection;
     QMetaObject::Connection _sizeConnection;
 };

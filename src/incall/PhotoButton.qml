@@ -1,26 +1,31 @@
 import QtQuick
-import QtQuick.Controls
 import Tovana.Design
+import Tovana.Call
 import Tovana.InCall
 
-// The camera button of the call's utility bar, with the approve or decline
-// bubble while the partner asks for photos.
+// The camera button of the call's utility bar: a timer while the shared
+// countdown runs, the camera otherwise; lit once photos are approved (its
+// icon orange while a new request waits), with the approve or decline bubble
+// above it while the partner asks for photos.
 Item {
     id: root
 
     required property PhotoFeature feature
 
-    implicitWidth: 48
-    implicitHeight: 48
+    implicitWidth: 56
+    implicitHeight: 56
 
-    RoundButton {
+    UtilityButton {
         id: button
-        objectName: "cameraButton"
+        objectName: "photoButton"
         anchors.fill: parent
-        text: root.feature.isCountdownActive ? "\u23F1" : "\uD83D\uDCF7"
-        palette.button: root.feature.photosApproved ? TovanaTheme.whiteAt(1) : TovanaTheme.blackAt(0.5)
-        palette.buttonText: root.feature.isRequestPending ? TovanaTheme.warning : TovanaTheme.ink
-        onClicked: root.feature.onPhotoButtonTap()
+        icon: root.feature.isCountdownActive ? "timer" : "photo_camera"
+        isActive: root.feature.photosApproved
+        activeIconColor: root.feature.isRequestPending ? TovanaTheme.warning : TovanaTheme.black
+        onTapped: {
+            Haptics.light()
+            root.feature.onPhotoButtonTap()
+        }
     }
 
     Column {
@@ -32,28 +37,49 @@ Item {
         spacing: TovanaTheme.space1
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: TovanaTheme.space2
-            RoundButton {
-                objectName: "approveButton"
-                width: 32
-                height: 32
-                text: "\u2713"
-                palette.button: TovanaTheme.success
-                onClicked: root.feature.approvePhotoRequest()
-            }
-            RoundButton {
-                objectName: "denyButton"
-                width: 32
-                height: 32
-                text: "\u2715"
-                palette.button: TovanaTheme.danger
-                onClicked: root.feature.denyPhotoRequest()
+            spacing: 8
+            Repeater {
+                model: [
+                    { name: "approveButton", icon: "check", fill: TovanaTheme.success, approve: true },
+                    { name: "denyButton", icon: "close", fill: TovanaTheme.danger, approve: false }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    objectName: modelData.name
+                    width: 32
+                    height: 32
+                    radius: 16
+                    color: modelData.fill
+                    border.width: 1
+                    border.color: TovanaTheme.whiteAt(0.6)
+                    CallIcon {
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        name: parent.modelData.icon
+                        color: TovanaTheme.white
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (parent.modelData.approve)
+                                root.feature.approvePhotoRequest()
+                            else
+                                root.feature.denyPhotoRequest()
+                        }
+                    }
+                }
             }
         }
-        Label {
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
             text: "Approve photos?"
-            color: TovanaTheme.whiteAt(1)
+            color: TovanaTheme.white
             font.pixelSize: TovanaTheme.fontSizeXs
+            font.weight: Font.DemiBold
+            style: Text.Outline
+            styleColor: TovanaTheme.blackAt(0.4)
         }
     }
 }

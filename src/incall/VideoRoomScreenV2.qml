@@ -118,6 +118,19 @@ Rectangle {
                     anchors.fill: parent
 
                     readonly property CallLayoutState layout: callState.layout
+                    // The self-view's frame on this screen while it shows in
+                    // the picture-in-picture layout; empty otherwise. The
+                    // corner controls keep clear of it.
+                    readonly property rect selfViewRect: {
+                        const r = selfViewController.frameRect
+                        if (!selfViewController.attached || callState.layoutIndex !== 0 || layout.pipMinimized)
+                            return Qt.rect(0, 0, 0, 0)
+                        return Qt.rect(videoLayer.x + r.x, videoLayer.y + r.y, r.width, r.height)
+                    }
+                    function overlapsSelfView(x, y, w, h) {
+                        const r = selfViewRect
+                        return r.width > 0 && r.x < x + w && r.x + r.width > x && r.y < y + h && r.y + r.height > y
+                    }
 
                     DraggablePiPController { id: selfViewController }
                     Connections {
@@ -135,6 +148,7 @@ Rectangle {
                         width: parent.width - 16
                         height: parent.height - y - 8
                         clip: true
+                        visible: !callState.isAudioCall
 
                         VideoLayoutSwitcher {
                             anchors.fill: parent
@@ -143,10 +157,60 @@ Rectangle {
                         }
                     }
 
+                    // The own camera in a practice call's own tile: a spinner
+                    // while it opens, the person's placeholder without one.
+                    Component {
+                        id: selfCamera
+                        Rectangle {
+                            objectName: "selfCameraPreview"
+                            color: TovanaTheme.cameraPanel
+                            readonly property int status: callState.cameraPreview ? callState.cameraPreview.status
+                                                                                  : CallCameraPreview.Unavailable
+                            VideoOutput {
+                                id: selfOutput
+                                anchors.fill: parent
+                                visible: parent.status === CallCameraPreview.Ready
+                                fillMode: VideoOutput.PreserveAspectCrop
+                                Component.onCompleted: if (callState.cameraPreview) callState.cameraPreview.attach(selfOutput)
+                            }
+                            TvSpinner {
+                                anchors.centerIn: parent
+                                visible: parent.status === CallCameraPreview.Starting
+                            }
+                            Column {
+                                anchors.centerIn: parent
+                                visible: parent.status === CallCameraPreview.Unavailable
+                                spacing: 8
+                                Rectangle {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 56
+                                    height: 56
+                                    radius: 28
+                                    color: TovanaTheme.whiteAt(0.12)
+                                    CallIcon {
+                                        anchors.centerIn: parent
+                                        width: 30
+                                        height: 30
+                                        name: "person"
+                                        color: TovanaTheme.whiteAt(0.8)
+                                    }
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: callState.localUserName
+                                    textFormat: Text.PlainText
+                                    color: TovanaTheme.white
+                                    font.pixelSize: TovanaTheme.fontSizeSm
+                                }
+                            }
+                        }
+                    }
+
                     Component {
                         id: pipLayout
                         PiPLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
@@ -167,6 +231,7 @@ Rectangle {
                         id: splitLayout
                         SplitViewLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
@@ -179,6 +244,7 @@ Rectangle {
                         id: pinnedLayout
                         PinnedLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
@@ -190,11 +256,44 @@ Rectangle {
                         id: gridLayout
                         GridLayout {
                             participants: callState.participants
+                            cameraPreview: callState.cameraPreview ? selfCamera : null
                             isRealMode: callState.isRealMode
                             isVideoEnabled: callState.isVideoEnabled
                             platform: callState.platform
                             isGroupRoom: callState.isGroupRoom
                             onShowPinned: mainContent.layout.showPinned()
+                        }
+                    }
+
+                    // An audio-only direct call is one audio view under the top bar.
+                    Loader {
+                        objectName: "audioCallView"
+                        anchors.fill: parent
+                        active: callState.isAudioCall
+                        visible: active
+                        sourceComponent: AudioCallOverlay {
+                            id: audioView
+                            partnerName: callState.partnerName.length > 0 ? callState.partnerName : "Unknown"
+                            avatarUrl: root.partnerAvatar ? root.partnerAvatar : ""
+                            isMicOn: callState.isMicEnabled
+                            isSpeakerOn: callState.audioCall.isSpeakerOn
+                            elapsedSeconds: callState.audioCall.elapsedSeconds
+                            // The avatar breathes while the window is in front.
+                            SequentialAnimation on pulseScale {
+                                loops: Animation.Infinite
+                                running: ActivityMonitor.windowActive
+                                NumberAnimation { from: 0.95; to: 1.05; duration: 1200; easing.type: Easing.InOutQuad }
+                                NumberAnimation { from: 1.05; to: 0.95; duration: 1200; easing.type: Easing.InOutQuad }
+                            }
+                            onToggleMute: {
+                                Haptics.light()
+                                callState.toggleMic()
+                            }
+                            onToggleSpeaker: {
+                                Haptics.light()
+                                callState.audioCall.toggleSpeaker()
+                            }
+                            onEnd: callState.endAudioCall()
                         }
                     }
 
@@ -226,7 +325,8 @@ Rectangle {
                         isPoor: callState.connectionQuality === 3
                         x: 16
                         y: 68
-                        width: parent.width - 32
+                        // Leaves the skip pill its corner.
+                        width: parent.width - 32 - (skipButton.visible ? skipButton.width + 8 : 0)
                     }
 
                     VideoCallTopBar {
@@ -251,7 +351,9 @@ Rectangle {
                     }
 
                     CallControls {
+                        id: callControls
                         objectName: "callControls"
+                        visible: !callState.isAudioCall
                         anchors.right: parent.right
                         anchors.rightMargin: 16
                         anchors.bottom: parent.bottom
@@ -265,47 +367,89 @@ Rectangle {
                         onToggleExpanded: mainContent.layout.toggleControls()
                     }
 
+                    AIAssistantButton {
+                        objectName: "aiAssistantButton"
+                        visible: callState.showsCallTools && !callState.isAudioCall
+                        x: 16
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 16
+                        backdrop: videoLayer
+                        isActive: callState.showAIAssistant
+                        onTapped: callState.toggleAIAssistant()
+                    }
+
                     UtilityBar {
                         objectName: "utilityBar"
+                        visible: callState.showsCallTools && !callState.isAudioCall
                         x: 88
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 16
                         backdrop: videoLayer
                         isChatOpen: callState.chat.isChatOpen
+                        isChatHistoryOpen: callState.chat.isHistoryOpen
                         isIcebreakerVisible: callState.icebreaker.isVisible
                         isOptionsOpen: callState.reportBlock.isModalOpen
                         unreadCount: callState.chat.unreadCount
                         photoButton: Component { PhotoButton { feature: callState.photo } }
-                        onChatTap: callState.chat.isChatOpen = !callState.chat.isChatOpen
-                        onChatLongPress: callState.chat.isHistoryOpen = true
+                        onChatTap: {
+                            Haptics.light()
+                            callState.chat.isChatOpen = !callState.chat.isChatOpen
+                            if (callState.chat.isChatOpen)
+                                callState.chat.unreadCount = 0
+                        }
+                        onChatLongPress: {
+                            Haptics.medium()
+                            callState.chat.unreadCount = 0
+                            callState.chat.isHistoryOpen = true
+                        }
                         onIcebreakerTap: callState.icebreaker.toggleCards()
                         onOptionsTap: callState.reportBlock.showUtilityModal()
                     }
 
+                    FloatingReactionsOverlay {
+                        objectName: "floatingReactions"
+                        anchors.fill: parent
+                        visible: callState.showsCallTools && !callState.isAudioCall
+                        reactions: callState.floatingReactions
+                    }
+
                     StandaloneReactionButton {
                         objectName: "endCapsule"
+                        visible: callState.showsCallTools && !callState.isAudioCall
+                        isExtended: callState.extension.wasExtended
                         anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        y: parent.height - height - (mainContent.layout.controlsVisible ? 272 : 88)
+                        // Above the controls; on a screen too short for that
+                        // beneath the self-view, beside them at the bottom.
+                        readonly property real stackedY: parent.height - height
+                                                         - (mainContent.layout.controlsVisible ? 272 : 88)
+                        readonly property bool beside: mainContent.overlapsSelfView(parent.width - width - 16, stackedY,
+                                                                                    width, height)
+                                                       || stackedY < 68
+                        anchors.rightMargin: beside ? 16 + callControls.width + 8 : 16
+                        y: beside ? parent.height - height - 16 : stackedY
                         backdrop: videoLayer
+                        onHeartTap: callState.showExtensionModal()
                         onEndTap: callState.handleEndCall()
                         onEndLongPress: callState.handleEndCall(true)
                     }
 
-                    RoundButton {
+                    SkipButton {
+                        id: skipButton
                         objectName: "skipButton"
                         visible: callState.canSkip
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 24
-                        text: "Skip"
-                        focusPolicy: Qt.NoFocus
-                        onClicked: callState.skip()
+                        // At the top right, beside the self-view when that sits there.
+                        readonly property real rightX: parent.width - width - 16
+                        x: mainContent.overlapsSelfView(rightX, y, width, height)
+                           ? mainContent.selfViewRect.x - width - 8 : rightX
+                        y: 68
+                        backdrop: videoLayer
+                        onTapped: callState.skip()
                     }
 
-                MessagesOverlay {
+                    MessagesOverlay {
                         objectName: "messagesOverlay"
                         feature: callState.chat
+                        onShowHistory: callState.chat.isHistoryOpen = true
                         visible: callState.chat.isChatOpen
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
@@ -343,13 +487,16 @@ Rectangle {
                 }
 
                 Popup {
+                    id: reportBlockPopup
                     objectName: "reportBlockPopup"
                     parent: Overlay.overlay
                     anchors.centerIn: parent
                     modal: true
                     padding: 0
                     visible: callState.reportBlock.isModalOpen
-                    closePolicy: Popup.NoAutoClose
+                    closePolicy: Popup.CloseOnEscape
+                    focus: true
+                    onClosed: callState.reportBlock.closeUtilityModal()
                     background: null
                     ReportBlockSheet { feature: callState.reportBlock }
                 }
@@ -419,6 +566,7 @@ Rectangle {
                     id: extensionPopup
                     objectName: "extensionPopup"
                     parent: Overlay.overlay
+                    focus: true
                     anchors.centerIn: parent
                     modal: true
                     padding: 0
@@ -440,11 +588,66 @@ Rectangle {
                     }
                 }
 
+                ChatHistorySheet {
+                    id: chatHistorySheet
+                    objectName: "chatHistorySheet"
+                    feature: callState.chat
+                    rows: {
+                        void (callState.chat.messages)
+                        void (callState.chat.isPartnerTyping)
+                        void (callState.chat.isLocalTyping)
+                        return callState.chatHistoryRows()
+                    }
+                }
+                Connections {
+                    target: callState.chat
+                    function onIsHistoryOpenChanged() {
+                        if (callState.chat.isHistoryOpen)
+                            chatHistorySheet.open()
+                        else
+                            chatHistorySheet.close()
+                    }
+                }
+
+                ConversationHistorySheet {
+                    id: conversationSheet
+                    objectName: "conversationHistorySheet"
+                    lines: callState.conversation.lines
+                }
+
+                ReactionsPicker {
+                    id: reactionsPicker
+                    objectName: "reactionsPicker"
+                    parent: Overlay.overlay
+                    focus: true
+                    onReactionSelected: emoji => callState.sendReaction(emoji)
+                }
+
+                Connections {
+                    target: callState
+                    function onPanelRequested(panel) {
+                        if (panel === "reactionsPicker")
+                            reactionsPicker.open()
+                        else if (panel === "conversationHistory")
+                            conversationSheet.open()
+                    }
+                }
+
+                // While a sheet or dialog stands over the call, keys are its.
+                Binding {
+                    target: callState
+                    property: "overlayOpen"
+                    value: reactionsPicker.visible || chatHistorySheet.visible || conversationSheet.visible
+                           || reportBlockPopup.visible || extensionPopup.visible || debugSheet.visible
+                           || partnerLeftDialog.visible || partnerDisconnectedDialog.visible
+                }
+
                 // The developer sheet: every button closes it, then acts.
                 Popup {
                     id: debugSheet
                     objectName: "debugSheet"
                     parent: Overlay.overlay
+                    focus: true
                     x: parent ? (parent.width - width) / 2 : 0
                     y: parent ? parent.height * 0.3 : 0
                     width: parent ? Math.min(parent.width, 520) : 520
@@ -468,8 +671,10 @@ Rectangle {
                         ["Partner State:", "Toggle partner mic", "togglePartnerMic"],
                         ["", "Toggle partner video", "togglePartnerVideo"],
                         ["Modals:", "End Call Modal", "endCallModal"], ["", "Options Modal", "optionsModal"],
+                        ["", "Reactions Picker", "reactionsPicker"],
                         ["Features:", "Toggle captions", "toggleCaptions"], ["", "Toggle AI assistant", "toggleAIAssistant"],
                         ["", "Toggle in-call messages", "toggleMessages"],
+                        ["", "Conversation history", "conversationHistory"],
                         ["Layout & Participants:", "Layout: PiP (1:1)", "layoutPip"], ["", "Layout: Grid (group)", "layoutGrid"],
                         ["", "Layout: Split view", "layoutSplit"], ["", "Add participant", "addParticipant"],
                         ["", "Remove participant", "removeParticipant"]

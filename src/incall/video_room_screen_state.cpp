@@ -1,5 +1,6 @@
 #include "video_room_screen_state.h"
 
+#include "audio_call_state.h"
 #include "chat_feature.h"
 #include "icebreaker_feature.h"
 #include "icebreaker_service.h"
@@ -11,6 +12,7 @@
 #include "call/call_extension.h"
 #include "call/call_layout_state.h"
 #include "call/call_lifecycle.h"
+#include "call/call_panels.h"
 #include "call/call_roster.h"
 #include "call/chime_in_call_messenger.h"
 #include "call/chime_service.h"
@@ -172,8 +174,11 @@ void VideoRoomScreenState::start()
     connect(_controller.get(), &VideoRoomController::partnerLeft, this, &VideoRoomScreenState::_onPartnerLeft);
     connect(_controller.get(), &VideoRoomController::partnerNoShow, this,
             [this] { detach(_ending->handlePartnerNoShow(), lcCallScreen()); });
-    connect(_controller.get(), &VideoRoomController::connectionRestored, this,
-            [this] { Q_EMIT snackBarRequested(u"Connection restored"_s, u"success"_s); });
+    connect(_controller.get(), &VideoRoomController::connectionRestored, this, [this] {
+        Q_EMIT snackBarRequested(u"Connection restored"_s, u"success"_s);
+        // The elapsed time counts from the connection that holds now.
+        _controller->startCallTimer();
+    });
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, _controller.get(),
             [this](AppLifecycle::State state) { _controller->handleAppLifecycleChange(state); });
 
@@ -184,6 +189,12 @@ void VideoRoomScreenState::start()
                                            _options, _controller.get(), _roster.get());
     connect(_ending.get(), &CallEnding::endingChanged, this, &VideoRoomScreenState::endingChanged);
     _createParts();
+    _reactions = std::make_unique<FloatingReactionsModel>(services.clock());
+    connect(_reactions.get(), &FloatingReactionsModel::countChanged, this,
+            &VideoRoomScreenState::floatingReactionsChanged);
+    _conversation = std::make_unique<ConversationHistory>();
+    if (isAudioCall())
+        _audioCall = std::make_unique<AudioCallState>(services.clock());
 
     _lifecycle = std::make_unique<CallLifecycle>(ScreenshotPreventionService::instance(), Wakelock::instance(),
                                                  KeyboardShortcutManager::instance());
@@ -207,6 +218,11 @@ void VideoRoomScreenState::start()
 
     if (!isRealMode()) {
         _controller->startCallTimer();
+        if (!_isAudioOnly) {
+            _cameraPreview = std::make_unique<CallCameraPreview>(services.clock());
+            Q_EMIT startedChanged();
+            _cameraPreview->start();
+        }
     } else {
         detach(_controller->initializeChime(), lcCallScreen());
     }
@@ -264,6 +280,7 @@ void VideoRoomScreenState::_createDebugMenu()
             [this] { Q_EMIT extensionModalRequested(_options.isPrivateRoom); });
     connect(menu, &CallDebugMenu::snackBarRequested, this,
             [this](const QString &message) { Q_EMIT snackBarRequested(message, u"info"_s); });
+    connect(menu, &CallDebugMenu::panelRequested, this, &VideoRoomScreenState::panelRequested);
     connect(menu, &CallDebugMenu::flagToggleRequested, this, [this](const QString &flag) {
         if (flag == "toggleCaptions"_L1)
             _layout->toggleCaptions();
@@ -317,6 +334,47 @@ void VideoRoomScreenState::_toggleCoach()
     // The coach listens while its panel is open.
     if (_layout->coachShown() != _coachService->isListening())
         _coachService->toggle(_options.roomId.value_or(QString()));
+}
+
+void VideoRoomScreenState::setOverlayOpen(bool open)
+{
+    if (_overlayOpen == open)
+        return;
+    _overlayOpen = open;
+    if (_keyFilter)
+        _keyFilter->setOverlayOpen(open);
+    Q_EMIT overlayOpenChanged();
+}
+
+void VideoRoomScreenState::toggleAIAssistant()
+{
+    if (_layout && _coachService && showsCallTools())
+        _toggleCoach();
+}
+
+void VideoRoomScreenState::sendReaction(const QString &emoji)
+{
+    if (_reactions && !_disposed && !emoji.isEmpty())
+        _reactions->sendReaction(emoji);
+}
+
+QVariantList VideoRoomScreenState::chatHistoryRows() const
+{
+    if (!_chatFeature)
+        return {};
+    return tovana::chatHistoryRows(_chatFeature->messages(), _chatFeature->isPartnerTyping(),
+                                   _chatFeature->isLocalTyping(), _localUserName,
+                                   CallRoster::sampleParticipants().at(1).name);
+}
+
+QVariantList VideoRoomScreenState::floatingReactions() const
+{
+    QVariantList out;
+    if (!_reactions)
+        return out;
+    for (const auto &r : _reactions->reactions())
+        out.append(QVariantMap{{u"emoji"_s, r.emoji}, {u"id"_s, r.id}, {u"timestamp"_s, r.timestamp}});
+    return out;
 }
 
 void VideoRoomScreenState::keepWaitingForPartner()
@@ -464,6 +522,7 @@ void VideoRoomScreenState::_createParts()
     connect(_keyFilter.get(), &CallKeyFilter::actionTriggered, this, &VideoRoomScreenState::_onKeyAction);
     connect(this, &VideoRoomScreenState::dialogsChanged, _keyFilter.get(),
             [this] { _keyFilter->setEndDialogOpen(_isEndDialogShowing); });
+    _keyFilter->setOverlayOpen(_overlayOpen);
     _keyFilter->setActive(true);
 
     _extension = std::make_unique<CallExtension>(services.clock(), FriendRequestService::instance());
@@ -514,6 +573,10 @@ void VideoRoomScreenState::dispose()
     _photoFeature->dispose();
     detach(_coachService->forceStop(), lcCallScreen());
     _chatFeature->dispose();
+    if (_audioCall)
+        _audioCall->stop();
+    if (_cameraPreview)
+        _cameraPreview->stop();
     _keyFilter->setActive(false);
     _lifecycle->finish(_controller.get());
     _messenger.reset();
@@ -707,7 +770,7 @@ QVariantList VideoRoomScreenState::participants() const
 
 bool VideoRoomScreenState::canSkip() const
 {
-    return _ending && _ending->canSkip() && !_options.isDMCall && !_options.isGroupRoom;
+    return _ending && _ending->canSkip() && !_options.isDMCall && !_options.isGroupRoom && !_options.isBibleStudy;
 }
 
 QString VideoRoomScreenState::endDialogPartnerName() const

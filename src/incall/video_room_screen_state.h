@@ -1,9 +1,13 @@
 #pragma once
 
+#include "audio_call_state.h"
+#include "call_camera_preview.h"
+
 #include "call/call_ending.h"
 #include "call/call_extension.h"
 #include "call/call_key_map.h"
 #include "call/call_layout_state.h"
+#include "call/call_panels.h"
 #include "call/in_call_message.h"
 
 #include <QObject>
@@ -91,6 +95,21 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(tovana::IcebreakerFeature *icebreaker READ icebreaker NOTIFY startedChanged)
     Q_PROPERTY(tovana::ReportBlockFeature *reportBlock READ reportBlock NOTIFY startedChanged)
     Q_PROPERTY(tovana::TovanaCoachService *coach READ coach NOTIFY startedChanged)
+    // The live reactions, as {"emoji", "id", "timestamp"} in the order chosen.
+    Q_PROPERTY(QVariantList floatingReactions READ floatingReactions NOTIFY floatingReactionsChanged)
+    Q_PROPERTY(tovana::ConversationHistory *conversation READ conversation NOTIFY startedChanged)
+    // The coach's button, the utility bar and the heart belong to calls with
+    // a stranger or a group, not to a direct call.
+    Q_PROPERTY(bool showsCallTools READ showsCallTools NOTIFY startedChanged)
+    // An audio-only direct call is drawn as one audio view.
+    Q_PROPERTY(bool isAudioCall READ isAudioCall NOTIFY startedChanged)
+    Q_PROPERTY(tovana::AudioCallState *audioCall READ audioCall NOTIFY startedChanged)
+    // The local camera in a practice call's own tile; none in a real call.
+    Q_PROPERTY(tovana::CallCameraPreview *cameraPreview READ cameraPreview NOTIFY startedChanged)
+    Q_PROPERTY(QString localUserName READ localUserName NOTIFY startedChanged)
+    // The page tells whether one of its sheets or dialogs stands over the
+    // call, which then leaves every key to it.
+    Q_PROPERTY(bool overlayOpen READ isOverlayOpen WRITE setOverlayOpen NOTIFY overlayOpenChanged)
 public:
     explicit VideoRoomScreenState(QObject *parent = nullptr);
     ~VideoRoomScreenState() override;
@@ -124,6 +143,16 @@ public:
     Q_INVOKABLE void keepWaitingForPartner();
     Q_INVOKABLE void endAfterPartnerDisconnected();
     Q_INVOKABLE void goBack();
+    // A reaction chosen in the picker floats over this screen for a moment.
+    Q_INVOKABLE void sendReaction(const QString &emoji);
+    // The coach's button: shows or hides the coach, which listens while shown.
+    Q_INVOKABLE void toggleAIAssistant();
+    // The audio view's end button ends at once, without asking.
+    Q_INVOKABLE void endAudioCall() { handleEndCall(true); }
+    // The heart: the keep-talking offer.
+    Q_INVOKABLE void showExtensionModal() { Q_EMIT extensionModalRequested(_options.isPrivateRoom); }
+    // The chat-history sheet's rows: the messages, then the typing rows.
+    Q_INVOKABLE QVariantList chatHistoryRows() const;
     // Where a participant's video goes (the own camera for the local entry).
     Q_INVOKABLE bool attachVideo(int tileId, bool local, QObject *videoSink);
 
@@ -171,6 +200,16 @@ public:
     [[nodiscard]] IcebreakerFeature *icebreaker() const { return _icebreakerFeature; }
     [[nodiscard]] ReportBlockFeature *reportBlock() const { return _reportBlockFeature; }
     [[nodiscard]] TovanaCoachService *coach() const { return _coachService; }
+    [[nodiscard]] QVariantList floatingReactions() const;
+    [[nodiscard]] FloatingReactionsModel *reactions() const { return _reactions.get(); }
+    [[nodiscard]] ConversationHistory *conversation() const { return _conversation.get(); }
+    [[nodiscard]] bool showsCallTools() const { return !_options.isDMCall; }
+    [[nodiscard]] bool isAudioCall() const { return _isAudioOnly && _options.isDMCall; }
+    [[nodiscard]] AudioCallState *audioCall() const { return _audioCall.get(); }
+    [[nodiscard]] CallCameraPreview *cameraPreview() const { return _cameraPreview.get(); }
+    [[nodiscard]] QString localUserName() const { return _localUserName; }
+    [[nodiscard]] bool isOverlayOpen() const { return _overlayOpen; }
+    void setOverlayOpen(bool open);
     [[nodiscard]] VideoRoomController *controller() const { return _controller.get(); }
     [[nodiscard]] CallEnding *ending() const { return _ending.get(); }
     [[nodiscard]] CallRoster *roster() const { return _roster.get(); }
@@ -188,10 +227,15 @@ Q_SIGNALS:
     void dialogsChanged();
     void flagsChanged();
     void layoutModeChanged();
-    // The page opens the keep-talking offer (developer sheet only).
+    // The page opens the keep-talking offer (the heart, or the developer sheet).
     void extensionModalRequested(bool isPrivateRoom);
     // The page shows a short notice.
     void snackBarRequested(const QString &message, const QString &kind);
+    void floatingReactionsChanged();
+    void overlayOpenChanged();
+    // The page opens one of its sheets: "reactionsPicker" or
+    // "conversationHistory" (developer sheet only).
+    void panelRequested(const QString &panel);
 
 private:
     void _createFeatures();
@@ -229,6 +273,10 @@ private:
     std::unique_ptr<CallLayoutState> _layout;
     std::unique_ptr<CallKeyFilter> _keyFilter;
     std::unique_ptr<CallExtension> _extension;
+    std::unique_ptr<FloatingReactionsModel> _reactions;
+    std::unique_ptr<ConversationHistory> _conversation;
+    std::unique_ptr<AudioCallState> _audioCall;
+    std::unique_ptr<CallCameraPreview> _cameraPreview;
     // The sender of the data message being dispatched.
     QString _currentSender;
     std::unique_ptr<ChimeInCallMessenger> _messenger;
@@ -242,6 +290,7 @@ private:
     QMetaObject::Connection _meetingConnection;
 
     bool _isEndDialogShowing = false;
+    bool _overlayOpen = false;
     bool _isPartnerLeftDialogShowing = false;
     bool _isPartnerDisconnectedDialogShowing = false;
     QString _localUserName = QStringLiteral("You");

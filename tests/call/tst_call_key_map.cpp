@@ -79,6 +79,16 @@ private Q_SLOTS:
         QCOMPARE(typing.action, handledWithField ? action : Action::none);
     }
 
+    // With a sheet or dialog over the call, every key is the sheet's: Escape
+    // closes it rather than asking how to end the call.
+    void anOverlayKeepsEveryKey()
+    {
+        CallKeyContext context;
+        context.overlayOpen = true;
+        for (const int key : {int(Qt::Key_Escape), int(Qt::Key_M), int(Qt::Key_Space), int(Qt::Key_Left)})
+            QCOMPARE(callKeyDecision(key, {}, false, context), CallKeyDecision{});
+    }
+
     // The filter in front of a real window: a held key acts once, the keys it
     // handles never reach the items, and a focused text input keeps its typing
     // (and its focus) while Escape still asks to end the call.
