@@ -446,17 +446,6 @@ Rectangle {
                         onTapped: callState.skip()
                     }
 
-                    MessagesOverlay {
-                        objectName: "messagesOverlay"
-                        feature: callState.chat
-                        onShowHistory: callState.chat.isHistoryOpen = true
-                        visible: callState.chat.isChatOpen
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        anchors.margins: TovanaTheme.space4
-                        anchors.bottomMargin: 96
-                    }
-
                     IcebreakerOverlay {
                         objectName: "icebreakerOverlay"
                         feature: callState.icebreaker
@@ -466,15 +455,37 @@ Rectangle {
                         anchors.topMargin: 72
                     }
 
-                    AIAssistantOverlay {
-                        visible: callState.showAIAssistant
+                    // The coach's tip, the captions and the chat panel stack above
+                    // the bottom bar, clear of the end capsule on the right.
+                    Column {
+                        objectName: "panelColumn"
                         anchors.left: parent.left
                         anchors.bottom: parent.bottom
-                        anchors.margins: TovanaTheme.space4
-                        anchors.bottomMargin: 96
-                        tipType: callState.coach.tipType
-                        tipText: callState.coach.tipText
-                        isListening: callState.coach.isListening
+                        anchors.leftMargin: 16
+                        anchors.bottomMargin: 88
+                        width: Math.min(parent.width - 16 - 88, 560)
+                        spacing: 10
+                        visible: callState.showsCallTools && !callState.isAudioCall
+
+                        AIAssistantOverlay {
+                            width: parent.width
+                            visible: callState.showAIAssistant
+                            tipType: callState.coach.tipType
+                            tipText: callState.coach.tipText
+                            isListening: callState.coach.isListening
+                        }
+                        CaptionsOverlay {
+                            objectName: "captionsOverlay"
+                            width: parent.width
+                            visible: callState.showCaptions
+                        }
+                        MessagesOverlay {
+                            objectName: "messagesOverlay"
+                            width: parent.width
+                            feature: callState.chat
+                            onShowHistory: callState.chat.isHistoryOpen = true
+                            visible: callState.chat.isChatOpen
+                        }
                     }
 
                     ReconnectingOverlay {

@@ -331,21 +331,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("controlsOpen");
-        QTest::newRow("800x600") << QSize(800, 600) << false;
-        QTest::newRow("800x600, controls open") << QSize(800, 600) << true;
-        QTest::newRow("1280x800, controls open") << QSize(1280, 800) << true;
+        QTest::addColumn<bool>("chatOpen");
+        QTest::newRow("800x600") << QSize(800, 600) << false << false;
+        QTest::newRow("800x600, controls open") << QSize(800, 600) << true << false;
+        QTest::newRow("1280x800, controls open") << QSize(1280, 800) << true << false;
+        QTest::newRow("800x600, chat open") << QSize(800, 600) << false << true;
+        QTest::newRow("1280x800, chat open") << QSize(1280, 800) << false << true;
+        QTest::newRow("1920x1080, chat open") << QSize(1920, 1080) << false << true;
     }
     void nothingOverlaps()
     {
         QFETCH(QSize, size);
         QFETCH(bool, controlsOpen);
+        QFETCH(bool, chatOpen);
         ScreenFixture f;
         QVERIFY(f.load({{u"width"_s, size.width()}, {u"height"_s, size.height()}}));
         f.state->layout()->setControlsVisible(controlsOpen);
+        f.state->chat()->setChatOpen(chatOpen);
         QTRY_VERIFY(itemByName(f.root, u"selfViewFrame"_s) && itemByName(f.root, u"selfViewFrame"_s)->width() > 0);
         QTest::qWait(500); // the snap and the controls' slide settle
-        const QStringList names{u"selfViewFrame"_s, u"skipButton"_s,        u"endCapsule"_s, u"callControls"_s,
-                                u"utilityBar"_s,    u"aiAssistantButton"_s, u"topBar"_s};
+        QStringList names{u"selfViewFrame"_s, u"skipButton"_s,        u"endCapsule"_s, u"callControls"_s,
+                          u"utilityBar"_s,    u"aiAssistantButton"_s, u"topBar"_s};
+        if (chatOpen)
+            names.append(u"messagesOverlay"_s); // the chat panel stands clear of the bars and the capsule
         QList<QRectF> rects;
         for (const auto &name : names) {
             auto *item = itemByName(f.root, name);
