@@ -207,6 +207,9 @@ Item {
             property double lastTime: 0
 
             onPressed: mouse => {
+                // A press on the video takes the keyboard from a text field,
+                // so the call's keys work again.
+                forceActiveFocus()
                 root._pressed = true
                 longPress = false
                 moved = false

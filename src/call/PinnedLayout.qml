@@ -105,6 +105,9 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
+                // A press on the video takes the keyboard from a text field, so the
+                // call's keys work again.
+                onPressed: forceActiveFocus()
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
                     Haptics.light()
@@ -168,6 +171,9 @@ Item {
                 }
                 MouseArea {
                     anchors.fill: parent
+                    // A press on the video takes the keyboard from a text field, so the
+                    // call's keys work again.
+                    onPressed: forceActiveFocus()
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         Haptics.light()

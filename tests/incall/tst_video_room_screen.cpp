@@ -1,6 +1,7 @@
 // The call screen's page over its state: a practice call and a real call on
 // a scripted meeting, the connecting and error views, keys with and without
 // a focused text field, the end dialog and the page's teardown.
+#include "call/call_key_map.h"
 #include "incall/chat_feature.h"
 #include "incall/photo_feature.h"
 #include "incall/video_room_screen_state.h"
@@ -242,6 +243,29 @@ private Q_SLOTS:
         QCOMPARE(f.state->isEndDialogShowing(), endDialog);
         if (fieldFocused && key == Qt::Key_M)
             QCOMPARE(field->property("text").toString(), u"m"_s);
+    }
+
+    // Clicking the video after typing gives the keys back to the call.
+    void aPressOnTheVideoTakesTheKeysBack()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.state->chat()->setChatOpen(true);
+        QTest::qWait(10);
+        auto *field = itemByName(f.root, u"messageInput"_s);
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTest::keyClick(f.qml.window(), Qt::Key_M);
+        QCOMPARE(field->property("text").toString(), u"m"_s);
+        auto *video = itemByName(f.root, u"mainVideo"_s);
+        QVERIFY(video);
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {},
+                          video->mapToScene({video->width() / 2, video->height() / 3}).toPoint());
+        QVERIFY(!CallKeyFilter::isTextFieldFocused());
+        const bool micBefore = f.state->isMicEnabled();
+        QTest::keyClick(f.qml.window(), Qt::Key_M);
+        QVERIFY(f.state->isMicEnabled() != micBefore);
+        QCOMPARE(field->property("text").toString(), u"m"_s);
     }
 
     void theEndDialogStaysOrEnds()
