@@ -86,7 +86,9 @@ private Q_SLOTS:
     {
         QFETCH(int, runtimeMode);
         QFETCH(bool, usesRuntime);
-        QTemporaryDir runtime;
+        // A socket's path must fit in 108 bytes; the test's own temporary
+        // folder lies deep in the build tree, a checkout's depth away.
+        QTemporaryDir runtime(u"/tmp/tovana-run-XXXXXX"_s);
         QVERIFY(runtime.isValid());
         if (runtimeMode >= 0)
             QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), mode_t(runtimeMode)), 0);
