@@ -114,19 +114,33 @@ void ScriptedMeetingPeer::_deliverData(const QString &from, const QString &fromE
         return;
     const auto envelope = QJsonDocument::fromJson(payload.toUtf8()).object();
     const auto type = envelope.value("type"_L1).toString();
+    const auto data = envelope.value("data"_L1).toObject();
     if (type == "chat"_L1) {
-        const auto text = envelope.value("data"_L1).toObject().value("text"_L1).toString();
-        const QJsonObject answer{{"type"_L1, "chat"_L1},
-                                 {"data"_L1, QJsonObject{{"text"_L1, u"You said: "_s + text}}},
-                                 {"timestamp"_L1, static_cast<double>(Clock::instance().nowMs())}};
-        // Answered on the next turn, as a person on the other side would.
-        QMetaObject::invokeMethod(
-            this, [this, answer] { sendData(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))); },
-            Qt::QueuedConnection);
+        _answerLater(u"chat"_s, {{"text"_L1, u"You said: "_s + data.value("text"_L1).toString()}});
+    } else if (type == "photoRequest"_L1) {
+        _answerLater(u"photoResponse"_s, {{"approved"_L1, true}});
+    } else if (type == "icebreaker"_L1) {
+        // The deck is shared: a new question on show gets a word back, the
+        // same question shown again does not.
+        const int index = data.value("questionIndex"_L1).toInt(-1);
+        if (data.value("isVisible"_L1).toBool() && index >= 0 && index != _lastIcebreakerIndex) {
+            _lastIcebreakerIndex = index;
+            _answerLater(u"chat"_s, {{"text"_L1, u"Ooh, good question. Let me think..."_s}});
+        }
     } else if (type == "endCall"_L1) {
         QMetaObject::invokeMethod(
             this, [this] { leave(); }, Qt::QueuedConnection);
     }
+}
+
+void ScriptedMeetingPeer::_answerLater(const QString &type, const QJsonObject &data)
+{
+    const QJsonObject answer{
+        {"type"_L1, type}, {"data"_L1, data}, {"timestamp"_L1, static_cast<double>(Clock::instance().nowMs())}};
+    // Answered on the next turn, as a person on the other side would.
+    QMetaObject::invokeMethod(
+        this, [this, answer] { sendData(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))); },
+        Qt::QueuedConnection);
 }
 
 MeetingRelay::MeetingRelay(const MeetingAdmission &admission, QObject *parent)

@@ -85,7 +85,8 @@ public:
     [[nodiscard]] QString externalUserId() const { return _externalUserId; }
     [[nodiscard]] QString meetingId() const { return _meetingId; }
 
-    // Answer each received chat line with one of its own.
+    // Answer each received chat line with one of its own, approve photo
+    // requests and say something when a new icebreaker question comes up.
     bool answersChat = true;
     QStringList receivedPayloads;
 
@@ -96,8 +97,10 @@ Q_SIGNALS:
 private:
     friend class MeetingRelay;
     void _deliverData(const QString &from, const QString &fromExternal, const QString &payload, bool fromPeer);
+    void _answerLater(const QString &type, const QJsonObject &data);
 
     QPointer<MeetingRelay> _relay;
+    int _lastIcebreakerIndex = -1;
     QString _meetingId;
     QString _attendeeId;
     QString _externalUserId;

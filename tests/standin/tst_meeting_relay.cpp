@@ -7,6 +7,7 @@
 #include "platform/relay_meeting_platform.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
@@ -14,6 +15,7 @@
 using namespace tovana;
 using namespace tovana::standin;
 using namespace tovana::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -217,6 +219,45 @@ private Q_SLOTS:
 
         peer->leave();
         QTRY_COMPARE(ids(a->attendees()), QStringList{seat.attendeeId});
+    }
+
+    // The scripted partner plays along with the call's features.
+    void theScriptedPeerAnswersTheFeatures_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("photo request") << QStringList{uR"({"type":"photoRequest","data":{}})"_s}
+                                       << QStringList{uR"({"approved":true})"_s};
+        QTest::newRow("new question, the same again, another")
+            << QStringList{uR"({"type":"icebreaker","data":{"isVisible":true,"questionIndex":2}})"_s,
+                           uR"({"type":"icebreaker","data":{"isVisible":true,"questionIndex":2}})"_s,
+                           uR"({"type":"icebreaker","data":{"isVisible":true,"questionIndex":3}})"_s}
+            << QStringList{uR"({"text":"Ooh, good question. Let me think..."})"_s,
+                           uR"({"text":"Ooh, good question. Let me think..."})"_s};
+        QTest::newRow("deck closed")
+            << QStringList{uR"({"type":"icebreaker","data":{"isVisible":false,"questionIndex":1}})"_s} << QStringList{};
+    }
+    void theScriptedPeerAnswersTheFeatures()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, answers);
+        Relay r;
+        const auto seat = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        auto a = r.joined(seat);
+        auto *peer = r.relay.addScriptedPeer(QStringLiteral("m-1"), QStringLiteral("partner"));
+        peer->join();
+        QTRY_COMPARE(a->attendees().size(), 2);
+        QSignalSpy received(a.get(), &MeetingPlatform::messageReceived);
+        for (const auto &payload : sent)
+            QVERIFY(await(a->sendDataMessage(payload)));
+        QTRY_COMPARE(peer->receivedPayloads.size(), sent.size());
+        QTest::qWait(50); // any answer comes on the next turn
+        QCOMPARE(received.count(), answers.size());
+        for (int i = 0; i < answers.size(); ++i) {
+            const auto payload = received.at(i).first().value<MeetingDataMessage>().payload;
+            const auto data = QJsonDocument::fromJson(payload.toUtf8())[u"data"_s].toObject();
+            QCOMPARE(data, QJsonDocument::fromJson(answers.at(i).toUtf8()).object());
+        }
     }
 
     void aScriptedPartnerMeetsWhoeverJoinsAlone()
