@@ -297,20 +297,55 @@ Rectangle {
                         }
                     }
 
-                    // The photo's countdown and flash, over the video layer.
+                    // The photo's shared countdown, its flash and its notice,
+                    // over the video layer (the photo is taken beneath them).
+                    Rectangle {
+                        objectName: "photoCountdownVeil"
+                        anchors.fill: parent
+                        visible: callState.photo !== null && callState.photo.isCountdownActive
+                        color: TovanaTheme.blackAt(0.3)
+                        Label {
+                            objectName: "photoCountdownText"
+                            anchors.centerIn: parent
+                            text: callState.photo && callState.photo.countdownValue > 0
+                                  ? callState.photo.countdownValue : ""
+                            color: TovanaTheme.white
+                            font.pixelSize: 160
+                            font.bold: true
+                        }
+                    }
                     Rectangle {
                         objectName: "photoVeil"
                         anchors.fill: parent
-                        color: "white"
-                        opacity: callState.photo && callState.photo.isCapturing ? 0.8 : 0
+                        color: TovanaTheme.white
+                        visible: opacity > 0
+                        opacity: callState.photo && callState.photo.isCapturing ? 1 : 0
+                        Behavior on opacity {
+                            enabled: callState.photo !== null && callState.photo.isCapturing
+                            NumberAnimation { duration: 150 }
+                        }
                     }
-                    Label {
-                        anchors.centerIn: parent
-                        visible: callState.photo !== null && callState.photo.isCountdownActive
-                        text: callState.photo ? callState.photo.countdownValue : ""
-                        color: "white"
-                        font.pixelSize: 120
-                        font.bold: true
+                    Rectangle {
+                        objectName: "photoSavedChip"
+                        visible: callState.photo !== null && callState.photo.showPhotoTaken
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 120
+                        width: savedRow.implicitWidth + TovanaTheme.space4 * 2
+                        height: savedRow.implicitHeight + TovanaTheme.space2_5 * 2
+                        radius: height / 2
+                        color: TovanaTheme.success
+                        Row {
+                            id: savedRow
+                            anchors.centerIn: parent
+                            spacing: TovanaTheme.space2
+                            Label {
+                                text: "Photo saved!"
+                                color: TovanaTheme.white
+                                font.pixelSize: TovanaTheme.fontSizeMd
+                                font.bold: true
+                            }
+                        }
                     }
                     Connections {
                         target: callState.photo

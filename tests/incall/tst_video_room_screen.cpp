@@ -297,6 +297,10 @@ private Q_SLOTS:
         photo->handlePhotoResponse({{u"approved"_s, true}}, f.state->roster()->remoteUserIds().first());
         QVERIFY(photo->photosApproved());
         photo->onPhotoButtonTap();
+        // The shared countdown darkens the call and counts down in large digits.
+        QVERIFY(f.visible(u"photoCountdownVeil"_s));
+        QCOMPARE(itemByName(f.root, u"photoCountdownText"_s)->property("text").toString(),
+                 QString::number(photo->countdownValue()));
         auto &photos = f.backend->area<standin::InCallArea>()->photos;
         const auto stored = [&] {
             return std::any_of(photos.cbegin(), photos.cend(), [](const QByteArray &png) { return !png.isEmpty(); });
@@ -309,6 +313,8 @@ private Q_SLOTS:
         }
         const QColor centre = image.pixelColor(image.width() / 4, image.height() / 2);
         QVERIFY2(centre.lightness() < 100, qPrintable(centre.name()));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.visible(u"photoSavedChip"_s); }));
+        QVERIFY(!f.visible(u"photoCountdownVeil"_s));
     }
 
     // The skip pill sits in the top right corner below the top bar, and only
