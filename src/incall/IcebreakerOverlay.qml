@@ -52,10 +52,12 @@ Rectangle {
                     }
                 }
             }
-            ToolButton {
+            AppIconButton {
                 objectName: "closeButton"
-                text: "\u2715"
-                onClicked: root.feature.close()
+                icon: "close"
+                size: ButtonSize.Small
+                color: TovanaTheme.white
+                onPressed: root.feature.close()
             }
         }
 
@@ -86,11 +88,14 @@ Rectangle {
 
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
-            ToolButton {
+            AppIconButton {
                 objectName: "previousButton"
-                text: "\u2039"
+                icon: "chevron_right"
+                rotation: 180
+                size: ButtonSize.Small
+                color: TovanaTheme.white
                 opacity: root.feature.currentIndex === 0 ? 0.3 : 1
-                onClicked: if (root.feature.currentIndex > 0) root.goTo(root.feature.currentIndex - 1)
+                onPressed: if (root.feature.currentIndex > 0) root.goTo(root.feature.currentIndex - 1)
             }
             Row {
                 spacing: 0
@@ -113,21 +118,23 @@ Rectangle {
                     }
                 }
             }
-            ToolButton {
+            AppIconButton {
                 objectName: "nextButton"
-                text: "\u203A"
+                icon: "chevron_right"
+                size: ButtonSize.Small
+                color: TovanaTheme.white
                 opacity: root.feature.currentIndex >= root.feature.count - 1 ? 0.3 : 1
-                onClicked: if (root.feature.currentIndex < root.feature.count - 1) root.goTo(root.feature.currentIndex + 1)
+                onPressed: if (root.feature.currentIndex < root.feature.count - 1) root.goTo(root.feature.currentIndex + 1)
             }
         }
 
-        Button {
+        TvButton {
             objectName: "shuffleButton"
-            Layout.alignment: Qt.AlignHCenter
-            text: "Shuffle"
-            onClicked: {
-                root.feature.shuffle()
-            }
+            Layout.fillWidth: true
+            label: "Shuffle"
+            variant: TvButton.Outline
+            size: TvButton.Small
+            onPressed: root.feature.shuffle()
         }
     }
 }
