@@ -28,7 +28,6 @@
 #include "foundation/toast_hub.h"
 #include "friends/friend_request_service.h"
 #include "matchmaking/matchmaking_api_provider.h"
-#include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/detach.h"
@@ -179,8 +178,9 @@ void VideoRoomScreenState::start()
         // The elapsed time counts from the connection that holds now.
         _controller->startCallTimer();
     });
-    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, _controller.get(),
-            [this](AppLifecycle::State state) { _controller->handleAppLifecycleChange(state); });
+    // The meeting service follows the desktop's background state itself
+    // (minimised or hidden); the raw lifecycle would also report another
+    // window taking the focus, which must not pause the camera.
 
     _ending = std::make_unique<CallEnding>(CallEndingServices{*_videoChatApi, *MatchmakingApiProvider::api(),
                                                               services.clock(), services.preferences(),

@@ -12,7 +12,9 @@
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
 #include "matchmaking/video_chat_flow.h"
+#include "platform/app_lifecycle.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_background.h"
 #include "platform/fake_camera_capture.h"
 #include "platform/scripted_meeting_platform.h"
 #include "platform/wakelock.h"
@@ -162,6 +164,27 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         QCOMPARE(f.state->roster()->names().first(), u"Sam"_s);
         QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // Another window taking the focus leaves the call's camera on: only a
+    // minimised or hidden window pauses it.
+    void losingTheFocusKeepsTheCameraOn()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isConnecting(); }));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->isVideoEnabled(); }));
+        const auto toggles = [&] { return f.platform->calls.count(u"toggleLocalVideo"_s); };
+        const auto before = toggles();
+        AppLifecycle::instance().report(AppLifecycle::State::Inactive);
+        QTest::qWait(20);
+        QCOMPARE(toggles(), before);
+        QVERIFY(f.state->isVideoEnabled());
+        AppLifecycle::instance().report(AppLifecycle::State::Resumed);
+        // A minimised window does pause it.
+        DesktopBackground::instance().report(true);
+        QTRY_COMPARE(toggles(), before + 1);
+        DesktopBackground::instance().report(false);
     }
 
     // Data messages reach the features through the one sender gate, and the
