@@ -237,18 +237,9 @@ QCoro::Task<> CallEnding::_endCall(SessionEndReason reason)
 
 QCoro::Task<> CallEnding::exitToHome()
 {
-    if (_isEnding || _isLeaving)
+    if (_isLeaving)
         co_return;
-    _setEnding(true);
-    QPointer<CallEnding> self(this);
-    co_await _leaveMeetingAndRoom();
-    if (!self)
-        co_return;
-    co_await _endSession();
-    if (!self || !_mounted)
-        co_return;
-    _services.navigator.popUntilFirst();
-    Q_EMIT navigated();
+    co_await _leaveWithNotice(QString());
 }
 
 QCoro::Task<> CallEnding::_leaveWithNotice(QString notice)
@@ -263,7 +254,7 @@ QCoro::Task<> CallEnding::_leaveWithNotice(QString notice)
     co_await _endSession();
     if (!self || !_mounted)
         co_return;
-    if (_services.toasts)
+    if (_services.toasts && !notice.isEmpty())
         _services.toasts->showSnackBar(notice);
     _services.navigator.popUntilFirst();
     Q_EMIT navigated();
