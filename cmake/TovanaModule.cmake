@@ -21,6 +21,7 @@ function(tovana_add_test)
     qt_add_executable(${exe} ${T_SOURCES})
     tovana_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE tovana_test_support Qt6::Test ${T_LIBS})
+    set_target_properties(${exe} PROPERTIES TOVANA_TEST_PROGRAM ON)
     add_test(NAME ${T_NAME} COMMAND ${exe})
     # Each test gets its own temporary folder: tests run in parallel and in
     # virtual time, so files named after "now" would otherwise collide.

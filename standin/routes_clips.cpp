@@ -1,5 +1,7 @@
 #include "routes_clips.h"
 
+#include "record_values.h"
+
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -11,11 +13,6 @@ using namespace Qt::StringLiterals;
 namespace tovana::standin {
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 const QString kCursorPrefix = u"clips-after-"_s;
 } // namespace
 

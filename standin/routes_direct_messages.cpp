@@ -1,5 +1,7 @@
 #include "routes_direct_messages.h"
 
+#include "record_values.h"
+
 #include "routes_users.h"
 
 #include "platform/clock.h"
@@ -11,18 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
-
-namespace {
-QString isoUtc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-} // namespace
 
 DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
     : _backend(backend)

@@ -1,5 +1,7 @@
 #include "routes_friends.h"
 
+#include "record_values.h"
+
 #include "routes_users.h"
 
 #include "platform/clock.h"
@@ -13,11 +15,6 @@ using namespace Qt::StringLiterals;
 namespace tovana::standin {
 
 namespace {
-QString isoUtc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
 constexpr qint64 kWeekMs = 7LL * 24 * 3600 * 1000;
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "routes_safety.h"
 
+#include "record_values.h"
+
 #include <QJsonArray>
 #include <QUuid>
 
@@ -26,14 +28,6 @@ const QSet<QString> &reportTypes()
         u"other"_s,
     };
     return types;
-}
-
-bool isTextList(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return false;
-    const auto list = value.toArray();
-    return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isString(); });
 }
 
 } // namespace

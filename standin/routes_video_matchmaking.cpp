@@ -1,5 +1,7 @@
 #include "routes_video_matchmaking.h"
 
+#include "record_values.h"
+
 #include "routes_users.h"
 #include "routes_video_rooms.h"
 
@@ -15,11 +17,6 @@ namespace tovana::standin {
 
 namespace {
 
-QString isoUtc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
 QString text(const QJsonObject &filters, const QString &key)
 {
     return filters.value(key).toString();
@@ -34,14 +31,6 @@ QString intentOf(const QJsonObject &filters)
 bool isGroup(const QJsonObject &filters)
 {
     return text(filters, u"match_mode"_s) == u"group"_s || intentOf(filters) == u"bible_study"_s;
-}
-
-bool isTextList(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return false;
-    const auto list = value.toArray();
-    return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isString(); });
 }
 
 // One person's preference accepts the other's own value; an unset one accepts anyone.

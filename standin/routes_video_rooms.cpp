@@ -1,5 +1,7 @@
 #include "routes_video_rooms.h"
 
+#include "record_values.h"
+
 #include "platform/clock.h"
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
@@ -14,11 +16,6 @@ using namespace Qt::StringLiterals;
 namespace tovana::standin {
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 // A join token: 32 random bytes, URL-safe.
 QString newJoinToken()
 {
@@ -27,10 +24,6 @@ QString newJoinToken()
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString isoUtc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
-}
 } // namespace
 
 VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)

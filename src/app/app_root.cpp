@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-void log(const QString &line)
+void logRoot(const QString &line)
 {
     qCDebug(lcRoot).noquote() << line;
 }
@@ -89,9 +89,9 @@ QCoro::Task<> AppRoot::initializeAnalytics()
         const auto userId = co_await Preferences::instance().getUserId();
         if (userId && !userId->isEmpty())
             MixpanelAnalyticsService::instance().setUserId(*userId);
-        log(u"Mixpanel analytics initialized for alpha environment"_s);
+        logRoot(u"Mixpanel analytics initialized for alpha environment"_s);
     } catch (const std::exception &error) {
-        log(u"Error initializing Mixpanel analytics: "_s + QString::fromUtf8(error.what()));
+        logRoot(u"Error initializing Mixpanel analytics: "_s + QString::fromUtf8(error.what()));
     }
 }
 
@@ -99,10 +99,10 @@ QCoro::Task<> AppRoot::initializeAdjust()
 {
     try {
         co_await AdjustAnalyticsService::instance().initialize();
-        log(u"📊 Adjust SDK initialized successfully"_s);
-        log(u"📊 Environment: production"_s);
+        logRoot(u"📊 Adjust SDK initialized successfully"_s);
+        logRoot(u"📊 Environment: production"_s);
     } catch (const std::exception &error) {
-        log(u"📊 Error initializing Adjust SDK: "_s + QString::fromUtf8(error.what()));
+        logRoot(u"📊 Error initializing Adjust SDK: "_s + QString::fromUtf8(error.what()));
     }
 }
 
@@ -112,7 +112,7 @@ QCoro::Task<> AppRoot::initializeMetaSdk()
         co_await MetaSdkService::instance().initialize();
         detach(MetaSdkService::instance().setAdvertiserTracking(), lcRoot());
     } catch (const std::exception &error) {
-        log(u"📊 Error initializing Meta SDK: "_s + QString::fromUtf8(error.what()));
+        logRoot(u"📊 Error initializing Meta SDK: "_s + QString::fromUtf8(error.what()));
     }
 }
 
@@ -123,9 +123,9 @@ QCoro::Task<> AppRoot::initializeNotificationService()
         installNotificationTapCallbacks(this);
         co_await EnhancedNotificationService::instance().initializeFirebaseMessaging();
         co_await NotificationService::instance().init();
-        log(u"Notification services initialized"_s);
+        logRoot(u"Notification services initialized"_s);
     } catch (const std::exception &error) {
-        log(u"Error initializing notification service: "_s + QString::fromUtf8(error.what()));
+        logRoot(u"Error initializing notification service: "_s + QString::fromUtf8(error.what()));
     }
 }
 
@@ -142,15 +142,15 @@ QCoro::Task<> AppRoot::initializeUpdateChecker()
                     try {
                         const auto result = co_await UpdateCheckerService::instance().forceCheckForUpdates();
                         if (result.hasUpdate && root)
-                            log(u"✅ Update available, stored for display when app is ready"_s);
+                            logRoot(u"✅ Update available, stored for display when app is ready"_s);
                     } catch (const std::exception &error) {
-                        log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
+                        logRoot(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
                     }
                 }(self),
                 lcRoot());
         });
     } catch (const std::exception &error) {
-        log(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
+        logRoot(u"Error initializing update checker: "_s + QString::fromUtf8(error.what()));
     }
 }
 
@@ -170,7 +170,7 @@ void AppRoot::resetWakelockTimer()
     _inactivityTimer = Clock::instance().createTimer(this);
     _inactivityTimer->setSingleShot(true);
     connect(_inactivityTimer, &ClockTimer::timeout, this, [] {
-        log(u"Wakelock timeout reached after 10 minutes of inactivity"_s);
+        logRoot(u"Wakelock timeout reached after 10 minutes of inactivity"_s);
         Wakelock::instance().disable();
     });
     _inactivityTimer->start(kInactivityMs);

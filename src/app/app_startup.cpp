@@ -45,7 +45,7 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-void log(const QString &line)
+void logStartup(const QString &line)
 {
     qCDebug(lcStartup).noquote() << line;
 }
@@ -118,7 +118,7 @@ void AppStartup::bindToolkit(QQmlApplicationEngine *engine)
 
 void AppStartup::logPushDeferred()
 {
-    log(u"🔔 Skipping Firebase initialization at startup to prevent permission prompts"_s);
+    logStartup(u"🔔 Skipping Firebase initialization at startup to prevent permission prompts"_s);
 }
 
 QCoro::Task<> AppStartup::initStorage()
@@ -176,14 +176,14 @@ QCoro::Task<> AppStartup::configureIdentityClient()
         configured = false;
     }
     if (configured) {
-        log(u"Identity client was already configured"_s);
+        logStartup(u"Identity client was already configured"_s);
         co_return;
     }
     try {
         co_await client.configure(identityConfigurationJson());
-        log(u"Identity client configured successfully"_s);
+        logStartup(u"Identity client configured successfully"_s);
     } catch (const std::exception &error) {
-        log(u"Error configuring identity client: "_s + QString::fromUtf8(error.what()));
+        logStartup(u"Error configuring identity client: "_s + QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "answer_stream_controller.h"
 #include "chat_conversation.h"
 #include "chat_history_loader.h"
+#include "chat_home_detach.h"
 #include "chat_home_logging.h"
 #include "chat_session_context.h"
 #include "chat_session_creator.h"
@@ -13,7 +14,6 @@
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
-#include "platform/detach.h"
 #include "voice/tts_service.h"
 
 #include <QFile>
@@ -25,19 +25,11 @@ namespace tovana {
 
 namespace {
 
-const QString kProcessing = u"processing"_s;
-const QString kSuccess = u"success"_s;
-const QString kFailed = u"failed"_s;
 const QString kConnectionError = u"Connection error. Please try again."_s;
 
-int wordCount(const QString &text)
+int spaceSeparatedWordCount(const QString &text)
 {
     return int(text.trimmed().split(u' ', Qt::SkipEmptyParts).size());
-}
-
-void startDetached(QCoro::Task<> task)
-{
-    detach(std::move(task), lcChatHome());
 }
 
 } // namespace
@@ -66,7 +58,7 @@ QCoro::Task<bool> AnswerStreamController::send(QString typed, QString picture, Q
     _services.productAnalytics().trackButtonClick(QVariantMap{{u"button_name"_s, u"send_message"_s},
                                                               {u"session_id"_s, screenSession},
                                                               {u"message_length"_s, typed.size()},
-                                                              {u"word_count"_s, wordCount(typed)},
+                                                              {u"word_count"_s, spaceSeparatedWordCount(typed)},
                                                               {u"is_session_created"_s, _context.isSessionCreated()},
                                                               {u"input_method"_s, inputMethod},
                                                               {u"has_image"_s, hasImage}});
@@ -110,7 +102,7 @@ QCoro::Task<bool> AnswerStreamController::sendTranscription(QString text)
     _services.productAnalytics().track(u"send_message"_s,
                                        QVariantMap{{u"session_id"_s, screenSession},
                                                    {u"message_length"_s, text.size()},
-                                                   {u"word_count"_s, wordCount(text)},
+                                                   {u"word_count"_s, spaceSeparatedWordCount(text)},
                                                    {u"is_session_created"_s, _context.isSessionCreated()},
                                                    {u"source"_s, u"voice_transcription"_s}});
     qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: <%1 chars>"_s.arg(text.size());
@@ -146,7 +138,7 @@ quint64 AnswerStreamController::appendExchange(const QString &text, const std::o
     person.imagePath = imagePath;
     ChatDisplayMessagesResponse placeholder;
     placeholder.responseText = QString();
-    placeholder.status = kProcessing;
+    placeholder.status = ChatDisplayMessagesResponse::kProcessing;
     auto bubbles = _conversation.bubbles();
     bubbles.append(person);
     bubbles.append(placeholder);
@@ -161,9 +153,9 @@ void AnswerStreamController::supersedeStreamingPlaceholder(quint64 keep)
     if (_streamingBubbleId == 0 || _streamingBubbleId == keep)
         return;
     const int index = _conversation.indexOf(_streamingBubbleId);
-    if (index >= 0 && _conversation.at(index).status == kProcessing) {
+    if (index >= 0 && _conversation.at(index).status == ChatDisplayMessagesResponse::kProcessing) {
         _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) {
-            bubble.status = kFailed;
+            bubble.status = ChatDisplayMessagesResponse::kFailed;
             bubble.responseText = QString();
         });
     }
@@ -212,7 +204,8 @@ QCoro::Task<> AnswerStreamController::talkToTovana(QString message, std::optiona
     if (index < 0)
         co_return;
     supersedeStreamingPlaceholder(target);
-    _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = kProcessing; });
+    _conversation.update(
+        index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = ChatDisplayMessagesResponse::kProcessing; });
     _streamingBubbleId = target;
     _services.preferences().saveLastApiRequest(_context.sessionId(), message, QString::number(index));
     auto stream = handleStreamingResponse(message, target, imageBase64);
@@ -267,7 +260,7 @@ void AnswerStreamController::onCompleted(quint64 bubbleId, const QString &full, 
     if (!_context.mounted())
         return;
     _conversation.updateInPlace(bubbleId, [&](ChatDisplayMessagesResponse &bubble) {
-        bubble.status = kSuccess;
+        bubble.status = ChatDisplayMessagesResponse::kSuccess;
         bubble.fullText = full;
         bubble.thinkingText = thinking;
         bubble.responseText = response;
@@ -285,7 +278,8 @@ void AnswerStreamController::onFailed(quint64 bubbleId, const StreamError &error
     const int index = _conversation.indexOf(bubbleId);
     if (index >= 0) {
         const auto &bubble = _conversation.at(index);
-        if (bubble.status == kSuccess && !bubble.responseText.value_or(QString()).isEmpty())
+        if (bubble.status == ChatDisplayMessagesResponse::kSuccess
+            && !bubble.responseText.value_or(QString()).isEmpty())
             return;
         if (_context.isGuest() && error.code == StreamError::Code::Silence
             && !bubble.responseText.value_or(QString()).isEmpty())
@@ -296,7 +290,7 @@ void AnswerStreamController::onFailed(quint64 bubbleId, const StreamError &error
     if (_context.mounted() && index >= 0) {
         // What arrived before the break stays readable under the failure.
         _conversation.updateInPlace(bubbleId, [](ChatDisplayMessagesResponse &bubble) {
-            bubble.status = kFailed;
+            bubble.status = ChatDisplayMessagesResponse::kFailed;
             bubble.cutOff = !bubble.responseText.value_or(QString()).isEmpty();
         });
     }
@@ -361,7 +355,7 @@ QCoro::Task<> AnswerStreamController::handleStreamingResponse(QString message, q
         const int index = _conversation.indexOf(bubbleId);
         if (_context.mounted() && index >= 0) {
             _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) {
-                bubble.status = kFailed;
+                bubble.status = ChatDisplayMessagesResponse::kFailed;
                 bubble.responseText = kConnectionError;
             });
         }
@@ -379,7 +373,8 @@ void AnswerStreamController::markExpired(quint64 bubbleId)
 {
     const int index = bubbleId ? _conversation.indexOf(bubbleId) : -1;
     if (_context.mounted() && index >= 0)
-        _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = kFailed; });
+        _conversation.update(
+            index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = ChatDisplayMessagesResponse::kFailed; });
     if (_streamingBubbleId == bubbleId)
         _streamingBubbleId = 0;
     _services.productAnalytics().endTimer();
@@ -387,7 +382,8 @@ void AnswerStreamController::markExpired(quint64 bubbleId)
 
 void AnswerStreamController::retry(int index)
 {
-    if (index < 0 || index >= _conversation.size() || _conversation.at(index).status != kFailed)
+    if (index < 0 || index >= _conversation.size()
+        || _conversation.at(index).status != ChatDisplayMessagesResponse::kFailed)
         return;
     QString text;
     for (int i = index - 1; i >= 0; --i) {
@@ -402,7 +398,7 @@ void AnswerStreamController::retry(int index)
     }
     const auto target = _conversation.at(index).bubbleId;
     _conversation.update(index, [](ChatDisplayMessagesResponse &bubble) {
-        bubble.status = kProcessing;
+        bubble.status = ChatDisplayMessagesResponse::kProcessing;
         bubble.responseText = QString();
         bubble.cutOff = false;
     });
@@ -440,7 +436,7 @@ QCoro::Task<> AnswerStreamController::resumePending()
         bubble.responseText = QString();
         bubble.timestamp = double(_services.clock().nowMs());
         bubble.hasAnimated = true;
-        bubble.status = kProcessing;
+        bubble.status = ChatDisplayMessagesResponse::kProcessing;
         target = _conversation.append(bubble);
     } else {
         target = _conversation.at(decision.index).bubbleId;

@@ -36,6 +36,10 @@ struct ChatDisplayMessagesResponse
     quint64 bubbleId = 0;
 
     static constexpr double kMillisecondsThreshold = 1e12;
+    // The values of status.
+    static inline const QString kProcessing = QStringLiteral("processing");
+    static inline const QString kSuccess = QStringLiteral("success");
+    static inline const QString kFailed = QStringLiteral("failed");
 
     [[nodiscard]] bool isAssistant() const { return !messageText || messageText->isEmpty(); }
     // The time in milliseconds since the epoch, whichever unit it holds.

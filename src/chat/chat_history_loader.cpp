@@ -23,7 +23,6 @@ namespace tovana {
 
 namespace {
 
-const QString kProcessing = u"processing"_s;
 const QString kGreeting = u"Hi, I'm Tovana. How are you feeling today?"_s;
 const QString kWaiting = u"Loading conversation..."_s;
 
@@ -34,7 +33,7 @@ double nowSeconds()
 
 bool isWaitingBubble(const ChatDisplayMessagesResponse &bubble)
 {
-    return bubble.status == kProcessing
+    return bubble.status == ChatDisplayMessagesResponse::kProcessing
            && bubble.responseText.value_or(QString()).toLower().startsWith(u"loading conversation"_s);
 }
 
@@ -45,7 +44,7 @@ ChatDisplayMessagesResponse waitingBubble()
     bubble.responseText = kWaiting;
     bubble.timestamp = nowSeconds();
     bubble.hasAnimated = true;
-    bubble.status = kProcessing;
+    bubble.status = ChatDisplayMessagesResponse::kProcessing;
     return bubble;
 }
 
@@ -170,7 +169,7 @@ QCoro::Task<> ChatHistoryLoader::getChatHistory(bool append)
             _isShowingLoadingPlaceholder = true;
         }
         const int loadedCount = int(bubbles.size());
-        const bool lastProcessing = bubbles.last().status == kProcessing;
+        const bool lastProcessing = bubbles.last().status == ChatDisplayMessagesResponse::kProcessing;
         _conversation.replace(append ? bubbles + _conversation.bubbles() : std::move(bubbles));
         if (!append) {
             Q_EMIT firstPageShown();

@@ -3,6 +3,7 @@
 #include "chat_animation_manager.h"
 #include "chat_composer.h"
 #include "chat_history_loader.h"
+#include "chat_home_detach.h"
 #include "chat_home_logging.h"
 #include "chat_rendering_integration_service.h"
 #include "chat_session_creator.h"
@@ -21,7 +22,6 @@
 #include "platform/app_lifecycle.h"
 #include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"
-#include "platform/detach.h"
 #include "shell/app_navigator.h"
 #include "voice/chat_tts_manager.h"
 #include "voice/sentence_reveal_controller.h"
@@ -43,11 +43,6 @@ namespace {
 // A message that could not be sent for want of a token, kept per person
 // until their chat screen opens again.
 const QString kDraftKeyPrefix = u"chat_draft_"_s;
-
-void startDetached(QCoro::Task<> task)
-{
-    detach(std::move(task), lcChatHome());
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "chat_sse_manager.h"
 
+#include "loggable_answer_text.h"
 #include "sse_client_with_body.h"
 
 #include "foundation/log_redaction.h"
@@ -23,7 +24,7 @@ namespace {
 const std::array<QString, 6> kMetadataKeys{u"\"clinical_label\""_s, u"\"confidence\""_s, u"\"risk_flag\""_s,
                                            u"\"routing_mode\""_s,   u"\"sentiment\""_s,  u"\"max_tokens\""_s};
 
-int wordCount(QStringView text)
+int whitespaceSeparatedWordCount(QStringView text)
 {
     int words = 0;
     bool inWord = false;
@@ -36,12 +37,6 @@ int wordCount(QStringView text)
         }
     }
     return words;
-}
-
-// Answer text is the person's conversation: a log line gets its length only.
-QString loggable(const QString &data)
-{
-    return u"<%1 chars>"_s.arg(data.size());
 }
 
 } // namespace
@@ -133,7 +128,7 @@ void ChatSSEManager::handleText(const QString &piece)
 
     for (const auto &key : kMetadataKeys) {
         if (piece.contains(key)) {
-            qCDebug(lcSseManager).noquote() << u"🌊 Skipping metadata token: %1"_s.arg(loggable(piece));
+            qCDebug(lcSseManager).noquote() << u"🌊 Skipping metadata token: %1"_s.arg(loggableAnswerText(piece));
             return;
         }
     }
@@ -146,7 +141,8 @@ void ChatSSEManager::handleText(const QString &piece)
     }
 
     if (piece.contains(u"\"error\""_s) || piece.contains(u"\"Error\""_s))
-        qCWarning(lcSseManager).noquote() << u"🌊⚠️ Possible error in stream data: %1"_s.arg(loggable(piece));
+        qCWarning(lcSseManager).noquote()
+            << u"🌊⚠️ Possible error in stream data: %1"_s.arg(loggableAnswerText(piece));
 
     _fullContent.append(piece);
 
@@ -232,7 +228,7 @@ void ChatSSEManager::processTTSChunks()
     int chosenIndex = 0;
     QString candidate;
     const auto first = text.first(std::min(boundaries[0], text.size())).trimmed();
-    if (wordCount(first) >= 20 && first.size() >= 80) {
+    if (whitespaceSeparatedWordCount(first) >= 20 && first.size() >= 80) {
         candidate = first;
         chosenEnd = boundaries[0];
         chosenIndex = 1;
@@ -248,9 +244,9 @@ void ChatSSEManager::processTTSChunks()
 
     const auto chunk = stripMarkdownForTTS(candidate);
     qCDebug(lcSseManager).noquote() << u"🌊🔊 Sending first chunk to TTS: %1 (%2 chars, %3 words)"_s
-                                           .arg(loggable(chunk.left(50)))
+                                           .arg(loggableAnswerText(chunk.left(50)))
                                            .arg(chunk.size())
-                                           .arg(wordCount(chunk));
+                                           .arg(whitespaceSeparatedWordCount(chunk));
     _hasStartedTTS = true;
     _sentenceCount = chosenIndex;
     _firstChunkEnd = std::min(chosenEnd, text.size());
@@ -284,7 +280,7 @@ QCoro::Task<> ChatSSEManager::runCompletion()
             for (qsizetype i = 0; i < chunks.size(); ++i) {
                 const auto stripped = stripMarkdownForTTS(chunks[i]);
                 const bool last = i == chunks.size() - 1;
-                const auto words = wordCount(stripped);
+                const auto words = whitespaceSeparatedWordCount(stripped);
                 if (!last && (stripped.trimmed().size() < 10 || words < 2)) {
                     qCDebug(lcSseManager).noquote()
                         << u"🌊🔊 Skipping tiny midstream chunk %1/%2: %3 words, %4 chars"_s.arg(i + 1)
@@ -321,7 +317,7 @@ void ChatSSEManager::handleError(const StreamError &error)
     }
     qCWarning(lcSseManager).noquote() << u"🌊❌ Stream error after %1 chars (tail: %2), speech started: %3"_s
                                              .arg(_fullContent.size())
-                                             .arg(loggable(_fullContent.right(100)))
+                                             .arg(loggableAnswerText(_fullContent.right(100)))
                                              .arg(_hasStartedTTS ? u"true"_s : u"false"_s);
     QPointer<ChatSSEManager> self(this);
     if (!_hasStartedTTS && !_textBuffer.trimmed().isEmpty()) {

@@ -1,12 +1,12 @@
 #include "narration_coordinator.h"
 #include "chat_conversation.h"
+#include "chat_home_detach.h"
 #include "chat_home_logging.h"
 #include "chat_session_context.h"
 
 #include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
-#include "platform/detach.h"
 #include "platform/haptics.h"
 #include "voice/char_alignment.h"
 #include "voice/chat_tts_manager.h"
@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-
-void startDetached(QCoro::Task<> task)
-{
-    detach(std::move(task), lcChatHome());
-}
 
 QCoro::Task<> playQuietly(QPointer<AudioPlayer> player)
 {

@@ -1,5 +1,7 @@
 #include "sse_client.h"
 
+#include "loggable_answer_text.h"
+
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
 #include "foundation/silence_timer.h"
@@ -32,12 +34,6 @@ bool looksLikeObject(QStringView payload)
         return c == u'{';
     }
     return false;
-}
-
-// Answer text is the person's conversation: a log line gets its length only.
-QString loggable(QStringView data)
-{
-    return u"<%1 chars>"_s.arg(data.size());
 }
 
 } // namespace
@@ -252,7 +248,7 @@ void SSEClient::handleData(QStringView payload)
                 return;
             }
             qCDebug(lcSse).noquote() << u"SSE: Unexpected JSON structure: [%1]"_s.arg(object.keys().join(u", "_s));
-            qCDebug(lcSse).noquote() << u"SSE: Full data: %1"_s.arg(loggable(payload));
+            qCDebug(lcSse).noquote() << u"SSE: Full data: %1"_s.arg(loggableAnswerText(payload));
             return;
         }
     }

@@ -1,22 +1,17 @@
 #include "adjust_analytics_service.h"
 
+#include "platform/installed_instance.h"
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::unique_ptr<AdjustAnalyticsService> &slot()
-{
-    static std::unique_ptr<AdjustAnalyticsService> service = std::make_unique<AdjustAnalyticsService>();
-    return service;
-}
-} // namespace
-
 AdjustAnalyticsService &AdjustAnalyticsService::instance()
 {
-    return *slot();
+    return *installedInstance<AdjustAnalyticsService, std::unique_ptr>(
+        [] { return std::make_unique<AdjustAnalyticsService>(); });
 }
 
 AdjustAnalyticsService &adjustAnalytics()
@@ -26,7 +21,7 @@ AdjustAnalyticsService &adjustAnalytics()
 
 void AdjustAnalyticsService::resetForTesting()
 {
-    slot() = std::make_unique<AdjustAnalyticsService>();
+    installedInstanceSlot<AdjustAnalyticsService, std::unique_ptr>().reset();
 }
 
 QString AdjustAnalyticsService::appToken()

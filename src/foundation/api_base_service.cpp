@@ -40,28 +40,6 @@ SharedState &shared()
     return state;
 }
 
-QString typeNameOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return NetworkFailure::typeName(e);
-    } catch (...) {
-        return u"unknown"_s;
-    }
-}
-
-QString textOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return NetworkFailure::text(e);
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 QString preview(const QString &body)
 {
     return body.left(100);
@@ -202,8 +180,8 @@ public:
                        Outcome outcome) override
     {
         const int maxRetries = policy.maxAttempts - 1;
-        const auto typeName = typeNameOf(failure);
-        const auto text = textOf(failure);
+        const auto typeName = NetworkFailure::typeName(failure);
+        const auto text = NetworkFailure::text(failure);
         auto &analytics = MixpanelAnalyticsService::instance();
         qCDebug(lcApiBase).noquote() << u"⚠️ [ApiBaseService] Request failed (attempt %1): %2"_s.arg(attempt).arg(
             text);

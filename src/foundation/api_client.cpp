@@ -1,5 +1,7 @@
 #include "api_client.h"
 
+#include "platform/installed_instance.h"
+
 #include "api_config.h"
 #include "network_failure.h"
 #include "request_pipeline.h"
@@ -18,23 +20,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::unique_ptr<ApiClient> &installed()
-{
-    static std::unique_ptr<ApiClient> client;
-    return client;
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"unknown error"_s;
-}
-
 void putHeader(HttpHeaders &headers, const QString &name, const QString &value)
 {
     headers.removeIf([&name](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
@@ -44,15 +29,12 @@ void putHeader(HttpHeaders &headers, const QString &name, const QString &value)
 
 ApiClient &ApiClient::instance()
 {
-    auto &client = installed();
-    if (!client)
-        client = std::make_unique<ApiClient>();
-    return *client;
+    return *installedInstance<ApiClient, std::unique_ptr>([] { return std::make_unique<ApiClient>(); });
 }
 
 void ApiClient::resetForTesting()
 {
-    installed().reset();
+    installedInstanceSlot<ApiClient, std::unique_ptr>().reset();
 }
 
 QUrl ApiClient::_buildUri(const QString &path, const QueryParams &query)
@@ -94,7 +76,7 @@ QCoro::Task<QJsonObject> ApiClient::_sendRequest(Headers extraHeaders, QUrl addr
         case ApiError::Kind::Timeout:
             throw NetworkException(u"Request timed out"_s);
         default:
-            throw ApiException(u"Unexpected error: "_s + failureText(failure));
+            throw ApiException(u"Unexpected error: "_s + NetworkFailure::text(failure));
         }
     }
 

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-const auto kKey = u"api_endpoint_version"_s;
+const auto kVersionKey = u"api_endpoint_version"_s;
 const auto kDefaultVersion = u"v3"_s;
 } // namespace
 
@@ -20,7 +20,7 @@ ApiEndpointManager &ApiEndpointManager::instance()
 QCoro::Task<> ApiEndpointManager::init()
 {
     _hasStore = true;
-    _currentVersion = KeyValueStore::instance().getString(kKey).value_or(kDefaultVersion);
+    _currentVersion = KeyValueStore::instance().getString(kVersionKey).value_or(kDefaultVersion);
     co_return;
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<> ApiEndpointManager::setVersion(QString version)
 {
     _currentVersion = version;
     if (_hasStore)
-        KeyValueStore::instance().setString(kKey, version);
+        KeyValueStore::instance().setString(kVersionKey, version);
     co_return;
 }
 

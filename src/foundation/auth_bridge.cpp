@@ -10,7 +10,7 @@ struct Cache
     QString token;
     QString userId;
 };
-Cache &cache()
+Cache &bridgeCache()
 {
     static Cache c;
     return c;
@@ -22,8 +22,8 @@ QCoro::Task<> AuthBridge::initialize()
     try {
         const auto token = co_await Preferences::instance().getToken();
         const auto userId = co_await Preferences::instance().getUserId();
-        cache().token = token.value_or(QString());
-        cache().userId = userId.value_or(QString());
+        bridgeCache().token = token.value_or(QString());
+        bridgeCache().userId = userId.value_or(QString());
     } catch (...) {
         // Never raises: a failing store leaves the previous values.
     }
@@ -36,17 +36,17 @@ QCoro::Task<> AuthBridge::refresh()
 
 QString AuthBridge::getAuthToken()
 {
-    return cache().token;
+    return bridgeCache().token;
 }
 
 QString AuthBridge::getUserId()
 {
-    return cache().userId;
+    return bridgeCache().userId;
 }
 
 void AuthBridge::clear()
 {
-    cache() = {};
+    bridgeCache() = {};
     Q_EMIT AuthBridgeEvents::instance().cleared();
 }
 

@@ -1,5 +1,7 @@
 #include "auth_service.h"
 
+#include "platform/installed_instance.h"
+
 #include "platform/identity_client.h"
 
 #include <QLoggingCategory>
@@ -10,25 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::unique_ptr<AuthService> &installed()
-{
-    static std::unique_ptr<AuthService> service;
-    return service;
-}
-} // namespace
-
 AuthService &AuthService::instance()
 {
-    auto &service = installed();
-    if (!service)
-        service = std::make_unique<AuthService>();
-    return *service;
+    return *installedInstance<AuthService, std::unique_ptr>([] { return std::make_unique<AuthService>(); });
 }
 
 void AuthService::resetForTesting()
 {
-    installed().reset();
+    installedInstanceSlot<AuthService, std::unique_ptr>().reset();
 }
 
 QCoro::Task<ChatServiceResult<QString>> AuthService::refreshToken()

@@ -1,18 +1,12 @@
 #include "ban_status_service.h"
 
+#include "platform/installed_instance.h"
+
 #include "foundation/preferences.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
-
-namespace {
-std::shared_ptr<BanStatusService> &installed()
-{
-    static std::shared_ptr<BanStatusService> service;
-    return service;
-}
-} // namespace
 
 QCoro::Task<BanStatus> BanStatusService::checkBanStatus(bool)
 {
@@ -27,15 +21,12 @@ void BanStatusService::clearCache()
 
 BanStatusService &BanStatusService::instance()
 {
-    auto &s = installed();
-    if (!s)
-        s = std::make_shared<BanStatusService>();
-    return *s;
+    return *installedInstance<BanStatusService>([] { return std::make_shared<BanStatusService>(); });
 }
 
 void BanStatusService::setInstance(std::shared_ptr<BanStatusService> service)
 {
-    installed() = std::move(service);
+    installInstance(std::move(service));
 }
 
 } // namespace tovana

@@ -23,25 +23,13 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-// The failure's text form; "unknown error" for one that is no std::exception.
-QString failureText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"unknown error"_s;
-}
-
 class BaseApiRetryObserver : public RetryObserver
 {
 public:
     void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr failure, const ApiError &, Outcome) override
     {
-        qCDebug(lcBaseApi).noquote() << u"🌐 API Error: %1 (attempt %2)"_s.arg(failureText(failure)).arg(attempt);
+        qCDebug(lcBaseApi).noquote()
+            << u"🌐 API Error: %1 (attempt %2)"_s.arg(NetworkFailure::text(failure)).arg(attempt);
     }
 };
 
@@ -186,7 +174,7 @@ QString BaseApiService::_getErrorMessage(std::exception_ptr error)
     }
     // A client or protocol failure whose description speaks of the
     // connection reads as one to the person too.
-    const auto text = failureText(error);
+    const auto text = NetworkFailure::text(error);
     const auto lower = text.toLower();
     if (lower.contains(u"socket"_s) || lower.contains(u"connection"_s))
         return u"Network connection issue. Please check your internet."_s;

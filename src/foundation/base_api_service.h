@@ -32,6 +32,8 @@ public:
     using QueryParams = QMap<QString, QString>;
     template<typename T>
     using Converter = std::function<T(const QJsonObject &)>;
+    // The converter of a reply that is used as the object it is.
+    [[nodiscard]] static QJsonObject wholeObject(const QJsonObject &json) { return json; }
 
     virtual ~BaseApiService() = default;
 

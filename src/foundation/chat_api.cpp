@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-ApiClient::Headers bearer(const QString &token)
+ApiClient::Headers bearerHeaders(const QString &token)
 {
     return {{u"Authorization"_s, u"Bearer "_s + token}};
 }
@@ -15,20 +15,20 @@ ApiClient::Headers bearer(const QString &token)
 
 QCoro::Task<SessionsResponse> ChatApi::getSessionList(QString userId, QString token)
 {
-    return ApiClient::instance().get<SessionsResponse>(u"/getPastSessions"_s, bearer(token),
+    return ApiClient::instance().get<SessionsResponse>(u"/getPastSessions"_s, bearerHeaders(token),
                                                        &SessionsResponse::fromJson, {{u"user_id"_s, userId}});
 }
 
 QCoro::Task<StreakResponse> ChatApi::getStreak(QString userId, QString token)
 {
-    return ApiClient::instance().get<StreakResponse>(u"/getCurrentStreak"_s, bearer(token), &StreakResponse::fromJson,
-                                                     {{u"user_id"_s, userId}});
+    return ApiClient::instance().get<StreakResponse>(u"/getCurrentStreak"_s, bearerHeaders(token),
+                                                     &StreakResponse::fromJson, {{u"user_id"_s, userId}});
 }
 
 QCoro::Task<IntakeResponseDataModel> ChatApi::getInTake(QString userId, QString token)
 {
     return ApiClient::instance().get<IntakeResponseDataModel>(
-        u"/getIntake"_s, bearer(token), &IntakeResponseDataModel::fromJson, {{u"user_id"_s, userId}});
+        u"/getIntake"_s, bearerHeaders(token), &IntakeResponseDataModel::fromJson, {{u"user_id"_s, userId}});
 }
 
 } // namespace tovana

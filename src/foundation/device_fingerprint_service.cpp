@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-const auto kKey = u"tovana_device_fingerprint"_s;
+const auto kFingerprintKey = u"tovana_device_fingerprint"_s;
 }
 
 DeviceFingerprintService &DeviceFingerprintService::instance()
@@ -31,7 +31,7 @@ QCoro::Task<std::optional<QString>> DeviceFingerprintService::getDeviceId()
     try {
         _deviceId = co_await _getOrCreateWebId();
         if (_deviceId)
-            KeyValueStore::instance().setString(kKey, *_deviceId);
+            KeyValueStore::instance().setString(kFingerprintKey, *_deviceId);
     } catch (const std::exception &e) {
         qCWarning(lcDeviceFingerprint).noquote()
             << u"DeviceFingerprintService: Error getting device ID: "_s + QString::fromUtf8(e.what());
@@ -48,18 +48,18 @@ QCoro::Task<std::optional<QString>> DeviceFingerprintService::getDeviceId()
 QCoro::Task<QString> DeviceFingerprintService::_getOrCreateWebId()
 {
     auto &store = KeyValueStore::instance();
-    const auto stored = store.getString(kKey);
+    const auto stored = store.getString(kFingerprintKey);
     if (stored && !stored->isEmpty())
         co_return *stored;
     const auto id = UuidGenerator::generateV4();
-    store.setString(kKey, id);
+    store.setString(kFingerprintKey, id);
     co_return id;
 }
 
 QCoro::Task<std::optional<QString>> DeviceFingerprintService::_getStoredId()
 {
     try {
-        co_return KeyValueStore::instance().getString(kKey);
+        co_return KeyValueStore::instance().getString(kFingerprintKey);
     } catch (...) {
         co_return std::nullopt;
     }

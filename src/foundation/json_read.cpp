@@ -115,6 +115,17 @@ std::optional<QJsonObject> JsonRead::object(const QJsonObject &object, const QSt
     return value->toObject();
 }
 
+QJsonObject JsonRead::bodyObject(const QByteArray &body)
+{
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatException(error.errorString());
+    if (!doc.isObject())
+        throw FormatException(QStringLiteral("the reply is not a JSON object"));
+    return doc.object();
+}
+
 std::optional<double> JsonRead::lenientDouble(const QJsonValue &value)
 {
     if (value.isDouble())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -52,6 +54,8 @@ public:
                                                       Wording wording = Wording::KindFound);
     [[nodiscard]] static std::optional<qint64> integer(const QJsonObject &object, const QString &key);
     [[nodiscard]] static std::optional<QJsonObject> object(const QJsonObject &object, const QString &key);
+    // A reply body that must be one JSON object; FormatException when it is not.
+    [[nodiscard]] static QJsonObject bodyObject(const QByteArray &body);
 
     // A number, or decimal text; anything else (or unparsable text) is
     // nothing, never an error.
@@ -104,5 +108,11 @@ public:
     [[nodiscard]] static QJsonValue orNull(const std::optional<double> &value);
     [[nodiscard]] static QJsonValue orNull(const std::optional<bool> &value);
 };
+
+// A request body in its compact JSON text.
+[[nodiscard]] inline QByteArray compactJson(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
 
 } // namespace tovana

@@ -31,33 +31,17 @@ HttpHeaders bearer(const QString &token)
 }
 
 // One try, no time limit of its own.
-const RetryPolicy kRetryPolicy = RetryPolicy::single();
+QCoro::Task<HttpResponse> sendMatchingRequest(QByteArray method, QString path, HttpHeaders headers,
+                                              std::optional<QByteArray> body = std::nullopt)
+{
+    return RequestPipeline::sendOnce({std::move(method), address(path), std::move(headers), std::move(body)});
+}
 
 // These endpoints answer with their content only under 200; any other
 // status, a 2xx among them, is no answer.
-bool answered(const HttpResponse &response)
+bool answeredWithContent(const HttpResponse &response)
 {
     return response.statusCode == 200;
-}
-
-QCoro::Task<HttpResponse> sendOnce(QByteArray method, QString path, HttpHeaders headers,
-                                   std::optional<QByteArray> body = std::nullopt)
-{
-    const ApiRequest request{std::move(method), address(path), std::move(headers), std::move(body)};
-    auto sending = RequestPipeline::send(request, kRetryPolicy);
-    auto response = co_await std::move(sending);
-    co_return response;
-}
-
-QJsonObject decodeObject(const QByteArray &body)
-{
-    QJsonParseError error;
-    const auto doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw FormatException(error.errorString());
-    if (!doc.isObject())
-        throw FormatException(u"the answer is not a JSON object"_s);
-    return doc.object();
 }
 
 } // namespace
@@ -66,10 +50,10 @@ QCoro::Task<QMap<QString, QString>> MatchingApi::getOnboardingSignals(QString to
 {
     QMap<QString, QString> signalMap;
     try {
-        const auto response = co_await sendOnce("GET", kSignalsPath, bearer(token));
-        if (!answered(response))
+        const auto response = co_await sendMatchingRequest("GET", kSignalsPath, bearer(token));
+        if (!answeredWithContent(response))
             co_return signalMap;
-        const auto object = decodeObject(response.body);
+        const auto object = JsonRead::bodyObject(response.body);
         for (auto it = object.begin(); it != object.end(); ++it)
             signalMap.insert(it.key(), it.value().isNull() ? QString() : JsonRead::textForm(it.value()));
     } catch (const std::exception &error) {
@@ -97,8 +81,8 @@ QCoro::Task<bool> MatchingApi::updateOnboardingSignals(OnboardingSignalsUpdate u
     try {
         auto headers = bearer(token);
         headers.append({u"Content-Type"_s, u"application/json"_s});
-        const auto response = co_await sendOnce("POST", kSignalsPath, headers, orderedJsonObject(body));
-        co_return answered(response);
+        const auto response = co_await sendMatchingRequest("POST", kSignalsPath, headers, orderedJsonObject(body));
+        co_return answeredWithContent(response);
     } catch (const std::exception &error) {
         qCDebug(lcMatchingApi).noquote() << u"MatchingApi.updateOnboardingSignals error: "_s
                                                 + QString::fromUtf8(error.what());
@@ -109,10 +93,10 @@ QCoro::Task<bool> MatchingApi::updateOnboardingSignals(OnboardingSignalsUpdate u
 QCoro::Task<std::optional<QString>> MatchingApi::getHeartText(QString token)
 {
     try {
-        const auto response = co_await sendOnce("GET", u"/heart"_s, bearer(token));
-        if (!answered(response))
+        const auto response = co_await sendMatchingRequest("GET", u"/heart"_s, bearer(token));
+        if (!answeredWithContent(response))
             co_return std::nullopt;
-        const auto text = JsonRead::text(decodeObject(response.body), u"text"_s);
+        const auto text = JsonRead::text(JsonRead::bodyObject(response.body), u"text"_s);
         if (!text || text->isEmpty())
             co_return std::nullopt;
         co_return text;

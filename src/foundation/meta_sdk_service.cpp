@@ -1,5 +1,7 @@
 #include "meta_sdk_service.h"
 
+#include "platform/installed_instance.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMetaSdk, "tovana.foundation.appevents")
@@ -8,22 +10,14 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::unique_ptr<MetaSdkService> &slot()
-{
-    static std::unique_ptr<MetaSdkService> service = std::make_unique<MetaSdkService>();
-    return service;
-}
-} // namespace
-
 MetaSdkService &MetaSdkService::instance()
 {
-    return *slot();
+    return *installedInstance<MetaSdkService, std::unique_ptr>([] { return std::make_unique<MetaSdkService>(); });
 }
 
 void MetaSdkService::resetForTesting()
 {
-    slot() = std::make_unique<MetaSdkService>();
+    installedInstanceSlot<MetaSdkService, std::unique_ptr>().reset();
 }
 
 AppEventsSink &MetaSdkService::handle()

@@ -4,6 +4,7 @@
 #include "platform/platform_services.h"
 
 #include "env_config.h"
+#include "network_failure.h"
 #include "platform/analytics_sink.h"
 #include "platform/clock.h"
 #include "platform/key_value_store.h"
@@ -12,12 +13,6 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-
-#include <typeinfo>
-#if defined(__GNUG__)
-#include <cstdlib>
-#include <cxxabi.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcProductAnalytics, "tovana.foundation.analytics")
 
@@ -81,21 +76,6 @@ QVariant sanitizeValue(const QVariant &value)
     }
 }
 
-QString typeNameOf(const std::exception &error)
-{
-    const char *mangled = typeid(error).name();
-    QString name = QString::fromLatin1(mangled);
-#if defined(__GNUG__)
-    int status = 0;
-    if (char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status)) {
-        if (status == 0)
-            name = QString::fromLatin1(demangled);
-        std::free(demangled);
-    }
-#endif
-    const auto scope = name.lastIndexOf(u"::"_s);
-    return scope >= 0 ? name.mid(scope + 2) : name;
-}
 } // namespace
 
 MixpanelAnalyticsService::MixpanelAnalyticsService(PlatformServices &services)
@@ -265,7 +245,7 @@ void MixpanelAnalyticsService::trackError(const QString &message, const QVariant
 
 void MixpanelAnalyticsService::trackError(const std::exception &error, const QVariantMap &properties)
 {
-    _trackError(QString::fromUtf8(error.what()), typeNameOf(error), properties);
+    _trackError(QString::fromUtf8(error.what()), NetworkFailure::typeName(error), properties);
 }
 
 void MixpanelAnalyticsService::_trackError(const QString &message, const QString &type, const QVariantMap &properties)

@@ -23,8 +23,8 @@ const QString kCachedIntake = u"cached_intake"_s;
 const QString kCachedSessions = u"cached_sessions"_s;
 const QString kCachedStreaks = u"cached_streaks"_s;
 const QString kCachedUserData = u"cached_user_data"_s;
-const QString kUserName = u"userName"_s;
-const QString kUserHandle = u"userHandle"_s;
+const QString kStoredUserName = u"userName"_s;
+const QString kStoredUserHandle = u"userHandle"_s;
 
 // A cache entry's JSON object; nothing when the entry is absent or empty.
 // An entry that is not a JSON object raises, so its load fails.
@@ -157,11 +157,11 @@ QCoro::Task<> NavigationService::_fetchFreshUserStats()
         const auto user = co_await _userApi.getUserData(*userId, *token);
         auto &storage = StorageService::instance();
         if (user.firstName && user.lastName) {
-            storage.setString(kUserName, *user.firstName + u" "_s + *user.lastName);
+            storage.setString(kStoredUserName, *user.firstName + u" "_s + *user.lastName);
             writeCache(kCachedUserData, user.toJson());
         }
         if (usable(user.handle))
-            storage.setString(kUserHandle, *user.handle);
+            storage.setString(kStoredUserHandle, *user.handle);
 
         const auto sessions = co_await _chatApi.getSessionList(*userId, *token);
         if (sessions.sessions)
@@ -182,13 +182,13 @@ QCoro::Task<std::optional<UserStats>> NavigationService::loadCachedUserStats()
 {
     try {
         auto &storage = StorageService::instance();
-        QString name = storage.getString(kUserName).value_or(QString());
+        QString name = storage.getString(kStoredUserName).value_or(QString());
 
         if (const auto cached = cachedObject(kCachedUserData)) {
             const auto user = UserModel::fromJson(*cached);
             if (user.firstName && user.lastName) {
                 name = *user.firstName + u" "_s + *user.lastName;
-                storage.setString(kUserName, name);
+                storage.setString(kStoredUserName, name);
             }
         }
 
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<UserStats>> NavigationService::loadCachedUserStats()
             const auto stored = Preferences::instance().getName();
             if (stored && !stored->isEmpty() && *stored != nullName) {
                 name = *stored;
-                storage.setString(kUserName, name);
+                storage.setString(kStoredUserName, name);
             }
         }
         co_return UserStats{name};

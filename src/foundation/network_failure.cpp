@@ -72,9 +72,33 @@ QString NetworkFailure::typeName(const std::exception &error)
     return lastScope >= 0 ? name.mid(lastScope + 2) : name;
 }
 
+QString NetworkFailure::typeName(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return typeName(e);
+    } catch (...) {
+    }
+    return QStringLiteral("unknown");
+}
+
 QString NetworkFailure::text(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
+}
+
+QString NetworkFailure::text(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return text(e);
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
 }
 
 } // namespace tovana

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 class QNetworkReply;
@@ -96,8 +97,12 @@ public:
 
     // The type name an error is reported under ("SocketException", ...).
     [[nodiscard]] static QString typeName(const std::exception &error);
+    // A caught failure's type name; "unknown" for one that is no std::exception.
+    [[nodiscard]] static QString typeName(std::exception_ptr error);
     // The error's text form.
     [[nodiscard]] static QString text(const std::exception &error);
+    // A caught failure's text form; "unknown error" for one that is no std::exception.
+    [[nodiscard]] static QString text(std::exception_ptr error);
 };
 
 } // namespace tovana

@@ -9,11 +9,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-QJsonObject identity(const QJsonObject &json)
-{
-    return json;
-}
-
 QJsonValue valueOr(const QVariantMap &preferences, const QString &key, const QJsonValue &fallback)
 {
     const auto value = preferences.value(key);
@@ -51,7 +46,7 @@ QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::getNotificationPre
 {
     qCDebug(lcNotificationApi).noquote()
         << u"⚙️ NotificationApiService: Getting notification preferences for user "_s + userId;
-    const Converter<QJsonObject> converter = identity;
+    const Converter<QJsonObject> converter = wholeObject;
     auto request = get<QJsonObject>(u"notifications/preferences"_s, converter, token);
     co_return co_await std::move(request);
 }
@@ -62,7 +57,7 @@ QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::updateNotification
 {
     qCDebug(lcNotificationApi).noquote()
         << u"⚙️ NotificationApiService: Updating notification preferences for user "_s + userId;
-    const Converter<QJsonObject> converter = identity;
+    const Converter<QJsonObject> converter = wholeObject;
     const QJsonValue body = preferenceRecord(preferences);
     auto request = put<QJsonObject>(u"notifications/preferences"_s, body, converter, token);
     co_return co_await std::move(request);
@@ -73,7 +68,7 @@ QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::registerPushToken(
                                                                                 QString userId)
 {
     qCDebug(lcNotificationApi).noquote() << u"📱 NotificationApiService: Registering device token for user "_s + userId;
-    const Converter<QJsonObject> converter = identity;
+    const Converter<QJsonObject> converter = wholeObject;
     const QJsonValue body = registrationBody(deviceId, deviceToken);
     auto request = post<QJsonObject>(u"notifications/register"_s, body, converter, token);
     co_return co_await std::move(request);

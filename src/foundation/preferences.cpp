@@ -2,6 +2,7 @@
 
 #include "app_services.h"
 #include "auth_bridge.h"
+#include "network_failure.h"
 #include "platform/clock.h"
 #include "platform/identity_client.h"
 #include "platform/key_value_store.h"
@@ -120,10 +121,6 @@ std::optional<QString> subjectOf(const QString &idToken)
     return sub.toString();
 }
 
-QString describe(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
 Preferences::Preferences(PlatformServices &services)
@@ -155,7 +152,7 @@ QCoro::Task<std::optional<QString>> Preferences::getToken()
             co_return token;
         }
     } catch (const std::exception &e) {
-        qCDebug(lcPreferences).noquote() << u"Preferences: Cognito token refresh failed: "_s + describe(e);
+        qCDebug(lcPreferences).noquote() << u"Preferences: Cognito token refresh failed: "_s + NetworkFailure::text(e);
     }
     co_return co_await _services.secureStore().read(kUserToken);
 }
@@ -168,7 +165,8 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
     try {
         subject = subjectOf(token);
     } catch (const std::exception &e) {
-        qCDebug(lcPreferences).noquote() << u"Preferences: The token's subject is unreadable: "_s + describe(e);
+        qCDebug(lcPreferences).noquote() << u"Preferences: The token's subject is unreadable: "_s
+                                                + NetworkFailure::text(e);
     }
     if (subject && !subject->isEmpty()) {
         const auto owner = store().getString(kPersonDataOwner).value_or(store().getString(kUserId).value_or(QString()));
@@ -203,7 +201,8 @@ QCoro::Task<std::optional<QString>> Preferences::getUserId()
             }
         }
     } catch (const std::exception &e) {
-        qCDebug(lcPreferences).noquote() << u"Preferences: Failed to sync userId from Cognito: "_s + describe(e);
+        qCDebug(lcPreferences).noquote() << u"Preferences: Failed to sync userId from Cognito: "_s
+                                                + NetworkFailure::text(e);
     }
     co_return store().getString(kUserId);
 }

@@ -3,6 +3,7 @@
 #include "api_error.h"
 #include "api_exception.h"
 #include "env_config.h"
+#include "json_read.h"
 #include "log_redaction.h"
 #include "network_failure.h"
 #include "preferences.h"
@@ -40,11 +41,6 @@ HttpHeaders backendHeaders(const std::optional<QString> &token)
     return headers;
 }
 
-QByteArray encode(const QJsonObject &body)
-{
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
-}
-
 // A body for the log: only in developer builds, credentials masked, and
 // the presigned upload address left out whole (its query is the signature).
 QString loggableBody(const QByteArray &body)
@@ -76,26 +72,16 @@ QString localAddress(const QString &userId)
     return u"local://profile_"_s + userId + u".jpg"_s;
 }
 
-QString describe(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // Every request is tried once, with no time limit of its own: each step has
 // a fallback of its own (base64, then the device) instead of a retry.
-const RetryPolicy kRetryPolicy = RetryPolicy::single();
-
-QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
+QCoro::Task<HttpResponse> sendImageRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
 {
-    const ApiRequest request{std::move(method), std::move(url), std::move(headers), std::move(body)};
-    auto sending = RequestPipeline::send(request, kRetryPolicy);
-    auto response = co_await std::move(sending);
-    co_return response;
+    return RequestPipeline::sendOnce({std::move(method), std::move(url), std::move(headers), std::move(body)});
 }
 
 // The storage upload, the presigned address, the base64 upload and the
 // removal count only a 200 answer; saving the public address takes any 2xx.
-bool answered(const HttpResponse &response)
+bool storageAnswered(const HttpResponse &response)
 {
     return response.statusCode == 200;
 }
@@ -148,8 +134,8 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QS
         // Object storage takes the signature in the address as its only
         // credential: the bearer token never goes there.
         const HttpHeaders uploadHeaders{{u"Content-Type"_s, contentTypeFor(filePath)}};
-        const auto response = co_await sendOnce("PUT", uploadUrl, uploadHeaders, bytes);
-        if (answered(response)) {
+        const auto response = co_await sendImageRequest("PUT", uploadUrl, uploadHeaders, bytes);
+        if (storageAnswered(response)) {
             qCDebug(lcProfileImage).noquote() << u"✅ Profile image uploaded successfully: "_s + publicUrl;
             const bool saved = co_await _updateUserProfileImage(publicUrl);
             // The photo is in storage either way, but unless the user record
@@ -164,12 +150,12 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QS
     } catch (const AuthenticationRequiredException &) {
         throw;
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"❌ Error uploading profile image: "_s + describe(error);
+        qCDebug(lcProfileImage).noquote() << u"❌ Error uploading profile image: "_s + NetworkFailure::text(error);
     }
     try {
         co_return co_await _uploadViaBase64OrLocal(userId, filePath);
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"❌ Error uploading profile image: "_s + describe(error);
+        qCDebug(lcProfileImage).noquote() << u"❌ Error uploading profile image: "_s + NetworkFailure::text(error);
     }
     co_return ProfileImageUploadResult{};
 }
@@ -190,9 +176,9 @@ QCoro::Task<std::optional<ProfileImageService::PresignedUpload>> ProfileImageSer
             }
         }
 
-        const auto body = encode(QJsonObject{{u"user_id"_s, userId}, {u"content_type"_s, u"image/jpeg"_s}});
+        const auto body = compactJson(QJsonObject{{u"user_id"_s, userId}, {u"content_type"_s, u"image/jpeg"_s}});
         const auto url = backendAddress(u"/getProfileImageUploadUrl"_s);
-        auto response = co_await sendOnce("POST", url, backendHeaders(token), body);
+        auto response = co_await sendImageRequest("POST", url, backendHeaders(token), body);
         qCDebug(lcProfileImage).noquote()
             << u"📡 Response: %1 - %2"_s.arg(response.statusCode).arg(loggableBody(response.body));
 
@@ -205,12 +191,12 @@ QCoro::Task<std::optional<ProfileImageService::PresignedUpload>> ProfileImageSer
                 throw AuthenticationRequiredException(u"Session expired. Please log in again."_s);
             }
             qCDebug(lcProfileImage).noquote() << u"✅ Token refreshed, retrying request..."_s;
-            response = co_await sendOnce("POST", url, backendHeaders(fresh), body);
+            response = co_await sendImageRequest("POST", url, backendHeaders(fresh), body);
             qCDebug(lcProfileImage).noquote()
                 << u"📡 Retry response: %1 - %2"_s.arg(response.statusCode).arg(loggableBody(response.body));
         }
 
-        if (answered(response)) {
+        if (storageAnswered(response)) {
             const auto doc = QJsonDocument::fromJson(response.body);
             if (!doc.isObject())
                 throw FormatException(u"the presigned answer is not a JSON object"_s);
@@ -226,7 +212,7 @@ QCoro::Task<std::optional<ProfileImageService::PresignedUpload>> ProfileImageSer
     } catch (const AuthenticationRequiredException &) {
         throw;
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"❌ Error getting presigned URL: "_s + describe(error);
+        qCDebug(lcProfileImage).noquote() << u"❌ Error getting presigned URL: "_s + NetworkFailure::text(error);
     }
     co_return std::nullopt;
 }
@@ -245,7 +231,7 @@ QCoro::Task<std::optional<QString>> ProfileImageService::_tryRefreshToken()
         qCDebug(lcProfileImage).noquote() << u"✅ Token refreshed successfully"_s;
         co_return token;
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"❌ Token refresh failed: "_s + describe(error);
+        qCDebug(lcProfileImage).noquote() << u"❌ Token refresh failed: "_s + NetworkFailure::text(error);
     }
     co_return std::nullopt;
 }
@@ -258,8 +244,8 @@ QCoro::Task<bool> ProfileImageService::_updateUserProfileImage(QString publicUrl
     try {
         const auto token = co_await Preferences::instance().getToken();
         const auto url = backendAddress(u"/updateUserInfo"_s);
-        const auto body = encode(QJsonObject{{u"profile_picture"_s, publicUrl}});
-        const auto response = co_await sendOnce("PUT", url, backendHeaders(token), body);
+        const auto body = compactJson(QJsonObject{{u"profile_picture"_s, publicUrl}});
+        const auto response = co_await sendImageRequest("PUT", url, backendHeaders(token), body);
         qCDebug(lcProfileImage).noquote() << u"📸 updateUserInfo response: %1"_s.arg(response.statusCode);
         if (!ReplyMapper::fromResponse(response, {})) {
             qCDebug(lcProfileImage).noquote() << u"✅ Profile picture URL saved to backend successfully"_s;
@@ -269,7 +255,8 @@ QCoro::Task<bool> ProfileImageService::_updateUserProfileImage(QString publicUrl
             qCDebug(lcProfileImage).noquote() << u"❌ Response body: "_s + loggableBody(response.body);
         }
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"❌ Exception saving profile picture URL: "_s + describe(error);
+        qCDebug(lcProfileImage).noquote()
+            << u"❌ Exception saving profile picture URL: "_s + NetworkFailure::text(error);
     }
     Preferences::instance().setString(kImageUrlKey, publicUrl);
     co_return saved;
@@ -284,7 +271,7 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
         bytes = readFile(filePath);
     } catch (const std::exception &error) {
         qCDebug(lcProfileImage).noquote()
-            << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(describe(error));
+            << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(NetworkFailure::text(error));
         co_return ProfileImageUploadResult{};
     }
 
@@ -294,9 +281,9 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
         const auto token = co_await Preferences::instance().getToken();
         qCDebug(lcProfileImage).noquote() << u"📸 Attempting base64 upload via updateUserInfo..."_s;
         const auto url = backendAddress(u"/updateUserInfo"_s);
-        const auto body = encode(QJsonObject{{u"user_id"_s, userId}, {u"profile_picture_base64"_s, encoded}});
-        const auto response = co_await sendOnce("PUT", url, backendHeaders(token), body);
-        if (answered(response)) {
+        const auto body = compactJson(QJsonObject{{u"user_id"_s, userId}, {u"profile_picture_base64"_s, encoded}});
+        const auto response = co_await sendImageRequest("PUT", url, backendHeaders(token), body);
+        if (storageAnswered(response)) {
             qCDebug(lcProfileImage).noquote() << u"✅ Profile image uploaded via base64"_s;
             uploaded = true;
         } else {
@@ -305,7 +292,7 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
         }
     } catch (const std::exception &error) {
         qCDebug(lcProfileImage).noquote()
-            << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(describe(error));
+            << u"⚠️ Base64 upload error: %1, saving locally only"_s.arg(NetworkFailure::text(error));
     }
 
     const auto address = localAddress(userId);
@@ -323,14 +310,14 @@ QCoro::Task<bool> ProfileImageService::deleteProfileImage()
     try {
         const auto token = co_await Preferences::instance().getToken();
         const auto url = backendAddress(u"/updateUserInfo"_s);
-        const auto body = encode(QJsonObject{{u"profile_picture"_s, QString()}});
-        const auto response = co_await sendOnce("PUT", url, backendHeaders(token), body);
-        if (answered(response)) {
+        const auto body = compactJson(QJsonObject{{u"profile_picture"_s, QString()}});
+        const auto response = co_await sendImageRequest("PUT", url, backendHeaders(token), body);
+        if (storageAnswered(response)) {
             Preferences::instance().setString(kImageUrlKey, QString());
             co_return true;
         }
     } catch (const std::exception &error) {
-        qCDebug(lcProfileImage).noquote() << u"❌ Error deleting profile image: "_s + describe(error);
+        qCDebug(lcProfileImage).noquote() << u"❌ Error deleting profile image: "_s + NetworkFailure::text(error);
     }
     co_return false;
 }

@@ -49,4 +49,11 @@ QCoro::Task<HttpResponse> RequestPipeline::send(ApiRequest request, RetryPolicy 
     co_return response;
 }
 
+QCoro::Task<HttpResponse> RequestPipeline::sendOnce(ApiRequest request)
+{
+    auto sending = send(std::move(request), RetryPolicy::single());
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
 } // namespace tovana

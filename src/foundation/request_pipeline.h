@@ -71,6 +71,8 @@ public:
     // Sends request under policy: each attempt through HttpTransport with the
     // policy's time limit; the last failure is raised unchanged.
     static QCoro::Task<HttpResponse> send(ApiRequest request, RetryPolicy policy, RetryObserver *observer = nullptr);
+    // One try with no time limit of its own.
+    static QCoro::Task<HttpResponse> sendOnce(ApiRequest request);
 
     // The same loop around attempts the caller makes (a client that adds a
     // gate or headers of its own to each attempt). The attempt's own limit is

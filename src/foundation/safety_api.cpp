@@ -1,6 +1,7 @@
 #include "safety_api.h"
 
 #include "env_config.h"
+#include "json_read.h"
 #include "network_failure.h"
 #include "request_pipeline.h"
 
@@ -21,26 +22,10 @@ HttpHeaders headersFor(const QString &token)
     return {{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + token}};
 }
 
-QByteArray encode(const QJsonObject &body)
-{
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
-}
-
-QJsonObject decodeObject(const QByteArray &body)
-{
-    QJsonParseError error;
-    const auto doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw FormatException(error.errorString());
-    if (!doc.isObject())
-        throw FormatException(u"the reply is not a JSON object"_s);
-    return doc.object();
-}
-
 // The error text of a 400: the reply's "error", else the fallback.
 QString badRequestText(const QByteArray &body)
 {
-    const auto error = decodeObject(body).value(u"error"_s);
+    const auto error = JsonRead::bodyObject(body).value(u"error"_s);
     return error.isString() ? error.toString() : u"Invalid request"_s;
 }
 
@@ -67,7 +52,7 @@ ApiResponse<QJsonObject> submissionResult(const HttpResponse &response, const Su
     switch (response.statusCode) {
     case 200:
     case 201:
-        return ApiResponse<QJsonObject>::success(decodeObject(response.body));
+        return ApiResponse<QJsonObject>::success(JsonRead::bodyObject(response.body));
     case 400:
         return ApiResponse<QJsonObject>::error(badRequestText(response.body));
     case 409:
@@ -89,7 +74,7 @@ const RetryPolicy kFrameCheckPolicy = RetryPolicy::single(SafetyApi::kFrameCheck
 
 QCoro::Task<HttpResponse> post(QUrl url, QString token, QJsonObject body, RetryPolicy policy)
 {
-    const ApiRequest request{QByteArrayLiteral("POST"), std::move(url), headersFor(token), encode(body)};
+    const ApiRequest request{QByteArrayLiteral("POST"), std::move(url), headersFor(token), compactJson(body)};
     auto sending = RequestPipeline::send(request, std::move(policy));
     auto response = co_await std::move(sending);
     co_return response;
@@ -135,7 +120,8 @@ QCoro::Task<ApiResponse<FrameAnalysisResult>> SafetyApi::analyzeFrame(FrameCheck
                                             kFrameCheckPolicy);
         if (!carriesVerdict(response))
             co_return ApiResponse<FrameAnalysisResult>::error(u"Frame analysis failed"_s);
-        co_return ApiResponse<FrameAnalysisResult>::success(FrameAnalysisResult::fromJson(decodeObject(response.body)));
+        co_return ApiResponse<FrameAnalysisResult>::success(
+            FrameAnalysisResult::fromJson(JsonRead::bodyObject(response.body)));
     } catch (const std::exception &error) {
         // Letting the call go on is the lesser harm, but it is not a verdict.
         qCDebug(lcSafetyApi).noquote() << u"⚠️ [SafetyApi] Frame check did not run, treating frame as safe: "_s

@@ -1,5 +1,7 @@
 #include "screen_time_tracker.h"
 
+#include "platform/installed_instance.h"
+
 #include "mixpanel_analytics_service.h"
 #include "platform/clock.h"
 #include "platform/key_value_store.h"
@@ -14,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::unique_ptr<ScreenTimeTracker> &slot()
-{
-    static std::unique_ptr<ScreenTimeTracker> tracker;
-    return tracker;
-}
-
 QString storeKey(const QString &sessionId)
 {
     return u"screen_time_"_s + sessionId;
@@ -43,15 +39,13 @@ ScreenTimeTracker::ScreenTimeTracker(QObject *parent)
 
 ScreenTimeTracker &ScreenTimeTracker::instance()
 {
-    auto &s = slot();
-    if (!s)
-        s.reset(new ScreenTimeTracker());
-    return *s;
+    return *installedInstance<ScreenTimeTracker, std::unique_ptr>(
+        [] { return std::unique_ptr<ScreenTimeTracker>(new ScreenTimeTracker()); });
 }
 
 void ScreenTimeTracker::resetForTesting()
 {
-    slot().reset(new ScreenTimeTracker());
+    installedInstanceSlot<ScreenTimeTracker, std::unique_ptr>().reset(new ScreenTimeTracker());
 }
 
 void ScreenTimeTracker::initialize()

@@ -27,16 +27,16 @@ struct ZoneCache
     std::function<QString()> source;
 };
 
-ZoneCache &cache()
+ZoneCache &zoneCache()
 {
-    static ZoneCache zoneCache;
-    return zoneCache;
+    static ZoneCache cache;
+    return cache;
 }
 
 QString platformZoneName()
 {
-    if (cache().source)
-        return cache().source();
+    if (zoneCache().source)
+        return zoneCache().source();
     return QString::fromUtf8(QTimeZone::systemTimeZoneId());
 }
 
@@ -48,7 +48,7 @@ QString twoDigits(int value)
 
 QCoro::Task<QString> TimezoneHelper::getDeviceTimezone()
 {
-    auto &c = cache();
+    auto &c = zoneCache();
     const qint64 now = Clock::instance().nowMs();
     if (c.name && c.cachedAtMs && now - *c.cachedAtMs < kCacheLifetimeMs) {
         QString cached = *c.name; // a copy, so the cache keeps its own
@@ -73,7 +73,7 @@ QCoro::Task<QString> TimezoneHelper::getDeviceTimezone()
 
 QString TimezoneHelper::getCachedOrFallbackTimezone()
 {
-    const auto &c = cache();
+    const auto &c = zoneCache();
     if (c.name && !c.name->isEmpty())
         return *c.name;
     return timezoneFromOffset(currentOffsetSeconds());
@@ -123,13 +123,13 @@ QString TimezoneHelper::offsetFormatted(int offsetSeconds)
 
 void TimezoneHelper::setZoneNameSourceForTesting(std::function<QString()> source)
 {
-    cache().source = std::move(source);
+    zoneCache().source = std::move(source);
 }
 
 void TimezoneHelper::resetCacheForTesting()
 {
-    cache().name.reset();
-    cache().cachedAtMs.reset();
+    zoneCache().name.reset();
+    zoneCache().cachedAtMs.reset();
 }
 
 } // namespace tovana

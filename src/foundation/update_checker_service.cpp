@@ -6,6 +6,7 @@
 #include "ordered_json.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/installed_instance.h"
 #include "preferences.h"
 #include "request_pipeline.h"
 
@@ -24,33 +25,20 @@ namespace tovana {
 
 namespace {
 
-std::unique_ptr<UpdateCheckerService> &sharedInstance()
-{
-    static std::unique_ptr<UpdateCheckerService> service;
-    return service;
-}
-
-QString describe(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // One try: the next check comes with the next start or the next day.
-const RetryPolicy kRetryPolicy = RetryPolicy::single(UpdateCheckerService::kResponseLimitMs);
+const RetryPolicy kUpdateCheckPolicy = RetryPolicy::single(UpdateCheckerService::kResponseLimitMs);
 
 } // namespace
 
 UpdateCheckerService &UpdateCheckerService::instance()
 {
-    auto &service = sharedInstance();
-    if (!service)
-        service.reset(new UpdateCheckerService());
-    return *service;
+    return *installedInstance<UpdateCheckerService, std::unique_ptr>(
+        [] { return std::unique_ptr<UpdateCheckerService>(new UpdateCheckerService()); });
 }
 
 void UpdateCheckerService::resetInstance()
 {
-    sharedInstance().reset();
+    installedInstanceSlot<UpdateCheckerService, std::unique_ptr>().reset();
 }
 
 void UpdateCheckerService::setPackageInfoReader(std::function<PackageInfo()> reader)
@@ -68,7 +56,8 @@ QCoro::Task<> UpdateCheckerService::initialize()
         _startPeriodicChecks();
         qCDebug(lcUpdateChecker).noquote() << u"✅ UpdateCheckerService initialized"_s;
     } catch (const std::exception &error) {
-        qCDebug(lcUpdateChecker).noquote() << u"❌ Error initializing UpdateCheckerService: "_s + describe(error);
+        qCDebug(lcUpdateChecker).noquote()
+            << u"❌ Error initializing UpdateCheckerService: "_s + NetworkFailure::text(error);
     }
     co_return;
 }
@@ -126,7 +115,7 @@ QCoro::Task<UpdateCheckResult> UpdateCheckerService::checkForUpdates(bool silent
     try {
         result = co_await _check(silent);
     } catch (const std::exception &error) {
-        qCDebug(lcUpdateChecker).noquote() << u"❌ Error checking for updates: "_s + describe(error);
+        qCDebug(lcUpdateChecker).noquote() << u"❌ Error checking for updates: "_s + NetworkFailure::text(error);
         result = UpdateCheckResult{false};
     }
     if (self)
@@ -150,7 +139,7 @@ QCoro::Task<UpdateCheckResult> UpdateCheckerService::_check(bool silent)
     const QUrl url(EnvConfig::backendOrigin() + u"/checkAppVersion"_s);
     const HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}};
     const ApiRequest request{QByteArrayLiteral("POST"), url, headers, body};
-    auto sending = RequestPipeline::send(request, kRetryPolicy);
+    auto sending = RequestPipeline::send(request, kUpdateCheckPolicy);
     const auto response = co_await std::move(sending);
     if (!self)
         co_return UpdateCheckResult{false};

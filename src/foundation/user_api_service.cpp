@@ -16,11 +16,6 @@ namespace tovana {
 
 namespace {
 
-QJsonObject identity(const QJsonObject &json)
-{
-    return json;
-}
-
 // A member that must be a list when present.
 QJsonArray listOrEmpty(const QJsonObject &json, const QString &key)
 {
@@ -36,7 +31,7 @@ QJsonArray listOrEmpty(const QJsonObject &json, const QString &key)
 
 QCoro::Task<ApiResponse<QJsonObject>> UserApiService::searchByHandle(QString query, QString token)
 {
-    return get<QJsonObject>(u"handle/search"_s, identity, token, QueryParams{{u"q"_s, query}});
+    return get<QJsonObject>(u"handle/search"_s, wholeObject, token, QueryParams{{u"q"_s, query}});
 }
 
 QCoro::Task<ApiResponse<QList<QJsonObject>>> UserApiService::lookupContactsByPhone(QStringList phoneNumbers,
@@ -62,7 +57,7 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::blockUser(QString targetUs
 {
     qCDebug(lcUserApiService).noquote() << u"🚫 UserApiService: Blocking user "_s + targetUserId;
     const QJsonObject body{{u"user_id"_s, ownUserId}, {u"target_user_id"_s, targetUserId}, {u"block"_s, true}};
-    return post<QJsonObject>(u"blockUser"_s, body, identity, token);
+    return post<QJsonObject>(u"blockUser"_s, body, wholeObject, token);
 }
 
 QCoro::Task<ApiResponse<QSet<QString>>> UserApiService::getBlockedUserIDs(QString token)
@@ -83,7 +78,7 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::getUserProfile(QString tok
 {
     qCDebug(lcUserApiService).noquote()
         << u"👤 UserApiService: Getting profile for user %1 (using getUserInfo endpoint)"_s.arg(userId);
-    return get<QJsonObject>(u"getUserInfo"_s, identity, token, QueryParams{{u"user_id"_s, userId}});
+    return get<QJsonObject>(u"getUserInfo"_s, wholeObject, token, QueryParams{{u"user_id"_s, userId}});
 }
 
 QCoro::Task<ApiResponse<QJsonObject>> UserApiService::updateUserProfile(QString token, QJsonObject changes,
@@ -92,7 +87,7 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::updateUserProfile(QString 
     qCDebug(lcUserApiService).noquote() << u"👤 UserApiService: Updating profile for user "_s + userId;
     if (LogRedaction::bodiesLogged())
         qCDebug(lcUserApiService).noquote() << u"📝 UserApiService: Updates: "_s + LogRedaction::json(changes);
-    return patch<QJsonObject>(u"updateUserInfo"_s, ApiBaseService::withUserId(changes, userId), identity, token);
+    return patch<QJsonObject>(u"updateUserInfo"_s, ApiBaseService::withUserId(changes, userId), wholeObject, token);
 }
 
 } // namespace tovana

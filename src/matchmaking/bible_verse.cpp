@@ -10,7 +10,7 @@ namespace tovana {
 namespace {
 
 // Reads an optional text member; false when it is there with another type.
-bool optionalText(const QJsonObject &json, const QString &key, std::optional<QString> &out)
+bool readOptionalText(const QJsonObject &json, const QString &key, std::optional<QString> &out)
 {
     const auto value = json.value(key);
     if (value.isUndefined() || value.isNull())
@@ -32,8 +32,8 @@ std::optional<BibleVerse> BibleVerse::fromJson(const QJsonObject &json)
     BibleVerse verse;
     verse.reference = reference.toString();
     verse.text = text.toString();
-    if (!optionalText(json, u"reason"_s, verse.reason) || !optionalText(json, u"verse_id"_s, verse.verseId)
-        || !optionalText(json, u"algorithm_version"_s, verse.algorithmVersion))
+    if (!readOptionalText(json, u"reason"_s, verse.reason) || !readOptionalText(json, u"verse_id"_s, verse.verseId)
+        || !readOptionalText(json, u"algorithm_version"_s, verse.algorithmVersion))
         return std::nullopt;
     const auto personalized = json.value(u"isPersonalized"_s);
     if (!personalized.isUndefined() && !personalized.isNull()) {

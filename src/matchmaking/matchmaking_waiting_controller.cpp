@@ -27,7 +27,7 @@ namespace {
 
 const QString kAndroid = u"Android"_s;
 
-std::optional<QString> optionalText(const QVariant &value)
+std::optional<QString> nonEmptyText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<QString> optionalText(const QVariant &value)
 
 std::optional<QString> detailText(const std::optional<QVariantMap> &details, const QString &key)
 {
-    return details ? optionalText(details->value(key)) : std::nullopt;
+    return details ? nonEmptyText(details->value(key)) : std::nullopt;
 }
 
 QString answerStatus(const std::optional<QJsonObject> &answer)
@@ -102,11 +102,11 @@ WaitingScreenParams WaitingScreenParams::fromVariant(const QVariantMap &a)
     p.mockMode = a.value(u"mockMode"_s).toBool();
     p.isLocalMode = a.value(u"isLocalMode"_s).toBool();
     p.showPartnerNoShowMessage = a.value(u"showPartnerNoShowMessage"_s).toBool();
-    p.partyId = optionalText(a.value(u"partyId"_s));
-    p.partyCategory = optionalText(a.value(u"partyCategory"_s));
+    p.partyId = nonEmptyText(a.value(u"partyId"_s));
+    p.partyCategory = nonEmptyText(a.value(u"partyCategory"_s));
     if (const auto size = a.value(u"groupSize"_s); size.isValid() && !size.isNull() && size.toInt() > 0)
         p.groupSize = size.toInt();
-    p.roomId = optionalText(a.value(u"roomId"_s));
+    p.roomId = nonEmptyText(a.value(u"roomId"_s));
     return p;
 }
 
@@ -313,7 +313,7 @@ QVariantMap MatchmakingWaitingController::partner() const
 {
     if (!_matchData)
         return {};
-    const auto name = optionalText(_matchData->value(u"name"_s)).value_or(u"Someone"_s);
+    const auto name = nonEmptyText(_matchData->value(u"name"_s)).value_or(u"Someone"_s);
     auto label = WaitingText::formatDisplayName(name);
     if (_matchData->contains(u"age"_s))
         label += u" - "_s + _matchData->value(u"age"_s).toString();
@@ -418,7 +418,7 @@ void MatchmakingWaitingController::_onMatchFound(const QVariantMap &details)
 
 QCoro::Task<> MatchmakingWaitingController::_autoAcceptAndNavigate(QVariantMap details)
 {
-    const auto roomId = optionalText(details.value(u"roomId"_s));
+    const auto roomId = nonEmptyText(details.value(u"roomId"_s));
     _track(u"match_auto_accepted"_s, {{u"platform"_s, kAndroid}, {u"room_id"_s, roomId.value_or(QString())}});
     if (_params.mockMode) {
         _setState(MatchmakingState::matchFound);

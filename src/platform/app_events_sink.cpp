@@ -1,5 +1,7 @@
 #include "app_events_sink.h"
 
+#include "installed_instance.h"
+
 #include <QLoggingCategory>
 
 #include <stdexcept>
@@ -10,22 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<AppEventsSink> &installed()
-{
-    static std::shared_ptr<AppEventsSink> sink = std::make_shared<LoggingAppEventsSink>();
-    return sink;
-}
-} // namespace
-
 std::shared_ptr<AppEventsSink> AppEventsSink::instance()
 {
-    return installed();
+    return installedInstance<AppEventsSink>([] { return std::make_shared<LoggingAppEventsSink>(); });
 }
 
 void AppEventsSink::setInstance(std::shared_ptr<AppEventsSink> sink)
 {
-    installed() = sink ? std::move(sink) : std::make_shared<LoggingAppEventsSink>();
+    installInstance(std::move(sink));
 }
 
 QCoro::Task<> LoggingAppEventsSink::activateApp()

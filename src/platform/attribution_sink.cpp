@@ -1,5 +1,7 @@
 #include "attribution_sink.h"
 
+#include "installed_instance.h"
+
 #include <QLoggingCategory>
 
 #include <stdexcept>
@@ -10,22 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<AttributionSink> &installed()
-{
-    static std::shared_ptr<AttributionSink> sink = std::make_shared<LoggingAttributionSink>();
-    return sink;
-}
-} // namespace
-
 std::shared_ptr<AttributionSink> AttributionSink::instance()
 {
-    return installed();
+    return installedInstance<AttributionSink>([] { return std::make_shared<LoggingAttributionSink>(); });
 }
 
 void AttributionSink::setInstance(std::shared_ptr<AttributionSink> sink)
 {
-    installed() = sink ? std::move(sink) : std::make_shared<LoggingAttributionSink>();
+    installInstance(std::move(sink));
 }
 
 QCoro::Task<> LoggingAttributionSink::start(QString, QString environment, QString logLevel)

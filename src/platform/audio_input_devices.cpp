@@ -1,5 +1,7 @@
 #include "audio_input_devices.h"
 
+#include "installed_instance.h"
+
 #include <QAudioDevice>
 #include <QLoggingCategory>
 #include <QMediaDevices>
@@ -8,25 +10,14 @@ Q_LOGGING_CATEGORY(lcAudioInputs, "tovana.platform.audioinputs")
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<AudioInputDevices> &installedDevices()
-{
-    static std::shared_ptr<AudioInputDevices> devices;
-    return devices;
-}
-} // namespace
-
 std::shared_ptr<AudioInputDevices> AudioInputDevices::instance()
 {
-    auto &devices = installedDevices();
-    if (!devices)
-        devices = std::make_shared<SystemAudioInputDevices>();
-    return devices;
+    return installedInstance<AudioInputDevices>([] { return std::make_shared<SystemAudioInputDevices>(); });
 }
 
 void AudioInputDevices::setInstance(std::shared_ptr<AudioInputDevices> devices)
 {
-    installedDevices() = std::move(devices);
+    installInstance(std::move(devices));
 }
 
 SystemAudioInputDevices::SystemAudioInputDevices(QObject *parent)

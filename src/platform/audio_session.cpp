@@ -1,23 +1,17 @@
 #include "audio_session.h"
 
-namespace tovana {
+#include "installed_instance.h"
 
-namespace {
-std::shared_ptr<AudioSession> &installedSession()
-{
-    static std::shared_ptr<AudioSession> session = std::make_shared<DesktopAudioSession>();
-    return session;
-}
-} // namespace
+namespace tovana {
 
 AudioSession &AudioSession::instance()
 {
-    return *installedSession();
+    return *installedInstance<AudioSession>([] { return std::make_shared<DesktopAudioSession>(); });
 }
 
 void AudioSession::setInstance(std::shared_ptr<AudioSession> session)
 {
-    installedSession() = session ? std::move(session) : std::make_shared<DesktopAudioSession>();
+    installInstance(std::move(session));
 }
 
 } // namespace tovana

@@ -1,26 +1,19 @@
 #include "biometric_authenticator.h"
 
+#include "installed_instance.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<BiometricAuthenticator> &installedAuthenticator()
-{
-    static std::shared_ptr<BiometricAuthenticator> authenticator = std::make_shared<DesktopBiometricAuthenticator>();
-    return authenticator;
-}
-} // namespace
-
 BiometricAuthenticator &BiometricAuthenticator::instance()
 {
-    return *installedAuthenticator();
+    return *installedInstance<BiometricAuthenticator>([] { return std::make_shared<DesktopBiometricAuthenticator>(); });
 }
 
 void BiometricAuthenticator::setInstance(std::shared_ptr<BiometricAuthenticator> authenticator)
 {
-    installedAuthenticator() = authenticator ? std::move(authenticator)
-                                             : std::make_shared<DesktopBiometricAuthenticator>();
+    installInstance(std::move(authenticator));
 }
 
 QCoro::Task<bool> DesktopBiometricAuthenticator::isDeviceSupported()

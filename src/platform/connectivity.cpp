@@ -1,5 +1,7 @@
 #include "connectivity.h"
 
+#include "installed_instance.h"
+
 #include <QNetworkInformation>
 
 #include <algorithm>
@@ -9,11 +11,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::shared_ptr<Connectivity> &installed()
-{
-    static std::shared_ptr<Connectivity> connectivity = std::make_shared<SystemConnectivity>();
-    return connectivity;
-}
 
 QString kindOf(QNetworkInformation::TransportMedium medium)
 {
@@ -34,12 +31,12 @@ QString kindOf(QNetworkInformation::TransportMedium medium)
 
 Connectivity &Connectivity::instance()
 {
-    return *installed();
+    return *installedInstance<Connectivity>([] { return std::make_shared<SystemConnectivity>(); });
 }
 
 void Connectivity::setInstance(std::shared_ptr<Connectivity> connectivity)
 {
-    installed() = connectivity ? std::move(connectivity) : std::make_shared<SystemConnectivity>();
+    installInstance(std::move(connectivity));
 }
 
 bool Connectivity::isOnline(const QStringList &kinds)

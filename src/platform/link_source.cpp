@@ -1,5 +1,7 @@
 #include "link_source.h"
 
+#include "installed_instance.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,12 +30,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::shared_ptr<LinkSource> &installed()
-{
-    static std::shared_ptr<LinkSource> source;
-    return source;
-}
-
 // Links carry sign-in codes, so the socket that takes them must be reachable
 // by this user only, and each end checks that the other runs as this user
 // too: a name another account could bind first would receive them.
@@ -158,15 +154,13 @@ bool peerIsThisUser(const QLocalSocket &, bool)
 
 LinkSource &LinkSource::instance()
 {
-    auto &s = installed();
-    if (!s)
-        s = std::make_shared<SingleInstanceLinkSource>(QCoreApplication::arguments());
-    return *s;
+    return *installedInstance<LinkSource>(
+        [] { return std::make_shared<SingleInstanceLinkSource>(QCoreApplication::arguments()); });
 }
 
 void LinkSource::setInstance(std::shared_ptr<LinkSource> source)
 {
-    installed() = std::move(source);
+    installInstance(std::move(source));
 }
 
 SingleInstanceLinkSource::SingleInstanceLinkSource(QStringList arguments, QObject *parent)

@@ -1,16 +1,10 @@
 #include "meeting_platform.h"
 
+#include "installed_instance.h"
+
 #include <QPointer>
 
 namespace tovana {
-
-namespace {
-std::shared_ptr<MeetingPlatform> &installedPlatform()
-{
-    static std::shared_ptr<MeetingPlatform> platform = std::make_shared<InertMeetingPlatform>();
-    return platform;
-}
-} // namespace
 
 MeetingAttendeeSubscription::MeetingAttendeeSubscription(MeetingPlatform *platform, QObject *parent)
     : QObject(parent)
@@ -46,12 +40,12 @@ MeetingPlatform::~MeetingPlatform() = default;
 
 MeetingPlatform &MeetingPlatform::instance()
 {
-    return *installedPlatform();
+    return *installedInstance<MeetingPlatform>([] { return std::make_shared<InertMeetingPlatform>(); });
 }
 
 void MeetingPlatform::setInstance(std::shared_ptr<MeetingPlatform> platform)
 {
-    installedPlatform() = platform ? std::move(platform) : std::make_shared<InertMeetingPlatform>();
+    installInstance(std::move(platform));
 }
 
 bool MeetingPlatform::localVideoState() const

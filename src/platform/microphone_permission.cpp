@@ -1,16 +1,10 @@
 #include "microphone_permission.h"
 
+#include "installed_instance.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
-
-namespace {
-std::shared_ptr<MicrophonePermission> &installedPermission()
-{
-    static std::shared_ptr<MicrophonePermission> permission = std::make_shared<DesktopMicrophonePermission>();
-    return permission;
-}
-} // namespace
 
 QString MicrophonePermission::statusName(Status status)
 {
@@ -38,12 +32,12 @@ QString MicrophonePermission::statusText(Status status)
 
 MicrophonePermission &MicrophonePermission::instance()
 {
-    return *installedPermission();
+    return *installedInstance<MicrophonePermission>([] { return std::make_shared<DesktopMicrophonePermission>(); });
 }
 
 void MicrophonePermission::setInstance(std::shared_ptr<MicrophonePermission> permission)
 {
-    installedPermission() = permission ? std::move(permission) : std::make_shared<DesktopMicrophonePermission>();
+    installInstance(std::move(permission));
 }
 
 } // namespace tovana

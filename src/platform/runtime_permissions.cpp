@@ -1,5 +1,7 @@
 #include "runtime_permissions.h"
 
+#include "installed_instance.h"
+
 #include "url_opener.h"
 
 #include <QAudioDevice>
@@ -9,25 +11,14 @@
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<RuntimePermissions> &installed()
-{
-    static std::shared_ptr<RuntimePermissions> permissions;
-    return permissions;
-}
-} // namespace
-
 RuntimePermissions &RuntimePermissions::instance()
 {
-    auto &p = installed();
-    if (!p)
-        p = std::make_shared<DesktopRuntimePermissions>();
-    return *p;
+    return *installedInstance<RuntimePermissions>([] { return std::make_shared<DesktopRuntimePermissions>(); });
 }
 
 void RuntimePermissions::setInstance(std::shared_ptr<RuntimePermissions> permissions)
 {
-    installed() = std::move(permissions);
+    installInstance(std::move(permissions));
 }
 
 RuntimePermissions::Status DesktopRuntimePermissions::cameraStatus()

@@ -1,5 +1,7 @@
 #include "screenshot_guard.h"
 
+#include "installed_instance.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -10,12 +12,6 @@
 namespace tovana {
 
 namespace {
-std::shared_ptr<ScreenshotGuard> &installedGuard()
-{
-    static std::shared_ptr<ScreenshotGuard> guard = std::make_shared<SystemScreenshotGuard>();
-    return guard;
-}
-
 #ifdef Q_OS_WIN
 #ifndef WDA_EXCLUDEFROMCAPTURE
 #define WDA_EXCLUDEFROMCAPTURE 0x00000011
@@ -38,12 +34,12 @@ void setAffinity(DWORD affinity)
 
 ScreenshotGuard &ScreenshotGuard::instance()
 {
-    return *installedGuard();
+    return *installedInstance<ScreenshotGuard>([] { return std::make_shared<SystemScreenshotGuard>(); });
 }
 
 void ScreenshotGuard::setInstance(std::shared_ptr<ScreenshotGuard> guard)
 {
-    installedGuard() = guard ? std::move(guard) : std::make_shared<SystemScreenshotGuard>();
+    installInstance(std::move(guard));
 }
 
 QCoro::Task<> SystemScreenshotGuard::enable()

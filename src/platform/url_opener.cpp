@@ -1,25 +1,19 @@
 #include "url_opener.h"
 
+#include "installed_instance.h"
+
 #include <QDesktopServices>
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<UrlOpener> &installed()
-{
-    static std::shared_ptr<UrlOpener> opener = std::make_shared<DesktopUrlOpener>();
-    return opener;
-}
-} // namespace
-
 UrlOpener &UrlOpener::instance()
 {
-    return *installed();
+    return *installedInstance<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
 }
 
 void UrlOpener::setInstance(std::shared_ptr<UrlOpener> opener)
 {
-    installed() = opener ? std::move(opener) : std::make_shared<DesktopUrlOpener>();
+    installInstance(std::move(opener));
 }
 
 bool DesktopUrlOpener::open(const QUrl &url)

@@ -1,5 +1,7 @@
 #include "wakelock.h"
 
+#include "installed_instance.h"
+
 #include <QLoggingCategory>
 
 #if defined(Q_OS_WIN)
@@ -18,25 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::shared_ptr<Wakelock> &installed()
-{
-    static std::shared_ptr<Wakelock> wakelock;
-    return wakelock;
-}
-} // namespace
-
 Wakelock &Wakelock::instance()
 {
-    auto &w = installed();
-    if (!w)
-        w = std::make_shared<SystemWakelock>();
-    return *w;
+    return *installedInstance<Wakelock>([] { return std::make_shared<SystemWakelock>(); });
 }
 
 void Wakelock::setInstance(std::shared_ptr<Wakelock> wakelock)
 {
-    installed() = std::move(wakelock);
+    installInstance(std::move(wakelock));
 }
 
 #if !defined(Q_OS_WIN) && defined(TOVANA_HAVE_DBUS)

@@ -26,7 +26,7 @@ std::unique_ptr<DeepLinkService> &serviceInstance()
     return service;
 }
 
-void log(const QString &line)
+void logDeepLink(const QString &line)
 {
     qCDebug(lcDeepLink).noquote() << line;
 }
@@ -75,7 +75,7 @@ void DeepLinkService::init()
     if (_started)
         return;
     _started = true;
-    log(u"[DeepLink] Initializing deep link service..."_s);
+    logDeepLink(u"[DeepLink] Initializing deep link service..."_s);
 
     auto &source = LinkSource::instance();
     _linkSubscription = connect(&source, &LinkSource::linkReceived, this, [this](const QString &text) {
@@ -86,16 +86,16 @@ void DeepLinkService::init()
         // for it itself, and its code must not reach the log.
         if (UserPoolIdentityClient::isHostedPageRedirect(uri))
             return;
-        log(u"[DeepLink] Warm link received: "_s + uri.toString());
+        logDeepLink(u"[DeepLink] Warm link received: "_s + uri.toString());
         detach(handleDeepLinkUri(uri), lcDeepLink());
     });
     _errorSubscription = connect(&source, &LinkSource::errorOccurred, this,
-                                 [](const QString &error) { log(u"[DeepLink] Stream error: "_s + error); });
+                                 [](const QString &error) { logDeepLink(u"[DeepLink] Stream error: "_s + error); });
 
     _initialLinkSignalCreated = true;
     _initialLinkCaptured = false;
     detach(_captureInitialLink(), lcDeepLink());
-    log(u"[DeepLink] Initialization complete"_s);
+    logDeepLink(u"[DeepLink] Initialization complete"_s);
 }
 
 QCoro::Task<> DeepLinkService::_captureInitialLink()
@@ -105,13 +105,13 @@ QCoro::Task<> DeepLinkService::_captureInitialLink()
         const auto text = co_await std::move(query);
         const QUrl uri(text, QUrl::StrictMode);
         if (!text.isEmpty() && uri.isValid() && UserPoolIdentityClient::isHostedPageRedirect(uri)) {
-            log(u"[DeepLink] Ignored a sign-in redirect as the launch link"_s);
+            logDeepLink(u"[DeepLink] Ignored a sign-in redirect as the launch link"_s);
         } else if (!text.isEmpty() && uri.isValid()) {
-            log(u"[DeepLink] Initial link captured (deferred): "_s + uri.toString());
+            logDeepLink(u"[DeepLink] Initial link captured (deferred): "_s + uri.toString());
             _pendingInitialLink = uri;
         }
     } catch (const std::exception &error) {
-        log(u"[DeepLink] Error capturing initial link: "_s + QString::fromUtf8(error.what()));
+        logDeepLink(u"[DeepLink] Error capturing initial link: "_s + QString::fromUtf8(error.what()));
     }
     _initialLinkCaptured = true;
     Q_EMIT initialLinkCaptured();
@@ -120,14 +120,14 @@ QCoro::Task<> DeepLinkService::_captureInitialLink()
 QCoro::Task<bool> DeepLinkService::processPendingInitialLink()
 {
     if (_initialLinkSignalCreated && !_initialLinkCaptured) {
-        log(u"[DeepLink] Waiting for initial link capture..."_s);
+        logDeepLink(u"[DeepLink] Waiting for initial link capture..."_s);
         co_await qCoro(this, &DeepLinkService::initialLinkCaptured);
     }
     if (!_pendingInitialLink)
         co_return false;
     const QUrl uri = *_pendingInitialLink;
     _pendingInitialLink.reset();
-    log(u"[DeepLink] Processing deferred initial link: "_s + uri.toString());
+    logDeepLink(u"[DeepLink] Processing deferred initial link: "_s + uri.toString());
     _handlingInitialLink = true;
     co_await handleDeepLinkUri(uri);
     _handlingInitialLink = false;
@@ -146,7 +146,7 @@ bool DeepLinkService::_isDuplicate(const QUrl &uri)
     const auto key = uri.adjusted(QUrl::NormalizePathSegments).toString();
     const qint64 now = Clock::instance().nowMs();
     if (key == _lastLinkKey && _lastLinkTime && now - *_lastLinkTime < kDuplicateWindowMs) {
-        log(u"[DeepLink] Duplicate link suppressed: "_s + key);
+        logDeepLink(u"[DeepLink] Duplicate link suppressed: "_s + key);
         return true;
     }
     _lastLinkKey = key;
@@ -159,12 +159,12 @@ QCoro::Task<> DeepLinkService::handleDeepLinkUri(QUrl uri)
     if (_isDuplicate(uri))
         co_return;
     if (!isAcceptedScheme(uri.scheme())) {
-        log(u"[DeepLink] Ignored link with scheme: "_s + uri.scheme());
+        logDeepLink(u"[DeepLink] Ignored link with scheme: "_s + uri.scheme());
         co_return;
     }
     const auto host = uri.host().toLower();
     const auto path = uri.path(QUrl::FullyDecoded);
-    log(u"[DeepLink] URI host: "_s + host + u", path: "_s + path);
+    logDeepLink(u"[DeepLink] URI host: "_s + host + u", path: "_s + path);
 
     auto segments = path.split(u'/');
     if (!segments.isEmpty() && segments.constFirst().isEmpty())
@@ -173,10 +173,10 @@ QCoro::Task<> DeepLinkService::handleDeepLinkUri(QUrl uri)
     if (knownHost && segments.size() == 2 && segments.at(0) == u"join"_s) {
         const auto shareCode = segments.at(1);
         if (!isValidShareCode(shareCode)) {
-            log(u"[DeepLink] Ignored party link with an invalid share code"_s);
+            logDeepLink(u"[DeepLink] Ignored party link with an invalid share code"_s);
             co_return;
         }
-        log(u"[DeepLink] Party join link detected, share code: "_s + shareCode);
+        logDeepLink(u"[DeepLink] Party join link detected, share code: "_s + shareCode);
         auto handling = _handlePartyJoinLink(shareCode);
         if (_handlingInitialLink)
             co_await std::move(handling);
@@ -190,14 +190,14 @@ QCoro::Task<> DeepLinkService::handleDeepLinkUri(QUrl uri)
                                                      : query.queryItemValue(u"invite"_s, QUrl::FullyDecoded);
             if (!code.isEmpty() && code.toUpper().startsWith(u"TOVANA-"_s)) {
                 if (code.size() > kMaxReferralCodeLength) {
-                    log(u"[DeepLink] Ignored an overlong referral code"_s);
+                    logDeepLink(u"[DeepLink] Ignored an overlong referral code"_s);
                     co_return;
                 }
                 Preferences::instance().saveReferralCode(code);
-                log(u"[DeepLink] Captured referral: "_s + code);
+                logDeepLink(u"[DeepLink] Captured referral: "_s + code);
             }
         } catch (const std::exception &error) {
-            log(u"[DeepLink] Referral processing error: "_s + QString::fromUtf8(error.what()));
+            logDeepLink(u"[DeepLink] Referral processing error: "_s + QString::fromUtf8(error.what()));
         }
     }
 }
@@ -227,12 +227,12 @@ QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
         const auto party = co_await std::move(lookup);
         const auto partyId = party ? party->value(u"party_id"_s).toString() : QString();
         if (partyId.isEmpty()) {
-            log(u"[DeepLink] Party lookup failed for share code: "_s + shareCode);
+            logDeepLink(u"[DeepLink] Party lookup failed for share code: "_s + shareCode);
             co_await _clearPendingParty();
             co_return;
         }
-        log(u"[DeepLink] Resolved party: "_s + partyId + u" (authenticated: "_s + (signedIn ? u"true"_s : u"false"_s)
-            + u")"_s);
+        logDeepLink(u"[DeepLink] Resolved party: "_s + partyId + u" (authenticated: "_s
+                    + (signedIn ? u"true"_s : u"false"_s) + u")"_s);
         const auto intent = party->value(u"intent"_s).toString();
 
         if (!signedIn || fromInitialLink) {
@@ -250,14 +250,14 @@ QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
             arguments.insert(u"shareCode"_s, shareCode);
             navigator->push(u"PartyJoinByCodeScreen"_s, arguments);
         } else {
-            log(u"[DeepLink] Navigator null on warm link — saving to prefs as fallback"_s);
+            logDeepLink(u"[DeepLink] Navigator null on warm link — saving to prefs as fallback"_s);
             preferences.savePartyJoinId(partyId);
             preferences.savePartyJoinShareCode(shareCode);
             if (!intent.isEmpty())
                 preferences.savePartyJoinIntent(intent);
         }
     } catch (const std::exception &error) {
-        log(u"[DeepLink] Party join error: "_s + QString::fromUtf8(error.what()));
+        logDeepLink(u"[DeepLink] Party join error: "_s + QString::fromUtf8(error.what()));
         failed = true;
     }
     if (failed)

@@ -23,7 +23,7 @@ std::unique_ptr<EnhancedNotificationService> &enhancedInstance()
     return service;
 }
 
-void log(const QString &line)
+void logNotification(const QString &line)
 {
     qCDebug(lcNotifications).noquote() << line;
 }
@@ -45,11 +45,11 @@ QCoro::Task<> NotificationService::init()
     disconnect(&notifications, nullptr, this, nullptr);
     connect(&notifications, &LocalNotifications::foregroundReceived, this,
             [](int id, const QString &title, const QString &body, const QString &payload) {
-                log(u"Local notification received: "_s
-                    + QStringList{QString::number(id), title, body, payload}.join(u", "_s));
+                logNotification(u"Local notification received: "_s
+                                + QStringList{QString::number(id), title, body, payload}.join(u", "_s));
             });
     connect(&notifications, &LocalNotifications::tapped, this,
-            [](const QString &payload) { log(u"Notification clicked: "_s + payload); });
+            [](const QString &payload) { logNotification(u"Notification clicked: "_s + payload); });
     LocalNotifications::initialize(settings);
     co_return;
 }
@@ -76,14 +76,14 @@ void EnhancedNotificationService::resetForTesting()
 
 QCoro::Task<> EnhancedNotificationService::initialize()
 {
-    log(u"🔔 Initializing Enhanced Notification Service"_s);
+    logNotification(u"🔔 Initializing Enhanced Notification Service"_s);
     try {
         if (!PushMessaging::isInitialized()) {
-            log(u"⚠️ Firebase not initialized, initializing now..."_s);
+            logNotification(u"⚠️ Firebase not initialized, initializing now..."_s);
             PushMessaging::initialize(PushOptions::currentPlatform());
         }
     } catch (const std::exception &error) {
-        log(u"❌ Error initializing notification service: "_s + QString::fromUtf8(error.what()));
+        logNotification(u"❌ Error initializing notification service: "_s + QString::fromUtf8(error.what()));
     }
     co_return;
 }
@@ -91,15 +91,15 @@ QCoro::Task<> EnhancedNotificationService::initialize()
 QCoro::Task<> EnhancedNotificationService::initializeFirebaseMessaging()
 {
     if (!PushMessaging::isInitialized())
-        log(u"❌ Firebase messaging not initialized"_s);
+        logNotification(u"❌ Firebase messaging not initialized"_s);
     co_return;
 }
 
 QCoro::Task<std::optional<bool>> EnhancedNotificationService::requestPermissions()
 {
-    log(u"🔔 [EnhancedNotificationService] requestPermissions() called"_s);
+    logNotification(u"🔔 [EnhancedNotificationService] requestPermissions() called"_s);
     // The desktop has no push permission to ask for and shows no dialog.
-    log(u"⚠️ [EnhancedNotificationService] Unknown platform, returning false"_s);
+    logNotification(u"⚠️ [EnhancedNotificationService] Unknown platform, returning false"_s);
     co_return false;
 }
 
@@ -107,12 +107,12 @@ QCoro::Task<std::optional<QString>> EnhancedNotificationService::getDeviceToken(
 {
     try {
         if (!PushMessaging::isInitialized()) {
-            log(u"⚠️ Firebase Messaging not initialized"_s);
+            logNotification(u"⚠️ Firebase Messaging not initialized"_s);
             co_return std::nullopt;
         }
         co_return PushMessaging::deviceToken();
     } catch (const std::exception &error) {
-        log(u"❌ Error getting device token: "_s + QString::fromUtf8(error.what()));
+        logNotification(u"❌ Error getting device token: "_s + QString::fromUtf8(error.what()));
     }
     co_return std::nullopt;
 }
@@ -126,16 +126,16 @@ QCoro::Task<std::optional<EnhancedNotificationService::Session>> EnhancedNotific
 {
     const auto userId = co_await Preferences::instance().getUserId();
     if (!userId || userId->isEmpty()) {
-        log(u"❌ No user ID found"_s);
+        logNotification(u"❌ No user ID found"_s);
         co_return std::nullopt;
     }
     const auto token = co_await Preferences::instance().getToken();
     if (!token || token->isEmpty()) {
-        log(u"❌ No access token found"_s);
+        logNotification(u"❌ No access token found"_s);
         co_return std::nullopt;
     }
     if (!_apiService) {
-        log(u"❌ API service not initialized"_s);
+        logNotification(u"❌ API service not initialized"_s);
         co_return std::nullopt;
     }
     co_return Session{*userId, *token, _apiService};
@@ -146,7 +146,7 @@ QCoro::Task<bool> EnhancedNotificationService::registerDevice()
     try {
         const auto deviceToken = co_await getDeviceToken();
         if (!deviceToken) {
-            log(u"❌ No device token available"_s);
+            logNotification(u"❌ No device token available"_s);
             co_return false;
         }
         const auto current = co_await session();
@@ -160,7 +160,7 @@ QCoro::Task<bool> EnhancedNotificationService::registerDevice()
             preferences.setString(u"device_token"_s, *deviceToken);
             preferences.setString(u"device_platform"_s, u"android"_s);
             preferences.setBool(u"notifications_enabled"_s, true);
-            log(u"✅ Device registered successfully"_s);
+            logNotification(u"✅ Device registered successfully"_s);
             QVariantMap properties;
             properties.insert(u"platform"_s, u"android"_s);
             properties.insert(u"user_id"_s, current->userId);
@@ -168,7 +168,7 @@ QCoro::Task<bool> EnhancedNotificationService::registerDevice()
         }
         co_return response.isSuccess();
     } catch (const std::exception &error) {
-        log(u"❌ Error registering device: "_s + QString::fromUtf8(error.what()));
+        logNotification(u"❌ Error registering device: "_s + QString::fromUtf8(error.what()));
     }
     co_return false;
 }
@@ -182,7 +182,7 @@ QCoro::Task<bool> EnhancedNotificationService::updatePreferences(QVariantMap pre
         auto request = current->api->updateNotificationPreferences(preferences, current->token, current->userId);
         const auto response = co_await std::move(request);
         if (response.isSuccess()) {
-            log(u"✅ Notification preferences updated"_s);
+            logNotification(u"✅ Notification preferences updated"_s);
             QVariantMap properties;
             properties.insert(u"preferences"_s, preferences);
             properties.insert(u"user_id"_s, current->userId);
@@ -190,7 +190,7 @@ QCoro::Task<bool> EnhancedNotificationService::updatePreferences(QVariantMap pre
         }
         co_return response.isSuccess();
     } catch (const std::exception &error) {
-        log(u"❌ Error updating preferences: "_s + QString::fromUtf8(error.what()));
+        logNotification(u"❌ Error updating preferences: "_s + QString::fromUtf8(error.what()));
     }
     co_return false;
 }
@@ -212,19 +212,19 @@ void installNotificationTapCallbacks(QObject *context)
         return arguments;
     };
 
-    QObject::connect(service, &S::directMessageTapped, context,
-                     [dmArguments](const QString &channel, const QString &senderId, const QString &senderName) {
-                         log(u"📩 Navigating to DM chat - channel: "_s + channel + u", sender: "_s + senderId);
-                         auto *navigator = AppNavigator::state();
-                         if (!navigator)
-                             return;
-                         const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
-                         navigator->push(
-                             u"DmChatScreen"_s,
-                             dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
-                     });
+    QObject::connect(
+        service, &S::directMessageTapped, context,
+        [dmArguments](const QString &channel, const QString &senderId, const QString &senderName) {
+            logNotification(u"📩 Navigating to DM chat - channel: "_s + channel + u", sender: "_s + senderId);
+            auto *navigator = AppNavigator::state();
+            if (!navigator)
+                return;
+            const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
+            navigator->push(u"DmChatScreen"_s,
+                            dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
+        });
     QObject::connect(service, &S::partyInviteTapped, context, [](const QString &partyId) {
-        log(u"🎉 Navigating to Party Lobby - party: "_s + partyId);
+        logNotification(u"🎉 Navigating to Party Lobby - party: "_s + partyId);
         auto *navigator = AppNavigator::state();
         if (!navigator)
             return;
@@ -234,7 +234,7 @@ void installNotificationTapCallbacks(QObject *context)
         navigator->push(u"PartyLobbyScreen"_s, arguments);
     });
     QObject::connect(service, &S::friendRequestTapped, context, [] {
-        log(u"👥 Navigating to Friends Screen (requests)"_s);
+        logNotification(u"👥 Navigating to Friends Screen (requests)"_s);
         auto *navigator = AppNavigator::state();
         if (!navigator)
             return;
@@ -243,14 +243,14 @@ void installNotificationTapCallbacks(QObject *context)
         navigator->push(u"FriendsScreen"_s, arguments);
     });
     QObject::connect(service, &S::friendAcceptedTapped, context, [dmArguments](const QString &userId) {
-        log(u"🤝 Navigating to DM Chat - friend: "_s + userId);
+        logNotification(u"🤝 Navigating to DM Chat - friend: "_s + userId);
         auto *navigator = AppNavigator::state();
         if (!navigator)
             return;
         navigator->push(u"DmChatScreen"_s, dmArguments(userId, QString(), QVariant(), userId));
     });
     QObject::connect(service, &S::engagementTapped, context, [](const QString &screen) {
-        log(u"🚀 Navigating to engagement screen: "_s + screen);
+        logNotification(u"🚀 Navigating to engagement screen: "_s + screen);
         auto *navigator = AppNavigator::state();
         if (!navigator)
             return;
@@ -268,7 +268,7 @@ void installNotificationTapCallbacks(QObject *context)
     });
     QObject::connect(service, &S::missedCallTapped, context,
                      [dmArguments](const QString &callerId, const QString &callerName) {
-                         log(u"📞 Navigating to DM Chat for missed call - caller: "_s + callerName);
+                         logNotification(u"📞 Navigating to DM Chat for missed call - caller: "_s + callerName);
                          auto *navigator = AppNavigator::state();
                          if (!navigator)
                              return;
@@ -277,7 +277,7 @@ void installNotificationTapCallbacks(QObject *context)
                                                      QVariant(), callerId));
                      });
     QObject::connect(service, &S::surgeTapped, context, [] {
-        log(u"🔥 Navigating to Connect Home for surge"_s);
+        logNotification(u"🔥 Navigating to Connect Home for surge"_s);
         auto *navigator = AppNavigator::state();
         if (!navigator)
             return;

@@ -6,6 +6,7 @@
 #include "phone_verification_controller.h"
 #include "referral_service.h"
 #include "session_establisher.h"
+#include "signin_analytics.h"
 #include "signin_logging.h"
 #include "unified_auth_flow_support.h"
 
@@ -34,14 +35,14 @@ QCoro::Task<> validateReferral(AppServices &services, QString userId, QString re
         ReferralService referrals;
         auto validate = referrals.validateReferral(userId, referralCode, freshToken);
         const auto answer = co_await std::move(validate);
-        track(u"referral_validated"_s, {{u"referral_code"_s, referralCode},
-                                        {u"new_user_id"_s, userId},
-                                        {u"valid"_s, answer.value(u"valid"_s).toBool(false)}});
+        trackSignInEvent(u"referral_validated"_s, {{u"referral_code"_s, referralCode},
+                                                   {u"new_user_id"_s, userId},
+                                                   {u"valid"_s, answer.value(u"valid"_s).toBool(false)}});
         try {
             ReferralService tracking;
             auto download = tracking.trackDownload(freshToken, userId);
             co_await std::move(download);
-            track(u"referral_download_tracked"_s, {{u"new_user_id"_s, userId}});
+            trackSignInEvent(u"referral_download_tracked"_s, {{u"new_user_id"_s, userId}});
         } catch (const std::exception &error) {
             qCDebug(lcSignIn).noquote() << kLogTag << "Could not track the referral download:" << error.what();
         }
@@ -49,7 +50,7 @@ QCoro::Task<> validateReferral(AppServices &services, QString userId, QString re
         referralFailure = std::current_exception();
     }
     if (referralFailure)
-        track(u"referral_validation_failed"_s, {{u"error"_s, errorText(referralFailure)}});
+        trackSignInEvent(u"referral_validation_failed"_s, {{u"error"_s, errorText(referralFailure)}});
 }
 
 } // namespace
@@ -91,7 +92,8 @@ QCoro::Task<> AccountBootstrap::run(AppServices &services, QPointer<QObject> own
         const auto referralCode = request.referralCode;
         if (!referralCode.isEmpty()) {
             prefs.saveReferralCode(referralCode);
-            track(u"referral_signup_intent"_s, {{u"referral_code"_s, referralCode}, {u"new_user_id"_s, userId}});
+            trackSignInEvent(u"referral_signup_intent"_s,
+                             {{u"referral_code"_s, referralCode}, {u"new_user_id"_s, userId}});
         }
         // A name of blanks cannot reach the backend after the code; the
         // sign-up's own form has already refused one.

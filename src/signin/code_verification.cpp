@@ -5,6 +5,7 @@
 #include "account_bootstrap.h"
 #include "auth_error_text.h"
 #include "email_form.h"
+#include "signin_analytics.h"
 #include "signin_logging.h"
 #include "unified_auth_flow_support.h"
 
@@ -40,7 +41,7 @@ QCoro::Task<> CodeVerification::resend()
         toast(u"Email is required for verification"_s, ToastHub::Type::Warning);
         co_return;
     }
-    track(u"verification_resend"_s, {{u"email"_s, address}});
+    trackSignInEvent(u"verification_resend"_s, {{u"email"_s, address}});
     std::exception_ptr failure;
     try {
         co_await _services->identityClient().resendSignUpCode(address);
@@ -49,7 +50,7 @@ QCoro::Task<> CodeVerification::resend()
     }
     if (failure) {
         toast(u"Failed to resend code. Please try again."_s, ToastHub::Type::Error);
-        track(u"verification_resend_error"_s, {{u"error"_s, errorText(failure)}});
+        trackSignInEvent(u"verification_resend_error"_s, {{u"error"_s, errorText(failure)}});
     } else {
         toast(u"Verification code sent! Check your email."_s, ToastHub::Type::Success);
     }
@@ -65,7 +66,7 @@ QCoro::Task<> CodeVerification::verify(QString code)
     QPointer<CodeVerification> self(this);
     const QVariantMap attempt{
         {u"email"_s, address}, {u"auth_method"_s, u"six_digit_code"_s}, {u"auth_step"_s, u"verification_attempt"_s}};
-    track(u"auth_attempt"_s, attempt);
+    trackSignInEvent(u"auth_attempt"_s, attempt);
 
     std::exception_ptr failure;
     bool complete = false;
@@ -108,7 +109,7 @@ QCoro::Task<> CodeVerification::verify(QString code)
         // words and opens its boxes for another try.
         if (self)
             Q_EMIT codeRejected(message);
-        track(u"auth_failure"_s, properties);
+        trackSignInEvent(u"auth_failure"_s, properties);
         co_return;
     }
     if (!complete)
@@ -116,7 +117,7 @@ QCoro::Task<> CodeVerification::verify(QString code)
 
     if (self)
         Q_EMIT closeRequested();
-    track(
+    trackSignInEvent(
         u"auth_success"_s,
         {{u"email"_s, address}, {u"auth_method"_s, u"six_digit_code"_s}, {u"auth_step"_s, u"verification_complete"_s}});
 

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-QString errorText(const std::exception &error)
+QString exceptionMessage(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
 }
@@ -263,7 +263,7 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
         if (self) {
             _services->toastHub().showToast(u"An error occurred. Please try again."_s, ToastHub::Type::Error);
             QVariantMap properties;
-            properties.insert(u"error"_s, errorText(error));
+            properties.insert(u"error"_s, exceptionMessage(error));
             _track(u"auth_password_reset_unknown_error"_s, properties);
         }
     }

@@ -1,9 +1,9 @@
 #include "handle_auto_generator.h"
 
+#include "signin_analytics.h"
 #include "signin_logging.h"
 
 #include "foundation/env_config.h"
-#include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/request_pipeline.h"
 #include "platform/clock.h"
@@ -33,7 +33,7 @@ HttpHeaders headersFor(const QString &token)
     return {{u"Authorization"_s, u"Bearer "_s + token}, {u"Content-Type"_s, u"application/json"_s}};
 }
 
-QString textOf(const QJsonObject &object, const QString &key)
+QString textFieldOf(const QJsonObject &object, const QString &key)
 {
     const auto value = object.value(key);
     if (value.isUndefined() || value.isNull())
@@ -41,11 +41,6 @@ QString textOf(const QJsonObject &object, const QString &key)
     if (!value.isString())
         throw std::invalid_argument(key.toStdString() + " is not a text");
     return value.toString();
-}
-
-void track(const QString &event, const QVariantMap &properties = {})
-{
-    MixpanelAnalyticsService::instance().track(event, properties);
 }
 
 // Each request is tried once within the limit; the throttle sets when the
@@ -99,7 +94,7 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
                 const qint64 elapsed = Clock::instance().nowMs() - stored.toMSecsSinceEpoch();
                 if (elapsed < kThrottleMs) {
                     qCDebug(lcSignIn).noquote() << u"[HandleAutoGen] Throttled"_s;
-                    track(u"handle_autogen_skipped_throttled"_s);
+                    trackSignInEvent(u"handle_autogen_skipped_throttled"_s);
                     co_return;
                 }
             }
@@ -113,7 +108,7 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
         auto getting = sendOnce(QByteArrayLiteral("GET"), userUrl, token);
         const auto user = co_await std::move(getting);
         if (!answered(user)) {
-            track(u"handle_autogen_failed"_s, {{u"reason"_s, u"get_user_info_%1"_s.arg(user.statusCode)}});
+            trackSignInEvent(u"handle_autogen_failed"_s, {{u"reason"_s, u"get_user_info_%1"_s.arg(user.statusCode)}});
             co_return;
         }
         QJsonParseError parseError;
@@ -121,18 +116,18 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             throw std::invalid_argument("FormatException: the user record is not a JSON object");
         const auto record = document.object();
-        if (!textOf(record, u"handle"_s).isEmpty()) {
-            track(u"handle_autogen_skipped_exists"_s);
+        if (!textFieldOf(record, u"handle"_s).isEmpty()) {
+            trackSignInEvent(u"handle_autogen_skipped_exists"_s);
             co_return;
         }
-        const auto firstName = textOf(record, u"first_name"_s);
-        const auto lastName = textOf(record, u"last_name"_s);
+        const auto firstName = textFieldOf(record, u"first_name"_s);
+        const auto lastName = textFieldOf(record, u"last_name"_s);
         if (firstName.isEmpty() && lastName.isEmpty()) {
-            track(u"handle_autogen_skipped_no_name"_s);
+            trackSignInEvent(u"handle_autogen_skipped_no_name"_s);
             co_return;
         }
 
-        track(u"handle_autogen_started"_s);
+        trackSignInEvent(u"handle_autogen_started"_s);
         QJsonObject body;
         body.insert(u"first_name"_s, firstName);
         body.insert(u"last_name"_s, lastName);
@@ -144,15 +139,16 @@ QCoro::Task<> HandleAutoGenerator::attempt(QString userId, QString token)
             const auto answer = QJsonDocument::fromJson(generated.body).object();
             qCDebug(lcSignIn).noquote() << u"[HandleAutoGen] Generated handle "_s
                                                + answer.value(u"handle"_s).toString();
-            track(u"handle_autogen_succeeded"_s);
+            trackSignInEvent(u"handle_autogen_succeeded"_s);
             preferences.remove(key);
         } else {
-            track(u"handle_autogen_failed"_s, {{u"reason"_s, u"auto_generate_%1"_s.arg(generated.statusCode)}});
+            trackSignInEvent(u"handle_autogen_failed"_s,
+                             {{u"reason"_s, u"auto_generate_%1"_s.arg(generated.statusCode)}});
         }
     } catch (const std::exception &e) {
         const auto reason = QString::fromUtf8(e.what()).left(100);
         qCDebug(lcSignIn).noquote() << u"[HandleAutoGen] Failed: "_s + reason;
-        track(u"handle_autogen_failed"_s, {{u"reason"_s, reason}});
+        trackSignInEvent(u"handle_autogen_failed"_s, {{u"reason"_s, reason}});
     }
 }
 

@@ -1,5 +1,7 @@
 #include "name_utils.h"
 
+#include "foundation/preferences.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,11 @@ QVariantMap NameUtils::safeNameLog(const std::optional<QString> &firstName, cons
         {u"last_name_length"_s, lastName ? int(lastName->size()) : 0},
         {u"name_source"_s, source.value_or(u"unknown"_s)},
     };
+}
+
+bool NameUtils::isNameLockedByUser(const Preferences &preferences)
+{
+    return preferences.getBool(u"name_locked_by_user"_s).value_or(false);
 }
 
 } // namespace tovana

@@ -17,8 +17,11 @@ struct ResolvedName
     bool operator==(const ResolvedName &) const = default;
 };
 
+class Preferences;
+
 // Name helpers of the sign-in roads: tidy what an identity provider gives,
-// split a full name, and describe a name for a log line without writing it.
+// split a full name, describe a name for a log line without writing it, and
+// tell whether the person has fixed their name themselves.
 class NameUtils
 {
 public:
@@ -35,6 +38,9 @@ public:
     [[nodiscard]] static QVariantMap safeNameLog(const std::optional<QString> &firstName,
                                                  const std::optional<QString> &lastName,
                                                  const std::optional<QString> &source = std::nullopt);
+    // Whether the person has locked the name they chose; a sign-in then leaves
+    // the stored name as it is.
+    [[nodiscard]] static bool isNameLockedByUser(const Preferences &preferences);
 };
 
 } // namespace tovana

@@ -20,9 +20,8 @@ namespace tovana {
 
 namespace {
 
-const auto kTag = u"[UnifiedAuthScreen] "_s;
-
-QString describe(const std::exception &error)
+// A backend refusal's message, else the exception's own text.
+QString apiErrorText(const std::exception &error)
 {
     if (const auto *service = dynamic_cast<const ApiServiceError *>(&error))
         return service->message();
@@ -45,11 +44,6 @@ void saveJoinedName(const std::optional<QString> &first, const std::optional<QSt
     const auto joined = joinedName(first, last);
     if (!joined.isEmpty())
         Preferences::instance().saveName(joined);
-}
-
-bool nameLocked()
-{
-    return Preferences::instance().getBool(u"name_locked_by_user"_s).value_or(false);
 }
 
 bool nonEmpty(const std::optional<QString> &text)
@@ -88,20 +82,21 @@ QCoro::Task<bool> PostSignInChecks::checkIfUserHasSeenOnboarding(QPointer<QObjec
         const auto progress = u"%1/%2"_s.arg(completed ? QString::number(*completed) : u"null"_s,
                                              total ? QString::number(*total) : u"null"_s);
         if (done) {
-            qCDebug(lcSignIn).noquote() << kTag + u"Onboarding completed (progress "_s + progress + u')';
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Onboarding completed (progress "_s + progress + u')';
             auto &preferences = Preferences::instance();
             preferences.saveInTakeStatus(true);
             preferences.setBool(u"has_seen_onboarding_"_s + userId, true);
             co_return true;
         }
-        qCDebug(lcSignIn).noquote() << kTag + u"Onboarding not completed (progress "_s + progress + u')';
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Onboarding not completed (progress "_s + progress + u')';
         co_return false;
     } catch (const std::exception &error) {
-        const auto text = describe(error);
+        const auto text = apiErrorText(error);
         if (text.contains(u"Not Found"_s))
-            qCDebug(lcSignIn).noquote() << kTag + u"No intake record yet: new to onboarding"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"No intake record yet: new to onboarding"_s;
         else
-            qCWarning(lcSignIn).noquote() << kTag + u"Error checking onboarding, showing onboarding: "_s + text;
+            qCWarning(lcSignIn).noquote()
+                << kAuthScreenLogTag + u"Error checking onboarding, showing onboarding: "_s + text;
         co_return false;
     }
 }
@@ -128,7 +123,8 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
         const auto userId = co_await preferences.getUserId();
         const auto token = co_await preferences.getToken();
         if (!nonEmpty(userId) || !nonEmpty(token)) {
-            qCDebug(lcSignIn).noquote() << kTag + u"No stored credentials after sign-in, staying on sign-in"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag
+                                               + u"No stored credentials after sign-in, staying on sign-in"_s;
             finish();
             co_return;
         }
@@ -148,7 +144,7 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
             // A new social user: the backend record may still be missing.
             try {
                 qCDebug(lcSignIn).noquote()
-                    << kTag + u"New social user: "_s
+                    << kAuthScreenLogTag + u"New social user: "_s
                            + logMap(NameUtils::safeNameLog(options.firstName, options.lastName, options.nameSource));
                 bool created = false;
                 for (int attempt = 1; attempt <= kCreateAttempts && !created; ++attempt) {
@@ -163,8 +159,8 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
                         created = true;
                     } catch (const std::exception &error) {
                         qCWarning(lcSignIn).noquote()
-                            << kTag + u"Creating the user record failed (attempt %1): "_s.arg(attempt)
-                                   + describe(error);
+                            << kAuthScreenLogTag + u"Creating the user record failed (attempt %1): "_s.arg(attempt)
+                                   + apiErrorText(error);
                     }
                 }
                 if (!created)
@@ -181,7 +177,8 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
                 saveJoinedName(first, last);
                 preferences.saveInTakeStatus(false);
             } catch (const std::exception &error) {
-                qCWarning(lcSignIn).noquote() << kTag + u"Error setting up new social user: "_s + describe(error);
+                qCWarning(lcSignIn).noquote()
+                    << kAuthScreenLogTag + u"Error setting up new social user: "_s + apiErrorText(error);
                 preferences.setBool(u"needs_user_record_sync"_s, true);
             }
             co_await navigateToMainAppOrPhoneVerification(screen);
@@ -191,7 +188,7 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
                     UserService users;
                     auto read = users.getUserData(screen, *userId, *token);
                     const auto user = co_await std::move(read);
-                    if (!nameLocked()) {
+                    if (!NameUtils::isNameLockedByUser(preferences)) {
                         const auto first = user.firstName.value_or(QString());
                         const auto last = user.lastName.value_or(QString());
                         preferences.setString(u"first_name"_s, first);
@@ -199,7 +196,8 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
                         saveJoinedName(first, last);
                     }
                 } catch (const std::exception &error) {
-                    qCDebug(lcSignIn).noquote() << kTag + u"Could not read the user record: "_s + describe(error);
+                    qCDebug(lcSignIn).noquote()
+                        << kAuthScreenLogTag + u"Could not read the user record: "_s + apiErrorText(error);
                 }
             }
             co_await navigateToMainAppOrPhoneVerification(screen);

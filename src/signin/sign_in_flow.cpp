@@ -8,6 +8,7 @@
 #include "code_verification.h"
 #include "email_form.h"
 #include "session_establisher.h"
+#include "signin_analytics.h"
 #include "signin_logging.h"
 #include "unified_auth_flow_support.h"
 #include "user_lookup_service.h"
@@ -51,7 +52,7 @@ QCoro::Task<> SignInFlow::lookUp(QString email)
     QPointer<SignInFlow> self(this);
     std::exception_ptr failure;
     try {
-        track(u"email_submitted"_s, {{u"flow"_s, u"unified_auth"_s}});
+        trackSignInEvent(u"email_submitted"_s, {{u"flow"_s, u"unified_auth"_s}});
         UserLookupService lookup;
         auto check = lookup.checkUserExists(email);
         const auto result = co_await std::move(check);
@@ -59,16 +60,16 @@ QCoro::Task<> SignInFlow::lookUp(QString email)
             co_return;
         if (!result.exists) {
             Q_EMIT modeRequested(AuthMode::signup, email);
-            track(u"user_exists_check"_s, {{u"exists"_s, false}});
+            trackSignInEvent(u"user_exists_check"_s, {{u"exists"_s, false}});
         } else if (result.needsVerification) {
             _status->setLoading(false);
             _verification->show(email);
-            track(u"user_exists_check"_s, {{u"exists"_s, true},
-                                           {u"needs_verification"_s, true},
-                                           {u"action"_s, u"showing_verification_dialog"_s}});
+            trackSignInEvent(u"user_exists_check"_s, {{u"exists"_s, true},
+                                                      {u"needs_verification"_s, true},
+                                                      {u"action"_s, u"showing_verification_dialog"_s}});
         } else {
             Q_EMIT modeRequested(AuthMode::password, email);
-            track(u"user_exists_check"_s, {{u"exists"_s, true}, {u"needs_verification"_s, false}});
+            trackSignInEvent(u"user_exists_check"_s, {{u"exists"_s, true}, {u"needs_verification"_s, false}});
         }
     } catch (...) {
         failure = std::current_exception();
@@ -77,7 +78,7 @@ QCoro::Task<> SignInFlow::lookUp(QString email)
         co_return;
     if (failure) {
         _status->setErrorMessage(AuthErrorText::failureText(AuthErrorText::Action::EmailCheck));
-        track(u"email_check_error"_s, {{u"error"_s, errorText(failure)}});
+        trackSignInEvent(u"email_check_error"_s, {{u"error"_s, errorText(failure)}});
     }
     _status->setLoading(false);
 }
@@ -168,7 +169,7 @@ QCoro::Task<> SignInFlow::signIn()
             co_return;
         }
 
-        track(u"auth_login_attempted"_s, {{u"method"_s, u"email"_s}});
+        trackSignInEvent(u"auth_login_attempted"_s, {{u"method"_s, u"email"_s}});
         qCDebug(lcSignIn).noquote() << kLogTag << "Signing in";
         const auto result = co_await _services->identityClient().signIn(address, password);
         if (!result.isSignedIn) {
@@ -185,7 +186,7 @@ QCoro::Task<> SignInFlow::signIn()
         auto storeId = _storeUserId(*_services, QPointer<QObject>(self.data()), token);
         co_await std::move(storeId);
 
-        track(u"auth_login_succeeded"_s, {{u"method"_s, u"email"_s}});
+        trackSignInEvent(u"auth_login_succeeded"_s, {{u"method"_s, u"email"_s}});
         if (self)
             succeed();
         else
@@ -229,7 +230,7 @@ void SignInFlow::_reportFailure(std::exception_ptr failure)
     const auto unknown = [&] {
         qCDebug(lcSignIn).noquote() << kLogTag << "Sign-in failed:" << errorText(failure);
         _status->setErrorMessage(AuthErrorText::failureText(AuthErrorText::Action::SignIn));
-        track(u"auth_login_error"_s, {{u"error"_s, errorText(failure)}});
+        trackSignInEvent(u"auth_login_error"_s, {{u"error"_s, errorText(failure)}});
     };
     try {
         std::rethrow_exception(failure);
@@ -241,7 +242,7 @@ void SignInFlow::_reportFailure(std::exception_ptr failure)
         const auto type = AuthErrorText::typeName(error);
         qCDebug(lcSignIn).noquote() << kLogTag << "Sign-in refused:" << type;
         _status->setErrorMessage(AuthErrorText::textOf(error));
-        track(u"auth_login_error"_s, {{u"error_type"_s, type}, {u"error_message"_s, error.message()}});
+        trackSignInEvent(u"auth_login_error"_s, {{u"error_type"_s, type}, {u"error_message"_s, error.message()}});
     } catch (...) {
         unknown();
     }
@@ -282,14 +283,14 @@ QCoro::Task<> SignInFlow::biometricLogin()
         co_return;
     if (failure) {
         _status->setErrorMessage(u"Authentication error. Please try again."_s);
-        track(u"auth_login_biometric_error"_s, {{u"error"_s, errorText(failure)}});
+        trackSignInEvent(u"auth_login_biometric_error"_s, {{u"error"_s, errorText(failure)}});
     } else if (!address) {
         _status->setErrorMessage(u"Biometric authentication failed"_s);
-        track(u"auth_login_biometric_failed"_s);
+        trackSignInEvent(u"auth_login_biometric_failed"_s);
     } else {
         _form->setEmailText(*address);
         Q_EMIT modeRequested(AuthMode::password, *address);
-        track(u"auth_login_biometric_succeeded"_s);
+        trackSignInEvent(u"auth_login_biometric_succeeded"_s);
     }
     _status->setLoading(false);
 }

@@ -8,6 +8,7 @@
 #include "code_verification.h"
 #include "email_form.h"
 #include "sign_in_flow.h"
+#include "signin_analytics.h"
 #include "signin_logging.h"
 #include "unified_auth_flow_support.h"
 #include "user_lookup_service.h"
@@ -37,7 +38,7 @@ QCoro::Task<> SignUpFlow::signUp()
         co_return;
     _status->setLoading(true);
     _status->setErrorMessage(std::nullopt);
-    track(u"auth_signup_attempted"_s, {{u"method"_s, u"email"_s}});
+    trackSignInEvent(u"auth_signup_attempted"_s, {{u"method"_s, u"email"_s}});
 
     QPointer<SignUpFlow> self(this);
     const QString address = _form->email();
@@ -56,11 +57,11 @@ QCoro::Task<> SignUpFlow::signUp()
             co_await identity.resendSignUpCode(address);
             if (self)
                 _verification->show(address);
-            track(u"auth_signup_reverification_needed"_s, {{u"email"_s, address}});
+            trackSignInEvent(u"auth_signup_reverification_needed"_s, {{u"email"_s, address}});
         } else if (existing.exists) {
             if (self)
                 _status->setErrorMessage(u"Account already exists. Please sign in instead."_s);
-            track(u"auth_signup_user_exists"_s, {{u"email"_s, address}});
+            trackSignInEvent(u"auth_signup_user_exists"_s, {{u"email"_s, address}});
         } else {
             const QList<AuthUserAttribute> attributes{{u"email"_s, address}, {u"name"_s, firstName + u' ' + lastName}};
             const auto result = co_await identity.signUp(address, password, attributes);
@@ -69,7 +70,7 @@ QCoro::Task<> SignUpFlow::signUp()
                     _status->setLoading(false);
                     _verification->show(address);
                 }
-                track(u"auth_signup_requires_verification"_s, {{u"next_step"_s, result.nextStep}});
+                trackSignInEvent(u"auth_signup_requires_verification"_s, {{u"next_step"_s, result.nextStep}});
             } else {
                 signUpComplete = true;
             }
@@ -106,15 +107,15 @@ QCoro::Task<> SignUpFlow::signUp()
         } catch (const AuthException &error) {
             if (error.code() == AuthError::Unreachable || error.code() == AuthError::Unreadable) {
                 _status->setErrorMessage(AuthErrorText::failureText(AuthErrorText::Action::SignUp));
-                track(u"auth_signup_error"_s, {{u"error"_s, errorText(failure)}});
+                trackSignInEvent(u"auth_signup_error"_s, {{u"error"_s, errorText(failure)}});
             } else {
                 _status->setErrorMessage(AuthErrorText::textOf(error));
-                track(u"auth_signup_error"_s,
-                      {{u"error_type"_s, AuthErrorText::typeName(error)}, {u"error_message"_s, error.message()}});
+                trackSignInEvent(u"auth_signup_error"_s, {{u"error_type"_s, AuthErrorText::typeName(error)},
+                                                          {u"error_message"_s, error.message()}});
             }
         } catch (...) {
             _status->setErrorMessage(AuthErrorText::failureText(AuthErrorText::Action::SignUp));
-            track(u"auth_signup_error"_s, {{u"error"_s, errorText(failure)}});
+            trackSignInEvent(u"auth_signup_error"_s, {{u"error"_s, errorText(failure)}});
         }
     }
     _status->setLoading(false);

@@ -4,7 +4,6 @@
 #include "post_auth_gate.h"
 #include "signin_logging.h"
 
-#include "foundation/mixpanel_analytics_service.h"
 #include "platform/detach.h"
 
 using namespace Qt::StringLiterals;
@@ -66,11 +65,6 @@ QString errorText(std::exception_ptr error)
     } catch (...) {
     }
     return u"Unknown error"_s;
-}
-
-void track(const QString &event, const QVariantMap &properties)
-{
-    MixpanelAnalyticsService::instance().track(event, properties);
 }
 
 void toast(const QString &message, ToastHub::Type type)

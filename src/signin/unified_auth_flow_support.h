@@ -27,7 +27,6 @@ QString attributeValue(const QList<AuthUserAttribute> &attributes, const QString
 // session of `address` is signed in now.
 QCoro::Task<bool> adoptableSession(QString address);
 QString errorText(std::exception_ptr error);
-void track(const QString &event, const QVariantMap &properties = {});
 void toast(const QString &message, ToastHub::Type type);
 void navigateAfterPhoneVerification(PhoneVerificationController *screen);
 

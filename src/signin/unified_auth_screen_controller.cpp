@@ -35,7 +35,6 @@ namespace tovana {
 
 namespace {
 
-const auto kTag = u"[UnifiedAuthScreen] "_s;
 const auto kUserToken = u"user_token"_s;
 
 std::optional<bool> &developerBuildOverride()
@@ -44,7 +43,8 @@ std::optional<bool> &developerBuildOverride()
     return value;
 }
 
-QString describe(const std::exception &error)
+// A backend or identity-service refusal's message, else the exception's own text.
+QString serviceOrAuthErrorText(const std::exception &error)
 {
     if (const auto *service = dynamic_cast<const ApiServiceError *>(&error))
         return service->message();
@@ -66,11 +66,6 @@ std::optional<QString> attribute(const QList<AuthUserAttribute> &attributes, con
 std::optional<QString> presentOrAbsent(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-bool nameLocked(AppServices &services)
-{
-    return services.preferences().getBool(u"name_locked_by_user"_s).value_or(false);
 }
 
 // The session values a sign-in writes before it knows it will succeed. A
@@ -111,7 +106,8 @@ public:
                 store.remove(u"In_take_status"_s);
             co_await AuthBridge::refresh();
         } catch (const std::exception &error) {
-            qCWarning(lcSignIn).noquote() << kTag + u"Could not put the earlier session back: "_s + describe(error);
+            qCWarning(lcSignIn).noquote()
+                << kAuthScreenLogTag + u"Could not put the earlier session back: "_s + serviceOrAuthErrorText(error);
         }
     }
 
@@ -188,7 +184,7 @@ void UnifiedAuthScreenController::updateAuthMode(const QVariant &mode, const QVa
             target = AuthMode(value);
     }
     if (!target) {
-        qCWarning(lcSignIn).noquote() << kTag + u"Unknown auth mode "_s + mode.toString();
+        qCWarning(lcSignIn).noquote() << kAuthScreenLogTag + u"Unknown auth mode "_s + mode.toString();
         return;
     }
     std::optional<QString> address;
@@ -199,7 +195,8 @@ void UnifiedAuthScreenController::updateAuthMode(const QVariant &mode, const QVa
 
 void UnifiedAuthScreenController::updateAuthMode(AuthMode mode, std::optional<QString> email)
 {
-    qCDebug(lcSignIn).noquote() << kTag + u"Auth mode "_s + authModeName(_mode) + u" -> "_s + authModeName(mode);
+    qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Auth mode "_s + authModeName(_mode) + u" -> "_s
+                                       + authModeName(mode);
     _setContentShown(false);
     _services->clock().singleShot(kFadeMs, this, [this, mode, email] {
         if (_mode != mode) {
@@ -241,7 +238,8 @@ void UnifiedAuthScreenController::flowSucceeded()
             try {
                 co_await self->checkAndNavigateUser();
             } catch (const std::exception &error) {
-                qCWarning(lcSignIn).noquote() << kTag + u"Post-sign-in checks failed: "_s + describe(error);
+                qCWarning(lcSignIn).noquote()
+                    << kAuthScreenLogTag + u"Post-sign-in checks failed: "_s + serviceOrAuthErrorText(error);
             }
         }(self),
         lcSignIn());
@@ -308,20 +306,20 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
         const bool haveCredentials = userId && !userId->isEmpty() && token && !token->isEmpty();
 
         if (session.isSignedIn && haveCredentials) {
-            qCDebug(lcSignIn).noquote() << kTag + u"Signed-in session found, continuing"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Signed-in session found, continuing"_s;
             analytics.track(u"auth_auto_login"_s, {{u"method"_s, u"session_check"_s}});
             if (self)
                 co_await self->checkAndNavigateUser();
             co_return;
         }
         if (!session.isSignedIn) {
-            qCDebug(lcSignIn).noquote() << kTag + u"No signed-in session"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"No signed-in session"_s;
             co_return;
         }
 
         // Signed in with the identity service, but the stored session is
         // incomplete: take it from the identity service.
-        qCDebug(lcSignIn).noquote() << kTag + u"Restoring the stored session from the identity service"_s;
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Restoring the stored session from the identity service"_s;
         std::optional<QString> restoreError;
         try {
             auto establish = SessionEstablisher::establish(*_services, session);
@@ -334,21 +332,21 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
                             {{u"method"_s, u"session_restore"_s}, {u"is_social_signin"_s, isSocial}});
             co_await PostSignInChecks::navigateToMainAppOrPhoneVerification(QPointer<QObject>(self.data()));
         } catch (const std::exception &error) {
-            restoreError = describe(error);
+            restoreError = serviceOrAuthErrorText(error);
         }
         if (restoreError) {
-            qCWarning(lcSignIn).noquote() << kTag + u"Session restore failed: "_s + *restoreError;
+            qCWarning(lcSignIn).noquote() << kAuthScreenLogTag + u"Session restore failed: "_s + *restoreError;
             try {
                 co_await _services->identityClient().signOut();
             } catch (const std::exception &signOutError) {
-                qCDebug(lcSignIn).noquote()
-                    << kTag + u"Sign-out after a failed restore failed: "_s + describe(signOutError);
+                qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Sign-out after a failed restore failed: "_s
+                                                   + serviceOrAuthErrorText(signOutError);
             }
             // After the sign-out, so that nothing re-reads the new session's token.
             co_await snapshot.restore();
         }
     } catch (const std::exception &error) {
-        qCDebug(lcSignIn).noquote() << u"Error checking auth status: "_s + describe(error);
+        qCDebug(lcSignIn).noquote() << u"Error checking auth status: "_s + serviceOrAuthErrorText(error);
     }
 }
 
@@ -359,7 +357,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
     auto &preferences = _services->preferences();
     const auto failed = QString::fromLatin1(kSignInFailed);
 
-    qCDebug(lcSignIn).noquote() << kTag + u"Starting hosted sign-in with "_s + provider;
+    qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Starting hosted sign-in with "_s + provider;
     _setBusy(true);
     analytics.track(u"social_auth_attempt"_s, {{u"provider"_s, provider}});
 
@@ -370,16 +368,17 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         auto signIn = _services->identityClient().signInWithWebUI(identityProvider, true);
         result = co_await std::move(signIn);
     } catch (const std::exception &error) {
-        qCWarning(lcSignIn).noquote() << kTag + u"Hosted sign-in failed ("_s + typeOf(error) + u"): "_s
-                                             + describe(error);
+        qCWarning(lcSignIn).noquote() << kAuthScreenLogTag + u"Hosted sign-in failed ("_s + typeOf(error) + u"): "_s
+                                             + serviceOrAuthErrorText(error);
         if (self)
             self->_setBusy(false);
         _services->toastHub().showToast(failed, ToastHub::Type::Info);
-        analytics.track(u"social_auth_error"_s, {{u"provider"_s, provider}, {u"error"_s, describe(error)}});
+        analytics.track(u"social_auth_error"_s,
+                        {{u"provider"_s, provider}, {u"error"_s, serviceOrAuthErrorText(error)}});
         co_return;
     }
     if (!result.isSignedIn) {
-        qCDebug(lcSignIn).noquote() << kTag + u"Hosted sign-in ended without a session"_s;
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Hosted sign-in ended without a session"_s;
         if (self)
             self->_setBusy(false);
         co_return;
@@ -402,16 +401,16 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         const auto &attributes = account.attributes;
         const auto idToken = SessionEstablisher::idTokenOf(session);
         const QString &userId = account.userId;
-        qCDebug(lcSignIn).noquote() << kTag + u"ID token length: "_s + QString::number(idToken.size());
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"ID token length: "_s + QString::number(idToken.size());
         const auto fullName = attribute(attributes, u"name"_s);
         const auto givenName = attribute(attributes, u"given_name"_s);
         const auto familyName = attribute(attributes, u"family_name"_s);
         if (!fullName)
-            qCDebug(lcSignIn).noquote() << kTag + u"No \"name\" attribute"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"No \"name\" attribute"_s;
         if (!givenName)
-            qCDebug(lcSignIn).noquote() << kTag + u"No \"given_name\" attribute"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"No \"given_name\" attribute"_s;
         if (!familyName)
-            qCDebug(lcSignIn).noquote() << kTag + u"No \"family_name\" attribute"_s;
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"No \"family_name\" attribute"_s;
 
         if (previousUserId && !previousUserId->isEmpty() && *previousUserId != userId)
             preferences.saveInTakeStatus(false);
@@ -420,16 +419,16 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         auto firstName = presentOrAbsent(resolved.firstName);
         auto lastName = presentOrAbsent(resolved.lastName);
         qCDebug(lcSignIn).noquote()
-            << kTag + u"Provider name: "_s
+            << kAuthScreenLogTag + u"Provider name: "_s
                    + QString::fromUtf8(QJsonDocument::fromVariant(NameUtils::safeNameLog(firstName, lastName, provider))
                                            .toJson(QJsonDocument::Compact));
         if (firstName) {
-            if (!nameLocked(*_services)) {
+            if (!NameUtils::isNameLockedByUser(_services->preferences())) {
                 preferences.saveName(lastName ? *firstName + u' ' + *lastName : *firstName);
                 preferences.setString(u"name_source"_s, provider);
                 preferences.setString(u"name_updated_at"_s, PostSignInChecks::localNowIso());
             } else {
-                qCDebug(lcSignIn).noquote() << kTag + u"Name locked by the user, keeping it"_s;
+                qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Name locked by the user, keeping it"_s;
             }
         }
 
@@ -443,17 +442,18 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
             const auto backendFirst = user.firstName.value_or(QString());
             if (!backendFirst.isEmpty()) {
                 const auto backendLast = presentOrAbsent(user.lastName.value_or(QString()));
-                if (!nameLocked(*_services))
+                if (!NameUtils::isNameLockedByUser(_services->preferences()))
                     preferences.saveName(backendLast ? backendFirst + u' ' + *backendLast : backendFirst);
                 firstName = backendFirst;
                 lastName = backendLast;
             }
         } catch (const std::exception &error) {
-            qCDebug(lcSignIn).noquote() << kTag + u"No backend user record, treating as new: "_s + describe(error);
+            qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"No backend user record, treating as new: "_s
+                                               + serviceOrAuthErrorText(error);
         }
 
         qCDebug(lcSignIn).noquote()
-            << kTag + (existing ? u"Existing user: "_s : u"New user: "_s)
+            << kAuthScreenLogTag + (existing ? u"Existing user: "_s : u"New user: "_s)
                    + QString::fromUtf8(QJsonDocument::fromVariant(NameUtils::safeNameLog(firstName, lastName, provider))
                                            .toJson(QJsonDocument::Compact));
         if (!self)
@@ -466,10 +466,10 @@ QCoro::Task<> UnifiedAuthScreenController::handleSocialSignIn(QString provider)
         options.nameSource = provider;
         co_await self->checkAndNavigateUser(std::move(options));
     } catch (const std::exception &error) {
-        failure = u"("_s + typeOf(error) + u"): "_s + describe(error);
+        failure = u"("_s + typeOf(error) + u"): "_s + serviceOrAuthErrorText(error);
     }
     if (failure) {
-        qCWarning(lcSignIn).noquote() << kTag + u"Sign-in after the hosted page failed "_s + *failure;
+        qCWarning(lcSignIn).noquote() << kAuthScreenLogTag + u"Sign-in after the hosted page failed "_s + *failure;
         if (self)
             self->_setBusy(false);
         _services->toastHub().showToast(failed, ToastHub::Type::Error);
@@ -486,7 +486,7 @@ QCoro::Task<> UnifiedAuthScreenController::handleMockAuthentication()
 {
     QPointer<UnifiedAuthScreenController> self(this);
     if (!mockLoginEnabled()) {
-        qCDebug(lcSignIn).noquote() << kTag + u"Mock login is available only in developer builds"_s;
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Mock login is available only in developer builds"_s;
         co_return;
     }
     try {
@@ -497,11 +497,11 @@ QCoro::Task<> UnifiedAuthScreenController::handleMockAuthentication()
         preferences.saveName(u"Dev User"_s);
         preferences.setString(u"first_name"_s, u"Dev"_s);
         preferences.setString(u"last_name"_s, u"User"_s);
-        qCDebug(lcSignIn).noquote() << kTag + u"Mock login stored"_s;
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Mock login stored"_s;
         if (self)
             co_await self->_closeOrGate();
     } catch (const std::exception &error) {
-        qCWarning(lcSignIn).noquote() << kTag + u"Mock login failed: "_s + describe(error);
+        qCWarning(lcSignIn).noquote() << kAuthScreenLogTag + u"Mock login failed: "_s + serviceOrAuthErrorText(error);
     }
 }
 

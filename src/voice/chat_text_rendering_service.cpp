@@ -265,6 +265,8 @@ QString ChatTextRenderingService::normalizeText(const QString &text)
     return trimmed(joined);
 }
 
+#undef TOVANA_WS
+
 bool ChatTextRenderingService::isListLine(const QString &line)
 {
     return !line.isEmpty() && listLinePattern().match(line).hasMatch();

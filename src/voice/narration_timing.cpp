@@ -1,6 +1,7 @@
 #include "narration_timing.h"
 
 #include "text_normalizer.h"
+#include "tts_logging.h"
 
 #include <QLoggingCategory>
 
@@ -8,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-Q_LOGGING_CATEGORY(lcNarrationTiming, "tovana.voice.tts")
+Q_LOGGING_CATEGORY(lcTts, "tovana.voice.tts")
 
 namespace {
 bool isSpokenWordChar(char32_t c)
@@ -30,8 +31,8 @@ QList<TextSpan> NarrationTiming::wordSpans(QStringView text)
 void NarrationTiming::createDummyAlignments(const QString &text)
 {
     if (!_alignments.isEmpty()) {
-        qCDebug(lcNarrationTiming).noquote()
-            << u"⚠️ Skipping dummy alignment creation - already have %1 real alignments"_s.arg(_alignments.size());
+        qCDebug(lcTts).noquote() << u"⚠️ Skipping dummy alignment creation - already have %1 real alignments"_s.arg(
+            _alignments.size());
         return;
     }
     QList<CharAlignment> made;
@@ -55,7 +56,7 @@ void NarrationTiming::emitBoundaryForSingleChunk(const QString &text)
     if (map.size() > count) {
         const qsizetype old = map.size();
         map.resize(count);
-        qCDebug(lcNarrationTiming).noquote()
+        qCDebug(lcTts).noquote()
             << u"⚠️ Single chunk normToOrigMap longer than alignments; trimmed from %1 to %2"_s.arg(old).arg(
                    map.size());
     } else if (!map.isEmpty() && map.size() < count) {
@@ -63,7 +64,7 @@ void NarrationTiming::emitBoundaryForSingleChunk(const QString &text)
         const int lastIndex = map.last();
         while (map.size() < count)
             map.append(lastIndex);
-        qCDebug(lcNarrationTiming).noquote()
+        qCDebug(lcTts).noquote()
             << u"⚠️ Single chunk normToOrigMap shorter than alignments: %1 vs %2 - extended using last index"_s
                    .arg(old)
                    .arg(count);
@@ -86,8 +87,8 @@ void NarrationTiming::emitBoundaryForSingleChunk(const QString &text)
     if (onBoundary)
         onBoundary(boundary);
 
-    qCDebug(lcNarrationTiming).noquote()
-        << u"📊 [SINGLE-CHUNK BOUNDARY] startOriginal=0, aligns=%1, map=%2"_s.arg(count).arg(map.size());
+    qCDebug(lcTts).noquote() << u"📊 [SINGLE-CHUNK BOUNDARY] startOriginal=0, aligns=%1, map=%2"_s.arg(count).arg(
+        map.size());
 }
 
 } // namespace tovana

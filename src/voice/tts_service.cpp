@@ -4,6 +4,7 @@
 #include "multilingual_tts_config.h"
 #include "my_audio_source.h"
 #include "speech_service_config.h"
+#include "tts_logging.h"
 #include "tts_playback_state.h"
 
 #include "foundation/http_transport.h"
@@ -32,8 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-Q_LOGGING_CATEGORY(lcTts, "tovana.voice.tts")
-
 namespace {
 
 QPointer<TTSService> &activeRegistration()
@@ -46,11 +45,6 @@ std::optional<qint64> &lastRequestTime()
 {
     static std::optional<qint64> time;
     return time;
-}
-
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 // Every failure of an attempt is worth another: a lost connection, the time
@@ -163,7 +157,8 @@ TTSService::TTSService(QObject *parent)
                     co_await previous->forceStop();
                     qCDebug(lcTts).noquote() << u"✅ Previous TTS instance stopped"_s;
                 } catch (const std::exception &e) {
-                    qCDebug(lcTts).noquote() << u"⚠️ Error stopping previous TTS instance: "_s + errorText(e);
+                    qCDebug(lcTts).noquote()
+                        << u"⚠️ Error stopping previous TTS instance: "_s + NetworkFailure::text(e);
                 }
             }(previous),
             lcTts());
@@ -319,7 +314,7 @@ QCoro::Task<> TTSService::speak(QString text)
             }
         }
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"TTS: unexpected error: "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"TTS: unexpected error: "_s + NetworkFailure::text(e);
     }
     if (!self)
         co_return;
@@ -343,7 +338,7 @@ QCoro::Task<HttpResponse> TTSService::_requestAttempt(QPointer<TTSService> self,
         auto sending = RequestPipeline::send(request, RetryPolicy::single(kRetryPolicy.attemptTimeoutMs));
         response = co_await std::move(sending);
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"Network error in TTS request: "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"Network error in TTS request: "_s + NetworkFailure::text(e);
         failure = std::current_exception();
     }
     if (!self || _disposed)
@@ -366,7 +361,7 @@ QCoro::Task<HttpResponse> TTSService::_requestAttempt(QPointer<TTSService> self,
     try {
         co_await handleResponse(text, *response);
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"Error setting up TTS: "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"Error setting up TTS: "_s + NetworkFailure::text(e);
         failure = std::current_exception();
     }
     if (!self || _disposed)
@@ -451,7 +446,7 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
             co_await startPlaybackIfIdle(u"TTS: Starting fallback playback after setting source"_s);
         }
     } catch (const std::exception &e) {
-        unparsable = errorText(e);
+        unparsable = NetworkFailure::text(e);
     }
     if (!self)
         co_return;
@@ -473,7 +468,7 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
     try {
         co_await player->play();
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"TTS: ❌ Error in play(): "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"TTS: ❌ Error in play(): "_s + NetworkFailure::text(e);
         throw;
     }
     if (!self)
@@ -588,7 +583,7 @@ QCoro::Task<> TTSService::stopAnyActiveTTS()
         co_await active->forceStop();
         qCDebug(lcTts).noquote() << u"✅ Active TTS instance stopped successfully"_s;
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"⚠️ Error stopping active TTS instance: "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"⚠️ Error stopping active TTS instance: "_s + NetworkFailure::text(e);
         activeRegistration() = nullptr;
     }
 }
@@ -625,11 +620,12 @@ QCoro::Task<> TTSService::configureAudioSession()
             co_await player->pause();
             qCDebug(lcTts).noquote() << u"✅ Audio player pre-initialized successfully"_s;
         } catch (const std::exception &e) {
-            qCDebug(lcTts).noquote() << u"⚠️ Non-critical error pre-initializing player: "_s + errorText(e);
+            qCDebug(lcTts).noquote() << u"⚠️ Non-critical error pre-initializing player: "_s
+                                            + NetworkFailure::text(e);
         }
         qCDebug(lcTts).noquote() << u"✅ Audio session configured for speaker playback"_s;
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"⚠️ Error configuring audio session: "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"⚠️ Error configuring audio session: "_s + NetworkFailure::text(e);
     }
 }
 
@@ -641,7 +637,7 @@ QCoro::Task<> TTSService::delayedPlayerInitialization()
         co_await player->setAudioSource(std::make_shared<EmptyAudioSource>());
         qCDebug(lcTts).noquote() << u"Delayed player initialization complete"_s;
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << u"Delayed initialization error: "_s + errorText(e);
+        qCDebug(lcTts).noquote() << u"Delayed initialization error: "_s + NetworkFailure::text(e);
     }
 }
 
@@ -716,7 +712,7 @@ void TTSService::handleAppLifecycleChange(bool isInForeground)
                 try {
                     co_await self->player->play();
                 } catch (const std::exception &e) {
-                    qCDebug(lcTts).noquote() << u"TTS: could not resume playback: "_s + errorText(e);
+                    qCDebug(lcTts).noquote() << u"TTS: could not resume playback: "_s + NetworkFailure::text(e);
                 }
             }(this),
             lcTts());

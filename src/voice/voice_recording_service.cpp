@@ -35,7 +35,7 @@ namespace {
 const QString kPlatform = u"android"_s;
 const QString kSilentRecording = u"Audio recording appears to be silent. Please check microphone and speak louder."_s;
 
-std::unique_ptr<VoiceRecordingService> &sharedService()
+std::unique_ptr<VoiceRecordingService> &sharedRecordingService()
 {
     static std::unique_ptr<VoiceRecordingService> service;
     return service;
@@ -49,11 +49,6 @@ void track(const QString &event, const QVariantMap &properties)
 QString isoNow()
 {
     return Clock::instance().now().toString(Qt::ISODateWithMs);
-}
-
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 double numberOr(const QJsonObject &object, const QString &key, double fallback)
@@ -92,7 +87,7 @@ VoiceRecordingService::~VoiceRecordingService() = default;
 
 VoiceRecordingService &VoiceRecordingService::instance()
 {
-    auto &service = sharedService();
+    auto &service = sharedRecordingService();
     if (!service)
         service.reset(new VoiceRecordingService());
     return *service;
@@ -100,7 +95,7 @@ VoiceRecordingService &VoiceRecordingService::instance()
 
 void VoiceRecordingService::resetForTesting()
 {
-    if (auto &service = sharedService()) {
+    if (auto &service = sharedRecordingService()) {
         service->dispose();
         service.release()->deleteLater();
     }
@@ -168,7 +163,7 @@ QCoro::Task<> VoiceRecordingService::initialize()
             co_return;
         throw PlainException(u"Microphone permission not granted"_s);
     } catch (const std::exception &e) {
-        qCWarning(lcVoiceRecording).noquote() << u"Voice initialisation failed: "_s + errorText(e);
+        qCWarning(lcVoiceRecording).noquote() << u"Voice initialisation failed: "_s + NetworkFailure::text(e);
         throw;
     }
 }
@@ -225,10 +220,10 @@ QCoro::Task<> VoiceRecordingService::startRecording()
         if (!self)
             throw;
         _isRecording = false;
-        track(u"voice_recording_start_failed"_s, {{u"error_message"_s, errorText(e)},
+        track(u"voice_recording_start_failed"_s, {{u"error_message"_s, NetworkFailure::text(e)},
                                                   {u"error_type"_s, NetworkFailure::typeName(e)},
                                                   {u"platform"_s, kPlatform}});
-        reportError(u"Failed to start recording: "_s + errorText(e));
+        reportError(u"Failed to start recording: "_s + NetworkFailure::text(e));
         throw;
     }
 }
@@ -315,7 +310,7 @@ QCoro::Task<> VoiceRecordingService::stopRecording()
             qCDebug(lcVoiceRecording) << "Could not delete the recording";
     } catch (const std::exception &e) {
         if (self)
-            reportError(u"Failed to stop recording: "_s + errorText(e));
+            reportError(u"Failed to stop recording: "_s + NetworkFailure::text(e));
         throw;
     }
 }
@@ -348,7 +343,7 @@ QCoro::Task<bool> VoiceRecordingService::loadApiKey()
         _apiKey = configured;
         co_return true;
     } catch (const std::exception &e) {
-        qCWarning(lcVoiceRecording).noquote() << u"Could not load the transcription key: "_s + errorText(e);
+        qCWarning(lcVoiceRecording).noquote() << u"Could not load the transcription key: "_s + NetworkFailure::text(e);
     }
     co_return false;
 }
@@ -452,10 +447,10 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
         // A quality rejection: its own text went out already; no failure event.
     } catch (const std::exception &e) {
         if (self) {
-            track(u"voice_transcription_failed"_s, {{u"error_message"_s, errorText(e)},
+            track(u"voice_transcription_failed"_s, {{u"error_message"_s, NetworkFailure::text(e)},
                                                     {u"error_type"_s, NetworkFailure::typeName(e)},
                                                     {u"transcription_duration_ms"_s, elapsed()}});
-            reportError(u"Transcription error: "_s + errorText(e));
+            reportError(u"Transcription error: "_s + NetworkFailure::text(e));
         }
     }
     if (!self)

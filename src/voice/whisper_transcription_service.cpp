@@ -26,7 +26,7 @@ Q_LOGGING_CATEGORY(lcWhisper, "tovana.voice.capture")
 
 namespace {
 
-std::unique_ptr<WhisperTranscriptionService> &sharedService()
+std::unique_ptr<WhisperTranscriptionService> &sharedWhisperService()
 {
     static std::unique_ptr<WhisperTranscriptionService> service;
     return service;
@@ -37,7 +37,7 @@ std::unique_ptr<WhisperTranscriptionService> &sharedService()
 constexpr qsizetype kMinOverlapChars = 10;
 constexpr qsizetype kOverlapTail = 50;
 
-bool isBoundary(QChar c)
+bool isSpaceOrPunct(QChar c)
 {
     return c.isSpace() || c.isPunct();
 }
@@ -52,9 +52,9 @@ qsizetype overlapLength(const QString &assembled, const QString &text)
         if (!tail.endsWith(QStringView(text).left(j)))
             continue;
         const qsizetype startInAssembled = assembled.size() - j;
-        const bool startsOnBoundary = startInAssembled == 0 || isBoundary(assembled.at(startInAssembled - 1))
-                                      || isBoundary(text.at(0));
-        const bool endsOnBoundary = j == text.size() || isBoundary(text.at(j)) || isBoundary(text.at(j - 1));
+        const bool startsOnBoundary = startInAssembled == 0 || isSpaceOrPunct(assembled.at(startInAssembled - 1))
+                                      || isSpaceOrPunct(text.at(0));
+        const bool endsOnBoundary = j == text.size() || isSpaceOrPunct(text.at(j)) || isSpaceOrPunct(text.at(j - 1));
         if (startsOnBoundary && endsOnBoundary)
             return j;
     }
@@ -86,7 +86,7 @@ WhisperTranscriptionService::~WhisperTranscriptionService() = default;
 
 WhisperTranscriptionService &WhisperTranscriptionService::instance()
 {
-    auto &service = sharedService();
+    auto &service = sharedWhisperService();
     if (!service)
         service.reset(new WhisperTranscriptionService());
     return *service;
@@ -94,7 +94,7 @@ WhisperTranscriptionService &WhisperTranscriptionService::instance()
 
 void WhisperTranscriptionService::resetForTesting()
 {
-    if (auto &service = sharedService())
+    if (auto &service = sharedWhisperService())
         service.release()->deleteLater();
 }
 

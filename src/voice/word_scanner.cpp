@@ -12,7 +12,7 @@ bool isAsciiWord(char16_t c)
 }
 
 // Surrogate halves are never ASCII, so a boundary never falls inside a pair.
-bool isBoundary(QStringView text, qsizetype at)
+bool isAsciiWordBoundary(QStringView text, qsizetype at)
 {
     const bool before = at > 0 && isAsciiWord(text[at - 1].unicode());
     const bool after = at < text.size() && isAsciiWord(text[at].unicode());
@@ -41,7 +41,7 @@ TextSpan WordScanner::next(QStringView text, qsizetype from) const
     qsizetype at = from;
     while (at < size) {
         const auto first = codePointAt(text, at);
-        if (!_isWordChar(first.value) || !isBoundary(text, at)) {
+        if (!_isWordChar(first.value) || !isAsciiWordBoundary(text, at)) {
             at += first.length;
             continue;
         }
@@ -53,7 +53,7 @@ TextSpan WordScanner::next(QStringView text, qsizetype from) const
             runEnd += c.length;
         }
         qsizetype end = runEnd;
-        while (end > at && !isBoundary(text, end))
+        while (end > at && !isAsciiWordBoundary(text, end))
             --end;
         if (end > at)
             return {at, end};
