@@ -5,6 +5,7 @@
 
 #include "task_probe.h"
 
+#include "platform/call_media_devices.h"
 #include "platform/relay_meeting_platform.h"
 
 #include <QElapsedTimer>
@@ -54,6 +55,12 @@ QColor cornerColour(const QVideoFrame &frame)
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// The colour an attendee's test pattern is filled with.
+QColor patternColour(const QString &attendeeId)
+{
+    return callMediaPattern(attendeeId, QString(), QSize(320, 180)).pixelColor(4, 4);
 }
 
 // One attendee: the platform, its self-view and the view of the other.
@@ -127,7 +134,11 @@ private Q_SLOTS:
         MeetingRelay relay(book);
         QVERIFY(relay.listen());
         const auto seatA = book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
-        const auto seatB = book.issue(QStringLiteral("m-1"), QStringLiteral("user-b"));
+        // Attendee ids are random and each pattern's hue comes from its id: about
+        // one pair in twelve shares a hue, so B sits down until the two differ.
+        auto seatB = book.issue(QStringLiteral("m-1"), QStringLiteral("user-b"));
+        while (near(patternColour(seatA.attendeeId), patternColour(seatB.attendeeId)))
+            seatB = book.issue(QStringLiteral("m-1"), QStringLiteral("user-b"));
         Side a(seatA, relay.url(), QStringLiteral("Ada"));
         Side b(seatB, relay.url(), QStringLiteral("Bo"));
         QVERIFY(await(a.platform->join()));
