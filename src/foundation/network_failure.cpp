@@ -61,6 +61,22 @@ void NetworkFailure::raiseFor(const QNetworkReply &reply, bool timedOut)
     }
 }
 
+namespace {
+// What read makes of a caught failure; the fallback for one that is no std::exception.
+template<typename Read>
+QString readCaught(std::exception_ptr error, Read read, const char *fallback)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return read(e);
+    } catch (...) {
+    }
+    return QString::fromLatin1(fallback);
+}
+} // namespace
+
 QString NetworkFailure::typeName(const std::exception &error)
 {
     const char *mangled = typeid(error).name();
@@ -74,14 +90,8 @@ QString NetworkFailure::typeName(const std::exception &error)
 
 QString NetworkFailure::typeName(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return typeName(e);
-    } catch (...) {
-    }
-    return QStringLiteral("unknown");
+    return readCaught(
+        error, [](const std::exception &e) { return typeName(e); }, "unknown");
 }
 
 QString NetworkFailure::text(const std::exception &error)
@@ -91,14 +101,8 @@ QString NetworkFailure::text(const std::exception &error)
 
 QString NetworkFailure::text(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return text(e);
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return readCaught(
+        error, [](const std::exception &e) { return text(e); }, "unknown error");
 }
 
 } // namespace tovana
