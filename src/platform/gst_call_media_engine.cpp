@@ -499,6 +499,9 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
                           GConnectFlags(0));
     auto bin = GST_BIN(_pipeline);
     gst_bin_add(bin, peer->webrtc);
+    // Running before anything flows into it: a sending branch that meets a
+    // pad not yet active stops for good, and the call goes on without it.
+    gst_element_sync_state_with_parent(peer->webrtc);
     if (_options.receiveOnly) {
         GstCaps *caps = gst_caps_from_string(kVideoRtpCaps);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
@@ -507,7 +510,6 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
         gst_caps_unref(caps);
         if (transceiver)
             gst_object_unref(transceiver);
-        gst_element_sync_state_with_parent(peer->webrtc);
         _peers.insert(attendeeId, peer);
         return peer;
     }
@@ -535,16 +537,16 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
         gst_pad_link(payPad, sinkPad);
         gst_object_unref(payPad);
         gst_object_unref(sinkPad);
+        // Downstream first, the tee's pad last: data meets only running elements.
+        gst_element_sync_state_with_parent(pay);
+        gst_element_sync_state_with_parent(queue);
         teePad = gst_element_request_pad_simple(tee, "src_%u");
         GstPad *queuePad = gst_element_get_static_pad(queue, "sink");
         gst_pad_link(teePad, queuePad);
         gst_object_unref(queuePad);
-        gst_element_sync_state_with_parent(queue);
-        gst_element_sync_state_with_parent(pay);
     };
     branch(_videoTee, "rtpvp8pay", kVideoRtpCaps, 96, peer->videoQueue, peer->videoPay, peer->videoTeePad);
     branch(_audioTee, "rtpopuspay", kAudioRtpCaps, 97, peer->audioQueue, peer->audioPay, peer->audioTeePad);
-    gst_element_sync_state_with_parent(peer->webrtc);
     _peers.insert(attendeeId, peer);
     return peer;
 }
