@@ -4,14 +4,16 @@ function(tovana_target_defaults target)
 endfunction()
 
 # The tests of the readers of outside data (parsers, streams, identity, the
-# chat package). Labelled "core": the sanitizer run in CI covers these and the
+# chat package, the stand-in's HTTP reader, meeting relay and routes as a
+# hostile client reaches them). Labelled "core": the sanitizer run in CI covers these and the
 # fuzz corpus when the whole suite under the sanitizers does not fit its time.
 set(TOVANA_CORE_TESTS
     chat_sse_client chat_sse_manager chat_records chat_sessions
     chatpackage_core chatpackage_sse_client chatpackage_data chatpackage_notifier
     foundation_token_checks foundation_account_records foundation_api_client
     platform_identity_client shell_links_and_notifications
-    voice_sentences voice_speech_timing)
+    voice_sentences voice_speech_timing
+    standin_http standin_meeting_relay standin_routes)
 
 # One test executable per source file group, registered with CTest and run offscreen.
 #   tovana_add_test(NAME foundation_preferences SOURCES tst_preferences.cpp LIBS tovana_foundation)

@@ -13,7 +13,17 @@ namespace tovana::standin {
 
 namespace {
 
-constexpr qint64 kMaxBodyBytes = qint64(1) << 30;
+constexpr qint64 kMaxBodyBytes = qint64(64) << 20;
+// A request line and headers longer than this are refused unread.
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+
+QByteArray httpRefusal(int status, const QByteArray &reason, const QByteArray &message)
+{
+    const QByteArray body = R"({"error":")" + message + R"(","message":")" + message + R"("})";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+           + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
 
 QByteArray reasonPhrase(int status)
 {
@@ -155,6 +165,12 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
     buffer.append(socket->readAll());
     for (;;) {
         const auto headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd > kMaxHeadBytes || (headerEnd < 0 && buffer.size() > kMaxHeadBytes)) {
+            _buffers.remove(socket);
+            socket->write(httpRefusal(431, "Request Header Fields Too Large", "Request head too large"));
+            socket->disconnectFromHost();
+            return;
+        }
         if (headerEnd < 0)
             return;
         const auto head = buffer.left(headerEnd);
@@ -180,11 +196,7 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         const auto length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
         if (!lengthOk || length < 0 || length > kMaxBodyBytes) {
             _buffers.remove(socket);
-            QByteArray refusal = "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\n"
-                                 "Connection: close\r\nContent-Length: ";
-            const QByteArray body = R"({"error":"Invalid Content-Length","message":"Invalid Content-Length"})";
-            refusal += QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            socket->write(refusal);
+            socket->write(httpRefusal(400, "Bad Request", "Invalid Content-Length"));
             socket->disconnectFromHost();
             return;
         }
@@ -235,8 +247,7 @@ void HttpServer::dispatch(QTcpSocket *socket, Request request)
                 continue;
             request.params = params;
             if (!recorded) {
-                _requests.append(request);
-                Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
+                record(request);
                 recorded = true;
             }
             response = route.handler(request);
@@ -246,15 +257,12 @@ void HttpServer::dispatch(QTcpSocket *socket, Request request)
             break;
         }
         if (!found) {
-            if (!recorded) {
-                _requests.append(request);
-                Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
-            }
+            if (!recorded)
+                record(request);
             response = Response::error(404, u"Not found"_s);
         }
     } else {
-        _requests.append(request);
-        Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
+        record(request);
     }
 
     const bool closeAfter = request.header("connection").toLower() == "close";
@@ -265,6 +273,21 @@ void HttpServer::dispatch(QTcpSocket *socket, Request request)
     } else {
         send(guard, std::move(response), closeAfter);
     }
+}
+
+void HttpServer::record(const Request &request)
+{
+    _requests.append(request);
+    _recordedBodyBytes += request.body.size();
+    if (_requests.size() > kRecordedRequests) {
+        _recordedBodyBytes -= _requests.first().body.size();
+        _requests.removeFirst();
+    }
+    for (qsizetype i = 0; _recordedBodyBytes > kRecordedBodyBytes && i < _requests.size() - 1; ++i) {
+        _recordedBodyBytes -= _requests[i].body.size();
+        _requests[i].body.clear();
+    }
+    Q_EMIT requestReceived(QString::fromLatin1(request.method), request.path);
 }
 
 void HttpServer::send(QPointer<QTcpSocket> socket, Response response, bool closeAfter)

@@ -90,9 +90,17 @@ public:
     void script(const QByteArray &method, const QString &path, Response response, int times = 1);
     void clearScripts();
 
+    // The requests received, for tests: the latest kRecordedRequests; the
+    // oldest lose their bodies once all kept bodies pass kRecordedBodyBytes.
+    static constexpr qsizetype kRecordedRequests = 1000;
+    static constexpr qsizetype kRecordedBodyBytes = qsizetype(64) << 20;
     [[nodiscard]] const QList<Request> &requests() const { return _requests; }
     [[nodiscard]] QList<Request> requestsTo(const QString &path) const;
-    void clearRequests() { _requests.clear(); }
+    void clearRequests()
+    {
+        _requests.clear();
+        _recordedBodyBytes = 0;
+    }
 
 Q_SIGNALS:
     void requestReceived(const QString &method, const QString &path);
@@ -115,6 +123,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, Request request);
+    void record(const Request &request);
     void send(QPointer<QTcpSocket> socket, Response response, bool closeAfter);
     void sendChunks(QPointer<QTcpSocket> socket, QList<Chunk> chunks, bool keepOpen);
 
@@ -122,6 +131,7 @@ private:
     QList<Route> _routes;
     QList<Scripted> _scripts;
     QList<Request> _requests;
+    qsizetype _recordedBodyBytes = 0;
     QHash<QTcpSocket *, QByteArray> _buffers;
 };
 

@@ -10,6 +10,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
@@ -188,9 +190,38 @@ void MeetingRelay::_onConnection()
 {
     while (auto *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
+        // A frame or message past the limit closes the socket before it is
+        // read, whoever sent it.
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        const QString address = socket->peerAddress().toString();
+        int open = 0;
+        int waiting = 0;
+        for (auto it = _addresses.cbegin(); it != _addresses.cend(); ++it) {
+            if (it.value() != address)
+                continue;
+            ++open;
+            if (!_seats.contains(it.key()))
+                ++waiting;
+        }
+        if (open >= kMaxConnectionsPerAddress || waiting >= kMaxWaitingPerAddress) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        _addresses.insert(socket, address);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { _onText(socket, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] { _onGone(socket); });
+        // Joining is the first thing a socket does; one that only holds the
+        // connection open is closed.
+        Clock::instance().singleShot(kJoinDeadlineMs, socket, [this, socket] {
+            if (_seats.contains(socket))
+                return;
+            _refuse(socket, u"join took too long"_s);
+            // Nor does it hold the connection by leaving the close unanswered.
+            Clock::instance().singleShot(1000, socket, [socket] { socket->abort(); });
+        });
     }
 }
 
@@ -231,6 +262,7 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
             const QString partner = _admission.partnerFor(meetingId, *external);
             if (!partner.isEmpty()) {
                 auto *peer = addScriptedPeer(meetingId, partner);
+                _scriptedPartnersOf[meetingId].append(peer);
                 peer->join();
                 peer->setMuted(false);
                 auto media = _scriptedPartnerMedia ? createCallMediaEngine() : nullptr;
@@ -246,7 +278,10 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
     }
     const QString meetingId = seat->first;
     const QString attendeeId = seat->second;
-    if (type == "mute"_L1) {
+    if (type == "ping"_L1) {
+        // A joined client's keepalive: any answer tells it the line is alive.
+        _send(socket, {{"type"_L1, "pong"_L1}});
+    } else if (type == "mute"_L1) {
         _setMuted(meetingId, attendeeId, message.value("muted"_L1).toBool(true));
     } else if (type == "video"_L1) {
         const QSize size(qBound(1, message.value("width"_L1).toInt(640), 4096),
@@ -265,9 +300,18 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
 
 void MeetingRelay::_onGone(QWebSocket *socket)
 {
+    _addresses.remove(socket);
     const auto seat = _seats.take(socket);
-    if (!seat.first.isEmpty())
+    if (!seat.first.isEmpty()) {
+        // The connection broke without a leave: the others hear that before
+        // the roster without them, so they can wait for a return.
+        const QJsonObject dropped{{"type"_L1, "dropped"_L1}, {"attendeeId"_L1, seat.second}};
+        for (const auto &m : _meetings.value(seat.first)) {
+            if (m.socket && m.socket != socket && m.attendeeId != seat.second)
+                _send(m.socket, dropped);
+        }
         _leave(seat.first, seat.second);
+    }
     socket->deleteLater();
 }
 
@@ -308,6 +352,21 @@ void MeetingRelay::_leave(const QString &meetingId, const QString &attendeeId)
     if (it->isEmpty())
         _meetings.erase(it);
     _broadcastRoster(meetingId);
+    // The scripted partner leaves with the last person, and its media with it.
+    const auto members = _meetings.value(meetingId);
+    if (std::none_of(members.cbegin(), members.cend(), [](const Member &m) { return !m.socket.isNull(); }))
+        _endScriptedPartners(meetingId);
+}
+
+void MeetingRelay::_endScriptedPartners(const QString &meetingId)
+{
+    const auto partners = _scriptedPartnersOf.take(meetingId);
+    for (const auto &peer : partners) {
+        if (!peer)
+            continue;
+        peer->leave();
+        peer->deleteLater();
+    }
 }
 
 void MeetingRelay::_setMuted(const QString &meetingId, const QString &attendeeId, bool muted)
@@ -358,6 +417,9 @@ void MeetingRelay::_signal(const QString &meetingId, const QString &fromAttendee
 {
     auto *target = _member(meetingId, to);
     if (!target || !_member(meetingId, fromAttendeeId))
+        return;
+    // Dropped past the limit, as an oversized data payload is.
+    if (QJsonDocument(body).toJson(QJsonDocument::Compact).size() > kMaxSignalBytes)
         return;
     if (target->socket)
         _send(target->socket, {{"type"_L1, "signal"_L1}, {"from"_L1, fromAttendeeId}, {"body"_L1, body}});

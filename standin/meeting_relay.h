@@ -133,6 +133,18 @@ public:
     void setScriptedPartnerMedia(bool enabled) { _scriptedPartnerMedia = enabled; }
 
     static constexpr int kMaxPayloadBytes = 2048;
+    // A call-media signal's body, as compact JSON: an offer or answer with
+    // its candidates fits with room to spare.
+    static constexpr int kMaxSignalBytes = 64 * 1024;
+    // The largest frame and message a socket may send: a signal at its
+    // limit with its envelope; anything larger closes the socket unread.
+    static constexpr qint64 kMaxMessageBytes = 128 * 1024;
+    // A socket that has not joined by then is closed.
+    static constexpr qint64 kJoinDeadlineMs = 10'000;
+    // Sockets of one address that may wait to join at once, and all of its
+    // sockets: more are closed as they arrive.
+    static constexpr int kMaxWaitingPerAddress = 8;
+    static constexpr int kMaxConnectionsPerAddress = 64;
 
 Q_SIGNALS:
     void rosterChanged(const QString &meetingId);
@@ -156,6 +168,7 @@ private:
     void _onText(QWebSocket *socket, const QString &text);
     void _onGone(QWebSocket *socket);
     void _refuse(QWebSocket *socket, const QString &reason);
+    void _endScriptedPartners(const QString &meetingId);
 
     Member *_member(const QString &meetingId, const QString &attendeeId);
     void _enter(const QString &meetingId, Member member);
@@ -172,6 +185,11 @@ private:
     QHash<QString, QList<Member>> _meetings;
     // Which meeting and attendee each joined socket speaks for.
     QHash<QWebSocket *, QPair<QString, QString>> _seats;
+    // The address each open socket came from, for the caps per address.
+    QHash<QWebSocket *, QString> _addresses;
+    // The scripted partners the relay started for someone joining alone, by
+    // meeting: they go when the last person leaves.
+    QHash<QString, QList<QPointer<ScriptedMeetingPeer>>> _scriptedPartnersOf;
     bool _scriptedPartners = false;
     bool _scriptedPartnerMedia = false;
     int _nextTileId = 1;

@@ -7,6 +7,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tovana::standin {
 
@@ -31,6 +33,20 @@ inline bool isTextList(const QJsonValue &value)
         return false;
     const auto list = value.toArray();
     return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isString(); });
+}
+
+// A request's whole number: a JSON number without a fraction that fits 64
+// bits (1e300 does not, and converting it would be undefined); none otherwise.
+inline std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    // -2^63 and 2^63 are exact doubles; a NaN fails every comparison.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(number >= -limit && number < limit) || number != std::trunc(number))
+        return std::nullopt;
+    return static_cast<qint64>(number);
 }
 
 } // namespace tovana::standin

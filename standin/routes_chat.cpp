@@ -295,7 +295,11 @@ ChatArea::ChatArea(StandinBackend &backend)
         // A guest never writes into a signed-in person's session.
         if (sessionOwner(body.value(u"sessionId"_s).toString()))
             return Response::error(403, u"This session belongs to a signed-in account"_s);
-        messages.append(body);
+        // Kept under the key just checked: a "session_id" beside it would
+        // place the line in whichever history it names.
+        auto kept = body;
+        kept.remove(u"session_id"_s);
+        messages.append(kept);
         return streamAnswer(body.value(u"message"_s).toString());
     });
 }

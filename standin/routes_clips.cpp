@@ -24,8 +24,13 @@ ClipsArea::ClipsArea(StandinBackend &backend)
     const auto partner = backend.second().userId;
     for (int i = 0; i < 45; ++i) {
         const bool own = i % 3 == 0;
-        addClip(u"room-demo-%1"_s.arg(i / 3), own ? demo : newId(), own ? partner : newId(),
-                u"A good moment #%1"_s.arg(i + 1));
+        const auto id = addClip(u"room-demo-%1"_s.arg(i / 3), own ? demo : newId(), own ? partner : newId(),
+                                u"A good moment #%1"_s.arg(i + 1));
+        // Both people agreed: the feed shows only such clips.
+        auto &clip = clips[id];
+        clip.consent.insert(clip.record.value(u"creator_user_id"_s).toString(), true);
+        clip.consent.insert(clip.record.value(u"partner_user_id"_s).toString(), true);
+        clip.record.insert(u"consent_status"_s, u"approved"_s);
     }
 
     auto &http = _backend.http();
@@ -53,6 +58,11 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         for (; index < order.size() && page.size() < limit; ++index) {
             const auto &clip = clips[order[index]];
             const auto creator = clip.record.value(u"creator_user_id"_s).toString();
+            // A clip one of its two people has not agreed to (or declined) is
+            // never public.
+            if (clip.record.value(u"consent_status"_s).toString() != u"approved"_s
+                || clip.record.value(u"feed_status"_s).toString() != u"published"_s)
+                continue;
             if (notInterested.value(who->userId).contains(order[index])
                 || hiddenCreators.value(who->userId).contains(creator))
                 continue;

@@ -29,12 +29,20 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto group = body.value(u"is_group_chat"_s);
         if (!ids.isArray() || ids.toArray().isEmpty() || !group.isBool())
             return Response::error(400, u"participant_ids and is_group_chat are required"_s);
+        if (ids.toArray().size() >= kMaxChannelPeople)
+            return Response::error(400, u"A channel has at most %1 people"_s.arg(kMaxChannelPeople));
+        auto *users = _backend.area<UsersArea>();
         QStringList people{who->userId};
         for (const auto &id : ids.toArray()) {
             if (!id.isString() || id.toString().isEmpty())
                 return Response::error(400, u"participant_ids must be user ids"_s);
-            if (!people.contains(id.toString()))
-                people.append(id.toString());
+            if (people.contains(id.toString()))
+                continue;
+            if (users && !users->find(id.toString()))
+                return Response::error(404, u"User not found"_s);
+            if (users && users->blockedBetween(who->userId, id.toString()))
+                return Response::error(403, u"You cannot message this person"_s);
+            people.append(id.toString());
         }
         if (!group.toBool()) {
             if (people.size() != 2)
@@ -67,6 +75,13 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
             return Response::error(404, u"Channel not found"_s);
         if (!it->participants.contains(who->userId))
             return Response::error(403, u"You are not a member of this channel"_s);
+        // A block made after the channel was opened closes its direct line.
+        if (auto *users = _backend.area<UsersArea>(); users && !it->isGroupChat) {
+            for (const auto &other : std::as_const(it->participants)) {
+                if (other != who->userId && users->blockedBetween(who->userId, other))
+                    return Response::error(403, u"You cannot message this person"_s);
+            }
+        }
         const auto content = r.jsonBody().value(u"content"_s);
         if (!content.isString() || content.toString().isEmpty())
             return Response::error(400, u"content is required"_s);

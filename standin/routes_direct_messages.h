@@ -26,6 +26,9 @@ public:
         qint64 createdAtMs = 0;
     };
 
+    // The most people one channel holds, its creator included.
+    static constexpr int kMaxChannelPeople = 50;
+
     explicit DirectMessagesArea(StandinBackend &backend);
 
     QHash<QString, Channel> channels; // by channel id

@@ -38,6 +38,12 @@ FriendsArea::FriendsArea(StandinBackend &backend)
             return Response::error(400, u"to_user_id is required; message and source are texts"_s);
         if (to == who->userId)
             return Response::error(400, u"You cannot send a friend request to yourself"_s);
+        if (auto *users = _backend.area<UsersArea>()) {
+            if (!users->find(to))
+                return Response::error(404, u"User not found"_s);
+            if (users->blockedBetween(who->userId, to))
+                return Response::error(403, u"You cannot send this person a friend request"_s);
+        }
         if (friends.value(who->userId).contains(to))
             return Response::error(409, u"You are already friends"_s);
         const auto now = Clock::instance().nowMs();

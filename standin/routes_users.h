@@ -47,6 +47,11 @@ public:
     QJsonObject lastUpdateBody;
 
     [[nodiscard]] Person *find(const QString &userId);
+    // Whether either of the two blocked the other: nothing passes between them.
+    [[nodiscard]] bool blockedBetween(const QString &a, const QString &b) const
+    {
+        return blocked.value(a).contains(b) || blocked.value(b).contains(a);
+    }
     [[nodiscard]] const Person *findByHandle(const QString &handle) const;
     [[nodiscard]] static QJsonObject toJson(const Person &person);
 

@@ -86,9 +86,10 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             return Response::error(404, u"Room not found"_s);
         if (!it->participants.contains(who->userId))
             return Response::error(403, u"You are not a participant of this room"_s);
-        if (!duration.isDouble() || duration.toDouble() < 0 || duration.toDouble() != std::trunc(duration.toDouble()))
+        const auto whole = wholeNumber(duration);
+        if (!whole || *whole < 0)
             return Response::error(400, u"duration_seconds must be a whole number of seconds"_s);
-        const auto seconds = qint64(duration.toDouble());
+        const qint64 seconds = *whole;
         // The first end of a room closes it and counts it once for each person in it.
         if (it->status != u"ENDED"_s) {
             it->status = u"ENDED"_s;
@@ -206,6 +207,11 @@ std::optional<QString> VideoRoomsArea::admit(const QString &meetingId, const QSt
 {
     const auto attendee = attendeeForToken(token);
     if (!attendee || attendee->meetingId != meetingId || attendee->attendeeId != attendeeId)
+        return std::nullopt;
+    // Credentials end with the person's leave and with the room's end; a
+    // new join of the room opens them again.
+    const auto room = rooms.constFind(attendee->roomId);
+    if (room == rooms.cend() || room->status == u"ENDED"_s || room->left.contains(attendee->userId))
         return std::nullopt;
     return attendee->userId;
 }

@@ -11,6 +11,8 @@ Rectangle {
     property bool isActive: true
     property color activeColor: "transparent"
     readonly property bool coloured: activeColor.a > 0 && isActive
+    // What it does, with its key if it has one.
+    property string toolTip
 
     signal tapped()
 
@@ -31,6 +33,14 @@ Rectangle {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: {
+            Haptics.light()
+            root.tapped()
+        }
+    }
+    TvButtonFeedback {
+        toolTip: root.toolTip
+        veilColor: root.coloured ? TovanaTheme.whiteAt(0.2) : TovanaTheme.blackAt(0.08)
+        onActivated: {
             Haptics.light()
             root.tapped()
         }

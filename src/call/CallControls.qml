@@ -43,17 +43,20 @@ GlassContainer {
                     objectName: "micButton"
                     icon: root.isMicEnabled ? "mic" : "mic_off"
                     isActive: root.isMicEnabled
+                    toolTip: root.isMicEnabled ? "Mute (M)" : "Unmute (M)"
                     onTapped: root.toggleMic()
                 }
                 CallControlButton {
                     objectName: "cameraButton"
                     icon: root.isVideoEnabled ? "videocam" : "videocam_off"
                     isActive: root.isVideoEnabled
+                    toolTip: root.isVideoEnabled ? "Turn camera off (V)" : "Turn camera on (V)"
                     onTapped: root.toggleVideo()
                 }
                 CallControlButton {
                     objectName: "switchCameraButton"
                     icon: "switch_camera"
+                    toolTip: "Switch camera"
                     onTapped: root.switchCamera()
                 }
             }
@@ -75,6 +78,41 @@ GlassContainer {
                 onClicked: {
                     Haptics.light()
                     root.toggleExpanded()
+                }
+            }
+            TvButtonFeedback {
+                toolTip: root.isExpanded ? "Hide controls (Space)" : "Show controls (Space)"
+                onActivated: {
+                    Haptics.light()
+                    root.toggleExpanded()
+                }
+            }
+            // Folded away, the buttons still say that the microphone or the
+            // camera is off: a red mark on each side of the arrow.
+            Repeater {
+                model: [
+                    { name: "collapsedMicOff", icon: "mic_off", shown: !root.isMicEnabled, left: true },
+                    { name: "collapsedCameraOff", icon: "videocam_off", shown: !root.isVideoEnabled, left: false }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    objectName: modelData.name
+                    visible: !root.isExpanded && modelData.shown
+                    x: modelData.left ? -2 : parent.width - width + 2
+                    y: -2
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: TovanaTheme.danger
+                    border.width: 1.5
+                    border.color: TovanaTheme.white
+                    CallIcon {
+                        anchors.centerIn: parent
+                        width: 14
+                        height: 14
+                        name: parent.modelData.icon
+                        color: TovanaTheme.white
+                    }
                 }
             }
         }

@@ -5,7 +5,7 @@ import Tovana.Call
 // The movable self-view. It fills the area it may move in and draws a framed
 // tile that can be dragged (at once or after a long press), flicked, pinched
 // and double-clicked between two sizes; released, it snaps to a top corner
-// and reports that corner.
+// and reports that corner. It keeps to that corner when its area changes.
 Item {
     id: root
 
@@ -108,9 +108,15 @@ Item {
             root._place()
             return
         }
-        const p = CallViewGeometry.clampPosition(Qt.point(_posX, _posY), Qt.size(_w, _h), _area)
-        root._posX = p.x
-        root._posY = p.y
+        // A new area keeps the frame in its corner (a wider window would
+        // otherwise leave it mid-screen); one being dragged stays under the
+        // pointer, held inside.
+        if (root._dragging) {
+            root._moveBy(0, 0)
+            return
+        }
+        snapAnimation.stop()
+        root._reanchor()
     }
 
     function _moveBy(dx, dy) {

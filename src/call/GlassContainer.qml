@@ -78,6 +78,16 @@ Item {
         }
     }
 
+    // The blurred video can be light: a dark scrim under the frost keeps
+    // the white icons and text on it readable.
+    Rectangle {
+        objectName: "glassScrim"
+        visible: root.blurred
+        anchors.fill: parent
+        radius: root.borderRadius
+        color: TovanaTheme.blackAt(0.55)
+    }
+
     Rectangle {
         objectName: "glassFill"
         anchors.fill: parent

@@ -28,23 +28,27 @@ GlassContainer {
             objectName: "micButton"
             icon: root.isMicEnabled ? "mic" : "mic_off"
             isActive: root.isMicEnabled
+            toolTip: root.isMicEnabled ? "Mute (M)" : "Unmute (M)"
             onTapped: root.toggleMic()
         }
         CallControlButton {
             objectName: "cameraButton"
             icon: root.isVideoEnabled ? "videocam" : "videocam_off"
             isActive: root.isVideoEnabled
+            toolTip: root.isVideoEnabled ? "Turn camera off (V)" : "Turn camera on (V)"
             onTapped: root.toggleVideo()
         }
         CallControlButton {
             objectName: "switchCameraButton"
             icon: "switch_camera"
+            toolTip: "Switch camera"
             onTapped: root.switchCamera()
         }
         CallControlButton {
             objectName: "endCallButton"
             icon: "call_end"
             activeColor: TovanaTheme.danger
+            toolTip: "End call (Esc)"
             onTapped: root.endCall()
         }
         GlassCircle {
@@ -62,6 +66,13 @@ GlassContainer {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
+                    Haptics.light()
+                    root.collapse()
+                }
+            }
+            TvButtonFeedback {
+                toolTip: "Hide controls"
+                onActivated: {
                     Haptics.light()
                     root.collapse()
                 }

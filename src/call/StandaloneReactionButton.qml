@@ -40,6 +40,14 @@ GlassContainer {
                     root.heartTap()
                 }
             }
+            TvButtonFeedback {
+                toolTip: "Keep talking"
+                veilColor: TovanaTheme.blackAt(0.08)
+                onActivated: {
+                    Haptics.light()
+                    root.heartTap()
+                }
+            }
         }
         Rectangle {
             objectName: "endButton"
@@ -53,6 +61,10 @@ GlassContainer {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: root.endTap()
                 onPressAndHold: root.endLongPress()
+            }
+            TvButtonFeedback {
+                toolTip: "End round (Esc)"
+                onActivated: root.endTap()
             }
         }
     }

@@ -15,6 +15,11 @@ GlassContainer {
     // The photo feature's button, placed between icebreakers and options.
     property Component photoButton: null
 
+    // The call's keys, listed where a person looks for more.
+    readonly property string keyHelp: "Keys\nSpace: show or hide the controls\nM: microphone \u00B7 V: camera\n"
+                                      + "C: chat \u00B7 A: coach \u00B7 S: captions\nL: layout \u00B7 P: self-view size\n"
+                                      + "Arrows: move the self-view\nEnter: swap the videos\nEsc: end the round"
+
     signal chatTap()
     signal chatLongPress()
     signal icebreakerTap()
@@ -33,6 +38,7 @@ GlassContainer {
             icon: "chat"
             isActive: root.isChatOpen || root.isChatHistoryOpen
             badgeCount: root.unreadCount
+            toolTip: "Chat (C), hold for history"
             onTapped: root.chatTap()
             onLongPressed: root.chatLongPress()
         }
@@ -40,6 +46,7 @@ GlassContainer {
             objectName: "icebreakerButton"
             icon: "dice"
             isActive: root.isIcebreakerVisible
+            toolTip: "Icebreakers"
             onTapped: root.icebreakerTap()
         }
         Loader {
@@ -54,6 +61,7 @@ GlassContainer {
             objectName: "optionsButton"
             icon: "more"
             isActive: root.isOptionsOpen
+            toolTip: "More options\n\n" + root.keyHelp
             onTapped: root.optionsTap()
         }
     }

@@ -10,6 +10,8 @@ Rectangle {
     property bool isActive: false
     property color activeIconColor: TovanaTheme.black
     property int badgeCount: 0
+    // What it does, with its key if it has one.
+    property string toolTip
 
     signal tapped()
     signal longPressed()
@@ -55,5 +57,10 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.tapped()
         onPressAndHold: root.longPressed()
+    }
+    TvButtonFeedback {
+        toolTip: root.toolTip
+        veilColor: root.isActive ? TovanaTheme.blackAt(0.08) : TovanaTheme.whiteAt(0.2)
+        onActivated: root.tapped()
     }
 }

@@ -75,7 +75,7 @@ Item {
 
     Rectangle {
         objectName: "muteBadge"
-        visible: !root.micOn && !root.isRealMode
+        visible: !root.micOn
         x: 8
         y: 8
         width: 28

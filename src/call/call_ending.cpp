@@ -157,16 +157,16 @@ QCoro::Task<> CallEnding::_endSession()
         qCDebug(lcCallEnding) << "Session end did not answer in time";
 }
 
-QCoro::Task<> CallEnding::endCall(SessionEndReason reason)
+QCoro::Task<> CallEnding::endCall(SessionEndReason reason, QString notice)
 {
     // A call that is being skipped is leaving already; the partner's end
     // message or a second tap must not end it a second way.
     if (_isLeaving)
         co_return;
-    co_await _endCall(reason);
+    co_await _endCall(reason, std::move(notice));
 }
 
-QCoro::Task<> CallEnding::_endCall(SessionEndReason reason)
+QCoro::Task<> CallEnding::_endCall(SessionEndReason reason, QString notice)
 {
     if (_isEnding)
         co_return;
@@ -211,6 +211,8 @@ QCoro::Task<> CallEnding::_endCall(SessionEndReason reason)
     }
     if (!self || !_mounted)
         co_return;
+    if (_services.toasts && !notice.isEmpty())
+        _services.toasts->showSnackBar(notice);
     if (_options.isDMCall) {
         _services.navigator.popUntilFirst();
         Q_EMIT navigated();
@@ -304,14 +306,14 @@ QCoro::Task<> CallEnding::requeueForMatchmaking(bool showPartnerNoShowMessage)
     // A direct call or a room of several is never traded for a random
     // stranger: it just ends.
     if (_options.isDMCall || _options.isGroupRoom) {
-        co_await _endCall(SessionEndReason::completed);
+        co_await _endCall(SessionEndReason::completed, {});
         co_return;
     }
     co_await _leaveMeetingAndRoom();
     if (!self || !_mounted)
         co_return;
     if (!_options.token || _options.token->isEmpty()) {
-        co_await _endCall(SessionEndReason::completed);
+        co_await _endCall(SessionEndReason::completed, {});
         co_return;
     }
     auto *service = new MatchmakingService(_services.queueApi, &_services.clock);
@@ -333,7 +335,7 @@ QCoro::Task<> CallEnding::requeueForMatchmaking(bool showPartnerNoShowMessage)
             guard->dispose();
             guard->deleteLater();
         }
-        co_await _endCall(SessionEndReason::completed);
+        co_await _endCall(SessionEndReason::completed, {});
         co_return;
     }
     _services.navigator.popUntilFirst();

@@ -83,7 +83,9 @@ public:
     // The screen closed: nothing navigates any more.
     void setMounted(bool mounted) { _mounted = mounted; }
 
-    QCoro::Task<> endCall(SessionEndReason reason = SessionEndReason::completed);
+    // notice: a line shown over the screen the call ends on (why it ended,
+    // when the person did not end it themself); none when empty.
+    QCoro::Task<> endCall(SessionEndReason reason = SessionEndReason::completed, QString notice = {});
     QCoro::Task<> exitToHome();
     QCoro::Task<> skipAndRequeue();
     QCoro::Task<> requeueForMatchmaking(bool showPartnerNoShowMessage = false);
@@ -111,7 +113,7 @@ Q_SIGNALS:
     void navigated();
 
 private:
-    QCoro::Task<> _endCall(SessionEndReason reason);
+    QCoro::Task<> _endCall(SessionEndReason reason, QString notice);
     QCoro::Task<> _leaveMeetingAndRoom();
     QCoro::Task<> _endSession();
     QCoro::Task<> _leaveWithNotice(QString notice);

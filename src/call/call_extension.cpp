@@ -25,6 +25,12 @@ const QString kRequestReceived = QStringLiteral("Friend request received!");
 const QString kPartnerSentRequest = QStringLiteral("Your match sent you a friend request!");
 const QString kExtendedForBoth = QStringLiteral("Your match extended the call for both of you!");
 const QString kNoTimeLimit = QStringLiteral("Your match wants to keep talking!");
+
+// The extension's kind as the log shows it; the partner writes it.
+QString extensionTypeForLog(const QString &type)
+{
+    return type == kFifteenMinutes || type == kUnlimited ? type : QStringLiteral("<%1 chars>").arg(type.size());
+}
 } // namespace
 
 void CallExtension::setController(VideoRoomController *controller)
@@ -59,7 +65,8 @@ void CallExtension::handleExtensionMessage(const QJsonObject &data)
 {
     const auto typeValue = data.value(QStringLiteral("extensionType"));
     const bool coverBoth = data.value(QStringLiteral("coverBoth")).toBool(false);
-    qCInfo(lcCallExtension) << "Partner extension:" << typeValue.toString() << "coverBoth:" << coverBoth;
+    qCInfo(lcCallExtension).noquote() << "Partner extension:" << extensionTypeForLog(typeValue.toString())
+                                      << "coverBoth:" << coverBoth;
     if (!typeValue.isString())
         return;
     const auto type = typeValue.toString();

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QQuickItem>
 #include <QWindow>
 
 Q_LOGGING_CATEGORY(lcCallKeys, "tovana.call.keys")
@@ -52,20 +53,30 @@ CallKeyAction actionForKey(int qtKey)
 
 } // namespace
 
-CallKeyDecision callKeyDecision(int qtKey, Qt::KeyboardModifiers modifiers, bool textFieldFocused,
+CallKeyDecision callKeyDecision(int qtKey, Qt::KeyboardModifiers modifiers, CallKeyFocus focus,
                                 const CallKeyContext &context)
 {
+    // A dialog or sheet over the call has every key, Escape included (it
+    // closes itself), Enter and Space for its buttons, the arrows between them.
     // Keypad Enter carries the keypad modifier; Shift only changes a letter's case.
-    if (context.overlayOpen || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    if (context.overlayOpen || context.endDialogOpen
+        || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return {};
     const auto action = actionForKey(qtKey);
     if (action == CallKeyAction::none)
         return {};
-    if (action == CallKeyAction::endCall)
-        return context.endDialogOpen ? CallKeyDecision{} : CallKeyDecision{action, true};
-    // Every other key of the map types, moves the cursor or submits in a field.
-    if (textFieldFocused)
-        return {};
+    switch (focus) {
+    case CallKeyFocus::textField:
+        // Every other key of the map types, moves the cursor or submits in a field.
+        return action == CallKeyAction::endCall ? CallKeyDecision{CallKeyAction::leaveTextField, true}
+                                                : CallKeyDecision{};
+    case CallKeyFocus::control:
+        if (action == CallKeyAction::toggleControls || action == CallKeyAction::flipSwapped)
+            return {};
+        break;
+    case CallKeyFocus::call:
+        break;
+    }
     return {action, true};
 }
 
@@ -115,6 +126,16 @@ bool CallKeyFilter::isTextFieldFocused()
     return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"));
 }
 
+CallKeyFocus CallKeyFilter::focusKind()
+{
+    if (isTextFieldFocused())
+        return CallKeyFocus::textField;
+    // What Tab reaches is a button; the page and its video take focus on a
+    // click only.
+    const auto *item = qobject_cast<const QQuickItem *>(QGuiApplication::focusObject());
+    return item && item->activeFocusOnTab() ? CallKeyFocus::control : CallKeyFocus::call;
+}
+
 bool CallKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     // A press is sent to its window first and then handed on item by item;
@@ -125,12 +146,17 @@ bool CallKeyFilter::eventFilter(QObject *watched, QEvent *event)
     if (key->isAutoRepeat()) {
         // A held key already acted on its first press; its repeats must not
         // reach anything else either when the map owns that key.
-        return callKeyDecision(key->key(), key->modifiers(), isTextFieldFocused(), _context).handled;
+        return callKeyDecision(key->key(), key->modifiers(), focusKind(), _context).handled;
     }
-    const auto decision = callKeyDecision(key->key(), key->modifiers(), isTextFieldFocused(), _context);
+    const auto decision = callKeyDecision(key->key(), key->modifiers(), focusKind(), _context);
     if (!decision.handled)
         return QObject::eventFilter(watched, event);
     qCDebug(lcCallKeys) << "key" << key->key() << "->" << decision.action;
+    if (decision.action == CallKeyAction::leaveTextField) {
+        // The field's focus scope (the page, in the end) takes the keyboard.
+        if (auto *field = qobject_cast<QQuickItem *>(QGuiApplication::focusObject()))
+            field->setFocus(false);
+    }
     Q_EMIT actionTriggered(decision.action);
     return true;
 }

@@ -30,16 +30,30 @@ enum class CallKeyAction {
     toggleChat,
     switchLayout,
     endCall,
+    // Escape in a text field: the field gives the keyboard back to the call.
+    leaveTextField,
 };
 Q_ENUM_NS(CallKeyAction)
+
+// What holds the keyboard focus on the call screen when a key comes.
+enum class CallKeyFocus {
+    call,
+    // A text field: it keeps everything that types or moves its cursor.
+    textField,
+    // A button reached by Tab: Enter and Space press it.
+    control,
+};
+Q_ENUM_NS(CallKeyFocus)
 
 } // namespace CallKeys
 
 using CallKeyAction = CallKeys::CallKeyAction;
+using CallKeyFocus = CallKeys::CallKeyFocus;
 
 // The part of the call screen's state that changes what a key means.
 struct CallKeyContext
 {
+    // The end dialog owns the keyboard like any other dialog.
     bool endDialogOpen = false;
     // A sheet, panel or dialog stands over the call: every key is its own
     // (Escape closes it), and the call acts on none until it has gone.
@@ -56,9 +70,10 @@ struct CallKeyDecision
 
 // The call screen's key map for one key-down. A focused text field keeps
 // everything that types or moves its cursor (letters, digits, Space, Enter,
-// the arrows); only Escape still reaches the call. Shortcut chords (Ctrl,
-// Alt, Meta) are never the call's; Shift changes nothing.
-[[nodiscard]] CallKeyDecision callKeyDecision(int qtKey, Qt::KeyboardModifiers modifiers, bool textFieldFocused,
+// the arrows), and Escape there leaves the field. A focused button keeps
+// Enter and Space, which press it. Shortcut chords (Ctrl, Alt, Meta) are
+// never the call's; Shift changes nothing.
+[[nodiscard]] CallKeyDecision callKeyDecision(int qtKey, Qt::KeyboardModifiers modifiers, CallKeyFocus focus,
                                               const CallKeyContext &context);
 
 // Watches the application's key presses while the call screen is open and
@@ -90,6 +105,8 @@ public:
 
     // Whether the application's focus object is a text field.
     [[nodiscard]] static bool isTextFieldFocused();
+    // What the application's focus object is to the key map.
+    [[nodiscard]] static CallKeyFocus focusKind();
 
 Q_SIGNALS:
     void actionTriggered(tovana::CallKeyAction action);

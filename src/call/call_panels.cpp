@@ -5,52 +5,12 @@
 namespace tovana {
 
 namespace {
-const QString kOwnKey = QStringLiteral("isOwn");
-const QString kSenderKey = QStringLiteral("sender");
-const QString kTextKey = QStringLiteral("text");
-const QString kTimestampKey = QStringLiteral("timestamp");
-const QString kKindKey = QStringLiteral("kind");
-
-QVariantMap typingRow(const QString &kind, bool own)
-{
-    return {
-        {kKindKey, kind}, {kSenderKey, QString()}, {kTextKey, QString()}, {kTimestampKey, QString()}, {kOwnKey, own}};
-}
-
 // A non-negative remainder, whatever the sign of the reading.
 int positiveMod(qint64 value, int modulus)
 {
     return static_cast<int>(((value % modulus) + modulus) % modulus);
 }
 } // namespace
-
-bool isOwnChatMessage(const QVariantMap &message, const QString &localDisplayName, const QString &localPlaceholderName)
-{
-    if (message.contains(kOwnKey))
-        return message.value(kOwnKey).toBool();
-    const auto sender = message.value(kSenderKey).toString();
-    return !sender.isEmpty() && (sender == localDisplayName || sender == localPlaceholderName);
-}
-
-QVariantList chatHistoryRows(const QVariantList &messages, bool partnerTyping, bool localTyping,
-                             const QString &localDisplayName, const QString &localPlaceholderName)
-{
-    QVariantList rows;
-    rows.reserve(messages.size() + 2);
-    for (const auto &value : messages) {
-        const auto message = value.toMap();
-        rows.append(QVariantMap{{kKindKey, QStringLiteral("message")},
-                                {kSenderKey, message.value(kSenderKey).toString()},
-                                {kTextKey, message.value(kTextKey).toString()},
-                                {kTimestampKey, message.value(kTimestampKey).toString()},
-                                {kOwnKey, isOwnChatMessage(message, localDisplayName, localPlaceholderName)}});
-    }
-    if (partnerTyping)
-        rows.append(typingRow(QStringLiteral("partnerTyping"), false));
-    if (localTyping)
-        rows.append(typingRow(QStringLiteral("localTyping"), true));
-    return rows;
-}
 
 bool ChatHistoryScroll::scrollAfterBuild(int messageCount, bool typingRowShown)
 {

@@ -12,19 +12,6 @@ namespace tovana {
 
 class Clock;
 
-// Whether a chat line is the local person's: the chat feature marks its own
-// lines by sender id ("isOwn"); a line without that mark is the person's when
-// its sender is the local display name or the roster's local placeholder.
-[[nodiscard]] bool isOwnChatMessage(const QVariantMap &message, const QString &localDisplayName,
-                                    const QString &localPlaceholderName);
-
-// The rows of the chat-history sheet: every message in order (missing texts
-// read empty), then the partner's typing row, then the local typing row.
-// Each row has "kind" ("message", "partnerTyping", "localTyping"), "sender",
-// "text", "timestamp" and "isOwn".
-[[nodiscard]] QVariantList chatHistoryRows(const QVariantList &messages, bool partnerTyping, bool localTyping,
-                                           const QString &localDisplayName, const QString &localPlaceholderName);
-
 // The chat-history sheet's scroll rule. The sheet remembers how many messages
 // it has shown, from 0 each time it opens and again after each rebuild of its
 // frame (the on-screen keyboard coming or going); a build with more messages

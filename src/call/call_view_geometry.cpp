@@ -218,7 +218,7 @@ TileChoice chooseTile(const QList<MeetingAttendee> &attendees, const QString &lo
     if (choice.tileId)
         return choice;
     if (isLocal)
-        choice.placeholder = TilePlaceholder::startingCamera;
+        choice.placeholder = chosen && !chosen->videoOn ? TilePlaceholder::cameraOff : TilePlaceholder::startingCamera;
     else if (!chosen)
         choice.placeholder = TilePlaceholder::waitingForPartner;
     else if (!chosen->videoOn)
@@ -233,6 +233,8 @@ QString placeholderText(TilePlaceholder placeholder)
     switch (placeholder) {
     case TilePlaceholder::startingCamera:
         return u"Starting camera..."_s;
+    case TilePlaceholder::cameraOff:
+        return u"Camera off"_s;
     case TilePlaceholder::waitingForPartner:
         return u"Waiting for partner..."_s;
     case TilePlaceholder::cameraPaused:
@@ -249,6 +251,7 @@ QString placeholderIcon(TilePlaceholder placeholder)
 {
     switch (placeholder) {
     case TilePlaceholder::startingCamera:
+    case TilePlaceholder::cameraOff:
         return u"videocam_off"_s;
     case TilePlaceholder::waitingForPartner:
         return u"person"_s;

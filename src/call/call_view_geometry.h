@@ -70,7 +70,7 @@ enum class MockTileContent { camera, picture, placeholder };
 [[nodiscard]] qreal contentRatio(QSize content);
 
 // What a real-meeting tile shows: one attendee's video, or why not.
-enum class TilePlaceholder { none, startingCamera, waitingForPartner, cameraPaused, reconnectingVideo };
+enum class TilePlaceholder { none, startingCamera, cameraOff, waitingForPartner, cameraPaused, reconnectingVideo };
 struct TileChoice
 {
     QString attendeeId;

@@ -216,6 +216,9 @@ QCoro::Task<bool> ChimeService::_joinRoom(ChimeCredentials credentials, QString 
             qCDebug(lcChime) << "🔊 ChimeService: Audio is muted on join, will unmute in video room initialization";
         _startConnectivityMonitoring();
         _startHeartbeat();
+        disconnect(_connectionLostSubscription);
+        _connectionLostSubscription = connect(&_platform, &MeetingPlatform::connectionLost, this,
+                                              [this, generation] { _onConnectionLost(generation); });
         _notify();
         _releaseLock();
         co_return true;
@@ -281,6 +284,7 @@ QCoro::Task<> ChimeService::leaveRoom()
         co_return;
     try {
         disconnect(_connectivitySubscription);
+        disconnect(_connectionLostSubscription);
         delete _heartbeatTimer;
         delete _reconnectRetryTimer;
         if (_isConnected) {
@@ -296,6 +300,7 @@ QCoro::Task<> ChimeService::leaveRoom()
         _isVideoEnabled = true;
         _isAudioEnabled = true;
         _wasVideoEnabledBeforeBackground = false;
+        _mediaBeforeLoss.reset();
         _reconnectAttempts = 0;
         _participants.clear();
         _participantInfos.clear();
@@ -518,6 +523,21 @@ void ChimeService::_onConnectivity(const QStringList &kinds)
     _notify();
 }
 
+void ChimeService::_onConnectionLost(int generation)
+{
+    if (_isDisposed || generation != _joinGeneration || !_isConnected)
+        return;
+    // The meeting itself went away under us (not the network): rejoin as
+    // after a lost network, so the call screen shows its reconnecting phase
+    // instead of reading the empty meeting as the partner leaving.
+    qCDebug(lcChime) << "⚠️ ChimeService: The meeting connection was lost - attempting reconnection";
+    _mediaBeforeLoss = std::make_pair(_isVideoEnabled, _isAudioEnabled);
+    _isConnected = false;
+    _connectionQuality = ConnectionQuality::disconnected;
+    _notify();
+    _attemptReconnection();
+}
+
 void ChimeService::_startHeartbeat()
 {
     delete _heartbeatTimer;
@@ -556,6 +576,7 @@ QCoro::Task<> ChimeService::_reconnect()
         _isReconnecting = false;
         _connectionQuality = ConnectionQuality::disconnected;
         _notify();
+        Q_EMIT reconnectionAbandoned();
         co_return;
     }
     const int attempt = ++_reconnectAttempts;
@@ -577,6 +598,17 @@ QCoro::Task<> ChimeService::_reconnect()
         joined = co_await _joinRoom(*_credentials, *_currentRoomId, true);
     if (!self || _isDisposed)
         co_return;
+    if (joined && _mediaBeforeLoss) {
+        const auto [video, audio] = *std::exchange(_mediaBeforeLoss, std::nullopt);
+        if (video && !_platform.localVideoState())
+            co_await toggleVideo();
+        if (!self || _isDisposed)
+            co_return;
+        if (audio)
+            co_await ensureAudioUnmuted();
+        if (!self || _isDisposed)
+            co_return;
+    }
     if (joined) {
         qCDebug(lcChime) << "✅ ChimeService: Reconnection successful";
         _reconnectAttempts = 0;
@@ -608,6 +640,7 @@ void ChimeService::dispose()
     }
     _isDisposed = true;
     disconnect(_connectivitySubscription);
+    disconnect(_connectionLostSubscription);
     disconnect(_backgroundSubscription);
     delete _reconnectRetryTimer;
     delete _heartbeatTimer;

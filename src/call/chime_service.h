@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tovana {
 
@@ -117,6 +118,9 @@ public:
 Q_SIGNALS:
     // One notification at the end of each change of the observable state.
     void changed();
+    // The meeting's connection broke and every reconnection attempt failed:
+    // the call cannot be saved.
+    void reconnectionAbandoned();
 
 private:
     QCoro::Task<> _acquireLock(const char *operation);
@@ -133,6 +137,7 @@ private:
     void _startConnectivityMonitoring();
     void _onConnectivity(const QStringList &kinds);
     void _startHeartbeat();
+    void _onConnectionLost(int generation);
     void _checkConnectionHealth();
     void _attemptReconnection();
     QCoro::Task<> _reconnect();
@@ -155,6 +160,9 @@ private:
     std::optional<ChimeCredentials> _credentials;
     bool _isOnline = true;
     bool _wasVideoEnabledBeforeBackground = false;
+    // The camera and microphone as they were when the meeting's connection
+    // broke: a rejoined meeting starts with both off, and gets them back.
+    std::optional<std::pair<bool, bool>> _mediaBeforeLoss;
     bool _isDisposed = false;
     int _reconnectAttempts = 0;
     int _joinGeneration = 0;
@@ -165,6 +173,7 @@ private:
     QPointer<MeetingAttendeeSubscription> _attendeeSubscription;
     QPointer<MeetingMessageSubscription> _messageSubscription;
     QMetaObject::Connection _connectivitySubscription;
+    QMetaObject::Connection _connectionLostSubscription;
     QMetaObject::Connection _backgroundSubscription;
     QPointer<ClockTimer> _heartbeatTimer;
     QPointer<ClockTimer> _reconnectRetryTimer;

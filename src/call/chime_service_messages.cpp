@@ -94,19 +94,20 @@ void ChimeService::_handleReceivedMessage(const MeetingDataMessage &message)
     const auto envelope = InCallEnvelope::decode(message.payload);
     if (!envelope) {
         // Only a payload that is no envelope at all is shown as a chat line.
-        qCDebug(lcChime) << "📨 ChimeService: Undecodable payload of" << message.payload.size() << "characters from"
-                         << message.senderExternalUserId << "- delivered as chat";
+        qCDebug(lcChime) << "📨 ChimeService: Undecodable payload of" << message.payload.size()
+                         << "characters - delivered as chat";
         _deliver(u"chat"_s, {{"text"_L1, message.payload}}, message.senderExternalUserId);
         return;
     }
-    qCDebug(lcChime) << "📨 ChimeService: Received" << envelope->type << "from" << message.senderExternalUserId;
+    // The sender's id and a type the peer made up stay out of the log.
+    qCDebug(lcChime).noquote() << "📨 ChimeService: Received" << loggableMessageType(envelope->type);
     _deliver(envelope->type, envelope->data, message.senderExternalUserId);
 }
 
 void ChimeService::_deliver(const QString &type, const QJsonObject &data, const QString &sender)
 {
     if (_messageListeners.isEmpty()) {
-        qCDebug(lcChime) << "📨 ChimeService: No listener for" << type << "- dropped";
+        qCDebug(lcChime).noquote() << "📨 ChimeService: No listener for" << loggableMessageType(type) << "- dropped";
         return;
     }
     // A listener may remove itself or another one; those removed meanwhile
@@ -121,9 +122,10 @@ void ChimeService::_deliver(const QString &type, const QJsonObject &data, const 
         try {
             listener->handleDataMessage(type, data, sender);
         } catch (const std::exception &e) {
-            qCWarning(lcChime) << "❌ ChimeService: A message listener failed on" << type << ":" << e.what();
+            qCWarning(lcChime).noquote() << "❌ ChimeService: A message listener failed on" << loggableMessageType(type)
+                                         << ":" << e.what();
         } catch (...) {
-            qCWarning(lcChime) << "❌ ChimeService: A message listener failed on" << type;
+            qCWarning(lcChime).noquote() << "❌ ChimeService: A message listener failed on" << loggableMessageType(type);
         }
     }
 }

@@ -39,24 +39,26 @@ bool InCallDispatcher::_senderAllowed(const QString &type, const QString &sender
         if (sender == _matchedUserId)
             return true;
         if (type == u"endCall")
-            qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: Ignoring endCall from unknown sender " + sender
-                                                      + " (expected " + _matchedUserId + ")";
+            qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: Ignoring endCall from an unknown sender";
         else
-            qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Ignoring " + type + " from unknown sender " + sender;
+            qCInfo(lcInCallDispatch).noquote()
+                << "📨 VideoRoomV2: Ignoring " + loggableMessageType(type) + " from an unknown sender";
         return false;
     }
     if (!sender.isEmpty() && remainingParticipantIds().contains(sender))
         return true;
     if (type == u"endCall")
-        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: Ignoring endCall from non-participant " + sender;
+        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: Ignoring endCall from a non-participant";
     else
-        qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Ignoring " + type + " from non-participant " + sender;
+        qCInfo(lcInCallDispatch).noquote()
+            << "📨 VideoRoomV2: Ignoring " + loggableMessageType(type) + " from a non-participant";
     return false;
 }
 
 void InCallDispatcher::handleDataMessage(const QString &type, const QJsonObject &data, const QString &sender)
 {
-    qCDebug(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Received " + type + " from " + sender;
+    // Ids and peer-chosen types stay out of the log: a kind and a length only.
+    qCDebug(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Received " + loggableMessageType(type);
     if (type == u"chat") {
         Q_EMIT chatReceived(data, sender);
     } else if (type == u"icebreaker") {
@@ -79,18 +81,18 @@ void InCallDispatcher::handleDataMessage(const QString &type, const QJsonObject 
     } else if (type == u"endCall") {
         _handleEndCallMessage(sender);
     } else {
-        qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Unknown message type: " + type;
+        qCInfo(lcInCallDispatch).noquote() << "📨 VideoRoomV2: Unknown message type: " + loggableMessageType(type);
     }
 }
 
 void InCallDispatcher::_handleEndCallMessage(const QString &sender)
 {
     if (_isEndingCall) {
-        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: endCall from " + sender + " - already ending call";
+        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: endCall - already ending call";
         return;
     }
     if (_controller && _controller->isConnecting()) {
-        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: endCall from " + sender + " - still joining Chime";
+        qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: endCall - still joining Chime";
         return;
     }
     if (!_senderAllowed(QStringLiteral("endCall"), sender))
@@ -99,12 +101,12 @@ void InCallDispatcher::_handleEndCallMessage(const QString &sender)
         _leftIds.insert(sender);
         Q_EMIT participantLeft(sender);
         if (!remainingParticipantIds().isEmpty()) {
-            qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: " + sender + " left the call; others remain";
+            qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: A participant left the call; others remain";
             return;
         }
     }
-    qCInfo(lcInCallDispatch).noquote() << "📞 VideoRoomV2: " + sender
-                                              + " sent end call notification - navigating to results";
+    qCInfo(lcInCallDispatch).noquote()
+        << "📞 VideoRoomV2: The partner sent end call notification - navigating to results";
     if (_controller)
         _controller->setPartnerHasLeft(true);
     _isEndingCall = true;

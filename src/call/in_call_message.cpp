@@ -1,7 +1,10 @@
 #include "in_call_message.h"
 
+#include "foundation/json_read.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,14 @@ QString InCallEnvelope::encode() const
     return QString::fromUtf8(out);
 }
 
+QString loggableMessageType(const QString &type)
+{
+    static const QStringList known{u"chat"_s,           u"typing"_s,       u"icebreaker"_s,
+                                   u"extension"_s,      u"photoRequest"_s, u"photoResponse"_s,
+                                   u"photoCountdown"_s, u"endCall"_s,      u"unknown"_s};
+    return known.contains(type) ? type : u"<a type of %1 chars>"_s.arg(type.size());
+}
+
 std::optional<InCallEnvelope> InCallEnvelope::decode(const QString &payload)
 {
     QJsonParseError error{};
@@ -46,8 +57,9 @@ std::optional<InCallEnvelope> InCallEnvelope::decode(const QString &payload)
     else if (!data.isUndefined())
         return std::nullopt;
     const auto timestamp = object.value("timestamp"_L1);
+    // The peer writes it: a number no integer holds reads as none.
     if (timestamp.isDouble())
-        envelope.timestamp = static_cast<qint64>(timestamp.toDouble());
+        envelope.timestamp = JsonRead::checkedInteger<qint64>(timestamp.toDouble()).value_or(0);
     return envelope;
 }
 

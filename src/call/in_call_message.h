@@ -24,6 +24,10 @@ struct InCallEnvelope
     [[nodiscard]] static std::optional<InCallEnvelope> decode(const QString &payload);
 };
 
+// A type a peer chose, as a log line may show it: one the app knows as
+// itself, any other only by its length.
+[[nodiscard]] QString loggableMessageType(const QString &type);
+
 // A receiver of in-call data messages (the call screen's dispatcher, the
 // in-call features). A listener may throw: the error is logged and the
 // next listener still gets the message.

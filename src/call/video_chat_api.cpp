@@ -200,11 +200,12 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::getMatchmakingStatus
             co_return std::nullopt;
         auto status = MatchmakingStatus::fromJson(*object);
         if (status.isMatched() && LogRedaction::bodiesLogged()) {
-            const auto orNull = [](const auto &v) {
-                return v ? LogRedaction::text(QVariant(*v).toString()) : u"null"_s;
+            // Who the partner is stays out of the log: only whether each is there.
+            const auto shape = [](const auto &v) {
+                return v ? u"<%1 chars>"_s.arg(QVariant(*v).toString().size()) : u"null"_s;
             };
             qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: MATCHED! partner_name=%1, age=%2, location=%3"_s.arg(
-                orNull(status.partnerName), orNull(status.partnerAge), orNull(status.partnerLocation));
+                shape(status.partnerName), shape(status.partnerAge), shape(status.partnerLocation));
         }
         co_return status;
     } catch (const std::exception &e) {

@@ -11,6 +11,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -98,6 +101,12 @@ QCoro::Task<> VideoRoomController::_initialize()
         if (name.isEmpty())
             name = preferences.getString(u"firstName"_s).value_or(QString());
         service->setLocalDisplayName(name);
+        connect(service, &ChimeService::reconnectionAbandoned, this, [this] {
+            if (!_isMounted())
+                return;
+            qCDebug(lcVideoRoom) << "❌ VideoRoomController: The connection could not be restored";
+            Q_EMIT connectionLost();
+        });
         if (_options.isGroupRoom || _options.participantCount > 2)
             _activeSpeakerListener = connect(service, &ChimeService::changed, this,
                                              &VideoRoomController::_onActiveSpeaker);
@@ -182,6 +191,17 @@ void VideoRoomController::_startAttendeeMonitoring()
 {
     delete _attendeeSubscription;
     _lastAttendeeCount = static_cast<int>(_services.platform.attendees().size());
+    _lastRemoteIds.clear();
+    for (const auto &a : _services.platform.attendees()) {
+        if (a.attendeeId != _services.platform.localAttendeeId())
+            _lastRemoteIds.append(a.attendeeId);
+    }
+    disconnect(_droppedListener);
+    _droppedListener = connect(&_services.platform, &MeetingPlatform::attendeeDropped, this,
+                               [this](const QString &attendeeId) {
+                                   if (!_droppedAttendeeIds.contains(attendeeId))
+                                       _droppedAttendeeIds.append(attendeeId);
+                               });
     _attendeeSubscription = _services.platform.subscribeAttendees(this);
     connect(_attendeeSubscription, &MeetingAttendeeSubscription::delivered, this, &VideoRoomController::_onAttendees);
 }
@@ -190,7 +210,18 @@ void VideoRoomController::_onAttendees(const QList<MeetingAttendee> &attendees)
 {
     if (!_isMounted() || _partnerHasLeft)
         return;
+    // While our own line to the meeting is down or being restored, the list
+    // says nothing about the partner.
+    if (_chimeService && (!_chimeService->isConnected() || _chimeService->isReconnecting()))
+        return;
     const int count = static_cast<int>(attendees.size());
+    const QString localId = _services.platform.localAttendeeId();
+    QStringList remoteIds;
+    for (const auto &a : attendees) {
+        if (a.attendeeId != localId)
+            remoteIds.append(a.attendeeId);
+    }
+    const QStringList previousRemoteIds = std::exchange(_lastRemoteIds, remoteIds);
     if (count != _lastAttendeeCount) {
         const auto withTile = std::count_if(attendees.cbegin(), attendees.cend(),
                                             [](const MeetingAttendee &a) { return a.tile.has_value(); });
@@ -203,7 +234,27 @@ void VideoRoomController::_onAttendees(const QList<MeetingAttendee> &attendees)
         _services.appEvents.trackMatchConnected();
         delete _partnerJoinTimer;
     }
-    if (_lastAttendeeCount >= 2 && count == 1 && attendees.first().attendeeId == _services.platform.localAttendeeId()) {
+    if (_isPartnerDisconnected && count >= 2) {
+        qCDebug(lcVideoRoom) << "👥 VideoRoomController: Partner is back";
+        _isPartnerDisconnected = false;
+        _droppedAttendeeIds.clear();
+        _lastAttendeeCount = count;
+        _notify();
+        Q_EMIT partnerReconnected();
+        return;
+    }
+    if (_lastAttendeeCount >= 2 && count == 1 && attendees.first().attendeeId == localId) {
+        const bool dropped = std::any_of(previousRemoteIds.cbegin(), previousRemoteIds.cend(),
+                                         [this](const QString &id) { return _droppedAttendeeIds.contains(id); });
+        if (dropped) {
+            // Their connection broke: not a goodbye. They may come back.
+            qCDebug(lcVideoRoom) << "👥 VideoRoomController: Partner lost their connection";
+            _isPartnerDisconnected = true;
+            _lastAttendeeCount = count;
+            _notify();
+            Q_EMIT partnerDisconnected();
+            return;
+        }
         qCDebug(lcVideoRoom) << "👥 VideoRoomController: Partner has left the room!";
         _partnerHasLeft = true;
         _lastAttendeeCount = count;
@@ -507,6 +558,7 @@ void VideoRoomController::dispose()
     delete _reconnectingTimer;
     delete _partnerJoinTimer;
     disconnect(_connectivitySubscription);
+    disconnect(_droppedListener);
     delete _attendeeSubscription;
     delete _elapsedTimer;
     if (_chimeService) {

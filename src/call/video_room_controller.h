@@ -88,6 +88,7 @@ public:
     [[nodiscard]] int reconnectSeconds() const { return _reconnectSeconds; }
     [[nodiscard]] bool partnerHasJoined() const { return _partnerHasJoined; }
     [[nodiscard]] bool partnerHasLeft() const { return _partnerHasLeft; }
+    [[nodiscard]] bool isPartnerDisconnected() const { return _isPartnerDisconnected; }
     [[nodiscard]] const std::optional<QString> &activeSpeakerId() const { return _activeSpeakerId; }
     [[nodiscard]] int partnerVideoRefreshKey() const { return _partnerVideoRefreshKey; }
     [[nodiscard]] int videoHealthStrikes() const { return _videoHealthStrikes; }
@@ -105,7 +106,12 @@ Q_SIGNALS:
     void changed();
     void callTimerStartRequested();
     void partnerLeft();
+    // The partner's connection broke (they did not leave): they may return.
+    void partnerDisconnected();
+    void partnerReconnected();
     void partnerNoShow();
+    // Our own connection to the meeting broke and could not be restored.
+    void connectionLost();
     void connectionRestored();
     void reconnecting();
     void activeSpeakerChanged(const QString &attendeeId);
@@ -146,7 +152,11 @@ private:
     int _reconnectSeconds = 0;
     bool _partnerHasJoined = false;
     bool _partnerHasLeft = false;
+    bool _isPartnerDisconnected = false;
     int _lastAttendeeCount = 0;
+    QStringList _lastRemoteIds;
+    // Attendees whose connection the meeting said broke, until they return.
+    QStringList _droppedAttendeeIds;
     std::optional<QString> _activeSpeakerId;
     int _videoHealthStrikes = 0;
     int _partnerVideoRefreshKey = 0;
@@ -160,6 +170,7 @@ private:
     QPointer<ClockTimer> _elapsedTimer;
     QPointer<MeetingAttendeeSubscription> _attendeeSubscription;
     QMetaObject::Connection _connectivitySubscription;
+    QMetaObject::Connection _droppedListener;
     QMetaObject::Connection _qualityListener;
     QMetaObject::Connection _activeSpeakerListener;
 };

@@ -160,7 +160,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: TovanaTheme.space2
-        visible: messagesModel.count === 0
+        toolTip: "Menu"
         onTap: AppNavigator.push("SideNavigationScreen", {}, "drawer")
         TvIcon {
             anchors.centerIn: parent

@@ -54,6 +54,7 @@ Item {
             objectName: "addButton"
             anchors.verticalCenter: parent.verticalCenter
             icon: "add"
+            toolTip: "Add a photo or file"
             onTap: controller.tapAdd()
         }
 
@@ -71,6 +72,7 @@ Item {
             objectName: "keyboardButton"
             anchors.verticalCenter: parent.verticalCenter
             icon: "keyboard"
+            toolTip: "Type instead"
             onTap: controller.tapKeyboard()
         }
     }
@@ -79,6 +81,7 @@ Item {
     component CircleButton: Item {
         id: circle
         property string icon
+        property string toolTip
         property real size: 52
         signal tap()
 
@@ -114,6 +117,11 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: circle.tap()
+        }
+        TvButtonFeedback {
+            toolTip: circle.toolTip
+            veilColor: TovanaTheme.blackAt(0.06)
+            onActivated: circle.tap()
         }
     }
 

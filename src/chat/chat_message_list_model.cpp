@@ -240,18 +240,8 @@ ChatMessageListModel::Row ChatMessageListModel::buildRow(int i) const
         r.sentences = drawn.sentences;
         r.visibleCount = drawn.visibleCount;
     }
-    // The phase indicator turns only while the answer is still being written.
-    if (bubble.status == u"processing"_s) {
-        QList<AgentPhaseEvent> phases;
-        for (const auto &object : _state->agentPhases(bubble.bubbleId)) {
-            try {
-                phases.append(AgentPhaseEvent::fromJson(object));
-            } catch (const std::exception &e) {
-                qCDebug(lcChatList) << "Skipping an incomplete phase event:" << e.what();
-            }
-        }
-        r.phasesVisible = AgentPhaseEvent::indicatorVisible(phases, true);
-    }
+    // The phase ring stays off on this screen: a waiting answer already shows
+    // its processing line with a spinner of its own, and two would turn.
     return r;
 }
 

@@ -8,6 +8,8 @@ Item {
     property string icon
     property int size: ButtonSize.Medium
     property color color: TovanaTheme.ink
+    // Shown on hover and keyboard focus: what the button does.
+    property string toolTip
 
     readonly property var metrics: ButtonSize.metrics(size)
 
@@ -54,5 +56,11 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.pressed()
+    }
+
+    TvToolTip {
+        objectName: "toolTip"
+        text: root.toolTip
+        visible: text.length > 0 && (tapArea.containsMouse || root.activeFocus)
     }
 }

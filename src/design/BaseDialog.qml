@@ -26,6 +26,21 @@ T.Popup {
         close()
         finished(result)
     }
+    // Moves the keyboard to the next or the previous action, staying at the
+    // ends; from the dialog itself to the first or the last.
+    function stepFocus(forward) {
+        const count = actionRepeater.count
+        if (count === 0)
+            return
+        let current = -1
+        for (let i = 0; i < count; ++i) {
+            if (actionRepeater.itemAt(i).activeFocus)
+                current = i
+        }
+        const next = current < 0 ? (forward ? 0 : count - 1)
+                                 : Math.max(0, Math.min(count - 1, current + (forward ? 1 : -1)))
+        actionRepeater.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -57,6 +72,10 @@ T.Popup {
         spacing: 0
         focus: true
         Keys.onEscapePressed: root.done(null)
+        // The arrows step through the actions (from the dialog itself, to
+        // the first or last); every other key stays with the dialog.
+        Keys.onDownPressed: root.stepFocus(true)
+        Keys.onUpPressed: root.stepFocus(false)
 
         Loader {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -67,6 +86,9 @@ T.Popup {
         Text {
             width: parent.width
             text: root.title
+            // Titles and messages carry people's names and the backend's
+            // words: shown as written, never read as markup.
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TovanaTheme.ink
@@ -78,6 +100,7 @@ T.Popup {
         Text {
             width: parent.width
             text: root.message
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TovanaTheme.dialogBody
@@ -96,6 +119,7 @@ T.Popup {
             spacing: TovanaTheme.space3
 
             Repeater {
+                id: actionRepeater
                 model: root.actions
 
                 delegate: Item {
@@ -108,6 +132,23 @@ T.Popup {
 
                     width: parent.width
                     implicitHeight: textLink ? linkLabel.implicitHeight + 16 : boxRow.implicitHeight + 32
+                    objectName: "dialogAction"
+                    // Tab and the arrows move between the actions; Enter and
+                    // Space press the focused one.
+                    activeFocusOnTab: true
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            event.accepted = true
+                            Haptics.light()
+                            actionItem.modelData.pressed()
+                        }
+                    }
+
+                    TvFocusRing {
+                        objectName: "focusRing"
+                        visible: actionItem.activeFocus
+                        radius: TovanaTheme.radius4
+                    }
 
                     Rectangle {
                         anchors.fill: parent
@@ -149,7 +190,8 @@ T.Popup {
                         visible: actionItem.textLink
                         anchors.centerIn: parent
                         text: actionItem.modelData.label
-                        color: TovanaTheme.dialogClose
+                        // Readable on the white dialog (the close grey is not).
+                        color: TovanaTheme.dialogSecondaryLabel
                         font.family: TovanaTheme.fontFamily("body")
                         font.pixelSize: TovanaTheme.fontSizeMd
                         font.weight: 500

@@ -14,9 +14,11 @@ Item {
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.leftMargin: TovanaTheme.space5
-    anchors.rightMargin: TovanaTheme.space5
-    anchors.bottomMargin: TovanaTheme.space4
+    // A screen's bottom controls (TvSnackBar.bottomInset) stand in its
+    // corners too: the bar keeps clear of them on every side.
+    anchors.leftMargin: TovanaTheme.space5 + TvSnackBar.bottomInset
+    anchors.rightMargin: TovanaTheme.space5 + TvSnackBar.bottomInset
+    anchors.bottomMargin: TovanaTheme.space4 + TvSnackBar.bottomInset
     height: bar.implicitHeight
 
     visible: opacity > 0
@@ -67,6 +69,7 @@ Item {
                 width: content.width - 28
                 role: "bodySmall"
                 text: root.message
+                textFormat: Text.PlainText
                 color: "white"
                 wrapMode: Text.Wrap
             }

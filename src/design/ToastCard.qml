@@ -100,6 +100,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, row.width - badge.width - row.spacing)
                 text: root.message
+                textFormat: Text.PlainText
                 color: "white"
                 font.family: TovanaTheme.fontFamily("input")
                 font.pixelSize: TovanaTheme.fontSizeMd

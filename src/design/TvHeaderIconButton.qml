@@ -9,6 +9,8 @@ Item {
     property string icon
     property url imageSource
     property bool haptic: true
+    // Shown on hover and keyboard focus: what the button does.
+    property string toolTip
 
     signal tap()
 
@@ -69,5 +71,11 @@ Item {
                 Haptics.light()
             root.tap()
         }
+    }
+
+    TvToolTip {
+        objectName: "toolTip"
+        text: root.toolTip
+        visible: text.length > 0 && (tapArea.containsMouse || root.activeFocus)
     }
 }

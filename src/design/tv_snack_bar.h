@@ -25,6 +25,9 @@ class TvSnackBar : public QObject
     Q_PROPERTY(tovana::TvSnackBar::Kind kind READ kind NOTIFY currentChanged)
     Q_PROPERTY(QColor color READ color NOTIFY currentChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
+    // Room a screen keeps free at the window's bottom and its lower corners
+    // (its own controls): the bar floats clear of it.
+    Q_PROPERTY(qreal bottomInset READ bottomInset WRITE setBottomInset NOTIFY bottomInsetChanged)
 public:
     enum class Kind { Error, Success, Warning };
     Q_ENUM(Kind)
@@ -50,6 +53,14 @@ public:
     [[nodiscard]] Kind kind() const { return _kind; }
     [[nodiscard]] QColor color() const { return colorOf(_kind); }
     [[nodiscard]] QString icon() const { return iconOf(_kind); }
+    [[nodiscard]] qreal bottomInset() const { return _bottomInset; }
+    void setBottomInset(qreal inset)
+    {
+        if (qFuzzyCompare(_bottomInset + 1, inset + 1))
+            return;
+        _bottomInset = inset;
+        Q_EMIT bottomInsetChanged();
+    }
 
     [[nodiscard]] static QColor colorOf(Kind kind);
     [[nodiscard]] static QString iconOf(Kind kind);
@@ -58,12 +69,14 @@ Q_SIGNALS:
     void currentChanged();
     // The snack bar with this serial left the screen (replaced or timed out).
     void hidden(int serial);
+    void bottomInsetChanged();
 
 private:
     bool _showing = false;
     int _serial = 0;
     QString _message;
     Kind _kind = Kind::Error;
+    qreal _bottomInset = 0;
     ClockTimer *_timer = nullptr;
 };
 

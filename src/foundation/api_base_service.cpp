@@ -125,15 +125,22 @@ QCoro::Task<HttpResponse> ApiBaseService::makeGetRequest(QString path, std::opti
 QCoro::Task<HttpResponse> ApiBaseService::makePostRequest(QString path, std::optional<QString> token,
                                                           std::optional<QJsonObject> body)
 {
-    const auto url = ApiConfig::urlFor(path);
     std::optional<QByteArray> encoded;
     if (body)
         encoded = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    auto sending = makeEncodedPostRequest(std::move(path), std::move(token), std::move(encoded));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<HttpResponse> ApiBaseService::makeEncodedPostRequest(QString path, std::optional<QString> token,
+                                                                 std::optional<QByteArray> encoded)
+{
+    const auto url = ApiConfig::urlFor(path);
 
     qCDebug(lcApiBase).noquote() << u"📮 [ApiBaseService] POST Request to: "_s + LogRedaction::url(url);
     if (LogRedaction::bodiesLogged())
         qCDebug(lcApiBase).noquote() << u"📦 [ApiBaseService] Request body: "_s
-                                            + (body ? LogRedaction::json(*body) : u"null"_s);
+                                            + (encoded ? LogRedaction::body(*encoded) : u"null"_s);
     qCDebug(lcApiBase).noquote() << u"🔑 [ApiBaseService] Has auth token: "_s
                                         + (token && !token->isEmpty() ? u"true"_s : u"false"_s);
 

@@ -57,6 +57,10 @@ public:
                                              std::optional<QueryParams> queryParams = std::nullopt);
     QCoro::Task<HttpResponse> makePostRequest(QString path, std::optional<QString> token,
                                               std::optional<QJsonObject> body = std::nullopt);
+    // The same with a body already written, for bodies whose key order
+    // matters (QJsonObject sorts its keys).
+    QCoro::Task<HttpResponse> makeEncodedPostRequest(QString path, std::optional<QString> token,
+                                                     std::optional<QByteArray> encoded);
     QCoro::Task<HttpResponse> makePutRequest(QString path, std::optional<QString> token, QJsonObject body);
     QCoro::Task<HttpResponse> makePatchRequest(QString path, std::optional<QString> token, QJsonObject body);
     QCoro::Task<HttpResponse> makeDeleteRequest(QString path, std::optional<QString> token, QJsonObject body);

@@ -3,6 +3,7 @@
 #include "build_config.h"
 
 #include <QLoggingCategory>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcEnvConfig, "tovana.foundation.config")
 
@@ -89,6 +90,14 @@ QString EnvConfig::identityEndpoint()
 void EnvConfig::setIdentityOriginForTesting(const QString &origin)
 {
     identityOriginOverride() = origin;
+}
+
+QStringList EnvConfig::imageHosts()
+{
+    QStringList hosts{QUrl(backendOrigin()).host().toLower()};
+    for (const auto &host : QStringLiteral(TOVANA_IMAGE_HOSTS).split(u',', Qt::SkipEmptyParts))
+        hosts.append(host.trimmed().toLower());
+    return hosts;
 }
 
 QString EnvConfig::elevenLabsApiKey()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tovana {
 
@@ -29,6 +30,10 @@ public:
     [[nodiscard]] static QString identityEndpoint();
     // Tests point both at their stand-in; empty restores the defaults.
     static void setIdentityOriginForTesting(const QString &origin);
+
+    // The hosts people's pictures may come from: the backend origin's and
+    // those the build names (TOVANA_IMAGE_HOSTS), lower-case.
+    [[nodiscard]] static QStringList imageHosts();
 
     // Keys the build environment may supply; both absent in this configuration
     // (the speech and analytics services carry their own).

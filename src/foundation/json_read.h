@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/checked_integer.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -68,15 +70,7 @@ public:
     template<typename Int>
     [[nodiscard]] static std::optional<Int> checkedInteger(double value)
     {
-        static_assert(std::is_integral_v<Int> && std::is_signed_v<Int>);
-        if (!std::isfinite(value))
-            return std::nullopt;
-        const double whole = std::trunc(value);
-        // -2^(n-1) and 2^(n-1) are both exact doubles.
-        constexpr double lowest = double(std::numeric_limits<Int>::min());
-        if (whole < lowest || whole >= -lowest)
-            return std::nullopt;
-        return static_cast<Int>(whole);
+        return checkedIntegerOf<Int>(value);
     }
 
     // What to do with a fraction finer than milliseconds (the backend writes

@@ -19,8 +19,9 @@ public:
     // Whether a JSON key or query parameter holds a credential.
     [[nodiscard]] static bool isSensitiveKey(const QString &key);
     // Whether a JSON key holds what a person wrote or was told (messages,
-    // answers, transcripts, pictures). Such values are logged by length only,
-    // in every build.
+    // answers, transcripts, pictures), or who a matched partner is (their
+    // name, place, id and picture address). Such values are logged by length
+    // only, in every build.
     [[nodiscard]] static bool isContentKey(const QString &key);
 
     // The address with the values of credential query parameters masked.

@@ -8,7 +8,8 @@ namespace tovana {
 
 bool PathSegment::isSafe(const QString &id)
 {
-    if (id.isEmpty() || id.contains(u".."_s))
+    // "." and ".." are path steps, not names: "clips/./like" is "clips/like".
+    if (id.isEmpty() || id == u"."_s || id.contains(u".."_s))
         return false;
     for (const QChar c : id) {
         if (c == u'/' || c == u'?' || c == u'#' || c == u'\\' || c.category() == QChar::Other_Control)

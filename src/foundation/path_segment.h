@@ -8,7 +8,7 @@ namespace tovana {
 
 // An id that comes from the backend or from someone else's record, made into
 // one path segment. An id that could step out of its segment ("/", "?", "#",
-// "..") is refused instead of being sent, so a crafted id never reaches
+// ".", "..") is refused instead of being sent, so a crafted id never reaches
 // another endpoint.
 class PathSegment
 {

@@ -114,6 +114,12 @@ bool ProfileImageService::isAcceptableUploadAddress(const QUrl &url)
     return host == u"localhost"_s || QHostAddress(host).isLoopback();
 }
 
+bool ProfileImageService::isAcceptableImageAddress(const QUrl &url)
+{
+    return isAcceptableUploadAddress(url) && url.userInfo().isEmpty()
+           && EnvConfig::imageHosts().contains(url.host().toLower());
+}
+
 QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QString filePath, QString userId)
 {
     QString publicUrl;

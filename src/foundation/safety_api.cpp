@@ -3,6 +3,7 @@
 #include "env_config.h"
 #include "json_read.h"
 #include "network_failure.h"
+#include "ordered_json.h"
 #include "request_pipeline.h"
 
 #include <QJsonArray>
@@ -72,9 +73,9 @@ bool carriesVerdict(const HttpResponse &response)
 const RetryPolicy kSubmissionPolicy = RetryPolicy::single();
 const RetryPolicy kFrameCheckPolicy = RetryPolicy::single(SafetyApi::kFrameCheckLimitMs);
 
-QCoro::Task<HttpResponse> post(QUrl url, QString token, QJsonObject body, RetryPolicy policy)
+QCoro::Task<HttpResponse> post(QUrl url, QString token, QByteArray body, RetryPolicy policy)
 {
-    const ApiRequest request{QByteArrayLiteral("POST"), std::move(url), headersFor(token), compactJson(body)};
+    const ApiRequest request{QByteArrayLiteral("POST"), std::move(url), headersFor(token), std::move(body)};
     auto sending = RequestPipeline::send(request, std::move(policy));
     auto response = co_await std::move(sending);
     co_return response;
@@ -99,7 +100,7 @@ QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::reportUser(UserReport report)
         body.insert(u"session_id"_s, *report.sessionId);
 
     try {
-        const auto response = co_await post(QUrl(_baseUrl + u"/safety/report"_s), report.token, body,
+        const auto response = co_await post(QUrl(_baseUrl + u"/safety/report"_s), report.token, compactJson(body),
                                             kSubmissionPolicy);
         co_return submissionResult(response, kReportTexts);
     } catch (const std::exception &error) {
@@ -116,7 +117,7 @@ QCoro::Task<ApiResponse<FrameAnalysisResult>> SafetyApi::analyzeFrame(FrameCheck
         {u"timestamp"_s, check.timestamp},
     };
     try {
-        const auto response = co_await post(QUrl(_baseUrl + u"/safety/analyze-frame"_s), check.token, body,
+        const auto response = co_await post(QUrl(_baseUrl + u"/safety/analyze-frame"_s), check.token, compactJson(body),
                                             kFrameCheckPolicy);
         if (!carriesVerdict(response))
             co_return ApiResponse<FrameAnalysisResult>::error(u"Frame analysis failed"_s);
@@ -132,19 +133,21 @@ QCoro::Task<ApiResponse<FrameAnalysisResult>> SafetyApi::analyzeFrame(FrameCheck
 
 QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::submitFeedbackV2(CallFeedback feedback)
 {
-    QJsonObject body{
+    // The backend reads these keys in this order.
+    QList<QPair<QString, QJsonValue>> members{
         {u"room_id"_s, feedback.roomId},
         {u"partner_user_id"_s, feedback.partnerUserId},
         {u"response"_s, feedback.response},
         {u"attributions"_s, QJsonArray::fromStringList(feedback.attributions)},
     };
     if (!feedback.concerns.isEmpty())
-        body.insert(u"concerns"_s, QJsonArray::fromStringList(feedback.concerns));
+        members.append({u"concerns"_s, QJsonArray::fromStringList(feedback.concerns)});
     if (feedback.details)
-        body.insert(u"details"_s, *feedback.details);
-    body.insert(u"submission_stage"_s, feedback.submissionStage);
-    body.insert(u"is_final"_s, feedback.isFinal);
-    body.insert(u"feedback_schema_version"_s, 2);
+        members.append({u"details"_s, *feedback.details});
+    members.append({u"submission_stage"_s, feedback.submissionStage});
+    members.append({u"is_final"_s, feedback.isFinal});
+    members.append({u"feedback_schema_version"_s, 2});
+    const QByteArray body = orderedJsonObject(members);
 
     try {
         const auto response = co_await post(QUrl(_baseUrl + u"/video/session/feedback-v2"_s), feedback.token, body,

@@ -49,4 +49,12 @@ Item {
             root.tapped()
         }
     }
+    TvButtonFeedback {
+        objectName: "coachFeedback"
+        toolTip: root.isActive ? "Close the coach (A)" : "Coach (A)"
+        onActivated: {
+            Haptics.light()
+            root.tapped()
+        }
+    }
 }

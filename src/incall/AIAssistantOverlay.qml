@@ -10,6 +10,8 @@ Rectangle {
     property string tipType
     property string tipText
     property bool isListening: false
+    // Listening without a microphone: say so rather than wait forever.
+    property bool hearsNothing: false
 
     readonly property string kind: tipText.length > 0 ? tipType : "tip"
     readonly property string label: kind === "icebreaker" ? "Icebreaker"
@@ -40,6 +42,8 @@ Rectangle {
             objectName: "tipText"
             Layout.fillWidth: true
             text: root.tipText.length > 0 ? root.tipText
+                : root.isListening && root.hearsNothing
+                  ? "No microphone found, so the coach can't hear your conversation. Connect one and start the coach again."
                 : root.isListening ? "Listening to your conversation..." : "Tap to start Tovana Coach"
             textFormat: Text.PlainText
             color: TovanaTheme.blackAt(0.75)

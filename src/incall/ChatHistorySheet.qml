@@ -6,13 +6,14 @@ import Tovana.Call
 import Tovana.InCall
 
 // The whole in-call chat in a sheet from the bottom, with its own input
-// line. Closing it, however it closes, clears the chat's history flag.
+// line. Closing it, however it closes, clears the chat's history flag. The
+// list reads the chat's history only while the sheet shows: closed, a new
+// line costs it nothing.
 Popup {
     id: root
 
     required property ChatFeature feature
-    // The rows to draw: the call screen's `chatHistoryRows()`.
-    property var rows: []
+    readonly property ChatMessageModel history: root.feature.history
 
     parent: Overlay.overlay
     modal: true
@@ -31,15 +32,16 @@ Popup {
         root.rowsBuilt()
     }
     onClosed: root.feature.isHistoryOpen = false
-    onRowsChanged: rowsBuilt()
 
     function rowsBuilt() {
         if (!root.opened)
             return
-        const messages = root.rows.filter(r => r.kind === "message").length
-        const typing = root.rows.length > messages
-        if (scroll.scrollAfterBuild(messages, typing))
-            Qt.callLater(() => list.positionViewAtEnd())
+        if (scroll.scrollAfterBuild(root.history.messageCount, root.history.typingRowShown))
+            Qt.callLater(() => list.positionViewAtEnd()) // qmllint disable type
+    }
+    Connections {
+        target: root.history
+        function onCountChanged() { root.rowsBuilt() }
     }
 
     ChatHistoryScroll { id: scroll }
@@ -102,7 +104,7 @@ Popup {
             Column {
                 objectName: "chatHistoryEmpty"
                 anchors.centerIn: parent
-                visible: root.rows.length === 0
+                visible: root.history.count === 0
                 spacing: 8
                 CallIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -130,16 +132,37 @@ Popup {
                 anchors.rightMargin: 16
                 clip: true
                 spacing: 8
-                model: root.rows
+                model: root.visible ? root.history : null
+                // Lines past what a call keeps are gone; the list says so.
+                header: Item {
+                    width: ListView.view ? ListView.view.width : 0
+                    height: droppedNote.visible ? droppedNote.implicitHeight + 8 : 0
+                    Text {
+                        id: droppedNote
+                        objectName: "chatHistoryDropped"
+                        width: parent.width
+                        visible: root.history.droppedCount > 0
+                        text: "Earlier messages are no longer shown: a call keeps its latest "
+                              + root.history.keptLines + "."
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        color: TovanaTheme.whiteAt(0.7)
+                        font.pixelSize: TovanaTheme.fontSizeXs
+                    }
+                }
                 delegate: Item {
                     id: row
-                    required property var modelData
+                    required property string kind
+                    required property string sender
+                    required property string text
+                    required property string timestamp
+                    required property bool isOwn
                     width: ListView.view.width
-                    height: row.modelData.kind === "message" ? bubble.height : typing.height
-                    readonly property bool own: row.modelData.isOwn === true
+                    height: row.kind === "message" ? bubble.height : typing.height
+                    readonly property bool own: row.isOwn
                     Rectangle {
                         id: bubble
-                        visible: row.modelData.kind === "message"
+                        visible: row.kind === "message"
                         x: row.own ? row.width - width : 0
                         width: Math.min(row.width - 60, bubbleText.implicitWidth + 24)
                         height: bubbleText.implicitHeight + 16
@@ -164,7 +187,7 @@ Popup {
                                                                            stamp.implicitWidth)
                             Text {
                                 id: sender
-                                text: row.modelData.sender || ""
+                                text: row.sender
                                 textFormat: Text.PlainText
                                 color: TovanaTheme.whiteAt(0.8)
                                 font.pixelSize: TovanaTheme.fontSizeXs
@@ -173,7 +196,7 @@ Popup {
                             Text {
                                 id: body
                                 width: Math.min(implicitWidth, row.width - 60 - 24)
-                                text: row.modelData.text || ""
+                                text: row.text
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 color: TovanaTheme.white
@@ -181,7 +204,7 @@ Popup {
                             }
                             Text {
                                 id: stamp
-                                text: row.modelData.timestamp || ""
+                                text: row.timestamp
                                 textFormat: Text.PlainText
                                 color: TovanaTheme.whiteAt(0.6)
                                 font.pixelSize: TovanaTheme.fontSize2xs
@@ -190,8 +213,8 @@ Popup {
                     }
                     TypingIndicator {
                         id: typing
-                        visible: row.modelData.kind !== "message"
-                        isLocal: row.modelData.kind === "localTyping"
+                        visible: row.kind !== "message"
+                        isLocal: row.kind === "localTyping"
                         x: isLocal ? row.width - width : 0
                     }
                 }

@@ -65,27 +65,26 @@ Rectangle {
             }
             Repeater {
                 model: root.controller.offeredOptions
-                delegate: Button {
+                delegate: TvButton {
                     required property int modelData
                     objectName: "option" + modelData
-                    Layout.fillWidth: true
-                    text: root.controller.optionLabel(modelData)
-                    onClicked: root.controller.selectOption(modelData)
+                    variant: TvButton.Outline
+                    label: root.controller.optionLabel(modelData)
+                    onPressed: root.controller.selectOption(modelData)
                 }
             }
-            Button {
+            TvButton {
                 objectName: "coverBoth"
-                checkable: true
-                checked: root.controller.coverBoth
-                text: root.controller.coverBoth ? "Covering both" : "Cover Both"
-                onClicked: root.controller.toggleCoverBoth()
+                // Chosen, it is filled.
+                variant: root.controller.coverBoth ? TvButton.Primary : TvButton.Outline
+                label: root.controller.coverBoth ? "Covering both" : "Cover Both"
+                onPressed: root.controller.toggleCoverBoth()
             }
-            Button {
+            TvButton {
                 objectName: "endNextMatch"
-                flat: true
-                text: "End + Next Match"
-                palette.buttonText: TovanaTheme.danger
-                onClicked: root.controller.endAndNextMatch()
+                variant: TvButton.Outline
+                label: "End + Next Match"
+                onPressed: root.controller.endAndNextMatch()
             }
         }
 
@@ -94,10 +93,13 @@ Rectangle {
             spacing: TovanaTheme.space2_5
             RowLayout {
                 Layout.fillWidth: true
-                Button {
+                TvButton {
                     objectName: "backButton"
-                    text: "Back"
-                    onClicked: root.controller.back()
+                    Layout.fillWidth: false
+                    variant: TvButton.Ghost
+                    size: TvButton.Small
+                    label: "Back"
+                    onPressed: root.controller.back()
                 }
                 Item { Layout.fillWidth: true }
                 Countdown {}
@@ -116,12 +118,11 @@ Rectangle {
                 color: TovanaTheme.brand
                 font.pixelSize: TovanaTheme.fontSizeSm
             }
-            Button {
+            TvButton {
                 objectName: "confirmButton"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 56
-                text: "Confirm"
-                onClicked: root.controller.confirm()
+                size: TvButton.Large
+                label: "Confirm"
+                onPressed: root.controller.confirm()
             }
         }
 

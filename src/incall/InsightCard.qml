@@ -24,17 +24,21 @@ TvCard {
             spacing: TovanaTheme.space2
             TvText { text: root.card.emoji || "" }
             TvText { Layout.fillWidth: true; role: "listTitle"; text: root.card.title || "" }
+            // A solid pill in the tone's colour, its text in whichever of
+            // white and ink reads on it.
             Rectangle {
+                objectName: "badge"
                 visible: (root.card.badge || "") !== ""
                 radius: TovanaTheme.radius2
-                color: TovanaTheme.translucent(root.toneColor(root.card.badgeTone), 0.15)
+                color: root.toneColor(root.card.badgeTone)
                 implicitWidth: badgeText.implicitWidth + 2 * TovanaTheme.space2
                 implicitHeight: badgeText.implicitHeight + TovanaTheme.space1
                 TvText {
                     id: badgeText
+                    objectName: "badgeText"
                     anchors.centerIn: parent
                     role: "bodySmall"
-                    color: root.toneColor(root.card.badgeTone)
+                    color: root.card.badgeTone === "success" ? TovanaTheme.white : TovanaTheme.ink
                     text: root.card.badge || ""
                 }
             }

@@ -11,6 +11,8 @@ Item {
     id: root
 
     required property PhotoFeature feature
+    // Who asks for the photo, named in the bubble; empty names nobody.
+    property string askerName: ""
 
     implicitWidth: 56
     implicitHeight: 56
@@ -21,6 +23,7 @@ Item {
         anchors.fill: parent
         icon: root.feature.isCountdownActive ? "timer" : "photo_camera"
         isActive: root.feature.photosApproved
+        toolTip: "Photo"
         activeIconColor: root.feature.isRequestPending ? TovanaTheme.warning : TovanaTheme.black
         onTapped: {
             Haptics.light()
@@ -28,13 +31,33 @@ Item {
         }
     }
 
+    // On a dark scrim, so it reads over any video.
+    Rectangle {
+        objectName: "consentScrim"
+        visible: bubble.visible
+        anchors.fill: bubble
+        anchors.margins: -TovanaTheme.space2
+        radius: TovanaTheme.radius3
+        color: TovanaTheme.blackAt(0.75)
+    }
+
     Column {
+        id: bubble
         objectName: "consentBubble"
         visible: root.feature.hasIncomingRequest
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
         spacing: TovanaTheme.space1
+        Text {
+            objectName: "consentAsker"
+            visible: root.askerName.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.askerName + " asks for a photo"
+            textFormat: Text.PlainText
+            color: TovanaTheme.white
+            font.pixelSize: TovanaTheme.fontSizeXs
+        }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
@@ -78,8 +101,6 @@ Item {
             color: TovanaTheme.white
             font.pixelSize: TovanaTheme.fontSizeXs
             font.weight: Font.DemiBold
-            style: Text.Outline
-            styleColor: TovanaTheme.blackAt(0.4)
         }
     }
 }

@@ -14,6 +14,10 @@ Rectangle {
     // "options", "report" or "block"; the target is whom the step is about.
     property string step: "options"
     property var target: feature.targets.length > 0 ? feature.targets[0] : ({ userId: "", name: "Partner" })
+    // The call's options also lead to the reactions.
+    property bool offersReactions: false
+
+    signal reactionsRequested()
 
     implicitWidth: 400
     implicitHeight: column.implicitHeight + TovanaTheme.space6 * 2
@@ -45,11 +49,20 @@ Rectangle {
                 font.pixelSize: TovanaTheme.fontSize2xl
                 font.bold: true
             }
-            ToolButton {
+            AppIconButton {
                 objectName: "closeButton"
-                text: "\u2715"
-                onClicked: root.close()
+                icon: "close"
+                toolTip: "Close"
+                onPressed: root.close()
             }
+        }
+
+        TvButton {
+            objectName: "reactionsRow"
+            visible: root.offersReactions && root.step === "options"
+            variant: TvButton.Outline
+            label: "Send a Reaction"
+            onPressed: root.reactionsRequested()
         }
 
         Repeater {
@@ -58,21 +71,17 @@ Rectangle {
                 id: targetRows
                 required property var modelData
                 Layout.fillWidth: true
-                Button {
+                TvButton {
                     objectName: "reportRow"
-                    Layout.fillWidth: true
-                    flat: true
-                    text: "Report " + targetRows.modelData.name
-                    palette.buttonText: TovanaTheme.danger
-                    onClicked: { root.target = targetRows.modelData; root.step = "report" }
+                    variant: TvButton.Outline
+                    label: "Report " + targetRows.modelData.name
+                    onPressed: { root.target = targetRows.modelData; root.step = "report" }
                 }
-                Button {
+                TvButton {
                     objectName: "blockRow"
-                    Layout.fillWidth: true
-                    flat: true
-                    text: "Block " + targetRows.modelData.name
-                    palette.buttonText: TovanaTheme.danger
-                    onClicked: { root.target = targetRows.modelData; root.step = "block" }
+                    variant: TvButton.Outline
+                    label: "Block " + targetRows.modelData.name
+                    onPressed: { root.target = targetRows.modelData; root.step = "block" }
                 }
             }
         }
@@ -84,12 +93,12 @@ Rectangle {
         }
         Repeater {
             model: root.step === "report" ? root.feature.reasons : []
-            delegate: Button {
+            delegate: TvButton {
                 required property string modelData
                 objectName: "reasonRow"
-                Layout.fillWidth: true
-                text: modelData
-                onClicked: {
+                variant: TvButton.Outline
+                label: modelData
+                onPressed: {
                     root.feature.submitReport(root.target.userId, modelData)
                     root.close()
                 }
@@ -103,23 +112,22 @@ Rectangle {
             color: TovanaTheme.slate
             wrapMode: Text.Wrap
         }
-        Button {
+        TvButton {
             objectName: "blockButton"
             visible: root.step === "block"
-            Layout.fillWidth: true
-            text: "Block"
-            palette.buttonText: TovanaTheme.danger
-            onClicked: {
+            variant: TvButton.Primary
+            label: "Block"
+            onPressed: {
                 root.feature.blockUser(root.target.userId)
                 root.close()
             }
         }
-        Button {
+        TvButton {
             objectName: "cancelButton"
             visible: root.step !== "options"
-            Layout.fillWidth: true
-            text: "Cancel"
-            onClicked: root.close()
+            variant: TvButton.Ghost
+            label: "Cancel"
+            onPressed: root.close()
         }
     }
 }

@@ -200,7 +200,13 @@ Item {
                 Layout.fillWidth: true
                 contentItem: ColumnLayout {
                     spacing: TovanaTheme.space2
-                    TvSpinner { Layout.alignment: Qt.AlignHCenter; diameter: 28 }
+                    // One sign of progress: the bar once there is a share to show, the spinner until then.
+                    TvSpinner {
+                        objectName: "loadingSpinner"
+                        visible: controller.progressPercent < 0
+                        Layout.alignment: Qt.AlignHCenter
+                        diameter: 28
+                    }
                     TvText { Layout.alignment: Qt.AlignHCenter; role: "listTitle"; text: controller.loadingLine }
                     TvText {
                         visible: controller.showUsuallyReady
@@ -208,11 +214,21 @@ Item {
                         secondary: true
                         text: "Usually ready in ~30 seconds"
                     }
-                    ProgressBar {
+                    Rectangle {
                         objectName: "progressBar"
                         visible: controller.progressPercent >= 0
+                        readonly property real value: Math.max(0, Math.min(100, controller.progressPercent)) / 100
                         Layout.fillWidth: true
-                        value: Math.max(0, controller.progressPercent) / 100
+                        implicitHeight: TovanaTheme.space1_5
+                        radius: height / 2
+                        color: TovanaTheme.line
+                        Rectangle {
+                            width: parent.width * parent.value
+                            height: parent.height
+                            radius: parent.radius
+                            color: TovanaTheme.brand
+                            Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                        }
                     }
                 }
             }

@@ -56,7 +56,18 @@ Rectangle {
         }
     }
 
-    Component.onDestruction: callState.dispose()
+    Component.onDestruction: {
+        TvSnackBar.bottomInset = 0
+        callState.dispose()
+    }
+    // Snack bars float above the call's bottom controls, not over them.
+    Binding {
+        target: TvSnackBar
+        property: "bottomInset"
+        value: 80
+        when: root.visible
+        restoreMode: Binding.RestoreValue
+    }
 
     // Keys reach the call through its key filter, which leaves typing keys
     // to a focused text field.
@@ -335,16 +346,34 @@ Rectangle {
                         height: savedRow.implicitHeight + TovanaTheme.space2_5 * 2
                         radius: height / 2
                         color: TovanaTheme.success
-                        Row {
+                        // Says where the copy went; a click opens that folder.
+                        Column {
                             id: savedRow
                             anchors.centerIn: parent
-                            spacing: TovanaTheme.space2
+                            spacing: TovanaTheme.space0_5
                             Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
                                 text: "Photo saved!"
                                 color: TovanaTheme.white
                                 font.pixelSize: TovanaTheme.fontSizeMd
                                 font.bold: true
                             }
+                            Label {
+                                objectName: "photoSavedWhere"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: text.length > 0
+                                text: callState.photo && callState.photo.savedPhotoFolder.length > 0
+                                      ? "In " + callState.photo.savedPhotoFolder + " \u00B7 click to open" : ""
+                                textFormat: Text.PlainText
+                                color: TovanaTheme.white
+                                font.pixelSize: TovanaTheme.fontSizeSm
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: callState.photo !== null && callState.photo.savedPhotoFolder.length > 0
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: callState.photo.openSavedPhotoFolder()
                         }
                     }
                     Connections {
@@ -415,6 +444,8 @@ Rectangle {
 
                     UtilityBar {
                         objectName: "utilityBar"
+                        // Above the panels, so the photo consent bubble is never under the chat.
+                        z: 1
                         visible: callState.showsCallTools && !callState.isAudioCall
                         x: 88
                         anchors.bottom: parent.bottom
@@ -425,7 +456,7 @@ Rectangle {
                         isIcebreakerVisible: callState.icebreaker.isVisible
                         isOptionsOpen: callState.reportBlock.isModalOpen
                         unreadCount: callState.chat.unreadCount
-                        photoButton: Component { PhotoButton { feature: callState.photo } }
+                        photoButton: Component { PhotoButton { feature: callState.photo; askerName: callState.partnerName } }
                         onChatTap: {
                             Haptics.light()
                             callState.chat.isChatOpen = !callState.chat.isChatOpen
@@ -508,6 +539,7 @@ Rectangle {
                             tipType: callState.coach.tipType
                             tipText: callState.coach.tipText
                             isListening: callState.coach.isListening
+                            hearsNothing: callState.coach.hearsNothing
                         }
                         CaptionsOverlay {
                             objectName: "captionsOverlay"
@@ -526,6 +558,7 @@ Rectangle {
                     ReconnectingOverlay {
                         objectName: "reconnectingOverlay"
                         anchors.fill: parent
+                        z: 2
                         visible: callState.isReconnecting
                         reconnectSeconds: callState.reconnectSeconds
                         onEndCall: callState.endDisconnected()
@@ -544,7 +577,31 @@ Rectangle {
                     focus: true
                     onClosed: callState.reportBlock.closeUtilityModal()
                     background: null
-                    ReportBlockSheet { feature: callState.reportBlock }
+                    // Taller than the window, the sheet scrolls.
+                    height: Math.min(implicitHeight, parent ? parent.height - 2 * TovanaTheme.space4 : implicitHeight)
+                    contentItem: Flickable {
+                        id: reportBlockScroll
+                        objectName: "reportBlockScroll"
+                        implicitWidth: reportBlockSheet.implicitWidth
+                        implicitHeight: reportBlockSheet.implicitHeight
+                        contentWidth: width
+                        contentHeight: reportBlockSheet.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        ReportBlockSheet {
+                            id: reportBlockSheet
+                            width: reportBlockScroll.width
+                            height: implicitHeight
+                            focus: true
+                            feature: callState.reportBlock
+                            offersReactions: true
+                            onReactionsRequested: {
+                                reportBlockSheet.close()
+                                reactionsPicker.open()
+                            }
+                        }
+                    }
                 }
 
                 BaseDialog {
@@ -594,7 +651,7 @@ Rectangle {
                     id: partnerDisconnectedDialog
                     objectName: "partnerDisconnectedDialog"
                     visible: callState.isPartnerDisconnectedDialogShowing
-                    title: "Your partner lost connection"
+                    title: callState.partnerDisconnectedTitle
                     message: "Waiting for them to reconnect..."
                     actions: [
                         DialogAction { label: "Keep waiting"; isPrimary: true; onPressed: partnerDisconnectedDialog.done("wait") },
@@ -617,7 +674,20 @@ Rectangle {
                     modal: true
                     padding: 0
                     background: null
-                    ExtensionModal { id: extensionModal }
+                    // Taller than the window, the sheet scrolls.
+                    height: Math.min(implicitHeight, parent ? parent.height - 2 * TovanaTheme.space4 : implicitHeight)
+                    contentItem: Flickable {
+                        id: extensionScroll
+                        objectName: "extensionScroll"
+                        implicitWidth: extensionModal.implicitWidth
+                        implicitHeight: extensionModal.implicitHeight
+                        contentWidth: width
+                        contentHeight: extensionModal.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        ExtensionModal { id: extensionModal; width: extensionScroll.width; height: implicitHeight }
+                    }
                     Connections {
                         target: extensionModal.controller
                         function onIsOpenChanged() {
@@ -638,12 +708,6 @@ Rectangle {
                     id: chatHistorySheet
                     objectName: "chatHistorySheet"
                     feature: callState.chat
-                    rows: {
-                        void (callState.chat.messages)
-                        void (callState.chat.isPartnerTyping)
-                        void (callState.chat.isLocalTyping)
-                        return callState.chatHistoryRows()
-                    }
                 }
                 Connections {
                     target: callState.chat
@@ -734,9 +798,12 @@ Rectangle {
                             RoundButton { text: "\u2715"; onClicked: debugSheet.close() }
                         }
                         ListView {
+                            objectName: "debugList"
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
                             model: debugSheet.entries
                             delegate: Column {
                                 id: entry

@@ -1,5 +1,7 @@
 #include "chat_feature.h"
 
+#include "call/call_layout_state.h"
+#include "call/video_room_controller.h"
 #include "chime_in_call_messenger.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -12,18 +14,16 @@ Q_LOGGING_CATEGORY(lcInCallChat, "tovana.incall.chat")
 namespace tovana {
 
 namespace {
-const QString kSenderKey = QStringLiteral("sender");
-const QString kSenderIdKey = QStringLiteral("senderId");
 const QString kTextKey = QStringLiteral("text");
-const QString kTimestampKey = QStringLiteral("timestamp");
-const QString kOwnKey = QStringLiteral("isOwn");
 } // namespace
 
 ChatFeature::ChatFeature(Clock &clock, QObject *parent)
     : QObject(parent)
     , _clock(clock)
+    , _history(new ChatMessageModel(this))
 {
     _callStartedAtMs = clock.nowMs();
+    _receiveRefilledAtMs = _callStartedAtMs;
 }
 
 ChatFeature::~ChatFeature() = default;
@@ -34,9 +34,22 @@ void ChatFeature::setLocalUser(const QString &id, const QString &name)
     _localUserName = name;
 }
 
+QVariantList ChatFeature::messages() const
+{
+    QVariantList out;
+    out.reserve(_history->messageCount());
+    for (const auto &line : _history->lines())
+        out.append(ChatMessageModel::lineMap(line));
+    return out;
+}
+
 QVariantList ChatFeature::lastMessages() const
 {
-    return _messages.mid(qMax(0, _messages.size() - 2));
+    QVariantList out;
+    const auto &lines = _history->lines();
+    for (qsizetype i = qMax<qsizetype>(0, lines.size() - 2); i < lines.size(); ++i)
+        out.append(ChatMessageModel::lineMap(lines.at(i)));
+    return out;
 }
 
 void ChatFeature::setMessageText(const QString &text)
@@ -121,6 +134,8 @@ void ChatFeature::handleChatMessage(const QJsonObject &data, const QString &send
         return;
     if (!_mounted || _disposed)
         return;
+    if (!_admitReceivedLine())
+        return;
     _append(senderId, _nameOf(senderId), text.toString());
     if (!_isChatOpen)
         setUnreadCount(_unreadCount + 1);
@@ -153,10 +168,8 @@ void ChatFeature::dispose()
 
 QString ChatFeature::formatDuration(qint64 ms)
 {
-    const qint64 seconds = qMax<qint64>(0, ms / 1000);
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    // The call screen's own formatter, so chat times read like its clock.
+    return tovana::formatDuration(qMax<qint64>(0, ms));
 }
 
 QStringList ChatFeature::cannedReplies()
@@ -171,19 +184,35 @@ QStringList ChatFeature::cannedReplies()
 
 void ChatFeature::_append(const QString &senderId, const QString &sender, const QString &text)
 {
-    QVariantMap entry;
-    entry.insert(kSenderIdKey, senderId);
-    entry.insert(kSenderKey, sender);
-    entry.insert(kTextKey, text);
-    entry.insert(kTimestampKey, _timestamp());
-    entry.insert(kOwnKey, !_localUserId.isEmpty() && senderId == _localUserId);
-    _messages.append(entry);
+    _history->append({senderId, sender, text, _timestamp(), !_localUserId.isEmpty() && senderId == _localUserId});
     Q_EMIT messagesChanged();
+}
+
+bool ChatFeature::_admitReceivedLine()
+{
+    const qint64 now = _clock.nowMs();
+    const qint64 earned = qMax<qint64>(0, now - _receiveRefilledAtMs) / kReceiveRefillMs;
+    if (earned > 0) {
+        _receiveAllowance = int(qMin<qint64>(kReceiveBurst, _receiveAllowance + earned));
+        _receiveRefilledAtMs = _receiveAllowance == kReceiveBurst ? now
+                                                                  : _receiveRefilledAtMs + earned * kReceiveRefillMs;
+    }
+    if (_receiveAllowance > 0) {
+        --_receiveAllowance;
+        return true;
+    }
+    if (!_receiveLimitLogged) {
+        _receiveLimitLogged = true;
+        qCWarning(lcInCallChat) << "Partner chat lines arrive faster than" << kReceiveBurst << "at once and one per"
+                                << kReceiveRefillMs << "ms; the excess is dropped (logged once per call)";
+    }
+    return false;
 }
 
 void ChatFeature::_setLocalTyping(bool typing)
 {
     _isLocalTyping = typing;
+    _history->setTyping(_isPartnerTyping, _isLocalTyping);
     Q_EMIT isLocalTypingChanged();
     if (_messenger)
         detach(_messenger->sendTypingIndicator(typing), lcInCallChat());
@@ -194,6 +223,7 @@ void ChatFeature::_setPartnerTyping(bool typing)
     if (_isPartnerTyping == typing)
         return;
     _isPartnerTyping = typing;
+    _history->setTyping(_isPartnerTyping, _isLocalTyping);
     Q_EMIT isPartnerTypingChanged();
 }
 
@@ -228,8 +258,15 @@ QString ChatFeature::_nameOf(const QString &senderId) const
     return QStringLiteral("Partner");
 }
 
+void ChatFeature::setCallClock(VideoRoomController *controller)
+{
+    _callClock = controller;
+}
+
 QString ChatFeature::_timestamp() const
 {
+    if (_callClock)
+        return formatDuration(_callClock->elapsedSeconds() * 1000);
     return formatDuration(_clock.nowMs() - _callStartedAtMs);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat_message_model.h"
 #include "in_call_message.h"
 
 #include <QObject>
@@ -12,18 +13,22 @@ namespace tovana {
 class Clock;
 class ClockTimer;
 class InCallMessenger;
+class VideoRoomController;
 
 // The text chat of one call: the conversation, both sides' typing state and
 // the unread count. Nothing is stored; the feature lives as long as the call
 // screen. Each entry keeps the id of whoever wrote it, so whose line it is
-// never depends on two people sharing a display name.
+// never depends on two people sharing a display name. What a partner sends is
+// bounded twice: lines faster than a person writes are dropped on arrival
+// (kReceiveBurst at once, then one per kReceiveRefillMs), and the history
+// keeps the latest ChatMessageModel::kKeptLines.
 class ChatFeature : public QObject, public InCallMessageListener
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The call screen makes the chat feature")
 
-    Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(tovana::ChatMessageModel *history READ history CONSTANT)
     Q_PROPERTY(QVariantList lastMessages READ lastMessages NOTIFY messagesChanged)
     Q_PROPERTY(QString messageText READ messageText WRITE setMessageText NOTIFY messageTextChanged)
     Q_PROPERTY(bool isPartnerTyping READ isPartnerTyping NOTIFY isPartnerTypingChanged)
@@ -35,6 +40,8 @@ class ChatFeature : public QObject, public InCallMessageListener
 public:
     static constexpr qint64 kTypingIdleMs = 2000;
     static constexpr qint64 kCannedReplyDelayMs = 2000;
+    static constexpr int kReceiveBurst = 20;
+    static constexpr qint64 kReceiveRefillMs = 250;
 
     // Who is in the call, as the call screen knows it.
     struct Participant
@@ -54,8 +61,14 @@ public:
     void setParticipants(const QList<Participant> &participants) { _participants = participants; }
     // The call's start; entries are stamped with the time since, as "mm:ss".
     void setCallStartedAtMs(qint64 ms) { _callStartedAtMs = ms; }
+    // The call's clock, as its top bar shows it: once set, entries are
+    // stamped with it instead, so a line reads the time the call showed.
+    void setCallClock(VideoRoomController *controller);
 
-    [[nodiscard]] QVariantList messages() const { return _messages; }
+    // The history sheet's rows, one added per line.
+    [[nodiscard]] ChatMessageModel *history() const { return _history; }
+    // Every kept line, oldest first, as the panels read them.
+    [[nodiscard]] QVariantList messages() const;
     [[nodiscard]] QVariantList lastMessages() const;
     [[nodiscard]] QString messageText() const { return _messageText; }
     void setMessageText(const QString &text);
@@ -99,6 +112,8 @@ private:
     void _setPartnerTyping(bool typing);
     void _stopTypingTimer();
     void _addCannedReply();
+    // Whether a partner line arriving now is within the receive limit.
+    [[nodiscard]] bool _admitReceivedLine();
     [[nodiscard]] QString _nameOf(const QString &senderId) const;
     [[nodiscard]] QString _timestamp() const;
 
@@ -112,8 +127,12 @@ private:
     QString _partnerName;
     QList<Participant> _participants;
     qint64 _callStartedAtMs = 0;
+    QPointer<VideoRoomController> _callClock;
 
-    QVariantList _messages;
+    ChatMessageModel *_history = nullptr; // child
+    int _receiveAllowance = kReceiveBurst;
+    qint64 _receiveRefilledAtMs = 0;
+    bool _receiveLimitLogged = false;
     QString _messageText;
     bool _isPartnerTyping = false;
     bool _isLocalTyping = false;

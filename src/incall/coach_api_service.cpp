@@ -1,5 +1,6 @@
 #include "coach_api_service.h"
 
+#include "foundation/ordered_json.h"
 #include "platform/detach.h"
 
 #include <QJsonDocument>
@@ -15,12 +16,15 @@ namespace tovana {
 
 namespace {
 
-QJsonObject tipBody(const std::optional<QString> &sessionId, const QString &transcript)
+// The coach's bodies keep their keys in the order written here.
+using CoachBody = QList<QPair<QString, QJsonValue>>;
+
+QByteArray tipBody(const std::optional<QString> &sessionId, const QString &transcript)
 {
-    QJsonObject body{{u"transcript"_s, transcript}};
+    CoachBody body{{u"transcript"_s, transcript}};
     if (sessionId)
-        body.insert(u"session_id"_s, *sessionId);
-    return body;
+        body.append({u"session_id"_s, *sessionId});
+    return orderedJsonObject(body);
 }
 
 QJsonObject tipAnswer(const HttpResponse &response)
@@ -45,11 +49,11 @@ QJsonObject tipAnswer(const HttpResponse &response)
 
 // The client holds no state, so the event carries its own: it may outlive
 // the caller.
-QCoro::Task<> sendEvent(QJsonObject body, QString token)
+QCoro::Task<> sendEvent(QByteArray body, QString token)
 {
     try {
         CoachApiService api;
-        co_await api.makePostRequest(QStringLiteral("/coach/event"), token, body);
+        co_await api.makeEncodedPostRequest(QStringLiteral("/coach/event"), token, body);
     } catch (const std::exception &error) {
         qCWarning(lcCoachApi).noquote() << QStringLiteral("🎯 [CoachService] Failed to report event: ")
                                         << QString::fromUtf8(error.what());
@@ -60,31 +64,31 @@ QCoro::Task<> sendEvent(QJsonObject body, QString token)
 
 QCoro::Task<QJsonObject> CoachApiService::getTip(std::optional<QString> sessionId, QString token, QString transcript)
 {
-    const QJsonObject body = tipBody(sessionId, transcript);
-    const HttpResponse response = co_await makePostRequest(QStringLiteral("/coach/getTip"), token, body);
+    const QByteArray body = tipBody(sessionId, transcript);
+    const HttpResponse response = co_await makeEncodedPostRequest(QStringLiteral("/coach/getTip"), token, body);
     co_return tipAnswer(response);
 }
 
 void CoachApiService::reportListeningStarted(std::optional<QString> sessionId, QString token)
 {
-    QJsonObject body{{u"event"_s, u"listening_started"_s}};
+    CoachBody body{{u"event"_s, u"listening_started"_s}};
     if (sessionId)
-        body.insert(u"session_id"_s, *sessionId);
-    _reportEvent(body, token);
+        body.append({u"session_id"_s, *sessionId});
+    _reportEvent(orderedJsonObject(body), token);
 }
 
 void CoachApiService::reportListeningStopped(std::optional<QString> sessionId, QString token,
                                              std::optional<qint64> durationSeconds)
 {
-    QJsonObject body{{u"event"_s, u"listening_stopped"_s}};
+    CoachBody body{{u"event"_s, u"listening_stopped"_s}};
     if (sessionId)
-        body.insert(u"session_id"_s, *sessionId);
+        body.append({u"session_id"_s, *sessionId});
     if (durationSeconds)
-        body.insert(u"duration_seconds"_s, *durationSeconds);
-    _reportEvent(body, token);
+        body.append({u"duration_seconds"_s, *durationSeconds});
+    _reportEvent(orderedJsonObject(body), token);
 }
 
-void CoachApiService::_reportEvent(QJsonObject body, QString token)
+void CoachApiService::_reportEvent(QByteArray body, QString token)
 {
     detach(sendEvent(std::move(body), std::move(token)), lcCoachApi());
 }

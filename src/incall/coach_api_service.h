@@ -22,7 +22,7 @@ public:
     void reportListeningStopped(std::optional<QString> sessionId, QString token, std::optional<qint64> durationSeconds);
 
 private:
-    void _reportEvent(QJsonObject body, QString token);
+    void _reportEvent(QByteArray body, QString token);
 };
 
 } // namespace tovana

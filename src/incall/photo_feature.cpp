@@ -9,11 +9,17 @@
 #include "platform/detach.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcPhoto, "tovana.incall.photo")
 
@@ -49,7 +55,9 @@ void PhotoFeature::onPhotoButtonTap()
     Q_EMIT changed();
     if (_messenger)
         detach(_messenger->sendPhotoRequest(), lcPhoto());
-    _notify(u"Photo request sent to your match"_s);
+    // A snack bar like the answer's, so the answer takes its place rather
+    // than piling a second notice over the call's controls.
+    _notify(u"Photo request sent to your match"_s, ToastHub::Type::Success);
 }
 
 void PhotoFeature::approvePhotoRequest()
@@ -97,7 +105,7 @@ void PhotoFeature::handlePhotoResponse(const QJsonObject &data, const QString &s
         _isRequestPending = false;
         _asked.clear();
         _approvedBy.clear();
-        _notify(u"Photo request declined"_s);
+        _notify(u"Photo request declined"_s, ToastHub::Type::Warning);
         Q_EMIT changed();
         return;
     }
@@ -107,7 +115,8 @@ void PhotoFeature::handlePhotoResponse(const QJsonObject &data, const QString &s
     _isRequestPending = false;
     _photosApproved = true;
     _consentPeers.unite(_approvedBy);
-    _notify(u"Photos approved! Tap the camera to take a photo."_s, ToastHub::Type::Success);
+    // Two camera icons can show (the photo button and the own camera's): say which.
+    _notify(u"Photos approved! Tap the photo button below to take a photo."_s, ToastHub::Type::Success);
     Q_EMIT changed();
 }
 
@@ -203,6 +212,7 @@ QCoro::Task<> PhotoFeature::_uploadAndSavePhoto(QByteArray png)
                                        {{QStringLiteral("room_id"), roomId}, {QStringLiteral("photo_id"), *photoId}});
     if (!_mounted)
         co_return;
+    _savedPhotoPath = _keepLocalCopy(png);
     _showPhotoTaken = true;
     Q_EMIT changed();
     _services.clock().singleShot(kSavedNoticeMs, this, [this] {
@@ -211,6 +221,45 @@ QCoro::Task<> PhotoFeature::_uploadAndSavePhoto(QByteArray png)
         _showPhotoTaken = false;
         Q_EMIT changed();
     });
+}
+
+QString PhotoFeature::_keepLocalCopy(const QByteArray &png) const
+{
+    QString folder = _saveFolder;
+    if (folder.isEmpty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (pictures.isEmpty())
+            return {};
+        folder = pictures + u"/Tovana"_s;
+    }
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcPhoto).noquote() << u"📸 PhotoFeature: cannot make"_s << folder;
+        return {};
+    }
+    const QString stamp = _services.clock().now().toLocalTime().toString(u"yyyy-MM-dd HH.mm.ss"_s);
+    QString path = u"%1/Tovana photo %2.png"_s.arg(folder, stamp);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = u"%1/Tovana photo %2 (%3).png"_s.arg(folder, stamp).arg(n);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+        qCWarning(lcPhoto).noquote() << u"📸 PhotoFeature: cannot write"_s << path;
+        file.remove();
+        return {};
+    }
+    return path;
+}
+
+QString PhotoFeature::savedPhotoFolder() const
+{
+    if (_savedPhotoPath.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(_savedPhotoPath).absolutePath());
+}
+
+void PhotoFeature::openSavedPhotoFolder() const
+{
+    if (!_savedPhotoPath.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(_savedPhotoPath).absolutePath()));
 }
 
 void PhotoFeature::dispose()

@@ -35,11 +35,16 @@ class PhotoFeature : public QObject, public InCallMessageListener
     Q_PROPERTY(int countdownValue READ countdownValue NOTIFY changed)
     Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY changed)
     Q_PROPERTY(bool showPhotoTaken READ showPhotoTaken NOTIFY changed)
+    // Where the last photo's copy on this computer went: its file and folder
+    // (empty until one is saved).
+    Q_PROPERTY(QString savedPhotoPath READ savedPhotoPath NOTIFY changed)
+    Q_PROPERTY(QString savedPhotoFolder READ savedPhotoFolder NOTIFY changed)
 
 public:
     static constexpr int kCountdownFrom = 3;
     static constexpr qint64 kFlashBeforeCaptureMs = 150;
-    static constexpr qint64 kSavedNoticeMs = 2000;
+    // Long enough to read where the photo went and to open it.
+    static constexpr qint64 kSavedNoticeMs = 4000;
     // The brand line of the watermark.
     static inline const QString kBrandLine = QStringLiteral("tovana.dev");
 
@@ -52,6 +57,9 @@ public:
     void setParticipantIds(const QStringList &ids) { _participantIds = ids; }
     void setRoomId(const QString &roomId) { _roomId = roomId; }
     void setPartnerUserId(const QString &userId) { _partnerUserId = userId; }
+    // The folder a copy of each photo is kept in; the pictures folder's
+    // "Tovana" unless set.
+    void setSaveFolder(const QString &folder) { _saveFolder = folder; }
 
     [[nodiscard]] bool photosApproved() const { return _photosApproved; }
     [[nodiscard]] bool isRequestPending() const { return _isRequestPending; }
@@ -60,6 +68,10 @@ public:
     [[nodiscard]] int countdownValue() const { return _countdownValue; }
     [[nodiscard]] bool isCapturing() const { return _isCapturing; }
     [[nodiscard]] bool showPhotoTaken() const { return _showPhotoTaken; }
+    [[nodiscard]] QString savedPhotoPath() const { return _savedPhotoPath; }
+    [[nodiscard]] QString savedPhotoFolder() const;
+    // Opens the folder of the last saved photo in the desktop's file manager.
+    Q_INVOKABLE void openSavedPhotoFolder() const;
 
     Q_INVOKABLE void onPhotoButtonTap();
     Q_INVOKABLE void approvePhotoRequest();
@@ -92,6 +104,7 @@ private:
     void _stopCountdown();
     QCoro::Task<> _uploadAndSavePhoto(QByteArray png);
     void _notify(const QString &text, ToastHub::Type type = ToastHub::Type::Info);
+    [[nodiscard]] QString _keepLocalCopy(const QByteArray &png) const;
 
     AppServices &_services;
     InCallMessenger *_messenger = nullptr;
@@ -100,6 +113,8 @@ private:
     QStringList _participantIds;
     QString _roomId;
     QString _partnerUserId;
+    QString _saveFolder;
+    QString _savedPhotoPath;
 
     QSet<QString> _asked;        // whom the open request went to
     QSet<QString> _approvedBy;   // who approved it so far

@@ -30,6 +30,12 @@ QCoro::Task<> WhisperCoachCapture::start()
     co_await whisper.startDirectCapture();
 }
 
+bool WhisperCoachCapture::hearsMicrophone() const
+{
+    // Set by a start that opened the microphone; a start without one clears it.
+    return WhisperTranscriptionService::instance().isCapturing();
+}
+
 QCoro::Task<> WhisperCoachCapture::stop()
 {
     disconnect(_segments);
@@ -66,6 +72,9 @@ QCoro::Task<bool> TovanaCoachService::startListening(QString roomId)
         if (!self)
             co_return false;
         _isListening = true;
+        _hearsNothing = !_capture.hearsMicrophone();
+        if (_hearsNothing)
+            qCInfo(lcCoach).noquote() << QStringLiteral("🎯 [TovanaCoach] No microphone: nothing will be heard");
         const QString token = (co_await _services.preferences().getToken()).value_or(QString());
         if (!self)
             co_return false;

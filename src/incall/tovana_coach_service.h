@@ -23,6 +23,9 @@ public:
     virtual QCoro::Task<> start() = 0;
     virtual QCoro::Task<> stop() = 0;
     virtual QCoro::Task<> forceStop() = 0;
+    // Whether a started capture hears a microphone; a machine without one
+    // starts without an error and simply never hears anything.
+    [[nodiscard]] virtual bool hearsMicrophone() const { return true; }
 
 Q_SIGNALS:
     void segmentTranscribed(const QString &text);
@@ -39,6 +42,7 @@ public:
     QCoro::Task<> start() override;
     QCoro::Task<> stop() override;
     QCoro::Task<> forceStop() override;
+    [[nodiscard]] bool hearsMicrophone() const override;
 
 private:
     QMetaObject::Connection _segments;
@@ -53,6 +57,8 @@ class TovanaCoachService : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("The call screen owns the coach")
     Q_PROPERTY(bool isListening READ isListening NOTIFY listeningChanged)
+    // Listening, but the capture found no microphone: nothing will come.
+    Q_PROPERTY(bool hearsNothing READ hearsNothing NOTIFY listeningChanged)
     Q_PROPERTY(QString tipType READ tipType NOTIFY tipReceived)
     Q_PROPERTY(QString tipText READ tipText NOTIFY tipReceived)
 
@@ -64,6 +70,7 @@ public:
     TovanaCoachService(AppServices &services, CoachCapture &capture, QObject *parent = nullptr);
 
     [[nodiscard]] bool isListening() const { return _isListening; }
+    [[nodiscard]] bool hearsNothing() const { return _isListening && _hearsNothing; }
     [[nodiscard]] QString transcript() const { return _transcript; }
     [[nodiscard]] QString tipType() const { return _tipType; }
     [[nodiscard]] QString tipText() const { return _tipText; }
@@ -89,6 +96,7 @@ private:
     CoachApiService _api;
     ClockTimer *_tipTimer = nullptr;
     bool _isListening = false;
+    bool _hearsNothing = false;
     QString _transcript;
     std::optional<QString> _sessionId;
     std::optional<qint64> _listeningStartedAtMs;

@@ -114,16 +114,6 @@ bool VideoRoomScreenState::isDeveloperBuild()
     return EnvConfig::isDeveloperBuild();
 }
 
-QString VideoRoomScreenState::formatDuration(qint64 seconds)
-{
-    seconds = std::max<qint64>(0, seconds);
-    const auto h = seconds / 3600;
-    const auto m = (seconds % 3600) / 60;
-    const auto s = seconds % 60;
-    const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, u'0'); };
-    return h > 0 ? QString::number(h) + u':' + two(m) + u':' + two(s) : QString::number(m) + u':' + two(s);
-}
-
 void VideoRoomScreenState::start()
 {
     if (_started)
@@ -171,6 +161,24 @@ void VideoRoomScreenState::start()
     connect(_controller.get(), &VideoRoomController::callTimerStartRequested, this,
             [this] { _controller->startCallTimer(); });
     connect(_controller.get(), &VideoRoomController::partnerLeft, this, &VideoRoomScreenState::_onPartnerLeft);
+    connect(_controller.get(), &VideoRoomController::partnerDisconnected, this, [this] {
+        if (_disposed || _ending->isEnding() || _ending->isLeaving() || _isEndDialogShowing)
+            return;
+        _isPartnerDisconnectedDialogShowing = true;
+        Q_EMIT dialogsChanged();
+    });
+    connect(_controller.get(), &VideoRoomController::partnerReconnected, this, [this] {
+        if (_isPartnerDisconnectedDialogShowing) {
+            _isPartnerDisconnectedDialogShowing = false;
+            Q_EMIT dialogsChanged();
+        }
+        Q_EMIT snackBarRequested(_partnerDisplayName() + u" is back"_s, u"success"_s);
+    });
+    connect(_controller.get(), &VideoRoomController::connectionLost, this, [this] {
+        detach(_ending->endCall(SessionEndReason::disconnected,
+                                u"The call's connection was lost and could not be restored"_s),
+               lcCallScreen());
+    });
     connect(_controller.get(), &VideoRoomController::partnerNoShow, this,
             [this] { detach(_ending->handlePartnerNoShow(), lcCallScreen()); });
     connect(_controller.get(), &VideoRoomController::connectionRestored, this, [this] {
@@ -235,6 +243,7 @@ void VideoRoomScreenState::_createFeatures()
     _chatFeature = new ChatFeature(services.clock(), this);
     _chatFeature->setPartnerName(_options.partnerName.value_or(u"Partner"_s));
     _chatFeature->setCallStartedAtMs(startedAt);
+    _chatFeature->setCallClock(_controller.get());
 
     _photoFeature = new PhotoFeature(services, this);
     _photoFeature->setRoomId(_options.roomId.value_or(QString()));
@@ -356,15 +365,6 @@ void VideoRoomScreenState::sendReaction(const QString &emoji)
 {
     if (_reactions && !_disposed && !emoji.isEmpty())
         _reactions->sendReaction(emoji);
-}
-
-QVariantList VideoRoomScreenState::chatHistoryRows() const
-{
-    if (!_chatFeature)
-        return {};
-    return tovana::chatHistoryRows(_chatFeature->messages(), _chatFeature->isPartnerTyping(),
-                                   _chatFeature->isLocalTyping(), _localUserName,
-                                   CallRoster::sampleParticipants().at(1).name);
 }
 
 QVariantList VideoRoomScreenState::floatingReactions() const
@@ -497,7 +497,10 @@ void VideoRoomScreenState::_createParts()
             [this] { _photoFeature->handlePhotoCountdownReceived(_currentSender); });
     connect(d, &InCallDispatcher::extensionReceived, this,
             [this](const QJsonObject &data) { _extension->handleExtensionMessage(data); });
-    connect(d, &InCallDispatcher::callEndedByPartner, this, [this] { detach(_ending->endCall(), lcCallScreen()); });
+    connect(d, &InCallDispatcher::callEndedByPartner, this, [this] {
+        detach(_ending->endCall(SessionEndReason::completed, _partnerDisplayName() + u" ended the call"_s),
+               lcCallScreen());
+    });
     connect(_ending.get(), &CallEnding::endingChanged, d,
             [this] { _dispatcher->setEndingCall(_ending->isEnding() || _ending->isLeaving()); });
 
@@ -695,6 +698,7 @@ void VideoRoomScreenState::_onKeyAction(CallKeyAction action)
         break;
     case CallKeyAction::none:
     case CallKeyAction::reserved:
+    case CallKeyAction::leaveTextField: // the filter has moved the focus
         break;
     }
 }
@@ -740,7 +744,7 @@ bool VideoRoomScreenState::partnerHasJoined() const
 
 QString VideoRoomScreenState::elapsedText() const
 {
-    return formatDuration(_controller ? _controller->elapsedSeconds() : 0);
+    return formatDuration((_controller ? _controller->elapsedSeconds() : 0) * 1000);
 }
 
 int VideoRoomScreenState::elapsedSeconds() const
@@ -786,17 +790,27 @@ QString VideoRoomScreenState::endDialogPartnerName() const
 
 QString VideoRoomScreenState::roundLengthText() const
 {
-    return formatDuration(_controller ? _controller->callDurationSeconds() : 0);
+    return formatDuration((_controller ? _controller->callDurationSeconds() : 0) * 1000);
 }
 
-QString VideoRoomScreenState::partnerLeftTitle() const
+QString VideoRoomScreenState::_partnerDisplayName() const
 {
     QString name;
     if (isRealMode())
         name = _options.partnerName.value_or(QString());
     else if (_roster && _roster->count() >= 2)
         name = _roster->participants().constFirst().name;
-    return (name.isEmpty() ? u"Partner"_s : name) + u" left the call"_s;
+    return name.isEmpty() ? u"Partner"_s : name;
+}
+
+QString VideoRoomScreenState::partnerLeftTitle() const
+{
+    return _partnerDisplayName() + u" left the call"_s;
+}
+
+QString VideoRoomScreenState::partnerDisconnectedTitle() const
+{
+    return _partnerDisplayName() + u" lost connection"_s;
 }
 
 } // namespace tovana

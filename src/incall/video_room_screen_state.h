@@ -84,6 +84,7 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(tovana::CallExtension *extension READ extension NOTIFY startedChanged)
     Q_PROPERTY(bool isDeveloperBuild READ isDeveloperBuild CONSTANT)
     Q_PROPERTY(bool isPartnerDisconnectedDialogShowing READ isPartnerDisconnectedDialogShowing NOTIFY dialogsChanged)
+    Q_PROPERTY(QString partnerDisconnectedTitle READ partnerDisconnectedTitle NOTIFY dialogsChanged)
     // "pip", "split", "pinned" or "grid".
     Q_PROPERTY(QString layoutMode READ layoutMode NOTIFY layoutModeChanged)
     // The same as the view's switcher counts it: pip, split, pinned, grid.
@@ -151,8 +152,6 @@ public:
     Q_INVOKABLE void endAudioCall() { handleEndCall(true); }
     // The heart: the keep-talking offer.
     Q_INVOKABLE void showExtensionModal() { Q_EMIT extensionModalRequested(_options.isPrivateRoom); }
-    // The chat-history sheet's rows: the messages, then the typing rows.
-    Q_INVOKABLE QVariantList chatHistoryRows() const;
     // Where a participant's video goes (the own camera for the local entry).
     Q_INVOKABLE bool attachVideo(int tileId, bool local, QObject *videoSink);
 
@@ -184,6 +183,7 @@ public:
     [[nodiscard]] QString endDialogPartnerName() const;
     [[nodiscard]] QString roundLengthText() const;
     [[nodiscard]] QString partnerLeftTitle() const;
+    [[nodiscard]] QString partnerDisconnectedTitle() const;
     [[nodiscard]] bool showControls() const;
     [[nodiscard]] bool showCaptions() const;
     [[nodiscard]] bool showAIAssistant() const;
@@ -214,9 +214,6 @@ public:
     [[nodiscard]] CallEnding *ending() const { return _ending.get(); }
     [[nodiscard]] CallRoster *roster() const { return _roster.get(); }
 
-    // The time formatter of the call's clocks: "m:ss", or "h:mm:ss".
-    [[nodiscard]] static QString formatDuration(qint64 seconds);
-
 Q_SIGNALS:
     void servicesChanged();
     void argumentsChanged();
@@ -243,6 +240,7 @@ private:
     void _onMeetingChanged();
     void _attachMessenger();
     void _onPartnerLeft();
+    [[nodiscard]] QString _partnerDisplayName() const;
     void _setEndDialogShowing(bool showing);
     void _setPartnerLeftDialogShowing(bool showing);
     void _loadLocalUserName();

@@ -139,14 +139,26 @@ Rectangle {
                             text: "♥"
                             color: TovanaTheme.whiteAt(0.8)
                             font.pixelSize: TovanaTheme.fontSizeSm
-                            MouseArea { anchors.fill: parent; onClicked: controller.verseFeedback("helpful") }
+                            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: controller.verseFeedback("helpful") }
+                            TvButtonFeedback {
+                                objectName: "verseHelpful"
+                                radius: TovanaTheme.radius1
+                                toolTip: "This verse helped"
+                                onActivated: controller.verseFeedback("helpful")
+                            }
                         }
                         Text {
                             visible: controller.verseId !== ""
                             text: "✕"
                             color: TovanaTheme.whiteAt(0.8)
                             font.pixelSize: TovanaTheme.fontSizeSm
-                            MouseArea { anchors.fill: parent; onClicked: controller.verseFeedback("not_for_me") }
+                            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: controller.verseFeedback("not_for_me") }
+                            TvButtonFeedback {
+                                objectName: "verseNotForMe"
+                                radius: TovanaTheme.radius1
+                                toolTip: "Not for me"
+                                onActivated: controller.verseFeedback("not_for_me")
+                            }
                         }
                         Text {
                             text: "Why this verse?"
@@ -168,8 +180,8 @@ Rectangle {
             }
             Row {
                 spacing: TovanaTheme.space2
-                ConnectRoundButton { glyph: "?"; onTapped: howItWorks.open() }
-                ConnectRoundButton { icon: "schedule"; onTapped: AppNavigator.push("MatchHistoryScreen") }
+                ConnectRoundButton { objectName: "howItWorksButton"; glyph: "?"; toolTip: "How it works"; onTapped: howItWorks.open() }
+                ConnectRoundButton { objectName: "historyButton"; icon: "schedule"; toolTip: "Match history"; onTapped: AppNavigator.push("MatchHistoryScreen") }
             }
         }
     }
@@ -185,6 +197,7 @@ Rectangle {
         ConnectRoundButton {
             objectName: "subOptionsBack"
             icon: "arrow_back"
+            toolTip: "Back"
             onTapped: controller.backToCategories()
         }
         Text {
@@ -254,6 +267,7 @@ Rectangle {
                     objectName: "preferencesButton"
                     anchors.right: parent.right
                     icon: "settings"
+                    toolTip: "Match preferences"
                     onTapped: prefsSheet.openSheet()
                 }
             }

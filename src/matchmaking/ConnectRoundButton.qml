@@ -7,6 +7,8 @@ Rectangle {
 
     property string glyph
     property string icon
+    // What it does, shown on hover and keyboard focus.
+    property string toolTip
     signal tapped()
 
     width: 40
@@ -37,5 +39,10 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.tapped()
+    }
+    TvButtonFeedback {
+        toolTip: root.toolTip
+        veilColor: "transparent"
+        onActivated: root.tapped()
     }
 }

@@ -32,9 +32,10 @@ T.Popup {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
     }
 
+    // Opaque: the camera backdrop must not show through the texts.
     background: Rectangle {
         radius: TovanaTheme.radius6
-        color: TovanaTheme.blackAt(0.96)
+        color: TovanaTheme.cameraPanel
         border.color: TovanaTheme.whiteAt(0.12)
         // Square lower corners: the sheet sits on the window's edge.
         Rectangle {

@@ -26,7 +26,7 @@ ConnectSheet {
             { glyph: "✨", title: "Get matched",
               text: "Our algorithm thoughtfully finds someone to match you with based on your preferences." },
             { glyph: "🎥", title: "Rapid video introductions",
-              text: "Jump into a 2-minute video call. If the conversation is going well, you can extend it." }
+              text: "Jump into a video call. If the conversation is going well, you can extend it." }
         ]
         delegate: Row {
             required property var modelData

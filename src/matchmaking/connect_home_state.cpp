@@ -91,6 +91,10 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     _windowPaused = DesktopBackground::instance().isPaused();
     connect(&DesktopBackground::instance(), &DesktopBackground::pausedChanged, this,
             &ConnectHomeState::_setWindowPaused);
+    connect(&VideoChatFlow::instance(), &VideoChatFlow::activeChanged, this, [this](bool active) {
+        if (!active)
+            _onVideoFlowEnded();
+    });
 
     productAnalytics().trackScreen(u"connect_home"_s);
     detach(loadPreferences(), lcConnect());
@@ -190,6 +194,19 @@ void ConnectHomeState::_onTabShown()
     qCDebug(lcConnect) << "Matchmaking: Service hours disabled - always available";
     detach(loadPreferences(), lcConnect());
     detach(initCameraIfPermitted(), lcConnect());
+}
+
+void ConnectHomeState::_onVideoFlowEnded()
+{
+    // A running match flow brings the preview back itself when it returns.
+    // Otherwise the waiting or call screen let go after the flow had already
+    // returned (a call left straight for home), and nobody else would.
+    if (!_active || _windowPaused || _flow->isStarting() || _cameraReady)
+        return;
+    clock().singleShot(ConnectMatchFlow::kCameraBackDelayMs, this, [this] {
+        if (_active && !_windowPaused && !_flow->isStarting() && !_cameraReady && !VideoChatFlow::instance().isActive())
+            detach(initCameraIfPermitted(), lcConnect());
+    });
 }
 
 void ConnectHomeState::setCovered(bool covered)

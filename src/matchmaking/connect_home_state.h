@@ -196,6 +196,8 @@ private:
     void _setWheelIndex(int index);
     void _setSelectedIntention(const QString &id);
     void _onTabShown();
+    // The waiting or call screen gave the camera back.
+    void _onVideoFlowEnded();
     [[nodiscard]] Clock &clock() const;
 
     ConnectServices _services;

@@ -1,5 +1,7 @@
 #include "group_match_member.h"
 
+#include "record_read.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 
@@ -14,7 +16,7 @@ GroupMatchMember GroupMatchMember::fromJson(const QJsonObject &json)
     if (const auto name = json.value(u"name"_s); name.isString())
         m.name = name.toString();
     if (const auto image = json.value(u"image_url"_s); image.isString())
-        m.imageUrl = image.toString();
+        m.imageUrl = records::ownHostPicture(image.toString());
     m.accepted = json.value(u"accepted"_s).toBool(false);
     m.declined = json.value(u"declined"_s).toBool(false);
     m.isCurrentUser = json.value(u"is_current_user"_s).toBool(false);

@@ -84,6 +84,8 @@ QCoro::Task<MatchmakingJoinResult> MatchmakingService::startMatchmaking(Matchmak
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ✅ Successfully joined queue, status = "_s
                                                 + status->status;
         ++_generation;
+        _failedPolls = 0;
+        _wasUnreachable = false;
         _queueSessionId = status->queueSessionId;
         qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: queue_session_id = "_s
                                                 + _queueSessionId.value_or(u"null"_s);
@@ -127,13 +129,35 @@ QCoro::Task<> MatchmakingService::_poll(QString token, quint64 generation)
     try {
         auto request = _api.getMatchmakingStatus(token);
         const auto status = co_await std::move(request);
-        if (!self || !status)
+        if (!self)
+            co_return;
+        if (generation == _generation)
+            _pollAnswered(status.has_value());
+        if (!status)
             co_return;
         _apply(*status, generation, "poll");
     } catch (const std::exception &e) {
-        if (self)
-            qCDebug(lcMatchmaking).noquote()
-                << u"🔄 MatchmakingService: ❌ Error polling status - "_s + QString::fromUtf8(e.what());
+        if (!self)
+            co_return;
+        qCDebug(lcMatchmaking).noquote() << u"🔄 MatchmakingService: ❌ Error polling status - "_s
+                                                + QString::fromUtf8(e.what());
+        if (generation == _generation)
+            _pollAnswered(false);
+    }
+}
+
+void MatchmakingService::_pollAnswered(bool answered)
+{
+    if (_disposed)
+        return;
+    const bool wasReachable = isReachable();
+    _failedPolls = answered ? 0 : _failedPolls + 1;
+    if (!isReachable())
+        _wasUnreachable = true;
+    if (wasReachable != isReachable()) {
+        qCDebug(lcMatchmaking).noquote() << (isReachable() ? u"🔄 MatchmakingService: The service answers again"_s
+                                                           : u"🔄 MatchmakingService: The service cannot be reached"_s);
+        _notify();
     }
 }
 

@@ -25,6 +25,9 @@ class MatchmakingService : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kPollIntervalMs = 2000;
+    // Polls in a row that got no answer before the service counts as out of
+    // reach (it keeps polling: the next answer brings it back).
+    static constexpr int kUnreachableAfterFailedPolls = 2;
 
     // The api must outlive the service.
     explicit MatchmakingService(MatchmakingApi &api, Clock *clock = nullptr, QObject *parent = nullptr);
@@ -42,6 +45,10 @@ public:
     [[nodiscard]] bool isSearching() const { return _isSearching; }
     [[nodiscard]] const std::optional<QString> &queueSessionId() const { return _queueSessionId; }
     [[nodiscard]] bool isPolling() const;
+    // False while the status polls get no answer at all.
+    [[nodiscard]] bool isReachable() const { return _failedPolls < kUnreachableAfterFailedPolls; }
+    // Whether this search went through a time without answers.
+    [[nodiscard]] bool wasUnreachable() const { return _wasUnreachable; }
 
 Q_SIGNALS:
     void changed();
@@ -54,6 +61,7 @@ private:
     // too late (the search was stopped, ended or started again meanwhile).
     bool _apply(const MatchmakingStatus &status, quint64 generation, const char *source);
     void _notify();
+    void _pollAnswered(bool answered);
 
     MatchmakingApi &_api;
     Clock *_clock;
@@ -66,6 +74,8 @@ private:
     // sent in, and only answers of the current one count.
     quint64 _generation = 0;
     bool _disposed = false;
+    int _failedPolls = 0;
+    bool _wasUnreachable = false;
 };
 
 } // namespace tovana

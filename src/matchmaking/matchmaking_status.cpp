@@ -61,11 +61,11 @@ MatchmakingStatus MatchmakingStatus::fromJson(const QJsonObject &json)
     s.partnerAge = JsonRead::integer(json, u"partner_age"_s);
     s.partnerLocation = JsonRead::text(json, u"partner_location"_s);
     // The picture has moved between keys over the backend's versions: the
-    // first of them that holds a value wins.
+    // first of them that holds a value wins, and only from our own hosts.
     for (const auto &key :
          {u"partner_image_url"_s, u"partner_profile_image_url"_s, u"profile_image_url"_s, u"image_url"_s}) {
         if (const auto url = JsonRead::text(json, key)) {
-            s.partnerImageUrl = url;
+            s.partnerImageUrl = records::ownHostPicture(url);
             break;
         }
     }

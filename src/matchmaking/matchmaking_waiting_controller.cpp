@@ -365,9 +365,20 @@ void MatchmakingWaitingController::_copyStatistics()
     Q_EMIT statisticsChanged();
 }
 
+QString MatchmakingWaitingController::unreachableNotice() const
+{
+    return _serviceReachable ? QString() : u"Can't reach the service. Trying again…"_s;
+}
+
 void MatchmakingWaitingController::_onQueueChanged()
 {
-    if (!_mounted() || !_queue || !_queue->currentStatus())
+    if (!_mounted() || !_queue)
+        return;
+    if (_queue->isReachable() != _serviceReachable) {
+        _serviceReachable = _queue->isReachable();
+        Q_EMIT serviceReachableChanged();
+    }
+    if (!_queue->currentStatus())
         return;
     _copyStatistics();
     const auto s = *_queue->currentStatus();
@@ -590,6 +601,12 @@ void MatchmakingWaitingController::_stopPollingAndShowKickedMessage(const std::o
     if (!_mounted() || _kickedShown)
         return;
     _kickedShown = true;
+    // A search the service forgot while it could not be reached is lost:
+    // the page says so and stays, with its retry, instead of closing.
+    if (_queue && _queue->wasUnreachable()) {
+        _onError(u"Your search was lost while the service couldn't be reached."_s);
+        return;
+    }
     _toast(MatchmakingStatus::notInQueueMessage(reasonCode));
     _clock->singleShot(kKickedCloseMs, this, [this] { _close(); });
 }

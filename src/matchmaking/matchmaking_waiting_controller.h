@@ -70,6 +70,9 @@ class MatchmakingWaitingController : public QObject
     Q_PROPERTY(qint64 totalChatting READ totalChatting NOTIFY statisticsChanged)
     Q_PROPERTY(qint64 totalSearching READ totalSearching NOTIFY statisticsChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
+    // A line in place of the search's figures while the queue gets no
+    // answers; empty while it does.
+    Q_PROPERTY(QString unreachableNotice READ unreachableNotice NOTIFY serviceReachableChanged)
     Q_PROPERTY(QString currentTip READ currentTip NOTIFY currentTipChanged)
     Q_PROPERTY(QVariantMap partner READ partner NOTIFY partnerChanged)
     Q_PROPERTY(int countdownSeconds READ countdownSeconds NOTIFY countdownSecondsChanged)
@@ -144,6 +147,7 @@ public:
     [[nodiscard]] qint64 totalChatting() const { return _totalChatting.value_or(0); }
     [[nodiscard]] qint64 totalSearching() const { return _totalSearching.value_or(0); }
     [[nodiscard]] bool isOnline() const { return _isOnline; }
+    [[nodiscard]] QString unreachableNotice() const;
     [[nodiscard]] QString currentTip() const { return _tips.value(_tipIndex); }
     [[nodiscard]] QVariantMap partner() const;
     [[nodiscard]] const std::optional<QVariantMap> &matchData() const { return _matchData; }
@@ -176,6 +180,7 @@ Q_SIGNALS:
     void elapsedSecondsChanged();
     void statisticsChanged();
     void isOnlineChanged();
+    void serviceReachableChanged();
     void currentTipChanged();
     void partnerChanged();
     void countdownSecondsChanged();
@@ -273,6 +278,7 @@ private:
     std::optional<qint64> _searchStartMs;
     qint64 _elapsedSeconds = 0;
     bool _isOnline = true;
+    bool _serviceReachable = true;
     std::optional<QVariantMap> _matchData;
     int _countdownSeconds = kPreviewCountdownSeconds;
     QList<GroupMatchMember> _groupMembers;

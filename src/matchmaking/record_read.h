@@ -2,11 +2,13 @@
 
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
+#include "foundation/profile_image_service.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -37,6 +39,15 @@ namespace tovana::records {
         out.append(element.toString());
     }
     return out;
+}
+
+// Another person's picture address, kept only when it is on the backend's
+// own hosts: the app fetches it, and the person wrote it.
+[[nodiscard]] inline std::optional<QString> ownHostPicture(const std::optional<QString> &address)
+{
+    if (!address || !ProfileImageService::isAcceptableImageAddress(QUrl(*address, QUrl::StrictMode)))
+        return std::nullopt;
+    return address;
 }
 
 // A date-time that must parse when it is there.

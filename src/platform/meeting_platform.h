@@ -154,6 +154,13 @@ public:
 Q_SIGNALS:
     void attendeesChanged(const QList<tovana::MeetingAttendee> &attendees);
     void messageReceived(const tovana::MeetingDataMessage &message);
+    // The joined meeting's connection broke (closed, or silent past its
+    // time limit) without a leave: the meeting is no longer active and the
+    // attendee list is kept as it was last known.
+    void connectionLost();
+    // Another attendee's connection broke: the roster that follows lists
+    // them no more, but they did not leave.
+    void attendeeDropped(const QString &attendeeId);
 
 protected:
     void publishAttendees(QList<MeetingAttendee> attendees);

@@ -1,5 +1,6 @@
 #include "relay_meeting_platform.h"
 
+#include "checked_integer.h"
 #include "clock.h"
 
 #include <QCoroSignal>
@@ -35,7 +36,7 @@ QList<MeetingAttendee> rosterFrom(const QJsonArray &array)
             a.tile = MeetingVideoTile{tile.value("id"_L1).toInt(),
                                       QSize(tile.value("width"_L1).toInt(), tile.value("height"_L1).toInt())};
         }
-        a.entryTimeMs = static_cast<qint64>(o.value("joinedAt"_L1).toDouble());
+        a.entryTimeMs = checkedIntegerOf<qint64>(o.value("joinedAt"_L1).toDouble()).value_or(0);
         if (!a.attendeeId.isEmpty())
             list.append(a);
     }
@@ -110,9 +111,12 @@ QCoro::Task<bool> RelayMeetingPlatform::join()
         co_return false;
     }
     _closeSocket();
+    _stopKeepalive();
     _joined = false;
     _joining = true;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
     _socket = socket;
     connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket != _socket)
@@ -123,8 +127,10 @@ QCoro::Task<bool> RelayMeetingPlatform::join()
                    {"token"_L1, _configuration.joinToken}});
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
-        if (socket == _socket)
-            _onText(text);
+        if (socket != _socket)
+            return;
+        _heardFromRelay();
+        _onText(text);
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         if (socket == _socket)
@@ -139,6 +145,7 @@ QCoro::Task<bool> RelayMeetingPlatform::join()
     const int outcome = co_await qCoro(this, &RelayMeetingPlatform::joinSettled);
     if (outcome == Joined) {
         _joined = true;
+        _startKeepalive();
         co_return true;
     }
     _closeSocket();
@@ -152,6 +159,7 @@ QCoro::Task<> RelayMeetingPlatform::stop()
     if (_socket && _joined)
         _sendJson({{"type"_L1, "leave"_L1}});
     _joined = false;
+    _stopKeepalive();
     if (_media)
         _media->stop();
     _closeSocket();
@@ -198,6 +206,8 @@ bool RelayMeetingPlatform::sendSignal(const QString &toAttendeeId, const QJsonOb
 {
     if (!_joined || !_socket)
         return false;
+    if (QJsonDocument(body).toJson(QJsonDocument::Compact).size() > kMaxSignalBytes)
+        return false;
     _sendJson({{"type"_L1, "signal"_L1}, {"to"_L1, toAttendeeId}, {"body"_L1, body}});
     return true;
 }
@@ -223,9 +233,18 @@ void RelayMeetingPlatform::_onText(const QString &text)
     } else if (type == "data"_L1) {
         publishMessage({object.value("from"_L1).toString(), object.value("fromExternalUserId"_L1).toString(),
                         object.value("payload"_L1).toString()});
+    } else if (type == "dropped"_L1) {
+        // Said before the roster that no longer lists them.
+        const QString who = object.value("attendeeId"_L1).toString();
+        if (!who.isEmpty() && who != localAttendeeId())
+            Q_EMIT attendeeDropped(who);
     } else if (type == "signal"_L1) {
         const QString from = object.value("from"_L1).toString();
         const QJsonObject body = object.value("body"_L1).toObject();
+        if (QJsonDocument(body).toJson(QJsonDocument::Compact).size() > kMaxSignalBytes) {
+            qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: dropped a signal over" << kMaxSignalBytes << "bytes";
+            return;
+        }
         // Only attendees of the joined meeting may talk to our media.
         if (_media && _joined && from != localAttendeeId() && attendee(from)
             && (!_previewing || from == _previewTarget))
@@ -241,16 +260,60 @@ void RelayMeetingPlatform::_onClosed()
         return;
     }
     if (_joined) {
-        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: the relay closed the meeting";
-        _joined = false;
-        if (_media)
-            _media->stop();
-        // Only the local attendee is known to be left.
-        QList<MeetingAttendee> remaining;
-        if (auto local = attendee(localAttendeeId()))
-            remaining.append(*local);
-        publishAttendees(remaining);
+        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: the connection to the meeting relay closed";
+        _loseConnection();
     }
+}
+
+void RelayMeetingPlatform::_loseConnection()
+{
+    // Nobody left the meeting: our line to it broke. The roster stays as it
+    // was last heard; the meeting service decides whether to join again.
+    _joined = false;
+    _stopKeepalive();
+    if (_media)
+        _media->stop();
+    _peerIds.clear();
+    _closeSocket();
+    Q_EMIT connectionLost();
+}
+
+void RelayMeetingPlatform::_startKeepalive()
+{
+    _stopKeepalive();
+    _keepaliveTimer = Clock::instance().createTimer(this);
+    _keepaliveTimer->setSingleShot(false);
+    connect(_keepaliveTimer, &ClockTimer::timeout, this, [this] { _sendJson({{"type"_L1, "ping"_L1}}); });
+    _keepaliveTimer->start(kKeepaliveIntervalMs);
+    _silenceTimer = Clock::instance().createTimer(this);
+    _silenceTimer->setSingleShot(true);
+    connect(_silenceTimer, &ClockTimer::timeout, this, [this] {
+        if (!_joined)
+            return;
+        qCInfo(lcRelayMeeting) << "RelayMeetingPlatform: nothing came from the meeting relay for" << kSilenceLimitMs
+                               << "ms; the connection counts as lost";
+        _loseConnection();
+    });
+    _silenceTimer->start(kSilenceLimitMs);
+}
+
+void RelayMeetingPlatform::_stopKeepalive()
+{
+    // Later, not now: the silence timer's own time-out gets here.
+    for (ClockTimer *timer : {_keepaliveTimer.data(), _silenceTimer.data()}) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+    _keepaliveTimer = nullptr;
+    _silenceTimer = nullptr;
+}
+
+void RelayMeetingPlatform::_heardFromRelay()
+{
+    if (_silenceTimer)
+        _silenceTimer->start(kSilenceLimitMs);
 }
 
 void RelayMeetingPlatform::_settleJoin(int outcome)

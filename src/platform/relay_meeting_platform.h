@@ -13,6 +13,8 @@ class QWebSocket;
 
 namespace tovana {
 
+class ClockTimer;
+
 // The meeting platform over the stand-in's meeting relay: one WebSocket to
 // the address the credentials' signaling URL names. The relay keeps the
 // roster and stamps every sender; this side only mirrors what it is told.
@@ -52,7 +54,16 @@ public:
     [[nodiscard]] CallMediaEngine *media() const { return _media.get(); }
 
     static constexpr qint64 kJoinTimeLimitMs = 10'000;
+    // A joined connection asks the relay for a sign of life this often, and
+    // counts as lost once nothing at all came for the silence limit.
+    static constexpr qint64 kKeepaliveIntervalMs = 5000;
+    static constexpr qint64 kSilenceLimitMs = 15'000;
     static constexpr int kMaxPayloadBytes = 2048;
+    // A call-media signal's body as compact JSON, either way.
+    static constexpr int kMaxSignalBytes = 64 * 1024;
+    // The largest frame and message read from the relay: a roster of a full
+    // room or a signal at its limit; a larger one closes the connection.
+    static constexpr qint64 kMaxIncomingMessageBytes = 256 * 1024;
     // How long a preview waits for its first frame once in the meeting.
     static constexpr qint64 kPreviewFirstFrameLimitMs = 8000;
 
@@ -66,6 +77,10 @@ Q_SIGNALS:
 private:
     void _onText(const QString &text);
     void _onClosed();
+    void _startKeepalive();
+    void _stopKeepalive();
+    void _heardFromRelay();
+    void _loseConnection();
     void _settleJoin(int outcome);
     void _settlePreview(bool shown);
     void _sendJson(const QJsonObject &object);
@@ -77,6 +92,8 @@ private:
     bool _allowPlainLoopback;
     MeetingConfiguration _configuration;
     QPointer<QWebSocket> _socket;
+    QPointer<ClockTimer> _keepaliveTimer;
+    QPointer<ClockTimer> _silenceTimer;
     bool _joining = false;
     bool _joined = false;
     std::unique_ptr<CallMediaEngine> _media;

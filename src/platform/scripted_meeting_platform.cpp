@@ -39,6 +39,19 @@ QCoro::Task<bool> ScriptedMeetingPlatform::join()
     co_return _active;
 }
 
+void ScriptedMeetingPlatform::loseConnection()
+{
+    calls << QStringLiteral("connectionLost");
+    _active = false;
+    Q_EMIT connectionLost();
+}
+
+void ScriptedMeetingPlatform::dropAttendee(const QString &attendeeId)
+{
+    Q_EMIT attendeeDropped(attendeeId);
+    removeAttendee(attendeeId);
+}
+
 QCoro::Task<> ScriptedMeetingPlatform::stop()
 {
     calls << QStringLiteral("stop");

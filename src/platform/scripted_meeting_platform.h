@@ -34,6 +34,10 @@ public:
     void putAttendee(const MeetingAttendee &attendee);
     void removeAttendee(const QString &attendeeId);
     void pushMessage(const MeetingDataMessage &message);
+    // The meeting's connection breaks under a joined meeting.
+    void loseConnection();
+    // Another attendee's connection broke: said, then they leave the list.
+    void dropAttendee(const QString &attendeeId);
 
     // Join outcomes in order; an empty queue joins.
     QQueue<JoinOutcome> joinOutcomes;

@@ -11,6 +11,7 @@ Item {
 
     property string sessionId
     property string sessionMessage
+    property bool startsOnTalk: false
     property Component talkPage
     property Component reelsPage
     property Component connectPage
@@ -23,6 +24,7 @@ Item {
         id: controller
         sessionId: root.sessionId
         sessionMessage: root.sessionMessage
+        startsOnTalk: root.startsOnTalk
         chatPage: talkLoader.item
         connectPage: connectLoader.item
 
@@ -68,6 +70,9 @@ Item {
                                                && (SwipeView.isNextItem || SwipeView.isPreviousItem)))
         onWantedChanged: if (wanted) opened = true
         active: page !== null && (opened || wanted)
+        // A tab out of view keeps its state but not the keyboard: Tab and
+        // the pointer reach only what is shown.
+        enabled: wanted
         sourceComponent: page
     }
 

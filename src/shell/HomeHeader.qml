@@ -38,6 +38,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         visible: root.controller.currentIndex === 0
         icon: "menu"
+        toolTip: "Previous chats"
         onTap: root.controller.openSessionsDrawer()
     }
 

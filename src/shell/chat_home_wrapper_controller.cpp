@@ -81,7 +81,7 @@ void ChatHomeWrapperController::start()
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         app->installEventFilter(this);
 
-    const int startIndex = hasSession() ? 0 : 2;
+    const int startIndex = hasSession() || _startsOnTalk ? 0 : 2;
     _currentIndex = startIndex;
     _previousIndex = startIndex;
     _tabIndex = startIndex;
@@ -290,7 +290,8 @@ void ChatHomeWrapperController::onSessionSelected(const QString &sessionId, cons
 
 void ChatHomeWrapperController::onNewChat()
 {
-    AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
+    // A fresh home without a session, on the talk tab where the new chat is.
+    AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s, {{u"startsOnTalk"_s, true}});
 }
 
 QCoro::Task<> ChatHomeWrapperController::checkGuestMode()
@@ -468,6 +469,9 @@ bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool
     // edit, the editing shortcuts work. Only Escape leaves the field's page.
     if (focus == KeyFocus::EditingText && key != LogicalKey::Escape)
         return false;
+    // A focused button is pressed by Enter and Space, as a click would.
+    if (focus == KeyFocus::Control && (key == LogicalKey::Enter || key == LogicalKey::Space))
+        return false;
 
     if (_currentIndex == 2 && _connectPage) {
         QVariant answer;
@@ -558,6 +562,10 @@ bool ChatHomeWrapperController::eventFilter(QObject *watched, QEvent *event)
             if (query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool())
                 focus = KeyFocus::EditingText;
         }
+        // What Tab reaches is a button; the pages take focus on a click only.
+        if (auto *item = qobject_cast<QQuickItem *>(focusObject);
+            focus == KeyFocus::Page && item && item->activeFocusOnTab())
+            focus = KeyFocus::Control;
     }
     const bool controlOrMeta = keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const auto key = LogicalKey::fromQtKey(keyEvent->key(), keyEvent->modifiers());

@@ -45,6 +45,9 @@ class ChatHomeWrapperController : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionMessage READ sessionMessage WRITE setSessionMessage NOTIFY sessionMessageChanged)
+    // Set before start: home opens on the talk tab even without a session
+    // (a new chat from the previous-chats drawer).
+    Q_PROPERTY(bool startsOnTalk MEMBER _startsOnTalk)
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(int previousIndex READ previousIndex NOTIFY currentIndexChanged)
@@ -61,8 +64,9 @@ class ChatHomeWrapperController : public QObject
 public:
     enum class KeyPhase { Down, Repeat, Up };
     // Where the keyboard focus lies when a key comes: on a page, in a text
-    // field being edited, or inside an open dialog or sheet.
-    enum class KeyFocus { Page, EditingText, Overlay };
+    // field being edited, inside an open dialog or sheet, or on a button
+    // reached by Tab (Enter and Space press it).
+    enum class KeyFocus { Page, EditingText, Overlay, Control };
 
     static constexpr int kTabCount = 4;
     static constexpr int kProfileIndex = 4;
@@ -151,6 +155,7 @@ private:
 
     QString _sessionId;
     QString _sessionMessage;
+    bool _startsOnTalk = false;
     int _currentIndex = 2;
     int _previousIndex = 2;
     int _tabIndex = 2;

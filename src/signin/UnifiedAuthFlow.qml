@@ -177,6 +177,11 @@ Item {
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: flow.applyEmailSuggestion(parent.modelData)
                             }
+                            TvButtonFeedback {
+                                radius: TovanaTheme.radius4
+                                veilColor: "transparent"
+                                onActivated: flow.applyEmailSuggestion(parent.modelData)
+                            }
                         }
                     }
                 }
@@ -225,6 +230,12 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: flow.biometricLogin()
                         }
+                        TvButtonFeedback {
+                            enabled: !flow.isLoading
+                            radius: TovanaTheme.radius4
+                            veilColor: "transparent"
+                            onActivated: flow.biometricLogin()
+                        }
                     }
                 }
 
@@ -255,6 +266,11 @@ Item {
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onClicked: flow.changeEmail()
+                        }
+                        TvButtonFeedback {
+                            radius: TovanaTheme.radius1
+                            veilColor: "transparent"
+                            onActivated: flow.changeEmail()
                         }
                     }
                 }

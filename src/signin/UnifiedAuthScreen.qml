@@ -295,5 +295,12 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
         }
+        // Tab reaches it, shown by the ring; Enter and Space press it.
+        TvButtonFeedback {
+            objectName: "keyboardFocus"
+            radius: TovanaTheme.radius3_5
+            veilColor: "transparent"
+            onActivated: button.clicked()
+        }
     }
 }

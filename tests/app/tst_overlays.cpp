@@ -114,6 +114,42 @@ private Q_SLOTS:
         verifyHomeUsable(shell);
     }
 
+    // The drawer and the menu open from the keyboard too: Tab reaches their
+    // buttons, which show the focus ring and a tooltip, and Enter or Space
+    // presses them rather than switching the talk page's input.
+    void panelsOpenFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("key");
+        QTest::newRow("drawer by Enter") << u"drawerButton"_s << u"SessionsDrawer"_s << int(Qt::Key_Return);
+        QTest::newRow("drawer by Space") << u"drawerButton"_s << u"SessionsDrawer"_s << int(Qt::Key_Space);
+        QTest::newRow("menu by Enter") << u"sideMenuButton"_s << u"SideNavigationScreen"_s << int(Qt::Key_Return);
+        QTest::newRow("menu by Space") << u"sideMenuButton"_s << u"SideNavigationScreen"_s << int(Qt::Key_Space);
+    }
+    void panelsOpenFromTheKeyboard()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, page);
+        QFETCH(int, key);
+        Shell shell;
+        QVERIFY(start(shell));
+        auto *talk = shell.talk();
+        auto *button = itemByName(shell.homeRoot(), opener);
+        QVERIFY(button);
+        for (int i = 0; i < 30 && !button->hasActiveFocus(); ++i)
+            QTest::keyClick(shell.window, Qt::Key_Tab);
+        QVERIFY(button->hasActiveFocus());
+        QVERIFY(itemByName(button, u"focusRing"_s)->isVisible());
+        auto *toolTip = button->findChild<QObject *>(u"toolTip"_s);
+        QVERIFY(toolTip && !toolTip->property("text").toString().isEmpty());
+        QTRY_VERIFY(toolTip->property("visible").toBool());
+        const bool textMode = talk->property("isTextInputMode").toBool();
+        QTest::keyClick(shell.window, Qt::Key(key));
+        QTRY_COMPARE(AppNavigator::instance().topPage(), page);
+        QCOMPARE(talk->property("isTextInputMode").toBool(), textMode);
+    }
+
     void sheetsAndDialogsCloseToTheTalkPage_data()
     {
         QTest::addColumn<QString>("overlay");

@@ -156,6 +156,47 @@ private Q_SLOTS:
                                                + u".png"_s);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
+
+    // Polls without answers: the search's figures give way to a line that
+    // says the service is out of reach and being tried again.
+    void theServiceOutOfReach()
+    {
+        VideoFixture f;
+        f.backend->area<standin::VideoMatchmakingArea>()->scriptedPartnerAfterMs = -1;
+        const auto token = f.backend->demoToken();
+        VideoChatApi api;
+        MatchmakingService service(api);
+        MatchmakingJoinRequest r;
+        r.interests = {u"make_friends"_s};
+        r.token = token;
+        f.run(service.startMatchmaking(r));
+        standin::Response drop;
+        drop.drop = true;
+        f.backend.http().script("GET", u"/video/matchmaking/status"_s, drop, 100);
+
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.load(kPage, {{u"width"_s, 1280},
+                                {u"height"_s, 800},
+                                {u"token"_s, token},
+                                {u"interests"_s, QStringList{u"make_friends"_s}},
+                                {u"matchmakingService"_s, QVariant::fromValue<QObject *>(&service)}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QTRY_VERIFY(itemByName(root, u"searchingView"_s));
+        auto *notice = itemByName(root, u"unreachableNotice"_s);
+        QVERIFY(notice);
+        QVERIFY(!notice->isVisible());
+        for (int i = 0; i < 40 && !notice->isVisible(); ++i) {
+            f.clock->advance(250);
+            QTest::qWait(5);
+        }
+        QVERIFY(notice->isVisible());
+        QVERIFY(!itemByName(root, u"estimatedWaitChip"_s)->isVisible());
+        QVERIFY(!itemByName(root, u"elapsedText"_s)->isVisible());
+        if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
+            helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR") + u"/waiting_unreachable.png"_s);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestWaitingScreen)

@@ -1,5 +1,5 @@
-// The call screen's panels: the chat history's rows and scroll rule, and the
-// floating reactions in virtual time.
+// The call screen's panels: the chat history's scroll rule, and the floating
+// reactions in virtual time.
 #include "call_panels.h"
 
 #include "manual_clock.h"
@@ -11,49 +11,11 @@
 using namespace tovana;
 using namespace tovana::test;
 
-namespace {
-QVariantMap message(const QString &sender, const QString &text, const QString &timestamp = QStringLiteral("00:05"))
-{
-    QVariantMap m{{"sender", sender}, {"timestamp", timestamp}};
-    if (!text.isNull())
-        m.insert("text", text);
-    return m;
-}
-} // namespace
-
 class TestCallPanels : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Messages in order, then the partner's typing row, then the local one;
-    // own lines by the chat feature's mark, else by the local names.
-    void chatHistoryRows()
-    {
-        auto marked = message("Sam", "hi");
-        marked.insert("isOwn", true); // the local person, whose name is also Sam
-        const QVariantList messages{message("Alex", "hello"), message("You", "hey"), message("Dana", "yo"), marked,
-                                    message("Alex", QString())};
-        const auto rows = tovana::chatHistoryRows(messages, true, true, "Dana", "You");
-        QCOMPARE(rows.size(), 7);
-        const auto own = [&](int i) { return rows.at(i).toMap().value("isOwn").toBool(); };
-        QVERIFY(!own(0));
-        QVERIFY(own(1)); // the roster's local placeholder name
-        QVERIFY(own(2)); // the local display name
-        QVERIFY(own(3));
-        const auto missingText = rows.at(4).toMap();
-        QCOMPARE(missingText.value("text").toString(), QString());
-        QCOMPARE(missingText.value("sender").toString(), QStringLiteral("Alex"));
-        QCOMPARE(missingText.value("timestamp").toString(), QStringLiteral("00:05"));
-        QCOMPARE(rows.at(5).toMap().value("kind").toString(), QStringLiteral("partnerTyping"));
-        QCOMPARE(rows.at(6).toMap().value("kind").toString(), QStringLiteral("localTyping"));
-
-        QCOMPARE(tovana::chatHistoryRows({}, false, true, "Dana", "You").size(), 1);
-        QVERIFY(tovana::chatHistoryRows({}, false, false, "Dana", "You").isEmpty());
-        // A line without a sender is nobody's, even with an empty local name.
-        QVERIFY(!isOwnChatMessage(message(QString(), "x"), QString(), "You"));
-    }
-
     // Opening on a full list scrolls once; a new message scrolls again; a
     // rebuilt frame (keyboard) scrolls again; a typing row scrolls each build.
     void chatHistoryScroll()

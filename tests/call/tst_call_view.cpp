@@ -249,6 +249,31 @@ private Q_SLOTS:
         QCOMPARE(f.frame->position(), QPointF(8, 8));
     }
 
+    void selfViewKeepsItsCornerWhenTheAreaChanges_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QSizeF>("area");
+        QTest::addColumn<QPointF>("rest");
+        QTest::newRow("top right, wider") << 1 << QSizeF(1920, 1080) << QPointF(1920 - 140 - 8, 8);
+        QTest::newRow("top right, narrower") << 1 << QSizeF(800, 600) << QPointF(800 - 140 - 8, 8);
+        QTest::newRow("top left, wider") << 0 << QSizeF(1920, 1080) << QPointF(8, 8);
+    }
+    void selfViewKeepsItsCornerWhenTheAreaChanges()
+    {
+        QFETCH(int, corner);
+        QFETCH(QSizeF, area);
+        QFETCH(QPointF, rest);
+        SelfViewFixture f;
+        QTRY_COMPARE(f.frame->position(), QPointF(1132, 8));
+        DraggablePiPController controller;
+        f.view->setProperty("controller", QVariant::fromValue(&controller));
+        controller.moveToCorner(corner);
+        QTRY_COMPARE(f.frame->position(), corner == 0 ? QPointF(8, 8) : QPointF(1132, 8));
+        f.view->setSize(area);
+        QTRY_COMPARE(f.frame->position(), rest);
+        QCOMPARE(f.view->property("currentCorner").toInt(), corner);
+    }
+
     void controllerReachesOnlyTheAttachedView()
     {
         DraggablePiPController controller;

@@ -215,9 +215,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("tileId");
         QTest::addColumn<QString>("text");
         const auto me = attendee(u"me"_s, true, 1);
-        QTest::newRow("local until the camera has a tile")
-            << QList{attendee(u"me"_s, false, {}), attendee(u"p"_s, true, 2)} << true << QString() << 0 << u"me"_s << -1
+        QTest::newRow("local before joining")
+            << QList{attendee(u"p"_s, true, 2)} << true << QString() << 0 << QString() << -1 << u"Starting camera..."_s;
+        QTest::newRow("local camera on, no tile yet")
+            << QList{attendee(u"me"_s, true, {}), attendee(u"p"_s, true, 2)} << true << QString() << 0 << u"me"_s << -1
             << u"Starting camera..."_s;
+        QTest::newRow("local camera off") << QList{attendee(u"me"_s, false, {}), attendee(u"p"_s, true, 2)} << true
+                                          << QString() << 0 << u"me"_s << -1 << u"Camera off"_s;
         QTest::newRow("local with video")
             << QList{me, attendee(u"p"_s, true, 2)} << true << QString() << 0 << u"me"_s << 1 << QString();
         QTest::newRow("only the local attendee")

@@ -354,6 +354,53 @@ private Q_SLOTS:
         QVERIFY(!m.service.isReconnecting());
     }
 
+    // The meeting's own connection breaking (the relay gone, or silent) is
+    // not the partner leaving: the service rejoins, or says it gave up.
+    void aLostMeetingConnectionIsRejoined_data()
+    {
+        QTest::addColumn<int>("failedRejoins");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("the meeting comes back") << 3 << true;
+        QTest::newRow("the meeting never comes back") << 3 * 5 << false;
+    }
+
+    void aLostMeetingConnectionIsRejoined()
+    {
+        QFETCH(int, failedRejoins);
+        QFETCH(bool, restored);
+        Meeting m;
+        QVERIFY(m.join());
+        m.run(m.service.toggleVideo());
+        m.run(m.service.ensureAudioUnmuted());
+        QVERIFY(m.service.isVideoEnabled() && m.service.isAudioEnabled());
+        QSignalSpy abandoned(&m.service, &ChimeService::reconnectionAbandoned);
+        m.platform->joinOutcomes = QQueue<Outcome>(QList<Outcome>(failedRejoins, Outcome::NotJoined));
+        m.platform->loseConnection();
+        QVERIFY(!m.service.isConnected());
+        QVERIFY(m.service.isReconnecting());
+        QCOMPARE(m.service.connectionQuality(), Quality::disconnected);
+        QVERIFY(pumpUntil(
+            *m.clock, [&] { return m.service.isConnected() || abandoned.count() > 0; }, 120'000));
+        m.advance(1000);
+        QCOMPARE(m.service.isConnected(), restored);
+        QCOMPARE(abandoned.count(), restored ? 0 : 1);
+        QVERIFY(!m.service.isReconnecting());
+        QCOMPARE(m.service.connectionQuality(), restored ? Quality::excellent : Quality::disconnected);
+        if (restored) {
+            // The rejoined meeting gets the camera and microphone back.
+            QVERIFY(m.platform->localVideoState());
+            QVERIFY(!m.platform->localMuteState());
+            QVERIFY(m.service.isVideoEnabled() && m.service.isAudioEnabled());
+        }
+        // A loss after leaving is not ours to act on.
+        m.run(m.service.leaveRoom());
+        const auto joins = m.platformCalls().count(QStringLiteral("join"));
+        m.platform->loseConnection();
+        m.advance(20'000);
+        QVERIFY(!m.service.isReconnecting());
+        QCOMPARE(m.platformCalls().count(QStringLiteral("join")), joins);
+    }
+
     void resumeReconnects()
     {
         Meeting m;

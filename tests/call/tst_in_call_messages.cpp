@@ -1,7 +1,9 @@
 // In-call data messages: the envelope on the wire, what a received payload
 // becomes for the listeners, and the messenger of the in-call features.
+#include "../foundation/log_capture.h"
 #include "chime_in_call_messenger.h"
 #include "chime_service.h"
+#include "in_call_dispatcher.h"
 
 #include "manual_clock.h"
 #include "task_probe.h"
@@ -238,6 +240,58 @@ private Q_SLOTS:
         QCOMPARE(decoded->type, envelope.type);
         QCOMPARE(decoded->data, envelope.data);
         QCOMPARE(decoded->timestamp, 12);
+    }
+
+    // What a peer chose (its message types, its id) reaches the developer
+    // log only as a kind and a length, whichever way the message goes.
+    void peerChosenValuesStayOutOfTheLog_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("matched");
+        const QString longType = QStringLiteral("x").repeated(1900);
+        QTest::newRow("an unknown type from the partner") << longType << true;
+        QTest::newRow("an unknown type from a stranger") << longType << false;
+        QTest::newRow("a known type from a stranger") << QStringLiteral("photoRequest") << false;
+        QTest::newRow("an end from a stranger") << QStringLiteral("endCall") << false;
+    }
+    void peerChosenValuesStayOutOfTheLog()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, matched);
+        Call call;
+        InCallDispatcher dispatcher;
+        dispatcher.setMatchedUserId(matched ? QStringLiteral("user-partner-1") : QStringLiteral("someone-else"));
+        call.service.addMessageListener(&dispatcher);
+        LogCapture log;
+        const QString payload = QStringLiteral("{\"type\":\"%1\",\"data\":{}}").arg(type);
+        call.receive(payload);
+        QVERIFY(!log.lines().isEmpty());
+        if (type.size() > 100)
+            QVERIFY2(!log.anyContains(type.left(100)), qPrintable(log.lines().join(u'\n').left(300)));
+        QVERIFY2(!log.anyContains(QStringLiteral("partner-1")), qPrintable(log.lines().join(u'\n')));
+        call.service.removeMessageListener(&dispatcher);
+    }
+
+    // The peer writes the time stamp: one that no integer holds reads as none.
+    void envelopeTimestamp_data()
+    {
+        QTest::addColumn<QString>("timestamp");
+        QTest::addColumn<qint64>("read");
+        QTest::newRow("milliseconds") << "1760000000123" << qint64(1760000000123);
+        QTest::newRow("a fraction") << "12.9" << qint64(12);
+        QTest::newRow("past every integer") << "1e300" << qint64(0);
+        QTest::newRow("below every integer") << "-1e300" << qint64(0);
+        QTest::newRow("2^63") << "9223372036854775808" << qint64(0);
+        QTest::newRow("text") << "\"5\"" << qint64(0);
+    }
+    void envelopeTimestamp()
+    {
+        QFETCH(QString, timestamp);
+        QFETCH(qint64, read);
+        const auto decoded = InCallEnvelope::decode(QStringLiteral("{\"type\":\"chat\",\"timestamp\":") + timestamp
+                                                    + u'}');
+        QVERIFY(decoded);
+        QCOMPARE(decoded->timestamp, read);
     }
 };
 

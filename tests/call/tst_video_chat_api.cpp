@@ -241,6 +241,26 @@ private Q_SLOTS:
         QVERIFY(!log.anyContains(f.token));
     }
 
+    // A match's status names the partner: the developer log keeps the shape
+    // of the answer, never the partner's name, picture address or id.
+    void aMatchKeepsThePartnerOutOfTheLog()
+    {
+        ApiFixture f;
+        LogCapture log;
+        const QByteArray partnerId = "0f6c1d2e-partner-id-5a7b";
+        f.backend.http().script(
+            "GET", u"/video/matchmaking/status"_s,
+            raw(200, R"({"status":"MATCHED","room_id":"r1","partner_name":"Samantha Quill","partner_age":29,)"
+                     R"("partner_location":"Lisbon","partner_image_url":"https://pictures.example/quill.jpg",)"
+                     R"("partner_user_id":")"
+                         + partnerId + R"("})"));
+        const auto status = f.run(f.api.getMatchmakingStatus(f.token));
+        QVERIFY(status && status->isMatched());
+        QVERIFY(!log.lines().isEmpty());
+        for (const auto &value : {u"Samantha"_s, u"Lisbon"_s, u"pictures.example"_s, QString::fromLatin1(partnerId)})
+            QVERIFY2(!log.anyContains(value), qPrintable(value + u": "_s + log.lines().join(u'\n')));
+    }
+
     void successfulConnectionCount_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -22,6 +22,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebSocket>
 
 using namespace tovana;
 using namespace tovana::test;
@@ -326,6 +327,108 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(*room.clock, [&] { return left.count() == 1; }));
         room.controller->dispose();
         QVERIFY(pumpUntil(*room.clock, [&] { return relay.rosterIds(meeting->meetingId).isEmpty(); }));
+    }
+
+    // Our own line to the relay breaking mid-call is not the partner
+    // leaving: the reconnecting phase runs and the meeting is joined again.
+    void ourRelayConnectionBreaksAndIsRestored()
+    {
+        Room room(std::make_shared<RelayMeetingPlatform>(true));
+        QSignalSpy left(room.controller.get(), &VideoRoomController::partnerLeft);
+        QSignalSpy restored(room.controller.get(), &VideoRoomController::connectionRestored);
+        room.initialize();
+        auto &relay = room.backend->area<standin::VideoRoomsArea>()->meetingRelay();
+        const QString meetingId = room.backend->area<standin::VideoRoomsArea>()->room(room.roomId)->meetingId;
+        auto *peer = relay.addScriptedPeer(meetingId, room.backend->second().userId);
+        peer->join();
+        QVERIFY(pumpUntil(*room.clock, [&] { return room.controller->partnerHasJoined(); }));
+
+        auto *socket = room.platform->findChild<QWebSocket *>();
+        QVERIFY(socket);
+        socket->abort();
+        QVERIFY(pumpUntil(*room.clock, [&] { return room.controller->isReconnecting(); }));
+        QVERIFY(pumpUntil(
+            *room.clock, [&] { return restored.count() == 1; }, 15'000));
+        QVERIFY(!room.controller->isReconnecting());
+        QCOMPARE(left.count(), 0);
+        QVERIFY(!room.controller->partnerHasLeft());
+        QVERIFY(pumpUntil(*room.clock, [&] { return relay.rosterIds(meetingId).size() == 2; }));
+        // Still watching: a real goodbye afterwards is one.
+        peer->leave();
+        QVERIFY(pumpUntil(*room.clock, [&] { return left.count() == 1; }));
+    }
+
+    // A partner whose app vanished lost their connection; one who left, left.
+    void thePartnerLeavesOrTheirConnectionBreaks_data()
+    {
+        QTest::addColumn<bool>("breaks");
+        QTest::newRow("leaves") << false;
+        QTest::newRow("connection breaks") << true;
+    }
+
+    void thePartnerLeavesOrTheirConnectionBreaks()
+    {
+        QFETCH(bool, breaks);
+        Room room(std::make_shared<RelayMeetingPlatform>(true));
+        QSignalSpy left(room.controller.get(), &VideoRoomController::partnerLeft);
+        QSignalSpy lost(room.controller.get(), &VideoRoomController::partnerDisconnected);
+        QSignalSpy back(room.controller.get(), &VideoRoomController::partnerReconnected);
+        room.initialize();
+        auto *rooms = room.backend->area<standin::VideoRoomsArea>();
+        const auto chime = ChimeCredentials::fromJson(
+            *rooms->attendeeCredentials(room.roomId, room.backend->second().userId));
+        MeetingConfiguration c;
+        c.meetingId = chime.meeting.meetingId;
+        c.signalingUrl = chime.meeting.mediaPlacement.signalingUrl;
+        c.attendeeId = chime.attendee.attendeeId;
+        c.externalUserId = chime.externalUserIdOrDefault();
+        c.joinToken = chime.attendee.joinToken;
+        auto joinFriend = [&](RelayMeetingPlatform &side) {
+            awaitInVirtualTime(*room.clock, side.configure(c));
+            TaskProbe<bool> joined(side.join());
+            QVERIFY(pumpUntil(*room.clock, [&] { return joined.done(); }));
+            QVERIFY(joined.result());
+        };
+        auto friendSide = std::make_unique<RelayMeetingPlatform>(true);
+        joinFriend(*friendSide);
+        QVERIFY(pumpUntil(*room.clock, [&] { return room.controller->partnerHasJoined(); }));
+
+        if (breaks)
+            friendSide->findChild<QWebSocket *>()->abort();
+        else
+            awaitInVirtualTime(*room.clock, friendSide->stop());
+        QVERIFY(pumpUntil(*room.clock, [&] { return left.count() + lost.count() == 1; }));
+        QCOMPARE(left.count(), breaks ? 0 : 1);
+        QCOMPARE(lost.count(), breaks ? 1 : 0);
+        QCOMPARE(room.controller->partnerHasLeft(), !breaks);
+        if (!breaks)
+            return;
+        // Their app comes back into the same meeting.
+        friendSide = std::make_unique<RelayMeetingPlatform>(true);
+        joinFriend(*friendSide);
+        QVERIFY(pumpUntil(*room.clock, [&] { return back.count() == 1; }));
+        QVERIFY(!room.controller->isPartnerDisconnected());
+        QCOMPARE(left.count(), 0);
+    }
+
+    // The meeting cannot be joined again: the call is lost, and said so once.
+    void aConnectionThatCannotBeRestoredEndsTheCall()
+    {
+        Room room;
+        QSignalSpy lost(room.controller.get(), &VideoRoomController::connectionLost);
+        QSignalSpy left(room.controller.get(), &VideoRoomController::partnerLeft);
+        room.initialize();
+        room.scripted().putAttendee(remote(QStringLiteral("partner")));
+        room.advance(100);
+        QVERIFY(room.controller->partnerHasJoined());
+        room.scripted().joinOutcomes = QQueue<Outcome>(QList<Outcome>(3 * 5, Outcome::NotJoined));
+        room.scripted().loseConnection();
+        room.advance(1000);
+        QVERIFY(room.controller->isReconnecting());
+        QCOMPARE(lost.count(), 0);
+        room.advance(90'000);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(left.count(), 0);
     }
 
     // Two people matched with each other meet each other: the relay plays

@@ -128,6 +128,14 @@ class TestConversationView : public QObject, public ChatScreenFixture
 
     // A person's question with a revealed answer, a failed answer and an
     // answer still being written with a phase running.
+    static int visibleSpinners(QQuickItem *item)
+    {
+        int count = item->isVisible() && QByteArray(item->metaObject()->className()).startsWith("TvSpinner") ? 1 : 0;
+        for (auto *child : item->childItems())
+            count += visibleSpinners(child);
+        return count;
+    }
+
     void playConversation(ChatHomeState &state)
     {
         scriptStream({Chunk{phaseLine(u"understanding"_s, u"running"_s, u"Understanding"_s), 0},
@@ -262,15 +270,16 @@ private Q_SLOTS:
                                                   {u"description"_s, u"Looking it up"_s}});
         Q_EMIT reports->thinkingUpdated(u"considering"_s);
         Q_EMIT reports->textUpdated(u"The sky"_s);
-        QVERIFY(model.row(41).phasesVisible);
+        // Still waiting: the row shows its processing line and nothing else.
+        QCOMPARE(model.row(41).assistantContent, u"processing"_s);
+        QVERIFY(!model.row(41).phasesVisible);
         QCOMPARE(listChanged.size(), 0); // the list as a whole was not touched
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(changed.first().at(0).toModelIndex().row(), 41);
 
         Q_EMIT reports->completed(u"The sky is blue."_s, u"The sky is blue."_s, QString());
         QCOMPARE(model.row(41).assistantContent, u"rendered"_s);
         QCOMPARE(model.row(41).renderText, u"The sky is blue."_s);
         QVERIFY(!model.row(41).phasesVisible);
+        QVERIFY(!changed.isEmpty());
         QCOMPARE(reset.size(), 0);
         for (const auto &c : std::as_const(changed))
             QCOMPARE(c.at(0).toModelIndex().row(), 41);
@@ -321,15 +330,18 @@ private Q_SLOTS:
         QVERIFY(model.row(0).bubbleId != model.row(1).bubbleId);
     }
 
-    void phasesTurnOnlyWhileTheAnswerIsWritten()
+    // A running phase adds no second spinner to the waiting answer's
+    // processing line.
+    void aRunningPhaseAddsNoSecondSpinner()
     {
         auto &state = open();
         ChatMessageListModel model;
         model.setState(&state);
         scriptStream({Chunk{phaseLine(u"search"_s, u"running"_s, u"Looking it up"_s), 0}}, true);
         send(u"hello"_s);
-        QVERIFY(pump([&] { return model.rowCount() == 2 && model.row(1).phasesVisible; }));
+        QVERIFY(pump([&] { return model.rowCount() == 2 && !state.agentPhases(model.row(1).bubbleId).isEmpty(); }));
         QCOMPARE(model.row(1).assistantContent, u"processing"_s);
+        QVERIFY(!model.row(1).phasesVisible);
         QVERIFY(!model.row(0).phasesVisible);
     }
 
@@ -505,6 +517,12 @@ private Q_SLOTS:
         QCOMPARE(list->property("count").toInt(), 6);
         QCOMPARE(visibleCount(itemsByName(page, u"retryButton"_s)), 1);
         QCOMPARE(visibleCount(itemsByName(page, u"processingIndicator"_s)), 1);
+        // The waiting answer turns one spinner, beside its processing line,
+        // though a phase of it is running.
+        QCOMPARE(visibleSpinners(list), 1);
+        // The menu stays within reach once the conversation has messages.
+        auto *menu = page->findChild<QQuickItem *>(u"sideMenuButton"_s);
+        QVERIFY(menu && menu->isVisible());
         QCOMPARE(visibleCount(itemsByName(page, u"nameRow"_s)), 3);
         QCOMPARE(visibleCount(itemsByName(page, u"narrationSwitch"_s)), 1);
         QVERIFY(visibleCount(itemsByName(page, u"sentence"_s)) >= 2);

@@ -291,6 +291,20 @@ private Q_SLOTS:
         clickItem(qml.window(), findItem(root, u"keyboardButton"_s));
         QCOMPARE(state.calls, (QStringList{u"picker"_s, u"toggleVoice"_s, u"toggleVoice"_s, u"toggleTextInput"_s}));
         QCOMPARE(micTaps.size(), 2);
+        // From the keyboard: Tab reaches "+" with its ring and tooltip, and
+        // Space presses it.
+        auto *add = findItem(root, u"addButton"_s);
+        QTest::keyClick(qml.window(), Qt::Key_Tab);
+        QVERIFY(add->isAncestorOf(qml.window()->activeFocusItem()));
+        QVERIFY(findItem(add, u"focusRing"_s)->isVisible());
+        QVERIFY(!add->findChild<QObject *>(u"toolTip"_s)->property("text").toString().isEmpty());
+        QVERIFY(!findItem(root, u"keyboardButton"_s)
+                     ->findChild<QObject *>(u"toolTip"_s)
+                     ->property("text")
+                     .toString()
+                     .isEmpty());
+        QTest::keyClick(qml.window(), Qt::Key_Space);
+        QCOMPARE(state.calls.constLast(), u"picker"_s);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 

@@ -2,6 +2,7 @@
 #include "qml_load_helper.h"
 #include "task_probe.h"
 
+#include "design/contrast.h"
 #include "design/frame_setup.h"
 
 #include <QQmlComponent>
@@ -436,6 +437,13 @@ private Q_SLOTS:
             if (QString::fromLatin1(icon->metaObject()->className()).contains(u"TvIcon"_s))
                 QVERIFY(!icon->isVisible());
         }
+        // Its words read on the white dialog.
+        for (auto *text : later->findChildren<QQuickItem *>()) {
+            if (text->isVisible() && text->property("text").toString() == u"Maybe later"_s) {
+                const auto ink = text->property("color").value<QColor>();
+                QVERIFY2(contrast::ratio(ink, Qt::white) >= 4.5, qPrintable(ink.name()));
+            }
+        }
 
         click(helper.window(), leave);
         QCOMPARE(root->property("cancelled").toInt(), 1);
@@ -448,6 +456,43 @@ private Q_SLOTS:
         QCOMPARE(root->property("result").toString(), u"keep"_s);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // A partner's name or the backend's words are shown as written, never
+    // read as markup: "<b>Sam</b>" is not bold, and an unclosed link cannot
+    // swallow the rest of a title.
+    void textsFromOthersArePlain_data()
+    {
+        QTest::addColumn<QString>("component");
+        QTest::newRow("dialog") << u"BaseDialog"_s;
+        QTest::newRow("snack bar") << u"SnackBarView"_s;
+        QTest::newRow("toast") << u"ToastCard"_s;
+    }
+    void textsFromOthersArePlain()
+    {
+        QFETCH(QString, component);
+        const auto hostile = u"<b>Sam</b><img src=\"https://tracker.example/p.png\"><a href=\"x\">left"_s;
+        QmlLoadHelper helper;
+        QQuickItem *shown = nullptr;
+        if (component == u"BaseDialog"_s) {
+            auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/DialogFixture.qml"_s)));
+            QVERIFY2(root, qPrintable(joined(helper.warnings())));
+            auto *dialog = root->property("dialog").value<QObject *>();
+            dialog->setProperty("title", hostile);
+            dialog->setProperty("message", hostile);
+            shown = dialog->property("contentItem").value<QQuickItem *>();
+        } else {
+            shown = qobject_cast<QQuickItem *>(helper.loadType(designModule, component, {{u"message"_s, hostile}}));
+        }
+        QVERIFY2(shown, qPrintable(joined(helper.warnings())));
+        int texts = 0;
+        for (auto *item : allItems(shown)) {
+            if (item->property("text").toString() != hostile)
+                continue;
+            ++texts;
+            QCOMPARE(item->property("textFormat").toInt(), 0); // Text.PlainText
+        }
+        QCOMPARE(texts, component == u"BaseDialog"_s ? 2 : 1);
     }
 
     void sheetShowsOnlyTheSpinnerWhileLoading()

@@ -9,6 +9,7 @@
 #include "foundation/endpoints.h"
 #include "foundation/language_store.h"
 #include "foundation/network_failure.h"
+#include "foundation/path_segment.h"
 #include "foundation/timezone_helper.h"
 #include "foundation/toast_hub.h"
 
@@ -263,6 +264,33 @@ private Q_SLOTS:
             methods << QString::fromLatin1(r.method) + u':' + QString::number(r.jsonBody().value(u"x"_s).toInt());
         methods.sort();
         QCOMPARE(methods, (QStringList{u"DELETE:3"_s, u"PATCH:2"_s, u"PUT:1"_s}));
+    }
+
+    // An id from someone else's record stays inside its one segment: "." and
+    // ".." would make the address resolve to another endpoint.
+    void pathSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("an id") << u"clip-7"_s << u"clip-7"_s;
+        QTest::newRow("a blank and a dot inside") << u"a b.c"_s << u"a%20b.c"_s;
+        QTest::newRow("dots around a name") << u".clip."_s << u".clip."_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("one dot") << u"."_s << QString();
+        QTest::newRow("two dots") << u".."_s << QString();
+        QTest::newRow("two dots inside") << u"a..b"_s << QString();
+        QTest::newRow("a slash") << u"a/b"_s << QString();
+        QTest::newRow("a query") << u"a?b"_s << QString();
+        QTest::newRow("a fragment") << u"a#b"_s << QString();
+        QTest::newRow("a backslash") << u"a\\b"_s << QString();
+        QTest::newRow("a control character") << u"a\nb"_s << QString();
+    }
+    void pathSegment()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, encoded);
+        QCOMPARE(PathSegment::isSafe(id), !encoded.isNull());
+        QCOMPARE(PathSegment::encode(id).value_or(QString()), encoded);
     }
 
     void offlineGateRaisesSocketErrorAndShowsToast()

@@ -267,6 +267,11 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"concerns"_s).toArray(), QJsonArray{u"pushy"_s});
         QCOMPARE(body.value(u"details"_s).toString(), u"asked for my number"_s);
         QCOMPARE(body.value(u"submission_stage"_s).toString(), u"final"_s);
+        // The keys go out in the backend's order, not sorted.
+        QCOMPARE(_backend->http().requestsTo(u"/video/session/feedback-v2"_s).last().body,
+                 QByteArray(R"({"room_id":"room-1","partner_user_id":"partner","response":"uneasy",)"
+                            R"("attributions":["kind"],"concerns":["pushy"],"details":"asked for my number",)"
+                            R"("submission_stage":"final","is_final":true,"feedback_schema_version":2})"));
         // A second final submission is refused.
         response = finish(api.submitFeedbackV2({.roomId = u"room-1"_s,
                                                 .partnerUserId = u"partner"_s,

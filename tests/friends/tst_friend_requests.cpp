@@ -1,6 +1,7 @@
 #include "friends/friend_request_service.h"
 
 #include "routes_friends.h"
+#include "routes_users.h"
 #include "video_fixture.h"
 
 #include <QJsonDocument>
@@ -127,6 +128,9 @@ private Q_SLOTS:
     {
         VideoFixture f;
         f.backend->area<standin::FriendsArea>()->weeklyLimit = 2;
+        // The stand-in takes requests only to people it knows.
+        for (const auto &id : {u"u1"_s, u"u2"_s, u"u3"_s})
+            f.backend->area<standin::UsersArea>()->people.insert(id, standin::UsersArea::Person{id});
         auto &service = FriendRequestService::instance();
         QVERIFY(f.run(service.sendRequest(u"u1"_s, f.backend->demoToken())).isSuccess());
         QVERIFY(f.run(service.sendRequest(u"u2"_s, f.backend->demoToken())).isSuccess());

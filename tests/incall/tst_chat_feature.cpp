@@ -4,6 +4,7 @@
 #include "chime_in_call_messenger.h"
 #include "chime_service.h"
 
+#include "../foundation/log_capture.h"
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
@@ -11,11 +12,14 @@
 #include "platform/connectivity.h"
 #include "platform/scripted_meeting_platform.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tovana;
 using namespace tovana::test;
@@ -196,6 +200,84 @@ private Q_SLOTS:
         QTEST(int(chat.messages().size()), "lines");
         QTEST(chat.unreadCount(), "unread");
         QCOMPARE(received.size(), chat.messages().size());
+    }
+
+    // A partner writes no faster than a person can: a burst arrives whole,
+    // then one line per refill; the excess is dropped and logged once. The
+    // person's own lines are never limited.
+    void partnerLinesPastTheReceiveLimitAreDropped()
+    {
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"Sam"_s);
+        LogCapture log;
+        const auto flood = [&](int lines) {
+            for (int i = 0; i < lines; ++i)
+                chat.handleChatMessage({{u"text"_s, u"x"_s}}, u"p1"_s);
+        };
+        const auto limitLines = [&] { return log.lines().filter(u"faster than"_s).size(); };
+        flood(100);
+        QCOMPARE(chat.history()->messageCount(), ChatFeature::kReceiveBurst);
+        QCOMPARE(limitLines(), 1);
+        clock->advance(ChatFeature::kReceiveRefillMs * 3);
+        flood(10);
+        QCOMPARE(chat.history()->messageCount(), ChatFeature::kReceiveBurst + 3);
+        QCOMPARE(limitLines(), 1);
+        // A long quiet earns one burst, not more.
+        clock->advance(600'000);
+        flood(100);
+        QCOMPARE(chat.history()->messageCount(), 2 * ChatFeature::kReceiveBurst + 3);
+        QCOMPARE(chat.unreadCount(), 2 * ChatFeature::kReceiveBurst + 3);
+        for (int i = 0; i < ChatFeature::kReceiveBurst * 2; ++i) {
+            chat.setMessageText(u"mine"_s);
+            chat.sendChatMessage();
+        }
+        QCOMPARE(chat.history()->messageCount(), 4 * ChatFeature::kReceiveBurst + 3);
+    }
+
+    // The history keeps the latest lines, one row added (and at the cap one
+    // removed) per line, with the typing rows always last.
+    void theHistoryKeepsTheLatestLinesAboveTheTypingRows()
+    {
+        ManualClockGuard clock;
+        ChatFeature chat(*clock);
+        chat.setLocalUser(u"me"_s, u"Sam"_s);
+        auto *history = chat.history();
+        QAbstractItemModelTester tester(history, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        chat.handleTypingMessage({{u"isTyping"_s, true}});
+        chat.setMessageText(u"typing"_s);
+        QCOMPARE(history->rowCount(), 2);
+        const auto kind = [&](int row) { return history->index(row).data(ChatMessageModel::KindRole).toString(); };
+        QCOMPARE(kind(0), u"partnerTyping"_s);
+        QCOMPARE(kind(1), u"localTyping"_s);
+
+        QSignalSpy inserted(history, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(history, &QAbstractItemModel::rowsRemoved);
+        const int lines = ChatMessageModel::kKeptLines + 30;
+        for (int i = 0; i < lines; ++i) {
+            clock->advance(ChatFeature::kReceiveRefillMs);
+            chat.handleChatMessage({{u"text"_s, u"line %1"_s.arg(i)}}, u"p1"_s);
+        }
+        QCOMPARE(inserted.count(), lines);
+        // The oldest lines, and the local typing row once typing went idle.
+        const auto oldestRemoved = std::count_if(removed.cbegin(), removed.cend(),
+                                                 [](const QList<QVariant> &call) { return call.at(1).toInt() == 0; });
+        QCOMPARE(oldestRemoved, 30);
+        QCOMPARE(removed.count(), 31);
+        chat.setMessageText(u"typing again"_s);
+        QCOMPARE(history->messageCount(), ChatMessageModel::kKeptLines);
+        QCOMPARE(history->droppedCount(), 30);
+        QCOMPARE(history->index(0).data(ChatMessageModel::TextRole).toString(), u"line 30"_s);
+        QCOMPARE(kind(ChatMessageModel::kKeptLines - 1), u"message"_s);
+        QCOMPARE(kind(ChatMessageModel::kKeptLines), u"partnerTyping"_s);
+        QCOMPARE(kind(ChatMessageModel::kKeptLines + 1), u"localTyping"_s);
+        QCOMPARE(chat.lastMessages().size(), 2);
+        QCOMPARE(chat.lastMessages().constLast().toMap().value(u"text"_s).toString(), u"line %1"_s.arg(lines - 1));
+
+        chat.handleTypingMessage({{u"isTyping"_s, false}});
+        QCOMPARE(kind(ChatMessageModel::kKeptLines), u"localTyping"_s);
+        QVERIFY(history->index(ChatMessageModel::kKeptLines).data(ChatMessageModel::IsOwnRole).toBool());
+        QCOMPARE(history->rowCount(), ChatMessageModel::kKeptLines + 1);
     }
 
     void senderNames_data()

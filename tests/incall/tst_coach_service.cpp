@@ -43,7 +43,9 @@ public:
         ++forceStops;
         co_return;
     }
+    bool hearsMicrophone() const override { return hasMicrophone; }
     int starts = 0;
+    bool hasMicrophone = true;
     int stops = 0;
     int forceStops = 0;
     bool failsToStart = false;
@@ -124,6 +126,10 @@ private Q_SLOTS:
         const QJsonObject sent = c.area().tipRequests.constFirst();
         QCOMPARE(sent.value(u"transcript"_s).toString(), QString(60, u'a') + u' ' + QString(60, u'b'));
         QCOMPARE(sent.value(u"session_id"_s).toString(), u"room-7"_s);
+        // The keys go out in their fixed order, not sorted.
+        QCOMPARE(c.backend.http().requestsTo(u"/coach/getTip"_s).constFirst().body,
+                 "{\"transcript\":\"" + QByteArray(60, 'a') + ' ' + QByteArray(60, 'b')
+                     + "\",\"session_id\":\"room-7\"}");
         c.tick(15'000); // 15 s after the last request: too soon
         c.tick(15'000); // 30 s
         QTRY_COMPARE(c.area().tipRequests.size(), 2);
@@ -160,6 +166,11 @@ private Q_SLOTS:
         QCOMPARE(stopped.value(u"event"_s).toString(), u"listening_stopped"_s);
         QCOMPARE(stopped.value(u"session_id"_s).toString(), u"room-3"_s);
         QCOMPARE(stopped.value(u"duration_seconds"_s).toInt(), 75);
+        const auto sent = c.backend.http().requestsTo(u"/coach/event"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).body, QByteArray(R"({"event":"listening_started","session_id":"room-3"})"));
+        QCOMPARE(sent.at(1).body,
+                 QByteArray(R"({"event":"listening_stopped","session_id":"room-3","duration_seconds":75})"));
         QVERIFY(!c.coach.isListening());
     }
 
@@ -186,6 +197,22 @@ private Q_SLOTS:
         QCOMPARE(c.errors.constFirst().at(0).toString(), u"Failed to start listening: no microphone"_s);
     }
 
+    // A machine without a microphone starts the capture without an error:
+    // the coach listens as usual but says that nothing can be heard.
+    void withoutAMicrophoneTheCoachSaysWhy()
+    {
+        Coach c;
+        c.capture.hasMicrophone = false;
+        QVERIFY(c.start());
+        QVERIFY(c.coach.isListening());
+        QVERIFY(c.coach.hearsNothing());
+        c.stop();
+        QVERIFY(!c.coach.hearsNothing());
+        c.capture.hasMicrophone = true;
+        QVERIFY(c.start());
+        QVERIFY(!c.coach.hearsNothing());
+    }
+
     void forceStopClearsEvenWhenIdle()
     {
         Coach c;
@@ -202,24 +229,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("listening");
+        QTest::addColumn<bool>("hearsNothing");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("suggestion") << u"suggestion"_s << u"Ask more."_s << true << u"SUGGESTION"_s << u"Ask more."_s;
-        QTest::newRow("unknown kind") << u"weird"_s << u"Hi"_s << true << u"TIP"_s << u"Hi"_s;
-        QTest::newRow("listening") << QString() << QString() << true << u"TIP"_s
+        QTest::newRow("suggestion") << u"suggestion"_s << u"Ask more."_s << true << false << u"SUGGESTION"_s
+                                    << u"Ask more."_s;
+        QTest::newRow("unknown kind") << u"weird"_s << u"Hi"_s << true << false << u"TIP"_s << u"Hi"_s;
+        QTest::newRow("listening") << QString() << QString() << true << false << u"TIP"_s
                                    << u"Listening to your conversation..."_s;
-        QTest::newRow("off") << QString() << QString() << false << u"TIP"_s << u"Tap to start Tovana Coach"_s;
+        QTest::newRow("no microphone")
+            << QString() << QString() << true << true << u"TIP"_s
+            << u"No microphone found, so the coach can't hear your conversation. Connect one and start the coach again."_s;
+        QTest::newRow("off") << QString() << QString() << false << false << u"TIP"_s << u"Tap to start Tovana Coach"_s;
     }
     void tipCard()
     {
         QFETCH(QString, type);
         QFETCH(QString, text);
         QFETCH(bool, listening);
+        QFETCH(bool, hearsNothing);
         TestServices services;
         QmlLoadHelper qml;
-        auto *card = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.InCall"_s, u"AIAssistantOverlay"_s,
-                         {{u"tipType"_s, type}, {u"tipText"_s, text}, {u"isListening"_s, listening}}, u"coach_tip"_s));
+        auto *card = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"AIAssistantOverlay"_s,
+                                                             {{u"tipType"_s, type},
+                                                              {u"tipText"_s, text},
+                                                              {u"isListening"_s, listening},
+                                                              {u"hearsNothing"_s, hearsNothing}},
+                                                             u"coach_tip"_s));
         QVERIFY2(card, qPrintable(qml.warnings().join(u'\n')));
         QTEST(itemByName(card, u"kindLabel"_s)->property("text").toString(), "label");
         QTEST(itemByName(card, u"tipText"_s)->property("text").toString(), "shown");

@@ -19,6 +19,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The toolkit's own buttons and bars inside a view: the design system's
+// components stand in their place.
+QStringList toolkitControlsIn(QQuickItem *view)
+{
+    QStringList found;
+    for (auto *item : view->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickProgressBar"))
+            found.append(item->objectName() + u':' + QString::fromLatin1(item->metaObject()->className()));
+    }
+    return found;
+}
+
 struct Sheet
 {
     TestServices services;
@@ -184,6 +196,7 @@ private Q_SLOTS:
         QVERIFY(modal);
         modal->open(0, false);
         QCOMPARE(itemByName(sheet, u"timeText"_s)->property("text").toString(), u"1:10"_s);
+        QVERIFY2(toolkitControlsIn(sheet).isEmpty(), qPrintable(toolkitControlsIn(sheet).join(u", "_s)));
         modal->selectOption(ArcadeExtension::unlimited);
         QTRY_VERIFY(itemByName(sheet, u"confirmView"_s)->isVisible());
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));

@@ -147,15 +147,45 @@ private Q_SLOTS:
         QVERIFY(!f.prefs().getString(IcebreakerService::kCacheKey).has_value());
     }
 
+    // The built-in deck: 50 questions in a fixed order, the first ten
+    // featured; spot checks of places in that order.
+    void theBuiltInList_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("featured");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("first") << 0 << u"featured_1"_s << u"Reflection"_s << 2 << true
+                               << u"If you could compliment yourself, what would you say?"_s;
+        QTest::newRow("deepest featured")
+            << 7 << u"featured_8"_s << u"Deep"_s << 3 << true << u"What personal prisons have you built out of fear?"_s;
+        QTest::newRow("last featured") << 9 << u"featured_10"_s << u"Values"_s << 2 << true
+                                       << u"What is one thing you would change about society?"_s;
+        QTest::newRow("first plain") << 10 << u"1"_s << u"Perception"_s << 1 << false
+                                     << u"What was your first impression of me?"_s;
+        QTest::newRow("middle") << 24 << u"15"_s << u"Vulnerability"_s << 2 << false
+                                << u"What's something you wish more people knew about you?"_s;
+        QTest::newRow("last") << 49 << u"40"_s << u"Quirks"_s << 2 << false
+                              << u"What makes you different from most people?"_s;
+    }
     void theBuiltInList()
     {
+        QFETCH(int, at);
+        QFETCH(QString, id);
+        QFETCH(QString, category);
+        QFETCH(int, depth);
+        QFETCH(bool, featured);
+        QFETCH(QString, question);
         const auto list = IcebreakerService::fallbackQuestions();
         QCOMPARE(list.size(), 50);
-        QCOMPARE(list.at(0).id, u"featured_1"_s);
-        QVERIFY(list.at(9).featured);
-        QCOMPARE(list.at(10).id, u"1"_s);
-        QCOMPARE(list.at(49).id, u"40"_s);
-        QVERIFY(!list.at(49).featured);
+        const auto &q = list.at(at);
+        QCOMPARE(q.id, id);
+        QCOMPARE(q.category, category);
+        QCOMPARE(q.depth, depth);
+        QCOMPARE(q.featured, featured);
+        QCOMPARE(q.question, question);
     }
 
     void anUnreadableCopyIsSkipped()

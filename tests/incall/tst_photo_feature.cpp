@@ -14,8 +14,10 @@
 
 #include "foundation/toast_hub.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovana;
@@ -95,6 +97,10 @@ private Q_SLOTS:
         QCOMPARE(photo.notices.at(1).at(0).toString(), u"Photo request declined"_s);
         photo.feature.onPhotoButtonTap();
         QVERIFY(photo.feature.isRequestPending());
+        // Every notice is a snack bar, each taking the last one's place: an
+        // information kind would be a toast of its own beside it.
+        for (const auto &notice : std::as_const(photo.notices))
+            QVERIFY(notice.at(1).value<ToastHub::Type>() != ToastHub::Type::Info);
     }
 
     void countdowns_data()
@@ -222,8 +228,13 @@ private Q_SLOTS:
         area.uploadUrlFailStatus = addressStatus;
         photo.feature.setRoomId(u"room-5"_s);
         photo.feature.setPartnerUserId(u"user-bob"_s);
+        QTemporaryDir pictures;
+        photo.feature.setSaveFolder(pictures.path() + u"/Tovana"_s);
         photo.feature.onPhotoButtonTap();
         photo.answer(u"bob"_s, true);
+        // The approval says which of the camera icons takes the photo.
+        QCOMPARE(photo.notices.constLast().at(0).toString(),
+                 u"Photos approved! Tap the photo button below to take a photo."_s);
         photo.feature.onPhotoButtonTap();
         photo.services.clock().advance(3150);
         QCOMPARE(photo.captures.size(), 1);
@@ -235,6 +246,7 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(area.savedPhotos.isEmpty());
             QVERIFY(!photo.feature.showPhotoTaken());
+            QVERIFY(photo.feature.savedPhotoPath().isEmpty());
             return;
         }
         QTRY_VERIFY(photo.feature.showPhotoTaken());
@@ -251,7 +263,14 @@ private Q_SLOTS:
         QVERIFY(stamped);
         QCOMPARE(stored.pixel(10, 10), frame.pixel(10, 10));
         QCOMPARE(photo.services.analytics().propertiesWithKey(u"consensual_photo_taken"_s).size(), 1);
-        photo.services.clock().advance(2000);
+        // A copy stays on this computer, where the notice says it is.
+        const QString kept = photo.feature.savedPhotoPath();
+        QVERIFY2(kept.startsWith(pictures.path() + u"/Tovana/"_s), qPrintable(kept));
+        QCOMPARE(QImage(kept).size(), QSize(1280, 720));
+        QCOMPARE(photo.feature.savedPhotoFolder(), QDir::toNativeSeparators(pictures.path() + u"/Tovana"_s));
+        photo.services.clock().advance(PhotoFeature::kSavedNoticeMs - 1);
+        QVERIFY(photo.feature.showPhotoTaken());
+        photo.services.clock().advance(1);
         QVERIFY(!photo.feature.showPhotoTaken());
     }
 

@@ -14,6 +14,22 @@ using namespace tovana;
 using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The toolkit's own buttons and bars inside a view: the design system's
+// components stand in their place.
+QStringList toolkitControlsIn(QQuickItem *view)
+{
+    QStringList found;
+    for (auto *item : view->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickProgressBar"))
+            found.append(item->objectName() + u':' + QString::fromLatin1(item->metaObject()->className()));
+    }
+    return found;
+}
+
+} // namespace
+
 class TestReportViews : public QObject
 {
     Q_OBJECT
@@ -114,9 +130,10 @@ private Q_SLOTS:
         QTEST(int(itemsByName(sheet, u"reportRow"_s).size()), "pairs");
         QTEST(int(itemsByName(sheet, u"blockRow"_s).size()), "pairs");
         if (participants == 0)
-            QCOMPARE(itemByName(sheet, u"reportRow"_s)->property("text").toString(), u"Report Partner"_s);
+            QCOMPARE(itemByName(sheet, u"reportRow"_s)->property("label").toString(), u"Report Partner"_s);
         sheet->setProperty("step", u"report"_s);
         QTRY_COMPARE(itemsByName(sheet, u"reasonRow"_s).size(), 5);
+        QVERIFY2(toolkitControlsIn(sheet).isEmpty(), qPrintable(toolkitControlsIn(sheet).join(u", "_s)));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 };

@@ -75,6 +75,11 @@ private Q_SLOTS:
             QVERIFY(card);
             QCOMPARE(card->isVisible(), name == visibleCard);
         }
+        // Waiting shows one sign of progress, never a spinner beside a bar.
+        auto *spinner = root->findChild<QQuickItem *>(u"loadingSpinner"_s);
+        auto *bar = root->findChild<QQuickItem *>(u"progressBar"_s);
+        QVERIFY(spinner && bar);
+        QVERIFY(!(spinner->isVisible() && bar->isVisible()));
         QCOMPARE(controller->insightCards().size(), visibleCard == u"insightCards"_s ? 6 : 0);
         QCOMPARE(root->findChild<QQuickItem *>(u"headline"_s)->property("text").toString(),
                  ResultsDecisionsHeadline(seconds));
@@ -178,6 +183,36 @@ private Q_SLOTS:
         auto *headline = root->findChild<QQuickItem *>(u"headline"_s);
         const auto ink = headline->property("color").value<QColor>();
         QVERIFY2(contrast::ratio(ink, corner) >= 4.5, qPrintable(ink.name() + u" on "_s + corner.name()));
+    }
+
+    // The connection badge of an insight card reads on its own pill.
+    void insightBadgeReads_data()
+    {
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("deep") << u"success"_s << u"Deep Connection"_s;
+        QTest::newRow("good") << u"info"_s << u"Good Connection"_s;
+        QTest::newRow("light") << u"warning"_s << u"Light Connection"_s;
+    }
+    void insightBadgeReads()
+    {
+        QFETCH(QString, tone);
+        QFETCH(QString, badge);
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *card = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.InCall"_s, u"InsightCard"_s,
+            {{u"width"_s, 380},
+             {u"card"_s, QVariantMap{{u"title"_s, u"Connection"_s}, {u"badge"_s, badge}, {u"badgeTone"_s, tone}}}}));
+        QVERIFY(card);
+        auto *pill = card->findChild<QQuickItem *>(u"badge"_s);
+        auto *text = card->findChild<QQuickItem *>(u"badgeText"_s);
+        QVERIFY(pill && pill->isVisible() && text);
+        QCOMPARE(text->property("text").toString(), badge);
+        const auto ink = text->property("color").value<QColor>();
+        const auto under = contrast::over(pill->property("color").value<QColor>(), Qt::white);
+        QVERIFY2(contrast::ratio(ink, under) >= 4.5, qPrintable(ink.name() + u" on "_s + under.name()));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
 private:

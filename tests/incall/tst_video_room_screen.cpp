@@ -2,15 +2,19 @@
 // a scripted meeting, the connecting and error views, keys with and without
 // a focused text field, the end dialog and the page's teardown.
 #include "call/call_key_map.h"
+#include "design/tv_snack_bar.h"
 #include "incall/chat_feature.h"
 #include "incall/photo_feature.h"
+#include "incall/report_block_feature.h"
 #include "incall/video_room_screen_state.h"
 
 #include "call/call_roster.h"
 #include "call/in_call_message.h"
 #include "call/video_room_controller.h"
+#include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
 #include "matchmaking/video_chat_flow.h"
 #include "platform/app_lifecycle.h"
 #include "platform/connectivity.h"
@@ -27,8 +31,11 @@
 #include "test_backend.h"
 #include "test_services.h"
 
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +48,10 @@ struct ScreenFixture
 {
     ScreenFixture()
     {
+        // A photo the call takes keeps a copy in the pictures folder: the
+        // person's own stays untouched.
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + u"/.config"_s).toUtf8());
         services.startAnalytics();
         Connectivity::setInstance(connectivity);
         MeetingPlatform::setInstance(platform);
@@ -64,6 +75,11 @@ struct ScreenFixture
         Connectivity::setInstance(nullptr);
         Wakelock::setInstance(nullptr);
         CameraCapture::setFactory({});
+        qputenv("HOME", oldHome);
+        if (oldConfigHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfigHome);
     }
     QVariantMap realArguments()
     {
@@ -95,6 +111,9 @@ struct ScreenFixture
         return popup && popup->property("visible").toBool();
     }
 
+    QTemporaryDir home;
+    QByteArray oldHome = qgetenv("HOME");
+    QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     TestServices services;
     TestBackend backend;
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
@@ -132,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().value(u"mock_mode"_s).toBool(), true);
         f.services.clock().advance(3000);
-        QCOMPARE(f.state->elapsedText(), u"0:03"_s);
+        QCOMPARE(f.state->elapsedText(), u"00:03"_s);
         // The developer sheet exists in a developer build only.
         QCOMPARE(f.state->debugMenu() != nullptr, EnvConfig::isDeveloperBuild());
         if (auto *sheet = f.qml.window()->findChild<QObject *>(u"debugSheet"_s); sheet && f.state->debugMenu()) {
@@ -164,6 +183,32 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         QCOMPARE(f.state->roster()->names().first(), u"Sam"_s);
         QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // A chat line reads the call's clock as the top bar shows it, counted
+    // from the join and not from the moment the screen opened.
+    void chatTimesReadTheCallClock()
+    {
+        ScreenFixture f;
+        f.platform->joinDelayMs = 3000;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isConnecting(); }));
+        const auto samId = f.backend->second().userId;
+        MeetingAttendee sam;
+        sam.attendeeId = u"sam"_s;
+        sam.externalUserId = samId;
+        f.platform->putAttendee(sam);
+        f.services.clock().advance(27'000);
+        pumpIdle(3);
+        const auto shown = f.state->elapsedText();
+        f.platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"chat"_s, {{u"text"_s, u"hi"_s}}, 0}.encode()});
+        pumpIdle(3);
+        f.state->chat()->setMessageText(u"hello"_s);
+        f.state->chat()->sendChatMessage();
+        const auto messages = f.state->chat()->messages();
+        QCOMPARE(messages.size(), 2);
+        for (const auto &message : messages)
+            QCOMPARE(message.toMap().value(u"timestamp"_s).toString(), shown);
     }
 
     // Another window taking the focus leaves the call's camera on: only a
@@ -216,6 +261,128 @@ private Q_SLOTS:
                           [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
     }
 
+    // A partner's flood of chat lines (2,000 at one instant): lines past the
+    // receive limit are dropped on arrival, each kept line adds one row and
+    // nothing else, and the closed history sheet builds no row at all. Over
+    // a long chat the call keeps its latest lines, and the sheet says so.
+    void aChatFloodFromThePartnerStaysBounded()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(
+            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        const auto samId = f.backend->second().userId;
+        MeetingAttendee sam;
+        sam.attendeeId = u"sam"_s;
+        sam.externalUserId = samId;
+        f.platform->putAttendee(sam);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
+        const auto push = [&](const QString &text) {
+            const QJsonObject data{{u"text"_s, text}};
+            f.platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"chat"_s, data, 0}.encode()});
+        };
+        auto *history = f.state->chat()->history();
+        QAbstractItemModelTester tester(history, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(history, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(history, &QAbstractItemModel::modelReset);
+        auto *list = f.qml.window()->findChild<QQuickItem *>(u"chatHistoryList"_s);
+        QVERIFY(list);
+
+        for (int i = 0; i < 2000; ++i)
+            push(u"flood %1"_s.arg(i));
+        pumpIdle(3);
+        QCOMPARE(history->messageCount(), ChatFeature::kReceiveBurst);
+        QCOMPARE(inserted.count(), ChatFeature::kReceiveBurst);
+        for (const auto &call : inserted)
+            QCOMPARE(call.at(1).toInt(), call.at(2).toInt()); // one row each
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(list->property("count").toInt(), 0); // the closed sheet built nothing
+        QCOMPARE(f.state->chat()->unreadCount(), ChatFeature::kReceiveBurst);
+
+        // The sheet opens on the kept lines, at the newest.
+        f.state->chat()->setHistoryOpen(true);
+        QTRY_COMPARE(list->property("count").toInt(), ChatFeature::kReceiveBurst);
+        f.state->chat()->setHistoryOpen(false);
+        QTRY_VERIFY(!f.popupVisible(u"chatHistorySheet"_s));
+        QCOMPARE(list->property("count").toInt(), 0);
+
+        // A long chat at a pace a person writes: the latest lines stay.
+        const int more = ChatMessageModel::kKeptLines;
+        for (int i = 0; i < more; ++i) {
+            f.services.clock().advance(ChatFeature::kReceiveRefillMs);
+            push(u"line %1"_s.arg(i));
+        }
+        pumpIdle(3);
+        QCOMPARE(history->messageCount(), ChatMessageModel::kKeptLines);
+        QCOMPARE(history->droppedCount(), ChatFeature::kReceiveBurst);
+        QCOMPARE(history->index(0).data(ChatMessageModel::TextRole).toString(), u"line 0"_s);
+        f.state->chat()->setHistoryOpen(true);
+        QTRY_VERIFY(list->property("count").toInt() > 0);
+        auto *dropped = f.qml.window()->findChild<QQuickItem *>(u"chatHistoryDropped"_s);
+        QVERIFY(dropped && dropped->isVisible());
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // How a call without the partner ends: their goodbye is named on the
+    // results page, their broken connection is waited for, and our own
+    // connection that cannot be restored ends the call saying so.
+    void whenThePartnerIsGone_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the partner ends the call") << u"ended"_s << u"Sam ended the call"_s;
+        QTest::newRow("the partner's connection breaks") << u"dropped"_s << QString();
+        QTest::newRow("our connection is lost for good")
+            << u"lost"_s << u"The call's connection was lost and could not be restored"_s;
+    }
+
+    void whenThePartnerIsGone()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, notice);
+        ScreenFixture f;
+        QSignalSpy snacks(&AppServices::current().toastHub(), &ToastHub::snackBarRequested);
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(
+            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        const auto samId = f.backend->second().userId;
+        MeetingAttendee sam;
+        sam.attendeeId = u"sam"_s;
+        sam.externalUserId = samId;
+        f.platform->putAttendee(sam);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
+        f.services.clock().advance(100);
+        pumpIdle(3);
+
+        if (what == u"ended"_s) {
+            f.platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"endCall"_s, {}, 0}.encode()});
+        } else if (what == u"dropped"_s) {
+            f.platform->dropAttendee(u"sam"_s);
+            QVERIFY(pumpUntil(f.services.clock(), [&] { return f.popupVisible(u"partnerDisconnectedDialog"_s); }));
+            QVERIFY(!f.popupVisible(u"partnerLeftDialog"_s));
+            QCOMPARE(f.state->partnerDisconnectedTitle(), u"Sam lost connection"_s);
+            // They come back: the dialog goes.
+            f.platform->putAttendee(sam);
+            QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.popupVisible(u"partnerDisconnectedDialog"_s); }));
+            QCOMPARE(AppNavigator::instance().topPage(), u"VideoRoomScreenV2"_s);
+            return;
+        } else {
+            f.platform->joinOutcomes = QQueue<ScriptedMeetingPlatform::JoinOutcome>(
+                QList<ScriptedMeetingPlatform::JoinOutcome>(3 * 5, ScriptedMeetingPlatform::JoinOutcome::NotJoined));
+            f.platform->loseConnection();
+            QVERIFY(pumpUntil(f.services.clock(), [&] { return f.visible(u"reconnectingOverlay"_s); }));
+            QVERIFY(!f.popupVisible(u"partnerLeftDialog"_s));
+        }
+        QVERIFY(pumpUntil(
+            f.services.clock(), [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; },
+            60'000));
+        QVERIFY(!f.popupVisible(u"partnerLeftDialog"_s));
+        QStringList shown;
+        for (const auto &args : snacks)
+            shown << args.first().toString();
+        QVERIFY2(shown.contains(notice), qPrintable(shown.join(u" | "_s)));
+    }
+
     void aFailedJoinShowsTheErrorPageAndGoesBack()
     {
         ScreenFixture f;
@@ -240,7 +407,7 @@ private Q_SLOTS:
         QTest::newRow("M toggles the microphone") << int(Qt::Key_M) << false << true << false;
         QTest::newRow("M in a field types") << int(Qt::Key_M) << true << false << false;
         QTest::newRow("Escape asks how to end") << int(Qt::Key_Escape) << false << false << true;
-        QTest::newRow("Escape in a field still asks") << int(Qt::Key_Escape) << true << false << true;
+        QTest::newRow("Escape in a field leaves it") << int(Qt::Key_Escape) << true << false << false;
         QTest::newRow("another key") << int(Qt::Key_Q) << false << false << false;
     }
     void keys()
@@ -266,6 +433,124 @@ private Q_SLOTS:
         QCOMPARE(f.state->isEndDialogShowing(), endDialog);
         if (fieldFocused && key == Qt::Key_M)
             QCOMPARE(field->property("text").toString(), u"m"_s);
+        if (fieldFocused && key == Qt::Key_Escape) {
+            // Out of the field, the call has its keys again.
+            QVERIFY(!field->hasActiveFocus());
+            QVERIFY(f.state->chat()->isChatOpen());
+            QTest::keyClick(f.qml.window(), Qt::Key_M);
+            QVERIFY(f.state->isMicEnabled() != micBefore);
+            QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+            QVERIFY(f.state->isEndDialogShowing());
+        }
+    }
+
+    // "End Round?" owns the keyboard while open: none of the call's keys act
+    // behind it, the arrows walk its buttons and Enter or Space presses the
+    // one with the focus ring.
+    void theEndDialogTakesTheKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Left") << int(Qt::Key_Left);
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("M") << int(Qt::Key_M);
+        QTest::newRow("L") << int(Qt::Key_L);
+    }
+    void theEndDialogTakesTheKeys()
+    {
+        QFETCH(int, key);
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.root->forceActiveFocus();
+        auto *layout = f.state->layout();
+        const auto snapshot = [&] {
+            return QVariantList{layout->controlsVisible(), layout->swapped(), int(layout->pipCorner()),
+                                int(layout->layoutMode()), f.state->isMicEnabled()};
+        };
+        const auto before = snapshot();
+        QTest::keyClick(f.qml.window(), Qt::Key_Escape);
+        QVERIFY(f.state->isEndDialogShowing());
+        QTRY_VERIFY(f.popupVisible(u"endCallDialog"_s));
+        QTest::keyClick(f.qml.window(), Qt::Key(key));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(f.state->isEndDialogShowing());
+
+        // Up to the first action, "Next Match", down to "Stay"; the ring
+        // shows where.
+        auto *dialog = f.qml.window()->findChild<QObject *>(u"endCallDialog"_s);
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        const auto actions = itemsByName(content, u"dialogAction"_s);
+        QCOMPARE(actions.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f.qml.window(), Qt::Key_Up);
+        QVERIFY(actions.at(0)->hasActiveFocus());
+        QTest::keyClick(f.qml.window(), Qt::Key_Down);
+        QVERIFY(actions.at(1)->hasActiveFocus());
+        QVERIFY(itemByName(actions.at(1), u"focusRing"_s)->isVisible());
+        QVERIFY(!itemByName(actions.at(0), u"focusRing"_s)->isVisible());
+        QTest::keyClick(f.qml.window(), key == Qt::Key_Space ? Qt::Key_Space : Qt::Key_Return);
+        QVERIFY(!f.state->isEndDialogShowing());
+        QCOMPARE(AppNavigator::instance().topPage(), u"VideoRoomScreenV2"_s);
+        QCOMPARE(snapshot(), before);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // Every button of the call shows a ring when Tab reaches it, presses
+    // with Enter or Space (not the call's Space or Enter), and names what it
+    // does, with its key, on hover.
+    void callButtonsByKeyboardAndHover()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.root->forceActiveFocus();
+        auto *window = f.qml.window();
+        auto *layout = f.state->layout();
+        // Tab round the screen until the microphone button has the keyboard.
+        layout->setControlsVisible(true);
+        QQuickItem *mic = itemByName(itemByName(f.root, u"callControls"_s), u"micButton"_s);
+        QVERIFY(mic);
+        QTRY_VERIFY(mic->isVisible());
+        const auto focusedIn = [&](QQuickItem *button) {
+            auto *focus = window->activeFocusItem();
+            return focus && (focus == button || button->isAncestorOf(focus));
+        };
+        for (int i = 0; i < 40 && !focusedIn(mic); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(focusedIn(mic));
+        QVERIFY(itemByName(mic, u"focusRing"_s)->isVisible());
+        const bool micBefore = f.state->isMicEnabled();
+        const bool swappedBefore = layout->swapped();
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(f.state->isMicEnabled(), !micBefore);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(f.state->isMicEnabled(), micBefore);
+        QVERIFY(layout->controlsVisible());
+        QCOMPARE(layout->swapped(), swappedBefore);
+
+        // Hovering shows the design system's tooltip with the key, and the
+        // "more" button's lists the call's keys.
+        auto *chat = itemByName(f.root, u"chatButton"_s);
+        auto *toolTip = chat->findChild<QObject *>(u"toolTip"_s);
+        QVERIFY(toolTip);
+        QVERIFY(toolTip->inherits("QQuickToolTip"));
+        QVERIFY(!toolTip->property("visible").toBool());
+        QTest::mouseMove(window, chat->mapToScene({chat->width() / 2, chat->height() / 2}).toPoint());
+        QTRY_VERIFY(toolTip->property("visible").toBool());
+        QVERIFY(toolTip->property("text").toString().contains(u"(C)"_s));
+        QTRY_VERIFY(itemByName(chat, u"hoverVeil"_s)->opacity() > 0);
+        auto *more = itemByName(f.root, u"optionsButton"_s);
+        const auto moreTip = more->findChild<QObject *>(u"toolTip"_s)->property("text").toString();
+        for (const auto &key : {u"Space"_s, u"M:"_s, u"V:"_s, u"C:"_s, u"L:"_s, u"Esc"_s})
+            QVERIFY2(moreTip.contains(key), qPrintable(key));
+        for (const auto *name : {"chatButton", "icebreakerButton", "photoButton", "optionsButton", "heartButton",
+                                 "endButton", "expandToggle", "cameraButton", "aiAssistantButton"}) {
+            auto *button = itemByName(f.root, QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            auto *tipOf = button->findChild<QObject *>(u"toolTip"_s);
+            QVERIFY2(tipOf && !tipOf->property("text").toString().isEmpty(), name);
+        }
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
     }
 
     // Clicking the video after typing gives the keys back to the call.
@@ -289,6 +574,32 @@ private Q_SLOTS:
         QTest::keyClick(f.qml.window(), Qt::Key_M);
         QVERIFY(f.state->isMicEnabled() != micBefore);
         QCOMPARE(field->property("text").toString(), u"m"_s);
+    }
+
+    // The top bar's clock and the end dialog's round length read alike:
+    // minutes padded to two and never split into hours.
+    void callClockAndRoundLength_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<qint64>("roundSeconds");
+        QTest::addColumn<QString>("elapsedText");
+        QTest::addColumn<QString>("roundText");
+        QTest::newRow("start") << qint64(0) << qint64(120) << u"00:00"_s << u"02:00"_s;
+        QTest::newRow("seven minutes") << qint64(441'000) << qint64(120) << u"07:21"_s << u"02:00"_s;
+        QTest::newRow("past an hour") << qint64(3'725'000) << qint64(3'725) << u"62:05"_s << u"62:05"_s;
+    }
+    void callClockAndRoundLength()
+    {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(qint64, roundSeconds);
+        QFETCH(QString, elapsedText);
+        QFETCH(QString, roundText);
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        f.services.clock().advance(elapsedMs);
+        f.state->controller()->setCallDuration(roundSeconds);
+        QCOMPARE(f.state->elapsedText(), elapsedText);
+        QCOMPARE(f.state->roundLengthText(), roundText);
     }
 
     void theEndDialogStaysOrEnds()
@@ -483,6 +794,112 @@ private Q_SLOTS:
         photo->onPhotoButtonTap();
         QVERIFY(photo->isCountdownActive());
         QCOMPARE(icon(), u"timer"_s);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // The consent bubble stands above the open chat panel, so a click on its
+    // check mark approves rather than landing in the chat's field, and it
+    // names who asks.
+    void photoConsentSitsAboveTheChatAndNamesTheAsker()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({{u"partnerName"_s, u"Sam"_s}}));
+        f.state->chat()->setChatOpen(true);
+        auto *photo = f.state->photo();
+        photo->handlePhotoRequest(f.state->roster()->remoteUserIds().first());
+        QTest::qWait(20);
+        QVERIFY(f.visible(u"consentBubble"_s));
+        QVERIFY(f.visible(u"messagesOverlay"_s));
+        QCOMPARE(itemByName(f.root, u"consentAsker"_s)->property("text").toString(), u"Sam asks for a photo"_s);
+        auto *approve = itemByName(f.root, u"approveButton"_s);
+        const QPoint centre = approve->mapToScene(QPointF(approve->width() / 2, approve->height() / 2)).toPoint();
+        // The chat panel reaches under the bubble at this size.
+        auto *panel = itemByName(f.root, u"messagesOverlay"_s);
+        QVERIFY(panel->contains(panel->mapFromScene(centre)));
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(!photo->hasIncomingRequest());
+        QVERIFY(photo->photosApproved());
+        // The photo's snack bars float above the call's bottom controls.
+        auto *bar = itemByName(f.root, u"utilityBar"_s);
+        const qreal controlsReach = f.root->height() - bar->mapToItem(f.root, QPointF(0, 0)).y();
+        QVERIFY2(TvSnackBar::instance().bottomInset() + 16 >= controlsReach,
+                 qPrintable(QString::number(TvSnackBar::instance().bottomInset())));
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // A muted microphone or a camera turned off shows with the controls
+    // folded away, and a muted person's own tile carries the mute badge.
+    void mutedAndCameraOffShowAtAGlance()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isConnecting(); }));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->isVideoEnabled() && f.state->isMicEnabled(); }));
+        QTest::qWait(20);
+        QVERIFY(!itemByName(f.root, u"callControls"_s)->property("isExpanded").toBool());
+        QVERIFY(!f.visible(u"collapsedMicOff"_s));
+        QVERIFY(!f.visible(u"collapsedCameraOff"_s));
+        const auto muteBadges = [&] {
+            int shown = 0;
+            for (auto *badge : itemsByName(f.root, u"muteBadge"_s))
+                shown += badge->isVisible() ? 1 : 0;
+            return shown;
+        };
+        QCOMPARE(muteBadges(), 0);
+
+        f.state->toggleMic();
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isMicEnabled(); }));
+        QTRY_VERIFY(f.visible(u"collapsedMicOff"_s));
+        QTRY_COMPARE(muteBadges(), 1);
+        f.state->toggleCamera();
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isVideoEnabled(); }));
+        QTRY_VERIFY(f.visible(u"collapsedCameraOff"_s));
+        QTRY_VERIFY(!itemsByName(f.root, u"placeholderText"_s).isEmpty());
+        QStringList texts;
+        for (auto *text : itemsByName(f.root, u"placeholderText"_s))
+            texts << text->property("text").toString();
+        QVERIFY2(texts.contains(u"Camera off"_s), qPrintable(texts.join(u", "_s)));
+        QVERIFY2(!texts.contains(u"Starting camera..."_s), qPrintable(texts.join(u", "_s)));
+        // Unfolded, the buttons themselves tell.
+        QMetaObject::invokeMethod(itemByName(f.root, u"callControls"_s), "toggleExpanded");
+        QTRY_VERIFY(!f.visible(u"collapsedMicOff"_s));
+        QCOMPARE(itemByName(f.root, u"micButton"_s)->property("icon").toString(), u"mic_off"_s);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // The options sheet leads to the reactions, and a sheet taller than a
+    // small window scrolls inside it.
+    void optionsLeadToReactionsAndTallSheetsScroll()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({{u"width"_s, 800}, {u"height"_s, 400}}));
+        QMetaObject::invokeMethod(itemByName(f.root, u"utilityBar"_s), "optionsTap");
+        QTRY_VERIFY(f.popupVisible(u"reportBlockPopup"_s));
+        auto *window = f.qml.window();
+        auto *scroll = window->findChild<QQuickItem *>(u"reportBlockScroll"_s);
+        QVERIFY(scroll);
+        auto *reactions = itemByName(scroll, u"reactionsRow"_s);
+        QVERIFY(reactions && reactions->isVisible());
+        // The report step of the sheet is taller than the window: it scrolls.
+        for (auto *child : scroll->findChildren<QQuickItem *>()) {
+            if (child->property("step").isValid())
+                child->setProperty("step", u"report"_s);
+        }
+        QTRY_COMPARE(itemsByName(scroll, u"reasonRow"_s).size(), 5);
+        QTRY_VERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        QVERIFY(scroll->height() <= 400);
+        for (auto *child : scroll->findChildren<QQuickItem *>()) {
+            if (child->property("step").isValid())
+                QMetaObject::invokeMethod(child, "close");
+        }
+        QTRY_VERIFY(!f.popupVisible(u"reportBlockPopup"_s));
+
+        QMetaObject::invokeMethod(itemByName(f.root, u"utilityBar"_s), "optionsTap");
+        QTRY_VERIFY(f.popupVisible(u"reportBlockPopup"_s));
+        QMetaObject::invokeMethod(itemByName(scroll, u"reactionsRow"_s), "pressed");
+        QTRY_VERIFY(f.popupVisible(u"reactionsPicker"_s));
+        QTRY_VERIFY(!f.popupVisible(u"reportBlockPopup"_s));
+        QVERIFY(!f.state->reportBlock()->isModalOpen());
         QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
     }
 

@@ -441,6 +441,46 @@ private Q_SLOTS:
         QVERIFY(f.queue().joinBodies.isEmpty());
     }
 
+    // The preview comes back once the video flow lets the camera go, however
+    // the flow's screens close: a call left straight for home pops back to
+    // the tab before the call screen is gone; one that ended on the results
+    // page lets go first and the tab shows again later.
+    void theCameraComesBackAfterTheCall_data()
+    {
+        QTest::addColumn<bool>("callLetsGoFirst");
+        QTest::newRow("exit to home") << false;
+        QTest::newRow("results page") << true;
+    }
+    void theCameraComesBackAfterTheCall()
+    {
+        QFETCH(bool, callLetsGoFirst);
+        ConnectFixture f;
+        f.passGates();
+        auto screen = f.makeScreen();
+        auto *flow = screen->flow();
+        screen->selectIntent(u"make_friends"_s);
+        flow->startMatchFlow(true, u"1on1"_s);
+        QVERIFY(f.waitForPrompt(flow, u"MatchmakingWaitingScreen"_s));
+        QVERIFY(!screen->isCameraReady());
+        VideoChatFlow::instance().takeOver(); // the call screen
+        const int before = f.camerasMade;
+        if (callLetsGoFirst) {
+            setVideoChatFlowActive(false);
+            f.settle(1000);
+            QVERIFY(!screen->isCameraReady()); // the results page is still over the tab
+        }
+        flow->answerPrompt(); // back on the tab
+        QVERIFY(f.waitUntilIdle(flow));
+        if (!callLetsGoFirst) {
+            f.settle(1000);
+            QVERIFY(!screen->isCameraReady()); // the call screen still holds the camera
+            setVideoChatFlowActive(false);
+        }
+        f.settle(1000);
+        QVERIFY(screen->isCameraReady());
+        QCOMPARE(f.camerasMade - before, 1);
+    }
+
     void thePingWaitIsBoundedWithoutAnAudioDevice()
     {
         ConnectFixture f;

@@ -55,6 +55,60 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
+    // The round buttons and the verse's heart and cross name what they do in
+    // the design system's tooltip, on hover and on keyboard focus.
+    void iconButtonsNameWhatTheyDo()
+    {
+        ConnectFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+                            {{u"width"_s, 1280}, {u"height"_s, 800}, {u"takesKeyboardFocus"_s, true}}));
+        QVERIFY(root);
+        f.settle();
+        for (const auto *name :
+             {"howItWorksButton", "historyButton", "preferencesButton", "verseHelpful", "verseNotForMe"}) {
+            auto *button = root->findChild<QQuickItem *>(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            auto *tip = button->findChild<QObject *>(u"toolTip"_s);
+            QVERIFY2(tip && tip->inherits("QQuickToolTip") && !tip->property("text").toString().isEmpty(), name);
+        }
+        auto *help = root->findChild<QQuickItem *>(u"howItWorksButton"_s);
+        auto *tip = help->findChild<QObject *>(u"toolTip"_s);
+        QVERIFY(!tip->property("visible").toBool());
+        QTest::mouseMove(helper.window(), help->mapToScene({help->width() / 2, help->height() / 2}).toPoint());
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), u"How it works"_s);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // A sheet over the camera backdrop is opaque: nothing of the page shows
+    // through its texts.
+    void sheetsAreOpaque_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("match mode") << u"matchModeSheet"_s;
+        QTest::newRow("how it works") << u"howItWorksSheet"_s;
+    }
+    void sheetsAreOpaque()
+    {
+        QFETCH(QString, sheet);
+        ConnectFixture f;
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+                                     {{u"width"_s, 1280}, {u"height"_s, 800}, {u"takesKeyboardFocus"_s, true}});
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        f.settle();
+        auto *popup = root->findChild<QObject *>(sheet);
+        QVERIFY(popup);
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_COMPARE(popup->property("opacity").toReal(), 1.0);
+        auto *background = popup->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        QCOMPARE(background->opacity(), 1.0);
+        QCOMPARE(background->property("color").value<QColor>().alpha(), 255);
+    }
+
     // A click on a card off the centre brings it to the centre (the card's
     // handler once named the list through an id its MouseArea shadows).
     void clickingAnOffCentreCardTurnsTheWheel()

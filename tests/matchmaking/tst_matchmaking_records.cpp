@@ -1,10 +1,12 @@
 #include "matchmaking/matchmaking_status.h"
 
+#include "foundation/env_config.h"
 #include "foundation/json_read.h"
 #include "manual_clock.h"
 
 #include <QJsonDocument>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -14,6 +16,12 @@ namespace {
 QJsonObject object(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// A picture on the backend's own host.
+QString ownPicture(const QString &path)
+{
+    return u"https://"_s + QUrl(EnvConfig::backendOrigin()).host() + path;
 }
 } // namespace
 
@@ -55,10 +63,11 @@ private Q_SLOTS:
     void statusDefaultsAndFallbacks()
     {
         ManualClockGuard clock;
-        const auto status = MatchmakingStatus::fromJson(object(
-            R"({"status":"SEARCHING","partner_image_url":null,"profile_image_url":null,"image_url":"img:p/x.jpg",)"
-            R"("wait_estimate":["not","an","object"],"interests":["a","b"]})"));
-        QCOMPARE(status.partnerImageUrl, std::optional<QString>(u"img:p/x.jpg"_s));
+        auto json = object(R"({"status":"SEARCHING","partner_image_url":null,"profile_image_url":null,)"
+                           R"("wait_estimate":["not","an","object"],"interests":["a","b"]})");
+        json.insert(u"image_url"_s, ownPicture(u"/p/x.jpg"_s));
+        const auto status = MatchmakingStatus::fromJson(json);
+        QCOMPARE(status.partnerImageUrl, std::optional<QString>(ownPicture(u"/p/x.jpg"_s)));
         QVERIFY(!status.waitEstimate);
         QCOMPARE(status.queuePosition, 0);
         QCOMPARE(status.estimatedWaitSeconds, 0);
@@ -66,6 +75,34 @@ private Q_SLOTS:
         QVERIFY(!status.groupMode);
         QCOMPARE(status.joinedAt.toMSecsSinceEpoch(), clock->nowMs());
         QCOMPARE(status.interests, std::optional<QStringList>({u"a"_s, u"b"_s}));
+    }
+
+    // The partner chooses their own picture's address: the app fetches it
+    // only from the backend's own hosts, so no host the partner picks learns
+    // the viewer's address and when they were matched.
+    void partnerPictureOnlyFromOwnHosts_data()
+    {
+        const auto own = QUrl(EnvConfig::backendOrigin()).host();
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the backend's host") << u"https://%1/p/sam.jpg"_s.arg(own) << true;
+        QTest::newRow("another host") << u"https://tracker.example/p/sam.jpg"_s << false;
+        QTest::newRow("the backend's name as user info") << u"https://%1@tracker.example/p/sam.jpg"_s.arg(own) << false;
+        QTest::newRow("the backend's name as a subdomain") << u"https://%1.tracker.example/p.jpg"_s.arg(own) << false;
+        QTest::newRow("the backend's name in the query") << u"https://tracker.example/?h=%1"_s.arg(own) << false;
+        QTest::newRow("a local file") << u"file:///home/sam/p.jpg"_s << false;
+        QTest::newRow("no scheme") << u"img:p/x.jpg"_s << false;
+        QTest::newRow("plain http elsewhere") << u"http://tracker.example/p.jpg"_s << false;
+    }
+    void partnerPictureOnlyFromOwnHosts()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, kept);
+        auto json = object(R"({"status":"MATCHED","room_id":"r1","partner_name":"Sam"})");
+        json.insert(u"partner_image_url"_s, address);
+        const auto status = MatchmakingStatus::fromJson(json);
+        QCOMPARE(status.partnerImageUrl, kept ? std::optional<QString>(address) : std::nullopt);
+        QCOMPARE(status.partnerName, std::optional<QString>(u"Sam"_s));
     }
 
     void statusParseFailures_data()
@@ -102,15 +139,17 @@ private Q_SLOTS:
         const auto original = object(
             R"({"status":"MATCHED","room_id":"r1","queue_position":3,"estimated_wait_seconds":9,"queue_size":12,)"
             R"("joined_at":"2026-01-01T10:00:00.000Z","interests":["make_friends"],"partner_name":"Sam",)"
-            R"("partner_age":29,"partner_profile_image_url":"img:p/s.jpg","partner_is_verified":true,)"
+            R"("partner_age":29,"partner_is_verified":true,)"
             R"("confirmation_status":"both_accepted","has_wait_data":true,)"
             R"("wait_estimate":{"p50_seconds":5,"p75_seconds":8,"estimate_source":"recent","confidence":"high",)"
             R"("stats_as_of":"2026-01-01T09:59:00.000Z","version":"2"},)"
             R"("queue_session_id":"q1","peeps_remaining_today":2,"group_mode":false})");
-        const auto status = MatchmakingStatus::fromJson(original);
+        auto withPicture = original;
+        withPicture.insert(u"partner_profile_image_url"_s, ownPicture(u"/p/s.jpg"_s));
+        const auto status = MatchmakingStatus::fromJson(withPicture);
         const auto json = status.toJson();
         QCOMPARE(json.size(), 24);
-        QCOMPARE(json.value(u"partner_image_url"_s).toString(), u"img:p/s.jpg"_s);
+        QCOMPARE(json.value(u"partner_image_url"_s).toString(), ownPicture(u"/p/s.jpg"_s));
         QVERIFY(!json.contains(u"partner_profile_image_url"_s));
         QCOMPARE(json.value(u"wait_estimate"_s).toObject().size(), 6);
         const auto again = MatchmakingStatus::fromJson(json);

@@ -148,6 +148,37 @@ private Q_SLOTS:
         QCOMPARE(f.requestsTo(kStatusPath), 3);
     }
 
+    // Polls that get no answer at all make the service out of reach; the
+    // first answer brings it back, and the search remembers the outage.
+    void pollsWithoutAnswersMakeItUnreachable()
+    {
+        QueueFixture f;
+        MatchmakingService service(f.api);
+        QCOMPARE(f.join(service, request(f.token)), MatchmakingJoinResult::success);
+        standin::Response drop;
+        drop.drop = true;
+        f.backend.http().script("GET", kStatusPath, drop, 1000);
+        f.clock->advance(2000);
+        QVERIFY(f.settleUntil([&] { return f.requestsTo(kStatusPath) >= 1; }));
+        QTest::qWait(50);
+        QVERIFY(service.isReachable()); // one miss is no outage
+        f.clock->advance(2000);
+        QVERIFY(f.settleUntil([&] { return !service.isReachable(); }));
+        f.clock->advance(2000);
+        QTest::qWait(50);
+        QVERIFY(!service.isReachable());
+        QVERIFY(service.isSearching());
+        QVERIFY(service.isPolling());
+        f.backend.http().clearScripts();
+        f.clock->advance(2000);
+        QVERIFY(f.settleUntil([&] { return service.isReachable(); }));
+        QVERIFY(service.wasUnreachable());
+        // A new search starts with a clean slate.
+        f.run(service.stopMatchmaking(u"user_cancelled"_s, f.token));
+        QCOMPARE(f.join(service, request(f.token)), MatchmakingJoinResult::success);
+        QVERIFY(!service.wasUnreachable());
+    }
+
     void pauseAndResume()
     {
         QueueFixture f;

@@ -331,6 +331,36 @@ private Q_SLOTS:
         QVERIFY(f.settleUntil([&] { return f.leaveReasons() == QStringList{u"screen_disposed"_s}; }));
     }
 
+    // The stand-in stopped under the search: polls get no answer. The page
+    // says so in place of the search's figures, and when the service is
+    // back without the search, that the search was lost.
+    void aServiceOutOfReachIsSaidAndTheLostSearchNamed()
+    {
+        WaitingFixture f;
+        QSignalSpy reach(f.controller.get(), &MatchmakingWaitingController::serviceReachableChanged);
+        standin::Response drop;
+        drop.drop = true;
+        f.backend.http().script("GET", u"/video/matchmaking/status"_s, drop, 1000);
+        QVERIFY(f.controller->unreachableNotice().isEmpty());
+        f.step(4000);
+        QVERIFY(f.settleUntil([&] { return !f.controller->unreachableNotice().isEmpty(); }));
+        QCOMPARE(f.controller->unreachableNotice(), u"Can't reach the service. Trying again…"_s);
+        QCOMPARE(reach.size(), 1);
+        QCOMPARE(f.controller->state(), State::searching);
+        QCOMPARE(f.closeSpy->size(), 0);
+
+        // Back, but it no longer knows the search: the page says the search
+        // was lost and stays with its retry.
+        f.backend.http().clearScripts();
+        f.scriptStatus(R"({"status":"NOT_IN_QUEUE"})");
+        f.step(4000);
+        QVERIFY(f.settleUntil([&] { return f.controller->state() == State::error; }));
+        QVERIFY(f.controller->unreachableNotice().isEmpty());
+        QCOMPARE(f.controller->errorMessage(), u"Your search was lost while the service couldn't be reached."_s);
+        f.step(5000);
+        QCOMPARE(f.closeSpy->size(), 0);
+    }
+
     void timeoutRetryOfflineThenOnline()
     {
         WaitingFixture f;

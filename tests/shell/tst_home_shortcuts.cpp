@@ -246,6 +246,19 @@ private Q_SLOTS:
         QCOMPARE(home.chat.calls, QStringList{u"close"_s});
     }
 
+    // A button reached by Tab is pressed by Enter and Space; the tab keys
+    // still work around it.
+    void aFocusedButtonKeepsEnterAndSpace()
+    {
+        ShellFixture shell;
+        Home home(u"s-1"_s);
+        QVERIFY(!home.press(LogicalKey::Enter, false, Focus::Control));
+        QVERIFY(!home.press(LogicalKey::Space, false, Focus::Control));
+        QVERIFY(home.chat.calls.isEmpty());
+        QVERIFY(home.press(LogicalKey::ArrowRight, false, Focus::Control));
+        QCOMPARE(home.controller.currentIndex(), 1);
+    }
+
     void openOverlayOwnsTheKeyboard_data()
     {
         QTest::addColumn<quint64>("key");
@@ -354,7 +367,16 @@ private Q_SLOTS:
 
         home.controller.onNewChat();
         QCOMPARE(shell.pages(), QStringList{u"ChatHomeWrapper"_s});
-        QVERIFY(AppNavigator::instance().routes().constFirst().arguments.isEmpty());
+        // The new home opens on the talk tab, without a session.
+        FakeIdentityGuard identity;
+        identity->signedIn = true;
+        ChatHomeWrapperController fresh;
+        const auto arguments = AppNavigator::instance().routes().constFirst().arguments;
+        for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
+            QVERIFY(fresh.setProperty(it.key().toUtf8().constData(), it.value()));
+        fresh.start();
+        QCOMPARE(fresh.currentIndex(), 0);
+        QVERIFY(!fresh.hasSession());
     }
 
     void headerNamesFromTheStore_data()

@@ -286,6 +286,48 @@ private Q_SLOTS:
         QCOMPARE(AppNavigator::instance().routes().last().arguments.value(u"isFirstTime"_s).toBool(), false);
     }
 
+    // Tab walks the initial view's buttons in order, each showing the focus
+    // ring, and Enter or Space presses the one that has it.
+    void keyboardPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keyboardPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(
+            helper.load(QUrl(u"qrc:/qt/qml/Tovana/SignIn/UnifiedAuthScreen.qml"_s)));
+        QVERIFY(page);
+        page->setSize({420, 800});
+        auto *controller = page->property("controller").value<UnifiedAuthScreenController *>();
+        f->clock->advance(UnifiedAuthScreenController::kFadeStartDelayMs);
+        auto *window = helper.window();
+        const auto focusedButton = [&]() -> QString {
+            for (auto *item = window->activeFocusItem(); item; item = item->parentItem()) {
+                if (item->objectName().endsWith(u"Button"_s))
+                    return item->objectName();
+            }
+            return {};
+        };
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            order.append(focusedButton());
+            auto *ring = itemByName(itemByName(page, order.last()), u"focusRing"_s);
+            QVERIFY2(ring && ring->isVisible(), qPrintable(order.last()));
+        }
+        QCOMPARE(order, (QStringList{u"googleButton"_s, u"emailButton"_s, u"cancelButton"_s}));
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focusedButton(), u"emailButton"_s);
+        QTest::keyClick(window, Qt::Key(key));
+        f->clock->advance(UnifiedAuthScreenController::kFadeMs);
+        QCOMPARE(controller->modeName(), u"email"_s);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
     // The page loads offscreen without a warning, narrow and wide.
     void pageLoads_data()
     {

@@ -2,6 +2,7 @@
 // both ends: one ordered roster, tiles, stamped senders and refused tokens.
 #include "meeting_relay.h"
 
+#include "manual_clock.h"
 #include "task_probe.h"
 
 #include "platform/relay_meeting_platform.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 using namespace tovana;
 using namespace tovana::standin;
@@ -62,6 +64,28 @@ struct Relay
         return platform;
     }
 };
+
+// A raw socket to the relay, as a hostile client would hold one.
+std::unique_ptr<QWebSocket> rawSocket(const QUrl &url)
+{
+    auto socket = std::make_unique<QWebSocket>();
+    socket->setOutgoingFrameSize(1024 * 1024);
+    socket->open(url);
+    [&] { QTRY_COMPARE(socket->state(), QAbstractSocket::ConnectedState); }();
+    return socket;
+}
+
+QString joinMessage(const MeetingSeat &seat)
+{
+    return QStringLiteral(R"({"type":"join","meetingId":"%1","attendeeId":"%2","token":"%3"})")
+        .arg(seat.meetingId, seat.attendeeId, seat.joinToken);
+}
+
+QString signalMessage(const QString &from, const QString &to, qsizetype bodyBytes)
+{
+    return QStringLiteral(R"({"type":"signal","from":"%1","to":"%2","body":{"sdp":"%3"}})")
+        .arg(from, to, QString(bodyBytes, QLatin1Char('s')));
+}
 
 } // namespace
 
@@ -140,6 +164,164 @@ private Q_SLOTS:
         QCOMPARE(message.senderAttendeeId, seatA.attendeeId);
         QCOMPARE(message.senderExternalUserId, QStringLiteral("user-a"));
         QCOMPARE(message.payload, QStringLiteral("hi"));
+    }
+
+    // Nothing large is read from a socket, joined or not: the frame and the
+    // message end at the limit, and a signal's body at its own.
+    void oversizedInputIsNotRead()
+    {
+        Relay r;
+        const auto seatA = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        const auto seatB = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-b"));
+        auto b = r.joined(seatB);
+        QSignalSpy signals_(b.get(), &RelayMeetingPlatform::signalReceived);
+
+        // A socket that never joined sends one large frame: closed unread.
+        auto stranger = rawSocket(r.relay.url());
+        stranger->sendTextMessage(QString(MeetingRelay::kMaxMessageBytes + 1, QLatin1Char('x')));
+        QTRY_COMPARE(stranger->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(stranger->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+
+        // A joined attendee's signal over its limit is dropped; the next is carried.
+        auto a = rawSocket(r.relay.url());
+        a->sendTextMessage(joinMessage(seatA));
+        QTRY_COMPARE(r.relay.rosterIds(QStringLiteral("m-1")).size(), 2);
+        a->sendTextMessage(signalMessage(seatA.attendeeId, seatB.attendeeId, MeetingRelay::kMaxSignalBytes));
+        a->sendTextMessage(signalMessage(seatA.attendeeId, seatB.attendeeId, 100));
+        QTRY_COMPARE(signals_.count(), 1);
+        QCOMPARE(signals_.first().at(1).toJsonObject().value(u"sdp"_s).toString().size(), 100);
+
+        // A message past the limit closes even a joined socket.
+        a->sendTextMessage(signalMessage(seatA.attendeeId, seatB.attendeeId, MeetingRelay::kMaxMessageBytes));
+        QTRY_COMPARE(a->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(a->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+        QTRY_COMPARE(r.relay.rosterIds(QStringLiteral("m-1")), QStringList{seatB.attendeeId});
+        QCOMPARE(signals_.count(), 1);
+
+        // The app's side sends no signal over the limit either.
+        QVERIFY(!b->sendSignal(seatB.attendeeId, {{u"sdp"_s, QString(MeetingRelay::kMaxSignalBytes, u's')}}));
+    }
+
+    // A socket that only holds its connection open is closed at the join
+    // deadline, and one address cannot hold many waiting at once.
+    void socketsThatDoNotJoinAreClosed()
+    {
+        ManualClockGuard clock;
+        Relay r;
+        std::vector<std::unique_ptr<QWebSocket>> waiting;
+        for (int i = 0; i < MeetingRelay::kMaxWaitingPerAddress; ++i)
+            waiting.push_back(rawSocket(r.relay.url()));
+        QWebSocket extra;
+        QSignalSpy extraGone(&extra, &QWebSocket::disconnected);
+        extra.open(r.relay.url());
+        QTRY_COMPARE(extraGone.count(), 1);
+        QTest::qWait(50);
+        for (const auto &socket : waiting)
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+
+        // Joined sockets do not count as waiting.
+        const auto seat = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        waiting.front()->sendTextMessage(joinMessage(seat));
+        QTRY_COMPARE(r.relay.rosterIds(QStringLiteral("m-1")).size(), 1);
+        auto next = rawSocket(r.relay.url());
+
+        clock->advance(MeetingRelay::kJoinDeadlineMs);
+        QTRY_COMPARE(next->state(), QAbstractSocket::UnconnectedState);
+        for (std::size_t i = 1; i < waiting.size(); ++i)
+            QTRY_COMPARE(waiting[i]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(waiting.front()->state(), QAbstractSocket::ConnectedState);
+    }
+
+    // What a hostile relay sends is bounded on the app's side too.
+    void theAppReadsLittleFromAHostileRelay()
+    {
+        QWebSocketServer server(u"hostile"_s, QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QWebSocket *peer = nullptr;
+        connect(&server, &QWebSocketServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            peer->setOutgoingFrameSize(1024 * 1024);
+            connect(peer, &QWebSocket::textMessageReceived, peer, [&](const QString &) {
+                peer->sendTextMessage(uR"({"type":"joined"})"_s);
+                peer->sendTextMessage(signalMessage(u"other"_s, u"me"_s, MeetingRelay::kMaxSignalBytes));
+                peer->sendTextMessage(signalMessage(u"other"_s, u"me"_s, 100));
+                peer->sendTextMessage(QStringLiteral(R"({"type":"data","from":"other","payload":"%1"})")
+                                          .arg(QString(RelayMeetingPlatform::kMaxIncomingMessageBytes, u'x')));
+            });
+        });
+        MeetingSeat seat{u"m-1"_s, u"me"_s, u"user-a"_s, u"token"_s};
+        QUrl url;
+        url.setScheme(u"ws"_s);
+        url.setHost(u"127.0.0.1"_s);
+        url.setPort(server.serverPort());
+        RelayMeetingPlatform platform(true);
+        QSignalSpy signals_(&platform, &RelayMeetingPlatform::signalReceived);
+        QSignalSpy messages(&platform, &MeetingPlatform::messageReceived);
+        await(platform.configure(configurationFor(seat, url)));
+        QVERIFY(await(platform.join()));
+        QTRY_COMPARE(signals_.count(), 1);
+        QTRY_VERIFY(peer && peer->state() == QAbstractSocket::UnconnectedState);
+        QCOMPARE(peer->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    // A scripted partner leaves with the last person, with nothing of it left.
+    void theScriptedPartnerGoesWithTheLastPerson()
+    {
+        MeetingTokenBook book;
+        book.setScriptedPartner(QStringLiteral("partner"));
+        MeetingRelay relay(book);
+        QVERIFY(relay.listen());
+        relay.setScriptedPartners(true);
+        for (int call = 0; call < 2; ++call) {
+            const auto seat = book.issue(QStringLiteral("m-%1").arg(call), QStringLiteral("user-a"));
+            RelayMeetingPlatform a(true);
+            await(a.configure(configurationFor(seat, relay.url())));
+            QVERIFY(await(a.join()));
+            QTRY_COMPARE(a.attendees().size(), 2);
+            await(a.stop());
+            QTRY_VERIFY(relay.rosterIds(seat.meetingId).isEmpty());
+            QTRY_VERIFY(relay.findChildren<ScriptedMeetingPeer *>().isEmpty());
+        }
+    }
+
+    // A roster's join times come from the relay: one no integer holds reads
+    // as unknown instead of an undefined conversion.
+    void rosterJoinTimesAreChecked_data()
+    {
+        QTest::addColumn<QString>("joinedAt");
+        QTest::addColumn<qint64>("entryTimeMs");
+        QTest::newRow("milliseconds") << u"1760000000123"_s << qint64(1760000000123);
+        QTest::newRow("past every integer") << u"1e300"_s << qint64(0);
+        QTest::newRow("below every integer") << u"-1e300"_s << qint64(0);
+        QTest::newRow("text") << u"\"soon\""_s << qint64(0);
+    }
+    void rosterJoinTimesAreChecked()
+    {
+        QFETCH(QString, joinedAt);
+        QFETCH(qint64, entryTimeMs);
+        QWebSocketServer server(u"hostile"_s, QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QWebSocket *peer = nullptr;
+        connect(&server, &QWebSocketServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QWebSocket::textMessageReceived, peer, [&](const QString &) {
+                peer->sendTextMessage(uR"({"type":"joined"})"_s);
+                peer->sendTextMessage(uR"({"type":"roster","attendees":[{"attendeeId":"other",)"
+                                      uR"("externalUserId":"user-b","joinedAt":%1}]})"_s.arg(joinedAt));
+            });
+        });
+        MeetingSeat seat{u"m-1"_s, u"me"_s, u"user-a"_s, u"token"_s};
+        QUrl url;
+        url.setScheme(u"ws"_s);
+        url.setHost(u"127.0.0.1"_s);
+        url.setPort(server.serverPort());
+        RelayMeetingPlatform platform(true);
+        await(platform.configure(configurationFor(seat, url)));
+        QVERIFY(await(platform.join()));
+        QTRY_VERIFY(platform.attendee(u"other"_s).has_value());
+        QCOMPARE(platform.attendee(u"other"_s)->entryTimeMs, entryTimeMs);
+        await(platform.stop());
     }
 
     void wrongTokensAreRefused_data()
@@ -276,6 +458,89 @@ private Q_SLOTS:
         QCOMPARE(partner.externalUserId, QStringLiteral("partner"));
         QTRY_VERIFY(a.attendees().at(1).tile.has_value());
         QVERIFY(!a.attendees().at(1).muted);
+    }
+
+    // A joined connection that carries nothing any more is noticed within
+    // the silence limit; the relay's answers to the keepalive keep a quiet
+    // but living one open.
+    void aSilentRelayConnectionCountsAsLost_data()
+    {
+        QTest::addColumn<bool>("relayAnswers");
+        QTest::newRow("the relay answers") << true;
+        QTest::newRow("the relay went silent") << false;
+    }
+
+    void aSilentRelayConnectionCountsAsLost()
+    {
+        QFETCH(bool, relayAnswers);
+        ManualClockGuard clock;
+        Relay r;
+        // A relay that admits and then never says another word.
+        QWebSocketServer silent(QStringLiteral("silent"), QWebSocketServer::NonSecureMode);
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QWebSocket *> held;
+        connect(&silent, &QWebSocketServer::newConnection, &silent, [&] {
+            auto *socket = silent.nextPendingConnection();
+            socket->setParent(&silent);
+            held << socket;
+            connect(socket, &QWebSocket::textMessageReceived, socket, [socket](const QString &text) {
+                if (text.contains(QStringLiteral("\"join\"")))
+                    socket->sendTextMessage(QStringLiteral(R"({"type":"joined"})"));
+            });
+        });
+        QUrl silentUrl = r.relay.url();
+        silentUrl.setPort(silent.serverPort());
+
+        const auto seat = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        RelayMeetingPlatform platform(true);
+        await(platform.configure(configurationFor(seat, relayAnswers ? r.relay.url() : silentUrl)));
+        QVERIFY(await(platform.join()));
+        QSignalSpy lost(&platform, &MeetingPlatform::connectionLost);
+        for (qint64 t = 0; t < 2 * RelayMeetingPlatform::kSilenceLimitMs; t += 1000) {
+            clock->advance(1000);
+            QTest::qWait(5);
+        }
+        QCOMPARE(lost.count(), relayAnswers ? 0 : 1);
+        QCOMPARE(platform.isMeetingActive(), relayAnswers);
+        // The lost meeting keeps the list it knew: nobody left.
+        QCOMPARE(ids(platform.attendees()), QStringList{seat.attendeeId});
+    }
+
+    // The others hear whether someone left or their connection broke.
+    void aBrokenConnectionIsToldApartFromALeave_data()
+    {
+        QTest::addColumn<bool>("breaks");
+        QTest::newRow("leaves") << false;
+        QTest::newRow("connection breaks") << true;
+    }
+
+    void aBrokenConnectionIsToldApartFromALeave()
+    {
+        QFETCH(bool, breaks);
+        Relay r;
+        const auto seatA = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-a"));
+        const auto seatB = r.book.issue(QStringLiteral("m-1"), QStringLiteral("user-b"));
+        auto a = r.joined(seatA);
+        auto b = r.joined(seatB);
+        QTRY_COMPARE(a->attendees().size(), 2);
+        QSignalSpy dropped(a.get(), &MeetingPlatform::attendeeDropped);
+        QSignalSpy lostB(b.get(), &MeetingPlatform::connectionLost);
+        int droppedBeforeRoster = -1;
+        connect(a.get(), &MeetingPlatform::attendeesChanged, a.get(), [&](const QList<MeetingAttendee> &list) {
+            if (list.size() == 1)
+                droppedBeforeRoster = int(dropped.count());
+        });
+        if (breaks)
+            b->findChild<QWebSocket *>()->abort();
+        else
+            await(b->stop());
+        QTRY_COMPARE(ids(a->attendees()), QStringList{seatA.attendeeId});
+        QCOMPARE(dropped.count(), breaks ? 1 : 0);
+        QCOMPARE(droppedBeforeRoster, breaks ? 1 : 0);
+        if (breaks)
+            QCOMPARE(dropped.first().first().toString(), seatB.attendeeId);
+        // The side whose line broke hears it as a lost connection.
+        QCOMPARE(lostB.count(), breaks ? 1 : 0);
     }
 };
 

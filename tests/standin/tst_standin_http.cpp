@@ -61,6 +61,53 @@ private Q_SLOTS:
         const auto health = exchange(backend.http().port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QVERIFY2(health.startsWith("HTTP/1.1 200 "), health.constData());
     }
+
+    // A head that never ends is refused once it is past the limit, not kept.
+    void anEndlessHeadIsRefused()
+    {
+        test::TestServices services;
+        test::TestBackend backend;
+        const auto answer = exchange(backend.http().port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: "
+                                                                + QByteArray(100'000, 'a'));
+        QVERIFY2(answer.startsWith("HTTP/1.1 431 "), answer.left(200).constData());
+        QVERIFY(backend.http().requests().isEmpty());
+    }
+
+    // The record of requests keeps the latest ones; past a total size of
+    // bodies the oldest lose theirs, the latest keeps its own.
+    void theRequestRecordIsBounded()
+    {
+        test::TestServices services;
+        test::TestBackend backend;
+        const auto half = QByteArray(standin::HttpServer::kRecordedBodyBytes / 2 + 1, 'b');
+        QByteArray pipelined;
+        const auto post = [&](const QByteArray &name) {
+            pipelined += "POST /" + name + " HTTP/1.1\r\nContent-Length: " + QByteArray::number(half.size())
+                         + "\r\n\r\n" + half;
+        };
+        post("first");
+        for (int i = 0; i < standin::HttpServer::kRecordedRequests - 2; ++i)
+            pipelined += "GET /health?n=" + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        post("second");
+        for (int i = 0; i < 10; ++i)
+            pipelined += "GET /health?m=" + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, backend.http().port());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(pipelined);
+        QTRY_COMPARE(backend.http().requestsTo(u"/health"_s).size() > 0
+                         && backend.http().requests().last().query.queryItemValue(u"m"_s) == u"9"_s,
+                     true);
+        QCOMPARE(backend.http().requests().size(), standin::HttpServer::kRecordedRequests);
+        QVERIFY(backend.http().requestsTo(u"/first"_s).isEmpty());
+        QCOMPARE(backend.http().requestsTo(u"/second"_s).first().body, half);
+
+        // A third large body takes the second's place.
+        socket.write("POST /third HTTP/1.1\r\nContent-Length: " + QByteArray::number(half.size()) + "\r\n\r\n" + half);
+        QTRY_COMPARE(backend.http().requestsTo(u"/third"_s).size(), 1);
+        QVERIFY(backend.http().requestsTo(u"/second"_s).first().body.isEmpty());
+        QCOMPARE(backend.http().requestsTo(u"/third"_s).first().body, half);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinHttp)

@@ -122,7 +122,7 @@ Rectangle {
             }
             Rectangle {
                 objectName: "estimatedWaitChip"
-                visible: root.controller.estimatedWaitText.length > 0
+                visible: root.controller.estimatedWaitText.length > 0 && root.controller.unreachableNotice.length === 0
                 anchors { right: parent.right; top: parent.top }
                 height: 36
                 width: chipRow.implicitWidth + 2 * TovanaTheme.space4
@@ -162,6 +162,29 @@ Rectangle {
                     font.bold: true
                 }
                 Rectangle {
+                    objectName: "unreachableNotice"
+                    visible: root.controller.unreachableNotice.length > 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(parent.width, unreachableRow.implicitWidth + 2 * TovanaTheme.space4)
+                    height: unreachableRow.implicitHeight + 2 * TovanaTheme.space2
+                    radius: TovanaTheme.radius4
+                    color: TovanaTheme.faintFill
+                    border.color: TovanaTheme.cardBorder
+                    Row {
+                        id: unreachableRow
+                        anchors.centerIn: parent
+                        spacing: TovanaTheme.space2
+                        TvIcon { name: "refresh"; size: 16; color: TovanaTheme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: root.controller.unreachableNotice
+                            color: TovanaTheme.textPrimary
+                            font.pixelSize: TovanaTheme.fontSizeSm
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+                Rectangle {
+                    visible: root.controller.unreachableNotice.length === 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: elapsedText.implicitWidth + 2 * TovanaTheme.space4
                     height: 32

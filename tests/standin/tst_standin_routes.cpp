@@ -1,0 +1,221 @@
+// The stand-in's routes against a hostile caller over real sockets: nobody
+// writes into another person's history, sees clips not agreed to, joins a
+// meeting with spent credentials, or reaches someone who blocked them.
+#include "routes_chat.h"
+#include "routes_clips.h"
+#include "routes_direct_messages.h"
+#include "routes_users.h"
+#include "routes_video_rooms.h"
+#include "test_backend.h"
+#include "test_services.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QJsonObject body;
+};
+
+struct Fixture
+{
+    test::TestServices services;
+    test::TestBackend backend;
+    QNetworkAccessManager network;
+    QString demo = backend->demo().userId;
+    QString second = backend->second().userId;
+
+    Answer call(const QByteArray &method, const QString &path, const QJsonObject &body, const QString &token)
+    {
+        QNetworkRequest request(QUrl(backend.http().origin() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        auto *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000); }();
+        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                      QJsonDocument::fromJson(reply->readAll()).object()};
+        reply->deleteLater();
+        return answer;
+    }
+    Answer post(const QString &path, const QJsonObject &body, const QString &token)
+    {
+        return call("POST", path, body, token);
+    }
+};
+
+// Whether the relay lets these credentials in, asked as a client would.
+bool relayAdmits(const QUrl &relay, const QJsonObject &credentials)
+{
+    QWebSocket socket;
+    QString answer;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&](const QString &text) {
+        if (answer.isEmpty())
+            answer = text;
+    });
+    socket.open(relay);
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000))
+        return false;
+    const auto meeting = credentials[u"meeting"_s].toObject();
+    const auto attendee = credentials[u"attendee"_s].toObject();
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{u"type"_s, u"join"_s},
+                                                                       {u"meetingId"_s, meeting[u"MeetingId"_s]},
+                                                                       {u"attendeeId"_s, attendee[u"AttendeeId"_s]},
+                                                                       {u"token"_s, attendee[u"JoinToken"_s]}})
+                                                 .toJson(QJsonDocument::Compact)));
+    if (!QTest::qWaitFor([&] { return !answer.isEmpty(); }, 3000))
+        return false;
+    return QJsonDocument::fromJson(answer.toUtf8())[u"type"_s].toString() == u"joined"_s;
+}
+
+} // namespace
+
+class TestStandinRoutes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void thePublicStreamWritesOnlyItsOwnSession()
+    {
+        Fixture f;
+        auto *chat = f.backend->area<standin::ChatArea>();
+        QVERIFY(chat->claimSession(u"s-demo"_s, f.demo));
+        const auto guest = f.post(
+            u"/talkToTovanaPublic/stream"_s,
+            {{u"sessionId"_s, u"guest"_s}, {u"session_id"_s, u"s-demo"_s}, {u"message"_s, u"hi"_s}}, {});
+        QCOMPARE(guest.status, 200);
+        const auto history = f.call("GET", u"/getChatHistory?session_id=s-demo"_s, {}, f.backend->demoToken());
+        QCOMPARE(history.status, 200);
+        QCOMPARE(history.body[u"items"_s].toArray().size(), 0);
+        QCOMPARE(f.post(u"/talkToTovanaPublic/stream"_s, {{u"sessionId"_s, u"s-demo"_s}, {u"message"_s, u"hi"_s}}, {})
+                     .status,
+                 403);
+    }
+
+    void thePublicFeedShowsOnlyClipsBothAgreedTo()
+    {
+        Fixture f;
+        auto *clips = f.backend->area<standin::ClipsArea>();
+        const auto pending = clips->addClip(u"room-x"_s, u"a"_s, u"b"_s, u"pending"_s);
+        const auto declined = clips->addClip(u"room-x"_s, u"a"_s, u"b"_s, u"declined"_s);
+        clips->clips[declined].record.insert(u"consent_status"_s, u"declined"_s);
+        const auto agreed = clips->addClip(u"room-x"_s, u"a"_s, u"b"_s, u"agreed"_s);
+        clips->clips[agreed].record.insert(u"consent_status"_s, u"approved"_s);
+
+        QStringList seen;
+        QString cursor;
+        do {
+            const auto page = f.call(
+                "GET", u"/video/clips/feed/v2?limit=50"_s + (cursor.isEmpty() ? QString() : u"&next_token="_s + cursor),
+                {}, f.backend->demoToken());
+            QCOMPARE(page.status, 200);
+            for (const auto &clip : page.body[u"clips"_s].toArray())
+                seen << clip[u"clip_id"_s].toString();
+            cursor = page.body[u"next_token"_s].toString();
+        } while (!cursor.isEmpty());
+        QVERIFY(seen.contains(agreed));
+        QVERIFY(!seen.contains(pending));
+        QVERIFY(!seen.contains(declined));
+    }
+
+    // Credentials end with the person's leave and with the session's end.
+    void spentMeetingCredentialsDoNotJoin()
+    {
+        Fixture f;
+        auto *rooms = f.backend->area<standin::VideoRoomsArea>();
+        const auto roomId = rooms->createRoom(u"1on1"_s, {f.demo, f.second});
+        const auto relay = rooms->meetingRelay().url();
+        const auto token = f.backend->demoToken();
+        const auto joined = f.post(u"/video/room/join"_s, {{u"room_id"_s, roomId}}, token);
+        QCOMPARE(joined.status, 200);
+        QVERIFY(relayAdmits(relay, joined.body));
+
+        QCOMPARE(f.post(u"/video/room/leave"_s, {{u"room_id"_s, roomId}}, token).status, 200);
+        QVERIFY(!relayAdmits(relay, joined.body));
+
+        const auto again = f.post(u"/video/room/join"_s, {{u"room_id"_s, roomId}}, token);
+        QVERIFY(relayAdmits(relay, again.body));
+        QCOMPARE(f.post(u"/video/session/end"_s, {{u"room_id"_s, roomId}, {u"duration_seconds"_s, 60}}, token).status,
+                 200);
+        QVERIFY(!relayAdmits(relay, again.body));
+    }
+
+    void sessionDurationsMustBeWholeSeconds_data()
+    {
+        QTest::addColumn<QJsonValue>("duration");
+        QTest::addColumn<int>("status");
+        QTest::newRow("whole") << QJsonValue(60) << 200;
+        QTest::newRow("zero") << QJsonValue(0) << 200;
+        QTest::newRow("1e300") << QJsonValue(1e300) << 400;
+        QTest::newRow("-1e300") << QJsonValue(-1e300) << 400;
+        QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << 400;
+        QTest::newRow("negative") << QJsonValue(-1) << 400;
+        QTest::newRow("fraction") << QJsonValue(1.5) << 400;
+        QTest::newRow("text") << QJsonValue(u"60"_s) << 400;
+    }
+    void sessionDurationsMustBeWholeSeconds()
+    {
+        QFETCH(QJsonValue, duration);
+        QFETCH(int, status);
+        Fixture f;
+        const auto roomId = f.backend->area<standin::VideoRoomsArea>()->createRoom(u"1on1"_s, {f.demo, f.second});
+        const auto answer = f.post(u"/video/session/end"_s, {{u"room_id"_s, roomId}, {u"duration_seconds"_s, duration}},
+                                   f.backend->demoToken());
+        QCOMPARE(answer.status, status);
+        if (status == 200)
+            QCOMPARE(answer.body[u"duration_seconds"_s], duration);
+    }
+
+    // Nothing passes between two people one of whom blocked the other, and
+    // nothing goes to people who do not exist.
+    void blocksAndUnknownPeople()
+    {
+        Fixture f;
+        const auto demoToken = f.backend->demoToken();
+        const auto secondToken = f.backend->secondToken();
+        const auto direct = f.post(u"/dm/channel/create"_s,
+                                   {{u"participant_ids"_s, QJsonArray{f.second}}, {u"is_group_chat"_s, false}},
+                                   demoToken);
+        QCOMPARE(direct.status, 201);
+        const auto channel = direct.body[u"channel_id"_s].toString();
+        const auto messagePath = u"/dm/channel/%1/message"_s.arg(channel);
+        QCOMPARE(f.post(messagePath, {{u"content"_s, u"hi"_s}}, secondToken).status, 201);
+
+        f.backend->area<standin::UsersArea>()->blocked[f.demo].insert(f.second);
+        QCOMPARE(f.post(messagePath, {{u"content"_s, u"hi"_s}}, secondToken).status, 403);
+        QCOMPARE(f.post(messagePath, {{u"content"_s, u"hi"_s}}, demoToken).status, 403);
+        QCOMPARE(f.post(u"/dm/channel/create"_s,
+                        {{u"participant_ids"_s, QJsonArray{f.demo}}, {u"is_group_chat"_s, true}}, secondToken)
+                     .status,
+                 403);
+        QCOMPARE(f.post(u"/friend-request/send"_s, {{u"to_user_id"_s, f.demo}}, secondToken).status, 403);
+        QCOMPARE(f.post(u"/friend-request/send"_s, {{u"to_user_id"_s, f.second}}, demoToken).status, 403);
+
+        QCOMPARE(f.post(u"/friend-request/send"_s, {{u"to_user_id"_s, u"nobody"_s}}, demoToken).status, 404);
+        QCOMPARE(f.post(u"/dm/channel/create"_s,
+                        {{u"participant_ids"_s, QJsonArray{u"nobody"_s}}, {u"is_group_chat"_s, false}}, demoToken)
+                     .status,
+                 404);
+        QJsonArray many;
+        for (int i = 0; i < 10'000; ++i)
+            many.append(u"user-%1"_s.arg(i));
+        QCOMPARE(f.post(u"/dm/channel/create"_s, {{u"participant_ids"_s, many}, {u"is_group_chat"_s, true}}, demoToken)
+                     .status,
+                 400);
+        QCOMPARE(f.backend->area<standin::DirectMessagesArea>()->channels.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestStandinRoutes)
+#include "tst_standin_routes.moc"
