@@ -113,8 +113,11 @@ Figures flood(int lines, bool paced)
         figures.rssBeforeMb = residentMb();
         const double start = threadMs();
         for (int i = 0; i < lines; ++i) {
-            if (paced)
+            if (paced) {
+                // The app's event loop runs between lines, as it would in a call.
                 services.clock().advance(ChatFeature::kReceiveRefillMs);
+                pumpIdle(1);
+            }
             // Each line just under 2 KB, as in the flood that was reported.
             const QJsonObject data{{u"text"_s, u"line %1 "_s.arg(i) + QString(1900, u'x')}};
             platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"chat"_s, data, 0}.encode()});
