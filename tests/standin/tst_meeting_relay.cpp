@@ -240,6 +240,7 @@ private Q_SLOTS:
         QWebSocket *peer = nullptr;
         connect(&server, &QWebSocketServer::newConnection, this, [&] {
             peer = server.nextPendingConnection();
+            peer->setParent(&server);
             peer->setOutgoingFrameSize(1024 * 1024);
             connect(peer, &QWebSocket::textMessageReceived, peer, [&](const QString &) {
                 peer->sendTextMessage(uR"({"type":"joined"})"_s);
@@ -305,6 +306,7 @@ private Q_SLOTS:
         QWebSocket *peer = nullptr;
         connect(&server, &QWebSocketServer::newConnection, this, [&] {
             peer = server.nextPendingConnection();
+            peer->setParent(&server);
             connect(peer, &QWebSocket::textMessageReceived, peer, [&](const QString &) {
                 peer->sendTextMessage(uR"({"type":"joined"})"_s);
                 peer->sendTextMessage(uR"({"type":"roster","attendees":[{"attendeeId":"other",)"
