@@ -103,6 +103,18 @@ struct ScreenFixture
             state = root->property("state").value<VideoRoomScreenState *>();
         return root;
     }
+    // Waits for the meeting, then lets Sam in and waits for the roster of two.
+    MeetingAttendee sam;
+    bool meetSam()
+    {
+        if (!pumpUntil(services.clock(), [&] { return platform->isMeetingActive() && !state->isConnecting(); }))
+            return false;
+        sam.attendeeId = u"sam"_s;
+        sam.externalUserId = backend->second().userId;
+        platform->putAttendee(sam);
+        return pumpUntil(services.clock(), [&] { return state->roster()->count() == 2; });
+    }
+
     bool visible(const QString &name) { return itemByName(root, name) && itemByName(root, name)->isVisible(); }
     // The sheets and dialogs are popups over the window, not items of the page.
     bool popupVisible(const QString &name)
@@ -238,14 +250,8 @@ private Q_SLOTS:
     {
         ScreenFixture f;
         QVERIFY(f.load(f.realArguments()));
-        QVERIFY(
-            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        QVERIFY(f.meetSam());
         const auto samId = f.backend->second().userId;
-        MeetingAttendee sam;
-        sam.attendeeId = u"sam"_s;
-        sam.externalUserId = samId;
-        f.platform->putAttendee(sam);
-        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         const auto send = [&](const QString &attendee, const QString &user, const QString &type, QJsonObject data) {
             f.platform->pushMessage({attendee, user, InCallEnvelope{type, std::move(data), 0}.encode()});
             pumpIdle(3);
@@ -269,14 +275,8 @@ private Q_SLOTS:
     {
         ScreenFixture f;
         QVERIFY(f.load(f.realArguments()));
-        QVERIFY(
-            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        QVERIFY(f.meetSam());
         const auto samId = f.backend->second().userId;
-        MeetingAttendee sam;
-        sam.attendeeId = u"sam"_s;
-        sam.externalUserId = samId;
-        f.platform->putAttendee(sam);
-        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         const auto push = [&](const QString &text) {
             const QJsonObject data{{u"text"_s, text}};
             f.platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"chat"_s, data, 0}.encode()});
@@ -343,14 +343,8 @@ private Q_SLOTS:
         ScreenFixture f;
         QSignalSpy snacks(&AppServices::current().toastHub(), &ToastHub::snackBarRequested);
         QVERIFY(f.load(f.realArguments()));
-        QVERIFY(
-            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        QVERIFY(f.meetSam());
         const auto samId = f.backend->second().userId;
-        MeetingAttendee sam;
-        sam.attendeeId = u"sam"_s;
-        sam.externalUserId = samId;
-        f.platform->putAttendee(sam);
-        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         f.services.clock().advance(100);
         pumpIdle(3);
 
@@ -362,7 +356,7 @@ private Q_SLOTS:
             QVERIFY(!f.popupVisible(u"partnerLeftDialog"_s));
             QCOMPARE(f.state->partnerDisconnectedTitle(), u"Sam lost connection"_s);
             // They come back: the dialog goes.
-            f.platform->putAttendee(sam);
+            f.platform->putAttendee(f.sam);
             QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.popupVisible(u"partnerDisconnectedDialog"_s); }));
             QCOMPARE(AppNavigator::instance().topPage(), u"VideoRoomScreenV2"_s);
             return;
