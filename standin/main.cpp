@@ -1,4 +1,6 @@
 // tovana-standin: the local stand-in backend that `scripts/run` starts for the app.
+#include "routes_direct_messages.h"
+#include "routes_friends.h"
 #include "routes_identity.h"
 #include "routes_video_rooms.h"
 #include "standin_backend.h"
@@ -51,6 +53,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
+    if (auto *messages = backend.area<tovana::standin::DirectMessagesArea>()) {
+        messages->seedConversations();
+        QTextStream(stdout) << "Messaging socket: " << messages->socket().endpoint() << Qt::endl;
+    }
+    if (auto *friends = backend.area<tovana::standin::FriendsArea>())
+        friends->seedRequestFromSam();
     if (auto *rooms = backend.area<tovana::standin::VideoRoomsArea>()) {
         rooms->meetingRelay().setScriptedPartners(!parser.isSet(partnerOption));
         rooms->meetingRelay().setScriptedPartnerMedia(true);

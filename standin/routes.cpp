@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "routes_account.h"
 #include "routes_chat.h"
 #include "routes_chat_account.h"
 #include "routes_chat_package.h"
@@ -9,8 +10,10 @@
 #include "routes_identity.h"
 #include "routes_in_call.h"
 #include "routes_intake.h"
+#include "routes_maps.h"
 #include "routes_matching.h"
 #include "routes_notifications.h"
+#include "routes_past_sessions.h"
 #include "routes_profile_photo.h"
 #include "routes_safety.h"
 #include "routes_signin.h"
@@ -35,6 +38,7 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<ChatPackageArea>();
     backend.addArea<UpdateCheckArea>();
     backend.addArea<SafetyArea>();
+    backend.addArea<AccountArea>();
     backend.addArea<MatchingArea>();
     // After the users area: its photo keys of "/updateUserInfo" answer first.
     backend.addArea<ProfilePhotoArea>();
@@ -51,6 +55,8 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<DirectMessagesArea>();
     backend.addArea<VerseArea>();
     backend.addArea<InCallArea>();
+    backend.addArea<PastSessionsArea>();
+    backend.addArea<MapsArea>();
 }
 
 } // namespace tovana::standin

@@ -2,6 +2,7 @@
 
 #include "routes_chat.h"
 #include "routes_chat_account.h"
+#include "routes_past_sessions.h"
 
 #include "platform/clock.h"
 
@@ -59,7 +60,11 @@ ChatPackageArea::ChatPackageArea(StandinBackend &backend)
         QJsonArray items = history.value(sessionId).items;
         for (const auto &item : streamedItems(sessionId))
             items.append(item);
-        return Response::json(QJsonObject{{u"items"_s, items}});
+        QJsonObject answer{{u"items"_s, items}};
+        // The past-session screens read the same route as a thread page.
+        if (const auto *past = _backend.area<PastSessionsArea>())
+            answer.insert(u"messages"_s, past->historyFor(who->userId, sessionId));
+        return Response::json(answer);
     });
 }
 

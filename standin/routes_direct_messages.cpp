@@ -3,12 +3,17 @@
 #include "record_values.h"
 
 #include "routes_users.h"
+#include "routes_video_matchmaking.h"
 
 #include "platform/clock.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QUuid>
+
+Q_LOGGING_CATEGORY(lcStandinDirectMessages, "tovana.standin.dm")
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +21,9 @@ namespace tovana::standin {
 
 DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
     : _backend(backend)
+    , _socket(std::make_unique<MessagingSocketServer>())
 {
+    _socket->listen();
     auto &http = _backend.http();
 
     http.route("POST", u"/dm/channel/create"_s, [this](const Request &r) {
@@ -54,6 +61,9 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
                     return Response::json(channelJson(channel));
             }
         }
+        const auto key = who->userId + u'|' + QString::fromUtf8(r.header("idempotency-key"));
+        if (!r.header("idempotency-key").isEmpty() && _answered.contains(key))
+            return Response::json(_answered.value(key), 201);
         Channel channel;
         channel.channelId = newId();
         channel.channelArn = u"arn:standin:messaging:channel/"_s + channel.channelId;
@@ -62,6 +72,8 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         channel.participants = people;
         channel.createdAtMs = Clock::instance().nowMs();
         channels.insert(channel.channelId, channel);
+        if (!r.header("idempotency-key").isEmpty())
+            _answered.insert(key, channelJson(channel));
         return Response::json(channelJson(channel), 201);
     });
 
@@ -85,14 +97,17 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto content = r.jsonBody().value(u"content"_s);
         if (!content.isString() || content.toString().isEmpty())
             return Response::error(400, u"content is required"_s);
-        const QJsonObject message{{u"message_id"_s, newId()},
-                                  {u"channel_id"_s, it->channelId},
-                                  {u"sender_id"_s, who->userId},
-                                  {u"content"_s, content},
-                                  {u"created_at"_s, isoUtc(Clock::instance().nowMs())},
-                                  {u"status"_s, u"sent"_s},
-                                  {u"metadata"_s, QJsonValue()}};
-        it->messages.append(message);
+        const auto key = who->userId + u'|' + QString::fromUtf8(r.header("idempotency-key"));
+        if (!r.header("idempotency-key").isEmpty() && _answered.contains(key))
+            return Response::json(_answered.value(key), 201);
+        const auto message = post(*it, who->userId, content.toString());
+        if (!r.header("idempotency-key").isEmpty())
+            _answered.insert(key, message);
+        if (std::exchange(hangNextMessageAnswer, false)) {
+            Response lost;
+            lost.hang = true;
+            return lost;
+        }
         return Response::json(message, 201);
     });
 
@@ -119,6 +134,122 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
             list.append(channelJson(*channel));
         return Response::json(QJsonObject{{u"channels"_s, list}, {u"next_token"_s, QJsonValue()}});
     });
+
+    http.route("POST", u"/dm/register-user"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorizeOwn(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto name = r.jsonBody().value(u"display_name"_s);
+        if (!name.isUndefined() && !name.isString())
+            return Response::error(400, u"display_name must be text"_s);
+        const bool isNew = !_registered.contains(who->userId);
+        _registered.insert(who->userId);
+        return Response::json(QJsonObject{{u"user_id"_s, who->userId},
+                                          {u"app_instance_user_arn"_s, userArn(who->userId)},
+                                          {u"is_new_user"_s, isNew}});
+    });
+
+    http.route("GET", u"/dm/websocket-credentials"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        // Fresh credentials for every connection attempt.
+        MessagingSocketServer::IssuedCredentials issued{u"ASIA"_s + newId().remove(u'-').left(16).toUpper(),
+                                                        newId() + u"/+="_s, newId() + u"+/Tok=="_s, who->userId,
+                                                        userArn(who->userId)};
+        _socket->issue(issued);
+        return Response::json(
+            QJsonObject{{u"endpoint"_s, _socket->endpoint()},
+                        {u"user_arn"_s, issued.userArn},
+                        {u"access_key_id"_s, issued.accessKeyId},
+                        {u"secret_access_key"_s, issued.secretAccessKey},
+                        {u"session_token"_s, issued.sessionToken},
+                        {u"expiration"_s, isoUtc(Clock::instance().nowMs() + kCredentialLifetimeMs)}});
+    });
+
+    _registerMessageRoutes();
+    _registerMediaRoutes();
+}
+
+void DirectMessagesArea::seedConversations()
+{
+    const auto demo = _backend.demo().userId;
+    auto &withFriend = _seedChannel(demo, _backend.second().userId);
+    post(withFriend, _backend.second().userId, u"Hey! Great talking earlier."_s);
+    auto &withSam = _seedChannel(demo, VideoMatchmakingArea::kScriptedPartnerId);
+    post(withSam, VideoMatchmakingArea::kScriptedPartnerId, u"Hi, it's Sam. Send me a message any time!"_s);
+}
+
+DirectMessagesArea::~DirectMessagesArea() = default;
+
+QString DirectMessagesArea::userArn(const QString &userId)
+{
+    return u"arn:aws:chime:us-east-1:000000000000:app-instance/tovana-standin/user/"_s + userId;
+}
+
+DirectMessagesArea::Channel &DirectMessagesArea::_seedChannel(const QString &a, const QString &b)
+{
+    Channel channel;
+    channel.channelId = newId();
+    channel.channelArn = u"arn:aws:chime:us-east-1:000000000000:app-instance/tovana-standin/channel/"_s
+                         + channel.channelId;
+    channel.participants = {a, b};
+    channel.createdAtMs = Clock::instance().nowMs();
+    return *channels.insert(channel.channelId, channel);
+}
+
+QJsonObject DirectMessagesArea::post(Channel &channel, const QString &senderId, const QString &content)
+{
+    const QJsonObject message{{u"message_id"_s, newId()},
+                              {u"channel_id"_s, channel.channelId},
+                              {u"sender_id"_s, senderId},
+                              {u"content"_s, content},
+                              {u"created_at"_s, isoUtc(Clock::instance().nowMs())},
+                              {u"status"_s, u"sent"_s},
+                              {u"metadata"_s, QJsonValue()}};
+    channel.messages.append(message);
+    // Structured messages are logged whole (their format is what a developer
+    // checks); plain text by length only.
+    qCInfo(lcStandinDirectMessages).noquote() << u"dm: message in channel %1 from %2: %3"_s.arg(
+        channel.channelId, senderId,
+        content.startsWith(u"__"_s) ? content : u"(%1 characters of text)"_s.arg(content.size()));
+    _push(channel, message, u"CREATE_CHANNEL_MESSAGE"_s);
+    if (samAnswers && senderId != VideoMatchmakingArea::kScriptedPartnerId
+        && channel.participants.contains(VideoMatchmakingArea::kScriptedPartnerId))
+        _samAnswer(channel.channelId, content);
+    return message;
+}
+
+void DirectMessagesArea::_samAnswer(const QString &channelId, const QString &content)
+{
+    QString answer = u"Thanks for your message! Talk soon."_s;
+    if (content.startsWith(u"__CLIP_REQUEST__"_s)) {
+        const auto request = QJsonDocument::fromJson(content.mid(16).toUtf8()).object();
+        answer = u"__CLIP_APPROVED__"_s + request.value(u"clip_id"_s).toString();
+    }
+    Clock::instance().singleShot(kSamReplyDelayMs, _socket.get(), [this, channelId, answer] {
+        if (auto it = channels.find(channelId); it != channels.end())
+            post(*it, VideoMatchmakingArea::kScriptedPartnerId, answer);
+    });
+}
+
+void DirectMessagesArea::_push(const Channel &channel, const QJsonObject &message, const QString &eventType)
+{
+    QJsonObject payload{{u"ChannelArn"_s, channel.channelArn},
+                        {u"MessageId"_s, message.value(u"message_id"_s)},
+                        {u"Content"_s, message.value(u"content"_s)},
+                        {u"CreatedTimestamp"_s, message.value(u"created_at"_s)},
+                        {u"Sender"_s, QJsonObject{{u"Arn"_s, userArn(message.value(u"sender_id"_s).toString())}}}};
+    if (message.value(u"edited_at"_s).isString())
+        payload.insert(u"LastEditedTimestamp"_s, message.value(u"edited_at"_s));
+    const QJsonObject frame{{u"Headers"_s, QJsonObject{{u"x-amz-chime-event-type"_s, eventType},
+                                                       {u"x-amz-chime-channel-arn"_s, channel.channelArn}}},
+                            {u"Payload"_s, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))}};
+    const auto bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
+    for (const auto &member : channel.participants)
+        _socket->pushTo(member, bytes);
 }
 
 QJsonObject DirectMessagesArea::channelJson(const Channel &channel) const
@@ -153,6 +284,184 @@ QJsonObject DirectMessagesArea::channelJson(const Channel &channel) const
         json.insert(u"last_message_at"_s, last.value(u"created_at"_s));
     }
     return json;
+}
+
+void DirectMessagesArea::_registerMessageRoutes()
+{
+    auto &http = _backend.http();
+    // The caller's channel, or the answer that refuses it.
+    const auto memberChannel = [this](const Request &r, Response *refusal) -> Channel * {
+        const auto who = _backend.authorize(r, refusal);
+        if (!who)
+            return nullptr;
+        auto it = channels.find(r.params.value(u"channelId"_s));
+        if (it == channels.end()) {
+            *refusal = Response::error(404, u"Channel not found"_s);
+            return nullptr;
+        }
+        if (!it->participants.contains(who->userId)) {
+            *refusal = Response::error(403, u"You are not a member of this channel"_s);
+            return nullptr;
+        }
+        return &*it;
+    };
+    const auto findMessage = [](Channel &channel, const QString &id) -> QJsonObject * {
+        for (auto &m : channel.messages) {
+            if (m.value(u"message_id"_s).toString() == id)
+                return &m;
+        }
+        return nullptr;
+    };
+
+    http.route("GET", u"/dm/channel/{channelId}/messages"_s, [memberChannel](const Request &r) {
+        Response refusal;
+        auto *channel = memberChannel(r, &refusal);
+        if (!channel)
+            return refusal;
+        QJsonArray list;
+        for (auto it = channel->messages.crbegin(); it != channel->messages.crend(); ++it)
+            list.append(*it);
+        return Response::json(QJsonObject{{u"messages"_s, list}, {u"next_token"_s, QJsonValue()}});
+    });
+
+    http.route("PUT", u"/dm/channel/{channelId}/message/{messageId}"_s,
+               [this, memberChannel, findMessage](const Request &r) {
+                   Response refusal;
+                   auto *channel = memberChannel(r, &refusal);
+                   if (!channel)
+                       return refusal;
+                   auto *message = findMessage(*channel, r.params.value(u"messageId"_s));
+                   if (!message)
+                       return Response::error(404, u"Message not found"_s);
+                   const auto who = _backend.authorize(r, nullptr);
+                   if (message->value(u"sender_id"_s).toString() != who->userId)
+                       return Response::error(403, u"You can only edit your own messages"_s);
+                   const auto body = r.jsonBody();
+                   const auto content = body.value(u"content"_s);
+                   if (!content.isString() || content.toString().isEmpty())
+                       return Response::error(400, u"content is required"_s);
+                   // The edit names the edited time it saw, exactly as it was sent.
+                   const auto expected = body.value(u"expected_last_edited_at"_s);
+                   const auto current = message->value(u"edited_at"_s);
+                   if (expected.toString() != current.toString() || expected.isString() != current.isString())
+                       return Response::error(409, u"This message was edited in the meantime"_s);
+                   message->insert(u"content"_s, content);
+                   // Microseconds, as the real backend writes them.
+                   message->insert(u"edited_at"_s, isoUtc(Clock::instance().nowMs()).chopped(1) + u"123Z"_s);
+                   const auto edited = *message;
+                   _push(*channel, edited, u"UPDATE_CHANNEL_MESSAGE"_s);
+                   return Response::json(edited);
+               });
+
+    http.route("POST", u"/dm/channel/{channelId}/message/{messageId}/reaction"_s,
+               [this, memberChannel, findMessage](const Request &r) {
+                   Response refusal;
+                   auto *channel = memberChannel(r, &refusal);
+                   if (!channel)
+                       return refusal;
+                   auto *message = findMessage(*channel, r.params.value(u"messageId"_s));
+                   if (!message)
+                       return Response::error(404, u"Message not found"_s);
+                   const auto emoji = r.jsonBody().value(u"emoji"_s).toString();
+                   if (emoji.isEmpty())
+                       return Response::error(400, u"emoji is required"_s);
+                   const auto who = _backend.authorize(r, nullptr)->userId;
+                   auto reactions = message->value(u"reactions"_s).toArray();
+                   bool found = false;
+                   for (qsizetype i = 0; i < reactions.size(); ++i) {
+                       auto reaction = reactions[i].toObject();
+                       if (reaction.value(u"emoji"_s).toString() != emoji)
+                           continue;
+                       found = true;
+                       auto users = reaction.value(u"user_ids"_s).toArray();
+                       if (!users.contains(who))
+                           users.append(who);
+                       reaction.insert(u"user_ids"_s, users);
+                       reactions[i] = reaction;
+                   }
+                   if (!found)
+                       reactions.append(QJsonObject{{u"emoji"_s, emoji}, {u"user_ids"_s, QJsonArray{who}}});
+                   message->insert(u"reactions"_s, reactions);
+                   return Response::json(QJsonObject{{u"success"_s, true}});
+               });
+
+    http.route("DELETE", u"/dm/channel/{channelId}/message/{messageId}/reaction/{emoji}"_s,
+               [this, memberChannel, findMessage](const Request &r) {
+                   Response refusal;
+                   auto *channel = memberChannel(r, &refusal);
+                   if (!channel)
+                       return refusal;
+                   auto *message = findMessage(*channel, r.params.value(u"messageId"_s));
+                   if (!message)
+                       return Response::error(404, u"Message not found"_s);
+                   const auto who = _backend.authorize(r, nullptr)->userId;
+                   const auto emoji = r.params.value(u"emoji"_s);
+                   QJsonArray kept;
+                   for (const auto &value : message->value(u"reactions"_s).toArray()) {
+                       auto reaction = value.toObject();
+                       if (reaction.value(u"emoji"_s).toString() == emoji) {
+                           auto users = reaction.value(u"user_ids"_s).toArray();
+                           for (qsizetype i = users.size() - 1; i >= 0; --i) {
+                               if (users[i].toString() == who)
+                                   users.removeAt(i);
+                           }
+                           if (users.isEmpty())
+                               continue;
+                           reaction.insert(u"user_ids"_s, users);
+                       }
+                       kept.append(reaction);
+                   }
+                   message->insert(u"reactions"_s, kept);
+                   return Response::json(QJsonObject{{u"success"_s, true}});
+               });
+}
+
+void DirectMessagesArea::_registerMediaRoutes()
+{
+    auto &http = _backend.http();
+    const auto uploadAddress = [this](const Request &r, const QString &kind) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto body = r.jsonBody();
+        const auto channel = channels.constFind(body.value(u"channel_id"_s).toString());
+        if (channel == channels.cend() || !channel->participants.contains(who->userId))
+            return Response::error(403, u"You are not a member of this channel"_s);
+        if (!body.value(u"content_type"_s).isString())
+            return Response::error(400, u"content_type is required"_s);
+        const auto key = kind + u'-' + newId();
+        return Response::json(QJsonObject{{u"upload_url"_s, _backend.origin() + u"/dm/storage/"_s + key},
+                                          {u"public_url"_s, _backend.origin() + u"/dm/storage/"_s + key}});
+    };
+    http.route("POST", u"/dm/image/upload-url"_s,
+               [uploadAddress](const Request &r) { return uploadAddress(r, u"image"_s); });
+    http.route("POST", u"/dm/audio/upload-url"_s, [uploadAddress](const Request &r) {
+        if (!r.jsonBody().value(u"duration_seconds"_s).isDouble())
+            return Response::error(400, u"duration_seconds is required"_s);
+        return uploadAddress(r, u"audio"_s);
+    });
+    // The storage takes the bytes without a bearer token, as presigned storage does.
+    http.route("PUT", u"/dm/storage/{key}"_s, [this](const Request &r) {
+        if (r.header("content-type").isEmpty())
+            return Response::error(400, u"Content-Type is required"_s);
+        storage.insert(r.params.value(u"key"_s), r.body);
+        return Response::text({}, 200);
+    });
+    http.route("GET", u"/dm/storage/{key}"_s, [this](const Request &r) {
+        const auto it = storage.constFind(r.params.value(u"key"_s));
+        if (it == storage.cend())
+            return Response::error(404, u"Not found"_s);
+        return Response::text(*it, 200, "application/octet-stream");
+    });
+    http.route("POST", u"/dm/audio/transcribe"_s, [this](const Request &r) {
+        Response rejection;
+        if (!_backend.authorize(r, &rejection))
+            return rejection;
+        if (!r.jsonBody().value(u"audio_url"_s).isString())
+            return Response::error(400, u"audio_url is required"_s);
+        return Response::json(QJsonObject{{u"transcript"_s, kCannedTranscript}});
+    });
 }
 
 } // namespace tovana::standin

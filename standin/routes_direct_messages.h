@@ -1,17 +1,30 @@
 #pragma once
 
+#include "messaging_socket.h"
 #include "standin_backend.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace tovana::standin {
 
-// Direct-message channels: getting or creating the one-to-one channel of two
-// people, posting a message to a channel one belongs to, and the channel list.
+// Direct messages: registering a messaging user, socket credentials naming
+// the area's own loopback socket (MessagingSocketServer), channels (the
+// one-to-one channel of two people, groups), message lists, posts, edits,
+// reactions, upload addresses with a storage PUT target and a canned
+// transcription. The sender is always the token's person; only members
+// reach a channel. A post repeated with the same "Idempotency-Key" gets the
+// first answer again and creates nothing.
+//
+// Sam, the scripted partner, answers every message in his channels over the
+// socket (a clip request with its approval). seedConversations() gives the
+// demo account its conversations with the second account and with Sam.
 class DirectMessagesArea : public RouteArea
 {
 public:
@@ -29,12 +42,37 @@ public:
     // The most people one channel holds, its creator included.
     static constexpr int kMaxChannelPeople = 50;
 
-    explicit DirectMessagesArea(StandinBackend &backend);
+    static constexpr qint64 kCredentialLifetimeMs = 15 * 60 * 1000;
+    static constexpr qint64 kSamReplyDelayMs = 1500;
+    static inline const QString kCannedTranscript = QStringLiteral("Hey, just checking in. Talk soon!");
 
-    QHash<QString, Channel> channels; // by channel id
+    explicit DirectMessagesArea(StandinBackend &backend);
+    ~DirectMessagesArea() override;
+
+    QHash<QString, Channel> channels;   // by channel id
+    QHash<QString, QByteArray> storage; // uploaded bytes by key
+    // The next message post is stored but never answered (a lost answer).
+    bool hangNextMessageAnswer = false;
+    // Sam answers messages in his channels.
+    bool samAnswers = true;
+
+    [[nodiscard]] MessagingSocketServer &socket() { return *_socket; }
+    [[nodiscard]] static QString userArn(const QString &userId);
+    void seedConversations();
+    // Stores a message from that person and pushes it to the members' sockets.
+    QJsonObject post(Channel &channel, const QString &senderId, const QString &content);
 
 private:
     [[nodiscard]] QJsonObject channelJson(const Channel &channel) const;
+    Channel &_seedChannel(const QString &a, const QString &b);
+    void _push(const Channel &channel, const QJsonObject &message, const QString &eventType);
+    void _samAnswer(const QString &channelId, const QString &content);
+    void _registerMessageRoutes();
+    void _registerMediaRoutes();
+
+    std::unique_ptr<MessagingSocketServer> _socket;
+    QHash<QString, QJsonObject> _answered; // user id + idempotency key -> first answer
+    QSet<QString> _registered;
 
     StandinBackend &_backend;
 };

@@ -3,6 +3,7 @@
 #include "record_values.h"
 
 #include "routes_users.h"
+#include "routes_video_matchmaking.h"
 
 #include "platform/clock.h"
 
@@ -107,6 +108,81 @@ FriendsArea::FriendsArea(StandinBackend &backend)
             list.append(friendJson(id));
         return Response::json(QJsonObject{{u"friends"_s, list}, {u"count"_s, list.size()}});
     });
+
+    http.route("GET", u"/friend-requests"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        QJsonArray received;
+        QJsonArray sent;
+        for (const auto &request : std::as_const(requests)) {
+            if (request.value(u"status"_s) != u"pending"_s)
+                continue;
+            if (request.value(u"to_user_id"_s).toString() == who->userId)
+                received.append(request);
+            else if (request.value(u"from_user_id"_s).toString() == who->userId)
+                sent.append(request);
+        }
+        return Response::json(QJsonObject{{u"received"_s, received}, {u"sent"_s, sent}});
+    });
+
+    // Accept and decline belong to the recipient, cancel to the sender; each
+    // answers with the request as it now stands.
+    for (const auto &verb : {u"accept"_s, u"decline"_s, u"cancel"_s}) {
+        http.route("POST", u"/friend-request/%1/{requestId}"_s.arg(verb), [this, verb](const Request &r) {
+            Response rejection;
+            const auto who = _backend.authorizeOwn(r, &rejection);
+            if (!who)
+                return rejection;
+            for (auto &request : requests) {
+                if (request.value(u"request_id"_s).toString() != r.params.value(u"requestId"_s))
+                    continue;
+                const auto owner = request.value(verb == u"cancel"_s ? u"from_user_id"_s : u"to_user_id"_s).toString();
+                if (owner != who->userId)
+                    return Response::error(403, u"This request is not yours to %1"_s.arg(verb));
+                if (request.value(u"status"_s) != u"pending"_s)
+                    return Response::error(409, u"This request was already answered"_s);
+                // A cancelled request reads as declined: the status has no word of its own for it.
+                request.insert(u"status"_s, verb == u"accept"_s ? u"accepted"_s : u"declined"_s);
+                request.insert(u"responded_at"_s, isoUtc(Clock::instance().nowMs()));
+                if (verb == u"accept"_s)
+                    makeFriends(request.value(u"from_user_id"_s).toString(), request.value(u"to_user_id"_s).toString());
+                return Response::json(request);
+            }
+            return Response::error(404, u"Friend request not found"_s);
+        });
+    }
+
+    http.route("DELETE", u"/friends/{userId}"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto other = r.params.value(u"userId"_s);
+        if (!friends.value(who->userId).contains(other))
+            return Response::error(404, u"Not friends"_s);
+        friends[who->userId].remove(other);
+        friends[other].remove(who->userId);
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+}
+
+void FriendsArea::seedRequestFromSam()
+{
+    const auto now = Clock::instance().nowMs();
+    requests.append(QJsonObject{{u"request_id"_s, u"seed-request-sam"_s},
+                                {u"from_user_id"_s, VideoMatchmakingArea::kScriptedPartnerId},
+                                {u"from_user_name"_s, VideoMatchmakingArea::kScriptedPartnerName},
+                                {u"from_user_avatar"_s, QJsonValue()},
+                                {u"to_user_id"_s, _backend.demo().userId},
+                                {u"to_user_name"_s, _backend.demo().firstName + u' ' + _backend.demo().lastName},
+                                {u"to_user_avatar"_s, QJsonValue()},
+                                {u"status"_s, u"pending"_s},
+                                {u"message"_s, u"Great chatting with you!"_s},
+                                {u"created_at"_s, isoUtc(now)},
+                                {u"expires_at"_s, isoUtc(now + kRequestLifetimeMs)},
+                                {u"responded_at"_s, QJsonValue()}});
 }
 
 void FriendsArea::makeFriends(const QString &a, const QString &b)

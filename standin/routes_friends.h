@@ -11,7 +11,9 @@
 namespace tovana::standin {
 
 // Friendships and friend requests: sending a request (with a weekly limit),
-// the request status between two people and the friend list.
+// the request status between two people, the pending requests both ways,
+// accepting, declining and cancelling one, the friend list and removing a
+// friend. The demo account is friends with Ada.
 class FriendsArea : public RouteArea
 {
 public:
@@ -24,6 +26,8 @@ public:
     QHash<QString, QSet<QString>> friends; // user id -> friends' ids
 
     void makeFriends(const QString &a, const QString &b);
+    // For the running app: Sam has asked the demo account to be friends.
+    void seedRequestFromSam();
 
 private:
     [[nodiscard]] QString nameOf(const QString &userId) const;

@@ -73,7 +73,7 @@ void echo(bool enabled, const QString &line)
 IdentityArea::IdentityArea(StandinBackend &backend)
     : _backend(backend)
 {
-    for (const auto *demo : {&backend.demo(), &backend.second()}) {
+    for (const auto *demo : {&backend.demo(), &backend.second(), &backend.suspended()}) {
         Account account;
         account.sub = demo->userId;
         account.email = demo->email;

@@ -115,6 +115,32 @@ SafetyArea::SafetyArea(StandinBackend &backend)
         return Response::json(verdict, banned ? 403 : 200);
     });
 
+    // Answers for a suspended account too: the client has to learn why
+    // everything else refuses it.
+    http.route("GET", u"/safety/ban-status"_s, [this](const Request &r) {
+        Response answer;
+        if (!nextBanStatusAnswers.isEmpty()) {
+            answer = nextBanStatusAnswers.takeFirst();
+        } else if (const auto who = _backend.authenticate(r, &answer)) {
+            const auto device = QString::fromUtf8(r.header("x-device-id"));
+            if (!device.isEmpty() && bannedDevices.contains(device)) {
+                answer = Response::json(QJsonObject{{u"error"_s, u"device_banned"_s}}, 403);
+            } else if (_backend.isSuspended(who->userId)) {
+                answer = Response::json(_backend.suspensions.value(who->userId));
+            } else {
+                answer = Response::json(QJsonObject{{u"is_banned"_s, false},
+                                                    {u"ban_type"_s, QJsonValue::Null},
+                                                    {u"ban_reason"_s, QJsonValue::Null},
+                                                    {u"ban_expires_at"_s, QJsonValue::Null},
+                                                    {u"ban_message"_s, QJsonValue::Null},
+                                                    {u"can_appeal"_s, true},
+                                                    {u"is_device_banned"_s, false}});
+            }
+        }
+        answer.delayMs = std::max(answer.delayMs, banStatusDelayMs);
+        return answer;
+    });
+
     http.route("POST", u"/video/session/feedback-v2"_s, [this](const Request &r) {
         Response rejection;
         const auto who = caller(r, &rejection);

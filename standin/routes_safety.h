@@ -13,7 +13,8 @@
 namespace tovana::standin {
 
 // Safety: reports about other people, moderation of camera frames during a
-// call (strikes, cadence, ban) and the structured feedback after a call.
+// call (strikes, cadence, ban), the structured feedback after a call, and
+// the account's ban check (the suspensions the backend keeps).
 class SafetyArea : public RouteArea
 {
 public:
@@ -40,6 +41,13 @@ public:
     QSet<QString> finalFeedback; // "user|room" with a final submission
     // When set, the next frame check answers this (status, body) instead.
     std::optional<QPair<int, QJsonObject>> nextFrameVerdict;
+
+    // The ban check: devices ("X-Device-ID") that are suspended, answers
+    // scripted for the next checks in turn (any status, body, delay, hang),
+    // and a pause before every answer.
+    QSet<QString> bannedDevices;
+    QList<Response> nextBanStatusAnswers;
+    int banStatusDelayMs = 0;
 
 private:
     std::optional<StandinBackend::Caller> caller(const Request &request, Response *rejection) const;

@@ -2,6 +2,8 @@
 
 #include "routes.h"
 
+#include <QDateTime>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
@@ -11,6 +13,32 @@ StandinBackend::StandinBackend(QObject *parent)
 {
     registerCoreRoutes();
     installAllRoutes(*this);
+    const auto ends = QDateTime::currentDateTimeUtc().addDays(3);
+    suspensions.insert(
+        _suspended.userId,
+        QJsonObject{{u"is_banned"_s, true},
+                    {u"ban_type"_s, u"temporary_ban"_s},
+                    {u"ban_reason"_s, u"harassment"_s},
+                    {u"ban_expires_at"_s, ends.toString(Qt::ISODate)},
+                    {u"ban_message"_s, u"Your account has been suspended for 3 days after reports of harassment."_s},
+                    {u"can_appeal"_s, true},
+                    {u"is_device_banned"_s, false}});
+}
+
+bool StandinBackend::isSuspended(const QString &userId) const
+{
+    const auto found = suspensions.constFind(userId);
+    if (found == suspensions.constEnd() || !found->value(u"is_banned"_s).toBool())
+        return false;
+    if (found->value(u"ban_type"_s).toString() != u"temporary_ban"_s)
+        return true;
+    const auto ends = QDateTime::fromString(found->value(u"ban_expires_at"_s).toString(), Qt::ISODateWithMs);
+    return !ends.isValid() || ends > QDateTime::currentDateTimeUtc();
+}
+
+QString StandinBackend::suspendedToken(qint64 lifetimeSeconds) const
+{
+    return _tokens.issue(_suspended.userId, _suspended.email, lifetimeSeconds);
 }
 
 bool StandinBackend::listen(quint16 port)
@@ -29,6 +57,19 @@ QString StandinBackend::secondToken(qint64 lifetimeSeconds) const
 }
 
 std::optional<StandinBackend::Caller> StandinBackend::authorize(const Request &request, Response *rejection) const
+{
+    auto who = authenticate(request, rejection);
+    if (who && isSuspended(who->userId)) {
+        if (rejection) {
+            *rejection = Response::json(
+                QJsonObject{{u"error"_s, u"account_suspended"_s}, {u"message"_s, u"This account is suspended"_s}}, 403);
+        }
+        return std::nullopt;
+    }
+    return who;
+}
+
+std::optional<StandinBackend::Caller> StandinBackend::authenticate(const Request &request, Response *rejection) const
 {
     const auto header = QString::fromLatin1(request.header("authorization"));
     if (!header.startsWith(u"Bearer "_s)) {

@@ -3,6 +3,8 @@
 #include "http_server.h"
 #include "token_issuer.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 
 #include <memory>
@@ -52,9 +54,19 @@ public:
     // the first. Same password as the demo account.
     [[nodiscard]] const DemoAccount &second() const { return _second; }
 
+    // A third seeded account, suspended for three days from the start: the
+    // ban check answers it, every other route refuses it. Same password.
+    [[nodiscard]] const DemoAccount &suspended() const { return _suspended; }
+
     // A fresh ID token for the demo account.
     [[nodiscard]] QString demoToken(qint64 lifetimeSeconds = 3600) const;
     [[nodiscard]] QString secondToken(qint64 lifetimeSeconds = 3600) const;
+    [[nodiscard]] QString suspendedToken(qint64 lifetimeSeconds = 3600) const;
+
+    // User id -> the ban record the ban check answers while it holds. A
+    // temporary ban ends at its "ban_expires_at".
+    QHash<QString, QJsonObject> suspensions;
+    [[nodiscard]] bool isSuspended(const QString &userId) const;
 
     // Creates and keeps an area; the area registers its routes in its constructor.
     template<typename Area>
@@ -76,13 +88,16 @@ public:
         return nullptr;
     }
 
-    // The caller's user id from a verified bearer token, or the 401 answer to send.
+    // The caller's user id from a verified bearer token, or the answer to
+    // send: 401 without one, 403 "account_suspended" for a suspended account.
     struct Caller
     {
         QString userId;
         QJsonObject claims;
     };
     [[nodiscard]] std::optional<Caller> authorize(const Request &request, Response *rejection) const;
+    // The verified token alone, suspended or not (the ban check's own caller).
+    [[nodiscard]] std::optional<Caller> authenticate(const Request &request, Response *rejection) const;
     // authorize(), and a 403 when the request's "user_id" names someone else.
     [[nodiscard]] std::optional<Caller> authorizeOwn(const Request &request, Response *rejection) const;
     // A "user_id" in the body or query that is not the caller's is refused:
@@ -101,6 +116,12 @@ private:
                         QStringLiteral("Rivers"),
                         QStringLiteral("+15555550103"),
                         QStringLiteral("jamie")};
+    DemoAccount _suspended{QStringLiteral("5e1d7c3b-9a2f-4b8e-a6d4-2c0f8e1b7a93"),
+                           QStringLiteral("suspended@tovana.dev"),
+                           QStringLiteral("Sam"),
+                           QStringLiteral("Stone"),
+                           QStringLiteral("+15555550104"),
+                           QStringLiteral("sam_stone")};
     std::vector<std::unique_ptr<RouteArea>> _areas;
 };
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Tovana.Account as Account
 import Tovana.App
 import Tovana.Chat as Chat
 import Tovana.Design
@@ -12,6 +13,6 @@ ChatHomeWrapper {
     reelsPage: Component { ReelsFeedScreen {} }
     connectPage: Component { Matchmaking.ConnectHomeScreenV2 {} }
     messagesPage: Component { DMInboxScreen {} }
-    profilePage: Component { MeScreen {} }
-    bannedScreen: Component { BannedUserScreen {} }
+    profilePage: Component { Account.MeScreen {} }
+    bannedScreen: Component { Account.BannedUserScreen {} }
 }

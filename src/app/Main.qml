@@ -30,10 +30,9 @@ ApplicationWindow {
         value: window.width
     }
 
-    LanguageProvider {
-        id: language
-        Component.onCompleted: initialize()
-    }
+    // The app's one language holder: screens that change it reach the same
+    // object through AppServices.
+    readonly property LanguageProvider language: AppServices.languageProvider
 
     // The page of each route, by its page name. Only the first screen and
     // the two panels are compiled with the window; every other page is named
@@ -65,16 +64,20 @@ ApplicationWindow {
         "ConnectHomeScreenV2": pageFile("Matchmaking", "ConnectHomeScreenV2"),
         "LanguagePickerScreen": pageFile("Matchmaking", "LanguagePickerScreen"),
         "IntakeWizard": placeholder("IntakeWizard"),
-        "LocationMapPicker": placeholder("LocationMapPicker"),
+        "LocationMapPicker": pageFile("Intake", "LocationMapPicker"),
         "CreateRoomScreen": placeholder("CreateRoomScreen"),
         "MatchHistoryScreen": placeholder("MatchHistoryScreen"),
-        "DeveloperOptionsScreen": placeholder("DeveloperOptionsScreen"),
-        "SettingsScreen": placeholder("SettingsScreen"),
-        "ProfileEditScreen": placeholder("ProfileEditScreen"),
+        "DeveloperOptionsScreen": pageFile("Account", "DeveloperOptionsScreen"),
+        "PersonalDataScreen": pageFile("Account", "PersonalDataScreen"),
+        "ModernLanguagePickerScreen": pageFile("Account", "ModernLanguagePickerScreen"),
+        "ResponsePaceSettingsScreen": pageFile("Account", "ResponsePaceSettingsScreen"),
+        "SettingsScreen": pageFile("Account", "SettingsScreen"),
+        "ProfileEditScreen": pageFile("Account", "ProfileEditScreen"),
+        "UsernameChangeScreen": pageFile("Account", "UsernameChangeScreen"),
         "SupportAndFeedbackScreen": placeholder("SupportAndFeedbackScreen"),
         "TermsAndPrivacy": placeholder("TermsAndPrivacy"),
-        "SessionGraphScreen": placeholder("SessionGraphScreen"),
-        "MemoryGraphScreen": placeholder("MemoryGraphScreen"),
+        "SessionGraphScreen": pageFile("PastSessions", "SessionGraphScreen"),
+        "MemoryGraphScreen": pageFile("PastSessions", "MemoryGraphScreen"),
         "MatchmakingWaitingScreen": pageFile("App", "waiting/MatchmakingWaitingScreen"),
         "VideoRoomScreenV2": pageFile("InCall", "VideoRoomScreenV2")
     })
@@ -157,7 +160,10 @@ ApplicationWindow {
         }
     }
 
-    Component.onCompleted: AppNavigator.attach("EnhancedSplashScreen")
+    Component.onCompleted: {
+        language.initialize()
+        AppNavigator.attach("EnhancedSplashScreen")
+    }
     Component.onDestruction: AppNavigator.detach()
 
     Connections {

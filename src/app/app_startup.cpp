@@ -7,6 +7,7 @@
 #include "chatpackage/presentation/provider_container.h"
 #include "design/activity_monitor.h"
 #include "design/frame_setup.h"
+#include "design/scene_renderer.h"
 #include "first_frame_reporter.h"
 #include "foundation/api_base_service.h"
 #include "foundation/api_endpoint_manager.h"
@@ -19,6 +20,7 @@
 #include "foundation/storage_service.h"
 #include "identity_configuration.h"
 #include "matchmaking/matchmaking_api_provider.h"
+#include "messaging_startup.h"
 #include "platform/detach.h"
 #include "platform/fake_camera_capture.h"
 #include "platform/identity_client.h"
@@ -37,6 +39,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcStartup, "tovana.app.startup")
 
@@ -96,6 +99,7 @@ QCoro::Task<> AppStartup::runSequence(QQmlApplicationEngine *engine)
     co_await initAuthBridge();
     if (engine && !guard)
         co_return;
+    startMessagingSocket(AppServices::current());
     startRoot(engine, languageCode);
     Q_EMIT rootLoaded();
 }
@@ -204,6 +208,50 @@ QCoro::Task<> AppStartup::initAuthBridge()
     chatpackage::ProviderContainer::installRoot(chatpackage::getChatProviderOverrides());
 }
 
+namespace {
+
+// Tells the meeting whether the window can be seen: on a change of its
+// visibility and on expose events (an unmapped window without a window
+// manager is not exposed, but stays "windowed").
+class CallWindowWatcher : public QObject
+{
+public:
+    CallWindowWatcher(std::weak_ptr<RelayMeetingPlatform> relay, QWindow *window)
+        : QObject(window)
+        , _relay(std::move(relay))
+        , _window(window)
+    {
+        connect(window, &QWindow::visibilityChanged, this, &CallWindowWatcher::tell);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _window && event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, &CallWindowWatcher::tell, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void tell()
+    {
+        const bool exposed = _window->isExposed();
+        const auto visibility = _window->visibility();
+        if (exposed == _exposed && visibility == _visibility)
+            return;
+        _exposed = exposed;
+        _visibility = visibility;
+        if (const auto platform = _relay.lock())
+            platform->setWindowVisibility(visibility, exposed);
+    }
+
+    std::weak_ptr<RelayMeetingPlatform> _relay;
+    QWindow *_window;
+    bool _exposed = true;
+    QWindow::Visibility _visibility = QWindow::Windowed;
+};
+
+} // namespace
+
 void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languageCode)
 {
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
@@ -217,9 +265,15 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     }
     // Calls meet in the relay the room's credentials name, with live media
     // where GStreamer's WebRTC is installed; one a test installed stays.
-    if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance()))
-        MeetingPlatform::setInstance(
-            std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild(), createCallMediaEngine(true)));
+    // The media engine is made after the first frame (below) or at the
+    // first call, whichever comes first.
+    std::weak_ptr<RelayMeetingPlatform> relay;
+    if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance())) {
+        auto platform = std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild(), nullptr);
+        platform->makeMediaOnUse(true);
+        relay = platform;
+        MeetingPlatform::setInstance(std::move(platform));
+    }
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)
@@ -230,7 +284,36 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     // The decorative loops play only while someone uses this window.
     ActivityMonitor::instance().watch(window);
+    if (auto *renderer = engine->singletonInstance<SceneRenderer *>(qmlTypeId("Tovana.Design", 1, 0, "SceneRenderer")))
+        renderer->watch(window);
     reportFirstFrame(window);
+    reportFramesDrawn(window);
+    // A minimised call decodes no video; its sound goes on.
+    window->installEventFilter(new CallWindowWatcher(relay, window));
+    loadCallMediaAfterFirstFrame(window, std::move(relay));
+}
+
+void AppStartup::loadCallMediaAfterFirstFrame(QQuickWindow *window, std::weak_ptr<RelayMeetingPlatform> relay)
+{
+    if (relay.expired() || !window)
+        return;
+    // Loading GStreamer (its plugin registry, rebuilt on a fresh home) runs
+    // on a pool thread once the first frame is out; the engine is made back
+    // on this thread, cheaply by then.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, relay] {
+        QObject::disconnect(*connection);
+        QThreadPool::globalInstance()->start([relay] {
+            loadCallMedia();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [relay] {
+                    if (const auto platform = relay.lock())
+                        platform->ensureMedia();
+                },
+                Qt::QueuedConnection);
+        });
+    });
 }
 
 } // namespace tovana

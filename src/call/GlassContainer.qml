@@ -2,10 +2,11 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tovana.Design
 
-// The frosted surface of the call's floating controls. Under a hardware scene
-// graph with a `backdrop` (the video behind) it blurs what lies under it;
-// under the software renderer, which cannot run the blur, it is a plain
-// translucent fill dense enough to read on.
+// The frosted surface of the call's floating controls. On a GPU with a
+// `backdrop` (the video behind) it blurs what lies under it; under the
+// software renderer, which cannot run the blur, and on a rasteriser that
+// runs on the CPU, where redoing the blur for every video frame costs more
+// than the video, it is a plain translucent fill dense enough to read on.
 Item {
     id: root
 
@@ -17,7 +18,7 @@ Item {
     // null: the default shadow; []: none.
     property var shadows: null
 
-    readonly property bool blurred: backdrop !== null && blurSigma > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool blurred: backdrop !== null && blurSigma > 0 && SceneRenderer.liveEffects
                                     && visible && width > 0 && height > 0
 
     implicitWidth: inner.childrenRect.width + 2 * padding

@@ -2,6 +2,7 @@
 
 #include "video_room_controller.h"
 
+#include "foundation/api_error.h"
 #include "friends/friend_request_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -19,7 +20,6 @@ const QString kFriendRequestMessage = QStringLiteral("We had a great video chat!
 const QString kFriendRequestSource = QStringLiteral("extension_unlimited");
 const QString kFriendRequestFailed = QStringLiteral(
     "Extended, but friend request failed. Try again from their profile.");
-const QString kWeeklyLimitMarker = QStringLiteral("friend requests this week");
 const QString kNowFriends = QStringLiteral("You're now friends!");
 const QString kRequestReceived = QStringLiteral("Friend request received!");
 const QString kPartnerSentRequest = QStringLiteral("Your match sent you a friend request!");
@@ -191,7 +191,8 @@ QCoro::Task<> CallExtension::_createFriendConnection()
     }
     const auto text = response.errorMessage().value_or(QStringLiteral("Unknown error"));
     qCWarning(lcCallExtension) << "Friend request failed:" << text;
-    _setNoticeMessage(text.contains(kWeeklyLimitMarker) ? text : kFriendRequestFailed);
+    // The weekly limit's own words say when it resets; any other failure reads the same.
+    _setNoticeMessage(response.reason() == ApiError::Reason::WeeklyLimit ? text : kFriendRequestFailed);
 }
 
 QCoro::Task<bool> CallExtension::_autoFriendUsers()

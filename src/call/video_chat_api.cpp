@@ -1,6 +1,7 @@
 #include "video_chat_api.h"
 
 #include "foundation/api_config.h"
+#include "foundation/api_error.h"
 #include "foundation/check_connectivity.h"
 #include "foundation/http_transport.h"
 #include "foundation/json_read.h"
@@ -132,28 +133,45 @@ QByteArray VideoChatApi::joinBody(const MatchmakingJoinRequest &r)
     return orderedJsonObject(body);
 }
 
+namespace {
+// The queue's join: joined (200, 201), refused for this person (403), or
+// already waiting (409).
+enum class JoinAnswer { Joined, Refused, AlreadyQueued, Other };
+constexpr StatusCases<JoinAnswer, 4> kJoinAnswers{{{{200, JoinAnswer::Joined},
+                                                    {201, JoinAnswer::Joined},
+                                                    {403, JoinAnswer::Refused},
+                                                    {409, JoinAnswer::AlreadyQueued}}},
+                                                  JoinAnswer::Other};
+
+// A match answer: taken (200), limited (429), or in conflict with the room (409).
+enum class RespondAnswer { Taken, Limited, Conflict, Other };
+constexpr StatusCases<RespondAnswer, 3> kRespondAnswers{
+    {{{200, RespondAnswer::Taken}, {429, RespondAnswer::Limited}, {409, RespondAnswer::Conflict}}},
+    RespondAnswer::Other};
+} // namespace
+
 std::optional<MatchmakingStatus> VideoChatApi::joinResult(int status, const QByteArray &body)
 {
-    switch (status) {
-    case 200:
-    case 201: {
+    switch (kJoinAnswers.of(status)) {
+    case JoinAnswer::Joined: {
         const auto object = decodeObject(body);
         if (!object)
             return std::nullopt;
         return MatchmakingStatus::fromJson(*object);
     }
-    case 403: {
+    case JoinAnswer::Refused: {
         const auto object = decodeObject(body);
         if (!object)
             return std::nullopt;
         const auto error = JsonRead::presentTextForm(object->value(u"error"_s)).value_or(QString());
         return MatchmakingStatus(error == u"solo_matching_unavailable"_s ? u"SOLO_UNAVAILABLE"_s : u"RESTRICTED"_s);
     }
-    case 409:
+    case JoinAnswer::AlreadyQueued:
         return MatchmakingStatus(u"ALREADY_IN_QUEUE"_s);
-    default:
+    case JoinAnswer::Other:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::joinMatchmaking(MatchmakingJoinRequest request)
@@ -193,7 +211,7 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::getMatchmakingStatus
         const auto response = co_await std::move(sending);
         qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: status %1, body: %2"_s.arg(
             QString::number(response.statusCode), loggedBody(response.body));
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             co_return std::nullopt;
         const auto object = decodeObject(response.body);
         if (!object)
@@ -224,7 +242,7 @@ QCoro::Task<bool> VideoChatApi::leaveMatchmaking(std::optional<QString> queueSes
             body.insert(u"queue_session_id"_s, *queueSessionId);
         auto sending = _send("DELETE", ApiConfig::urlFor(u"/video/matchmaking/leave"_s), token, encode(body));
         const auto response = co_await std::move(sending);
-        co_return response.statusCode == 200;
+        co_return kOnlyOk.accepts(response.statusCode);
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Leave matchmaking error: "_s + failureText(e);
     }
@@ -239,10 +257,10 @@ std::optional<QJsonObject> VideoChatApi::respondResult(int status, const QByteAr
             result.insert(it.key(), it.value());
         return result;
     };
-    switch (status) {
-    case 200:
+    switch (kRespondAnswers.of(status)) {
+    case RespondAnswer::Taken:
         return decodeObject(body);
-    case 429: {
+    case RespondAnswer::Limited: {
         const auto object = decodeObject(body).value_or(QJsonObject());
         const auto reason = JsonRead::presentTextForm(object.value(u"reason_code"_s))
                                 .value_or(JsonRead::presentTextForm(object.value(u"error"_s)).value_or(QString()));
@@ -252,14 +270,15 @@ std::optional<QJsonObject> VideoChatApi::respondResult(int status, const QByteAr
                                  : QJsonObject{{u"status"_s, u"rate_limited"_s}, {u"retryable"_s, retryable}};
         return copyInto(result, object);
     }
-    case 409: {
+    case RespondAnswer::Conflict: {
         const auto object = decodeObject(body).value_or(QJsonObject());
         const auto reason = JsonRead::presentTextForm(object.value(u"reason_code"_s)).value_or(u"conflict"_s);
         return copyInto(QJsonObject{{u"status"_s, reason}}, object);
     }
-    default:
+    case RespondAnswer::Other:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(QString response, QString roomId, QString token,
@@ -294,7 +313,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::matchPreviewStatus(QString
         const auto url = withQuery(u"video/room/matchPreviewStatus"_s, {{u"room_id"_s, roomId}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
-        if (response.statusCode != 200) {
+        if (!kOnlyOk.accepts(response.statusCode)) {
             qCDebug(lcVideoChatApi).noquote()
                 << u"👀 VideoChatApi: matchPreviewStatus failed with status "_s + QString::number(response.statusCode);
             co_return std::nullopt;
@@ -315,7 +334,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::peepSubscribe(QString room
                              encode(QJsonObject{{u"room_id"_s, roomId}}));
         // The answer may carry meeting credentials: its body is not logged.
         const auto response = co_await std::move(sending);
-        if (response.statusCode != 200) {
+        if (!kOnlyOk.accepts(response.statusCode)) {
             qCDebug(lcVideoChatApi).noquote()
                 << u"👀 VideoChatApi: peepSubscribe failed with status "_s + QString::number(response.statusCode);
             co_return std::nullopt;
@@ -332,7 +351,7 @@ QCoro::Task<std::optional<qint64>> VideoChatApi::getSuccessfulConnectionCount(QS
     try {
         auto sending = _send("GET", ApiConfig::urlFor(u"/video/successful-connection-count"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             co_return std::nullopt;
         const auto object = decodeObject(response.body);
         if (!object)
@@ -364,7 +383,7 @@ QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString room
         const auto response = co_await std::move(sending);
         qCDebug(lcVideoChatApi).noquote()
             << u"📹 VideoChatApi: joinRoom status "_s + QString::number(response.statusCode);
-        if (response.statusCode == 200) {
+        if (kOnlyOk.accepts(response.statusCode)) {
             const auto object = decodeObject(response.body);
             if (!object)
                 throw FormatException(u"the answer is not a JSON object"_s);
@@ -396,7 +415,7 @@ QCoro::Task<bool> VideoChatApi::leaveRoom(QString roomId, QString token)
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/leave"_s), token,
                              encode(QJsonObject{{u"room_id"_s, roomId}}));
         const auto response = co_await std::move(sending);
-        co_return response.statusCode == 200;
+        co_return kOnlyOk.accepts(response.statusCode);
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Leave room error: "_s + failureText(e);
     }
@@ -418,7 +437,7 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::endSession(qint64 duration
         const auto response = co_await std::move(sending);
         qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: endSession status %1, body: %2"_s.arg(
             QString::number(response.statusCode), loggedBody(response.body));
-        if (response.statusCode != 200) {
+        if (!kOnlyOk.accepts(response.statusCode)) {
             qCDebug(lcVideoChatApi).noquote()
                 << u"🏁 VideoChatApi: ❌ End session failed with status "_s + QString::number(response.statusCode);
             co_return std::nullopt;
@@ -442,7 +461,7 @@ QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString t
         const auto url = withQuery(u"/video/rooms/search"_s, {{u"q"_s, query}, {u"limit"_s, u"30"_s}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             co_return {};
         const auto object = decodeObject(response.body);
         if (!object)

@@ -1,5 +1,6 @@
 #include "video_session_service.h"
 
+#include "foundation/api_error.h"
 #include "foundation/network_failure.h"
 #include "foundation/path_segment.h"
 #include "foundation/preferences.h"
@@ -49,13 +50,13 @@ QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscri
         auto request = makeGetRequest(path, *token);
         const auto response = co_await std::move(request);
         logResponse(u"video/transcript"_s, response);
-        if (response.statusCode == 200) {
+        if (kOnlyOk.accepts(response.statusCode)) {
             const auto data = VideoTranscriptData::fromJson(parseJsonResponse(response.text()));
             qCDebug(lcVideoSession).noquote() << u"VideoSessionService: Transcript status: %1, insights: %2"_s.arg(
                 data.status, data.insights ? u"yes"_s : u"no"_s);
             co_return data;
         }
-        if (response.statusCode == 403) {
+        if (kOnlyOk.refusedAs(response.statusCode, ApiError::Kind::Forbidden)) {
             qCDebug(lcVideoSession) << "VideoSessionService: Access denied to transcript";
             co_return std::nullopt;
         }

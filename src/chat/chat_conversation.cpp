@@ -116,4 +116,20 @@ void ChatConversation::storePhase(quint64 bubbleId, QJsonObject phase)
         Q_EMIT bubbleChanged(bubbleId);
 }
 
+QVariantList ChatConversation::forView() const
+{
+    QVariantList list;
+    for (const auto &bubble : _bubbles) {
+        auto map = bubble.toJson().toVariantMap();
+        map.insert(u"bubbleId"_s, bubble.bubbleId);
+        map.insert(u"isAssistant"_s, bubble.isAssistant());
+        QVariantList agentPhases;
+        for (const auto &phase : _phases.value(bubble.bubbleId))
+            agentPhases.append(phase.toVariantMap());
+        map.insert(u"agentPhases"_s, agentPhases);
+        list.append(map);
+    }
+    return list;
+}
+
 } // namespace tovana

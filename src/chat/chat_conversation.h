@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 
 #include <functional>
 
@@ -30,6 +31,9 @@ public:
     // -1 when no bubble has this id.
     [[nodiscard]] int indexOf(quint64 bubbleId) const;
     [[nodiscard]] QList<QJsonObject> phases(quint64 bubbleId) const { return _phases.value(bubbleId); }
+    // The bubbles as the page's list reads them: each bubble's record with
+    // its id, its side and its phases.
+    [[nodiscard]] QVariantList forView() const;
 
     void replace(QList<ChatDisplayMessagesResponse> bubbles);
     // Returns the new bubble's id.

@@ -7,18 +7,15 @@
 #include "chat_home_logging.h"
 #include "chat_rendering_integration_service.h"
 #include "chat_session_creator.h"
+#include "chat_session_expiry.h"
 #include "chat_view_decisions.h"
 #include "message_actions.h"
 #include "narration_coordinator.h"
 
-#include "foundation/api_base_service.h"
 #include "foundation/app_services.h"
-#include "foundation/auth_api.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/navigation_requests.h"
-#include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
-#include "foundation/toast_hub.h"
 #include "platform/app_lifecycle.h"
 #include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"
@@ -30,28 +27,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 Q_LOGGING_CATEGORY(lcChatHome, "tovana.chat.home")
 
 using namespace Qt::StringLiterals;
 
 namespace tovana {
-
-namespace {
-
-// A message that could not be sent for want of a token, kept per person
-// until their chat screen opens again.
-const QString kDraftKeyPrefix = u"chat_draft_"_s;
-
-} // namespace
-
-double ChatHomeState::calculateSpacerHeight(double screenHeight, double messagesHeight, double topPadding,
-                                            double bottomInset, bool keyboardVisible)
-{
-    const double free = std::max(0.0, screenHeight - messagesHeight - (topPadding + 96) - bottomInset);
-    return free + (keyboardVisible ? 100 : 50);
-}
 
 ChatHomeState::ChatHomeState(QObject *parent)
     : ChatHomeState(AppServices::current(), parent)
@@ -70,6 +50,8 @@ ChatHomeState::ChatHomeState(AppServices &services, QObject *parent)
     _composer = new ChatComposer(services, this);
     _narration = new NarrationCoordinator(services, *_context, *_conversation, this);
     _actions = new MessageActions(services, *_context, *_conversation, this);
+    _layout = new ChatScreenLayout(services, *_context, *_conversation, this);
+    _expiry = new ChatSessionExpiry(services, *_context, *_composer, *_answers, this);
 
     _renderingService = new ChatRenderingIntegrationService(_conversation->bubbles(), nullptr, this);
     _renderingService->setNarrationOn(_narration->isNarrationEnabled());
@@ -106,7 +88,7 @@ void ChatHomeState::wireParts()
 
     connect(_answers, &AnswerStreamController::scrollToBottomRequested, this, &ChatHomeState::requestScrollToBottom);
     connect(_answers, &AnswerStreamController::answerReady, _narration, &NarrationCoordinator::answerReady);
-    connect(_answers, &AnswerStreamController::sessionExpired, this, &ChatHomeState::onSessionExpired);
+    connect(_answers, &AnswerStreamController::sessionExpired, _expiry, &ChatSessionExpiry::expire);
 
     connect(_history, &ChatHistoryLoader::isLoadingHistoryChanged, this, publish);
     connect(_history, &ChatHistoryLoader::isSessionLoadingChanged, this, publish);
@@ -162,6 +144,10 @@ void ChatHomeState::wireParts()
     });
     connect(_animationManager, &ChatAnimationManager::updateRequested, this, publish);
 
+    connect(_layout, &ChatScreenLayout::changed, this, publish);
+    connect(_layout, &ChatScreenLayout::scrollToBottomRequested, this, &ChatHomeState::requestScrollToBottom);
+    connect(_layout, &ChatScreenLayout::focusInputRequested, this, &ChatHomeState::focusInputRequested);
+
     connect(_actions, &MessageActions::deleteConfirmationRequested, this, &ChatHomeState::deleteConfirmationRequested);
     connect(_actions, &MessageActions::reportRequested, this, &ChatHomeState::reportRequested);
     connect(_actions, &MessageActions::ratingRequested, this, &ChatHomeState::ratingRequested);
@@ -186,9 +172,9 @@ ChatHomeState::Published ChatHomeState::currentProperties() const
     p.isLoadingHistory = isLoadingHistory();
     p.isNarrationEnabled = isNarrationEnabled();
     p.isSessionLoading = sessionLoadingShown();
-    p.isFloatingMenuOpen = _isFloatingMenuOpen;
-    p.isKeyboardVisible = _isKeyboardVisible;
-    p.isLargeScreen = _isLargeScreen;
+    p.isFloatingMenuOpen = isFloatingMenuOpen();
+    p.isKeyboardVisible = isKeyboardVisible();
+    p.isLargeScreen = isLargeScreen();
     p.isTtsPlaying = isTtsPlaying();
     p.progressiveRevealEnabled = progressiveRevealEnabled();
     p.textHighlightingEnabled = textHighlightingEnabled();
@@ -220,133 +206,11 @@ void ChatHomeState::publishProperties()
 #undef TOVANA_ANNOUNCE
 }
 
-// ---------------------------------------------------------------- forwarded state
-
-std::optional<QString> ChatHomeState::historyCursor() const
-{
-    return _history->historyCursor();
-}
-bool ChatHomeState::hasMoreHistory() const
-{
-    return _history->hasMoreHistory();
-}
-bool ChatHomeState::paginationEnabled() const
-{
-    return _history->paginationEnabled();
-}
-bool ChatHomeState::isLoadingHistory() const
-{
-    return _history->isLoadingHistory();
-}
-bool ChatHomeState::sessionLoadingShown() const
-{
-    return _history->isSessionLoading();
-}
-bool ChatHomeState::isVoiceInitialized() const
-{
-    return _composer->isVoiceInitialized();
-}
-bool ChatHomeState::isTextInputMode() const
-{
-    return _composer->isTextInputMode();
-}
-bool ChatHomeState::isVoiceMode() const
-{
-    return _composer->isVoiceMode();
-}
-bool ChatHomeState::isVoiceInputAvailable() const
-{
-    return _composer->isVoiceInputAvailable();
-}
-bool ChatHomeState::isTranscribing() const
-{
-    return _composer->isTranscribing();
-}
-QString ChatHomeState::inputText() const
-{
-    return _composer->inputText();
-}
-void ChatHomeState::setInputText(const QString &text)
-{
-    _composer->setInputText(text);
-}
-QString ChatHomeState::pendingImagePath() const
-{
-    return _composer->pendingImagePath();
-}
-bool ChatHomeState::isNarrationEnabled() const
-{
-    return _narration->isNarrationEnabled();
-}
-void ChatHomeState::setNarrationEnabled(bool on)
-{
-    _narration->setNarrationEnabled(on);
-}
-bool ChatHomeState::isTtsPlaying() const
-{
-    return _narration->isTtsPlaying();
-}
-bool ChatHomeState::progressiveRevealEnabled() const
-{
-    return _narration->progressiveRevealEnabled();
-}
-bool ChatHomeState::textHighlightingEnabled() const
-{
-    return _narration->textHighlightingEnabled();
-}
-TTSService *ChatHomeState::ttsService() const
-{
-    return _narration->ttsService();
-}
-ChatTTSManager *ChatHomeState::ttsManager() const
-{
-    return _narration->ttsManager();
-}
-SentenceRevealController *ChatHomeState::sentenceReveal() const
-{
-    return _narration->sentenceReveal();
-}
-
-QVariantList ChatHomeState::messagesForView() const
-{
-    QVariantList list;
-    for (const auto &bubble : _conversation->bubbles()) {
-        auto map = bubble.toJson().toVariantMap();
-        map.insert(u"bubbleId"_s, bubble.bubbleId);
-        map.insert(u"isAssistant"_s, bubble.isAssistant());
-        QVariantList phases;
-        for (const auto &phase : _conversation->phases(bubble.bubbleId))
-            phases.append(phase.toVariantMap());
-        map.insert(u"agentPhases"_s, phases);
-        list.append(map);
-    }
-    return list;
-}
-
 void ChatHomeState::setTtsService(TTSService *tts)
 {
     _narration->setTtsService(tts);
     _answers->setTts(tts);
     _composer->setTts(tts);
-}
-
-// ---------------------------------------------------------------- screen flags
-
-void ChatHomeState::setFloatingMenuOpen(bool open)
-{
-    if (_isFloatingMenuOpen == open)
-        return;
-    _isFloatingMenuOpen = open;
-    if (mounted())
-        publishProperties();
-}
-
-void ChatHomeState::openToggleButton()
-{
-    _services.clock().singleShot(0, this, [this] {
-        if (mounted())
-            setFloatingMenuOpen(!_isFloatingMenuOpen);
-    });
 }
 
 bool ChatHomeState::onBackPressed()
@@ -356,59 +220,6 @@ bool ChatHomeState::onBackPressed()
     // close, and removing the last one would leave an empty window.
     AppNavigator::instance().maybePop();
     return true;
-}
-
-void ChatHomeState::setKeyboardVisible(bool visible)
-{
-    if (!mounted() || visible == _isKeyboardVisible)
-        return;
-    _isKeyboardVisible = visible;
-    publishProperties();
-    if (visible && !_conversation->isEmpty()) {
-        _services.clock().singleShot(100, this, [this] { requestScrollToBottom(); });
-    }
-}
-
-void ChatHomeState::checkKeyboardState(double bottomInset)
-{
-    setKeyboardVisible(bottomInset > 0);
-}
-
-void ChatHomeState::updateMessagesHeight(double height)
-{
-    if (_conversation->isEmpty() || height == _messagesHeight)
-        return;
-    _messagesHeight = height;
-}
-
-void ChatHomeState::setLargeScreen(bool large)
-{
-    if (large == _isLargeScreen)
-        return;
-    _isLargeScreen = large;
-    if (mounted())
-        publishProperties();
-    if (large) {
-        _services.clock().singleShot(0, this, [this] {
-            if (mounted() && !_isInputFocused)
-                Q_EMIT focusInputRequested();
-        });
-    }
-}
-
-void ChatHomeState::handleInputFocusChange(bool focused)
-{
-    _isInputFocused = focused;
-    if (focused && !_conversation->isEmpty())
-        _services.clock().singleShot(450, this, [this] { requestScrollToBottom(); });
-    // On a desktop window the input keeps the focus: a click elsewhere
-    // hands it straight back.
-    if (!focused && _isLargeScreen && !_isKeyboardVisible) {
-        _services.clock().singleShot(0, this, [this] {
-            if (mounted() && _isLargeScreen && !_isInputFocused)
-                Q_EMIT focusInputRequested();
-        });
-    }
 }
 
 void ChatHomeState::updatePageReference(bool onChatPage)
@@ -468,8 +279,8 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
     startDetached(_animationManager->initialize());
     _context->setSessionId(arguments.sessionId);
 
-    connect(&NavigationRequests::instance(), &NavigationRequests::sessionExpired, this,
-            [this] { onSessionExpired(QString(), 0); });
+    connect(&NavigationRequests::instance(), &NavigationRequests::sessionExpired, _expiry,
+            [this] { _expiry->expire(QString(), 0); });
     _lifecycleConnection = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
                                    [this](AppLifecycle::State state) { onAppLifecycleChanged(int(state)); });
 
@@ -519,7 +330,7 @@ QCoro::Task<> ChatHomeState::getUserData()
     if (!signedIn)
         co_return;
     _conversation->announce();
-    restoreDraft(_context->userId());
+    _expiry->restoreDraft(_context->userId());
     startDetached(_context->updateUserTimezone());
     // The first page is in place before the pending-request check compares
     // the saved position with the list.
@@ -529,21 +340,6 @@ QCoro::Task<> ChatHomeState::getUserData()
     }
 }
 
-void ChatHomeState::restoreDraft(const QString &userId)
-{
-    auto &prefs = _services.preferences();
-    const auto draft = prefs.getString(kDraftKeyPrefix + userId);
-    if (!draft)
-        return;
-    prefs.remove(kDraftKeyPrefix + userId);
-    if (!_composer->inputText().isEmpty())
-        return;
-    _composer->setInputText(*draft);
-    // The waiting message is shown, in the open composer.
-    if (!_composer->isTextInputMode())
-        _composer->toggleTextInputMode();
-}
-
 void ChatHomeState::open(const QString &sessionId, const QString &sessionMessage)
 {
     startDetached(initialize(Arguments{sessionId, sessionMessage, std::nullopt, std::nullopt}));
@@ -551,33 +347,17 @@ void ChatHomeState::open(const QString &sessionId, const QString &sessionMessage
 
 // ---------------------------------------------------------------- composer
 
-void ChatHomeState::toggleTextInputMode()
-{
-    _composer->toggleTextInputMode();
-}
 void ChatHomeState::closeTextInputMode()
 {
     _composer->closeTextInputMode();
-}
-QCoro::Task<> ChatHomeState::toggleVoiceMode()
-{
-    return _composer->toggleVoiceMode();
 }
 void ChatHomeState::onTranscriptionComplete(const QString &text)
 {
     _composer->onTranscriptionComplete(text);
 }
-bool ChatHomeState::takePickedImage(const QString &path)
-{
-    return _composer->takePickedImage(path);
-}
 void ChatHomeState::removePendingImage()
 {
     _composer->removePendingImage();
-}
-void ChatHomeState::closeInputBar()
-{
-    _composer->closeInputBar();
 }
 
 void ChatHomeState::toggleVoiceModeFromShortcut()
@@ -590,11 +370,6 @@ void ChatHomeState::showAttachmentPickerFromShortcut()
 {
     if (mounted())
         Q_EMIT attachmentPickerRequested();
-}
-
-bool ChatHomeState::handleEditorKey(int key, int modifiers, bool keyDown)
-{
-    return _composer->handleEditorKey(key, modifiers, keyDown);
 }
 
 void ChatHomeState::startConversationWithPrompt()
@@ -629,71 +404,7 @@ QCoro::Task<> ChatHomeState::sendOnTap()
         _composer->setInputText(QString());
 }
 
-void ChatHomeState::retryMessage(int index)
-{
-    _answers->retry(index);
-}
-
-QCoro::Task<> ChatHomeState::checkForPendingRequests()
-{
-    return _answers->resumePending();
-}
-
-void ChatHomeState::onSessionExpired(QString message, quint64 bubbleId)
-{
-    if (!mounted() || _sessionExpired)
-        return;
-    _sessionExpired = true;
-    qCWarning(lcChatHome) << "The session has expired; the message waits as a draft";
-    if (message.isEmpty())
-        message = _composer->inputText(); // a send that stopped before its bubble (no session could be made)
-    _answers->markExpired(bubbleId);
-    auto &prefs = _services.preferences();
-    // The draft takes the place of the resend after sign-in: nothing goes
-    // out twice, and the person sees what they wrote before it does.
-    prefs.clearLastApiRequest();
-    if (!_context->userId().isEmpty() && !message.isEmpty())
-        prefs.setString(kDraftKeyPrefix + _context->userId(), message);
-    if (_composer->inputText().isEmpty())
-        _composer->setInputText(message);
-    _services.toastHub().showToast(ChatService::kSessionExpiredMessage, ToastHub::Type::Error);
-    startDetached(endExpiredSession());
-}
-
-QCoro::Task<> ChatHomeState::endExpiredSession()
-{
-    QPointer<ChatHomeState> self(this);
-    // The identity service refused to renew the session: it is over. Signed
-    // out first, so the sign-in screen offers sign-in instead of taking the
-    // dead session for a live one.
-    AuthApi auth;
-    co_await auth.logout();
-    ApiBaseService redirect; // lives in this frame: the screen may close meanwhile
-    if (self)
-        co_await redirect.handleAuthError(self.data());
-}
-
 // ---------------------------------------------------------------- history and lifecycle
-
-QCoro::Task<> ChatHomeState::getChatHistory(bool append)
-{
-    return _history->getChatHistory(append);
-}
-
-QCoro::Task<> ChatHomeState::loadMoreHistory()
-{
-    return _history->loadMoreHistory();
-}
-
-void ChatHomeState::cancelSessionLoading()
-{
-    _history->cancelSessionLoading();
-}
-
-void ChatHomeState::onScrolled(double offset, double distanceToEnd)
-{
-    _history->onScrolled(offset, distanceToEnd);
-}
 
 void ChatHomeState::onAppResumed()
 {
@@ -728,66 +439,11 @@ void ChatHomeState::onAppLifecycleChanged(int state)
 
 // ---------------------------------------------------------------- narration
 
-void ChatHomeState::onPlayerStateChange(const AudioPlayer::State &state)
-{
-    _narration->onPlayerStateChange(state);
-}
-
 void ChatHomeState::onNarrationBoundary(const ChunkBoundary &boundary)
 {
     _narration->onNarrationBoundary(boundary, _answers->currentStreamingText());
 }
 
-void ChatHomeState::handleProgressiveRevealAutoScroll(quint64 bubbleId, double distanceToEnd)
-{
-    _narration->handleProgressiveRevealAutoScroll(bubbleId, distanceToEnd);
-}
-
-void ChatHomeState::toggleNarration()
-{
-    _narration->toggle();
-}
-
 // ---------------------------------------------------------------- message actions
-
-QVariantMap ChatHomeState::messageActions(int index)
-{
-    return _actions->sheetFor(index);
-}
-
-void ChatHomeState::chooseMessageAction(quint64 bubbleId, const QString &action)
-{
-    _actions->choose(bubbleId, action);
-}
-
-void ChatHomeState::confirmDelete(quint64 bubbleId, bool confirmed)
-{
-    _actions->confirmDelete(bubbleId, confirmed);
-}
-
-QCoro::Task<> ChatHomeState::handleSaveAction(int index, bool saved)
-{
-    return _actions->setSaved(index, saved);
-}
-
-QCoro::Task<> ChatHomeState::deleteMessage(int index)
-{
-    return _actions->deleteMessage(index);
-}
-
-void ChatHomeState::handleReportAction(int index)
-{
-    _actions->report(index);
-}
-
-void ChatHomeState::reportFinished(quint64 bubbleId, const QString &result)
-{
-    _actions->reportFinished(bubbleId, result);
-}
-
-void ChatHomeState::rateReply(int index)
-{
-    _actions->rate(index);
-}
 
 } // namespace tovana

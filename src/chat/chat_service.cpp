@@ -133,6 +133,9 @@ void ChatService::raiseIfStartFailed(const ChatSSEManager &manager)
 
 namespace {
 
+// A deletion that leaves nothing to say answers 204.
+constexpr StatusTable kDeleteAnswers{200, 204};
+
 QString errorField(const QJsonObject &body)
 {
     const auto value = body.value(u"error"_s);
@@ -171,12 +174,14 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
         auto attempt = sendRefreshingOnRefusal(validToken, request);
         const auto response = co_await std::move(attempt);
 
-        if (response.statusCode == 200)
+        const auto refusal = kOnlyOk.refusal(response.statusCode);
+        if (!refusal)
             co_return GetChatHistoryResponseModel::fromJson(parseJsonResponse(response.text()));
 
         const auto body = parseJsonResponse(response.text());
         const auto error = errorField(body);
-        if (response.statusCode == 404 || error.contains(u"failed to load conversation"_s, Qt::CaseInsensitive)) {
+        if (*refusal == ApiError::Kind::NotFound
+            || ReplyMapper::reasonOf(*refusal, error) == ApiError::Reason::ConversationNotLoaded) {
             GetChatHistoryResponseModel empty;
             if (body.value(u"error"_s).isString())
                 empty.message = error;
@@ -231,7 +236,7 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
         };
         auto attempt = sendRefreshingOnRefusal(validToken, request);
         const auto response = co_await std::move(attempt);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return;
         QString error;
         try {
@@ -283,7 +288,7 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
         };
         auto attempt = sendRefreshingOnRefusal(token, request);
         const auto response = co_await std::move(attempt);
-        if (response.statusCode == 200 || response.statusCode == 204)
+        if (kDeleteAnswers.accepts(response.statusCode))
             co_return true;
         QString error;
         try {

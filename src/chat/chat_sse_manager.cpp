@@ -1,5 +1,6 @@
 #include "chat_sse_manager.h"
 
+#include "foundation/api_error.h"
 #include "loggable_answer_text.h"
 #include "sse_client_with_body.h"
 
@@ -310,7 +311,8 @@ QCoro::Task<> ChatSSEManager::runCompletion()
 
 void ChatSSEManager::handleError(const StreamError &error)
 {
-    if (_holdUnauthorizedStart && _client && _client->responseStatus() == 401) {
+    if (_holdUnauthorizedStart && _client
+        && ReplyMapper::kindOfStatus(_client->responseStatus()) == ApiError::Kind::Unauthorized) {
         qCDebug(lcSseManager) << "🌊 Start refused with 401; the caller refreshes the token";
         _startRefusedUnauthorized = true;
         return;

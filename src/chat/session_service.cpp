@@ -1,5 +1,6 @@
 #include "session_service.h"
 
+#include "foundation/api_error.h"
 #include "foundation/log_redaction.h"
 
 #include <QJsonArray>
@@ -51,7 +52,7 @@ QCoro::Task<std::optional<SessionsResponse>> SessionService::getPastSessions(QPo
         };
         const auto response = co_await retryRequest(request);
 
-        if (response.statusCode != 200) {
+        if (!kOnlyOk.accepts(response.statusCode)) {
             qCWarning(lcSessionService).noquote()
                 << u"❌ SessionService.getPastSessions: API returned status %1"_s.arg(response.statusCode);
             qCWarning(lcSessionService).noquote() << u"❌ SessionService.getPastSessions: Response body: %1"_s.arg(

@@ -61,6 +61,12 @@ SSEClient::~SSEClient()
     }
 }
 
+void SSEClient::setReading(Reading reading, SseLineFramer::LineBreaks breaks)
+{
+    _reading = reading;
+    _framer = SseLineFramer(breaks);
+}
+
 void SSEClient::adoptReply(QNetworkReply *reply)
 {
     _reply = reply;
@@ -185,6 +191,10 @@ void SSEClient::handleLine(QStringView line)
     _characterCount += line.size();
     resetInactivityTimer();
 
+    if (_reading == Reading::Lines) {
+        _onData(line.toString());
+        return;
+    }
     if (line.startsWith(u"event: ")) {
         _currentEventType = line.sliced(7).trimmed().toString();
         _hasEventType = true;
@@ -287,10 +297,16 @@ void SSEClient::handleEnd()
     if (_inactivityTimer)
         _inactivityTimer->stop();
     logTotals();
+    if (_isClosed)
+        return;
+    if (_reading == Reading::Lines) {
+        close();
+        deliverDone();
+        return;
+    }
     // The end marker closes the client before the body ends; a body that
     // ends without it was cut off, whatever text came before.
-    if (!_isClosed)
-        handleStreamError({StreamError::Code::CutOff});
+    handleStreamError({StreamError::Code::CutOff});
 }
 
 void SSEClient::handleStreamError(const StreamError &error)
@@ -325,7 +341,7 @@ void SSEClient::onInactivity()
         return;
     qCWarning(lcSse).noquote() << u"🌊⏰ SSEClientWithBody: No data received for 45 seconds, possible timeout"_s;
     logTotals();
-    if (_textReceived) {
+    if (_textReceived && _reading == Reading::Events) {
         qCDebug(lcSse).noquote() << u"🌊⏰ SSEClientWithBody: Treating as completed (partial content present)"_s;
         close();
         deliverDone();

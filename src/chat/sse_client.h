@@ -44,9 +44,18 @@ public:
     // (or the answer was no event stream at all).
     static inline const QString kCutOffMessage = StreamError::textOf(StreamError::Code::CutOff);
 
+    // How the body is read. Events: a chat answer's events (text, phases, the
+    // end marker; a body that ends without the marker is cut off). Lines: for
+    // a caller with a format of its own, every line goes to onData as it is,
+    // the body's end to onDone, and silence is always a failure.
+    enum class Reading { Events, Lines };
+
     SSEClient(QString url, HttpHeaders headers, DataHandler onData, ErrorHandler onError, DoneHandler onDone,
               PhaseHandler onPhase = {}, QObject *parent = nullptr);
     ~SSEClient() override;
+
+    // Before the start only.
+    void setReading(Reading reading, SseLineFramer::LineBreaks breaks);
 
     // Synchronous and idempotent; afterwards no callback of this client fires.
     void close();
@@ -97,6 +106,7 @@ private:
     bool _isClosed = false;
     bool _open = false;
     bool _ended = false;
+    Reading _reading = Reading::Events;
 
     SseLineFramer _framer{SseLineFramer::LineBreaks::Any};
 

@@ -1,5 +1,6 @@
 #include "sse_client_with_body.h"
 
+#include "foundation/api_error.h"
 #include "foundation/log_redaction.h"
 #include "foundation/network_failure.h"
 #include "foundation/silence_timer.h"
@@ -111,7 +112,7 @@ QCoro::Task<> SSEClientWithBody::connect()
     _responseStatus = status.toInt();
     qCDebug(lcSse).noquote() << u"🌊 SSEClientWithBody: Response status %1, content type %2"_s.arg(status.toInt())
                                     .arg(reply->header(QNetworkRequest::ContentTypeHeader).toString());
-    if (status.toInt() != 200) {
+    if (!kOnlyOk.accepts(status.toInt())) {
         failStart({StreamError::Code::Refused, {}, status.toInt()});
         co_return;
     }

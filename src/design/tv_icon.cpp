@@ -109,6 +109,16 @@ const QHash<QString, QString> &glyphs()
                      "M5 5 V14 H9 a3 3 0 0 0 6 0 H19 V5 Z"_s},
         {u"broken_image"_s, u"M3 3 H21 V12 L18 9 L14 13 L10 9 L6 13 L3 10 Z M3 13 L6 16 L10 12 L14 16 L18 12 L21 15 "
                             "V21 H3 Z"_s},
+        // The map picker: its pin, the device position, the radius range.
+        {u"location_pin"_s, u"M12 2 C8.1 2 5 5.1 5 9 C5 14.2 12 22 12 22 C12 22 19 14.2 19 9 C19 5.1 15.9 2 12 2 Z "
+                            "M12 6.5 a2.5 2.5 0 1 1 -0.001 0z"_s},
+        {u"my_location"_s, u"M11 1 H13 V3.1 A9 9 0 0 1 20.9 11 H23 V13 H20.9 A9 9 0 0 1 13 20.9 V23 H11 V20.9 "
+                           "A9 9 0 0 1 3.1 13 H1 V11 H3.1 A9 9 0 0 1 11 3.1 Z M12 5 a7 7 0 1 0 0.001 0z "
+                           "M12 8 a4 4 0 1 1 -0.001 0z"_s},
+        {u"unfold_more"_s, u"M12 3.5 L17 8.5 L15.6 9.9 L12 6.3 L8.4 9.9 L7 8.5 Z M12 20.5 L7 15.5 L8.4 14.1 L12 17.7 "
+                           "L15.6 14.1 L17 15.5 Z"_s},
+        {u"unfold_less"_s, u"M12 9.5 L7 4.5 L8.4 3.1 L12 6.7 L15.6 3.1 L17 4.5 Z M12 14.5 L17 19.5 L15.6 20.9 L12 17.3 "
+                           "L8.4 20.9 L7 19.5 Z"_s},
     };
     return table;
 }

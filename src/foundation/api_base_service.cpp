@@ -1,6 +1,7 @@
 #include "api_base_service.h"
 
 #include "api_config.h"
+#include "api_error.h"
 #include "authentication_service.h"
 #include "check_connectivity.h"
 #include "device_fingerprint_service.h"
@@ -386,7 +387,7 @@ void ApiBaseService::logRequest(const QString &method, const QString &path,
 void ApiBaseService::logResponse(const QString &name, const HttpResponse &response) const
 {
     qCDebug(lcApiBase).noquote() << u"API Response for "_s + name + u": "_s + QString::number(response.statusCode);
-    if (response.statusCode != 200 && LogRedaction::bodiesLogged())
+    if (!kOnlyOk.accepts(response.statusCode) && LogRedaction::bodiesLogged())
         qCDebug(lcApiBase).noquote() << u"Error response body: "_s + LogRedaction::body(response.body);
 }
 

@@ -1,5 +1,6 @@
 #include "api_client.h"
 
+#include "api_error.h"
 #include "platform/installed_instance.h"
 
 #include "api_config.h"
@@ -20,6 +21,9 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
+// The reads take a created record as well as a found one.
+constexpr StatusTable kReadAnswers{200, 201};
+
 void putHeader(HttpHeaders &headers, const QString &name, const QString &value)
 {
     headers.removeIf([&name](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
@@ -65,7 +69,7 @@ QCoro::Task<QJsonObject> ApiClient::_sendRequest(Headers extraHeaders, QUrl addr
     try {
         std::rethrow_exception(failure);
     } catch (const UnauthorizedException &e) {
-        if (isRetry || !e.message().contains(u"Invalid token"_s))
+        if (isRetry || e.reason() != ApiError::Reason::InvalidToken)
             throw;
     } catch (const ApiException &) {
         throw;
@@ -152,7 +156,8 @@ QCoro::Task<HttpResponse> ApiClient::_makeHttpRequest(QUrl address, HttpHeaders 
 
 QJsonObject ApiClient::_handleResponse(const HttpResponse &response)
 {
-    if (response.statusCode == 200 || response.statusCode == 201) {
+    const auto refusal = kReadAnswers.refusal(response.statusCode);
+    if (!refusal) {
         if (response.body.trimmed().isEmpty())
             return {};
         // Wrapped so that a bare scalar body decodes too.
@@ -168,13 +173,13 @@ QJsonObject ApiClient::_handleResponse(const HttpResponse &response)
         return QJsonObject{{u"data"_s, value}};
     }
     // Any other success is as unexpected to these reads as an unknown failure.
-    const auto kind = ReplyMapper::isSuccess(response.statusCode) ? ApiError::Kind::Status
-                                                                  : ReplyMapper::kindOfStatus(response.statusCode);
-    switch (kind) {
+    switch (*refusal) {
     case ApiError::Kind::BadRequest:
         throw BadRequestException(_extractErrorMessage(response));
-    case ApiError::Kind::Unauthorized:
-        throw UnauthorizedException(_extractErrorMessage(response));
+    case ApiError::Kind::Unauthorized: {
+        const auto message = _extractErrorMessage(response);
+        throw UnauthorizedException(message, ReplyMapper::reasonOf(ApiError::Kind::Unauthorized, message));
+    }
     case ApiError::Kind::Forbidden:
         throw ForbiddenException(_extractErrorMessage(response));
     case ApiError::Kind::NotFound:

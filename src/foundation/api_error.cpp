@@ -44,13 +44,34 @@ ApiError::Kind ReplyMapper::kindOfStatus(int status)
     }
 }
 
+std::optional<ApiError::Kind> StatusTable::refusal(int status) const
+{
+    if (accepts(status))
+        return std::nullopt;
+    return ReplyMapper::isSuccess(status) ? ApiError::Kind::Status : ReplyMapper::kindOfStatus(status);
+}
+
+ApiError::Reason ReplyMapper::reasonOf(ApiError::Kind kind, const QString &message)
+{
+    if (kind < ApiError::Kind::BadRequest)
+        return ApiError::Reason::None;
+    // The backend marks these answers by their words alone.
+    if (kind == ApiError::Kind::Unauthorized && message.contains(u"Invalid token"_s))
+        return ApiError::Reason::InvalidToken;
+    if (message.contains(u"failed to load conversation"_s, Qt::CaseInsensitive))
+        return ApiError::Reason::ConversationNotLoaded;
+    return ApiError::Reason::None;
+}
+
 std::optional<ApiError> ReplyMapper::fromResponse(const HttpResponse &response, const QStringList &messageKeys,
                                                   bool stringsOnly)
 {
     if (isSuccess(response.statusCode))
         return std::nullopt;
-    return ApiError{kindOfStatus(response.statusCode), response.statusCode,
-                    messageOf(response.body, messageKeys, stringsOnly).value_or(QString())};
+    const auto kind = kindOfStatus(response.statusCode);
+    auto message = messageOf(response.body, messageKeys, stringsOnly).value_or(QString());
+    const auto reason = reasonOf(kind, message);
+    return ApiError{kind, response.statusCode, std::move(message), reason};
 }
 
 std::optional<QString> ReplyMapper::messageOf(const QByteArray &body, const QStringList &messageKeys, bool stringsOnly)
@@ -79,7 +100,28 @@ bool ReplyMapper::isJsonObject(const QByteArray &body)
     return parse.error == QJsonParseError::NoError && document.isObject();
 }
 
+namespace {
+// Some clients and proxies report a dropped connection as a protocol or client
+// failure; only its description tells.
+ApiError withConnectionReason(ApiError error, const std::exception &raised)
+{
+    const bool vague = error.kind == ApiError::Kind::Protocol || error.kind == ApiError::Kind::Client
+                       || error.kind == ApiError::Kind::Unexpected;
+    if (!vague)
+        return error;
+    const auto lower = NetworkFailure::text(raised).toLower();
+    if (lower.contains(u"socket"_s) || lower.contains(u"connection"_s))
+        error.reason = ApiError::Reason::ConnectionDescribed;
+    return error;
+}
+} // namespace
+
 ApiError ReplyMapper::fromException(const std::exception &error)
+{
+    return withConnectionReason(fromRaised(error), error);
+}
+
+ApiError ReplyMapper::fromRaised(const std::exception &error)
 {
     if (const auto *socket = dynamic_cast<const SocketException *>(&error))
         return {ApiError::Kind::Connection, 0, socket->message()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api_error.h"
+
 #include <QString>
 
 #include <exception>
@@ -34,11 +36,20 @@ public:
     using ApiException::ApiException;
 };
 
-// 401, no stored token, or a token that cannot be refreshed
+// 401, no stored token, or a token that cannot be refreshed. The reason says
+// whether the backend refused the token itself (worth one refresh).
 class UnauthorizedException : public ApiException
 {
 public:
-    using ApiException::ApiException;
+    explicit UnauthorizedException(const QString &message, ApiError::Reason reason = ApiError::Reason::None)
+        : ApiException(message)
+        , _reason(reason)
+    {
+    }
+    [[nodiscard]] ApiError::Reason reason() const { return _reason; }
+
+private:
+    ApiError::Reason _reason;
 };
 
 // 403

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api_error.h"
+
 #include <QString>
 
 #include <optional>
@@ -28,10 +30,18 @@ public:
         return response;
     }
     static ApiResponse error(QString message) { return ApiResponse(std::move(message), false); }
+    // A failure whose reason a caller decides on.
+    static ApiResponse error(QString message, ApiError::Reason reason)
+    {
+        ApiResponse response(std::move(message), false);
+        response._reason = reason;
+        return response;
+    }
 
     [[nodiscard]] bool isSuccess() const { return _success; }
     [[nodiscard]] const std::optional<T> &data() const { return _data; }
     [[nodiscard]] const std::optional<QString> &errorMessage() const { return _error; }
+    [[nodiscard]] ApiError::Reason reason() const { return _reason; }
 
     // Calls onSuccess with the data when the call succeeded and carries data,
     // otherwise onError with the message ("Unknown error" when there is none).
@@ -58,6 +68,7 @@ private:
     std::optional<T> _data;
     std::optional<QString> _error;
     bool _success = false;
+    ApiError::Reason _reason = ApiError::Reason::None;
 };
 
 } // namespace tovana

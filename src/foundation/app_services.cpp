@@ -1,6 +1,7 @@
 #include "app_services.h"
 
 #include "consolidated_analytics.h"
+#include "language_provider.h"
 #include "mixpanel_analytics_service.h"
 #include "preferences.h"
 #include "toast_hub.h"
@@ -27,6 +28,7 @@ AppServices::AppServices(PlatformParts parts, QObject *parent)
     , _productAnalytics(std::make_unique<MixpanelAnalyticsService>(*this))
     , _analytics(std::make_unique<ConsolidatedAnalytics>(*this, *_productAnalytics))
     , _toastHub(new ToastHub(this))
+    , _languageProvider(new LanguageProvider(this))
 {
 }
 
@@ -63,6 +65,11 @@ ConsolidatedAnalytics &AppServices::analytics() const
 ToastHub &AppServices::toastHub() const
 {
     return *_toastHub;
+}
+
+LanguageProvider &AppServices::languageProvider() const
+{
+    return *_languageProvider;
 }
 
 void AppServices::setNavigator(std::shared_ptr<AppNavigator> navigator)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "language_provider.h"
 #include "platform/platform_services.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@ class QQmlEngine;
 namespace tovana {
 
 class AppNavigator;
+class ChimeMessagingService;
 class ConsolidatedAnalytics;
 class MixpanelAnalyticsService;
 class Preferences;
@@ -31,6 +33,8 @@ class AppServices : public QObject, public PlatformServices
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The interface language of the whole app; the window follows it.
+    Q_PROPERTY(tovana::LanguageProvider *languageProvider READ languageProviderObject CONSTANT)
 public:
     // Parts left empty are the process's own. Not default-constructible, so
     // the QML engine takes the current root through create().
@@ -44,11 +48,19 @@ public:
     [[nodiscard]] MixpanelAnalyticsService &productAnalytics() const;
     [[nodiscard]] ConsolidatedAnalytics &analytics() const;
     [[nodiscard]] ToastHub &toastHub() const;
+    [[nodiscard]] LanguageProvider &languageProvider() const;
+    [[nodiscard]] LanguageProvider *languageProviderObject() const { return _languageProvider; }
 
     // The shell's navigator. This library cannot name it, so the app (or a
     // test) sets it; the root owns it from then on.
     [[nodiscard]] AppNavigator *navigator() const { return _navigator.get(); }
     void setNavigator(std::shared_ptr<AppNavigator> navigator);
+
+    // The realtime messaging socket, one per process (messages library).
+    // The app makes it and sets it here; screens take it from the root.
+    // Null until set (tests that need one make their own).
+    [[nodiscard]] ChimeMessagingService *messagingSocket() const { return _messagingSocket.get(); }
+    void setMessagingSocket(std::shared_ptr<ChimeMessagingService> socket) { _messagingSocket = std::move(socket); }
 
     // Until every class receives its services, code reaches the root here:
     // the one made current last, otherwise one of the process's own parts.
@@ -64,8 +76,10 @@ private:
     std::unique_ptr<TokenProvider> _tokenProvider;
     std::unique_ptr<MixpanelAnalyticsService> _productAnalytics;
     std::unique_ptr<ConsolidatedAnalytics> _analytics;
-    ToastHub *_toastHub = nullptr; // child
+    ToastHub *_toastHub = nullptr;                 // child
+    LanguageProvider *_languageProvider = nullptr; // child
     std::shared_ptr<AppNavigator> _navigator;
+    std::shared_ptr<ChimeMessagingService> _messagingSocket;
     AppServices *_previous = nullptr;
 };
 

@@ -22,8 +22,11 @@ QCoro::Task<> AuthBridge::initialize()
     try {
         const auto token = co_await Preferences::instance().getToken();
         const auto userId = co_await Preferences::instance().getUserId();
+        const auto previous = bridgeCache().token;
         bridgeCache().token = token.value_or(QString());
         bridgeCache().userId = userId.value_or(QString());
+        if (!bridgeCache().token.isEmpty() && bridgeCache().token != previous)
+            Q_EMIT AuthBridgeEvents::instance().tokenChanged(bridgeCache().token);
     } catch (...) {
         // Never raises: a failing store leaves the previous values.
     }

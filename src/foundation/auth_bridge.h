@@ -31,6 +31,8 @@ public:
 
 Q_SIGNALS:
     void cleared();
+    // A different, non-empty token was cached (a sign-in or a refresh).
+    void tokenChanged(const QString &token);
 
 private:
     AuthBridgeEvents() = default;

@@ -79,7 +79,8 @@ QUrl BaseApiService::_buildUri(const QString &path, const std::optional<QueryPar
 
 QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path, QByteArray method, QString token,
                                                                    std::optional<QJsonValue> body,
-                                                                   std::optional<QueryParams> queryParams)
+                                                                   std::optional<QueryParams> queryParams,
+                                                                   HttpHeaders extraHeaders)
 {
     const bool online = co_await CheckConnectivity::isNetworkConnected();
     if (!online)
@@ -88,7 +89,7 @@ QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path,
         co_return ApiResponse<QJsonObject>::error(u"Token expired"_s);
 
     const auto address = _buildUri(path, queryParams);
-    const auto headers = getAuthHeaders(token);
+    const auto headers = getAuthHeaders(token) + extraHeaders;
     const auto encoded = encode(body);
 
     auto attemptNumber = std::make_shared<int>(0);
@@ -174,11 +175,9 @@ QString BaseApiService::_getErrorMessage(std::exception_ptr error)
     }
     // A client or protocol failure whose description speaks of the
     // connection reads as one to the person too.
-    const auto text = NetworkFailure::text(error);
-    const auto lower = text.toLower();
-    if (lower.contains(u"socket"_s) || lower.contains(u"connection"_s))
+    if (mapped.reason == ApiError::Reason::ConnectionDescribed)
         return u"Network connection issue. Please check your internet."_s;
-    return u"An unexpected error occurred: "_s + text;
+    return u"An unexpected error occurred: "_s + NetworkFailure::text(error);
 }
 
 void BaseApiService::logParseError(const QString &error)

@@ -45,10 +45,12 @@ public:
         const auto raw = co_await std::move(request);
         co_return convert(raw, converter);
     }
+    // extraHeaders go out with every attempt (an idempotency key, for one).
     template<typename T>
-    QCoro::Task<ApiResponse<T>> post(QString path, QJsonValue body, Converter<T> converter, QString token)
+    QCoro::Task<ApiResponse<T>> post(QString path, QJsonValue body, Converter<T> converter, QString token,
+                                     HttpHeaders extraHeaders = {})
     {
-        auto request = _makeRequest(path, QByteArrayLiteral("POST"), token, body, std::nullopt);
+        auto request = _makeRequest(path, QByteArrayLiteral("POST"), token, body, std::nullopt, extraHeaders);
         const auto raw = co_await std::move(request);
         co_return convert(raw, converter);
     }
@@ -97,7 +99,8 @@ protected:
     // the failure text.
     QCoro::Task<ApiResponse<QJsonObject>> _makeRequest(QString path, QByteArray method, QString token,
                                                        std::optional<QJsonValue> body,
-                                                       std::optional<QueryParams> queryParams);
+                                                       std::optional<QueryParams> queryParams,
+                                                       HttpHeaders extraHeaders = {});
     static QCoro::Task<HttpResponse> _sendRequest(std::optional<QByteArray> body, HttpHeaders headers,
                                                   QByteArray method, QUrl address);
     [[nodiscard]] static ApiResponse<QJsonObject> _parseSuccessResponse(const HttpResponse &response);

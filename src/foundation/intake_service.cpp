@@ -1,5 +1,6 @@
 #include "intake_service.h"
 
+#include "api_error.h"
 #include "json_read.h"
 #include "matching_api.h"
 #include "network_failure.h"
@@ -82,7 +83,7 @@ QCoro::Task<IntakeResponseDataModel> IntakeService::getInTake(Context context, Q
         // Named, not a temporary inside the co_await (see UserService::send).
         const RequestFunction request = [this, userId, sendable] { return getIntakeAttempt(userId, sendable); };
         const auto response = co_await retryRequest(request);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return IntakeResponseDataModel::fromJson(parseJsonResponse(response.text()));
         throw PlainException(failureText(response));
     } catch (...) {
@@ -100,7 +101,7 @@ QCoro::Task<InTakeResponseModel> IntakeService::updateIntakeAPI(Context context,
         const auto body = request.toJson();
         const RequestFunction request = [this, body, sendable] { return updateIntakeAttempt(body, sendable); };
         const auto response = co_await retryRequest(request);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return InTakeResponseModel::fromJson(parseJsonResponse(response.text()));
         throw PlainException(failureText(response));
     } catch (...) {

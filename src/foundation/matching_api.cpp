@@ -1,5 +1,6 @@
 #include "matching_api.h"
 
+#include "api_error.h"
 #include "env_config.h"
 #include "json_read.h"
 #include "network_failure.h"
@@ -41,7 +42,7 @@ QCoro::Task<HttpResponse> sendMatchingRequest(QByteArray method, QString path, H
 // status, a 2xx among them, is no answer.
 bool answeredWithContent(const HttpResponse &response)
 {
-    return response.statusCode == 200;
+    return kOnlyOk.accepts(response.statusCode);
 }
 
 } // namespace

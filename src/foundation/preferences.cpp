@@ -78,7 +78,9 @@ const QStringList &personKeys()
         u"In_take_status"_s, u"cached_intake"_s, u"login_status"_s, u"terms_accepted"_s, u"terms_accepted_date"_s,
         u"has_seen_notification_screen"_s, u"handle_autogen_last_attempt_at"_s, u"ban_status_cached"_s,
         u"ban_status_last_check"_s, u"signup_date"_s, u"total_messages"_s, u"total_sessions"_s, u"user_has_activated"_s,
-        u"user_is_engaged"_s, u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s,
+        u"user_is_engaged"_s, u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s, u"ban_status_user_id"_s,
+        // account settings and the second facade's copies of the person
+        u"response_pace_level"_s, u"user_handle"_s, u"last_username_change_date"_s, u"isUserLoggedIn"_s, u"userName"_s,
         // chat caches: the last request (with the person's own words) and playback
         kLastApiSessionId, kLastApiMessage, kLastApiMessageIndex, kLastApiTimestamp, u"tts_playback_state"_s};
     return keys;
@@ -216,10 +218,12 @@ QCoro::Task<> Preferences::saveUserId(QString id)
 QCoro::Task<> Preferences::clearAll()
 {
     co_await _services.secureStore().remove(kUserToken);
-    for (const auto &key : {kUserId, kUserEmail, u"user_phone"_s, kUserName, kActiveSession, kIsVerifiedUser,
-                            kSeenFriendRequestIds, kPendingPartyJoinId, kPendingPartyJoinIntent,
-                            kPendingPartyJoinShareCode, u"profile_image_url"_s, u"profile_image_local_path"_s,
-                            u"user_location"_s, u"user_bio"_s, kUserInterests, u"sms_reminder_enabled"_s}) {
+    for (const auto &key :
+         {kUserId, kUserEmail, u"user_phone"_s, kUserName, kActiveSession, kIsVerifiedUser, kSeenFriendRequestIds,
+          kPendingPartyJoinId, kPendingPartyJoinIntent, kPendingPartyJoinShareCode, u"profile_image_url"_s,
+          u"profile_image_local_path"_s, u"user_location"_s, u"user_bio"_s, kUserInterests, u"sms_reminder_enabled"_s,
+          // A ban answer belongs to the account it was fetched for.
+          u"ban_status_cached"_s, u"ban_status_last_check"_s, u"ban_status_user_id"_s}) {
         store().remove(key);
     }
     // The chat package reads the bridge synchronously; left filled, the next

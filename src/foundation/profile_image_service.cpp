@@ -83,7 +83,7 @@ QCoro::Task<HttpResponse> sendImageRequest(QByteArray method, QUrl url, HttpHead
 // removal count only a 200 answer; saving the public address takes any 2xx.
 bool storageAnswered(const HttpResponse &response)
 {
-    return response.statusCode == 200;
+    return kOnlyOk.accepts(response.statusCode);
 }
 
 } // namespace

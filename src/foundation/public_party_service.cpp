@@ -1,5 +1,7 @@
 #include "public_party_service.h"
 
+#include "api_error.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcPublicParty, "tovana.foundation.party")
@@ -14,9 +16,9 @@ QCoro::Task<std::optional<QJsonObject>> PublicPartyService::getPartyByShareCode(
         // The code stands as one path segment, whatever it holds.
         auto request = makeGetRequest(u"/party/info/"_s + encodePathSegment(shareCode));
         const auto response = co_await std::move(request);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return parseJsonResponse(response.text());
-        if (response.statusCode != 404)
+        if (!kOnlyOk.refusedAs(response.statusCode, ApiError::Kind::NotFound))
             qCDebug(lcPublicParty).noquote()
                 << u"[PublicParty] getPartyByShareCode failed: "_s + QString::number(response.statusCode);
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #include "safety_api.h"
 
+#include "api_error.h"
 #include "env_config.h"
 #include "json_read.h"
 #include "network_failure.h"
@@ -64,9 +65,11 @@ ApiResponse<QJsonObject> submissionResult(const HttpResponse &response, const Su
 }
 
 // A verdict comes with 200, and with 403 when it applied a ban.
+constexpr StatusTable kVerdictAnswers{200, 403};
+
 bool carriesVerdict(const HttpResponse &response)
 {
-    return response.statusCode == 200 || response.statusCode == 403;
+    return kVerdictAnswers.accepts(response.statusCode);
 }
 
 // Submissions wait as long as the answer takes; a frame check has its own limit.

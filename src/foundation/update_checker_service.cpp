@@ -1,5 +1,6 @@
 #include "update_checker_service.h"
 
+#include "api_error.h"
 #include "env_config.h"
 #include "json_read.h"
 #include "network_failure.h"
@@ -145,7 +146,7 @@ QCoro::Task<UpdateCheckResult> UpdateCheckerService::_check(bool silent)
         co_return UpdateCheckResult{false};
 
     // Only a 200 answer carries the versions; any other status is a failed check.
-    if (response.statusCode != 200) {
+    if (!kOnlyOk.accepts(response.statusCode)) {
         qCDebug(lcUpdateChecker).noquote() << u"⚠️ Update check failed with status: %1"_s.arg(response.statusCode);
         co_return UpdateCheckResult{false};
     }

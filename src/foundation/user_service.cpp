@@ -1,6 +1,7 @@
 #include "user_service.h"
 
 #include "api_config.h"
+#include "api_error.h"
 #include "json_read.h"
 #include "log_redaction.h"
 #include "network_failure.h"
@@ -18,6 +19,13 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
+
+// What the user record's read makes of a status: a record, none yet (a new
+// person), or the gateway giving up on the backend.
+enum class UserInfoAnswer { Found, Missing, GatewayTimeout, Other };
+constexpr StatusCases<UserInfoAnswer, 3> kUserInfoAnswers{
+    {{{200, UserInfoAnswer::Found}, {404, UserInfoAnswer::Missing}, {504, UserInfoAnswer::GatewayTimeout}}},
+    UserInfoAnswer::Other};
 
 QString queryText(const QString &path, const ApiBaseService::QueryParams &query)
 {
@@ -110,18 +118,18 @@ QCoro::Task<UserModel> UserService::getUserData(Context context, QString userId,
             qCDebug(lcUserService).noquote()
                 << u"📡 [UserService] Response body: "_s + LogRedaction::body(response.body);
 
-        const int status = response.statusCode;
-        if (status == 200) {
+        const auto answer = kUserInfoAnswers.of(response.statusCode);
+        if (answer == UserInfoAnswer::Found) {
             auto user = UserModel::fromJson(parseJsonResponse(response.text()));
             qCDebug(lcUserService).noquote() << u"✅ [UserService] Successfully got user data"_s;
             co_return user;
         }
-        if (status == 404) {
+        if (answer == UserInfoAnswer::Missing) {
             qCDebug(lcUserService).noquote()
                 << u"⚠️ [UserService] User not found (404) - this might be a new user"_s;
             throw PlainException(u"User not found - new user registration may be required"_s);
         }
-        if (status == 504) {
+        if (answer == UserInfoAnswer::GatewayTimeout) {
             qCDebug(lcUserService).noquote()
                 << u"🏥 [UserService] Backend Gateway Timeout (504) - Infrastructure issue"_s;
             qCDebug(lcUserService).noquote() << u"🔧 [UserService] Backend services may be down or overloaded"_s;
@@ -129,7 +137,8 @@ QCoro::Task<UserModel> UserService::getUserData(Context context, QString userId,
         }
         if (response.text().trimmed().startsWith(u"<html>"_s)) {
             qCDebug(lcUserService).noquote() << u"🚨 [UserService] Received HTML error page instead of JSON"_s;
-            throw PlainException(u"Backend infrastructure error (%1). Please try again later."_s.arg(status));
+            throw PlainException(
+                u"Backend infrastructure error (%1). Please try again later."_s.arg(response.statusCode));
         }
         QString text;
         try {
@@ -137,7 +146,7 @@ QCoro::Task<UserModel> UserService::getUserData(Context context, QString userId,
         } catch (const std::exception &parse) {
             qCDebug(lcUserService).noquote()
                 << u"🚨 [UserService] Failed to parse error response: "_s + NetworkFailure::text(parse);
-            text = u"Backend error (%1). Please try again later."_s.arg(status);
+            text = u"Backend error (%1). Please try again later."_s.arg(response.statusCode);
             throw PlainException(text);
         }
         qCDebug(lcUserService).noquote() << u"❌ [UserService] API error: "_s + text;
@@ -158,7 +167,7 @@ QCoro::Task<CreateUserModal> UserService::create(Context context, QString path, 
         const auto sendable = co_await sendableToken(context, token);
         const QByteArray method("PATCH");
         const auto response = co_await send(method, path, sendable, body);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return CreateUserModal::fromJson(parseJsonResponse(response.text()));
         throw PlainException(failureText(response));
     } catch (...) {
@@ -201,7 +210,7 @@ QCoro::Task<bool> UserService::update(Context context, QJsonObject body, QString
         const QByteArray method("PUT");
         const QString path = QStringLiteral("updateUserInfo");
         const auto response = co_await send(method, path, sendable, body);
-        co_return response.statusCode == 200;
+        co_return kOnlyOk.accepts(response.statusCode);
     } catch (const std::exception &e) {
         qCDebug(lcUserService).noquote() << failureLog + NetworkFailure::text(e);
     }
@@ -258,7 +267,7 @@ QCoro::Task<HandleAvailabilityResult> UserService::checkHandleAvailability(Conte
         const QString path = QStringLiteral("handle/check");
         const QueryParams query{{QStringLiteral("handle"), handle}};
         const auto response = co_await send(method, path, sendable, std::nullopt, query);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             throw PlainException(failureText(response));
         const auto json = parseJsonResponse(response.text());
         HandleAvailabilityResult result;
@@ -325,7 +334,7 @@ QCoro::Task<BioGenerationResult> UserService::generateBio(Context context, QStri
         const QByteArray method("POST");
         const QString path = QStringLiteral("user/generateBio");
         const auto response = co_await send(method, path, sendable, std::nullopt);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             throw PlainException(failureText(response));
         co_return BioGenerationResult::fromJson(parseJsonResponse(response.text()));
     } catch (...) {
@@ -341,7 +350,7 @@ QCoro::Task<QString> UserService::getUserId(Context context, QString token)
         const QByteArray method("GET");
         const QString path = QStringLiteral("getUserId");
         const auto response = co_await send(method, path, sendable, std::nullopt);
-        if (response.statusCode != 200 || response.body.trimmed().isEmpty())
+        if (!kOnlyOk.accepts(response.statusCode) || response.body.trimmed().isEmpty())
             co_return QString();
         const auto json = parseJsonResponse(response.text());
         co_return JsonRead::text(json, u"user_id"_s).value_or(QString());

@@ -31,6 +31,25 @@ QJsonValue timeOrNull(const std::optional<QDateTime> &time)
 {
     return time ? QJsonValue(JsonRead::isoText(*time)) : QJsonValue(QJsonValue::Null);
 }
+
+// An optional list of objects: missing or null is empty; anything else that
+// is not a list of records fails the whole reply.
+template<typename T>
+QList<T> objectList(const QJsonObject &json, const QString &key)
+{
+    const auto value = json.value(key);
+    QList<T> out;
+    if (value.isUndefined() || value.isNull())
+        return out;
+    if (!value.isArray())
+        throw FormatException(u"\"%1\" is not a list"_s.arg(key));
+    for (const auto &element : value.toArray()) {
+        if (!element.isObject())
+            throw FormatException(u"\"%1\" holds an element that is not an object"_s.arg(key));
+        out.append(T::fromJson(element.toObject()));
+    }
+    return out;
+}
 } // namespace
 
 QString friendRequestStatusText(FriendRequestStatus status)
@@ -134,18 +153,25 @@ QString FriendInfo::displayName() const
 FriendsListResponse FriendsListResponse::fromJson(const QJsonObject &json)
 {
     FriendsListResponse response;
-    const auto friends = json.value(u"friends"_s);
-    if (!friends.isUndefined() && !friends.isNull()) {
-        if (!friends.isArray())
-            throw FormatException(u"\"friends\" is not a list"_s);
-        for (const auto &element : friends.toArray()) {
-            if (!element.isObject())
-                throw FormatException(u"\"friends\" holds an element that is not an object"_s);
-            response.friends.append(FriendInfo::fromJson(element.toObject()));
-        }
-    }
+    response.friends = objectList<FriendInfo>(json, u"friends"_s);
     response.count = JsonRead::integer(json, u"count"_s).value_or(response.friends.size());
     return response;
+}
+
+FriendRequestsResponse FriendRequestsResponse::fromJson(const QJsonObject &json)
+{
+    return {objectList<FriendRequest>(json, u"received"_s), objectList<FriendRequest>(json, u"sent"_s)};
+}
+
+QJsonObject FriendRequestsResponse::toJson() const
+{
+    QJsonArray in;
+    for (const auto &r : received)
+        in.append(r.toJson());
+    QJsonArray out;
+    for (const auto &r : sent)
+        out.append(r.toJson());
+    return {{u"received"_s, in}, {u"sent"_s, out}};
 }
 
 } // namespace tovana

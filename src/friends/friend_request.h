@@ -60,4 +60,15 @@ struct FriendsListResponse
     [[nodiscard]] static FriendsListResponse fromJson(const QJsonObject &json);
 };
 
+// The person's pending requests in both directions, each with its status:
+// "received" were sent to the person, "sent" are the person's own.
+struct FriendRequestsResponse
+{
+    QList<FriendRequest> received;
+    QList<FriendRequest> sent;
+
+    [[nodiscard]] static FriendRequestsResponse fromJson(const QJsonObject &json);
+    [[nodiscard]] QJsonObject toJson() const;
+};
+
 } // namespace tovana

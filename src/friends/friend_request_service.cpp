@@ -1,6 +1,7 @@
 #include "friend_request_service.h"
 
 #include "foundation/api_config.h"
+#include "foundation/api_error.h"
 #include "foundation/check_connectivity.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
@@ -8,7 +9,10 @@
 #include "foundation/request_pipeline.h"
 
 #include <QJsonDocument>
+#include <QStringList>
+
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcFriendRequests, "tovana.friends")
 
@@ -26,22 +30,28 @@ std::optional<QJsonObject> decodeObject(const QByteArray &body)
     return document.object();
 }
 
-// The failure text of a refused send.
-QString refusalText(int status, const QByteArray &body)
+// A send counts with any 2xx; 429 is the backend's limit on requests.
+enum class SendRefusal { RateLimited, Other };
+constexpr StatusCases<SendRefusal, 1> kSendRefusals{{{{429, SendRefusal::RateLimited}}}, SendRefusal::Other};
+
+// The failure of a refused send: its text, and whether it is the weekly limit.
+ApiResponse<FriendRequest> refusedSend(int status, const QByteArray &body)
 {
     const auto object = decodeObject(body);
-    if (status == 429) {
+    if (kSendRefusals.of(status) == SendRefusal::RateLimited) {
         if (object && object->value(u"weekly_limit_exceeded"_s) == QJsonValue(true)) {
             const auto limit = JsonRead::integer(*object, u"weekly_requests_limit"_s).value_or(5);
-            return u"You've used all %1 friend requests this week. Resets Monday!"_s.arg(limit);
+            return ApiResponse<FriendRequest>::error(
+                u"You've used all %1 friend requests this week. Resets Monday!"_s.arg(limit),
+                ApiError::Reason::WeeklyLimit);
         }
-        return u"Too many requests. Please try again later."_s;
+        return ApiResponse<FriendRequest>::error(u"Too many requests. Please try again later."_s);
     }
     if (object) {
         if (const auto error = JsonRead::presentTextForm(object->value(u"error"_s)))
-            return *error;
+            return ApiResponse<FriendRequest>::error(*error);
     }
-    return u"Error %1"_s.arg(status);
+    return ApiResponse<FriendRequest>::error(u"Error %1"_s.arg(status));
 }
 } // namespace
 
@@ -72,8 +82,8 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QStrin
                            QJsonDocument(body).toJson(QJsonDocument::Compact)};
         auto sending = RequestPipeline::send(std::move(request), RetryPolicy::single(kSendTimeoutMs));
         const auto response = co_await std::move(sending);
-        if (response.statusCode < 200 || response.statusCode > 299)
-            co_return ApiResponse<FriendRequest>::error(refusalText(response.statusCode, response.body));
+        if (!StatusTable::anySuccess().accepts(response.statusCode))
+            co_return refusedSend(response.statusCode, response.body);
         const auto object = decodeObject(response.body);
         if (!object)
             throw FormatException(u"the answer is not a JSON object"_s);
@@ -107,6 +117,88 @@ QCoro::Task<ApiResponse<FriendsListResponse>> FriendRequestService::getFriends(Q
 {
     auto call = get<FriendsListResponse>(u"friends"_s, &FriendsListResponse::fromJson, token);
     co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<FriendRequestsResponse>> FriendRequestService::getPendingRequests(QString token)
+{
+    auto call = get<FriendRequestsResponse>(u"friend-requests"_s, &FriendRequestsResponse::fromJson, token);
+    auto response = co_await std::move(call);
+    if (response.isSuccess() && response.data())
+        _setPending(*response.data());
+    co_return response;
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::acceptRequest(QString requestId, QString token)
+{
+    return _answer(u"accept"_s, std::move(requestId), std::move(token));
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::declineRequest(QString requestId, QString token)
+{
+    return _answer(u"decline"_s, std::move(requestId), std::move(token));
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::cancelRequest(QString requestId, QString token)
+{
+    return _answer(u"cancel"_s, std::move(requestId), std::move(token));
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::_answer(QString verb, QString requestId, QString token)
+{
+    const auto segment = PathSegment::encode(requestId);
+    if (!segment)
+        co_return ApiResponse<FriendRequest>::error(u"Invalid request id"_s);
+    auto call = post<FriendRequest>(u"friend-request/%1/%2"_s.arg(verb, *segment), QJsonObject(),
+                                    &FriendRequest::fromJson, token);
+    auto response = co_await std::move(call);
+    if (response.isSuccess()) {
+        // The answered request leaves the pending lists.
+        auto pending = _pending;
+        const auto answered = [&](const FriendRequest &r) { return r.requestId == requestId; };
+        pending.received.removeIf(answered);
+        pending.sent.removeIf(answered);
+        _setPending(std::move(pending));
+    }
+    co_return response;
+}
+
+QCoro::Task<ApiResponse<bool>> FriendRequestService::removeFriend(QString friendUserId, QString token)
+{
+    const auto segment = PathSegment::encode(friendUserId);
+    if (!segment)
+        co_return ApiResponse<bool>::error(u"Invalid user id"_s);
+    auto call = deleteRequest<bool>(
+        u"friends/"_s + *segment, [](const QJsonObject &json) { return json.value(u"success"_s) == QJsonValue(true); },
+        token);
+    co_return co_await std::move(call);
+}
+
+int FriendRequestService::pendingReceivedCount() const
+{
+    return int(std::count_if(_pending.received.cbegin(), _pending.received.cend(),
+                             [](const FriendRequest &r) { return r.status == FriendRequestStatus::pending; }));
+}
+
+void FriendRequestService::forgetPendingRequests()
+{
+    _setPending({});
+}
+
+void FriendRequestService::_setPending(FriendRequestsResponse pending)
+{
+    const auto ids = [](const FriendRequestsResponse &r) {
+        QStringList out;
+        for (const auto &list : {r.received, r.sent}) {
+            for (const auto &request : list)
+                out.append(request.requestId + friendRequestStatusText(request.status));
+            out.append(u"|"_s);
+        }
+        return out;
+    };
+    const bool moved = ids(pending) != ids(_pending);
+    _pending = std::move(pending);
+    if (moved)
+        Q_EMIT pendingRequestsChanged();
 }
 
 } // namespace tovana

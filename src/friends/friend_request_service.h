@@ -6,17 +6,30 @@
 #include "foundation/base_api_service.h"
 
 #include <QCoroTask>
+#include <QObject>
 
 #include <optional>
 
 namespace tovana {
 
-// The client of the backend's friendship endpoints. One shared instance;
-// every call returns an ApiResponse and never raises. Sending a request is
-// one attempt of at most 30 seconds with its own answers to a rate limit;
-// the other calls follow the base's schedule and texts.
-class FriendRequestService : public BaseApiService
+// The client of the backend's friendship endpoints. Every call returns an
+// ApiResponse and never raises, takes the bearer token the caller passes
+// and does not refresh an expired one ("Token expired"). Sending a request
+// is one attempt of at most 30 seconds with its own answers to a rate
+// limit; the other calls follow the base's schedule and texts.
+//
+// Ids that go into a path (user, request) must stay one segment: one that
+// could leave it is refused ("Invalid user id", "Invalid request id")
+// before anything is sent.
+//
+// The pending requests: the last list getPendingRequests received is kept
+// (pendingRequests(), pendingReceivedCount()) and pendingRequestsChanged
+// tells when it moved, also when an accept, decline or cancel took one off.
+// A sign-out (AuthBridgeEvents::cleared, wired by whoever owns the instance)
+// calls forgetPendingRequests().
+class FriendRequestService : public QObject, public BaseApiService
 {
+    Q_OBJECT
 public:
     static constexpr qint64 kSendTimeoutMs = 30'000;
 
@@ -28,9 +41,31 @@ public:
     // Nothing as data when there is no request between the two people.
     QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> getRequestStatus(QString otherUserId, QString token);
     QCoro::Task<ApiResponse<FriendsListResponse>> getFriends(QString token);
+    QCoro::Task<ApiResponse<FriendRequestsResponse>> getPendingRequests(QString token);
+    // Each answers with the request as it now stands.
+    QCoro::Task<ApiResponse<FriendRequest>> acceptRequest(QString requestId, QString token);
+    QCoro::Task<ApiResponse<FriendRequest>> declineRequest(QString requestId, QString token);
+    QCoro::Task<ApiResponse<FriendRequest>> cancelRequest(QString requestId, QString token);
+    // True only when the backend confirmed ("success": true); the call can
+    // succeed with false.
+    QCoro::Task<ApiResponse<bool>> removeFriend(QString friendUserId, QString token);
+
+    // The pending requests as last received; empty before the first list.
+    [[nodiscard]] const FriendRequestsResponse &pendingRequests() const { return _pending; }
+    // Requests other people sent the person that still wait for an answer.
+    [[nodiscard]] int pendingReceivedCount() const;
+    void forgetPendingRequests();
+
+Q_SIGNALS:
+    void pendingRequestsChanged();
 
 private:
     FriendRequestService() = default;
+
+    QCoro::Task<ApiResponse<FriendRequest>> _answer(QString verb, QString requestId, QString token);
+    void _setPending(FriendRequestsResponse pending);
+
+    FriendRequestsResponse _pending;
 };
 
 } // namespace tovana

@@ -1,7 +1,6 @@
 #include "clip_share_request.h"
 
 #include "foundation/json_read.h"
-#include "foundation/ordered_json.h"
 
 #include <QJsonValue>
 
@@ -18,19 +17,6 @@ QString ClipShareRequest::subtitle(const ClipItem &clip)
 {
     const auto seconds = JsonRead::checkedInteger<qint64>(clip.durationS).value_or(0);
     return QString::number(seconds) + u"s  #"_s + clip.category;
-}
-
-QString ClipShareRequest::content(const ClipItem &clip, const QString &requesterName)
-{
-    const auto json = orderedJsonObject({
-        {u"clip_id"_s, clip.clipId},
-        {u"caption"_s, displayCaption(clip)},
-        {u"thumbnail_url"_s, clip.thumbnailUrl.value_or(QString())},
-        {u"duration_s"_s, clip.durationS},
-        {u"category"_s, clip.category},
-        {u"requester_name"_s, requesterName},
-    });
-    return kMarker + QString::fromUtf8(json);
 }
 
 } // namespace tovana

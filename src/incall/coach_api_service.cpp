@@ -1,5 +1,6 @@
 #include "coach_api_service.h"
 
+#include "foundation/api_error.h"
 #include "foundation/ordered_json.h"
 #include "platform/detach.h"
 
@@ -31,7 +32,7 @@ QJsonObject tipAnswer(const HttpResponse &response)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
-    if (response.statusCode != 200) {
+    if (!kOnlyOk.accepts(response.statusCode)) {
         if (parseError.error != QJsonParseError::NoError || !doc.isObject())
             throw std::runtime_error("Failed to get tip: HTTP " + std::to_string(response.statusCode));
         const QJsonObject body = doc.object();

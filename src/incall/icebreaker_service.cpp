@@ -1,5 +1,6 @@
 #include "icebreaker_service.h"
 
+#include "foundation/api_error.h"
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
@@ -45,7 +46,7 @@ ApiBaseService::QueryParams questionsQuery()
 
 QList<IcebreakerQuestion> questionsOf(const HttpResponse &response)
 {
-    if (response.statusCode != 200)
+    if (!kOnlyOk.accepts(response.statusCode))
         throw std::runtime_error("API returned " + std::to_string(response.statusCode));
     const QJsonDocument doc = QJsonDocument::fromJson(response.body);
     if (!doc.isObject())

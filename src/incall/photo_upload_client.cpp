@@ -1,6 +1,7 @@
 #include "photo_upload_client.h"
 
 #include "foundation/api_config.h"
+#include "foundation/api_error.h"
 #include "foundation/profile_image_service.h"
 #include "foundation/request_pipeline.h"
 
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<QString>> PhotoUploadClient::uploadAndSave(QByteArray 
 {
     try {
         const HttpResponse address = co_await sendOnce(uploadUrlRequest(token, roomId));
-        if (address.statusCode != 200) {
+        if (!kOnlyOk.accepts(address.statusCode)) {
             logFailure("📸 Failed to get upload URL: ", address.statusCode);
             co_return std::nullopt;
         }
@@ -94,7 +95,7 @@ QCoro::Task<std::optional<QString>> PhotoUploadClient::uploadAndSave(QByteArray 
             co_return std::nullopt;
         }
         const HttpResponse upload = co_await sendOnce(uploadRequest(target.url, png));
-        if (upload.statusCode != 200) {
+        if (!kOnlyOk.accepts(upload.statusCode)) {
             logFailure("📸 S3 upload failed: ", upload.statusCode);
             co_return std::nullopt;
         }

@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "friends/friend_request_service.h"
 #include "messages/dm_service.h"
+#include "messages/structured_message.h"
 #include "platform/detach.h"
 #include "shell/app_navigator.h"
 
@@ -404,8 +405,10 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
         }
         co_return;
     }
-    auto sending = DMService::instance().sendMessage(channel.data()->channelId,
-                                                     ClipShareRequest::content(clip, requester), *token);
+    const auto content = StructuredMessage::writeClipRequest(clip.clipId, ClipShareRequest::displayCaption(clip),
+                                                             clip.thumbnailUrl.value_or(QString()), clip.durationS,
+                                                             clip.category, requester);
+    auto sending = DMService::instance().sendMessage(channel.data()->channelId, content, *token);
     const auto sent = co_await std::move(sending);
     if (!self || !isShown())
         co_return;

@@ -316,7 +316,7 @@ Rectangle {
                 emoji: "🙋"
                 title: "I'm By Myself"
                 subtitle: controller.selectedIntention === "bible_study" ? "Join a Bible study group" : "Match me with someone"
-                loading: controller.busy
+                loading: controller.flow.showsProgress
                 onTapped: {
                     const intention = controller.selectedIntention
                     if (intention === "")
@@ -335,7 +335,7 @@ Rectangle {
                 emoji: "👥"
                 title: "Invite Friends"
                 subtitle: "Create a party and queue together"
-                loading: controller.busy
+                loading: controller.flow.showsProgress
                 onTapped: {
                     if (controller.selectedIntention === "")
                         return

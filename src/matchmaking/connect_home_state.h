@@ -74,6 +74,10 @@ class ConnectHomeState : public QObject
     Q_PROPERTY(QString languageFlag READ languageFlag NOTIFY languageChanged)
     Q_PROPERTY(bool localMode READ localMode NOTIFY localChanged)
     Q_PROPERTY(QString localPlaceLine READ localPlaceLine NOTIFY localChanged)
+    // The stored pin (null when none) and radius, for the location picker.
+    Q_PROPERTY(QVariant localLatitude READ localLatitude NOTIFY localChanged)
+    Q_PROPERTY(QVariant localLongitude READ localLongitude NOTIFY localChanged)
+    Q_PROPERTY(double localRadiusMiles READ localRadiusMiles NOTIFY localChanged)
 public:
     enum class Phase { Categories, SubOptions };
     Q_ENUM(Phase)
@@ -119,6 +123,15 @@ public:
     [[nodiscard]] QString languageFlag() const;
     [[nodiscard]] bool localMode() const { return _prefs.localMode; }
     [[nodiscard]] QString localPlaceLine() const;
+    [[nodiscard]] QVariant localLatitude() const
+    {
+        return _prefs.localLatitude ? QVariant(*_prefs.localLatitude) : QVariant();
+    }
+    [[nodiscard]] QVariant localLongitude() const
+    {
+        return _prefs.localLongitude ? QVariant(*_prefs.localLongitude) : QVariant();
+    }
+    [[nodiscard]] double localRadiusMiles() const { return _prefs.localRadiusMiles; }
     [[nodiscard]] const QMap<QString, QString> &onboardingSignals() const { return _signals; }
     [[nodiscard]] const ConnectServices &services() const { return _services; }
     [[nodiscard]] Preferences &preferencesStore() const;

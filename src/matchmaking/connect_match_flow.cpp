@@ -88,6 +88,16 @@ ConnectMatchFlow::ConnectMatchFlow(ConnectHomeState &screen, ConnectServices ser
     , _screen(&screen)
     , _services(services)
 {
+    const auto update = [this] {
+        const bool shows = (_starting || _joining) && _prompt.isEmpty();
+        if (shows == _showsProgress)
+            return;
+        _showsProgress = shows;
+        Q_EMIT showsProgressChanged();
+    };
+    connect(this, &ConnectMatchFlow::startingChanged, this, update);
+    connect(this, &ConnectMatchFlow::joiningChanged, this, update);
+    connect(this, &ConnectMatchFlow::promptChanged, this, update);
 }
 
 ConnectMatchFlow::~ConnectMatchFlow()

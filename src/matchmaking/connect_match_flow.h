@@ -32,6 +32,9 @@ class ConnectMatchFlow : public QObject
     Q_PROPERTY(QString prompt READ prompt NOTIFY promptChanged)
     Q_PROPERTY(QVariantMap promptArguments READ promptArguments NOTIFY promptChanged)
     Q_PROPERTY(bool uploadingPhoto READ isUploadingPhoto NOTIFY uploadingPhotoChanged)
+    // Whether the cards show their busy spinner: while the flow works, not
+    // while it waits for a prompt's answer (nothing turns behind a dialog).
+    Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY showsProgressChanged)
     // The queue service the waiting screen takes over while it is open.
     Q_PROPERTY(QObject *waitingService READ waitingService NOTIFY promptChanged)
 public:
@@ -51,6 +54,7 @@ public:
     [[nodiscard]] QString prompt() const { return _prompt; }
     [[nodiscard]] QVariantMap promptArguments() const { return _promptArguments; }
     [[nodiscard]] bool isUploadingPhoto() const { return _uploadingPhoto; }
+    [[nodiscard]] bool showsProgress() const { return _showsProgress; }
     [[nodiscard]] QObject *waitingService() const;
     [[nodiscard]] const std::optional<QString> &matchMode() const { return _matchMode; }
 
@@ -78,6 +82,7 @@ Q_SIGNALS:
     void startingChanged();
     void joiningChanged();
     void promptChanged();
+    void showsProgressChanged();
     void uploadingPhotoChanged();
     void promptAnswered(const QVariant &answer);
     void snackRequested(const QString &text, int durationMs);
@@ -111,6 +116,7 @@ private:
     bool _starting = false;
     bool _joining = false;
     bool _uploadingPhoto = false;
+    bool _showsProgress = false;
     std::optional<QString> _matchMode;
     QString _prompt;
     QVariantMap _promptArguments;

@@ -2,6 +2,7 @@
 
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
+#include "foundation/ordered_json.h"
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -20,13 +21,28 @@ QString requiredText(const QJsonObject &json, const QString &key)
 }
 
 // A time read through the value's text form; nothing when it does not parse.
+// Digits finer than milliseconds are cut (the text keeps them).
 std::optional<QDateTime> lenientTime(const QJsonValue &value)
 {
     const auto text = JsonRead::presentTextForm(value);
     if (!text)
         return std::nullopt;
-    const auto time = JsonRead::isoDateTime(*text);
+    const auto time = JsonRead::isoDateTime(*text, JsonRead::FinerThanMs::Cut);
     return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
+}
+
+// The text a time was read from while it still names that time; otherwise
+// the time written afresh.
+QString timeText(const QDateTime &time, const QString &received)
+{
+    if (!received.isEmpty() && JsonRead::isoDateTime(received, JsonRead::FinerThanMs::Cut) == time)
+        return received;
+    return JsonRead::isoText(time);
+}
+
+QJsonValue timeOrNull(const std::optional<QDateTime> &time)
+{
+    return time ? QJsonValue(JsonRead::isoText(*time)) : QJsonValue(QJsonValue::Null);
 }
 
 template<typename T>
@@ -46,7 +62,9 @@ QList<T> objectList(const QJsonObject &json, const QString &key)
     return out;
 }
 
-QString statusName(DMMessageStatus status)
+} // namespace
+
+QString dmMessageStatusName(DMMessageStatus status)
 {
     switch (status) {
     case DMMessageStatus::sending:
@@ -63,12 +81,13 @@ QString statusName(DMMessageStatus status)
     return u"sent"_s;
 }
 
+namespace {
 DMMessageStatus statusFrom(const std::optional<QString> &text)
 {
     const auto lower = text.value_or(QString()).toLower();
     for (auto status :
          {DMMessageStatus::sending, DMMessageStatus::delivered, DMMessageStatus::read, DMMessageStatus::failed}) {
-        if (lower == statusName(status))
+        if (lower == dmMessageStatusName(status))
             return status;
     }
     return DMMessageStatus::sent;
@@ -104,8 +123,13 @@ DMMessage DMMessage::fromJson(const QJsonObject &json)
     m.channelId = requiredText(json, u"channel_id"_s);
     m.senderId = requiredText(json, u"sender_id"_s);
     m.content = requiredText(json, u"content"_s);
-    m.createdAt = lenientTime(json.value(u"created_at"_s)).value_or(Clock::instance().now());
+    const auto created = lenientTime(json.value(u"created_at"_s));
+    m.createdAt = created.value_or(Clock::instance().now());
+    if (created)
+        m.createdAtText = JsonRead::textForm(json.value(u"created_at"_s));
     m.editedAt = lenientTime(json.value(u"edited_at"_s));
+    if (m.editedAt)
+        m.editedAtText = JsonRead::textForm(json.value(u"edited_at"_s));
     m.status = statusFrom(JsonRead::text(json, u"status"_s));
     m.metadata = JsonRead::object(json, u"metadata"_s);
     if (json.contains(u"reactions"_s) && !json.value(u"reactions"_s).isNull())
@@ -119,11 +143,11 @@ QJsonObject DMMessage::toJson() const
                      {u"channel_id"_s, channelId},
                      {u"sender_id"_s, senderId},
                      {u"content"_s, content},
-                     {u"created_at"_s, JsonRead::isoText(createdAt)},
-                     {u"status"_s, statusName(status)},
+                     {u"created_at"_s, timeText(createdAt, createdAtText)},
+                     {u"status"_s, dmMessageStatusName(status)},
                      {u"metadata"_s, metadata ? QJsonValue(*metadata) : QJsonValue(QJsonValue::Null)}};
-    if (editedAt)
-        json.insert(u"edited_at"_s, JsonRead::isoText(*editedAt));
+    if (const auto edited = editedAtIso())
+        json.insert(u"edited_at"_s, *edited);
     if (reactions) {
         QJsonArray list;
         for (const auto &r : *reactions)
@@ -131,6 +155,39 @@ QJsonObject DMMessage::toJson() const
         json.insert(u"reactions"_s, list);
     }
     return json;
+}
+
+std::optional<QString> DMMessage::editedAtIso() const
+{
+    if (!editedAt)
+        return std::nullopt;
+    return timeText(*editedAt, editedAtText.value_or(QString()));
+}
+
+DMMessage DMMessage::copyWith(std::optional<QString> newContent, std::optional<QDateTime> newEditedAt,
+                              std::optional<QList<MessageReaction>> newReactions) const
+{
+    auto copy = *this;
+    if (newContent)
+        copy.content = *newContent;
+    if (newEditedAt) {
+        copy.editedAt = newEditedAt;
+        copy.editedAtText.reset();
+    }
+    if (newReactions)
+        copy.reactions = newReactions;
+    return copy;
+}
+
+std::optional<MessageReaction> DMMessage::getReaction(const QString &emoji) const
+{
+    if (!reactions)
+        return std::nullopt;
+    for (const auto &r : *reactions) {
+        if (r.emoji == emoji)
+            return r;
+    }
+    return MessageReaction{emoji, {}};
 }
 
 DMParticipant DMParticipant::fromJson(const QJsonObject &json)
@@ -141,6 +198,19 @@ DMParticipant DMParticipant::fromJson(const QJsonObject &json)
     p.avatarUrl = JsonRead::text(json, u"avatar_url"_s);
     p.isOnline = JsonRead::flag(json, u"is_online"_s).value_or(false);
     return p;
+}
+
+QJsonObject DMParticipant::toJson() const
+{
+    return {{u"user_id"_s, userId},
+            {u"display_name"_s, JsonRead::orNull(displayName)},
+            {u"avatar_url"_s, JsonRead::orNull(avatarUrl)},
+            {u"is_online"_s, isOnline}};
+}
+
+QJsonObject DMMessagePreview::toJson() const
+{
+    return {{u"content"_s, content}, {u"sender_id"_s, senderId}};
 }
 
 DMMessagePreview DMMessagePreview::fromJson(const QJsonObject &json)
@@ -174,6 +244,22 @@ DMChannel DMChannel::fromJson(const QJsonObject &json)
     return c;
 }
 
+QJsonObject DMChannel::toJson() const
+{
+    QJsonArray people;
+    for (const auto &p : participants)
+        people.append(p.toJson());
+    return {{u"channel_arn"_s, channelArn},
+            {u"channel_id"_s, channelId},
+            {u"name"_s, JsonRead::orNull(name)},
+            {u"is_group_chat"_s, isGroupChat},
+            {u"participants"_s, people},
+            {u"last_message"_s, lastMessage ? QJsonValue(lastMessage->toJson()) : QJsonValue(QJsonValue::Null)},
+            {u"last_message_at"_s, timeOrNull(lastMessageAt)},
+            {u"unread_count"_s, unreadCount},
+            {u"created_at"_s, timeOrNull(createdAt)}};
+}
+
 QString DMChannel::displayName() const
 {
     if (name && !name->isEmpty())
@@ -191,6 +277,78 @@ QString DMChannel::displayName() const
 GetChannelsResponse GetChannelsResponse::fromJson(const QJsonObject &json)
 {
     return {objectList<DMChannel>(json, u"channels"_s)};
+}
+
+GetMessagesResponse GetMessagesResponse::fromJson(const QJsonObject &json)
+{
+    return {objectList<DMMessage>(json, u"messages"_s)};
+}
+
+QJsonObject CreateChannelRequest::toJson() const
+{
+    QJsonObject json{{u"participant_ids"_s, QJsonArray::fromStringList(participantIds)},
+                     {u"is_group_chat"_s, isGroupChat}};
+    if (name)
+        json.insert(u"name"_s, *name);
+    return json;
+}
+
+QByteArray CreateChannelRequest::toOrderedJson() const
+{
+    QList<QPair<QString, QJsonValue>> members{{u"participant_ids"_s, QJsonArray::fromStringList(participantIds)}};
+    if (name)
+        members.append({u"name"_s, *name});
+    members.append({u"is_group_chat"_s, isGroupChat});
+    return orderedJsonObject(members);
+}
+
+DMUserInfo DMUserInfo::fromJson(const QJsonObject &json)
+{
+    DMUserInfo info;
+    info.userId = requiredText(json, u"user_id"_s);
+    info.appInstanceUserArn = requiredText(json, u"app_instance_user_arn"_s);
+    info.isNewUser = JsonRead::flag(json, u"is_new_user"_s).value_or(false);
+    return info;
+}
+
+QJsonObject DMUserInfo::toJson() const
+{
+    return {{u"user_id"_s, userId}, {u"app_instance_user_arn"_s, appInstanceUserArn}, {u"is_new_user"_s, isNewUser}};
+}
+
+DMWebSocketCredentials DMWebSocketCredentials::fromJson(const QJsonObject &json)
+{
+    DMWebSocketCredentials c;
+    c.endpoint = requiredText(json, u"endpoint"_s);
+    c.userArn = requiredText(json, u"user_arn"_s);
+    c.accessKeyId = JsonRead::text(json, u"access_key_id"_s);
+    c.secretAccessKey = JsonRead::text(json, u"secret_access_key"_s);
+    c.sessionToken = JsonRead::text(json, u"session_token"_s);
+    if (const auto expiration = JsonRead::text(json, u"expiration"_s)) {
+        const auto time = JsonRead::isoDateTime(*expiration, JsonRead::FinerThanMs::Cut);
+        if (time.isValid())
+            c.expiration = time;
+    }
+    return c;
+}
+
+QJsonObject DMWebSocketCredentials::toJson() const
+{
+    QJsonObject json{{u"endpoint"_s, endpoint}, {u"user_arn"_s, userArn}};
+    if (accessKeyId)
+        json.insert(u"access_key_id"_s, *accessKeyId);
+    if (secretAccessKey)
+        json.insert(u"secret_access_key"_s, *secretAccessKey);
+    if (sessionToken)
+        json.insert(u"session_token"_s, *sessionToken);
+    if (expiration)
+        json.insert(u"expiration"_s, JsonRead::isoText(*expiration));
+    return json;
+}
+
+bool DMWebSocketCredentials::isExpired() const
+{
+    return expiration && Clock::instance().nowMs() > expiration->toMSecsSinceEpoch();
 }
 
 } // namespace tovana

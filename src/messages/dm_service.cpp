@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QUrl>
+#include <QUuid>
 
 Q_LOGGING_CATEGORY(lcDMService, "tovana.messages")
 
@@ -11,17 +13,83 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
+namespace {
+template<typename T>
+ApiResponse<T> refusedId(const QString &what)
+{
+    return ApiResponse<T>::error(u"Invalid %1 id"_s.arg(what));
+}
+
+DMService::Nothing ignoreBody(const QJsonObject &)
+{
+    return {};
+}
+} // namespace
+
 DMService &DMService::instance()
 {
     static DMService service;
     return service;
 }
 
+HttpHeaders DMService::idempotencyHeaders()
+{
+    return {{kIdempotencyHeader, QUuid::createUuid().toString(QUuid::WithoutBraces)}};
+}
+
+std::optional<QString> DMService::messagePath(const QString &channelId, const QString &messageId)
+{
+    const auto channel = PathSegment::encode(channelId);
+    const auto message = PathSegment::encode(messageId);
+    if (!channel || !message)
+        return std::nullopt;
+    return u"dm/channel/%1/message/%2"_s.arg(*channel, *message);
+}
+
+QCoro::Task<ApiResponse<DMUserInfo>> DMService::registerDMUser(std::optional<QString> displayName, QString token)
+{
+    QJsonObject body;
+    if (displayName)
+        body.insert(u"display_name"_s, *displayName);
+    auto call = post<DMUserInfo>(u"dm/register-user"_s, body, &DMUserInfo::fromJson, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<DMWebSocketCredentials>> DMService::getWebSocketCredentials(QString token)
+{
+    auto call = get<DMWebSocketCredentials>(u"dm/websocket-credentials"_s, &DMWebSocketCredentials::fromJson, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<GetChannelsResponse>> DMService::getChannels(QString token)
+{
+    auto call = get<GetChannelsResponse>(u"dm/channels"_s, &GetChannelsResponse::fromJson, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<DMChannel>> DMService::createChannel(bool isGroupChat, QStringList participantIds,
+                                                             QString token, std::optional<QString> name)
+{
+    const CreateChannelRequest request{participantIds, name, isGroupChat};
+    auto call = post<DMChannel>(u"dm/channel/create"_s, request.toJson(), &DMChannel::fromJson, token,
+                                idempotencyHeaders());
+    co_return co_await std::move(call);
+}
+
 QCoro::Task<ApiResponse<DMChannel>> DMService::getOrCreateDirectChannel(QString otherUserId, QString token)
 {
     qCDebug(lcDMService).noquote() << u"DMService: Creating/getting direct channel with "_s + otherUserId;
-    const QJsonObject body{{u"participant_ids"_s, QJsonArray{otherUserId}}, {u"is_group_chat"_s, false}};
-    auto call = post<DMChannel>(u"dm/channel/create"_s, body, &DMChannel::fromJson, token);
+    auto call = createChannel(false, {otherUserId}, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<GetMessagesResponse>> DMService::getMessages(QString channelId, QString token)
+{
+    const auto segment = PathSegment::encode(channelId);
+    if (!segment)
+        co_return refusedId<GetMessagesResponse>(u"channel"_s);
+    auto call = get<GetMessagesResponse>(u"dm/channel/%1/messages"_s.arg(*segment), &GetMessagesResponse::fromJson,
+                                         token);
     co_return co_await std::move(call);
 }
 
@@ -29,15 +97,83 @@ QCoro::Task<ApiResponse<DMMessage>> DMService::sendMessage(QString channelId, QS
 {
     const auto segment = PathSegment::encode(channelId);
     if (!segment)
-        co_return ApiResponse<DMMessage>::error(u"Invalid channel id"_s);
+        co_return refusedId<DMMessage>(u"channel"_s);
     auto call = post<DMMessage>(u"dm/channel/%1/message"_s.arg(*segment), QJsonObject{{u"content"_s, content}},
-                                &DMMessage::fromJson, token);
+                                &DMMessage::fromJson, token, idempotencyHeaders());
     co_return co_await std::move(call);
 }
 
-QCoro::Task<ApiResponse<GetChannelsResponse>> DMService::getChannels(QString token)
+QCoro::Task<ApiResponse<DMMessage>> DMService::editMessage(QString channelId, QString newContent,
+                                                           std::optional<QString> expectedLastEditedAt,
+                                                           QString messageId, QString token)
 {
-    auto call = get<GetChannelsResponse>(u"dm/channels"_s, &GetChannelsResponse::fromJson, token);
+    qCDebug(lcDMService).noquote() << u"DMService: Editing message %1 in channel %2"_s.arg(messageId, channelId);
+    const auto path = messagePath(channelId, messageId);
+    if (!path)
+        co_return refusedId<DMMessage>(PathSegment::isSafe(channelId) ? u"message"_s : u"channel"_s);
+    QJsonObject body{{u"content"_s, newContent}};
+    if (expectedLastEditedAt)
+        body.insert(u"expected_last_edited_at"_s, *expectedLastEditedAt);
+    auto call = put<DMMessage>(*path, body, &DMMessage::fromJson, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<DMService::Nothing>> DMService::addReaction(QString channelId, QString emoji, QString messageId,
+                                                                    QString token)
+{
+    qCDebug(lcDMService).noquote() << u"DMService: Adding a reaction to message %1 in channel %2"_s.arg(messageId,
+                                                                                                        channelId);
+    const auto path = messagePath(channelId, messageId);
+    if (!path)
+        co_return refusedId<Nothing>(PathSegment::isSafe(channelId) ? u"message"_s : u"channel"_s);
+    auto call = post<Nothing>(*path + u"/reaction"_s, QJsonObject{{u"emoji"_s, emoji}}, &ignoreBody, token,
+                              idempotencyHeaders());
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<DMService::Nothing>> DMService::removeReaction(QString channelId, QString emoji,
+                                                                       QString messageId, QString token)
+{
+    qCDebug(lcDMService).noquote() << u"DMService: Removing a reaction from message %1 in channel %2"_s.arg(messageId,
+                                                                                                            channelId);
+    const auto path = messagePath(channelId, messageId);
+    if (!path)
+        co_return refusedId<Nothing>(PathSegment::isSafe(channelId) ? u"message"_s : u"channel"_s);
+    // An emoji is data, not an id: every byte outside the unreserved set is
+    // percent-encoded, so even "/" or "." stays inside its segment.
+    const auto segment = QString::fromLatin1(QUrl::toPercentEncoding(emoji));
+    auto call = deleteRequest<Nothing>(*path + u"/reaction/"_s + segment, &ignoreBody, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> DMService::getImageUploadUrl(QString channelId, QString contentType,
+                                                                   QString token)
+{
+    qCDebug(lcDMService).noquote() << u"DMService: Getting an image upload address for channel "_s + channelId;
+    auto call = post<QJsonObject>(u"dm/image/upload-url"_s,
+                                  QJsonObject{{u"channel_id"_s, channelId}, {u"content_type"_s, contentType}},
+                                  &BaseApiService::wholeObject, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> DMService::getAudioUploadUrl(QString channelId, QString token,
+                                                                   double durationSeconds)
+{
+    qCDebug(lcDMService).noquote() << u"DMService: Getting an audio upload address for channel "_s + channelId;
+    // A QJsonValue made from a double is written as a real number.
+    auto call = post<QJsonObject>(u"dm/audio/upload-url"_s,
+                                  QJsonObject{{u"channel_id"_s, channelId},
+                                              {u"duration_seconds"_s, durationSeconds},
+                                              {u"content_type"_s, u"audio/mp4"_s}},
+                                  &BaseApiService::wholeObject, token);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> DMService::transcribeAudio(QString audioUrl, QString token)
+{
+    qCDebug(lcDMService).noquote() << u"DMService: Transcribing a voice note"_s;
+    auto call = post<QJsonObject>(u"dm/audio/transcribe"_s, QJsonObject{{u"audio_url"_s, audioUrl}},
+                                  &BaseApiService::wholeObject, token);
     co_return co_await std::move(call);
 }
 

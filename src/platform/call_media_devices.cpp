@@ -1,4 +1,5 @@
 #include "call_media_devices.h"
+#include "call_media_engine.h"
 
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -131,6 +132,12 @@ QString receivedAudioDescription(const CallMediaSources &sources)
         return u"queue ! rtpopusdepay ! opusdec ! "_s + measured;
     return u"queue ! rtpopusdepay ! opusdec ! tee name=heard heard. ! queue ! "_s + measured
            + u" heard. ! queue ! audioconvert ! audioresample ! autoaudiosink"_s;
+}
+
+ReceivedMediaUse receivedMediaUse(QWindow::Visibility visibility, bool exposed)
+{
+    const bool seen = exposed && visibility != QWindow::Minimized && visibility != QWindow::Hidden;
+    return {seen, true};
 }
 
 } // namespace tovana

@@ -15,4 +15,8 @@ std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool)
     return nullptr;
 }
 
+void loadCallMedia()
+{
+}
+
 } // namespace tovana

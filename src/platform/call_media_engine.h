@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QWindow>
 
 #include <memory>
 
@@ -54,6 +55,9 @@ public:
 
     virtual void setVideoEnabled(bool on) = 0;
     virtual void setMuted(bool muted) = 0;
+    // Whether the far video is decoded and handed to the sinks; off while
+    // nobody can see it. The far audio plays either way.
+    virtual void setReceivedVideoWanted(bool) {}
 
     // Where an attendee's received frames go; an empty id is the local
     // camera (the self-view). nullptr detaches.
@@ -66,11 +70,26 @@ Q_SIGNALS:
     void signalReady(const QString &toAttendeeId, const QJsonObject &body);
 };
 
+// What of the received media a call window in this state needs: a
+// minimised, hidden or unmapped (not exposed) window shows no video, but
+// the call is still heard.
+struct ReceivedMediaUse
+{
+    bool video = true;
+    bool audio = true;
+};
+[[nodiscard]] ReceivedMediaUse receivedMediaUse(QWindow::Visibility visibility, bool exposed);
+
 // The GStreamer engine, or nullptr where its elements are missing (said
 // once in the log): the meeting then runs without media. machineDevices:
 // the app's own calls, on the camera, microphone and speaker where the
 // machine has them; the stand-in's partner, tests and benches send the
 // test pattern and tone.
 std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool machineDevices = false);
+
+// Loads the media framework and looks its elements up, what makes the first
+// createCallMediaEngine slow (with a fresh plugin cache, most of a second).
+// Safe on any thread; later calls return at once.
+void loadCallMedia();
 
 } // namespace tovana

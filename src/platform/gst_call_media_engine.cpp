@@ -17,6 +17,9 @@
 #include <nice/agent.h>
 
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -154,11 +157,12 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     const bool video = media == "video"_L1;
     if (!video && media != "audio"_L1)
         return;
-    const QByteArray description = video ? QByteArrayLiteral(
-                                       "queue ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
-                                       "! videoconvert ! video/x-raw,format=RGBx "
-                                       "! appsink name=sink sync=false max-buffers=2 drop=true")
-                                         : link->engine->receivedAudioBranch();
+    const QByteArray description =
+        video ? QByteArrayLiteral(
+            "queue ! valve name=seen ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
+            "! videoconvert ! video/x-raw,format=RGBx "
+            "! appsink name=sink sync=false max-buffers=2 drop=true")
+              : link->engine->receivedAudioBranch();
     GError *error = nullptr;
     GstElement *receiver = gst_parse_bin_from_description(description.constData(), TRUE, &error);
     if (error) {
@@ -167,6 +171,11 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
         if (receiver)
             gst_object_unref(receiver);
         return;
+    }
+    if (video && !link->engine->receivedVideoWanted()) {
+        GstElement *seen = gst_bin_get_by_name(GST_BIN(receiver), "seen");
+        g_object_set(seen, "drop", TRUE, nullptr);
+        gst_object_unref(seen);
     }
     GstElement *sink = gst_bin_get_by_name(GST_BIN(receiver), "sink");
     GstAppSinkCallbacks callbacks{};
@@ -393,6 +402,7 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     const QSize size = options.videoSize.isValid() ? options.videoSize : QSize(640, 360);
 
     _pattern = callMediaPattern(options.attendeeId, options.displayName, size);
+    _patternFrame = {};
 
     const auto launch = [&](const CallMediaSources &from) -> GstElement * {
         const QString description = videoSourceDescription(from, size, kFramesPerSecond)
@@ -482,8 +492,16 @@ void GstCallMediaEngine::stop()
     _videoOn = false;
     _muted = true;
     _levels.clear();
+    _pendingLocal = {};
+    _patternFrame = {};
+    _lastRemoteFrame.invalidate();
     if (_localSink)
         _localSink->setVideoFrame({});
+#ifdef __GLIBC__
+    // A call's frames and pipelines leave freed memory in the allocator's
+    // arenas; hand it back to the system now the call is over.
+    malloc_trim(0);
+#endif
 }
 
 GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attendeeId)
@@ -601,6 +619,7 @@ void GstCallMediaEngine::removePeer(const QString &attendeeId)
         return;
     _destroyPeer(peer);
     _levels.remove(attendeeId);
+    _seenFrom.remove(attendeeId);
     if (auto sink = _sinks.value(attendeeId))
         sink->setVideoFrame({});
 }
@@ -699,15 +718,42 @@ void GstCallMediaEngine::_onReceivePad(const QString &attendeeId, void *receiver
 void GstCallMediaEngine::_onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame)
 {
     // The camera's own frames, for the self-view.
+    if (!_receivedVideoWanted.load())
+        return;
     if (attendeeId.isEmpty()) {
-        if (_videoOn && _localSink)
-            _localSink->setVideoFrame(frame);
+        if (_videoOn)
+            _showLocalFrame(frame);
         return;
     }
     if (!_peers.contains(attendeeId))
         return;
-    if (auto sink = _sinks.value(attendeeId))
+    if (!_seenFrom.contains(attendeeId)) {
+        _seenFrom.insert(attendeeId);
+        qCInfo(lcCallMedia) << "first video frame from" << attendeeId;
+    }
+    if (auto sink = _sinks.value(attendeeId)) {
         sink->setVideoFrame(frame);
+        _lastRemoteFrame.start();
+        if (_pendingLocal.isValid() && _localSink)
+            _localSink->setVideoFrame(_pendingLocal);
+        _pendingLocal = {};
+    }
+}
+
+void GstCallMediaEngine::_showLocalFrame(const QVideoFrame &frame)
+{
+    if (!_localSink)
+        return;
+    // Far video arriving: the self-view waits for its next frame (a frame
+    // time at most) instead of costing a redraw of its own. The window is
+    // then drawn at the far video's rate, not at the sum of both rates.
+    constexpr qint64 kFarVideoFlowingMs = 100;
+    if (_lastRemoteFrame.isValid() && _lastRemoteFrame.elapsed() < kFarVideoFlowingMs) {
+        _pendingLocal = frame;
+        return;
+    }
+    _pendingLocal = {};
+    _localSink->setVideoFrame(frame);
 }
 
 void GstCallMediaEngine::_onRemoteAudioLevel(const QString &attendeeId, double level)
@@ -763,6 +809,22 @@ void GstCallMediaEngine::setMuted(bool muted)
     g_object_set(_audioVolume, "mute", muted ? TRUE : FALSE, nullptr);
 }
 
+void GstCallMediaEngine::setReceivedVideoWanted(bool wanted)
+{
+    if (_receivedVideoWanted.exchange(wanted) == wanted)
+        return;
+    // Packets dropped before the depayloader: nothing is decoded. Back on,
+    // the depayloader waits for a key frame and asks the sender for one.
+    for (Peer *peer : std::as_const(_peers)) {
+        for (GstElement *receiver : std::as_const(peer->receivers)) {
+            if (GstElement *seen = gst_bin_get_by_name(GST_BIN(receiver), "seen")) {
+                g_object_set(seen, "drop", wanted ? FALSE : TRUE, nullptr);
+                gst_object_unref(seen);
+            }
+        }
+    }
+}
+
 void GstCallMediaEngine::setVideoSink(const QString &attendeeId, QVideoSink *sink)
 {
     if (attendeeId.isEmpty()) {
@@ -783,15 +845,20 @@ void GstCallMediaEngine::_pushPatternFrame()
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
     gst_buffer_fill(buffer, 0, _pattern.constBits(), bytes);
     gst_app_src_push_buffer(GST_APP_SRC(_videoSource), buffer);
-    if (_localSink) {
-        QVideoFrame frame(QVideoFrameFormat(_pattern.size(), QVideoFrameFormat::Format_RGBX8888));
-        if (frame.map(QVideoFrame::WriteOnly)) {
-            for (int y = 0; y < _pattern.height(); ++y)
-                std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), _pattern.constScanLine(y),
-                            qMin<qsizetype>(_pattern.bytesPerLine(), frame.bytesPerLine(0)));
-            frame.unmap();
-            _localSink->setVideoFrame(frame);
+    if (_localSink && _receivedVideoWanted.load()) {
+        // The pattern does not change: one frame made once, shown again.
+        if (!_patternFrame.isValid()) {
+            QVideoFrame frame(QVideoFrameFormat(_pattern.size(), QVideoFrameFormat::Format_RGBX8888));
+            if (frame.map(QVideoFrame::WriteOnly)) {
+                for (int y = 0; y < _pattern.height(); ++y)
+                    std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), _pattern.constScanLine(y),
+                                qMin<qsizetype>(_pattern.bytesPerLine(), frame.bytesPerLine(0)));
+                frame.unmap();
+                _patternFrame = frame;
+            }
         }
+        if (_patternFrame.isValid() && _localSink->videoFrame() != _patternFrame)
+            _showLocalFrame(_patternFrame);
     }
 }
 
@@ -802,6 +869,15 @@ void GstCallMediaEngine::_forceKeyFrame()
     GstPad *pad = gst_element_get_static_pad(_videoEncoder, "src");
     gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
     gst_object_unref(pad);
+}
+
+void loadCallMedia()
+{
+    static const bool loaded = [] {
+        const QStringList missing = GstCallMediaEngine::missingElements();
+        return missing.isEmpty();
+    }();
+    Q_UNUSED(loaded);
 }
 
 std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool machineDevices)

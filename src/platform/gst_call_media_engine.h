@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
+#include <QVideoFrame>
 #include <QVideoSink>
 
+#include <atomic>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -44,6 +47,9 @@ public:
 
     void setVideoEnabled(bool on) override;
     void setMuted(bool muted) override;
+    void setReceivedVideoWanted(bool wanted) override;
+    // Read on streaming threads when a receive branch is made.
+    [[nodiscard]] bool receivedVideoWanted() const { return _receivedVideoWanted.load(); }
     void setVideoSink(const QString &attendeeId, QVideoSink *sink) override;
     [[nodiscard]] double receivedAudioLevel(const QString &attendeeId) const override;
 
@@ -60,6 +66,7 @@ public:
 
 private:
     void _pushPatternFrame();
+    void _showLocalFrame(const QVideoFrame &frame);
     void _forceKeyFrame();
     Peer *_createPeer(const QString &attendeeId);
     void _destroyPeer(Peer *peer);
@@ -80,7 +87,16 @@ private:
     QImage _pattern;
     bool _videoOn = false;
     bool _muted = true;
+    std::atomic<bool> _receivedVideoWanted{true};
     QPointer<QVideoSink> _localSink;
+    // The self-view's newest frame while far video flows: shown with the
+    // next far frame, so that both change in one redraw.
+    QVideoFrame _pendingLocal;
+    // The test pattern as a frame, made once per call.
+    QVideoFrame _patternFrame;
+    QElapsedTimer _lastRemoteFrame;
+    // Those whose first frame was logged (the time to the first picture).
+    QSet<QString> _seenFrom;
     QHash<QString, Peer *> _peers;
     QHash<QString, QPointer<QVideoSink>> _sinks;
     struct Level

@@ -109,6 +109,14 @@ AuthError authErrorOfServiceType(const QString &type)
     return codes.value(type, AuthError::ServiceOther);
 }
 
+AuthError authErrorOfRefusal(const QString &type, const QString &message)
+{
+    const auto code = authErrorOfServiceType(type);
+    if (code == AuthError::InvalidParameter && message.contains(u"already confirmed"_s))
+        return AuthError::AlreadyConfirmed;
+    return code;
+}
+
 void IdentityServiceException::raise(const QString &type, const QString &message)
 {
 #define TOVANA_RAISE(Name)                                                                                             \

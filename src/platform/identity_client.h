@@ -31,6 +31,7 @@ enum class AuthError {
     CodeMismatch,
     ExpiredCode,
     InvalidParameter,
+    AlreadyConfirmed, // an InvalidParameter refusal of a new code for a confirmed account
     TooManyRequests,
     PasswordResetRequired,
     ServiceOther, // a refusal of a type without a code of its own
@@ -39,6 +40,9 @@ enum class AuthError {
 // The code of the service's error type ("UsernameExistsException", ...);
 // ServiceOther for a type without one.
 [[nodiscard]] AuthError authErrorOfServiceType(const QString &type);
+// The code of one refusal: its type's, or a finer one where the service marks
+// the case by its words alone (a confirmed account's InvalidParameter).
+[[nodiscard]] AuthError authErrorOfRefusal(const QString &type, const QString &message);
 
 // Errors raised by the identity service's client. AuthException is the
 // identity layer's authentication-error family; IdentityUnauthorizedException
@@ -109,7 +113,7 @@ class IdentityServiceException : public AuthException
 {
 public:
     IdentityServiceException(const QString &type, const QString &message)
-        : AuthException(message, authErrorOfServiceType(type), type)
+        : AuthException(message, authErrorOfRefusal(type, message), type)
     {
     }
     [[nodiscard]] QString type() const { return serviceType(); }

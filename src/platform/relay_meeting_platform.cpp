@@ -56,6 +56,32 @@ RelayMeetingPlatform::RelayMeetingPlatform(bool allowPlainLoopback, std::unique_
     }
 }
 
+void RelayMeetingPlatform::makeMediaOnUse(bool machineDevices)
+{
+    _mediaOnUse = !_media;
+    _mediaMachineDevices = machineDevices;
+}
+
+void RelayMeetingPlatform::ensureMedia()
+{
+    if (_media || !_mediaOnUse)
+        return;
+    _mediaOnUse = false;
+    _media = createCallMediaEngine(_mediaMachineDevices);
+    if (_media) {
+        connect(_media.get(), &CallMediaEngine::signalReady, this,
+                [this](const QString &to, const QJsonObject &body) { sendSignal(to, body); });
+        _media->setReceivedVideoWanted(_videoSeen);
+    }
+}
+
+void RelayMeetingPlatform::setWindowVisibility(QWindow::Visibility visibility, bool exposed)
+{
+    _videoSeen = receivedMediaUse(visibility, exposed).video;
+    if (_media)
+        _media->setReceivedVideoWanted(_videoSeen);
+}
+
 RelayMeetingPlatform::~RelayMeetingPlatform()
 {
     if (_media)
@@ -97,6 +123,7 @@ QCoro::Task<> RelayMeetingPlatform::configure(MeetingConfiguration configuration
         list.append(local);
         publishAttendees(list);
     }
+    ensureMedia();
     if (_media)
         _media->prepare();
     co_return;
@@ -362,6 +389,7 @@ bool RelayMeetingPlatform::attachVideoSink(int tileId, bool localCamera, QVideoS
 
 QCoro::Task<bool> RelayMeetingPlatform::startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink)
 {
+    ensureMedia();
     if (!_media || !sink || configuration.meetingId.isEmpty() || configuration.attendeeId.isEmpty()
         || configuration.joinToken.isEmpty()) {
         co_return false;

@@ -52,6 +52,13 @@ public:
     // the join).
     void setLocalVideo(const QString &displayName, QSize size);
     [[nodiscard]] CallMediaEngine *media() const { return _media.get(); }
+    // Without an engine handed in: make one (createCallMediaEngine) on first
+    // use, a meeting configured or a preview started, or at ensureMedia().
+    // Making it loads GStreamer, which has no place before the first frame.
+    void makeMediaOnUse(bool machineDevices);
+    void ensureMedia();
+    // The call window's state: a minimised or hidden window decodes no video.
+    void setWindowVisibility(QWindow::Visibility visibility, bool exposed);
 
     static constexpr qint64 kJoinTimeLimitMs = 10'000;
     // A joined connection asks the relay for a sign of life this often, and
@@ -97,6 +104,9 @@ private:
     bool _joining = false;
     bool _joined = false;
     std::unique_ptr<CallMediaEngine> _media;
+    bool _mediaOnUse = false;
+    bool _mediaMachineDevices = false;
+    bool _videoSeen = true;
     QString _displayName;
     QSize _videoSize{640, 360};
     QSet<QString> _peerIds;

@@ -1,6 +1,7 @@
 #include "user_pool_identity_client.h"
 
 #include "clock.h"
+#include "http_status.h"
 #include "link_source.h"
 #include "network_manager.h"
 #include "secure_store.h"
@@ -225,7 +226,7 @@ ReadAnswer readAnswer(QNetworkReply *reply, bool tooLarge, const QString &operat
     const auto body = reply->readAll();
     // A failure status sets an error of its own; only a 2xx whose transfer
     // failed is a cut-off body.
-    const bool ok = read.status >= 200 && read.status < 300;
+    const bool ok = isSuccessStatus(read.status);
     if (ok && reply->error() != QNetworkReply::NoError) {
         qCWarning(lcIdentity) << "[Identity]" << operation << "answer broke off:" << reply->error();
         throw IdentityTransportException(Kind::Unreadable, u"The identity service's answer broke off"_s);
@@ -260,7 +261,7 @@ QCoro::Task<QJsonObject> UserPoolIdentityClient::call(QString operation, QJsonOb
     co_await raw;
 
     const auto answer = readAnswer(raw, *tooLarge, operation);
-    if (answer.status >= 200 && answer.status < 300) {
+    if (isSuccessStatus(answer.status)) {
         if (!answer.json)
             unreadable(operation, answer.status);
         co_return *answer.json;
@@ -288,7 +289,7 @@ QCoro::Task<QJsonObject> UserPoolIdentityClient::postForm(QUrl url, QByteArray f
 
     const QString operation = u"token exchange"_s;
     const auto answer = readAnswer(raw, *tooLarge, operation);
-    if (answer.status >= 200 && answer.status < 300) {
+    if (isSuccessStatus(answer.status)) {
         if (!answer.json)
             unreadable(operation, answer.status);
         co_return *answer.json;

@@ -144,7 +144,7 @@ Item {
                 id: profileLoader
                 page: root.profilePage
                 ready: root.pagesReady
-                onLoaded: item.backAction = function() { controller.goBackFromProfile() }
+                onLoaded: item.back.connect(controller.goBackFromProfile) // qmllint disable type
             }
         }
 
@@ -222,14 +222,24 @@ Item {
         }
     }
 
+    // The suspended-account screen: it takes the record as `banStatus` and
+    // reports `checkAgain()` and `signOut()`.
     Loader {
+        id: bannedLoader
         anchors.fill: parent
         active: controller.isBanned && root.bannedScreen !== null
         sourceComponent: root.bannedScreen
-        onLoaded: {
-            item.banType = controller.banType
-            item.checkAgainAction = function() { controller.checkBanStatus(true) }
-            item.signOutAction = function() { controller.handleBannedLogout() }
-        }
+    }
+    Binding {
+        target: bannedLoader.item
+        when: bannedLoader.item !== null
+        property: "banStatus"
+        value: controller.banStatus
+    }
+    Connections {
+        target: bannedLoader.item
+        ignoreUnknownSignals: true
+        function onCheckAgain() { controller.checkBanStatus(true) }
+        function onSignOut() { controller.handleBannedLogout() }
     }
 }

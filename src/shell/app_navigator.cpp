@@ -198,11 +198,15 @@ void AppNavigatorHelpers::toTermsAndPrivacy()
     push(u"TermsAndPrivacy"_s, arguments);
 }
 
-void AppNavigatorHelpers::toChatHomeWrapper(const QString &message)
+void AppNavigatorHelpers::toChatHomeWrapper(const QString &message, const QString &sessionId)
 {
     QVariantMap arguments;
     if (!message.isNull())
         arguments.insert(u"sessionMessage"_s, message);
+    if (!sessionId.isEmpty()) {
+        arguments.insert(u"sessionId"_s, sessionId);
+        arguments.insert(u"startsOnTalk"_s, true);
+    }
     pushAndRemoveUntil(u"ChatHomeWrapper"_s, arguments);
 }
 

@@ -96,8 +96,9 @@ public:
     Q_INVOKABLE void toProfileEdit();
     Q_INVOKABLE void toSupportAndFeedback();
     Q_INVOKABLE void toTermsAndPrivacy();
-    // The home container alone on the stack, with an optional first message.
-    Q_INVOKABLE void toChatHomeWrapper(const QString &message = {});
+    // The home container alone on the stack, with an optional first message;
+    // with a session it opens on the talk tab and continues that session.
+    Q_INVOKABLE void toChatHomeWrapper(const QString &message = {}, const QString &sessionId = {});
 
 private:
     AppNavigatorHelpers() = default;

@@ -282,8 +282,9 @@ void ChatHomeWrapperController::onSessionSelected(const QString &sessionId, cons
     if (!sessionId.isEmpty()) {
         QVariantMap arguments;
         arguments.insert(u"sessionId"_s, sessionId);
+        // The drawer knows no start; the screen reads it from the overview.
+        arguments.insert(u"startSeconds"_s, 0);
         arguments.insert(u"title"_s, title);
-        arguments.insert(u"sessionLength"_s, 0);
         AppNavigator::instance().push(u"SessionGraphScreen"_s, arguments);
     }
 }
@@ -366,7 +367,7 @@ QCoro::Task<> ChatHomeWrapperController::runBanCheck(bool forceRefresh)
         Q_EMIT banStatusChanged();
         if (status.isBanned) {
             QVariantMap properties;
-            properties.insert(u"ban_type"_s, status.banType);
+            properties.insert(u"ban_type"_s, status.banType.value_or(QString()));
             properties.insert(u"is_permanent"_s, status.isPermanent());
             _track(u"banned_user_blocked"_s, properties);
         }

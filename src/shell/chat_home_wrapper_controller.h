@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -58,6 +59,8 @@ class ChatHomeWrapperController : public QObject
     Q_PROPERTY(QString initials READ initials NOTIFY profileChanged)
     Q_PROPERTY(bool isBanned READ isBanned NOTIFY banStatusChanged)
     Q_PROPERTY(QString banType READ banType NOTIFY banStatusChanged)
+    // The last ban record in its JSON form, for the suspended-account screen.
+    Q_PROPERTY(QVariantMap banStatus READ banStatusJson NOTIFY banStatusChanged)
     Q_PROPERTY(QVariantList contacts READ contacts CONSTANT)
     Q_PROPERTY(QObject *chatPage READ chatPage WRITE setChatPage NOTIFY pagesChanged)
     Q_PROPERTY(QObject *connectPage READ connectPage WRITE setConnectPage NOTIFY pagesChanged)
@@ -115,7 +118,11 @@ public:
     [[nodiscard]] QString avatarUrl() const { return _avatarUrl; }
     [[nodiscard]] QString initials() const;
     [[nodiscard]] bool isBanned() const { return _banStatus && _banStatus->isBanned; }
-    [[nodiscard]] QString banType() const { return _banStatus ? _banStatus->banType : QString(); }
+    [[nodiscard]] QString banType() const { return _banStatus ? _banStatus->banType.value_or(QString()) : QString(); }
+    [[nodiscard]] QVariantMap banStatusJson() const
+    {
+        return _banStatus ? _banStatus->toJson().toVariantMap() : QVariantMap();
+    }
     [[nodiscard]] QVariantList contacts() const { return _contacts; }
     [[nodiscard]] QObject *chatPage() const { return _chatPage; }
     void setChatPage(QObject *page);

@@ -30,6 +30,7 @@ std::optional<QString> textOf(AuthError code)
     case AuthError::Unreadable:
     case AuthError::ExpiredCode:
     case AuthError::InvalidParameter:
+    case AuthError::AlreadyConfirmed:
     case AuthError::PasswordResetRequired:
     case AuthError::ServiceOther:
         break;

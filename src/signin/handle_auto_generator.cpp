@@ -1,5 +1,6 @@
 #include "handle_auto_generator.h"
 
+#include "foundation/api_error.h"
 #include "signin_analytics.h"
 #include "signin_logging.h"
 
@@ -60,7 +61,7 @@ QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, QString token,
 // of any other answer is the failure's reason.
 bool answered(const HttpResponse &response)
 {
-    return response.statusCode == 200;
+    return kOnlyOk.accepts(response.statusCode);
 }
 
 int gInFlight = 0;

@@ -1,5 +1,6 @@
 #include "phone_verification_service.h"
 
+#include "foundation/api_error.h"
 #include "signin_logging.h"
 
 #include <QJsonValue>
@@ -35,7 +36,7 @@ QCoro::Task<PhoneVerificationStatus> PhoneVerificationService::checkPhoneVerific
         auto request = makeGetRequest(path, token);
         const auto response = co_await std::move(request);
         qCDebug(lcSignIn).noquote() << u"[PhoneVerification] Status check answered %1"_s.arg(response.statusCode);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return PhoneVerificationStatus::fromJson(parseJsonResponse(response.text()));
     } catch (const std::exception &e) {
         qCDebug(lcSignIn).noquote() << u"[PhoneVerification] Status check failed: "_s + QString::fromUtf8(e.what());

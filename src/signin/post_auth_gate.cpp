@@ -1,5 +1,6 @@
 #include "post_auth_gate.h"
 
+#include "foundation/api_error.h"
 #include "foundation/app_services.h"
 
 #include "handle_auto_generator.h"
@@ -65,7 +66,7 @@ QCoro::Task<std::optional<QJsonObject>> getPartyStatus(QString partyId, QString 
         auto sending = RequestPipeline::send(request, RetryPolicy::single());
         const auto response = co_await std::move(sending);
         // Only 200 carries the status.
-        if (response.statusCode != 200) {
+        if (!kOnlyOk.accepts(response.statusCode)) {
             qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Party status failed: %1"_s.arg(response.statusCode);
             co_return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #include "referral_service.h"
 
+#include "foundation/api_error.h"
 #include "foundation/plain_exception.h"
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,7 @@ QCoro::Task<QJsonObject> ReferralService::validateReferral(QString newUserId, QS
     const QString path = u"/referral/validate"_s;
     auto request = makePostRequest(path, token, body);
     const auto response = co_await std::move(request);
-    if (response.statusCode != 200)
+    if (!kOnlyOk.accepts(response.statusCode))
         throw PlainException(u"Referral validation failed: "_s + QString::number(response.statusCode));
     const auto json = parseJsonResponse(response.text());
     co_return json;
@@ -26,7 +27,7 @@ QCoro::Task<> ReferralService::trackDownload(QString token, QString userId)
     const QString path = u"/referral/track-download/"_s + encodePathSegment(userId);
     auto request = makePostRequest(path, token);
     const auto response = co_await std::move(request);
-    if (response.statusCode != 200)
+    if (!kOnlyOk.accepts(response.statusCode))
         throw PlainException(u"Failed to track referral download: "_s + QString::number(response.statusCode));
 }
 

@@ -1,6 +1,7 @@
 #include "session_establisher.h"
 
 #include "foundation/app_services.h"
+#include "foundation/ban_status_service.h"
 #include "foundation/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -17,6 +18,8 @@ QString SessionEstablisher::idTokenOf(const AuthSession &session)
 QCoro::Task<QString> SessionEstablisher::storeToken(AppServices &services, AuthSession session)
 {
     const auto token = idTokenOf(session);
+    // A ban answer kept from before this sign-in is asked again.
+    BanStatusService::removeStoredStatus(services.preferences());
     co_await services.preferences().saveUserToken(token);
     co_return token;
 }

@@ -1,5 +1,6 @@
 #include "user_lookup_service.h"
 
+#include "foundation/api_error.h"
 #include "platform/identity_client.h"
 #include "signin_logging.h"
 
@@ -39,11 +40,11 @@ QCoro::Task<std::optional<UserLookupService::BackendAnswer>> UserLookupService::
         const QString path = u"checkUserExists"_s;
         auto request = makePostRequest(path, std::nullopt, body);
         const auto response = co_await std::move(request);
-        if (response.statusCode == 404) {
+        if (kOnlyOk.refusedAs(response.statusCode, ApiError::Kind::NotFound)) {
             qCDebug(lcSignIn) << "[UserLookupService] checkUserExists not available, asking the identity service";
             co_return std::nullopt;
         }
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             throw std::runtime_error(("User lookup failed: " + QString::number(response.statusCode)).toStdString());
         const auto json = parseJsonResponse(response.text());
         BackendAnswer answer;
@@ -96,7 +97,7 @@ QCoro::Task<UserExistsResult> UserLookupService::_checkUserExistsFallback(QStrin
         result.needsVerification = true;
     } catch (const UserNotFoundException &) {
     } catch (const InvalidParameterException &error) {
-        if (error.message().contains(u"already confirmed"_s))
+        if (error.code() == AuthError::AlreadyConfirmed)
             result.exists = true;
     } catch (const IdentityServiceException &error) {
         qCDebug(lcSignIn) << "[UserLookupService] Identity probe refused:" << error.type();

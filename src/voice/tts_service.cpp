@@ -1,6 +1,7 @@
 #include "tts_service.h"
 
 #include "empty_audio_source.h"
+#include "foundation/api_error.h"
 #include "multilingual_tts_config.h"
 #include "my_audio_source.h"
 #include "speech_service_config.h"
@@ -34,6 +35,10 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
+
+// The speech service asks for a longer wait with 429.
+enum class TtsRefusal { RateLimited, Other };
+constexpr StatusCases<TtsRefusal, 1> kTtsRefusals{{{{429, TtsRefusal::RateLimited}}}, TtsRefusal::Other};
 
 QPointer<TTSService> &activeRegistration()
 {
@@ -308,7 +313,7 @@ QCoro::Task<> TTSService::speak(QString text)
                 const auto response = co_await std::move(requesting);
                 // An attempt that found the service disposed ends the loop
                 // without an answer.
-                success = response.statusCode == 200;
+                success = kOnlyOk.accepts(response.statusCode);
             } catch (const std::exception &) {
                 // Each attempt's failure is in the log already.
             }
@@ -348,9 +353,9 @@ QCoro::Task<HttpResponse> TTSService::_requestAttempt(QPointer<TTSService> self,
 
     // The service's own table: 200 carries the audio; 429 asks for a longer
     // wait, taken even after the last attempt.
-    if (response->statusCode != 200) {
+    if (!kOnlyOk.accepts(response->statusCode)) {
         qCDebug(lcTts).noquote() << u"TTS Error: "_s + QString::number(response->statusCode);
-        if (response->statusCode == 429) {
+        if (kTtsRefusals.of(response->statusCode) == TtsRefusal::RateLimited) {
             qCDebug(lcTts).noquote() << u"TTS Rate limited - waiting longer before retry"_s;
             co_await Clock::instance().sleep(qint64(number) * 5000);
             if (!self || _disposed)

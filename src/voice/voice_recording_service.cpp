@@ -1,6 +1,7 @@
 #include "voice_recording_service.h"
 
 #include "clock_deadline.h"
+#include "foundation/api_error.h"
 #include "speech_service_config.h"
 #include "speech_to_text_request.h"
 
@@ -387,7 +388,7 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
             co_return;
 
         const QString body = QString::fromUtf8(response.body);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             throw PlainException(u"Transcription failed: %1 - %2"_s.arg(response.statusCode).arg(body));
 
         QJsonParseError parseError;

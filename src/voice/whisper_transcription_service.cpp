@@ -1,5 +1,6 @@
 #include "whisper_transcription_service.h"
 
+#include "foundation/api_error.h"
 #include "speech_service_config.h"
 #include "speech_to_text_request.h"
 
@@ -271,7 +272,7 @@ QCoro::Task<std::optional<QString>> WhisperTranscriptionService::transcribeWavBy
         const HttpResponse response = co_await SpeechToTextRequest::post(headers, fields, file, kRequestHeaderLimitMs,
                                                                          u"API request timed out"_s);
         const QString body = QString::fromUtf8(response.body);
-        if (response.statusCode != 200) {
+        if (!kOnlyOk.accepts(response.statusCode)) {
             qCWarning(lcWhisper).noquote() << u"Transcription answered %1"_s.arg(response.statusCode);
             co_return std::nullopt;
         }

@@ -2,6 +2,7 @@
 // self-view drags and snaps under the mouse, the controller reaches only the
 // self-view attached to it, and a real-meeting tile follows its own attendee
 // and rebuilds only when that attendee's tile changes.
+#include "design/scene_renderer.h"
 #include "draggable_pip_controller.h"
 #include "meeting_tile_source.h"
 #include "pattern_meeting_platform.h"
@@ -134,6 +135,32 @@ private Q_SLOTS:
         QVERIFY(qml.loadType(u"Tovana.Call"_s, type, inputs,
                              u"call_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    void glassBlursTheVideoOnlyOnAGpu_data()
+    {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<bool>("blurred");
+        QTest::newRow("GPU") << QByteArray("AMD Radeon RX 6600 (RADV NAVI23)") << true;
+        QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << false;
+    }
+    void glassBlursTheVideoOnlyOnAGpu()
+    {
+        QFETCH(QByteArray, device);
+        QFETCH(bool, blurred);
+        QmlLoadHelper qml;
+        auto *renderer = qml.engine()->singletonInstance<SceneRenderer *>(
+            qmlTypeId("Tovana.Design", 1, 0, "SceneRenderer"));
+        QVERIFY(renderer);
+        renderer->setDevice(QSGRendererInterface::OpenGL, device);
+        QQuickItem backdrop;
+        backdrop.setSize({400, 300});
+        auto *glass = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Call"_s, u"GlassContainer"_s,
+                         {{u"width"_s, 200}, {u"height"_s, 60}, {u"backdrop"_s, QVariant::fromValue(&backdrop)}}));
+        QVERIFY(glass);
+        QCOMPARE(glass->property("blurred").toBool(), blurred);
+        QCOMPARE(itemByName(glass, u"glassScrim"_s)->isVisible(), blurred);
     }
 
     void textsFollowTheirInputs()

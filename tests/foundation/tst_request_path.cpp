@@ -26,6 +26,8 @@ using Kind = ApiError::Kind;
 using Outcome = RetryObserver::Outcome;
 
 Q_DECLARE_METATYPE(tovana::ApiError::Kind)
+Q_DECLARE_METATYPE(tovana::ApiError::Reason)
+Q_DECLARE_METATYPE(std::optional<tovana::ApiError::Kind>)
 Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
@@ -119,6 +121,88 @@ private Q_SLOTS:
         QTEST(error.kind, "kind");
         QTEST(error.status, "status");
         QTEST(error.message, "message");
+    }
+
+    // A client's table decides which answers count; the rest fail with the
+    // mapper's kind, a 2xx outside the table as an unexpected status.
+    void statusTablesDecideOnKinds_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<std::optional<Kind>>("refusal");
+        const std::optional<Kind> taken;
+        QTest::newRow("only 200: 200") << u"only200"_s << 200 << taken;
+        QTest::newRow("only 200: 201") << u"only200"_s << 201 << std::optional(Kind::Status);
+        QTest::newRow("only 200: 404") << u"only200"_s << 404 << std::optional(Kind::NotFound);
+        QTest::newRow("only 200: 403") << u"only200"_s << 403 << std::optional(Kind::Forbidden);
+        QTest::newRow("200 and 204: 204") << u"200and204"_s << 204 << taken;
+        QTest::newRow("200 and 204: 201") << u"200and204"_s << 201 << std::optional(Kind::Status);
+        QTest::newRow("any 2xx: 299") << u"any"_s << 299 << taken;
+        QTest::newRow("any 2xx: 300") << u"any"_s << 300 << std::optional(Kind::Status);
+        QTest::newRow("any 2xx: 199") << u"any"_s << 199 << std::optional(Kind::Status);
+        QTest::newRow("any 2xx: 401") << u"any"_s << 401 << std::optional(Kind::Unauthorized);
+    }
+    void statusTablesDecideOnKinds()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, status);
+        QFETCH(std::optional<Kind>, refusal);
+        constexpr StatusTable both{200, 204};
+        const auto &chosen = table == u"only200"_s ? kOnlyOk : table == u"any"_s ? StatusTable::anySuccess() : both;
+        QCOMPARE(chosen.refusal(status), refusal);
+        QCOMPARE(chosen.accepts(status), !refusal.has_value());
+
+        enum class Outcome { Found, Late, Other };
+        constexpr StatusCases<Outcome, 2> cases{{{{200, Outcome::Found}, {504, Outcome::Late}}}, Outcome::Other};
+        static_assert(cases.of(200) == Outcome::Found && cases.of(504) == Outcome::Late
+                      && cases.of(503) == Outcome::Other);
+    }
+
+    // The few answers whose words alone say what happened get their reason
+    // where they are mapped, and only for the kind they belong to.
+    void wordsBecomeReasons_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure"); // null: an answer
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<ApiError::Reason>("reason");
+        using Reason = ApiError::Reason;
+        const std::exception_ptr answer;
+        QTest::newRow("401 invalid token")
+            << answer << 401 << QByteArray(R"({"message":"Invalid token"})") << Reason::InvalidToken;
+        QTest::newRow("401 in another case")
+            << answer << 401 << QByteArray(R"({"message":"invalid token"})") << Reason::None;
+        QTest::newRow("403 invalid token")
+            << answer << 403 << QByteArray(R"({"message":"Invalid token"})") << Reason::None;
+        QTest::newRow("thread not loaded, any case")
+            << answer << 500 << QByteArray(R"({"error":"Failed to load Conversation: gone"})")
+            << Reason::ConversationNotLoaded;
+        QTest::newRow("other words") << answer << 500 << QByteArray(R"({"error":"boom"})") << Reason::None;
+        QTest::newRow("client speaking of the connection")
+            << std::make_exception_ptr(ClientException(u"Connection closed"_s)) << 0 << QByteArray()
+            << Reason::ConnectionDescribed;
+        QTest::newRow("protocol speaking of the socket") << std::make_exception_ptr(HttpException(u"socket hang up"_s))
+                                                         << 0 << QByteArray() << Reason::ConnectionDescribed;
+        QTest::newRow("client on its own")
+            << std::make_exception_ptr(ClientException(u"TLS"_s)) << 0 << QByteArray() << Reason::None;
+        QTest::newRow("time-out naming the connection")
+            << std::make_exception_ptr(TimeoutException(u"connection slow"_s)) << 0 << QByteArray() << Reason::None;
+    }
+    void wordsBecomeReasons()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        if (failure) {
+            QTEST(ReplyMapper::fromException(failure).reason, "reason");
+            return;
+        }
+        HttpResponse response;
+        response.statusCode = status;
+        response.body = body;
+        const auto error = ReplyMapper::fromResponse(response, {u"error"_s, u"message"_s});
+        QVERIFY(error);
+        QTEST(error->reason, "reason");
     }
 
     // The schedule is the policy's: pauses on the Clock, the kinds it names,

@@ -2,9 +2,12 @@
 
 #include "routes_friends.h"
 #include "routes_users.h"
+#include "routes_video_matchmaking.h"
 #include "video_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -206,6 +209,61 @@ private Q_SLOTS:
         QCOMPARE(request.timeRemainingFormatted(), u"0m left"_s);
         request.expiresAt = clock->now().addSecs(-1);
         QCOMPARE(request.timeRemainingFormatted(), u"Expired"_s);
+    }
+    void pendingRequestsAreAnsweredAndCounted()
+    {
+        VideoFixture f;
+        auto &service = FriendRequestService::instance();
+        service.forgetPendingRequests();
+        QSignalSpy moved(&service, &FriendRequestService::pendingRequestsChanged);
+        auto *area = f.backend->area<standin::FriendsArea>();
+        area->seedRequestFromSam();
+        const auto demo = f.backend->demoToken();
+        // The demo person asks the second account too.
+        QVERIFY(f.run(service.sendRequest(f.backend->second().userId, demo)).isSuccess());
+
+        const auto pending = f.run(service.getPendingRequests(demo));
+        QCOMPARE(pending.data()->received.size(), 1);
+        QCOMPARE(pending.data()->sent.size(), 1);
+        QCOMPARE(service.pendingReceivedCount(), 1);
+        QCOMPARE(moved.size(), 1);
+        const auto fromSam = pending.data()->received.first().requestId;
+        const auto toSecond = pending.data()->sent.first().requestId;
+
+        // Only the recipient answers, only the sender cancels.
+        QCOMPARE(f.run(service.cancelRequest(fromSam, demo)).errorMessage(),
+                 std::optional<QString>(u"This request is not yours to cancel"_s));
+        const auto accepted = f.run(service.acceptRequest(fromSam, demo));
+        QCOMPARE(accepted.data()->status, FriendRequestStatus::accepted);
+        QVERIFY(accepted.data()->respondedAt);
+        QCOMPARE(service.pendingReceivedCount(), 0);
+        QCOMPARE(moved.size(), 2);
+        QCOMPARE(f.run(service.declineRequest(fromSam, demo)).errorMessage(),
+                 std::optional<QString>(u"This request was already answered"_s));
+        QCOMPARE(f.run(service.cancelRequest(toSecond, demo)).data()->status, FriendRequestStatus::declined);
+        QVERIFY(service.pendingRequests().sent.isEmpty());
+        QCOMPARE(f.run(service.getPendingRequests(demo)).data()->received.size(), 0);
+
+        // Sam is a friend now; removing him is confirmed once.
+        const auto sam = standin::VideoMatchmakingArea::kScriptedPartnerId;
+        QCOMPARE(f.run(service.removeFriend(sam, demo)).data(), std::optional<bool>(true));
+        QCOMPARE(f.run(service.removeFriend(sam, demo)).errorMessage(), std::optional<QString>(u"Not friends"_s));
+        QCOMPARE(f.run(service.acceptRequest(u"."_s, demo)).errorMessage(),
+                 std::optional<QString>(u"Invalid request id"_s));
+        f.backend.http().script("DELETE", u"/friends/x"_s, raw(200, R"({"success":"true"})"));
+        QCOMPARE(f.run(service.removeFriend(u"x"_s, demo)).data(), std::optional<bool>(false));
+        service.forgetPendingRequests();
+    }
+
+    void pendingListsAreStrict()
+    {
+        auto bad = requestJson();
+        bad.remove(u"expires_at"_s);
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 FriendRequestsResponse::fromJson(QJsonObject{{u"received"_s, QJsonArray{bad}}}));
+        QVERIFY_THROWS_EXCEPTION(std::exception, FriendRequestsResponse::fromJson(QJsonObject{{u"sent"_s, 5}}));
+        const auto empty = FriendRequestsResponse::fromJson({});
+        QVERIFY(empty.received.isEmpty() && empty.sent.isEmpty());
     }
 };
 

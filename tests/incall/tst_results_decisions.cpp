@@ -169,21 +169,16 @@ private Q_SLOTS:
                      + middle + u"Can you help me process this conversation and share any insights?\n"_s);
     }
 
-    void clipRequestContent()
+    void clipSubtitle()
     {
         ClipItem clip;
-        clip.clipId = u"c-1"_s;
-        clip.highlightReason = u"Shared \"laugh\""_s;
         clip.category = u"funny"_s;
         clip.durationS = 12.9;
         QCOMPARE(ClipShareRequest::subtitle(clip), u"12s  #funny"_s);
-        QCOMPARE(ClipShareRequest::content(clip, u"Ada"_s),
-                 u"__CLIP_REQUEST__{\"clip_id\":\"c-1\",\"caption\":\"Shared \\\"laugh\\\"\",\"thumbnail_url\":\"\","
-                 "\"duration_s\":12.9,\"category\":\"funny\",\"requester_name\":\"Ada\"}"_s);
+        clip.highlightReason = u"Shared \"laugh\""_s;
+        QCOMPARE(ClipShareRequest::displayCaption(clip), clip.highlightReason);
         clip.captionText = u"Our caption"_s;
-        clip.thumbnailUrl = u"https://cdn.example/t.jpg"_s;
-        QVERIFY(ClipShareRequest::content(clip, u"Ada"_s)
-                    .contains(u"\"caption\":\"Our caption\",\"thumbnail_url\":\"https://cdn.example/t.jpg\""_s));
+        QCOMPARE(ClipShareRequest::displayCaption(clip), u"Our caption"_s);
     }
 
     void talkAboutCallShowsOnceTheJobCompleted()

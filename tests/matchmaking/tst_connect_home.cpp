@@ -209,6 +209,7 @@ private Q_SLOTS:
         QSignalSpy prompts(flow, &ConnectMatchFlow::promptChanged);
         screen->selectIntent(u"make_friends"_s);
         flow->startMatchFlow(true, u"1on1"_s);
+        QVERIFY(flow->showsProgress());
 
         // The demo person answered the first phase on the backend: no questionnaire, and it is remembered.
         QVERIFY(f.waitForPrompt(flow, u"ProfilePhotoGate"_s));
@@ -216,6 +217,7 @@ private Q_SLOTS:
         QVERIFY(!VideoChatFlow::instance().isActive());
         flow->answerPrompt(true);
         QVERIFY(f.waitForPrompt(flow, u"CommunityGuidelines"_s));
+        QVERIFY(!flow->showsProgress());
         // The camera was handed over before the guidelines.
         QVERIFY(VideoChatFlow::instance().isActive());
         QVERIFY(!screen->isCameraReady());
@@ -276,6 +278,8 @@ private Q_SLOTS:
         if (prompt.contains(stop)) {
             QVERIFY(f.waitForPrompt(flow, prompt.value(stop)));
             QVERIFY(flow->isStarting());
+            // Nothing turns behind a prompt that waits for the person.
+            QVERIFY(!flow->showsProgress());
             flow->answerPrompt(); // closed without an answer
         }
         QVERIFY(f.waitUntilIdle(flow));

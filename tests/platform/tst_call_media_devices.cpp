@@ -156,6 +156,29 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QSize(640, 360) << false << false;
     }
 
+    void unseenWindowDecodesNoVideoButPlaysSound_data()
+    {
+        QTest::addColumn<QWindow::Visibility>("visibility");
+        QTest::addColumn<bool>("exposed");
+        QTest::addColumn<bool>("video");
+        QTest::newRow("windowed") << QWindow::Windowed << true << true;
+        QTest::newRow("maximised") << QWindow::Maximized << true << true;
+        QTest::newRow("full screen") << QWindow::FullScreen << true << true;
+        QTest::newRow("minimised") << QWindow::Minimized << false << false;
+        QTest::newRow("minimised, still said exposed") << QWindow::Minimized << true << false;
+        QTest::newRow("hidden") << QWindow::Hidden << false << false;
+        QTest::newRow("unmapped without a window manager") << QWindow::Windowed << false << false;
+    }
+    void unseenWindowDecodesNoVideoButPlaysSound()
+    {
+        QFETCH(QWindow::Visibility, visibility);
+        QFETCH(bool, exposed);
+        QFETCH(bool, video);
+        const auto use = receivedMediaUse(visibility, exposed);
+        QCOMPARE(use.video, video);
+        QVERIFY(use.audio);
+    }
+
     void fitPatternText()
     {
         QFETCH(QString, name);
@@ -231,7 +254,14 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(frames, 0); // the video starts off
         engine->setVideoEnabled(true);
-        QVERIFY(QTest::qWaitFor([&] { return frames >= 5; }, 10'000));
+        if (hasCamera) {
+            QVERIFY(QTest::qWaitFor([&] { return frames >= 5; }, 10'000));
+        } else {
+            // The still pattern is handed to the self-view once, not redrawn 30 times a second.
+            QVERIFY(QTest::qWaitFor([&] { return frames >= 1; }, 10'000));
+            QTest::qWait(300);
+            QCOMPARE(frames, 1);
+        }
         QCOMPARE(self.videoFrame().size(), QSize(320, 180));
         if (!hasCamera) {
             const QImage expected = callMediaPattern(options.attendeeId, options.displayName, QSize(320, 180));

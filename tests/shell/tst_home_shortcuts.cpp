@@ -54,7 +54,17 @@ public:
 class BannedService : public BanStatusService
 {
 public:
-    QCoro::Task<BanStatus> checkBanStatus(bool) override { co_return BanStatus{true, u"temporary_ban"_s}; }
+    BannedService()
+        : BanStatusService(AppServices::current())
+    {
+    }
+    QCoro::Task<BanStatus> checkBanStatus(bool) override
+    {
+        BanStatus status;
+        status.isBanned = true;
+        status.banType = u"temporary_ban"_s;
+        co_return status;
+    }
 };
 
 class TestHomeShortcuts : public QObject

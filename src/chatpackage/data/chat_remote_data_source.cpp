@@ -1,6 +1,7 @@
 #include "chat_remote_data_source.h"
 
 #include "data_source_exception.h"
+#include "foundation/api_error.h"
 #include "remote_headers.h"
 
 #include "foundation/network_failure.h"
@@ -29,7 +30,7 @@ QCoro::Task<QList<MessageDTO>> ChatRemoteDataSourceImpl::getChatHistory(QString 
     auto task = RequestPipeline::send(request, kRemotePolicy);
     const HttpResponse response = co_await std::move(task);
     // Only 200 carries the history; the status goes up with the failure.
-    if (response.statusCode != 200)
+    if (!kOnlyOk.accepts(response.statusCode))
         throw DataSourceException(u"Failed to get chat history: %1"_s.arg(response.statusCode));
 
     QJsonParseError error{};

@@ -1,18 +1,14 @@
 #include "chat_sse_client.h"
 
-#include "foundation/network_failure.h"
+#include "chat/sse_client_with_body.h"
 #include "foundation/ordered_json.h"
-#include "foundation/silence_timer.h"
 #include "foundation/sse_line_framer.h"
 #include "platform/clock.h"
-#include "platform/network_manager.h"
+#include "platform/detach.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 Q_LOGGING_CATEGORY(lcPackageSse, "tovana.chatpackage.sse")
@@ -26,8 +22,9 @@ namespace {
 const auto kThinkingOpen = u"<thinking>"_s;
 const auto kThinkingClose = u"</thinking>"_s;
 
-// One streamed answer: the request, its reply and the accumulators. Lives
-// from listen() until the stream ends or is cancelled, then deletes itself.
+// One streamed answer: the stream reader (the chat's SSEClient, reading bare
+// lines) and the accumulators. Lives from listen() until the stream ends or is
+// cancelled, then deletes itself.
 class StreamRun : public QObject
 {
 public:
@@ -43,26 +40,16 @@ public:
 
     void start()
     {
-        _manager = createNetworkManager(RedirectRule::SameOrigin, this);
-        QNetworkRequest request(_url);
-        request.setRawHeader("Content-Type", "application/json");
-        request.setRawHeader("Authorization", (u"Bearer "_s + _token).toUtf8());
-        request.setRawHeader("Accept", "text/event-stream");
-        request.setRawHeader("Cache-Control", "no-cache");
-        request.setRawHeader("Accept-Language", "*");
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
-        _silence = new SilenceTimer(ChatSSEClient::kSilenceLimitMs, this);
-        connect(_silence, &SilenceTimer::silent, this, [this] {
-            qCWarning(lcPackageSse).noquote()
-                << u"ChatSSEClient: no data for %1 s, giving up"_s.arg(ChatSSEClient::kSilenceLimitMs / 1000);
-            fail(TimeoutException(ChatSSEClient::kSilenceMessage));
-        });
-        _silence->restart();
-
-        _reply = _manager->post(request, _body);
-        connect(_reply, &QNetworkReply::readyRead, this, [this] { pump(); });
-        connect(_reply, &QNetworkReply::finished, this, [this] { pump(); });
+        const HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s},
+                                  {u"Authorization"_s, u"Bearer "_s + _token},
+                                  {u"Accept-Language"_s, u"*"_s}};
+        _client = new SSEClientWithBody(
+            _url.toString(), headers, QString::fromUtf8(_body), [this](const QString &line) { handleLine(line); },
+            [this](const StreamError &error) { fail(error); }, [this] { ended(); }, {}, this);
+        // This package reads its own payloads; lines are cut at line feeds
+        // only (a CR stays in the line, and the payload is trimmed anyway).
+        _client->setReading(SSEClient::Reading::Lines, SseLineFramer::LineBreaks::LineFeedOnly);
+        detach(_client->connect(), lcPackageSse());
     }
 
     // Stops without a further event (a cancelled subscription or a finished stream).
@@ -71,12 +58,8 @@ public:
         if (_stopped)
             return;
         _stopped = true;
-        if (_silence)
-            _silence->stop();
-        if (_reply) {
-            disconnect(_reply, nullptr, this, nullptr);
-            _reply->abort();
-        }
+        if (_client)
+            _client->close();
         deleteLater();
     }
 
@@ -90,80 +73,53 @@ private:
     void emitEvent(const StreamEvent &event) { _sink.add(event); }
     [[nodiscard]] bool live() const { return !_stopped && _sink.isActive(); }
 
-    void fail(const std::exception &failure)
+    // The failure's text in the form this package reports ("<Type>: <message>").
+    static QString failureText(const StreamError &error)
+    {
+        const auto detail = error.detail.isEmpty() ? error.text() : error.detail;
+        switch (error.code) {
+        case StreamError::Code::CutOff:
+        case StreamError::Code::Socket:
+            return u"SocketException: "_s + detail;
+        case StreamError::Code::Protocol:
+            return u"HttpException: "_s + detail;
+        case StreamError::Code::Client:
+        case StreamError::Code::Refused:
+            return u"ClientException: "_s + detail;
+        case StreamError::Code::Silence:
+            return u"TimeoutException: "_s + ChatSSEClient::kSilenceMessage;
+        case StreamError::Code::InvalidUtf8:
+            return u"FormatException: Invalid UTF-8 byte sequence in the stream"_s;
+        case StreamError::Code::LineTooLong:
+            return u"FormatException: "_s + ChatSSEClient::kLineTooLongMessage;
+        }
+        return u"ClientException: "_s + detail;
+    }
+
+    void fail(const StreamError &error)
     {
         if (!live())
             return;
-        const auto text = QString::fromUtf8(failure.what());
-        emitEvent(StreamEvent::error(u"Stream error: "_s + text, text));
+        if (error.code == StreamError::Code::Silence)
+            qCWarning(lcPackageSse).noquote()
+                << u"ChatSSEClient: no data for %1 s, giving up"_s.arg(ChatSSEClient::kSilenceLimitMs / 1000);
+        if (error.code == StreamError::Code::Refused) {
+            emitEvent(StreamEvent::error(u"HTTP %1"_s.arg(error.status), ChatSSEClient::kConnectFailure));
+        } else {
+            const auto text = failureText(error);
+            emitEvent(StreamEvent::error(u"Stream error: "_s + text, text));
+        }
         finish();
     }
 
-    void pump()
+    // The body ended: what came so far is the answer.
+    void ended()
     {
-        if (!live() || !_reply)
+        if (!live())
             return;
-        if (!_statusChecked) {
-            const auto status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid()) {
-                if (_reply->isFinished())
-                    failTransport();
-                return;
-            }
-            _statusChecked = true;
-            if (status.toInt() != 200) {
-                emitEvent(StreamEvent::error(u"HTTP %1"_s.arg(status.toInt()), ChatSSEClient::kConnectFailure));
-                finish();
-                return;
-            }
-        }
-
-        const QByteArray bytes = _reply->readAll();
-        if (!bytes.isEmpty()) {
-            _silence->restart();
-            const auto framed = _framer.feed(bytes);
-            for (const QString &line : framed.lines) {
-                handleLine(line);
-                if (!live())
-                    return;
-            }
-            switch (framed.fault) {
-            case SseLineFramer::Fault::None:
-                break;
-            case SseLineFramer::Fault::InvalidUtf8:
-                fail(FormatException(u"Invalid UTF-8 byte sequence in the stream"_s));
-                return;
-            case SseLineFramer::Fault::LineTooLong:
-                fail(FormatException(ChatSSEClient::kLineTooLongMessage));
-                return;
-            }
-        }
-
-        if (!_reply->isFinished())
-            return;
-        const auto error = _reply->error();
-        if (error != QNetworkReply::NoError) {
-            failTransport();
-            return;
-        }
-        if (const auto last = _framer.finish()) {
-            handleLine(*last);
-            if (!live())
-                return;
-        }
         if (!_response.isEmpty() || !_thinking.isEmpty())
             emitEvent(finalDone());
         finish();
-    }
-
-    void failTransport()
-    {
-        try {
-            NetworkFailure::raiseFor(*_reply, false);
-            throw ClientException(_reply->errorString());
-        } catch (const std::exception &e) {
-            fail(e);
-        }
     }
 
     void handleLine(const QString &line)
@@ -279,16 +235,10 @@ private:
     QUrl _url;
     QString _token;
     QByteArray _body;
-    QNetworkAccessManager *_manager = nullptr;
-    QPointer<QNetworkReply> _reply;
-    SilenceTimer *_silence = nullptr;
-    // Lines are cut at line feeds only: a CR stays in the line, and the
-    // payload is trimmed anyway.
-    SseLineFramer _framer{SseLineFramer::LineBreaks::LineFeedOnly};
+    SSEClientWithBody *_client = nullptr;
     QString _response;
     QString _thinking;
     bool _insideThinking = false;
-    bool _statusChecked = false;
     bool _stopped = false;
 };
 

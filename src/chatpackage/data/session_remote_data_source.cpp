@@ -1,6 +1,7 @@
 #include "session_remote_data_source.h"
 
 #include "data_source_exception.h"
+#include "foundation/api_error.h"
 #include "remote_headers.h"
 
 #include "foundation/network_failure.h"
@@ -28,7 +29,7 @@ QCoro::Task<SessionDTO> SessionRemoteDataSourceImpl::createDailySession(QString 
     auto task = RequestPipeline::send(request, kRemotePolicy);
     const HttpResponse response = co_await std::move(task);
     // Only 200 carries the session; the status goes up with the failure.
-    if (response.statusCode != 200)
+    if (!kOnlyOk.accepts(response.statusCode))
         throw DataSourceException(u"Failed to create daily session: %1"_s.arg(response.statusCode));
 
     QJsonParseError error{};

@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Tovana.Foundation
+import Tovana.Design
+import Tovana.Shell
+import Tovana.Account
+
+// Picking a new username: the name is checked 500 ms after the last change,
+// and only a name the backend just called available can be confirmed.
+Item {
+    id: root
+
+    property string currentHandle
+    readonly property alias controller: controller
+
+    implicitWidth: 800
+    implicitHeight: 600
+
+    UsernameChangeController {
+        id: controller
+        services: AppServices
+        currentHandle: root.currentHandle
+        onChanged: AppNavigator.pop()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: TovanaTheme.scaffoldBg
+    }
+
+    Item {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 56
+        AppIconButton {
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.leftMargin: TovanaTheme.space2
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "arrow_back"
+            color: TovanaTheme.textPrimary
+            toolTip: "Back"
+            onPressed: AppNavigator.pop()
+        }
+        TvText {
+            anchors.centerIn: parent
+            text: "Change Username"
+            role: "barTitle"
+            color: TovanaTheme.textPrimary
+        }
+    }
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: Math.max(TovanaTheme.space5, (parent.width - TovanaTheme.formColumnWidth) / 2)
+        anchors.rightMargin: anchors.leftMargin
+        anchors.topMargin: TovanaTheme.space4
+        anchors.bottomMargin: TovanaTheme.space4
+        spacing: TovanaTheme.space2
+
+        TvText { text: "Current username"; role: "caption"; color: TovanaTheme.textTertiary }
+        TvText {
+            objectName: "currentHandle"
+            text: "@" + root.currentHandle
+            textFormat: Text.PlainText
+            role: "bodyLarge"
+            color: TovanaTheme.textPrimary
+        }
+        TvText {
+            Layout.topMargin: TovanaTheme.space4
+            text: "New username"
+            role: "label"
+            color: TovanaTheme.textSecondary
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            radius: TovanaTheme.radius3
+            color: TovanaTheme.inputFill
+            border.width: field.activeFocus ? 2 : 1
+            border.color: !field.activeFocus ? TovanaTheme.inputBorder
+                        : controller.statusKind === "available" ? TovanaTheme.success
+                        : controller.statusKind === "taken" ? TovanaTheme.danger : TovanaTheme.brand
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: TovanaTheme.space3
+                anchors.rightMargin: TovanaTheme.space3
+                spacing: TovanaTheme.space1
+                TvText { text: "@"; role: "bodyLarge"; color: TovanaTheme.textSecondary }
+                T.TextField {
+                    id: field
+                    objectName: "usernameField"
+                    Layout.fillWidth: true
+                    text: controller.text
+                    focus: true
+                    color: TovanaTheme.textPrimary
+                    placeholderText: "Enter new username"
+                    placeholderTextColor: TovanaTheme.textHint
+                    font.pixelSize: TovanaTheme.fontSizeLg
+                    selectByMouse: true
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    onTextEdited: {
+                        const cursor = cursorPosition
+                        const kept = controller.edit(text)
+                        if (kept !== text) {
+                            text = kept
+                            cursorPosition = Math.min(cursor, kept.length)
+                        }
+                    }
+                    onAccepted: controller.confirm()
+                }
+            }
+        }
+        Row {
+            objectName: "availability"
+            visible: controller.statusKind !== "idle"
+            spacing: TovanaTheme.space1_5
+            readonly property color tone: controller.statusKind === "available" ? TovanaTheme.success
+                                        : controller.statusKind === "taken" ? TovanaTheme.danger
+                                        : controller.statusKind === "tooShort" || controller.statusKind === "error" ? TovanaTheme.warning
+                                        : controller.statusKind === "checking" ? TovanaTheme.textSecondary
+                                        : TovanaTheme.textTertiary
+            TvSpinner {
+                visible: controller.statusKind === "checking"
+                diameter: 16
+                strokeWidth: 2
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            TvIcon {
+                visible: controller.statusKind !== "checking"
+                name: controller.statusKind === "available" ? "check_circle"
+                    : controller.statusKind === "taken" ? "error_circle"
+                    : controller.statusKind === "sameAsCurrent" ? "info_circle" : "warning"
+                size: 16
+                width: 16
+                height: 16
+                color: parent.tone
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            TvText {
+                objectName: "availabilityText"
+                text: controller.statusText
+                textFormat: Text.PlainText
+                role: "bodySmall"
+                color: parent.tone
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        Rectangle {
+            objectName: "confirmButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            radius: TovanaTheme.radius3_5
+            color: controller.canConfirm ? TovanaTheme.brand : TovanaTheme.alpha(TovanaTheme.brand, 0.3)
+            Behavior on color { ColorAnimation { duration: 200 } }
+            Text {
+                anchors.centerIn: parent
+                visible: !controller.isSubmitting
+                text: "Confirm Change"
+                color: TovanaTheme.white
+                font.pixelSize: TovanaTheme.fontSizeLg
+                font.weight: Font.DemiBold
+            }
+            TvSpinner {
+                anchors.centerIn: parent
+                visible: controller.isSubmitting
+                diameter: 22
+                color: TovanaTheme.white
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: controller.canConfirm
+                cursorShape: Qt.PointingHandCursor
+                onClicked: controller.confirm()
+            }
+            TvButtonFeedback {
+                visible: controller.canConfirm
+                radius: TovanaTheme.radius3_5
+                toolTip: "Confirm Change"
+                onActivated: controller.confirm()
+            }
+        }
+    }
+}

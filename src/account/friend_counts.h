@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace tovana {
+
+// The two friend figures the profile page shows. Each answers nothing when
+// the backend could not tell, so the page keeps what it showed.
+class FriendCounts
+{
+public:
+    virtual ~FriendCounts() = default;
+    // Received requests still pending.
+    virtual QCoro::Task<std::optional<int>> pendingReceived(QString token) = 0;
+    virtual QCoro::Task<std::optional<int>> friends(QString token) = 0;
+};
+
+// The figures from the friends client.
+class ServiceFriendCounts final : public FriendCounts
+{
+public:
+    QCoro::Task<std::optional<int>> pendingReceived(QString token) override;
+    QCoro::Task<std::optional<int>> friends(QString token) override;
+};
+
+} // namespace tovana

@@ -1,0 +1,190 @@
+#include "personal_data_controller.h"
+
+#include "foundation/network_failure.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
+#include "foundation/user_api_service.h"
+#include "platform/detach.h"
+#include "platform/identity_client.h"
+#include "shell/app_navigator.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPersonalData, "tovana.account.personaldata")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+const auto kNameUpdateFailed = u"Failed to update name. Please try again."_s;
+const auto kNameUpdated = u"Name updated successfully!"_s;
+} // namespace
+
+PersonalDataController::PersonalDataController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void PersonalDataController::setServices(AppServices *services)
+{
+    if (_services == services)
+        return;
+    _services = services;
+    Q_EMIT servicesChanged();
+}
+
+void PersonalDataController::start()
+{
+    detach(loadUserName(), lcPersonalData());
+}
+
+QCoro::Task<> PersonalDataController::loadUserName()
+{
+    QPointer<PersonalDataController> self(this);
+    if (!_services)
+        co_return;
+    try {
+        auto &preferences = _services->preferences();
+        const auto userId = co_await preferences.getUserId();
+        const auto token = co_await preferences.getToken();
+        if (!self || !userId || !token || userId->isEmpty() || token->isEmpty())
+            co_return;
+        UserApiService client;
+        auto reading = client.getUserProfile(*token, *userId);
+        const auto answer = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (answer.isSuccess() && answer.data()) {
+            const auto &record = *answer.data();
+            _firstName = record.value(u"first_name"_s).toString();
+            _lastName = record.value(u"last_name"_s).toString();
+            Q_EMIT nameLoaded();
+        } else {
+            _loadNameFromPreferences();
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcPersonalData).noquote() << u"Error loading user name: "_s + NetworkFailure::text(error);
+    }
+}
+
+void PersonalDataController::_loadNameFromPreferences()
+{
+    const auto stored = _services->preferences().getName().value_or(QString());
+    if (stored.isEmpty())
+        return;
+    auto parts = stored.split(u' ');
+    _firstName = parts.takeFirst();
+    _lastName = parts.join(u' ');
+    Q_EMIT nameLoaded();
+}
+
+void PersonalDataController::_setUpdating(bool updating)
+{
+    if (_isUpdating == updating)
+        return;
+    _isUpdating = updating;
+    Q_EMIT isUpdatingChanged();
+}
+
+void PersonalDataController::_setDeleting(bool deleting)
+{
+    if (_isDeleting == deleting)
+        return;
+    _isDeleting = deleting;
+    Q_EMIT isDeletingChanged();
+}
+
+void PersonalDataController::updateName(const QString &firstName, const QString &lastName)
+{
+    if (_isUpdating)
+        return;
+    detach(updateUserName(firstName, lastName), lcPersonalData());
+}
+
+QCoro::Task<> PersonalDataController::updateUserName(QString firstName, QString lastName)
+{
+    QPointer<PersonalDataController> self(this);
+    if (!_services)
+        co_return;
+    auto &toasts = _services->toastHub();
+    const auto first = firstName.trimmed();
+    const auto last = lastName.trimmed();
+    if (first.isEmpty()) {
+        toasts.showToast(u"First name cannot be empty"_s, ToastHub::Type::Warning);
+        co_return;
+    }
+    _setUpdating(true);
+    try {
+        auto &preferences = _services->preferences();
+        const auto userId = co_await preferences.getUserId();
+        const auto token = co_await preferences.getToken();
+        if (self && userId && token && !userId->isEmpty() && !token->isEmpty()) {
+            UserApiService client;
+            auto sending = client.updateUserProfile(*token, {{u"first_name"_s, first}, {u"last_name"_s, last}},
+                                                    *userId);
+            const auto answer = co_await std::move(sending);
+            if (self) {
+                if (answer.isSuccess()) {
+                    preferences.saveName(first + u' ' + last);
+                    toasts.showToast(kNameUpdated, ToastHub::Type::Success);
+                    toasts.showSnackBar(kNameUpdated, ToastHub::Type::Success);
+                } else {
+                    toasts.showToast(kNameUpdateFailed, ToastHub::Type::Error);
+                }
+            }
+        }
+    } catch (const std::exception &error) {
+        // A call that raised did not update anything we know of: nothing is stored.
+        qCWarning(lcPersonalData).noquote() << u"Error updating name: "_s + NetworkFailure::text(error);
+        if (self)
+            toasts.showToast(kNameUpdateFailed, ToastHub::Type::Error);
+    }
+    if (self)
+        _setUpdating(false);
+}
+
+void PersonalDataController::deleteAccount()
+{
+    if (_isDeleting)
+        return;
+    detach(deleteUserAccount(), lcPersonalData());
+}
+
+QCoro::Task<> PersonalDataController::deleteUserAccount()
+{
+    QPointer<PersonalDataController> self(this);
+    if (!_services)
+        co_return;
+    // Held past this screen: the wipe has to finish even when the page goes.
+    QPointer<AppServices> services(_services);
+    _setDeleting(true);
+    try {
+        co_await services->identityClient().deleteUser();
+    } catch (const std::exception &error) {
+        const auto *auth = dynamic_cast<const AuthException *>(&error);
+        const auto message = auth ? auth->message() : NetworkFailure::text(error);
+        qCWarning(lcPersonalData).noquote() << u"Account deletion failed: "_s + message;
+        if (self) {
+            _setDeleting(false);
+            if (services)
+                services->toastHub().showToast(message, ToastHub::Type::Error);
+        }
+        co_return;
+    }
+    // The account is gone; nothing about the person stays on this machine.
+    try {
+        if (services)
+            co_await services->preferences().clearPersonData();
+    } catch (const std::exception &error) {
+        qCWarning(lcPersonalData).noquote()
+            << u"Clearing local data after deletion failed: "_s + NetworkFailure::text(error);
+    }
+    if (self)
+        _setDeleting(false);
+    if (services && services->navigator())
+        services->navigator()->pushAndRemoveUntil(u"UnifiedAuthScreen"_s);
+}
+
+} // namespace tovana

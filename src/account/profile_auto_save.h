@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace tovana {
+
+class AppServices;
+class ClockTimer;
+
+// What one save writes: the editor's values at the moment the save starts.
+struct ProfileValues
+{
+    QString firstName;
+    QString lastName;
+    QString bio;
+    QStringList interests;
+    std::optional<QString> profileImageUrl;
+};
+
+// The status line under the editor.
+enum class SaveStatus { Idle, Saving, Saved, SavedLocally };
+
+// The editor's auto-save: 1500 ms after the last change it writes the
+// profile to the settings and sends the names and the bio to the backend.
+// Saves run one at a time; a change during a save is saved after it, with
+// the latest values. The object outlives its editor: release() saves a
+// pending change at once and lets the saves in flight finish, then it goes.
+class ProfileAutoSave : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kDelayMs = 1500;
+
+    // No parent: the editor holds it and hands it back with release().
+    explicit ProfileAutoSave(AppServices &services);
+
+    // The values the next save writes; no save is scheduled by this.
+    void setValues(const ProfileValues &values) { _values = values; }
+    [[nodiscard]] const ProfileValues &values() const { return _values; }
+    // (Re)starts the 1500 ms wait.
+    void schedule();
+    [[nodiscard]] bool isPending() const;
+    [[nodiscard]] SaveStatus status() const { return _status; }
+
+    // The editor closes: a waiting change is saved now; the object deletes
+    // itself once nothing is left to send.
+    void release();
+
+Q_SIGNALS:
+    void statusChanged(tovana::SaveStatus status);
+
+private:
+    void _start();
+    QCoro::Task<> _run();
+    // One save of these values; answers whether the backend took everything.
+    QCoro::Task<bool> _save(ProfileValues values);
+    void _setStatus(SaveStatus status);
+    void _finishIfReleased();
+
+    AppServices &_services;
+    ClockTimer *_timer = nullptr;
+    ProfileValues _values;
+    SaveStatus _status = SaveStatus::Idle;
+    bool _running = false;
+    bool _again = false;
+    bool _released = false;
+};
+
+} // namespace tovana

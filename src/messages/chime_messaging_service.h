@@ -1,0 +1,138 @@
+#pragma once
+
+#include "dm_records.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+class QWebSocket;
+
+namespace tovana {
+
+class Clock;
+class ClockTimer;
+class DMService;
+
+// One opening of the socket: settles once, with an empty error on success.
+class MessagingSocketOpening : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void settle(const QString &error);
+    [[nodiscard]] bool isDone() const { return _done; }
+    [[nodiscard]] QString error() const { return _error; }
+
+Q_SIGNALS:
+    void settled(const QString &error);
+
+private:
+    bool _done = false;
+    QString _error;
+};
+
+// The realtime messaging socket: brings new and edited direct messages in
+// as they happen. Messages are never sent over it (DMService posts them);
+// outward it carries only the typing frame and the answer to a PING.
+//
+// One per process: the app makes it, owns it through AppServices and hands
+// it to the inbox and conversations, which call connect() when they open and
+// listen to the signals; none of them disconnects it.
+//
+// connect(token) fetches credentials for this attempt, presigns the address
+// (SigV4Signer, region "us-east-1", service "chime") and opens the socket.
+// The credentials live only for that attempt; neither they, the signature
+// nor the address are logged or kept. After a failed open, an error or a
+// close it reconnects on the Clock 1, 2, 4, 8 and 16 s later, then gives up
+// with "Max reconnect attempts reached"; a failed credential fetch or
+// incomplete or expired credentials end the chain. A later connect() starts
+// again. Overlapping connect() calls share one attempt, so there is never
+// more than one socket.
+//
+// Release builds open only "wss"; a developer build also opens "ws" to a
+// loopback host, on the port the credentials' endpoint names (the signature
+// covers the host alone).
+//
+// Sign-out (AuthBridgeEvents::cleared, wired by the app) calls disconnect(),
+// which forgets the token, the user ARN and any pending reconnect.
+class ChimeMessagingService : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxReconnectAttempts = 5;
+    static constexpr qint64 kMaxReconnectDelayMs = 30'000;
+    // How long opening the socket may take before the attempt counts as failed.
+    static constexpr qint64 kOpenTimeoutMs = 30'000;
+
+    ChimeMessagingService(Clock &clock, DMService &dm, QObject *parent = nullptr);
+    ~ChimeMessagingService() override;
+
+    // True when the socket is open (or already was); never raises.
+    QCoro::Task<bool> connect(QString token);
+    // Sends {"type":"TYPING","channel_id":…,"user_arn":…} when connected.
+    void sendTypingIndicator(const QString &channelId);
+    // Closes the socket (code 1000) and forgets the person.
+    void disconnect();
+
+    [[nodiscard]] bool isConnected() const { return _connected; }
+    [[nodiscard]] int reconnectAttempts() const { return _attempts; }
+    [[nodiscard]] bool reconnectPending() const;
+
+    // Pure parts, public for tests.
+    // The id after `marker` in an ARN's "/" segments; else its last segment.
+    [[nodiscard]] static QString idFromArn(const QString &arn, const QString &marker);
+    // The address a presigned one is opened at, or none when this build may
+    // not open it: wss anywhere; ws only to a loopback host in a developer
+    // build, where the endpoint's port is put back.
+    [[nodiscard]] static std::optional<QUrl> openableUrl(const QByteArray &presigned, const QString &endpoint,
+                                                         bool developerBuild);
+
+Q_SIGNALS:
+    void messageReceived(const tovana::DMMessage &message);
+    void messageUpdated(const tovana::DMMessage &message);
+    // Nothing feeds it yet: no incoming frame is a typing event.
+    void typingReceived(const tovana::TypingEvent &event);
+    void errorOccurred(const QString &error);
+    void connectionChanged(bool connected);
+    // After a connect, a published message or edit, an error, a close, a disconnect.
+    void changed();
+    // One connection attempt ended (for overlapping connect() calls).
+    void attemptFinished(bool connected);
+
+private:
+    QCoro::Task<bool> _attempt();
+    QCoro::Task<bool> _open(QUrl url);
+    void _scheduleReconnect();
+    void _handleFrame(const QString &frame);
+    void _handleEvent(const QJsonObject &headers, const QJsonValue &payload);
+    void _handleMessageEvent(const QJsonObject &headers, const QJsonValue &payload, bool update);
+    void _handleSocketError(QWebSocket *socket);
+    void _handleSocketClosed(QWebSocket *socket);
+    void _publishError(const QString &text);
+    void _setConnected(bool connected);
+    void _send(const QByteArray &frame);
+
+    Clock &_clock;
+    DMService &_dm;
+    QPointer<QWebSocket> _socket;
+    ClockTimer *_reconnectTimer = nullptr;
+    QString _token;
+    QString _userArn;
+    bool _connected = false;
+    bool _connecting = false;
+    int _attempts = 0;
+    // Bumped by disconnect(): an attempt that began before it does not
+    // publish or keep what it opened.
+    quint64 _generation = 0;
+};
+
+} // namespace tovana
+
+Q_DECLARE_METATYPE(tovana::DMMessage)
+Q_DECLARE_METATYPE(tovana::TypingEvent)

@@ -1,0 +1,122 @@
+#include "markdown_renderer.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+
+void dropImages(QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QList<std::pair<int, int>> images;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat())
+                images.append({fragment.position(), fragment.length()});
+        }
+        // Back to front, so the earlier positions stay right.
+        for (auto image = images.crbegin(); image != images.crend(); ++image) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(image->first);
+            cursor.setPosition(image->first + image->second, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+    }
+}
+
+// Replaces each list marker by the marker's own text in the bullet colour,
+// since a rich-text list draws its bullets in the text colour.
+void recolourBullets(QTextDocument &document, const QColor &bulletColor)
+{
+    QList<QTextBlock> items;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.textList())
+            items.append(block);
+    }
+    for (const QTextBlock &block : items) {
+        QTextList *list = block.textList();
+        const bool ordered = list->format().style() <= QTextListFormat::ListDecimal
+                             && list->format().style() != QTextListFormat::ListDisc
+                             && list->format().style() != QTextListFormat::ListCircle
+                             && list->format().style() != QTextListFormat::ListSquare;
+        const QString marker = ordered ? list->itemText(block) + u' ' : u"\u2022  "_s;
+        const int indent = list->format().indent();
+        list->remove(block);
+        QTextCursor cursor(block);
+        QTextBlockFormat format = block.blockFormat();
+        format.setIndent(std::max(1, indent));
+        format.setTextIndent(0);
+        cursor.setBlockFormat(format);
+        QTextCharFormat markerFormat = block.charFormat();
+        markerFormat.setForeground(bulletColor);
+        markerFormat.setFontWeight(QFont::Bold);
+        cursor.insertText(marker, markerFormat);
+    }
+}
+
+void spaceLines(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    cursor.mergeBlockFormat(format);
+}
+
+} // namespace
+
+QString MarkdownRenderer::toHtml(const QString &markdown, const QColor &bulletColor, const QFont &font)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                                                   | QTextDocument::MarkdownNoHTML));
+    dropImages(document);
+    recolourBullets(document, bulletColor);
+    spaceLines(document);
+    return document.toHtml();
+}
+
+void MarkdownRenderer::setMarkdown(const QString &markdown)
+{
+    if (_markdown == markdown)
+        return;
+    _markdown = markdown;
+    Q_EMIT markdownChanged();
+    render();
+}
+
+void MarkdownRenderer::setBulletColor(const QColor &color)
+{
+    if (_bulletColor == color)
+        return;
+    _bulletColor = color;
+    Q_EMIT styleChanged();
+    render();
+}
+
+void MarkdownRenderer::setFont(const QFont &font)
+{
+    if (_font == font)
+        return;
+    _font = font;
+    Q_EMIT styleChanged();
+    render();
+}
+
+void MarkdownRenderer::render()
+{
+    const QString html = _markdown.isEmpty() ? QString() : toHtml(_markdown, _bulletColor, _font);
+    if (html == _html)
+        return;
+    _html = html;
+    Q_EMIT htmlChanged();
+}
+
+} // namespace tovana

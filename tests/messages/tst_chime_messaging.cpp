@@ -1,0 +1,304 @@
+#include "messages/chime_messaging_service.h"
+#include "messages/dm_service.h"
+#include "messages/sigv4_signer.h"
+
+#include "routes_direct_messages.h"
+#include "routes_video_matchmaking.h"
+#include "video_fixture.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+// The stand-in, a signed-in demo person and their socket service.
+struct SocketFixture
+{
+    VideoFixture f;
+    standin::DirectMessagesArea &area = *f.backend->area<standin::DirectMessagesArea>();
+    ChimeMessagingService socket{*f.clock, DMService::instance()};
+    QSignalSpy errors{&socket, &ChimeMessagingService::errorOccurred};
+    QSignalSpy received{&socket, &ChimeMessagingService::messageReceived};
+    QSignalSpy updated{&socket, &ChimeMessagingService::messageUpdated};
+
+    bool connectDemo() { return f.run(socket.connect(f.backend->demoToken())); }
+    QString demo() { return f.backend->demo().userId; }
+    standin::DirectMessagesArea::Channel &channelWithSecond()
+    {
+        const auto created = f.run(
+            DMService::instance().getOrCreateDirectChannel(f.backend->second().userId, f.backend->demoToken()));
+        return area.channels[created.data()->channelId];
+    }
+    QStringList errorTexts() const
+    {
+        QStringList out;
+        for (const auto &e : errors)
+            out.append(e.at(0).toString());
+        return out;
+    }
+};
+
+QByteArray chimeEvent(const QString &type, const QJsonObject &payload, bool payloadAsText = true)
+{
+    return QJsonDocument(
+               QJsonObject{{u"Headers"_s, QJsonObject{{u"x-amz-chime-event-type"_s, type},
+                                                      {u"x-amz-chime-channel-arn"_s, u"arn:x/channel/h1"_s}}},
+                           {u"Payload"_s, payloadAsText ? QJsonValue(QString::fromUtf8(QJsonDocument(payload).toJson()))
+                                                        : QJsonValue(payload)}})
+        .toJson(QJsonDocument::Compact);
+}
+} // namespace
+
+class TestChimeMessaging : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensThePresignedAddressAndAnswersPings()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        QVERIFY(s.socket.isConnected());
+        QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
+        QVERIFY(s.area.socket().refusals.isEmpty());
+        s.area.socket().pingAll();
+        QVERIFY(s.f.settleUntil([&] { return !s.area.socket().received.isEmpty(); }));
+        QCOMPARE(s.area.socket().received.first(), (QJsonObject{{u"type"_s, u"PONG"_s}}));
+        // Connecting again keeps the one socket.
+        QVERIFY(s.connectDemo());
+        QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
+
+        s.socket.sendTypingIndicator(u"c1"_s);
+        QVERIFY(s.f.settleUntil([&] { return s.area.socket().received.size() == 2; }));
+        QCOMPARE(s.area.socket().received.last().value(u"user_arn"_s).toString(),
+                 standin::DirectMessagesArea::userArn(s.demo()));
+    }
+
+    void theOpenedAddressIsTheSignedOneByteForByte()
+    {
+        ManualClockGuard clock;
+        const SigV4Signer signer(u"AKID"_s, u"s/e+c=r"_s, u"tok/+="_s, *clock);
+        const auto signedUrl = signer.signWebSocketUrl(u"http://127.0.0.1:4567"_s, u"arn:a:b/user/u 1"_s);
+        const auto opened = ChimeMessagingService::openableUrl(signedUrl, u"http://127.0.0.1:4567"_s, true);
+        QVERIFY(opened);
+        QCOMPARE(opened->query(QUrl::FullyEncoded).toUtf8(), signedUrl.mid(signedUrl.indexOf('?') + 1));
+        QCOMPARE(opened->port(), 4567);
+        // A release build opens wss only; ws only to loopback in a developer build.
+        QVERIFY(!ChimeMessagingService::openableUrl(signedUrl, u"http://127.0.0.1:4567"_s, false));
+        QVERIFY(!ChimeMessagingService::openableUrl("ws://example.com/connect?a=b", u"http://example.com"_s, true));
+        QVERIFY(ChimeMessagingService::openableUrl("wss://example.com/connect?a=b", u"example.com"_s, false));
+    }
+
+    void verifierAcceptsTheClientsAddressOnly()
+    {
+        VideoFixture f;
+        auto &server = f.backend->area<standin::DirectMessagesArea>()->socket();
+        server.issue({u"AKID"_s, u"secret/+="_s, u"token/+="_s, u"u1"_s, u"arn:x/user/u1"_s});
+        const SigV4Signer signer(u"AKID"_s, u"secret/+="_s, u"token/+="_s, *f.clock);
+        const auto url = signer.signWebSocketUrl(u"http://127.0.0.1:9"_s, u"arn:x/user/u1"_s);
+        const auto now = f.clock->nowMs();
+        QCOMPARE(server.verify(QUrl::fromEncoded(url), now).userId, std::optional<QString>(u"u1"_s));
+
+        auto changed = url;
+        const auto at = changed.indexOf("sessionId=session-") + 18;
+        changed[at] = changed[at] == '1' ? '2' : '1';
+        QCOMPARE(server.verify(QUrl::fromEncoded(changed), now).refusal, u"signature mismatch"_s);
+        QCOMPARE(server.verify(QUrl::fromEncoded(url), now + 301'000).refusal, u"expired"_s);
+        const SigV4Signer foreign(u"AKID"_s, u"secret/+="_s, u"other"_s, *f.clock);
+        QCOMPARE(
+            server.verify(QUrl::fromEncoded(foreign.signWebSocketUrl(u"http://127.0.0.1:9"_s, u"arn:x/user/u1"_s)), now)
+                .refusal,
+            u"foreign session token"_s);
+    }
+
+    void eventsBecomeMessagesAndOwnCreatesAreDropped()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        auto &channel = s.channelWithSecond();
+        // The partner writes: the demo's socket hears it, sender from the ARN.
+        const auto sent = s.f.run(
+            DMService::instance().sendMessage(channel.channelId, u"hello"_s, s.f.backend->secondToken()));
+        QVERIFY(sent.isSuccess());
+        QVERIFY(s.f.settleUntil([&] { return s.received.size() == 1; }));
+        const auto message = s.received.first().at(0).value<DMMessage>();
+        QCOMPARE(message.channelId, channel.channelId);
+        QCOMPARE(message.senderId, s.f.backend->second().userId);
+        QCOMPARE(message.content, u"hello"_s);
+        QCOMPARE(message.messageId, sent.data()->messageId);
+
+        // The demo's own post comes back through its answer only; its edit is published.
+        const auto own = s.f.run(
+            DMService::instance().sendMessage(channel.channelId, u"mine"_s, s.f.backend->demoToken()));
+        const auto edited = s.f.run(DMService::instance().editMessage(channel.channelId, u"mine!"_s, std::nullopt,
+                                                                      own.data()->messageId, s.f.backend->demoToken()));
+        QVERIFY(edited.isSuccess());
+        QVERIFY(s.f.settleUntil([&] { return s.updated.size() == 1; }));
+        QCOMPARE(s.received.size(), 1);
+        const auto update = s.updated.first().at(0).value<DMMessage>();
+        QCOMPARE(update.content, u"mine!"_s);
+        QCOMPARE(update.editedAtIso(), edited.data()->editedAtIso());
+    }
+
+    void framesAreReadOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("published");
+        const QJsonObject payload{{u"MessageId"_s, u"m1"_s},
+                                  {u"Content"_s, u"hi"_s},
+                                  {u"Sender"_s, QJsonObject{{u"Arn"_s, u"arn:x/user/p1"_s}}}};
+        QTest::newRow("payload as text, channel from header") << chimeEvent(u"CREATE_CHANNEL_MESSAGE"_s, payload) << 1;
+        QTest::newRow("payload as object") << chimeEvent(u"CreateChannelMessage"_s, payload, false) << 1;
+        QTest::newRow("not JSON") << "PING"_ba << 0;
+        QTest::newRow("a list") << "[1]"_ba << 0;
+        QTest::newRow("headers not an object") << R"({"Headers":[],"Payload":"{}"})"_ba << 0;
+        QTest::newRow("content a number")
+            << chimeEvent(u"CREATE_CHANNEL_MESSAGE"_s, QJsonObject{{u"Content"_s, 5}}) << 0;
+        QTest::newRow("delete") << chimeEvent(u"DELETE_CHANNEL_MESSAGE"_s, payload) << 0;
+        QTest::newRow("typing") << R"({"type":"TYPING"})"_ba << 0;
+    }
+    void framesAreReadOneByOne()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, published);
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        s.area.socket().pushTo(s.demo(), frame);
+        // A known-good frame after it still arrives: the socket stayed open.
+        s.area.socket().pushTo(s.demo(), chimeEvent(u"CREATE_CHANNEL_MESSAGE"_s,
+                                                    QJsonObject{{u"MessageId"_s, u"last"_s}, {u"Content"_s, u"x"_s}}));
+        QVERIFY(s.f.settleUntil([&] { return s.received.size() == published + 1; }));
+        pumpIdle();
+        QCOMPARE(s.received.size(), published + 1);
+        if (published) {
+            const auto message = s.received.first().at(0).value<DMMessage>();
+            QCOMPARE(message.channelId, u"h1"_s);
+            QCOMPARE(message.senderId, u"p1"_s);
+            QCOMPARE(message.status, DMMessageStatus::sent);
+        }
+        QVERIFY(s.socket.isConnected());
+    }
+
+    void updateTimes()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        s.area.socket().pushTo(
+            s.demo(), chimeEvent(u"UPDATE_CHANNEL_MESSAGE"_s, QJsonObject{{u"LastEditedTimestamp"_s, u"no date"_s}}));
+        s.area.socket().pushTo(s.demo(), chimeEvent(u"UPDATE_CHANNEL_MESSAGE"_s, QJsonObject{}));
+        QVERIFY(s.f.settleUntil([&] { return s.updated.size() == 2; }));
+        QVERIFY(!s.updated.at(0).at(0).value<DMMessage>().editedAt);
+        QVERIFY(s.updated.at(1).at(0).value<DMMessage>().editedAt);
+    }
+
+    void dropsReconnectAndGiveUpAfterFive()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        s.area.socket().dropAll();
+        QVERIFY(s.f.settleUntil([&] { return !s.socket.isConnected(); }));
+        QVERIFY(s.socket.reconnectPending());
+        // One second later it is back, and the count starts again.
+        QVERIFY(pumpUntil(*s.f.clock, [&] { return s.socket.isConnected(); }));
+        QCOMPARE(s.socket.reconnectAttempts(), 0);
+    }
+
+    void aSocketThatNeverOpensIsTriedFiveTimes()
+    {
+        SocketFixture s;
+        // Credentials that name a port where nobody listens.
+        auto credentials = QJsonObject{{u"endpoint"_s, u"http://127.0.0.1:1"_s},
+                                       {u"user_arn"_s, u"arn:x/user/u"_s},
+                                       {u"access_key_id"_s, u"k"_s},
+                                       {u"secret_access_key"_s, u"s"_s},
+                                       {u"session_token"_s, u"t"_s}};
+        s.f.backend.http().script("GET", u"/dm/websocket-credentials"_s, standin::Response::json(credentials), 10);
+        const auto start = s.f.clock->nowMs();
+        QVERIFY(!s.connectDemo());
+        QVERIFY(pumpUntil(
+            *s.f.clock, [&] { return s.errorTexts().contains(u"Max reconnect attempts reached"_s); }, 20000));
+        // 1 + 2 + 4 + 8 + 16 seconds of waiting, then no more.
+        QVERIFY(s.f.clock->nowMs() - start >= 31'000);
+        QVERIFY(s.f.clock->nowMs() - start < 32'000);
+        QCOMPARE(s.errorTexts().count(u"WebSocket connection failed: Connection refused"_s), 6);
+        QVERIFY(!s.socket.reconnectPending());
+        s.f.clock->advance(60'000);
+        pumpIdle();
+        QCOMPARE(s.f.requestsTo(u"/dm/websocket-credentials"_s), 6);
+        // Nothing the socket reports names a credential.
+        QVERIFY(!s.errorTexts().join(u' ').contains(u"X-Amz"_s));
+    }
+
+    void incompleteCredentialsEndTheChain()
+    {
+        SocketFixture s;
+        s.f.backend.http().script("GET", u"/dm/websocket-credentials"_s,
+                                  standin::Response::json(QJsonObject{{u"endpoint"_s, u"x"_s},
+                                                                      {u"user_arn"_s, u"a"_s},
+                                                                      {u"access_key_id"_s, u"k"_s},
+                                                                      {u"secret_access_key"_s, u"s"_s}}));
+        QVERIFY(!s.connectDemo());
+        QCOMPARE(s.errorTexts(), QStringList{u"WebSocket credentials missing or expired"_s});
+        QVERIFY(!s.socket.reconnectPending());
+        // An expired bearer token gets no credentials and schedules nothing.
+        QVERIFY(!s.f.run(s.socket.connect(s.f.backend->demoToken(-10))));
+        QCOMPARE(s.errorTexts().last(), u"Token expired"_s);
+        QVERIFY(!s.socket.reconnectPending());
+    }
+
+    void signOutForgetsThePerson()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        s.socket.disconnect();
+        QVERIFY(!s.socket.isConnected());
+        QVERIFY(s.f.settleUntil([&] { return s.area.socket().openSockets() == 0; }));
+        pumpIdle();
+        QVERIFY(!s.socket.reconnectPending());
+        // Without a token nothing reconnects, and typing sends nothing.
+        s.socket.sendTypingIndicator(u"c"_s);
+        s.f.clock->advance(60'000);
+        pumpIdle();
+        QCOMPARE(s.area.socket().openSockets(), 0);
+        QVERIFY(s.area.socket().received.isEmpty());
+    }
+
+    void overlappingConnectsEndWithOneSocket()
+    {
+        SocketFixture s;
+        TaskProbe<bool> first(s.socket.connect(s.f.backend->demoToken()));
+        TaskProbe<bool> second(s.socket.connect(s.f.backend->demoToken()));
+        QVERIFY(pumpUntil(*s.f.clock, [&] { return first.done() && second.done(); }));
+        QVERIFY(first.result());
+        QVERIFY(second.result());
+        pumpIdle();
+        QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
+        QCOMPARE(s.f.requestsTo(u"/dm/websocket-credentials"_s), 1);
+    }
+
+    void samAnswersOverTheSocket()
+    {
+        SocketFixture s;
+        s.area.seedConversations();
+        QVERIFY(s.connectDemo());
+        QString samChannel;
+        for (const auto &c : std::as_const(s.area.channels)) {
+            if (c.participants.contains(standin::VideoMatchmakingArea::kScriptedPartnerId))
+                samChannel = c.channelId;
+        }
+        QVERIFY(!samChannel.isEmpty());
+        QVERIFY(s.f.run(DMService::instance().sendMessage(samChannel, u"__CLIP_REQUEST__{\"clip_id\":\"c7\"}"_s,
+                                                          s.f.backend->demoToken()))
+                    .isSuccess());
+        QVERIFY(pumpUntil(*s.f.clock, [&] { return s.received.size() == 1; }));
+        QCOMPARE(s.received.first().at(0).value<DMMessage>().content, u"__CLIP_APPROVED__c7"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChimeMessaging)
+#include "tst_chime_messaging.moc"
