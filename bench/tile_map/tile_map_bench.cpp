@@ -3,10 +3,10 @@
 // the wanted tiles are worked out) and the view drawing itself into a
 // 1280x800 picture, as the software renderer does; the scene graph's upload
 // of that picture is not counted.
-#include "routes_maps.h"
-#include "standin_backend.h"
 #include "intake/tile_loader.h"
 #include "intake/tile_map_view.h"
+#include "routes_maps.h"
+#include "standin_backend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
