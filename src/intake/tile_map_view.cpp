@@ -15,6 +15,9 @@ namespace {
 // A flick starts above this speed (pixels per millisecond) and glides for
 // about its speed times this many milliseconds.
 constexpr double kFlickMinimumSpeed = 0.3;
+// A hard fling of the hand; a jump between two pointer events (a stalled
+// event loop, a synthetic pointer) must not throw the map across the world.
+constexpr double kFlickMaximumSpeed = 6.0;
 constexpr double kFlickGlideMs = 260;
 constexpr int kFlickDurationMs = 600;
 // How many levels up a missing tile borrows a scaled part of its parent.
@@ -309,6 +312,8 @@ void TileMapView::mouseReleaseEvent(QMouseEvent *event)
         endMove();
         return;
     }
+    if (speed > kFlickMaximumSpeed)
+        _velocity *= kFlickMaximumSpeed / speed;
     const QPointF glide = _velocity * kFlickGlideMs;
     _flick = new QVariantAnimation(this);
     _flick->setStartValue(QPointF());

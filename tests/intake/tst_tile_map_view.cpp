@@ -8,6 +8,7 @@
 #include "test_services.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -58,6 +59,29 @@ private Q_SLOTS:
         view->setFocalPoint({400, 200});
         QCOMPARE(view->pointFor(view->latitude(), longitude), QPointF(400, 200));
         QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // A pointer that jumps between two events (200 px in 1 ms) glides a
+    // hand's fling at most, not thousands of pixels.
+    void flickSpeedIsBounded()
+    {
+        test::TestServices services;
+        TileMapView view;
+        view.setSize({800, 600});
+        view.moveTo(37.7749, -122.4194, 12);
+        QSignalSpy ended(&view, &TileMapView::moveEnded);
+        const auto send = [&view](QEvent::Type type, QPointF at, quint64 time, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, at, at, Qt::LeftButton, buttons, Qt::NoModifier);
+            event.setTimestamp(time);
+            QCoreApplication::sendEvent(&view, &event);
+        };
+        send(QEvent::MouseButtonPress, {600, 300}, 1000, Qt::LeftButton);
+        send(QEvent::MouseMove, {590, 300}, 1010, Qt::LeftButton);
+        send(QEvent::MouseMove, {390, 300}, 1011, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {390, 300}, 1012, Qt::NoButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 3000);
+        const double movedPixels = view.pointFor(37.7749, -122.4194).x() - 400;
+        QVERIFY2(movedPixels < -200 && movedPixels > -2000, qPrintable(QString::number(movedPixels)));
     }
 
     // Fractional zooms scale the nearest level; the circle's metres follow the latitude.
