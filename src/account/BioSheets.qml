@@ -36,9 +36,14 @@ Item {
         default property alias body: sheetColumn.data
         parent: Overlay.overlay
         modal: true
+        // Open, the sheet takes the keys: Escape closes it and nothing behind.
+        focus: true
         dim: true
         width: Math.min(parent ? parent.width : 400, TovanaTheme.sheetMaxWidth)
         x: parent ? (parent.width - width) / 2 : 0
+        // Follows the content as options arrive (the popup alone keeps the
+        // height it had when it opened), never taller than the window.
+        height: Math.min(parent ? parent.height : 0, sheetColumn.implicitHeight + topPadding + bottomPadding)
         y: parent ? parent.height - height : 0
         padding: TovanaTheme.space5
         topPadding: TovanaTheme.space3
@@ -82,14 +87,19 @@ Item {
             role: "bodySmall"
             color: TovanaTheme.textSecondary
         }
-        Repeater {
+        // The options in a column of their own: the sheet's height follows
+        // their number and their wrapped lines.
+        Column {
+            Layout.fillWidth: true
+            spacing: TovanaTheme.space3
+            Repeater {
             model: root.options
             delegate: Rectangle {
                 id: optionCard
                 required property string modelData
                 required property int index
                 objectName: "bioOption" + index
-                Layout.fillWidth: true
+                width: parent ? parent.width : 0
                 implicitHeight: optionRow.implicitHeight + TovanaTheme.space3 * 2
                 radius: TovanaTheme.radius3
                 color: TovanaTheme.faintFill
@@ -128,6 +138,7 @@ Item {
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: optionCard.choose() }
                 TvButtonFeedback { radius: TovanaTheme.radius3; veilColor: TovanaTheme.alpha(TovanaTheme.ink, 0.04); toolTip: "Pick this bio"; onActivated: optionCard.choose() }
             }
+        }
         }
     }
 

@@ -3,7 +3,9 @@
 #include "qml_load_helper.h"
 
 #include <QQmlEngine>
+
 #include <QQuickItem>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace tovana::test;
@@ -33,6 +35,48 @@ private Q_SLOTS:
         QVERIFY(root);
         // Let the load and its first requests finish.
         QTest::qWait(500);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The options sheet grows with its options and stays inside the window,
+    // and it takes the keys while open, so Escape closes it and nothing else.
+    void bioOptionsSheetShowsEveryOption()
+    {
+        AccountProfileFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Account"_s, u"BioSheets"_s, {{u"width"_s, 1280}, {u"height"_s, 800}}));
+        QVERIFY(root);
+        const QStringList options{
+            u"Demo loves deep conversations and quiet mornings with a good book and a long walk."_s,
+            u"Curious about people, slow coffee and the stories behind small towns."_s,
+            u"Weekend hiker, weekday listener; always up for a thoughtful talk."_s};
+        QMetaObject::invokeMethod(root, "showOptions", Q_ARG(QVariant, options), Q_ARG(QVariant, QString()));
+        auto *sheet = root->findChild<QObject *>(u"bioOptionsSheet"_s);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        const double windowHeight = helper.window()->height();
+        // Popups live in the window's overlay layer: search the item tree.
+        const std::function<QQuickItem *(QQuickItem *, const QString &)> itemNamed = [&](QQuickItem *from,
+                                                                                         const QString &name) {
+            for (auto *child : from->childItems()) {
+                if (child->objectName() == name)
+                    return child;
+                if (auto *found = itemNamed(child, name))
+                    return found;
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        for (int i = 0; i < options.size(); ++i) {
+            QQuickItem *card = nullptr;
+            QTRY_VERIFY((card = itemNamed(helper.window()->contentItem(), u"bioOption"_s + QString::number(i))));
+            const auto bottom = [card] { return card->mapToScene({0, card->height()}).y(); };
+            // Shown whole: not squeezed by a sheet that kept its first height.
+            QTRY_VERIFY(card->implicitHeight() > 0 && card->height() >= card->implicitHeight() - 0.5);
+            QTRY_VERIFY2(bottom() <= windowHeight,
+                         qPrintable(u"option %1 ends at %2 of %3"_s.arg(i).arg(bottom()).arg(windowHeight)));
+        }
+        QVERIFY(sheet->property("activeFocus").toBool());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 };
