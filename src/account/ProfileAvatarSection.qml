@@ -131,8 +131,12 @@ ColumnLayout {
         objectName: "photoSourceSheet"
         parent: Overlay.overlay
         modal: true
+        // Open, the sheet takes the keys: Escape closes it and nothing behind.
+        focus: true
         width: Math.min(parent ? parent.width : 400, TovanaTheme.sheetMaxWidth)
         x: parent ? (parent.width - width) / 2 : 0
+        // Follows its rows (the popup alone keeps the height it first had).
+        height: Math.min(parent ? parent.height : 0, contentItem.implicitHeight + topPadding + bottomPadding)
         y: parent ? parent.height - height : 0
         padding: TovanaTheme.space3
         bottomPadding: TovanaTheme.space8
