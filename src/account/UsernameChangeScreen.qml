@@ -97,8 +97,20 @@ Item {
                     id: field
                     objectName: "usernameField"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    padding: 0
+                    verticalAlignment: TextInput.AlignVCenter
                     text: controller.text
                     focus: true
+                    // The screen exists to type a name: the keys go here at once.
+                    Component.onCompleted: forceActiveFocus()
+                    TvText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: field.text.length === 0
+                        text: field.placeholderText
+                        role: "bodyLarge"
+                        color: field.placeholderTextColor
+                    }
                     color: TovanaTheme.textPrimary
                     placeholderText: "Enter new username"
                     placeholderTextColor: TovanaTheme.textHint

@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,26 @@ private Q_SLOTS:
         }
         QVERIFY(sheet->property("activeFocus").toBool());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The username field is there to type in: it has room, holds the keys
+    // when the screen opens, and what is typed reaches it.
+    void usernameFieldTakesTyping()
+    {
+        AccountProfileFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Account"_s, u"UsernameChangeScreen"_s,
+                            {{u"currentHandle"_s, u"demo"_s}, {u"width"_s, 1280}, {u"height"_s, 800}}));
+        QVERIFY(root);
+        auto *field = root->findChild<QQuickItem *>(u"usernameField"_s);
+        QVERIFY(field);
+        QTRY_VERIFY(field->height() >= 20);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : QByteArrayLiteral("demo_new"))
+            QTest::keyClick(helper.window(), c);
+        QCOMPARE(field->property("text").toString(), u"demo_new"_s);
     }
 };
 
