@@ -34,7 +34,7 @@ TvScaffoldSheet {
                 Layout.fillWidth: true
                 text: "How long should Tovana’s replies be by default?"
                 role: "sectionHeading"
-                color: TovanaTheme.accentBlue
+                color: TovanaTheme.brand
                 wrapMode: Text.Wrap
             }
             TvText {
@@ -57,7 +57,7 @@ TvScaffoldSheet {
                             Layout.fillWidth: true
                             text: controller.levelName
                             role: "sectionHeading"
-                            color: TovanaTheme.accentBlue
+                            color: TovanaTheme.brand
                         }
                         TvSpinner {
                             objectName: "savingSpinner"
@@ -99,7 +99,7 @@ TvScaffoldSheet {
                 }
             }
 
-            TvText { text: "Tip"; role: "label"; color: TovanaTheme.accentBlue }
+            TvText { text: "Tip"; role: "label"; color: TovanaTheme.brand }
             TvText {
                 Layout.fillWidth: true
                 text: "You can still say \"shorter\" or \"give me more detail\" anytime during a conversation to override the default for that turn."
