@@ -10,6 +10,8 @@ import Tovana.Account
 // and only a name the backend just called available can be confirmed.
 Item {
     id: root
+    // Shown by the navigator, the screen gives the keys to its field.
+    T.StackView.onActivated: field.forceActiveFocus()
 
     property string currentHandle
     readonly property alias controller: controller
