@@ -34,7 +34,9 @@ Item {
         objectName: "hoverVeil"
         anchors.fill: parent
         radius: root.radius
-        color: root.veilColor
+        // The veil lies over the button's face: a solid colour would hide
+        // the glyph or label under the pointer, so it is always see-through.
+        color: Qt.rgba(root.veilColor.r, root.veilColor.g, root.veilColor.b, Math.min(root.veilColor.a, 0.35))
         opacity: hover.hovered ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }

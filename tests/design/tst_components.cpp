@@ -262,6 +262,19 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
+    // The hover veil lies over the face it belongs to: whatever colour a
+    // button asks for, the veil stays see-through and never hides the glyph.
+    void hoverVeilNeverHidesTheFace()
+    {
+        QmlLoadHelper helper;
+        auto *feedback = qobject_cast<QQuickItem *>(
+            helper.loadType(designModule, u"TvButtonFeedback"_s, {{u"veilColor"_s, QColor(0xF9, 0xFA, 0xFB)}}));
+        QVERIFY(feedback);
+        auto *veil = feedback->findChild<QQuickItem *>(u"hoverVeil"_s);
+        QVERIFY(veil);
+        QVERIFY(veil->property("color").value<QColor>().alphaF() <= 0.35);
+    }
+
     void tvSwitchWaitsForItsOwner()
     {
         QmlLoadHelper helper;
