@@ -57,8 +57,11 @@ int main(int argc, char *argv[])
         messages->seedConversations();
         QTextStream(stdout) << "Messaging socket: " << messages->socket().endpoint() << Qt::endl;
     }
-    if (auto *friends = backend.area<tovana::standin::FriendsArea>())
+    if (auto *friends = backend.area<tovana::standin::FriendsArea>()) {
         friends->seedRequestFromSam();
+        // The two app instances of a try-out can invite each other to a party.
+        friends->makeFriends(backend.demo().userId, backend.second().userId);
+    }
     if (auto *rooms = backend.area<tovana::standin::VideoRoomsArea>()) {
         rooms->meetingRelay().setScriptedPartners(!parser.isSet(partnerOption));
         rooms->meetingRelay().setScriptedPartnerMedia(true);

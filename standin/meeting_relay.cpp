@@ -282,7 +282,14 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
         // A joined client's keepalive: any answer tells it the line is alive.
         _send(socket, {{"type"_L1, "pong"_L1}});
     } else if (type == "mute"_L1) {
-        _setMuted(meetingId, attendeeId, message.value("muted"_L1).toBool(true));
+        const bool muted = message.value("muted"_L1).toBool(true);
+        const auto *m = _member(meetingId, attendeeId);
+        if (!muted && m && isHeldMuted(meetingId, m->externalUserId)) {
+            // Refused: everyone, the sender too, hears they are still muted.
+            _broadcastRoster(meetingId);
+            return;
+        }
+        _setMuted(meetingId, attendeeId, muted);
     } else if (type == "video"_L1) {
         const QSize size(qBound(1, message.value("width"_L1).toInt(640), 4096),
                          qBound(1, message.value("height"_L1).toInt(480), 4096));
@@ -367,6 +374,26 @@ void MeetingRelay::_endScriptedPartners(const QString &meetingId)
         peer->leave();
         peer->deleteLater();
     }
+}
+
+void MeetingRelay::holdMuted(const QString &meetingId, const QString &externalUserId, bool held)
+{
+    if (!held) {
+        _heldMuted[meetingId].remove(externalUserId);
+        return;
+    }
+    _heldMuted[meetingId].insert(externalUserId);
+    QStringList attendees;
+    for (const auto &m : _meetings.value(meetingId))
+        if (m.externalUserId == externalUserId)
+            attendees << m.attendeeId;
+    for (const auto &attendeeId : attendees)
+        _setMuted(meetingId, attendeeId, true);
+}
+
+bool MeetingRelay::isHeldMuted(const QString &meetingId, const QString &externalUserId) const
+{
+    return _heldMuted.value(meetingId).contains(externalUserId);
 }
 
 void MeetingRelay::_setMuted(const QString &meetingId, const QString &attendeeId, bool muted)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QUrl>
@@ -125,6 +126,13 @@ public:
 
     [[nodiscard]] QStringList rosterIds(const QString &meetingId) const;
 
+    // Someone muted by whoever leads the meeting (a party's leader): while
+    // held they are muted here, and their own unmute is refused (the roster
+    // is sent again, still muted). Released, they stay muted until they
+    // unmute themselves.
+    void holdMuted(const QString &meetingId, const QString &externalUserId, bool held);
+    [[nodiscard]] bool isHeldMuted(const QString &meetingId, const QString &externalUserId) const;
+
     // For the running app: whoever joins a meeting alone is met by a scripted
     // partner (camera on, unmuted) playing the room's other person.
     void setScriptedPartners(bool enabled) { _scriptedPartners = enabled; }
@@ -190,6 +198,8 @@ private:
     // The scripted partners the relay started for someone joining alone, by
     // meeting: they go when the last person leaves.
     QHash<QString, QList<QPointer<ScriptedMeetingPeer>>> _scriptedPartnersOf;
+    // External user ids held muted, by meeting.
+    QHash<QString, QSet<QString>> _heldMuted;
     bool _scriptedPartners = false;
     bool _scriptedPartnerMedia = false;
     int _nextTileId = 1;

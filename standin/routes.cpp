@@ -13,6 +13,7 @@
 #include "routes_maps.h"
 #include "routes_matching.h"
 #include "routes_notifications.h"
+#include "routes_parties.h"
 #include "routes_past_sessions.h"
 #include "routes_profile_photo.h"
 #include "routes_safety.h"
@@ -53,6 +54,8 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<ClipsArea>();
     backend.addArea<FriendsArea>();
     backend.addArea<DirectMessagesArea>();
+    // After the rooms, matchmaking, friends and messages areas: a party uses all four.
+    backend.addArea<PartiesArea>();
     backend.addArea<VerseArea>();
     backend.addArea<InCallArea>();
     backend.addArea<PastSessionsArea>();

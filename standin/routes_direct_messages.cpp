@@ -184,6 +184,16 @@ void DirectMessagesArea::seedConversations()
 
 DirectMessagesArea::~DirectMessagesArea() = default;
 
+DirectMessagesArea::Channel &DirectMessagesArea::directChannel(const QString &a, const QString &b)
+{
+    for (auto &channel : channels) {
+        if (!channel.isGroupChat && channel.participants.size() == 2 && channel.participants.contains(a)
+            && channel.participants.contains(b))
+            return channel;
+    }
+    return _seedChannel(a, b);
+}
+
 QString DirectMessagesArea::userArn(const QString &userId)
 {
     return u"arn:aws:chime:us-east-1:000000000000:app-instance/tovana-standin/user/"_s + userId;
@@ -305,11 +315,18 @@ void DirectMessagesArea::_registerMessageRoutes()
         }
         return &*it;
     };
-    const auto findMessage = [](Channel &channel, const QString &id) -> QJsonObject * {
-        for (auto &m : channel.messages) {
+    // The channel's message named in the path, for a member of the channel.
+    const auto memberMessage = [memberChannel](const Request &r, Channel **channel,
+                                               Response *refusal) -> QJsonObject * {
+        *channel = memberChannel(r, refusal);
+        if (!*channel)
+            return nullptr;
+        const auto id = r.params.value(u"messageId"_s);
+        for (auto &m : (*channel)->messages) {
             if (m.value(u"message_id"_s).toString() == id)
                 return &m;
         }
+        *refusal = Response::error(404, u"Message not found"_s);
         return nullptr;
     };
 
@@ -324,44 +341,39 @@ void DirectMessagesArea::_registerMessageRoutes()
         return Response::json(QJsonObject{{u"messages"_s, list}, {u"next_token"_s, QJsonValue()}});
     });
 
-    http.route("PUT", u"/dm/channel/{channelId}/message/{messageId}"_s,
-               [this, memberChannel, findMessage](const Request &r) {
-                   Response refusal;
-                   auto *channel = memberChannel(r, &refusal);
-                   if (!channel)
-                       return refusal;
-                   auto *message = findMessage(*channel, r.params.value(u"messageId"_s));
-                   if (!message)
-                       return Response::error(404, u"Message not found"_s);
-                   const auto who = _backend.authorize(r, nullptr);
-                   if (message->value(u"sender_id"_s).toString() != who->userId)
-                       return Response::error(403, u"You can only edit your own messages"_s);
-                   const auto body = r.jsonBody();
-                   const auto content = body.value(u"content"_s);
-                   if (!content.isString() || content.toString().isEmpty())
-                       return Response::error(400, u"content is required"_s);
-                   // The edit names the edited time it saw, exactly as it was sent.
-                   const auto expected = body.value(u"expected_last_edited_at"_s);
-                   const auto current = message->value(u"edited_at"_s);
-                   if (expected.toString() != current.toString() || expected.isString() != current.isString())
-                       return Response::error(409, u"This message was edited in the meantime"_s);
-                   message->insert(u"content"_s, content);
-                   // Microseconds, as the real backend writes them.
-                   message->insert(u"edited_at"_s, isoUtc(Clock::instance().nowMs()).chopped(1) + u"123Z"_s);
-                   const auto edited = *message;
-                   _push(*channel, edited, u"UPDATE_CHANNEL_MESSAGE"_s);
-                   return Response::json(edited);
-               });
+    http.route("PUT", u"/dm/channel/{channelId}/message/{messageId}"_s, [this, memberMessage](const Request &r) {
+        Response refusal;
+        Channel *channel = nullptr;
+        auto *message = memberMessage(r, &channel, &refusal);
+        if (!message)
+            return refusal;
+        const auto who = _backend.authorize(r, nullptr);
+        if (message->value(u"sender_id"_s).toString() != who->userId)
+            return Response::error(403, u"You can only edit your own messages"_s);
+        const auto body = r.jsonBody();
+        const auto content = body.value(u"content"_s);
+        if (!content.isString() || content.toString().isEmpty())
+            return Response::error(400, u"content is required"_s);
+        // The edit names the edited time it saw, exactly as it was sent.
+        const auto expected = body.value(u"expected_last_edited_at"_s);
+        const auto current = message->value(u"edited_at"_s);
+        if (expected.toString() != current.toString() || expected.isString() != current.isString())
+            return Response::error(409, u"This message was edited in the meantime"_s);
+        message->insert(u"content"_s, content);
+        // Microseconds, as the real backend writes them.
+        message->insert(u"edited_at"_s, isoUtc(Clock::instance().nowMs()).chopped(1) + u"123Z"_s);
+        const auto edited = *message;
+        _push(*channel, edited, u"UPDATE_CHANNEL_MESSAGE"_s);
+        return Response::json(edited);
+    });
 
     http.route("POST", u"/dm/channel/{channelId}/message/{messageId}/reaction"_s,
-               [this, memberChannel, findMessage](const Request &r) {
+               [this, memberMessage](const Request &r) {
                    Response refusal;
-                   auto *channel = memberChannel(r, &refusal);
-                   if (!channel)
-                       return refusal;
-                   auto *message = findMessage(*channel, r.params.value(u"messageId"_s));
+                   Channel *channel = nullptr;
+                   auto *message = memberMessage(r, &channel, &refusal);
                    if (!message)
-                       return Response::error(404, u"Message not found"_s);
+                       return refusal;
                    const auto emoji = r.jsonBody().value(u"emoji"_s).toString();
                    if (emoji.isEmpty())
                        return Response::error(400, u"emoji is required"_s);
@@ -386,14 +398,12 @@ void DirectMessagesArea::_registerMessageRoutes()
                });
 
     http.route("DELETE", u"/dm/channel/{channelId}/message/{messageId}/reaction/{emoji}"_s,
-               [this, memberChannel, findMessage](const Request &r) {
+               [this, memberMessage](const Request &r) {
                    Response refusal;
-                   auto *channel = memberChannel(r, &refusal);
-                   if (!channel)
-                       return refusal;
-                   auto *message = findMessage(*channel, r.params.value(u"messageId"_s));
+                   Channel *channel = nullptr;
+                   auto *message = memberMessage(r, &channel, &refusal);
                    if (!message)
-                       return Response::error(404, u"Message not found"_s);
+                       return refusal;
                    const auto who = _backend.authorize(r, nullptr)->userId;
                    const auto emoji = r.params.value(u"emoji"_s);
                    QJsonArray kept;

@@ -61,6 +61,9 @@ public:
     void seedConversations();
     // Stores a message from that person and pushes it to the members' sockets.
     QJsonObject post(Channel &channel, const QString &senderId, const QString &content);
+    // The one-to-one channel of two people, opened when they have none yet
+    // (a message another area sends on someone's behalf goes there).
+    Channel &directChannel(const QString &a, const QString &b);
 
 private:
     [[nodiscard]] QJsonObject channelJson(const Channel &channel) const;

@@ -1,5 +1,7 @@
 #include "routes_identity.h"
 
+#include "routes_users.h"
+
 #include "platform/clock.h"
 #include "platform/srp.h"
 
@@ -462,8 +464,13 @@ Response IdentityArea::deleteUser(const QJsonObject &body)
     if (!account)
         return refusal;
     const auto email = account->email;
+    const auto sub = account->sub;
     revokeSessions(email);
     _accounts.remove(email.toLower());
+    // The backend forgets the person with the identity account, so the
+    // address names no account any more and can sign up again.
+    if (auto *users = _backend.area<UsersArea>())
+        users->people.remove(sub);
     echo(echoCodes, u"deleted "_s + email);
     return answer({});
 }

@@ -17,6 +17,7 @@ SigninArea::SigninArea(StandinBackend &backend)
 {
     verifiedPhones.insert(backend.demo().userId, backend.demo().phoneNumber);
     verifiedPhones.insert(backend.second().userId, backend.second().phoneNumber);
+    verifiedPhones.insert(backend.suspended().userId, backend.suspended().phoneNumber);
     registerRoutes();
 }
 
@@ -39,9 +40,11 @@ void SigninArea::registerRoutes()
 {
     auto &http = _backend.http();
 
+    // Answered for a suspended account too: the sign-in gate asks it before
+    // the home container can learn of the suspension.
     http.route("GET", u"/user/{id}/phone-verification-status"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
+        const auto who = _backend.authenticateOwn(r, &rejection);
         if (!who)
             return rejection;
         const auto id = r.params.value(u"id"_s);

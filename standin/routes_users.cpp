@@ -41,31 +41,25 @@ const QString kHandleFormatError = u"Usernames use 3 to 20 lower-case letters, d
 UsersArea::UsersArea(StandinBackend &backend)
     : _backend(backend)
 {
-    const auto &demo = backend.demo();
-    Person me;
-    me.userId = demo.userId;
-    me.firstName = demo.firstName;
-    me.lastName = demo.lastName;
-    me.email = demo.email;
-    me.phoneNumber = demo.phoneNumber;
-    me.handle = demo.handle;
-    me.joinCode = u"DEMO42"_s;
-    me.sessionsCompleted = kSessionsForBio;
+    // The seeded accounts that sign in are people like the others.
+    const auto seeded = [this](const DemoAccount &account, const QString &joinCode, const QString &avatarUrl) {
+        Person person;
+        person.userId = account.userId;
+        person.firstName = account.firstName;
+        person.lastName = account.lastName;
+        person.email = account.email;
+        person.phoneNumber = account.phoneNumber;
+        person.handle = account.handle;
+        person.joinCode = joinCode;
+        person.avatarUrl = avatarUrl;
+        return &people.insert(person.userId, person).value();
+    };
     // A profile photo lets the demo account through the connect screen's photo gate.
-    me.avatarUrl = u"https://images.tovana.local/demo.jpg"_s;
-    people.insert(me.userId, me);
-
-    const auto &second = backend.second();
-    Person jamie;
-    jamie.userId = second.userId;
-    jamie.firstName = second.firstName;
-    jamie.lastName = second.lastName;
-    jamie.email = second.email;
-    jamie.phoneNumber = second.phoneNumber;
-    jamie.handle = second.handle;
-    jamie.joinCode = u"JAMIE7"_s;
-    jamie.avatarUrl = u"https://images.tovana.local/jamie.jpg"_s;
-    people.insert(jamie.userId, jamie);
+    seeded(backend.demo(), u"DEMO42"_s, u"https://images.tovana.local/demo.jpg"_s)->sessionsCompleted = kSessionsForBio;
+    seeded(backend.second(), u"JAMIE7"_s, u"https://images.tovana.local/jamie.jpg"_s);
+    // The suspended account signs in too; everything but its own reads
+    // refuses it.
+    seeded(backend.suspended(), u"STONE3"_s, QString());
 
     Person ada;
     ada.userId = u"2b1e4c55-7a0d-4f3e-8c61-1d2a3b4c5d6e"_s;
@@ -134,9 +128,11 @@ void UsersArea::registerRoutes()
 {
     auto &http = _backend.http();
 
+    // The two reads of one's own record answer a suspended account too: the
+    // sign-in road learns the id and the name before the ban check runs.
     http.route("GET", u"/getUserInfo"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = caller(r, &rejection);
+        const auto who = _backend.authenticateOwn(r, &rejection);
         if (!who)
             return rejection;
         const auto id = r.query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded);
@@ -150,7 +146,7 @@ void UsersArea::registerRoutes()
 
     http.route("GET", u"/getUserId"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = caller(r, &rejection);
+        const auto who = _backend.authenticateOwn(r, &rejection);
         if (!who)
             return rejection;
         return Response::json(QJsonObject{{u"user_id"_s, who->userId}});

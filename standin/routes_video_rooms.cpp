@@ -3,6 +3,7 @@
 #include "record_values.h"
 
 #include "platform/clock.h"
+#include "routes_clips.h"
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 
@@ -101,6 +102,12 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             if (seconds >= kSuccessfulCallSeconds) {
                 for (const auto &userId : std::as_const(it->participants))
                     ++successfulConnections[userId];
+                // A full call between two people leaves a highlight of it,
+                // which both see on their results page.
+                auto *clipsArea = _backend.area<ClipsArea>();
+                if (clipsArea && it->participants.size() == 2)
+                    clipsArea->addClip(roomId, it->participants.at(0), it->participants.at(1),
+                                       u"The moment you both laughed"_s);
             }
         }
         auto recorded = body;

@@ -86,6 +86,17 @@ std::optional<StandinBackend::Caller> StandinBackend::authenticate(const Request
     return Caller{claims->value(u"sub"_s).toString(), *claims};
 }
 
+std::optional<StandinBackend::Caller> StandinBackend::authenticateOwn(const Request &request, Response *rejection) const
+{
+    auto who = authenticate(request, rejection);
+    if (who && namesSomeoneElse(request, *who)) {
+        if (rejection)
+            *rejection = Response::error(403, u"You can only act on your own account"_s);
+        return std::nullopt;
+    }
+    return who;
+}
+
 std::optional<StandinBackend::Caller> StandinBackend::authorizeOwn(const Request &request, Response *rejection) const
 {
     auto who = authorize(request, rejection);

@@ -55,7 +55,9 @@ public:
     [[nodiscard]] const DemoAccount &second() const { return _second; }
 
     // A third seeded account, suspended for three days from the start: the
-    // ban check answers it, every other route refuses it. Same password.
+    // ban check and the reads on the way from sign-in to the suspended
+    // screen answer it (authenticateOwn), every other route refuses it.
+    // Same password.
     [[nodiscard]] const DemoAccount &suspended() const { return _suspended; }
 
     // A fresh ID token for the demo account.
@@ -98,6 +100,11 @@ public:
     [[nodiscard]] std::optional<Caller> authorize(const Request &request, Response *rejection) const;
     // The verified token alone, suspended or not (the ban check's own caller).
     [[nodiscard]] std::optional<Caller> authenticate(const Request &request, Response *rejection) const;
+    // authenticate(), and a 403 when the request's "user_id" names someone
+    // else: for the few reads of one's own account that a suspended person
+    // still gets answered (who they are, their record, their phone status),
+    // so that signing in reaches the home container and its ban check.
+    [[nodiscard]] std::optional<Caller> authenticateOwn(const Request &request, Response *rejection) const;
     // authorize(), and a 403 when the request's "user_id" names someone else.
     [[nodiscard]] std::optional<Caller> authorizeOwn(const Request &request, Response *rejection) const;
     // A "user_id" in the body or query that is not the caller's is refused:

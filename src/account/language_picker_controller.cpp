@@ -1,5 +1,7 @@
 #include "language_picker_controller.h"
 
+#include "language_bound_services.h"
+
 #include "foundation/language_provider.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/network_failure.h"
@@ -56,14 +58,9 @@ LanguagePickerController::LanguagePickerController(QObject *parent)
 
 void LanguagePickerController::setServices(AppServices *services)
 {
-    if (_services == services)
+    if (!account::bindLanguageServices(_services, services, _languageConnection, this,
+                                       &LanguagePickerController::interfaceLanguageChanged))
         return;
-    disconnect(_languageConnection);
-    _services = services;
-    if (_services) {
-        _languageConnection = connect(&_services->languageProvider(), &LanguageProvider::localeChanged, this,
-                                      &LanguagePickerController::interfaceLanguageChanged);
-    }
     Q_EMIT servicesChanged();
     Q_EMIT interfaceLanguageChanged();
 }

@@ -1,5 +1,7 @@
 #include "settings_controller.h"
 
+#include "language_bound_services.h"
+
 #include "foundation/env_config.h"
 #include "foundation/language_provider.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -70,14 +72,9 @@ SettingsController::SettingsController(QObject *parent)
 
 void SettingsController::setServices(AppServices *services)
 {
-    if (_services == services)
+    if (!account::bindLanguageServices(_services, services, _languageConnection, this,
+                                       &SettingsController::sectionsChanged))
         return;
-    disconnect(_languageConnection);
-    _services = services;
-    if (_services) {
-        _languageConnection = connect(&_services->languageProvider(), &LanguageProvider::localeChanged, this,
-                                      &SettingsController::sectionsChanged);
-    }
     Q_EMIT servicesChanged();
     Q_EMIT sectionsChanged();
 }

@@ -6,6 +6,7 @@
 #include "chatpackage/presentation/chat_providers.h"
 #include "chatpackage/presentation/provider_container.h"
 #include "design/activity_monitor.h"
+#include "design/cursor_blink.h"
 #include "design/frame_setup.h"
 #include "design/scene_renderer.h"
 #include "first_frame_reporter.h"
@@ -284,6 +285,8 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     // The decorative loops play only while someone uses this window.
     ActivityMonitor::instance().watch(window);
+    // A caret blinks while the person types, not in a window left alone.
+    new CursorBlink(ActivityMonitor::instance(), _services->clock(), window);
     if (auto *renderer = engine->singletonInstance<SceneRenderer *>(qmlTypeId("Tovana.Design", 1, 0, "SceneRenderer")))
         renderer->watch(window);
     reportFirstFrame(window);

@@ -122,12 +122,17 @@ QCoro::Task<bool> ChimeService::_joinRoom(ChimeCredentials credentials, QString 
     try {
         try {
             _cancelMeetingSubscriptions();
+            // Only a meeting that was running needs a moment to let go of
+            // the camera and the microphone before the next one takes them.
+            const bool wasRunning = _platform.isMeetingActive();
             co_await _platform.stop();
             if (!self)
                 co_return false;
-            co_await _clock.sleep(300);
-            if (!self)
-                co_return false;
+            if (wasRunning) {
+                co_await _clock.sleep(kPreviousMeetingSettleMs);
+                if (!self)
+                    co_return false;
+            }
         } catch (const std::exception &e) {
             qCDebug(lcChime) << "⚠️ ChimeService: Cleaning up the previous meeting failed:" << e.what();
         }

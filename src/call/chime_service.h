@@ -110,6 +110,7 @@ public:
     [[nodiscard]] MeetingPlatform &platform() const { return _platform; }
 
     static constexpr qint64 kLockWaitMs = 3000;
+    static constexpr qint64 kPreviousMeetingSettleMs = 300;
     static constexpr qint64 kHeartbeatMs = 10'000;
     static constexpr qint64 kRetryMs = 3000;
     static constexpr int kMaxJoinAttempts = 3;

@@ -1,18 +1,50 @@
 #include "painted_video_surface.h"
 
+#include "platform/clock.h"
+
 #include <QPainter>
-#include <QVideoFrame>
+
+#include <algorithm>
 
 namespace tovana {
+
+qint64 videoPresentDelay(qint64 nowMs, std::optional<qint64> lastPresentedMs, qint64 intervalMs)
+{
+    if (!lastPresentedMs)
+        return 0;
+    return std::max<qint64>(0, *lastPresentedMs + intervalMs - nowMs);
+}
 
 PaintedVideoSurface::PaintedVideoSurface(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setOpaquePainting(true);
-    connect(&_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        _image = frame.toImage();
-        update();
-    });
+    _presentTimer = Clock::instance().createTimer(this);
+    _presentTimer->setSingleShot(true);
+    connect(_presentTimer, &ClockTimer::timeout, this, &PaintedVideoSurface::_present);
+    connect(&_sink, &QVideoSink::videoFrameChanged, this, &PaintedVideoSurface::_onFrame);
+}
+
+void PaintedVideoSurface::_onFrame(const QVideoFrame &frame)
+{
+    // Only the frame that will be drawn is converted.
+    _pending = frame;
+    if (_presentTimer->isActive())
+        return;
+    const qint64 delay = videoPresentDelay(Clock::instance().nowMs(), _lastPresentedMs);
+    if (delay == 0)
+        _present();
+    else
+        _presentTimer->start(delay);
+}
+
+void PaintedVideoSurface::_present()
+{
+    _lastPresentedMs = Clock::instance().nowMs();
+    _image = _pending.isValid() ? _pending.toImage() : QImage();
+    _pending = QVideoFrame();
+    ++_presented;
+    update();
 }
 
 void PaintedVideoSurface::paint(QPainter *painter)

@@ -131,9 +131,9 @@ QCoro::Task<> VideoRoomController::_initialize()
             co_return;
         }
 
-        co_await _services.clock.sleep(500);
-        if (!self || !_isMounted() || !_chimeService)
-            co_return;
+        // The camera goes on as soon as the meeting has admitted us: the media
+        // engine is running by then, and every pause here only delays the
+        // first picture the partner sees.
         if (_options.isAudioOnly) {
             qCDebug(lcVideoRoom) << "🎙️ VideoRoomController: Audio-only call — skipping video enable";
         } else {
@@ -143,12 +143,6 @@ QCoro::Task<> VideoRoomController::_initialize()
                 if (self)
                     qCDebug(lcVideoRoom) << "⚠️ VideoRoomController: Turning the camera on failed:" << e.what();
             }
-            if (!self || !_isMounted() || !_chimeService)
-                co_return;
-            co_await _services.clock.sleep(500);
-            if (!self || !_isMounted() || !_chimeService)
-                co_return;
-            co_await _services.clock.sleep(300);
             if (!self || !_isMounted() || !_chimeService)
                 co_return;
         }

@@ -2,13 +2,14 @@ import QtQuick
 import Tovana.Design
 
 // The floating snack bar that TvSnackBar shows: a coloured bar near the
-// bottom edge with a white icon and message.
+// bottom edge with its icon and message in an ink that reads on it.
 Item {
     id: root
 
     property bool showing: TvSnackBar.showing
     property string message: TvSnackBar.message
     property color barColor: TvSnackBar.color
+    property color ink: TvSnackBar.ink
     property string icon: TvSnackBar.icon
 
     anchors.left: parent ? parent.left : undefined
@@ -61,7 +62,7 @@ Item {
                 size: 20
                 width: 20
                 height: 20
-                color: "white"
+                color: root.ink
             }
             TvText {
                 objectName: "snackBarMessage"
@@ -70,7 +71,7 @@ Item {
                 role: "bodySmall"
                 text: root.message
                 textFormat: Text.PlainText
-                color: "white"
+                color: root.ink
                 wrapMode: Text.Wrap
             }
         }

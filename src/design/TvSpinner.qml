@@ -9,6 +9,8 @@ Item {
     property real strokeWidth: 2
     property real diameter: 20
 
+    readonly property bool turning: visible && ActivityMonitor.windowShown
+
     implicitWidth: diameter
     implicitHeight: diameter
 
@@ -34,13 +36,23 @@ Item {
         }
 
         RotationAnimator on rotation {
+            objectName: "smoothTurn"
             from: 0
             to: 360
             duration: 900
             loops: Animation.Infinite
             // It shows work under way, so it turns while that work runs, but
             // not in a window nobody can see.
-            running: root.visible && ActivityMonitor.windowShown
+            running: root.turning && !SceneRenderer.softwareRasterised
+        }
+        // Where the processor rasterises, each frame of a smooth turn redraws
+        // the whole window: the arc steps twelve times a turn instead.
+        Timer {
+            objectName: "steppedTurn"
+            interval: 75
+            repeat: true
+            running: root.turning && SceneRenderer.softwareRasterised
+            onTriggered: arc.rotation = (arc.rotation + 30) % 360
         }
     }
 }

@@ -74,6 +74,7 @@ void ActivityMonitor::reportInput()
     // restart a timer per event.
     if (!_idleTimer || !_idleTimer->isActive())
         _armIdleTimer(idleAfterMs);
+    Q_EMIT inputReported();
 }
 
 void ActivityMonitor::_armIdleTimer(qint64 delayMs)

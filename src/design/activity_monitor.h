@@ -54,6 +54,8 @@ public:
     [[nodiscard]] static bool isInputEvent(int eventType);
 
 Q_SIGNALS:
+    // Each input of the person's (many a second while the mouse moves).
+    void inputReported();
     void idleChanged();
     void windowChanged();
     void decorationsRunningChanged();

@@ -1,6 +1,7 @@
 #include "tv_snack_bar.h"
 
 #include "app_toast.h"
+#include "contrast.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
 
@@ -87,6 +88,13 @@ QColor TvSnackBar::colorOf(Kind kind)
         break;
     }
     return QColor::fromRgba(0xFFF59E0B);
+}
+
+QColor TvSnackBar::inkOf(Kind kind)
+{
+    const QColor white(Qt::white);
+    const auto bar = colorOf(kind);
+    return contrast::ratio(white, bar) >= 4.5 ? white : QColor::fromRgba(0xFF111827);
 }
 
 QString TvSnackBar::iconOf(Kind kind)

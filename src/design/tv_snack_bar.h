@@ -24,6 +24,7 @@ class TvSnackBar : public QObject
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
     Q_PROPERTY(tovana::TvSnackBar::Kind kind READ kind NOTIFY currentChanged)
     Q_PROPERTY(QColor color READ color NOTIFY currentChanged)
+    Q_PROPERTY(QColor ink READ ink NOTIFY currentChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
     // Room a screen keeps free at the window's bottom and its lower corners
     // (its own controls): the bar floats clear of it.
@@ -52,6 +53,7 @@ public:
     [[nodiscard]] QString message() const { return _message; }
     [[nodiscard]] Kind kind() const { return _kind; }
     [[nodiscard]] QColor color() const { return colorOf(_kind); }
+    [[nodiscard]] QColor ink() const { return inkOf(_kind); }
     [[nodiscard]] QString icon() const { return iconOf(_kind); }
     [[nodiscard]] qreal bottomInset() const { return _bottomInset; }
     void setBottomInset(qreal inset)
@@ -63,6 +65,9 @@ public:
     }
 
     [[nodiscard]] static QColor colorOf(Kind kind);
+    // The icon and message colour: white where it reads on the bar, a dark
+    // ink on the lighter bars.
+    [[nodiscard]] static QColor inkOf(Kind kind);
     [[nodiscard]] static QString iconOf(Kind kind);
 
 Q_SIGNALS:

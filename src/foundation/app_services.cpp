@@ -3,6 +3,7 @@
 #include "consolidated_analytics.h"
 #include "language_provider.h"
 #include "mixpanel_analytics_service.h"
+#include "platform/share_service.h"
 #include "preferences.h"
 #include "toast_hub.h"
 #include "token_provider.h"
@@ -75,6 +76,22 @@ LanguageProvider &AppServices::languageProvider() const
 void AppServices::setNavigator(std::shared_ptr<AppNavigator> navigator)
 {
     _navigator = std::move(navigator);
+}
+
+ShareService &AppServices::shareService() const
+{
+    if (!_shareService)
+        const_cast<AppServices *>(this)->setShareService(nullptr);
+    return *_shareService;
+}
+
+void AppServices::setShareService(std::shared_ptr<ShareService> service)
+{
+    if (_shareService)
+        disconnect(_shareService.get(), nullptr, _toastHub, nullptr);
+    _shareService = service ? std::move(service) : std::make_shared<DesktopShareService>();
+    connect(_shareService.get(), &ShareService::notice, _toastHub,
+            [hub = _toastHub](const QString &message) { hub->showToast(message, ToastHub::Type::Success); });
 }
 
 AppServices &AppServices::current()

@@ -18,6 +18,7 @@ class ChimeMessagingService;
 class ConsolidatedAnalytics;
 class MixpanelAnalyticsService;
 class Preferences;
+class ShareService;
 class ToastHub;
 class TokenProvider;
 
@@ -62,6 +63,12 @@ public:
     [[nodiscard]] ChimeMessagingService *messagingSocket() const { return _messagingSocket.get(); }
     void setMessagingSocket(std::shared_ptr<ChimeMessagingService> socket) { _messagingSocket = std::move(socket); }
 
+    // Sharing a text (the clipboard on the desktop). The desktop's own unless
+    // one was set; its notices show as toasts of this root's hub.
+    [[nodiscard]] ShareService &shareService() const;
+    // nullptr gives the desktop's own back.
+    void setShareService(std::shared_ptr<ShareService> service);
+
     // Until every class receives its services, code reaches the root here:
     // the one made current last, otherwise one of the process's own parts.
     static AppServices &current();
@@ -80,6 +87,7 @@ private:
     LanguageProvider *_languageProvider = nullptr; // child
     std::shared_ptr<AppNavigator> _navigator;
     std::shared_ptr<ChimeMessagingService> _messagingSocket;
+    std::shared_ptr<ShareService> _shareService;
     AppServices *_previous = nullptr;
 };
 

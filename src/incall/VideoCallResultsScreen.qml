@@ -292,6 +292,8 @@ Item {
             AppTextButton {
                 objectName: "backHome"
                 Layout.alignment: Qt.AlignHCenter
+                // The light blue of text buttons does not read on the light page.
+                color: TovanaTheme.isDark ? TovanaTheme.accentBlue : TovanaTheme.brand
                 label: "Back to Home"
                 onPressed: controller.done()
             }

@@ -62,8 +62,11 @@ Item {
             objectName: "graphLinks"
             asynchronous: true
             ShapePath {
+                objectName: "graphLinkPath"
                 strokeColor: TovanaTheme.alpha(TovanaTheme.slate, 0.45)
-                strokeWidth: 1
+                // At least a pixel on screen at every zoom: thinner links
+                // break up into dashes.
+                strokeWidth: Math.max(1, 1 / root.graph.zoom)
                 fillColor: "transparent"
                 PathMultiline { paths: root.graph.linkPaths }
             }

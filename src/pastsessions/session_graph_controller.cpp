@@ -7,6 +7,7 @@
 #include "foundation/screen_time_tracker.h"
 #include "foundation/toast_hub.h"
 #include "past_session_history.h"
+#include "platform/clock.h"
 #include "platform/detach.h"
 #include "session_overview_texts.h"
 #include "shell/app_navigator.h"

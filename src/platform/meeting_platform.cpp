@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace tovana {
 
 MeetingAttendeeSubscription::MeetingAttendeeSubscription(MeetingPlatform *platform, QObject *parent)
@@ -25,12 +27,19 @@ MeetingAttendeeSubscription::MeetingAttendeeSubscription(MeetingPlatform *platfo
 MeetingMessageSubscription::MeetingMessageSubscription(MeetingPlatform *platform, QObject *parent)
     : QObject(parent)
 {
-    connect(platform, &MeetingPlatform::messageReceived, this, &MeetingMessageSubscription::delivered);
+    // The message that came before the subscription goes out on the next
+    // turn of the event loop, unless a newer one has been delivered by then:
+    // that one is the latest, and it must not arrive twice.
+    auto deliveredOne = std::make_shared<bool>(false);
+    connect(platform, &MeetingPlatform::messageReceived, this, [this, deliveredOne](const MeetingDataMessage &message) {
+        *deliveredOne = true;
+        Q_EMIT delivered(message);
+    });
     QPointer<MeetingPlatform> source(platform);
     QMetaObject::invokeMethod(
         this,
-        [this, source] {
-            if (source && source->latestMessage())
+        [this, source, deliveredOne] {
+            if (!*deliveredOne && source && source->latestMessage())
                 Q_EMIT delivered(*source->latestMessage());
         },
         Qt::QueuedConnection);

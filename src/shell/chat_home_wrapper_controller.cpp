@@ -8,6 +8,7 @@
 #include "keyboard_shortcut_manager.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/identity_client.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -380,6 +381,14 @@ void ChatHomeWrapperController::handleBannedLogout()
 {
     detach(
         [](QPointer<ChatHomeWrapperController> self) -> QCoro::Task<> {
+            // The identity session ends too: left open, the sign-in screen
+            // finds it and takes the person straight back to this screen.
+            try {
+                co_await IdentityClient::instance().signOut();
+            } catch (const std::exception &error) {
+                qCDebug(lcHome).noquote()
+                    << u"[ChatHomeWrapper] Identity sign-out failed: "_s + QString::fromUtf8(error.what());
+            }
             try {
                 co_await Preferences::instance().clearAll();
                 BanStatusService::instance().clearCache();

@@ -1,6 +1,5 @@
 #include "post_auth_gate.h"
 
-#include "foundation/api_error.h"
 #include "foundation/app_services.h"
 
 #include "handle_auto_generator.h"
@@ -8,18 +7,13 @@
 #include "phone_verification_service.h"
 #include "signin_logging.h"
 
-#include "foundation/api_base_service.h"
 #include "foundation/auth_api.h"
-#include "foundation/check_connectivity.h"
-#include "foundation/env_config.h"
+#include "foundation/party_service.h"
 #include "foundation/preferences.h"
-#include "foundation/public_party_service.h"
-#include "foundation/request_pipeline.h"
 #include "platform/detach.h"
 #include "shell/app_navigator.h"
 #include "shell/deep_link_service.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -48,37 +42,6 @@ private:
     bool _given;
     QPointer<QObject> _context;
 };
-
-// The party's status (its "intent" is what the gate needs); none without a
-// network, on any status but 200 and on any failure.
-QCoro::Task<std::optional<QJsonObject>> getPartyStatus(QString partyId, QString token)
-{
-    try {
-        const bool online = co_await CheckConnectivity::isNetworkConnected();
-        if (!online)
-            co_return std::nullopt;
-        const QUrl url(EnvConfig::backendOrigin() + u"/party/"_s + ApiBaseService::encodePathSegment(partyId)
-                       + u"/status"_s);
-        const HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s},
-                                  {u"Authorization"_s, u"Bearer "_s + token}};
-        // One try: the gate goes on to the home page without the party.
-        const ApiRequest request{QByteArrayLiteral("GET"), url, headers, std::nullopt};
-        auto sending = RequestPipeline::send(request, RetryPolicy::single());
-        const auto response = co_await std::move(sending);
-        // Only 200 carries the status.
-        if (!kOnlyOk.accepts(response.statusCode)) {
-            qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Party status failed: %1"_s.arg(response.statusCode);
-            co_return std::nullopt;
-        }
-        const auto document = QJsonDocument::fromJson(response.body);
-        if (!document.isObject())
-            co_return std::nullopt;
-        co_return document.object();
-    } catch (const std::exception &e) {
-        qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Party status error: "_s + QString::fromUtf8(e.what());
-    }
-    co_return std::nullopt;
-}
 
 QCoro::Task<> pendingPartyOrHome(AppServices &services, ContextGuard guard, QString token);
 
@@ -156,53 +119,35 @@ namespace {
 QCoro::Task<> pendingPartyOrHome(AppServices &services, ContextGuard guard, QString token)
 {
     auto &preferences = services.preferences();
-    QString partyId = preferences.getAndClearPartyJoinId().value_or(QString());
-    const QString shareCode = preferences.getAndClearPartyJoinShareCode().value_or(QString());
+    const QString partyId = preferences.getAndClearPartyJoinId().value_or(QString());
+    QString shareCode = preferences.getAndClearPartyJoinShareCode().value_or(QString());
+    // The join screen reads the party's intent itself.
+    preferences.remove(u"pending_party_join_intent"_s);
 
-    if (partyId.isEmpty() && !shareCode.isEmpty()) {
-        if (!DeepLinkService::isValidShareCode(shareCode)) {
-            qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Ignored a pending share code that is not valid"_s;
-        } else {
-            PublicPartyService parties;
-            auto lookup = parties.getPartyByShareCode(shareCode);
-            const auto party = co_await std::move(lookup);
-            const auto id = party ? party->value(u"party_id"_s) : QJsonValue();
-            if (id.isString()) {
-                partyId = id.toString();
-                const auto intent = party->value(u"intent"_s);
-                if (intent.isString() && !intent.toString().isEmpty())
-                    preferences.savePartyJoinIntent(intent.toString());
-            } else {
-                qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Pending share code did not resolve to a party"_s;
-            }
-        }
+    // A party from a link or an invite is shown first and joined only when
+    // the person taps "Join" there; a party that cannot be shown is not
+    // joined at all.
+    if (shareCode.isEmpty() && !partyId.isEmpty()) {
+        PartyService parties(services);
+        auto asking = parties.getPartyStatus(partyId, token);
+        const auto status = co_await std::move(asking);
+        if (status)
+            shareCode = status->shareCode;
     }
-
-    if (!partyId.isEmpty()) {
-        QString intent = QString::fromLatin1(PostAuthGate::kDefaultPartyIntent);
-        const auto stored = preferences.getAndClearPartyJoinIntent();
-        if (stored && !stored->isEmpty()) {
-            intent = *stored;
-        } else {
-            auto asking = getPartyStatus(partyId, token);
-            const auto status = co_await std::move(asking);
-            const auto fromStatus = status ? status->value(u"intent"_s) : QJsonValue();
-            if (fromStatus.isString() && !fromStatus.toString().isEmpty())
-                intent = fromStatus.toString();
-        }
-        qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Opening the pending party's lobby, intent "_s + intent;
-        if (guard.mounted()) {
-            QVariantMap arguments;
-            arguments.insert(u"intent"_s, intent);
-            arguments.insert(u"partyId"_s, partyId);
-            AppNavigator::instance().pushAndRemoveUntil(u"PartyLobbyScreen"_s, arguments);
-        }
+    if (!shareCode.isEmpty() && !DeepLinkService::isValidShareCode(shareCode)) {
+        qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Ignored a pending share code that is not valid"_s;
+        shareCode.clear();
+    }
+    if (!guard.mounted())
+        co_return;
+    if (!shareCode.isEmpty()) {
+        qCDebug(lcSignIn).noquote() << u"[PostAuthGate] Showing the pending party before joining it"_s;
+        AppNavigator::instance().pushAndRemoveUntil(u"PartyJoinByCodeScreen"_s, {{u"shareCode"_s, shareCode}});
         co_return;
     }
-
-    preferences.remove(u"pending_party_join_intent"_s);
-    if (guard.mounted())
-        AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
+    if (!partyId.isEmpty())
+        qCDebug(lcSignIn).noquote() << u"[PostAuthGate] The pending party could not be shown"_s;
+    AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
 }
 
 } // namespace

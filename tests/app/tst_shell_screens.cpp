@@ -55,9 +55,8 @@ private Q_SLOTS:
             << QVariantMap{{u"banStatus"_s, QVariantMap{{u"is_banned"_s, true}, {u"ban_type"_s, u"temporary_ban"_s}}}};
         for (const auto &page :
              {u"ReelsFeedScreen"_s, u"IntakeWizard"_s, u"CreateRoomScreen"_s, u"MatchHistoryScreen"_s,
-              u"MatchmakingWaitingScreen"_s, u"DMInboxScreen"_s, u"DmChatScreen"_s, u"PartyJoinByCodeScreen"_s,
-              u"PartyLobbyScreen"_s, u"RoomBrowserScreen"_s, u"FriendsScreen"_s, u"SupportAndFeedbackScreen"_s,
-              u"TermsAndPrivacy"_s})
+              u"MatchmakingWaitingScreen"_s, u"DMInboxScreen"_s, u"DmChatScreen"_s, u"RoomBrowserScreen"_s,
+              u"FriendsScreen"_s, u"SupportAndFeedbackScreen"_s, u"TermsAndPrivacy"_s})
             QTest::newRow(qPrintable(page)) << app << page << QVariantMap{};
         QTest::newRow("SessionGraphScreen") << u"Tovana.PastSessions"_s << u"SessionGraphScreen"_s
                                             << QVariantMap{{u"sessionId"_s, u"demo-session-1"_s}};

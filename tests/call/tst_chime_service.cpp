@@ -77,20 +77,21 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("elapsedMs");
 
         const QStringList once{"stop", "configure", "join"};
-        QTest::newRow("joins at once") << QList<Outcome>{} << true << once << qint64(300);
+        // With no meeting running before, nothing is waited for.
+        QTest::newRow("joins at once") << QList<Outcome>{} << true << once << qint64(0);
         // A refusal is asked again at once, without a pause or a new configuration.
         QTest::newRow("refused three times")
             << QList<Outcome>{Outcome::NotJoined, Outcome::NotJoined, Outcome::NotJoined} << false
-            << QStringList{"stop", "configure", "join", "join", "join"} << qint64(300);
+            << QStringList{"stop", "configure", "join", "join", "join"} << qint64(0);
         // An error stops, waits 500 then 1000 ms and configures again.
         QTest::newRow("errors twice, then joins")
             << QList<Outcome>{Outcome::Error, Outcome::Error, Outcome::Joined} << true
             << QStringList{"stop", "configure", "join", "stop", "configure", "join", "stop", "configure", "join"}
-            << qint64(1800);
+            << qint64(1500);
         QTest::newRow("errors three times")
             << QList<Outcome>{Outcome::Error, Outcome::Error, Outcome::Error} << false
             << QStringList{"stop", "configure", "join", "stop", "configure", "join", "stop", "configure", "join"}
-            << qint64(1800);
+            << qint64(1500);
     }
 
     void joinAttempts()
@@ -171,6 +172,23 @@ private Q_SLOTS:
         QCOMPARE(m.service.participants().size(), 1);
         QCOMPARE(m.service.participants().first().chimeAttendeeId, std::optional<QString>(QStringLiteral("local-2")));
         QCOMPARE(m.service.currentRoomId(), std::optional<QString>(QStringLiteral("room-2")));
+    }
+
+    // Only a meeting that was running gets its moment to let go of the
+    // devices before the next join configures.
+    void aRunningMeetingSettlesBeforeTheNextJoin()
+    {
+        Meeting m;
+        qint64 start = m.clock->nowMs();
+        QVERIFY(m.join());
+        QCOMPARE(m.clock->nowMs() - start, qint64(0));
+        start = m.clock->nowMs();
+        TaskProbe<bool> second(m.service.joinRoom(credentials(QStringLiteral("local-2")), QStringLiteral("room-2")));
+        m.advance(ChimeService::kPreviousMeetingSettleMs - 10);
+        QCOMPARE(m.platformCalls().count(QStringLiteral("configure")), 1);
+        QVERIFY(pumpUntil(*m.clock, [&] { return second.done(); }));
+        QVERIFY(second.result());
+        QVERIFY(m.clock->nowMs() - start >= ChimeService::kPreviousMeetingSettleMs);
     }
 
     void attendeesAndActiveSpeaker()
@@ -344,11 +362,11 @@ private Q_SLOTS:
                        && m.service.connectionQuality() == Quality::disconnected && m.platform->joinOutcomes.isEmpty();
             },
             20'000));
-        // Waits of 3, 6, 9, 12 and 15 s, each rejoin's 300 ms clean-up and
-        // four 3-second retry gaps; the fifth gap ends the attempts.
+        // Waits of 3, 6, 9, 12 and 15 s and four 3-second retry gaps; the
+        // fifth gap ends the attempts.
         m.advance(3000);
         const qint64 elapsed = m.clock->nowMs() - start;
-        QVERIFY2(elapsed >= 45'000 + 1500 + 15'000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 45'000 + 15'000, qPrintable(QString::number(elapsed)));
         QCOMPARE(m.platformCalls().count(QStringLiteral("join")), 1 + 3 + 15);
         QCOMPARE(m.service.connectionQuality(), Quality::disconnected);
         QVERIFY(!m.service.isReconnecting());

@@ -77,7 +77,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("payload");
-        const QString ts = QString::number(1'767'225'600'300);
+        // Sent at once: a first join waits for nothing.
+        const QString ts = QString::number(1'767'225'600'000);
         QTest::newRow("chat") << "chat"
                               << "{\"type\":\"chat\",\"data\":{\"text\":\"hi \\\"you\\\"\"},\"timestamp\":" + ts + "}";
         QTest::newRow("typing") << "typing"

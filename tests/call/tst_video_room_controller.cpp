@@ -143,6 +143,24 @@ private Q_SLOTS:
         QCOMPARE(room.scripted().configurations.constLast().displayName, QStringLiteral("Dana"));
     }
 
+    // The camera goes on at the moment the meeting admits us: no pause
+    // between the join and the picture the partner waits for.
+    void theCameraGoesOnRightAfterTheJoin()
+    {
+        Room room;
+        const qint64 start = room.clock->nowMs();
+        TaskProbe<void> probe(room.controller->initializeChime());
+        // Real time passes for the loopback request; virtual time stands still.
+        QTRY_VERIFY_WITH_TIMEOUT(room.scripted().calls.contains(QStringLiteral("toggleLocalVideo")), 8000);
+        QCOMPARE(room.clock->nowMs(), start);
+        QVERIFY(room.scripted().localVideoState());
+        // What is left is the service reading back the camera and the
+        // microphone, not a fixed delay of the screen's own.
+        QVERIFY(pumpUntil(*room.clock, [&] { return probe.done(); }));
+        QVERIFY(room.controller->isVideoEnabled());
+        QVERIFY2(room.clock->nowMs() - start <= 400, qPrintable(QString::number(room.clock->nowMs() - start)));
+    }
+
     // Without a name of its own (an email sign-in), the cached record's
     // first name goes with the join, never the id.
     void theJoinNamesThePersonFromTheCachedRecord()

@@ -2,11 +2,14 @@
 #include "qml_load_helper.h"
 
 #include "design/activity_monitor.h"
+#include "design/cursor_blink.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 
@@ -167,6 +170,59 @@ Item {
         monitor.setWindowActive(false);
         QVERIFY(!root->property("loopRunning").toBool());
         QVERIFY(helper.warnings().isEmpty());
+    }
+
+    void caretFlashTime_data()
+    {
+        QTest::addColumn<int>("desktop");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<qint64>("quietMs");
+        QTest::addColumn<int>("flash");
+        QTest::newRow("typing") << 1000 << true << qint64(0) << 1000;
+        QTest::newRow("just inside the span") << 1000 << true << kCaretBlinkSpanMs - 1 << 1000;
+        QTest::newRow("left alone") << 1000 << true << kCaretBlinkSpanMs << 0;
+        QTest::newRow("another window has the keys") << 1000 << false << qint64(0) << 0;
+        QTest::newRow("the desktop never blinks") << 0 << true << qint64(0) << 0;
+    }
+    void caretFlashTime()
+    {
+        QFETCH(int, desktop);
+        QFETCH(bool, active);
+        QFETCH(qint64, quietMs);
+        QFETCH(int, flash);
+        QCOMPARE(tovana::caretFlashTime(desktop, active, quietMs), flash);
+    }
+
+    // The style hints every text field follows: steady once the person has
+    // left the window alone, blinking again at the next key, and the
+    // desktop's period given back at the end.
+    void caretStopsBlinkingWhenLeftAlone()
+    {
+        ManualClockGuard clock;
+        auto *hints = QGuiApplication::styleHints();
+        const int desktop = 1000;
+        hints->setCursorFlashTime(desktop);
+        auto &monitor = ActivityMonitor::instance();
+        {
+            CursorBlink blink(monitor, *clock);
+            QCOMPARE(hints->cursorFlashTime(), desktop);
+            clock->advance(kCaretBlinkSpanMs / 2);
+            monitor.reportInput();
+            clock->advance(kCaretBlinkSpanMs - 10);
+            QCOMPARE(hints->cursorFlashTime(), desktop);
+            clock->advance(10);
+            QCOMPARE(hints->cursorFlashTime(), 0);
+            monitor.reportInput();
+            QCOMPARE(hints->cursorFlashTime(), desktop);
+            monitor.setWindowActive(false);
+            QCOMPARE(hints->cursorFlashTime(), 0);
+            monitor.setWindowActive(true);
+            monitor.reportInput();
+            QCOMPARE(hints->cursorFlashTime(), desktop);
+            clock->advance(kCaretBlinkSpanMs);
+            QCOMPARE(hints->cursorFlashTime(), 0);
+        }
+        QCOMPARE(hints->cursorFlashTime(), desktop);
     }
 };
 

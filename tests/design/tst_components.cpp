@@ -4,6 +4,8 @@
 
 #include "design/contrast.h"
 #include "design/frame_setup.h"
+#include "design/scene_renderer.h"
+#include "design/tv_snack_bar.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -506,6 +508,57 @@ private Q_SLOTS:
             QCOMPARE(item->property("textFormat").toInt(), 0); // Text.PlainText
         }
         QCOMPARE(texts, component == u"BaseDialog"_s ? 2 : 1);
+    }
+
+    // Every kind of snack bar is readable: its message against its bar.
+    void snackBarMessageReadsOnItsBar_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("success") << u"success"_s;
+        QTest::newRow("error") << u"error"_s;
+        QTest::newRow("warning") << u"warning"_s;
+    }
+    void snackBarMessageReadsOnItsBar()
+    {
+        QFETCH(QString, kind);
+        QmlLoadHelper helper;
+        auto *view = qobject_cast<QQuickItem *>(helper.loadType(designModule, u"SnackBarView"_s));
+        QVERIFY2(view, qPrintable(joined(helper.warnings())));
+        auto &bar = TvSnackBar::instance();
+        QMetaObject::invokeMethod(&bar, kind.toLatin1().constData(), Q_ARG(QString, u"Clip sharing request sent!"_s));
+        const auto fill = view->property("barColor").value<QColor>();
+        QCOMPARE(fill, bar.color());
+        const auto *message = child(view, u"snackBarMessage"_s);
+        QVERIFY(message);
+        const auto ink = message->property("color").value<QColor>();
+        QVERIFY2(contrast::ratio(ink, fill) >= 4.5, qPrintable(ink.name() + u" on "_s + fill.name()));
+        bar.hideCurrent();
+    }
+
+    // Where the processor rasterises, the spinner steps a few times a turn
+    // instead of asking for a frame at the display's rate.
+    void spinnerStepsOnASoftwareRasteriser_data()
+    {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<bool>("stepped");
+        QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("a GPU") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    }
+    void spinnerStepsOnASoftwareRasteriser()
+    {
+        QFETCH(QByteArray, device);
+        QFETCH(bool, stepped);
+        QmlLoadHelper helper;
+        auto *spinner = helper.loadType(designModule, u"TvSpinner"_s, {});
+        QVERIFY(spinner);
+        auto *renderer = helper.engine()->singletonInstance<SceneRenderer *>(
+            qmlTypeId("Tovana.Design", 1, 0, "SceneRenderer"));
+        QVERIFY(renderer);
+        renderer->setDevice(QSGRendererInterface::OpenGL, device);
+        auto *steps = spinner->findChild<QObject *>(u"steppedTurn"_s);
+        QVERIFY(steps);
+        QCOMPARE(steps->property("running").toBool(), stepped);
+        renderer->setDevice(QSGRendererInterface::OpenGL, QByteArray());
     }
 
     void sheetShowsOnlyTheSpinnerWhileLoading()

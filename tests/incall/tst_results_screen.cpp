@@ -162,9 +162,17 @@ private Q_SLOTS:
 
     // The page replaces the call on a window whose colour is whatever the
     // app last painted there: it must cover it with its own background.
+    void pageCoversTheWindow_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::newRow("night palette") << 1;
+        QTest::newRow("day palette") << 13;
+    }
     void pageCoversTheWindow()
     {
+        QFETCH(int, hour);
         TestServices services;
+        services.clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(hour, 0)).toMSecsSinceEpoch());
         QmlLoadHelper qml;
         auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
                                                              {{u"width"_s, 420},
@@ -183,6 +191,11 @@ private Q_SLOTS:
         auto *headline = root->findChild<QQuickItem *>(u"headline"_s);
         const auto ink = headline->property("color").value<QColor>();
         QVERIFY2(contrast::ratio(ink, corner) >= 4.5, qPrintable(ink.name() + u" on "_s + corner.name()));
+        // So does the way back home.
+        auto *back = root->findChild<QQuickItem *>(u"backHome"_s);
+        QVERIFY(back);
+        const auto link = back->property("foregroundColor").value<QColor>();
+        QVERIFY2(contrast::ratio(link, corner) >= 4.5, qPrintable(link.name() + u" on "_s + corner.name()));
     }
 
     // The connection badge of an insight card reads on its own pill.

@@ -1,6 +1,7 @@
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
 #include "pastsessions/memory_graph_screen_controller.h"
+#include "pastsessions/memory_graph_view.h"
 
 #include "fake_identity_client.h"
 #include "qml_load_helper.h"
@@ -236,6 +237,16 @@ private Q_SLOTS:
         QVERIFY(stats);
         QVERIFY(stats->property("text").toString().endsWith(u" connections"_s));
         QVERIFY(!itemsByName(root, u"graphNodes"_s).isEmpty());
+
+        // Zoomed all the way out, a link is still a pixel wide on screen.
+        auto *graph = canvas->property("graph").value<MemoryGraphView *>();
+        QVERIFY(graph);
+        for (int i = 0; i < 20; ++i)
+            graph->zoomBy(0.7);
+        QCOMPARE(graph->zoom(), MemoryGraphView::kMinZoom);
+        auto *linkPath = root->findChild<QObject *>(u"graphLinkPath"_s);
+        QVERIFY(linkPath);
+        QVERIFY(linkPath->property("strokeWidth").toDouble() * graph->zoom() >= 1.0 - 1e-9);
 
         controller->setCurrentTab(1);
         QTRY_VERIFY(itemByName(root, u"insightsPage"_s)->isVisible());

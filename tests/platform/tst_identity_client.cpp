@@ -5,6 +5,7 @@
 #include "platform/url_opener.h"
 #include "platform/user_pool_identity_client.h"
 #include "routes_identity.h"
+#include "routes_users.h"
 #include "shell/deep_link_service.h"
 
 #include "manual_clock.h"
@@ -518,11 +519,20 @@ private Q_SLOTS:
     {
         Fixture f;
         const auto email = u"leaving@example.com"_s;
-        f.pool->addAccount(email, u"Secret#2024"_s);
+        const auto sub = f.pool->addAccount(email, u"Secret#2024"_s);
+        // The backend's record of the person, as the sign-up made it.
+        auto &people = f.backend->area<standin::UsersArea>()->people;
+        standin::UsersArea::Person person;
+        person.userId = sub;
+        person.email = email;
+        people.insert(sub, person);
         QVERIFY(await(f.client->signIn(email, u"Secret#2024"_s)).isSignedIn);
         awaitVoid(f.client->deleteUser());
         QVERIFY(!f.pool->hasAccount(email));
         QVERIFY(!await(f.client->fetchAuthSession(false)).isSignedIn);
+        // The address is free again: it no longer names an account, so it
+        // leads to a new sign-up rather than to a sign-in that cannot work.
+        QVERIFY(!people.contains(sub));
     }
 
     void hostedSignIn_data()

@@ -3,6 +3,9 @@
 #include "signin/phone_verification_controller.h"
 #include "signin/post_auth_gate.h"
 
+#include "foundation/ban_status_service.h"
+#include "shell/chat_home_wrapper_controller.h"
+
 #include <QJsonObject>
 #include <QPointer>
 
@@ -128,58 +131,51 @@ private Q_SLOTS:
             2);
     }
 
+    // A pending party is shown on the join screen, never joined by the gate.
     void pendingPartyRouting_data()
     {
         QTest::addColumn<QString>("partyId");
         QTest::addColumn<QString>("shareCode");
         QTest::addColumn<QString>("storedIntent");
-        QTest::addColumn<QString>("statusIntent"); // empty: the status request fails
+        QTest::addColumn<QString>("statusCode"); // the status answer's share code; empty: the request fails
         QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("lobbyParty");
-        QTest::addColumn<QString>("lobbyIntent");
-        QTest::addColumn<int>("lookups");
+        QTest::addColumn<QString>("shownCode");
 
-        QTest::newRow("id, status fails") << u"p-9"_s << QString() << QString() << QString() << u"PartyLobbyScreen"_s
-                                          << u"p-9"_s << u"make_friends"_s << 0;
-        QTest::newRow("id, stored intent") << u"p-9"_s << QString() << u"dating"_s << u"bible_study"_s
-                                           << u"PartyLobbyScreen"_s << u"p-9"_s << u"dating"_s << 0;
-        QTest::newRow("id, intent from status") << u"p-9"_s << QString() << QString() << u"bible_study"_s
-                                                << u"PartyLobbyScreen"_s << u"p-9"_s << u"bible_study"_s << 0;
-        QTest::newRow("share code resolves") << QString() << u"PARTY1"_s << QString() << QString()
-                                             << u"PartyLobbyScreen"_s << u"p-1"_s << u"bible_study"_s << 1;
-        QTest::newRow("share code unknown")
-            << QString() << u"NOPE"_s << QString() << QString() << u"ChatHomeWrapper"_s << QString() << QString() << 1;
-        QTest::newRow("share code not valid") << QString() << u"../admin"_s << QString() << QString()
-                                              << u"ChatHomeWrapper"_s << QString() << QString() << 0;
-        QTest::newRow("only a stale intent") << QString() << QString() << u"dating"_s << QString()
-                                             << u"ChatHomeWrapper"_s << QString() << QString() << 0;
+        QTest::newRow("id, status fails")
+            << u"p-9"_s << QString() << QString() << QString() << u"ChatHomeWrapper"_s << QString();
+        QTest::newRow("id, code from status")
+            << u"p-9"_s << QString() << u"dating"_s << u"PARTY9"_s << u"PartyJoinByCodeScreen"_s << u"PARTY9"_s;
+        QTest::newRow("id, hostile code from status")
+            << u"p-9"_s << QString() << QString() << u"../admin"_s << u"ChatHomeWrapper"_s << QString();
+        QTest::newRow("share code") << QString() << u"PARTY1"_s << QString() << QString() << u"PartyJoinByCodeScreen"_s
+                                    << u"PARTY1"_s;
+        QTest::newRow("share code not valid")
+            << QString() << u"../admin"_s << QString() << QString() << u"ChatHomeWrapper"_s << QString();
+        QTest::newRow("only a stale intent")
+            << QString() << QString() << u"dating"_s << QString() << u"ChatHomeWrapper"_s << QString();
     }
     void pendingPartyRouting()
     {
         QFETCH(QString, partyId);
         QFETCH(QString, shareCode);
         QFETCH(QString, storedIntent);
-        QFETCH(QString, statusIntent);
+        QFETCH(QString, statusCode);
         QFETCH(QString, page);
-        QFETCH(QString, lobbyParty);
-        QFETCH(QString, lobbyIntent);
-        QFETCH(int, lookups);
+        QFETCH(QString, shownCode);
 
         GateFixture f;
         f.signIn();
-        QStringList infoPaths;
         QStringList statusAuth;
-        f.backend.http().route("GET", u"/party/info/{code}"_s, [&](const standin::Request &r) {
-            infoPaths.append(r.path);
-            if (r.params.value(u"code"_s) == u"PARTY1"_s)
-                return standin::Response::json(QJsonObject{{u"party_id"_s, u"p-1"_s}, {u"intent"_s, u"bible_study"_s}});
-            return standin::Response::error(404, u"Party not found"_s);
+        int joins = 0;
+        f.backend.http().route("POST", u"/party/{id}/join"_s, [&](const standin::Request &) {
+            ++joins;
+            return standin::Response::json(QJsonObject{});
         });
         f.backend.http().route("GET", u"/party/{id}/status"_s, [&](const standin::Request &r) {
             statusAuth.append(QString::fromUtf8(r.header("Authorization")));
-            if (statusIntent.isEmpty())
+            if (statusCode.isEmpty())
                 return standin::Response::error(500, u"down"_s);
-            return standin::Response::json(QJsonObject{{u"status"_s, u"waiting"_s}, {u"intent"_s, statusIntent}});
+            return standin::Response::json(QJsonObject{{u"status"_s, u"lobby"_s}, {u"share_code"_s, statusCode}});
         });
         if (!partyId.isEmpty())
             Preferences::instance().savePartyJoinId(partyId);
@@ -190,15 +186,12 @@ private Q_SLOTS:
 
         runGate();
         QCOMPARE(f.pages(), QStringList{page});
-        if (page == u"PartyLobbyScreen"_s) {
-            QCOMPARE(f.topArguments().value(u"partyId"_s).toString(), lobbyParty);
-            QCOMPARE(f.topArguments().value(u"intent"_s).toString(), lobbyIntent);
-        }
-        QCOMPARE(infoPaths.size(), lookups);
+        if (!shownCode.isEmpty())
+            QCOMPARE(f.topArguments().value(u"shareCode"_s).toString(), shownCode);
+        QCOMPARE(joins, 0);
+        QCOMPARE(statusAuth.size(), partyId.isEmpty() ? 0 : 1);
         if (!statusAuth.isEmpty())
             QVERIFY(statusAuth.constFirst().startsWith(u"Bearer ey"_s));
-        if (!storedIntent.isEmpty() && !partyId.isEmpty())
-            QVERIFY(statusAuth.isEmpty());
         QVERIFY(!f.stored(kPartyId));
         QVERIFY(!f.stored(kShareCode));
         QVERIFY(!f.stored(kIntent));
@@ -213,6 +206,63 @@ private Q_SLOTS:
         // The demo account has a handle: one look at the user record, nothing generated.
         QTRY_COMPARE(f.shell.events(u"handle_autogen_skipped_exists"_s).size(), 1);
         QCOMPARE(f.backend.http().requestsTo(u"/getUserInfo"_s).size(), 1);
+    }
+
+    // A suspended person is let through like anyone else; the home container's
+    // ban check then shows the suspension, checks again when asked and signs
+    // the person out to sign-in.
+    void aSuspendedPersonReachesTheSuspendedScreen()
+    {
+        GateFixture f;
+        FakeIdentityGuard identity;
+        const auto &suspended = f.backend->suspended();
+        identity->signedIn = true;
+        identity->idToken = f.backend->suspendedToken();
+        TaskProbe<void> token(Preferences::instance().saveUserToken(identity->idToken));
+        QVERIFY(token.wait());
+        TaskProbe<void> id(Preferences::instance().saveUserId(suspended.userId));
+        QVERIFY(id.wait());
+        runGate();
+        QCOMPARE(f.pages(), QStringList{u"ChatHomeWrapper"_s});
+
+        const auto banCheck = u"/safety/ban-status"_s;
+        BanStatusService::instance().clearCache();
+        ChatHomeWrapperController home;
+        home.start();
+        QTRY_VERIFY(home.isBanned());
+        QCOMPARE(home.banType(), u"temporary_ban"_s);
+        QCOMPARE(f.shell.events(u"banned_user_blocked"_s).size(), 1);
+
+        home.checkBanStatus(true);
+        QTRY_COMPARE(f.backend.http().requestsTo(banCheck).size(), 2);
+        QTRY_COMPARE(f.shell.events(u"banned_user_blocked"_s).size(), 2);
+        QVERIFY(home.isBanned());
+
+        // Signing out ends the identity session too: the sign-in screen would
+        // otherwise find it and take the person straight back to this screen.
+        home.handleBannedLogout();
+        QTRY_COMPARE(f.pages(), QStringList{u"UnifiedAuthScreen"_s});
+        QCOMPARE(identity->signOutCount, 1);
+        QVERIFY(!identity->signedIn);
+        QVERIFY(!f.stored(u"user_id"_s));
+        QVERIFY(!f.storedToken() || f.storedToken()->isEmpty());
+        QVERIFY(!f.stored(u"ban_status_cached"_s));
+    }
+
+    // A failing identity sign-out still clears the stored session and leaves.
+    void aSuspendedPersonSignsOutWhenTheIdentityServiceFails()
+    {
+        GateFixture f;
+        FakeIdentityGuard identity;
+        identity->signedIn = true;
+        identity->signOutFails = true;
+        identity->idToken = f.backend->suspendedToken();
+        TaskProbe<void> token(Preferences::instance().saveUserToken(identity->idToken));
+        QVERIFY(token.wait());
+        ChatHomeWrapperController home;
+        home.handleBannedLogout();
+        QTRY_COMPARE(f.pages(), QStringList{u"UnifiedAuthScreen"_s});
+        QVERIFY(!f.storedToken() || f.storedToken()->isEmpty());
     }
 
     void screenGoneMeansNoNavigationButKeysAreConsumed()

@@ -203,7 +203,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("page");
         QTest::newRow("signed out") << false << u"UnifiedAuthScreen"_s;
-        QTest::newRow("signed in") << true << u"PartyLobbyScreen"_s;
+        // The party is shown first; nothing joins before the person's tap.
+        QTest::newRow("signed in") << true << u"PartyJoinByCodeScreen"_s;
     }
     void launchLinkIsHandedOverOnceBeforeNavigating()
     {
@@ -232,8 +233,7 @@ private Q_SLOTS:
         QCOMPARE(lookupsAtNavigation, 1);
         QVERIFY(!linkStillPending);
         if (signedIn) {
-            QCOMPARE(f.topArguments().value(u"partyId"_s).toString(), u"p-1"_s);
-            QCOMPARE(f.topArguments().value(u"intent"_s).toString(), u"bible_study"_s);
+            QCOMPARE(f.topArguments().value(u"shareCode"_s).toString(), u"PARTY1"_s);
         } else {
             QCOMPARE(f.stored(u"pending_party_join_share_code"_s), u"PARTY1"_s);
         }

@@ -143,6 +143,33 @@ private Q_SLOTS:
         QTRY_COMPARE(ids(a->attendees()), QStringList{seatA.attendeeId});
     }
 
+    // A leader's mute holds in the meeting: the member's own unmute is
+    // refused until the hold is released, and everyone sees them muted.
+    void aHeldMuteRefusesTheUnmute()
+    {
+        Relay r;
+        const auto seatA = r.book.issue(u"lobby"_s, u"leader"_s);
+        const auto seatB = r.book.issue(u"lobby"_s, u"member"_s);
+        auto a = r.joined(seatA);
+        auto b = r.joined(seatB);
+        QTRY_VERIFY(a->attendee(seatB.attendeeId).has_value());
+        await(b->toggleMute());
+        QTRY_VERIFY(!a->attendee(seatB.attendeeId)->muted);
+
+        r.relay.holdMuted(u"lobby"_s, u"member"_s, true);
+        QTRY_VERIFY(a->attendee(seatB.attendeeId)->muted);
+        QTRY_VERIFY(b->localMuteState());
+        await(b->toggleMute());
+        QTRY_VERIFY(b->localMuteState());
+        QVERIFY(a->attendee(seatB.attendeeId)->muted);
+        QVERIFY(!r.relay.isHeldMuted(u"lobby"_s, u"leader"_s));
+
+        r.relay.holdMuted(u"lobby"_s, u"member"_s, false);
+        QVERIFY(a->attendee(seatB.attendeeId)->muted);
+        await(b->toggleMute());
+        QTRY_VERIFY(!a->attendee(seatB.attendeeId)->muted);
+    }
+
     void aForgedSenderIsIgnored()
     {
         Relay r;

@@ -151,6 +151,27 @@ private Q_SLOTS:
         QVERIFY(!relayAdmits(relay, again.body));
     }
 
+    // A full call between two people leaves a highlight both of them see on
+    // their results page; a short one leaves none.
+    void fullCallLeavesAHighlightForBoth()
+    {
+        Fixture f;
+        auto *rooms = f.backend->area<standin::VideoRoomsArea>();
+        const auto full = rooms->createRoom(u"1on1"_s, {f.demo, f.second});
+        const auto brief = rooms->createRoom(u"1on1"_s, {f.demo, f.second});
+        const auto token = f.backend->demoToken();
+        QCOMPARE(f.post(u"/video/session/end"_s, {{u"room_id"_s, full}, {u"duration_seconds"_s, 146}}, token).status,
+                 200);
+        QCOMPARE(f.post(u"/video/session/end"_s, {{u"room_id"_s, brief}, {u"duration_seconds"_s, 30}}, token).status,
+                 200);
+        for (const auto &who : {token, f.backend->secondToken()}) {
+            const auto clips = f.call("GET", u"/video/clips/room/"_s + full, {}, who).body[u"clips"_s].toArray();
+            QCOMPARE(clips.size(), 1);
+            QCOMPARE(clips.first()[u"room_id"_s].toString(), full);
+        }
+        QVERIFY(f.call("GET", u"/video/clips/room/"_s + brief, {}, token).body[u"clips"_s].toArray().isEmpty());
+    }
+
     void sessionDurationsMustBeWholeSeconds_data()
     {
         QTest::addColumn<QJsonValue>("duration");
@@ -214,6 +235,40 @@ private Q_SLOTS:
                      .status,
                  400);
         QCOMPARE(f.backend->area<standin::DirectMessagesArea>()->channels.size(), 1);
+    }
+
+    // A suspended account signs in like any other: its address is known and
+    // the reads of its own account on the way to the home container answer;
+    // everything it could act with is refused.
+    void aSuspendedAccountReadsOnlyItsOwnAccount_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        // "{self}" is the suspended account's id, "{demo}" someone else's.
+        QTest::newRow("own id") << QByteArray("GET") << u"/getUserId"_s << 200;
+        QTest::newRow("own record") << QByteArray("GET") << u"/getUserInfo?user_id={self}"_s << 200;
+        QTest::newRow("phone status") << QByteArray("GET") << u"/user/{self}/phone-verification-status"_s << 200;
+        QTest::newRow("ban status") << QByteArray("GET") << u"/safety/ban-status"_s << 200;
+        QTest::newRow("someone's record") << QByteArray("GET") << u"/getUserInfo?user_id={demo}"_s << 403;
+        QTest::newRow("someone's phone") << QByteArray("GET") << u"/user/{demo}/phone-verification-status"_s << 403;
+        QTest::newRow("preferences") << QByteArray("GET") << u"/user/preferences"_s << 403;
+        QTest::newRow("handle") << QByteArray("POST") << u"/handle/auto-generate"_s << 403;
+        QTest::newRow("friend request") << QByteArray("POST") << u"/friend-request/send"_s << 403;
+    }
+    void aSuspendedAccountReadsOnlyItsOwnAccount()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        Fixture f;
+        path.replace(u"{self}"_s, f.backend->suspended().userId).replace(u"{demo}"_s, f.demo);
+        const auto exists = f.post(u"/checkUserExists"_s, {{u"email"_s, f.backend->suspended().email}}, QString());
+        QCOMPARE(exists.body, (QJsonObject{{u"exists"_s, true}, {u"needsVerification"_s, false}}));
+        const auto answer = f.call(method, path, {}, f.backend->suspendedToken());
+        QCOMPARE(answer.status, status);
+        if (path.contains(u"phone-verification-status"_s) && status == 200)
+            QCOMPARE(answer.body[u"phone_verified"_s], QJsonValue(true));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
+#include "platform/share_service.h"
 #include "task_probe.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@ TestServices::TestServices()
     , _settings(std::make_shared<KeyValueStore>())
     , _secureStore(std::make_shared<MemorySecureStore>())
     , _analytics(std::make_shared<RecordingAnalyticsSink>())
+    , _share(std::make_shared<RecordingShareService>())
 {
     PlatformParts parts;
     parts.clock = _clock;
@@ -21,6 +23,7 @@ TestServices::TestServices()
     parts.secureStore = _secureStore;
     parts.analyticsSink = _analytics;
     _root = std::make_unique<AppServices>(std::move(parts));
+    _root->setShareService(_share);
     _root->makeCurrent();
 }
 

@@ -9,6 +9,7 @@
 namespace tovana {
 class KeyValueStore;
 class MemorySecureStore;
+class RecordingShareService;
 } // namespace tovana
 
 namespace tovana::test {
@@ -33,6 +34,8 @@ public:
     [[nodiscard]] const std::shared_ptr<RecordingAnalyticsSink> &analyticsSink() const { return _analytics; }
     [[nodiscard]] KeyValueStore &settings() { return *_settings; }
     [[nodiscard]] MemorySecureStore &secureStore() { return *_secureStore; }
+    // What was copied and shared: the root's share service records it.
+    [[nodiscard]] RecordingShareService &shareService() { return *_share; }
 
     // Starts product analytics on the recorder, as the app does at start, so
     // events go out at once instead of waiting in the queue.
@@ -43,6 +46,7 @@ private:
     std::shared_ptr<KeyValueStore> _settings;
     std::shared_ptr<MemorySecureStore> _secureStore;
     std::shared_ptr<RecordingAnalyticsSink> _analytics;
+    std::shared_ptr<RecordingShareService> _share;
     std::unique_ptr<AppServices> _root;
 };
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tovana {
+
+class AppServices;
+
+// One member of a party as every party answer lists it. fromJson raises
+// RecordTypeError when a key holds another JSON type than its own.
+struct PartyMember
+{
+    QString userId;
+    QString displayName = QStringLiteral("Unknown");
+    std::optional<QString> avatarUrl;
+    QDateTime joinedAt;
+    bool isGuest = false;
+
+    static PartyMember fromJson(const QJsonObject &json);
+};
+
+// Reads a "members" list; one unreadable member makes the whole list
+// unreadable (RecordTypeError).
+QList<PartyMember> partyMembersFromJson(const QJsonValue &members);
+
+struct PartyCreateAnswer
+{
+    QString partyId;
+    QString shareCode;
+    QString lobbyRoomId;
+    QList<PartyMember> members;
+};
+
+struct PartyJoinAnswer
+{
+    QString lobbyRoomId;
+    bool isLeader = false;
+    QList<PartyMember> members;
+};
+
+// "lobby", "queued", "matched", "disbanded" or "expired".
+struct PartyStatusAnswer
+{
+    QString status;
+    QString roomId;
+    std::optional<int> totalParticipants;
+    QList<PartyMember> members;
+    QString shareCode;
+    QStringList mutedMembers;
+    QString intent;
+};
+
+// The backend's party endpoints. Holds no state: create one where it is
+// needed. No operation raises; each failure ends in nothing or false after
+// its toast and log line.
+class PartyService
+{
+public:
+    explicit PartyService(AppServices &services);
+
+    QCoro::Task<std::optional<PartyCreateAnswer>> createParty(QString intent, QString token);
+    QCoro::Task<std::optional<PartyJoinAnswer>> joinParty(QString partyId, QString token);
+    QCoro::Task<std::optional<PartyStatusAnswer>> getPartyStatus(QString partyId, QString token);
+    QCoro::Task<std::optional<QJsonObject>> startPartyMatchmaking(QString partyId, QString token);
+    QCoro::Task<bool> inviteToParty(QString friendUserId, QString partyId, QString token);
+    QCoro::Task<bool> muteMember(QString memberUserId, bool mute, QString partyId, QString token);
+    QCoro::Task<bool> leaveParty(QString partyId, QString token);
+
+private:
+    AppServices &_services;
+};
+
+} // namespace tovana

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "standin_backend.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tovana::standin {
+
+// Friend parties: creating one (its leader gets a share code and a lobby
+// voice room in the rooms area), joining, the status with members and muted
+// members, the leader's matchmaking start and mute (refused for anyone
+// else), invitations (a "__PARTY_INVITE__" message in the direct channel of
+// inviter and friend), leaving (the leader's leave disbands) and the public
+// lookup by share code.
+//
+// A party in matchmaking is matched once matchAfterMs passed on the Clock
+// (read at its next status): the rooms area opens a group room for the
+// members and Sam, the scripted partner, who has accepted at once, and the
+// matchmaking area holds the match, so the waiting screen's preview and
+// answers work as for any group match.
+//
+// Scripting, for tests here and for a person trying the app (the routes
+// below /standin/ are the stand-in's own and need no token):
+//   POST /standin/parties/{partyId}/members  {"user_id": id?}  a seeded person
+//        joins (Sam when no id is given);
+//   POST /standin/parties/{partyId}/members/{userId}/leave     they leave;
+//   POST /standin/parties/{partyId}/state    {"status": text?, "total_participants": number or null?,
+//        "room_id": text?}  the party's status set as it stands (e.g. "expired").
+class PartiesArea : public RouteArea
+{
+public:
+    struct Party
+    {
+        QString partyId;
+        QString shareCode;
+        QString intent;
+        QString leaderId;
+        QStringList members; // the leader first, then in the order they joined
+        QHash<QString, qint64> joinedAtMs;
+        QStringList muted;
+        // "lobby", "queued", "matched", "disbanded" or "expired".
+        QString status = QStringLiteral("lobby");
+        QString lobbyRoomId;
+        QString roomId; // the group room once matched
+        std::optional<int> totalParticipants;
+        qint64 queuedAtMs = 0;
+    };
+
+    // What a search ends with once matchAfterMs passed.
+    enum class SearchOutcome { Match, BackToLobby, KeepSearching };
+
+    static constexpr int kMaxPartySize = 4;
+    static constexpr qint64 kMatchAfterMs = 6000;
+
+    explicit PartiesArea(StandinBackend &backend);
+
+    qint64 matchAfterMs = kMatchAfterMs;
+    SearchOutcome searchOutcome = SearchOutcome::Match;
+    QHash<QString, Party> parties; // by party id
+    // Every invitation accepted, as {"party_id", "from", "to"}.
+    QList<QJsonObject> invites;
+
+    // A new party led by that person; returns its id.
+    QString createParty(const QString &leaderId, const QString &intent);
+    // Adds a member (a join answers the same for someone already in);
+    // false when the party is unknown, over or full.
+    bool addMember(const QString &partyId, const QString &userId);
+    // A member leaves; the leader's leave disbands the party.
+    void removeMember(const QString &partyId, const QString &userId);
+    [[nodiscard]] Party *party(const QString &partyId);
+    [[nodiscard]] Party *partyByShareCode(const QString &shareCode);
+
+private:
+    [[nodiscard]] QJsonObject memberJson(const Party &party, const QString &userId) const;
+    [[nodiscard]] QJsonArray membersJson(const Party &party) const;
+    [[nodiscard]] QJsonObject statusJson(Party &party);
+    [[nodiscard]] QString nameOf(const QString &userId) const;
+    [[nodiscard]] QString newShareCode();
+    void advanceSearch(Party &party);
+    void matchParty(Party &party);
+    // The inviter's message in the direct channel with the friend.
+    void sendInvite(const Party &party, const QString &fromId, const QString &toId);
+    void registerMemberRoutes();
+    void registerLeaderRoutes();
+    void registerScriptRoutes();
+
+    StandinBackend &_backend;
+};
+
+} // namespace tovana::standin
