@@ -379,6 +379,9 @@ Rectangle {
                 id: slider
                 objectName: "radiusSlider"
                 width: parent.width
+                // The drawn track and handle give the control no size of its
+                // own; without one it takes no clicks.
+                height: 32
                 from: 1
                 to: picker.sliderMaximum
                 stepSize: 1

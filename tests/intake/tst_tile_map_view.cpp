@@ -211,6 +211,16 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(test::itemByName(page, u"addressLine"_s)->property("text").toString(),
                                   u"San Francisco"_s, 5000);
         QCOMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"10 miles"_s);
+
+        // The radius slider takes a click on its track, and the map under it does not.
+        auto *slider = test::itemByName(page, u"radiusSlider"_s);
+        QVERIFY(slider != nullptr);
+        QVERIFY2(slider->height() >= 22, qPrintable(QString::number(slider->height())));
+        const auto centre = map->property("center");
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {},
+                          slider->mapToScene(QPointF(slider->width() * 0.05, slider->height() / 2)).toPoint());
+        QTRY_COMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"1 miles"_s);
+        QCOMPARE(map->property("center"), centre);
         QVERIFY(helper.warnings().isEmpty());
     }
 };
