@@ -221,6 +221,10 @@ private Q_SLOTS:
                           slider->mapToScene(QPointF(slider->width() * 0.05, slider->height() / 2)).toPoint());
         QTRY_COMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"1 miles"_s);
         QCOMPARE(map->property("center"), centre);
+        // And the arrow keys once it has the focus.
+        slider->forceActiveFocus();
+        QTest::keyClick(helper.window(), Qt::Key_Right);
+        QTRY_COMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"2 miles"_s);
         QVERIFY(helper.warnings().isEmpty());
     }
 };
