@@ -67,12 +67,9 @@ void PartiesArea::registerMemberRoutes()
 
     http.route("POST", u"/party/{partyId}/join"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
-        if (!who)
-            return rejection;
-        auto *found = party(r.params.value(u"partyId"_s));
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
         if (partyOver(found->status))
             return Response::error(410, u"This party has ended"_s);
         if (!found->members.contains(who->userId)) {
@@ -91,22 +88,17 @@ void PartiesArea::registerMemberRoutes()
     // shows the party before the person decides to join.
     http.route("GET", u"/party/{partyId}/status"_s, [this](const Request &r) {
         Response rejection;
-        if (!_backend.authorize(r, &rejection))
-            return rejection;
-        auto *found = party(r.params.value(u"partyId"_s));
+        const auto found = callerAndParty(r, &rejection).second;
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
         return Response::json(statusJson(*found));
     });
 
     http.route("POST", u"/party/{partyId}/invite"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
-        if (!who)
-            return rejection;
-        auto *found = party(r.params.value(u"partyId"_s));
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
         if (!found->members.contains(who->userId))
             return Response::error(403, u"Only members can invite to this party"_s);
         if (found->status != u"lobby"_s)
@@ -128,12 +120,9 @@ void PartiesArea::registerMemberRoutes()
 
     http.route("POST", u"/party/{partyId}/leave"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
-        if (!who)
-            return rejection;
-        auto *found = party(r.params.value(u"partyId"_s));
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
         if (!found->members.contains(who->userId))
             return Response::error(403, u"You are not a member of this party"_s);
         const bool disbands = found->leaderId == who->userId;
@@ -155,18 +144,27 @@ void PartiesArea::registerMemberRoutes()
     });
 }
 
+std::pair<std::optional<StandinBackend::Caller>, PartiesArea::Party *> PartiesArea::callerAndParty(const Request &r,
+                                                                                                   Response *refusal)
+{
+    auto who = _backend.authorize(r, refusal);
+    if (!who)
+        return {std::nullopt, nullptr};
+    auto *found = party(r.params.value(u"partyId"_s));
+    if (!found)
+        *refusal = Response::error(404, u"Party not found"_s);
+    return {who, found};
+}
+
 void PartiesArea::registerLeaderRoutes()
 {
     auto &http = _backend.http();
 
     http.route("POST", u"/party/{partyId}/matchmaking"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
-        if (!who)
-            return rejection;
-        auto *found = party(r.params.value(u"partyId"_s));
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
         if (found->leaderId != who->userId)
             return Response::error(403, u"Only the party leader can start matchmaking"_s);
         if (found->status != u"lobby"_s)
@@ -178,12 +176,9 @@ void PartiesArea::registerLeaderRoutes()
 
     http.route("POST", u"/party/{partyId}/mute-member"_s, [this](const Request &r) {
         Response rejection;
-        const auto who = _backend.authorize(r, &rejection);
-        if (!who)
-            return rejection;
-        auto *found = party(r.params.value(u"partyId"_s));
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
         if (found->leaderId != who->userId)
             return Response::error(403, u"Only the party leader can mute members"_s);
         const auto body = r.jsonBody();

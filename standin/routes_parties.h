@@ -76,6 +76,10 @@ public:
     // A member leaves; the leader's leave disbands the party.
     void removeMember(const QString &partyId, const QString &userId);
     [[nodiscard]] Party *party(const QString &partyId);
+    // The signed-in caller and the party named in the path; without either,
+    // `refusal` holds the answer to send.
+    [[nodiscard]] std::pair<std::optional<StandinBackend::Caller>, Party *> callerAndParty(const Request &r,
+                                                                                           Response *refusal);
     [[nodiscard]] Party *partyByShareCode(const QString &shareCode);
 
 private:
