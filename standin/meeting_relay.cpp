@@ -285,7 +285,9 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
         const bool muted = message.value("muted"_L1).toBool(true);
         const auto *m = _member(meetingId, attendeeId);
         if (!muted && m && isHeldMuted(meetingId, m->externalUserId)) {
-            // Refused: everyone, the sender too, hears they are still muted.
+            // Refused: the sender's client silences its microphone again and
+            // everyone, the sender too, hears they are still muted.
+            _send(socket, {{"type"_L1, "held"_L1}});
             _broadcastRoster(meetingId);
             return;
         }
@@ -384,9 +386,15 @@ void MeetingRelay::holdMuted(const QString &meetingId, const QString &externalUs
     }
     _heldMuted[meetingId].insert(externalUserId);
     QStringList attendees;
-    for (const auto &m : _meetings.value(meetingId))
-        if (m.externalUserId == externalUserId)
-            attendees << m.attendeeId;
+    for (const auto &m : _meetings.value(meetingId)) {
+        if (m.externalUserId != externalUserId)
+            continue;
+        attendees << m.attendeeId;
+        // The media goes peer to peer, so the held person's own client is
+        // told to stop sending sound.
+        if (m.socket)
+            _send(m.socket, {{"type"_L1, "held"_L1}});
+    }
     for (const auto &attendeeId : attendees)
         _setMuted(meetingId, attendeeId, true);
 }

@@ -191,6 +191,12 @@ void PartiesArea::registerLeaderRoutes()
         found->muted.removeAll(member);
         if (mute.toBool())
             found->muted.append(member);
+        // The lobby's meeting holds the member silent until the leader lets go,
+        // so the others stop hearing them whatever their own client does.
+        if (auto *rooms = _backend.area<VideoRoomsArea>()) {
+            if (const auto *lobby = rooms->room(found->lobbyRoomId); lobby && !lobby->meetingId.isEmpty())
+                rooms->meetingRelay().holdMuted(lobby->meetingId, member, mute.toBool());
+        }
         return Response::json(
             QJsonObject{{u"success"_s, true}, {u"muted_members"_s, QJsonArray::fromStringList(found->muted)}});
     });

@@ -257,6 +257,12 @@ void RelayMeetingPlatform::_onText(const QString &text)
     } else if (type == "roster"_L1) {
         publishAttendees(rosterFrom(object.value("attendees"_L1).toArray()));
         _syncPeers();
+    } else if (type == "held"_L1) {
+        // The meeting holds us muted (a party leader's mute): the microphone
+        // stops sending whatever the local button last said.
+        if (_media)
+            _media->setMuted(true);
+        _updateLocal(localVideoState(), true);
     } else if (type == "data"_L1) {
         publishMessage({object.value("from"_L1).toString(), object.value("fromExternalUserId"_L1).toString(),
                         object.value("payload"_L1).toString()});

@@ -1,5 +1,6 @@
 #include "party_lobby_fixture.h"
 #include "party_lobby_rules.h"
+#include "routes_video_rooms.h"
 
 #include "matchmaking/matchmaking_service.h"
 
@@ -261,6 +262,10 @@ private Q_SLOTS:
         QVERIFY(f->runUntil([&] {
             return PartyLobbyFixture::memberFor(*leader.controller, friendId()).value(u"mutedByLeader"_s).toBool();
         }));
+        // The lobby's meeting holds them too, so their sound stops for everyone.
+        auto *rooms = f->backend->area<standin::VideoRoomsArea>();
+        const auto lobbyMeeting = rooms->room(f->parties().party(id)->lobbyRoomId)->meetingId;
+        QVERIFY(rooms->meetingRelay().isHeldMuted(lobbyMeeting, friendId()));
         QVERIFY(!member->isMicMuted());
         f->poll(member);
         QVERIFY(f->runUntil([&] { return member->isMicMuted(); }));
@@ -274,6 +279,7 @@ private Q_SLOTS:
 
         leader->toggleMuteMember(friendId(), false);
         QVERIFY(f->runUntil([&] { return f->parties().party(id)->muted.isEmpty(); }));
+        QVERIFY(!rooms->meetingRelay().isHeldMuted(lobbyMeeting, friendId()));
         f->poll(member);
         QVERIFY(member->isMicMuted());
         member->toggleMicrophone();

@@ -49,15 +49,35 @@ QStringList ids(const QList<MeetingAttendee> &attendees)
     return out;
 }
 
+// A media engine that only remembers whether its microphone sends.
+class MicrophoneOnlyEngine final : public CallMediaEngine
+{
+public:
+    bool muted = true;
+    void prepare() override {}
+    void start(const CallMediaOptions &) override {}
+    void stop() override {}
+    [[nodiscard]] bool isRunning() const override { return true; }
+    void addPeer(const QString &, bool) override {}
+    void removePeer(const QString &) override {}
+    [[nodiscard]] bool hasPeer(const QString &) const override { return false; }
+    void handleSignal(const QString &, const QJsonObject &) override {}
+    void setVideoEnabled(bool) override {}
+    void setMuted(bool m) override { muted = m; }
+    void setVideoSink(const QString &, QVideoSink *) override {}
+    [[nodiscard]] double receivedAudioLevel(const QString &) const override { return 0; }
+};
+
 struct Relay
 {
     MeetingTokenBook book;
     MeetingRelay relay{book};
     Relay() { QVERIFY(relay.listen()); }
 
-    std::unique_ptr<RelayMeetingPlatform> joined(const MeetingSeat &seat)
+    std::unique_ptr<RelayMeetingPlatform> joined(const MeetingSeat &seat,
+                                                 std::unique_ptr<CallMediaEngine> media = nullptr)
     {
-        auto platform = std::make_unique<RelayMeetingPlatform>(true);
+        auto platform = std::make_unique<RelayMeetingPlatform>(true, std::move(media));
         await(platform->configure(configurationFor(seat, relay.url())));
         const bool ok = await(platform->join());
         [&] { QVERIFY(ok); }();
@@ -151,16 +171,22 @@ private Q_SLOTS:
         const auto seatA = r.book.issue(u"lobby"_s, u"leader"_s);
         const auto seatB = r.book.issue(u"lobby"_s, u"member"_s);
         auto a = r.joined(seatA);
-        auto b = r.joined(seatB);
+        auto engine = std::make_unique<MicrophoneOnlyEngine>();
+        const auto *microphone = engine.get();
+        auto b = r.joined(seatB, std::move(engine));
         QTRY_VERIFY(a->attendee(seatB.attendeeId).has_value());
         await(b->toggleMute());
         QTRY_VERIFY(!a->attendee(seatB.attendeeId)->muted);
+        QVERIFY(!microphone->muted);
 
+        // The media goes peer to peer: the held member's own microphone stops.
         r.relay.holdMuted(u"lobby"_s, u"member"_s, true);
         QTRY_VERIFY(a->attendee(seatB.attendeeId)->muted);
         QTRY_VERIFY(b->localMuteState());
+        QTRY_VERIFY(microphone->muted);
         await(b->toggleMute());
         QTRY_VERIFY(b->localMuteState());
+        QTRY_VERIFY(microphone->muted);
         QVERIFY(a->attendee(seatB.attendeeId)->muted);
         QVERIFY(!r.relay.isHeldMuted(u"lobby"_s, u"leader"_s));
 
