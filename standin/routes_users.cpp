@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
@@ -55,8 +57,8 @@ UsersArea::UsersArea(StandinBackend &backend)
         return &people.insert(person.userId, person).value();
     };
     // A profile photo lets the demo account through the connect screen's photo gate.
-    seeded(backend.demo(), u"DEMO42"_s, u"https://images.tovana.local/demo.jpg"_s)->sessionsCompleted = kSessionsForBio;
-    seeded(backend.second(), u"JAMIE7"_s, u"https://images.tovana.local/jamie.jpg"_s);
+    seeded(backend.demo(), u"DEMO42"_s, seededAvatar(u"demo"_s))->sessionsCompleted = kSessionsForBio;
+    seeded(backend.second(), u"JAMIE7"_s, seededAvatar(u"jamie"_s));
     // The suspended account signs in too; everything but its own reads
     // refuses it.
     seeded(backend.suspended(), u"STONE3"_s, QString());
@@ -68,7 +70,7 @@ UsersArea::UsersArea(StandinBackend &backend)
     ada.email = u"ada@tovana.local"_s;
     ada.phoneNumber = u"+15555550101"_s;
     ada.handle = u"ada_l"_s;
-    ada.avatarUrl = u"https://images.tovana.local/ada.jpg"_s;
+    ada.avatarUrl = seededAvatar(u"ada"_s);
     people.insert(ada.userId, ada);
 
     Person grace;
@@ -88,6 +90,19 @@ UsersArea::UsersArea(StandinBackend &backend)
     people.insert(sam.userId, sam);
 
     registerRoutes();
+}
+
+QString UsersArea::seededAvatar(const QString &name)
+{
+    return QLatin1StringView(kSeededAvatarPath) + name + u".svg"_s;
+}
+
+void UsersArea::serveSeededAvatarsFrom(const QString &origin)
+{
+    for (auto &person : people) {
+        if (person.avatarUrl.startsWith(QLatin1StringView(kSeededAvatarPath)))
+            person.avatarUrl = origin + person.avatarUrl;
+    }
 }
 
 UsersArea::Person *UsersArea::find(const QString &userId)
@@ -127,6 +142,24 @@ std::optional<StandinBackend::Caller> UsersArea::caller(const Request &request, 
 void UsersArea::registerRoutes()
 {
     auto &http = _backend.http();
+
+    // The seeded people's pictures: a coloured disc with their initial,
+    // drawn for whoever asks, as a photo host would serve them.
+    http.route("GET", QLatin1StringView(kSeededAvatarPath) + u"{file}"_s, [](const Request &r) {
+        static const QRegularExpression name(u"^([a-z]+)\\.svg$"_s);
+        const auto match = name.match(r.params.value(u"file"_s));
+        if (!match.hasMatch())
+            return Response::error(404, u"No such picture"_s);
+        const auto who = match.captured(1);
+        static constexpr std::array kDiscs{"#5B4BDB", "#0F7B6C", "#B4462E", "#1F6FB2", "#7A3E9D"};
+        const auto *disc = kDiscs[qHash(who) % kDiscs.size()];
+        const auto svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)"
+                                        R"(<circle cx="128" cy="128" r="128" fill="%1"/>)"
+                                        R"(<text x="128" y="128" dy="0.35em" text-anchor="middle" )"
+                                        R"(font-family="sans-serif" font-size="120" fill="#FFFFFF">%2</text></svg>)")
+                             .arg(QLatin1StringView(disc), who.left(1).toUpper());
+        return Response::text(svg.toUtf8(), 200, "image/svg+xml");
+    });
 
     // The two reads of one's own record answer a suspended account too: the
     // sign-in road learns the id and the name before the ban check runs.

@@ -41,6 +41,12 @@ public:
 
     explicit UsersArea(StandinBackend &backend);
 
+    // Where the seeded people's pictures are served; their addresses gain
+    // the stand-in's origin once it listens.
+    static constexpr auto kSeededAvatarPath = "/media/avatars/";
+    static QString seededAvatar(const QString &name);
+    void serveSeededAvatarsFrom(const QString &origin);
+
     QHash<QString, Person> people;
     QHash<QString, QSet<QString>> blocked; // user id -> ids they blocked
     // Last whole body each update route received (tests read what arrived).

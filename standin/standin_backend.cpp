@@ -1,6 +1,7 @@
 #include "standin_backend.h"
 
 #include "routes.h"
+#include "routes_users.h"
 
 #include <QDateTime>
 
@@ -43,7 +44,11 @@ QString StandinBackend::suspendedToken(qint64 lifetimeSeconds) const
 
 bool StandinBackend::listen(quint16 port)
 {
-    return _http.listen(port);
+    if (!_http.listen(port))
+        return false;
+    if (auto *users = area<UsersArea>())
+        users->serveSeededAvatarsFrom(origin());
+    return true;
 }
 
 QString StandinBackend::demoToken(qint64 lifetimeSeconds) const

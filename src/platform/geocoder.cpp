@@ -1,5 +1,7 @@
 #include "geocoder.h"
 
+#include <QCoroSignal>
+
 namespace tovana {
 
 QCoro::Task<FakeGeocoder::Answer> FakeGeocoder::waitFor(int index)

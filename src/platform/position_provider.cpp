@@ -5,6 +5,8 @@
 #endif
 #include <QLoggingCategory>
 
+#include <QCoroSignal>
+
 namespace tovana {
 
 Q_LOGGING_CATEGORY(lcPosition, "tovana.platform.position")

@@ -237,6 +237,25 @@ private Q_SLOTS:
         QCOMPARE(f.backend->area<standin::DirectMessagesArea>()->channels.size(), 1);
     }
 
+    // The seeded people's pictures come from the stand-in itself, so the app
+    // loads them offline; nothing but a plain picture name is answered.
+    void seededPicturesAreServed()
+    {
+        Fixture f;
+        const auto avatar = f.backend->area<standin::UsersArea>()->people.value(f.demo).avatarUrl;
+        QVERIFY2(avatar.startsWith(f.backend.http().origin() + u"/media/avatars/"_s), qPrintable(avatar));
+        const auto fetch = [&](const QString &address) {
+            auto *reply = f.network.get(QNetworkRequest(QUrl(address)));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000); }();
+            reply->deleteLater();
+            return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                             reply->header(QNetworkRequest::ContentTypeHeader).toString()};
+        };
+        QCOMPARE(fetch(avatar), (std::pair{200, u"image/svg+xml"_s}));
+        QCOMPARE(fetch(f.backend.http().origin() + u"/media/avatars/demo.svg%3F"_s).first, 404);
+        QCOMPARE(fetch(f.backend.http().origin() + u"/media/avatars/Demo.png"_s).first, 404);
+    }
+
     // A suspended account signs in like any other: its address is known and
     // the reads of its own account on the way to the home container answer;
     // everything it could act with is refused.
