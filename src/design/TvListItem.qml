@@ -54,6 +54,9 @@ Item {
                 role: "listSubtitle"
                 text: root.subtitle
                 visible: text.length > 0
+                // A warning in the subtitle is read whole, not cut off.
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
