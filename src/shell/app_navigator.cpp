@@ -7,6 +7,10 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
+#include <QPromise>
+
+#include <QCoroFuture>
+
 Q_LOGGING_CATEGORY(lcNavigator, "tovana.shell.navigator")
 
 using namespace Qt::StringLiterals;
@@ -48,15 +52,39 @@ AppNavigator *AppNavigator::state()
 void AppNavigator::resetForTesting()
 {
     auto &navigator = instance();
-    navigator._routes.clear();
+    navigator._closeFrom(0);
     navigator._mounted = false;
     Q_EMIT navigator.stackChanged();
     Q_EMIT navigator.mountedChanged();
 }
 
+AppNavigator::Route AppNavigator::_route(const QString &page, const QVariantMap &arguments, const QString &presentation)
+{
+    return Route{page, arguments, presentation.isEmpty() ? u"page"_s : presentation, _nextRouteId++};
+}
+
+void AppNavigator::_closeFrom(qsizetype from, const QVariant &result)
+{
+    from = std::max<qsizetype>(from, 0);
+    if (from >= _routes.size())
+        return;
+    const auto closed = _routes.mid(from);
+    _routes.resize(from);
+    // Top first: a page that waits on the one above hears of it before its own end.
+    for (auto it = closed.crbegin(); it != closed.crend(); ++it) {
+        const auto value = it == closed.crbegin() ? result : QVariant();
+        if (const auto waiter = _resultWaiters.take(it->id)) {
+            waiter->addResult(value);
+            waiter->finish();
+        }
+        Q_EMIT routeClosed(it->id, value);
+    }
+}
+
 void AppNavigator::attach(const QString &home, const QVariantMap &arguments)
 {
-    _routes = {Route{home, arguments, u"page"_s}};
+    _closeFrom(0);
+    _routes = {_route(home, arguments, u"page"_s)};
     if (!_mounted) {
         _mounted = true;
         Q_EMIT mountedChanged();
@@ -76,7 +104,7 @@ void AppNavigator::detach()
 void AppNavigator::push(const QString &page, const QVariantMap &arguments, const QString &presentation)
 {
     qCDebug(lcNavigator).noquote() << u"[AppNavigator] push "_s + page;
-    _routes.append(Route{page, arguments, presentation.isEmpty() ? u"page"_s : presentation});
+    _routes.append(_route(page, arguments, presentation));
     Q_EMIT pushRequested(page, arguments, _routes.constLast().presentation);
     Q_EMIT stackChanged();
 }
@@ -84,7 +112,8 @@ void AppNavigator::push(const QString &page, const QVariantMap &arguments, const
 void AppNavigator::pushAndRemoveUntil(const QString &page, const QVariantMap &arguments)
 {
     qCDebug(lcNavigator).noquote() << u"[AppNavigator] clear stack and push "_s + page;
-    _routes = {Route{page, arguments, u"page"_s}};
+    _closeFrom(0);
+    _routes = {_route(page, arguments, u"page"_s)};
     Q_EMIT clearAndPushRequested(page, arguments);
     Q_EMIT stackChanged();
 }
@@ -95,7 +124,8 @@ void AppNavigator::replace(const QString &page, const QVariantMap &arguments)
         push(page, arguments);
         return;
     }
-    _routes.last() = Route{page, arguments, u"page"_s};
+    _closeFrom(_routes.size() - 1);
+    _routes.append(_route(page, arguments, u"page"_s));
     Q_EMIT replaceRequested(page, arguments);
     Q_EMIT stackChanged();
 }
@@ -110,11 +140,27 @@ bool AppNavigator::maybePop()
 
 void AppNavigator::pop()
 {
+    popWithResult({});
+}
+
+void AppNavigator::popWithResult(const QVariant &result)
+{
     if (_routes.isEmpty())
         return;
-    _routes.removeLast();
+    _closeFrom(_routes.size() - 1, result);
     Q_EMIT popRequested(1);
     Q_EMIT stackChanged();
+}
+
+QCoro::Task<QVariant> AppNavigator::pushForResult(QString page, QVariantMap arguments)
+{
+    push(page, arguments);
+    auto waiter = std::make_shared<QPromise<QVariant>>();
+    waiter->start();
+    _resultWaiters.insert(_routes.constLast().id, waiter);
+    const auto future = waiter->future();
+    co_await future;
+    co_return future.resultCount() > 0 ? future.result() : QVariant();
 }
 
 void AppNavigator::popUntilFirst()
@@ -122,7 +168,7 @@ void AppNavigator::popUntilFirst()
     const int count = int(_routes.size()) - 1;
     if (count <= 0)
         return;
-    _routes.resize(1);
+    _closeFrom(1);
     Q_EMIT popRequested(count);
     Q_EMIT stackChanged();
 }
@@ -131,7 +177,7 @@ void AppNavigator::reportDepth(int depth)
 {
     if (depth < 0 || depth >= _routes.size())
         return;
-    _routes.resize(depth);
+    _closeFrom(depth);
     Q_EMIT stackChanged();
 }
 

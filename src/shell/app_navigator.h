@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoroTask>
+
+#include <memory>
+
+template<typename T>
+class QPromise;
 class QJSEngine;
 class QQmlEngine;
 
@@ -29,6 +36,7 @@ public:
         QString page;
         QVariantMap arguments;
         QString presentation; // "page", or "drawer" for a panel over the route below
+        quint64 id = 0;       // unique for the navigator's life
     };
 
     // One per composition root; code reaches it through instance(). Not
@@ -55,6 +63,11 @@ public:
     // Closes the top route when one lies above the first; answers whether it did.
     Q_INVOKABLE bool maybePop();
     Q_INVOKABLE void pop();
+    // Closes the top route and hands the value to whoever pushed it for a
+    // result; a route closed any other way answers an invalid QVariant.
+    Q_INVOKABLE void popWithResult(const QVariant &result);
+    // Pushes the page and finishes when that route closes, with its result.
+    QCoro::Task<QVariant> pushForResult(QString page, QVariantMap arguments = {});
     Q_INVOKABLE void popUntilFirst();
     // The view popped on its own down to this depth.
     Q_INVOKABLE void reportDepth(int depth);
@@ -72,9 +85,17 @@ Q_SIGNALS:
     void popRequested(int count);
     void stackChanged();
     void mountedChanged();
+    // A route left the stack (popped, replaced or cleared) with its result.
+    void routeClosed(quint64 routeId, const QVariant &result);
 
 private:
+    Route _route(const QString &page, const QVariantMap &arguments, const QString &presentation);
+    // Drops the routes from `from` up, the top one with `result`.
+    void _closeFrom(qsizetype from, const QVariant &result = {});
+
     QList<Route> _routes;
+    quint64 _nextRouteId = 1;
+    QHash<quint64, std::shared_ptr<QPromise<QVariant>>> _resultWaiters;
     bool _mounted = false;
 };
 
