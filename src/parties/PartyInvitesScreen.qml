@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
@@ -19,6 +20,7 @@ Item {
         id: controller
         services: AppServices
     }
+    T.StackView.onActivated: controller.pageActivated()
 
     Rectangle {
         anchors.fill: parent

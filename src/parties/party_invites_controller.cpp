@@ -11,6 +11,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 #include <algorithm>
 #include <vector>
 
@@ -52,6 +54,13 @@ void PartyInvitesController::refresh()
     if (!_services)
         return;
     _setRefreshing(true);
+    detach(_loadInvites(), lcPartyInvites());
+}
+
+void PartyInvitesController::pageActivated()
+{
+    if (!_services || !std::exchange(_shown, true))
+        return;
     detach(_loadInvites(), lcPartyInvites());
 }
 

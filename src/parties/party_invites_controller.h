@@ -45,6 +45,10 @@ public:
     // Tracks the opening and runs the first load (the page calls it once built).
     Q_INVOKABLE void start();
     Q_INVOKABLE void refresh();
+    // The page came back to the top (a lobby above it closed): the parties'
+    // states are read again, without the pull indicator. Its first showing
+    // is the first load's.
+    Q_INVOKABLE void pageActivated();
     // The "Join" of the card in that row.
     Q_INVOKABLE void acceptInvite(int row);
 
@@ -63,6 +67,7 @@ private:
     QPointer<AppServices> _services;
     PartyInvitesModel _invites;
     bool _started = false;
+    bool _shown = false;
     bool _loading = true;
     bool _refreshing = false;
     // Only the latest load's list is shown.

@@ -288,6 +288,16 @@ private Q_SLOTS:
         QCOMPARE(properties.value(u"party_id"_s).toString(), party);
         QCOMPARE(properties.value(u"source"_s).toString(), u"party_invites_screen"_s);
         QCOMPARE(column(model, PartyInvitesModel::JoiningRole), (QStringList{u"false"_s, u"false"_s}));
+
+        // The party ends while the lobby is open; back on the list, the cards say so.
+        f->parties().removeMember(party, f->backend->demo().userId);
+        controller->pageActivated();
+        f->navigator().pop();
+        controller->pageActivated();
+        QVERIFY(f->runUntil([&] {
+            return column(model, PartyInvitesModel::StatusTextRole) == QStringList({u"Ended"_s, u"Ended"_s});
+        }));
+        QVERIFY(!controller->refreshing());
     }
 
     // A party that ended after the list was built: the service's toast, no
