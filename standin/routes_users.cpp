@@ -143,7 +143,7 @@ void UsersArea::registerRoutes()
 {
     auto &http = _backend.http();
 
-    // The seeded people's pictures: a coloured disc with their initial,
+    // The seeded people's pictures: their initial on a coloured square,
     // drawn for whoever asks, as a photo host would serve them.
     http.route("GET", QLatin1StringView(kSeededAvatarPath) + u"{file}"_s, [](const Request &r) {
         static const QRegularExpression name(u"^([a-z]+)\\.svg$"_s);
@@ -154,9 +154,9 @@ void UsersArea::registerRoutes()
         static constexpr std::array kDiscs{"#5B4BDB", "#0F7B6C", "#B4462E", "#1F6FB2", "#7A3E9D"};
         const auto *disc = kDiscs[qHash(who) % kDiscs.size()];
         const auto svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)"
-                                        R"(<circle cx="128" cy="128" r="128" fill="%1"/>)"
+                                        R"(<rect width="256" height="256" fill="%1"/>)"
                                         R"(<text x="128" y="128" dy="0.35em" text-anchor="middle" )"
-                                        R"(font-family="sans-serif" font-size="120" fill="#FFFFFF">%2</text></svg>)")
+                                        R"(font-family="DejaVu Sans" font-size="120" fill="#FFFFFF">%2</text></svg>)")
                              .arg(QLatin1StringView(disc), who.left(1).toUpper());
         return Response::text(svg.toUtf8(), 200, "image/svg+xml");
     });

@@ -15,7 +15,6 @@ const QList<QPair<QString, TextStyle>> &table()
 {
     static const QColor ink = QColor::fromRgba(palette::ink);
     static const QColor slate = QColor::fromRgba(palette::slate);
-    static const QColor mist = QColor::fromRgba(palette::mist);
     static const QColor white = QColor(Qt::white);
     static const QList<QPair<QString, TextStyle>> rows = {
         {u"displayHeading"_s, {fonts::heading, 24, 600, 1.3, 0, ink}},
@@ -27,8 +26,8 @@ const QList<QPair<QString, TextStyle>> &table()
         {u"listTitle"_s, {fonts::body, 15, 500, 1.4, 0, ink}},
         {u"label"_s, {fonts::body, 14, 500, 1.4, 0, ink}},
         {u"bodySmall"_s, {fonts::body, 14, 400, 1.5, 0, slate}},
-        {u"listSubtitle"_s, {fonts::body, 13, 400, 1.4, 0, mist}},
-        {u"caption"_s, {fonts::body, 12, 400, 1.4, 0, mist}},
+        {u"listSubtitle"_s, {fonts::body, 13, 400, 1.4, 0, slate}},
+        {u"caption"_s, {fonts::body, 12, 400, 1.4, 0, slate}},
         {u"buttonLabel"_s, {fonts::body, 15, 600, 1.2, 0, white}},
         {u"largeButtonLabel"_s, {fonts::body, 16, 600, 1.2, 0, white}},
         {u"input"_s, {fonts::input, 16, 400, 1.5, 0.5, {}}},

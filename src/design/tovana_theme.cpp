@@ -63,7 +63,7 @@ Pair pairOf(TovanaTheme::Token token)
     case T::HeaderIcon:
         return {0xFFFFFFFF, 0xFF1F2937};
     case T::TextSecondary:
-        return {0xA6FFFFFF, 0xFF6B7280};
+        return {0xA6FFFFFF, 0xFF656C79};
     case T::TextTertiary:
         return {0x66FFFFFF, 0xFF9CA3AF};
     case T::TextHint:

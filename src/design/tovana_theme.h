@@ -38,7 +38,7 @@ inline constexpr QRgb success = 0xFF2B7554;
 inline constexpr QRgb warning = 0xFFF8A34D;
 inline constexpr QRgb accentBlue = 0xFF2BC5FF;
 inline constexpr QRgb ink = 0xFF1F2937;
-inline constexpr QRgb slate = 0xFF6B7280;
+inline constexpr QRgb slate = 0xFF656C79;
 inline constexpr QRgb mist = 0xFF9CA3AF;
 inline constexpr QRgb line = 0xFFE5E7EB;
 inline constexpr QRgb softSurface = 0xFFF9F9F9;
@@ -144,6 +144,9 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor cameraBacking READ cameraBacking CONSTANT)
     Q_PROPERTY(QColor cameraError READ cameraError CONSTANT)
     Q_PROPERTY(QColor voicePink READ voicePink CONSTANT)
+    // The clips feed: a liked clip's heart, and its menu sheet.
+    Q_PROPERTY(QColor likePink READ likePink CONSTANT)
+    Q_PROPERTY(QColor clipSheetBg READ clipSheetBg CONSTANT)
     Q_PROPERTY(QColor voiceCirclePressed READ voiceCirclePressed CONSTANT)
     Q_PROPERTY(QColor micRecordingTop READ micRecordingTop CONSTANT)
     Q_PROPERTY(QColor micListeningTop READ micListeningTop CONSTANT)
@@ -433,6 +436,8 @@ public:
     [[nodiscard]] static QColor cameraError() { return QColor::fromRgba(0xFFFF6B6B); }
     // The voice bar's pink and its pressed circle.
     [[nodiscard]] static QColor voicePink() { return QColor::fromRgba(0xFFEC5C9A); }
+    [[nodiscard]] static QColor likePink() { return QColor::fromRgba(0xFFE91E63); }
+    [[nodiscard]] static QColor clipSheetBg() { return QColor::fromRgba(0xFF1A1A2E); }
     [[nodiscard]] static QColor voiceCirclePressed() { return QColor::fromRgbF(0.98f, 0.93f, 0.95f); }
     // The voice input button's gradient: recording, listening and idle.
     [[nodiscard]] static QColor micRecordingTop() { return QColor::fromRgba(0xFFFF5A5A); }

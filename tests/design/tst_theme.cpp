@@ -160,7 +160,7 @@ private Q_SLOTS:
         ManualClockGuard clock;
         clock->setNow(localMs(19, 59, 59));
         TovanaTheme theme;
-        QCOMPARE(theme.textSecondary().rgba(), 0xFF6B7280U);
+        QCOMPARE(theme.textSecondary().rgba(), 0xFF656C79U);
         clock->setNow(localMs(20, 0)); // moved without any timer running
         QCOMPARE(theme.textSecondary().rgba(), 0xA6FFFFFFU);
     }
@@ -247,7 +247,7 @@ private Q_SLOTS:
         const auto body = TextStyle::forRole(u"body"_s);
         QVERIFY(body);
         const auto secondary = body->secondary();
-        QCOMPARE(secondary.color.rgba(), 0xFF6B7280U);
+        QCOMPARE(secondary.color.rgba(), 0xFF656C79U);
         QCOMPARE(secondary.family, u"Poppins"_s);
         QCOMPARE(secondary.pixelSize, 15.0);
         QCOMPARE(secondary.weight, 400);
@@ -263,6 +263,19 @@ private Q_SLOTS:
             QCOMPARE(theme.fontFamily(role), theme.textStyle(role).value(u"family"_s).toString());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"unknown text style"_s));
         QCOMPARE(theme.fontFamily(u"headline9"_s), fonts::body);
+    }
+
+    // The dark-ink roles are read on the light cards and pages: each reaches
+    // 4.5:1 on white and on the page's grey.
+    void darkTextRolesReadOnLightSurfaces()
+    {
+        for (const auto &role : TextStyle::roles()) {
+            const auto color = TextStyle::forRole(role)->color;
+            if (!color.isValid() || color == QColor(Qt::white))
+                continue;
+            for (const QColor surface : {QColor(Qt::white), QColor(0xF5, 0xF5, 0xF7)})
+                QVERIFY2(contrast::ratio(color, surface) >= 4.5, qPrintable(role + u" "_s + color.name()));
+        }
     }
 
     void sizeClassAndColumnFollowTheWindowWidth_data()
