@@ -174,7 +174,16 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
         const auto owner = store().getString(kPersonDataOwner).value_or(store().getString(kUserId).value_or(QString()));
         if (owner != *subject) {
             qCInfo(lcPreferences) << "Preferences: Another person signed in; clearing the previous person's data";
+            // A party link opened before signing in is the newcomer's, not the
+            // previous person's: it waits through the clearing.
+            QList<std::pair<QString, std::optional<QString>>> pending;
+            for (const auto &key : {kPendingPartyJoinId, kPendingPartyJoinShareCode, kPendingPartyJoinIntent})
+                pending.append({key, store().getString(key)});
             co_await clearPersonData();
+            for (const auto &[key, value] : pending) {
+                if (value)
+                    store().setString(key, *value);
+            }
         }
         store().setString(kPersonDataOwner, *subject);
     }

@@ -290,9 +290,16 @@ private Q_SLOTS:
             runVoid(prefs().clearAll());
         if (ownerUnmarked)
             kv().remove(u"person_data_owner"_s);
+        // A party link opened before signing in waits for whoever signs in.
+        prefs().savePartyJoinId(u"party-1"_s);
+        prefs().savePartyJoinShareCode(u"ABC123"_s);
+        prefs().savePartyJoinIntent(u"bible_study"_s);
 
         const auto token = jwtWithPayload({{u"sub"_s, next}});
         runVoid(prefs().saveUserToken(token));
+        QCOMPARE(prefs().getAndClearPartyJoinId(), std::optional<QString>(u"party-1"_s));
+        QCOMPARE(prefs().getAndClearPartyJoinShareCode(), std::optional<QString>(u"ABC123"_s));
+        QCOMPARE(prefs().getAndClearPartyJoinIntent(), std::optional<QString>(u"bible_study"_s));
 
         for (const auto &key :
              personal + QStringList{u"phone_verified"_s, u"In_take_status"_s, u"has_seen_notification_screen"_s})
