@@ -1,4 +1,5 @@
 // tovana-standin: the local stand-in backend that `scripts/run` starts for the app.
+#include "routes_clips.h"
 #include "routes_direct_messages.h"
 #include "routes_friends.h"
 #include "routes_identity.h"
@@ -55,10 +56,12 @@ int main(int argc, char *argv[])
     QTextStream(stdout) << "tovana-standin listening on " << backend.origin() << Qt::endl;
     if (auto *messages = backend.area<tovana::standin::DirectMessagesArea>()) {
         messages->seedConversations();
+        messages->seedInbox();
         QTextStream(stdout) << "Messaging socket: " << messages->socket().endpoint() << Qt::endl;
     }
     if (auto *friends = backend.area<tovana::standin::FriendsArea>()) {
         friends->seedRequestFromSam();
+        friends->seedRequestsBothWays();
         // The two app instances of a try-out can invite each other to a party.
         friends->makeFriends(backend.demo().userId, backend.second().userId);
     }
@@ -66,6 +69,10 @@ int main(int argc, char *argv[])
         rooms->meetingRelay().setScriptedPartners(!parser.isSet(partnerOption));
         rooms->meetingRelay().setScriptedPartnerMedia(true);
         QTextStream(stdout) << "Meeting relay: " << rooms->meetingRelay().url().toString() << Qt::endl;
+        // Past calls for the match history, with clips of the latest one.
+        const auto latest = rooms->seedPastRooms();
+        if (auto *clips = backend.area<tovana::standin::ClipsArea>())
+            clips->seedSessionClips(latest);
     }
     QTextStream(stdout) << "Token signing key: " << keyPath
                         << (parser.isSet(rotateOption) ? " (new: earlier tokens are refused)" : "") << Qt::endl;

@@ -259,8 +259,8 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
         const bool alone = _meetings.value(meetingId).isEmpty();
         _enter(meetingId, member);
         if (_scriptedPartners && alone) {
-            const QString partner = _admission.partnerFor(meetingId, *external);
-            if (!partner.isEmpty()) {
+            const auto partners = _admission.partnersFor(meetingId, *external);
+            for (const auto &partner : partners) {
                 auto *peer = addScriptedPeer(meetingId, partner);
                 _scriptedPartnersOf[meetingId].append(peer);
                 peer->join();

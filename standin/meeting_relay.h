@@ -35,6 +35,13 @@ public:
         Q_UNUSED(externalUserId);
         return {};
     }
+    // Everyone the relay plays for someone alone in a meeting: the one
+    // partner by default, a seeded group's members where there are several.
+    [[nodiscard]] virtual QStringList partnersFor(const QString &meetingId, const QString &externalUserId) const
+    {
+        const auto partner = partnerFor(meetingId, externalUserId);
+        return partner.isEmpty() ? QStringList() : QStringList{partner};
+    }
     // The name a scripted partner shows on its camera's pattern.
     [[nodiscard]] virtual QString displayNameOf(const QString &externalUserId) const { return externalUserId; }
 };

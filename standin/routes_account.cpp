@@ -24,6 +24,27 @@ AccountArea::AccountArea(StandinBackend &backend)
         return answer;
     });
 
+    http.route("POST", u"/sendUserFeedback"_s, [this](const Request &r) {
+        Response answer;
+        if (!nextAnswers.isEmpty()) {
+            answer = nextAnswers.takeFirst();
+        } else if (const auto who = _backend.authorizeOwn(r, &answer)) {
+            const auto body = r.jsonBody();
+            const auto category = body.value(u"category"_s);
+            const auto feedback = body.value(u"feedback"_s);
+            const auto messageId = body.value(u"messageId"_s);
+            if (!category.isString() || category.toString().isEmpty() || !feedback.isString()
+                || !(messageId.isString() || messageId.isNull())) {
+                answer = Response::error(400, u"category, feedback and messageId are required"_s);
+            } else {
+                feedbackBodies.append(r.body);
+                answer = Response::json(QJsonObject{{u"message"_s, u"Thank you for your feedback!"_s}});
+            }
+        }
+        answer.delayMs = std::max(answer.delayMs, delayMs);
+        return answer;
+    });
+
     http.route("PUT", u"/user/preferences"_s, [this](const Request &r) {
         Response answer;
         if (!nextAnswers.isEmpty()) {
@@ -42,6 +63,13 @@ AccountArea::AccountArea(StandinBackend &backend)
         answer.delayMs = std::max(answer.delayMs, delayMs);
         return answer;
     });
+}
+
+Response AccountArea::badGatewayPage()
+{
+    return Response::text("<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1>"
+                          "</body></html>",
+                          502, "text/html");
 }
 
 } // namespace tovana::standin

@@ -9,7 +9,8 @@
 namespace tovana::standin {
 
 // The person's account preferences ("/user/preferences"): the reply pace,
-// 0 to 3, 2 until set. Answers can be scripted and held back.
+// 0 to 3, 2 until set. Support messages and reply ratings
+// ("/sendUserFeedback"), kept as sent. Answers can be scripted and held back.
 class AccountArea : public RouteArea
 {
 public:
@@ -22,6 +23,11 @@ public:
     QList<Response> nextAnswers;
     // Held back before each answer (real milliseconds).
     int delayMs = 0;
+
+    // The bodies of the support messages taken, as sent.
+    QList<QByteArray> feedbackBodies;
+    // The page a gateway in front of the backend answers when it fails.
+    static Response badGatewayPage();
 
 private:
     StandinBackend &_backend;

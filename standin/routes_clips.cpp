@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QUuid>
 
@@ -14,7 +15,23 @@ namespace tovana::standin {
 
 namespace {
 const QString kCursorPrefix = u"clips-after-"_s;
+const QString kClipMediaSuffix = u".mp4"_s;
+const QJsonValue kSeedNames[] = {QJsonValue(u"river"_s), QJsonValue(), QJsonValue(u"maya_k"_s), QJsonValue(u"theo"_s)};
+const QString kSeedCategories[] = {u"funny"_s, u"deep"_s, u"wholesome"_s};
+
+QByteArray clipMediaBytes(const QString &file)
+{
+    static QHash<QString, QByteArray> cache;
+    auto it = cache.find(file);
+    if (it == cache.end()) {
+        QFile resource(u":/standin/media/"_s + file);
+        it = cache.insert(file, resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray());
+    }
+    return *it;
+}
 } // namespace
+
+const QStringList ClipsArea::kMediaFiles{u"clip-pattern-1.mp4"_s, u"clip-pattern-2.mp4"_s, u"clip-pattern-3.mp4"_s};
 
 ClipsArea::ClipsArea(StandinBackend &backend)
     : _backend(backend)
@@ -31,9 +48,26 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         clip.consent.insert(clip.record.value(u"creator_user_id"_s).toString(), true);
         clip.consent.insert(clip.record.value(u"partner_user_id"_s).toString(), true);
         clip.record.insert(u"consent_status"_s, u"approved"_s);
+        // The seeded videos last four seconds; some creators go unnamed.
+        clip.record.insert(u"duration_s"_s, 4.0);
+        clip.record.insert(u"creator_name"_s, own ? QJsonValue(backend.demo().handle) : QJsonValue(kSeedNames[i % 4]));
+        clip.record.insert(u"partner_name"_s, own ? QJsonValue(u"friend"_s) : QJsonValue(kSeedNames[(i + 1) % 4]));
+        clip.record.insert(u"view_count"_s, (i * 7919) % 25000);
+        clip.record.insert(u"category"_s, kSeedCategories[i % 3]);
     }
 
     auto &http = _backend.http();
+
+    // A clip's video, as storage serves it: no token, the file whole.
+    http.route("GET", u"/media/clips/{file}"_s, [this](const Request &r) {
+        const auto file = r.params.value(u"file"_s);
+        const auto id = file.endsWith(kClipMediaSuffix) ? file.chopped(kClipMediaSuffix.size()) : QString();
+        const auto it = clips.constFind(id);
+        if (it == clips.cend() || it->mediaFile.isEmpty())
+            return Response::error(404, u"No such file"_s);
+        ++mediaRequests[id];
+        return Response::text(clipMediaBytes(it->mediaFile), 200, "video/mp4");
+    });
 
     http.route("GET", u"/video/clips/feed/v2"_s, [this](const Request &r) {
         Response rejection;
@@ -82,9 +116,16 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         if (!who)
             return rejection;
         const auto roomId = r.params.value(u"roomId"_s);
+        const qint64 now = Clock::instance().nowMs();
         QJsonArray found;
         for (const auto &id : std::as_const(order)) {
-            const auto &clip = clips[id];
+            auto &clip = clips[id];
+            if (clip.record.value(u"room_id"_s).toString() == roomId && clip.renderDelayMs > 0) {
+                if (!clip.firstAskedAtMs)
+                    clip.firstAskedAtMs = now;
+                if (now - *clip.firstAskedAtMs >= clip.renderDelayMs)
+                    clip.record.insert(u"render_status"_s, u"completed"_s);
+            }
             if (clip.record.value(u"room_id"_s).toString() == roomId && isParticipant(clip, who->userId))
                 found.append(clipFor(clip, who->userId));
         }
@@ -100,6 +141,11 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         auto it = clips.find(r.params.value(u"clipId"_s));
         if (it == clips.end()) {
             *refusal = Response::error(404, u"Clip not found"_s);
+            return {{}, nullptr};
+        }
+        const auto action = r.path.section(u'/', -1);
+        if (refusedActions.contains(action)) {
+            *refusal = Response::error(503, u"Try again later"_s);
             return {{}, nullptr};
         }
         if (ownOnly && !isParticipant(*it, who->userId)) {
@@ -185,10 +231,12 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         const auto approved = r.jsonBody().value(u"approved"_s);
         if (!approved.isBool())
             return Response::error(400, u"approved must be true or false"_s);
+        // Only the person asked answers, and their answer decides: the
+        // creator cannot approve their own clip for the partner.
+        if (userId != clip->record.value(u"partner_user_id"_s).toString())
+            return Response::error(403, u"Only the clip's partner can answer"_s);
         clip->consent.insert(userId, approved.toBool());
-        const bool both = clip->consent.size() == 2
-                          && std::all_of(clip->consent.cbegin(), clip->consent.cend(), [](bool yes) { return yes; });
-        const auto status = !approved.toBool() ? u"declined"_s : both ? u"approved"_s : u"consent_pending"_s;
+        const auto status = approved.toBool() ? u"approved"_s : u"declined"_s;
         clip->record.insert(u"consent_status"_s, status);
         return Response::json(QJsonObject{{u"consent_status"_s, status}});
     });
@@ -201,6 +249,27 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         return Response::json(QJsonObject{
             {u"export_url"_s, _backend.origin() + u"/media/clips/"_s + r.params.value(u"clipId"_s) + u".mp4"_s}});
     });
+}
+
+void ClipsArea::seedSessionClips(const QString &roomId)
+{
+    const auto demo = _backend.demo().userId;
+    const auto partner = _backend.second().userId;
+    const auto rendering = addClip(roomId, demo, partner, u"When you both laughed about the rain"_s, u"rendering"_s);
+    auto &ready = clips[rendering];
+    ready.renderDelayMs = kSeededRenderMs;
+    ready.consent.insert(demo, true);
+    ready.consent.insert(partner, true);
+    ready.record.insert(u"consent_status"_s, u"approved"_s);
+    ready.record.insert(u"feed_status"_s, u"private"_s);
+    ready.record.insert(u"duration_s"_s, 4.0);
+    ready.record.insert(u"category"_s, u"funny"_s);
+    const auto asked = addClip(roomId, partner, demo, QString());
+    auto &pending = clips[asked];
+    pending.record.insert(u"feed_status"_s, u"private"_s);
+    pending.record.insert(u"highlight_reason"_s, u"A story about a first concert"_s);
+    pending.record.insert(u"duration_s"_s, 4.0);
+    pending.record.insert(u"category"_s, u"deep"_s);
 }
 
 QString ClipsArea::addClip(const QString &roomId, const QString &creatorUserId, const QString &partnerUserId,
@@ -228,6 +297,7 @@ QString ClipsArea::addClip(const QString &roomId, const QString &creatorUserId, 
         {u"created_at"_s,
          QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs(), Qt::UTC).toString(Qt::ISODateWithMs)},
     };
+    clip.mediaFile = kMediaFiles.at(clips.size() % kMediaFiles.size());
     order.prepend(id);
     clips.insert(id, clip);
     return id;
@@ -236,6 +306,11 @@ QString ClipsArea::addClip(const QString &roomId, const QString &creatorUserId, 
 QJsonObject ClipsArea::clipFor(const Clip &clip, const QString &userId) const
 {
     auto item = clip.record;
+    // The address is made when asked: seeded clips exist before the server
+    // knows its port.
+    if (!clip.mediaFile.isEmpty())
+        item.insert(u"video_url"_s,
+                    _backend.origin() + u"/media/clips/"_s + item.value(u"clip_id"_s).toString() + u".mp4"_s);
     item.insert(u"like_count"_s, clip.likedBy.size());
     item.insert(u"user_liked"_s, clip.likedBy.contains(userId));
     return item;

@@ -2,15 +2,23 @@
 
 #include "record_values.h"
 
+#include "routes_clips.h"
+#include "routes_parties.h"
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 
 #include "platform/clock.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcStandinDirectMessages, "tovana.standin.dm")
@@ -131,8 +139,13 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
                   [&](const Channel *a, const Channel *b) { return lastTime(a) > lastTime(b); });
         QJsonArray list;
         for (const auto *channel : std::as_const(mine))
-            list.append(channelJson(*channel));
-        return Response::json(QJsonObject{{u"channels"_s, list}, {u"next_token"_s, QJsonValue()}});
+            list.append(channelJson(*channel, who->userId));
+        auto answer = Response::json(QJsonObject{{u"channels"_s, list}, {u"next_token"_s, QJsonValue()}});
+        if (!channelListDelaysMs.isEmpty())
+            answer.delayMs = channelListDelaysMs.takeFirst();
+        else if (failChannelLists > 0 && failChannelLists--)
+            return Response::error(500, u"Channel list unavailable"_s);
+        return answer;
     });
 
     http.route("POST", u"/dm/register-user"_s, [this](const Request &r) {
@@ -177,9 +190,194 @@ void DirectMessagesArea::seedConversations()
 {
     const auto demo = _backend.demo().userId;
     auto &withFriend = _seedChannel(demo, _backend.second().userId);
+    _seedCards(withFriend);
+    _seedMedia(withFriend);
     post(withFriend, _backend.second().userId, u"Hey! Great talking earlier."_s);
     auto &withSam = _seedChannel(demo, VideoMatchmakingArea::kScriptedPartnerId);
     post(withSam, VideoMatchmakingArea::kScriptedPartnerId, u"Hi, it's Sam. Send me a message any time!"_s);
+}
+
+void DirectMessagesArea::seedInbox()
+{
+    const auto demo = _backend.demo().userId;
+    const auto second = _backend.second().userId;
+    const auto sam = VideoMatchmakingArea::kScriptedPartnerId;
+    const bool answers = std::exchange(samAnswers, false);
+    Channel group;
+    group.channelId = newId();
+    group.channelArn = u"arn:aws:chime:us-east-1:000000000000:app-instance/tovana-standin/channel/"_s + group.channelId;
+    group.name = u"Weekend hikers"_s;
+    group.isGroupChat = true;
+    group.participants = {demo, second, sam};
+    group.createdAtMs = Clock::instance().nowMs();
+    auto &stored = *channels.insert(group.channelId, group);
+    post(stored, second, u"Who's up for Saturday?"_s);
+    post(stored, sam, u"Count me in!"_s);
+    // Sam's party invite, unread: the "Party Invites" filter and its count.
+    auto &withSam = directChannel(demo, sam);
+    QString partyId = u"party-from-sam"_s;
+    if (auto *parties = _backend.area<PartiesArea>())
+        partyId = parties->createParty(sam, u"make_friends"_s);
+    post(withSam, sam,
+         u"__PARTY_INVITE__{\"party_id\":\"%1\",\"intent\":\"make_friends\",\"inviter_name\":\"Sam\","
+         "\"member_count\":1,\"max_size\":4}"_s.arg(partyId));
+    samAnswers = answers;
+}
+
+void DirectMessagesArea::seedManyChannels(const QString &userId, int count)
+{
+    const qint64 now = Clock::instance().nowMs();
+    for (int i = 0; i < count; ++i) {
+        const auto other = u"bench-person-%1"_s.arg(i);
+        Channel channel;
+        channel.channelId = u"bench-channel-%1"_s.arg(i);
+        channel.channelArn = u"arn:aws:chime:us-east-1:000000000000:app-instance/tovana-standin/channel/"_s
+                             + channel.channelId;
+        channel.participants = {userId, other};
+        channel.createdAtMs = now - qint64(count - i) * 60'000;
+        channel.messages.append(QJsonObject{{u"message_id"_s, newId()},
+                                            {u"channel_id"_s, channel.channelId},
+                                            {u"sender_id"_s, other},
+                                            {u"content"_s, u"Message number %1 in this conversation"_s.arg(i)},
+                                            {u"created_at"_s, isoUtc(channel.createdAtMs)},
+                                            {u"status"_s, u"sent"_s}});
+        if (i % 3 == 0)
+            channel.unread.insert(userId, 1 + i % 5);
+        channels.insert(channel.channelId, channel);
+    }
+}
+
+QString DirectMessagesArea::_stored(const QString &kind, const QByteArray &bytes)
+{
+    const auto key = kind + u'-' + newId();
+    storage.insert(key, bytes);
+    return _backend.origin() + u"/dm/storage/"_s + key;
+}
+
+namespace {
+
+// A landscape picture: an evening sky over hills, as PNG.
+QByteArray seededPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const double t = double(y) / height;
+        const QRgb sky = qRgb(int(40 + 200 * t), int(60 + 90 * t), int(140 - 40 * t));
+        for (int x = 0; x < width; ++x) {
+            const double hill = height * (0.62 + 0.08 * std::sin(x * 0.012) + 0.04 * std::sin(x * 0.031));
+            image.setPixel(x, y, y > hill ? qRgb(30, int(70 + 40 * t), 60) : sky);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A spoken-sounding tone as 16-bit mono WAV: a few syllables of a hum.
+QByteArray seededNote(int seconds)
+{
+    constexpr int rate = 16000;
+    const int samples = seconds * rate;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double envelope = std::max(0.0, std::sin(t * 3.1)) * 0.35;
+        const double value = envelope * (std::sin(2 * M_PI * 180 * t) + 0.4 * std::sin(2 * M_PI * 360 * t));
+        const auto sample = qint16(std::clamp(value, -1.0, 1.0) * 32000);
+        pcm[2 * i] = char(sample & 0xff);
+        pcm[2 * i + 1] = char((sample >> 8) & 0xff);
+    }
+    QByteArray wav;
+    const auto u32 = [&wav](quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            wav.append(char((v >> (8 * k)) & 0xff));
+    };
+    const auto u16 = [&wav](quint16 v) {
+        wav.append(char(v & 0xff));
+        wav.append(char((v >> 8) & 0xff));
+    };
+    wav.append("RIFF");
+    u32(36 + pcm.size());
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(pcm.size());
+    wav.append(pcm);
+    return wav;
+}
+
+QString seededWaveform(int seed)
+{
+    QStringList values;
+    for (int i = 0; i < 30; ++i)
+        values.append(QString::number(0.2 + 0.7 * std::abs(std::sin((i + seed) * 0.7)), 'f', 3));
+    return values.join(u',');
+}
+
+} // namespace
+
+void DirectMessagesArea::_seedMedia(Channel &channel)
+{
+    const auto demo = _backend.demo().userId;
+    const auto other = _backend.second().userId;
+    const auto picture = _stored(u"image"_s, seededPicture(600, 400));
+    post(channel, other,
+         u"__IMAGE__{\"image_url\":\"%1\",\"width\":600,\"height\":400,\"size_bytes\":1000}"_s.arg(picture));
+    const auto note = [this](int seconds, const QString &transcript, int seed) {
+        return u"__AUDIO__{\"audio_url\":\"%1\",\"duration_seconds\":%2,\"transcript\":\"%3\",\"waveform\":[%4]}"_s.arg(
+            _stored(u"audio"_s, seededNote(seconds)), QString::number(seconds), transcript, seededWaveform(seed));
+    };
+    post(channel, other,
+         note(8,
+              u"Hey! That was such a fun conversation earlier. I was thinking we could try the new coffee place "
+              "on Main Street this weekend, if you are free."_s,
+              0));
+    post(channel, demo, note(4, u"Sounds great, Saturday works for me."_s, 5));
+}
+
+void DirectMessagesArea::_seedCards(Channel &channel)
+{
+    // One of each structured card, both ways, between the demo account and
+    // the second one. The JSON names are wrong on purpose: the thread shows
+    // the channel's names.
+    const auto demo = _backend.demo().userId;
+    const auto other = _backend.second().userId;
+    post(channel, other, u"__CALL__{\"call_type\":\"video\",\"status\":\"missed\",\"duration_seconds\":0}"_s);
+    post(channel, demo, u"__CALL__{\"call_type\":\"audio\",\"status\":\"cancelled\",\"duration_seconds\":0}"_s);
+    post(channel, other, u"__CALL__{\"call_type\":\"video\",\"status\":\"completed\",\"duration_seconds\":75}"_s);
+    const auto invite = [](const QString &partyId, const QString &intent) {
+        return u"__PARTY_INVITE__{\"party_id\":\"%1\",\"intent\":\"%2\",\"inviter_name\":\"Tovana Team\","
+               "\"member_count\":1,\"max_size\":4}"_s.arg(partyId, intent);
+    };
+    if (auto *parties = _backend.area<PartiesArea>())
+        post(channel, other, invite(parties->createParty(other, u"make_friends"_s), u"make_friends"_s));
+    post(channel, other, invite(u"party-long-gone"_s, u"bible_study"_s));
+    post(channel, demo, invite(u"party-of-mine"_s, u"make_friends"_s));
+    post(channel, other, u"__PARTY_DISBANDED__{}"_s);
+    // Keys in the order the app writes them; the values here need no escaping.
+    const auto clipRequest = [](const QString &id, const QString &caption, const QString &thumbnail, int seconds,
+                                const QString &requester) {
+        return u"__CLIP_REQUEST__{\"clip_id\":\"%1\",\"caption\":\"%2\",\"thumbnail_url\":\"%3\","
+               "\"duration_s\":%4.0,\"category\":\"funny\",\"requester_name\":\"%5\"}"_s.arg(
+                   id, caption, thumbnail, QString::number(seconds), requester);
+    };
+    QString clipId = u"clip-missing"_s;
+    if (auto *clips = _backend.area<ClipsArea>())
+        clipId = clips->addClip(u"room-seeded-cards"_s, other, demo, u"The moment we both laughed"_s);
+    post(channel, other,
+         clipRequest(clipId, u"The moment we both laughed"_s, _backend.origin() + u"/maps/tiles/2/2/1"_s, 12,
+                     u"Tovana Team"_s));
+    post(channel, demo, clipRequest(u"clip-i-asked-for"_s, u"Our chat about hiking"_s, QString(), 8, u"Demo"_s));
+    post(channel, other, u"__CLIP_APPROVED__clip-i-asked-for"_s);
+    post(channel, demo, u"__CLIP_DECLINED__clip-from-earlier"_s);
 }
 
 DirectMessagesArea::~DirectMessagesArea() = default;
@@ -220,6 +418,10 @@ QJsonObject DirectMessagesArea::post(Channel &channel, const QString &senderId, 
                               {u"status"_s, u"sent"_s},
                               {u"metadata"_s, QJsonValue()}};
     channel.messages.append(message);
+    for (const auto &member : std::as_const(channel.participants)) {
+        if (member != senderId)
+            ++channel.unread[member];
+    }
     // Structured messages are logged whole (their format is what a developer
     // checks); plain text by length only.
     qCInfo(lcStandinDirectMessages).noquote() << u"dm: message in channel %1 from %2: %3"_s.arg(
@@ -262,7 +464,7 @@ void DirectMessagesArea::_push(const Channel &channel, const QJsonObject &messag
         _socket->pushTo(member, bytes);
 }
 
-QJsonObject DirectMessagesArea::channelJson(const Channel &channel) const
+QJsonObject DirectMessagesArea::channelJson(const Channel &channel, const QString &viewer) const
 {
     const auto *users = _backend.area<UsersArea>();
     QJsonArray people;
@@ -285,7 +487,7 @@ QJsonObject DirectMessagesArea::channelJson(const Channel &channel) const
                      {u"name"_s, channel.name.isEmpty() ? QJsonValue() : QJsonValue(channel.name)},
                      {u"is_group_chat"_s, channel.isGroupChat},
                      {u"participants"_s, people},
-                     {u"unread_count"_s, 0},
+                     {u"unread_count"_s, channel.unread.value(viewer)},
                      {u"created_at"_s, isoUtc(channel.createdAtMs)}};
     if (!channel.messages.isEmpty()) {
         const auto &last = channel.messages.last();
@@ -330,11 +532,13 @@ void DirectMessagesArea::_registerMessageRoutes()
         return nullptr;
     };
 
-    http.route("GET", u"/dm/channel/{channelId}/messages"_s, [memberChannel](const Request &r) {
+    http.route("GET", u"/dm/channel/{channelId}/messages"_s, [this, memberChannel](const Request &r) {
         Response refusal;
         auto *channel = memberChannel(r, &refusal);
         if (!channel)
             return refusal;
+        if (const auto who = _backend.authorize(r, &refusal))
+            channel->unread.remove(who->userId);
         QJsonArray list;
         for (auto it = channel->messages.crbegin(); it != channel->messages.crend(); ++it)
             list.append(*it);
@@ -455,6 +659,10 @@ void DirectMessagesArea::_registerMediaRoutes()
     http.route("PUT", u"/dm/storage/{key}"_s, [this](const Request &r) {
         if (r.header("content-type").isEmpty())
             return Response::error(400, u"Content-Type is required"_s);
+        if (refuseStorageUploads > 0) {
+            --refuseStorageUploads;
+            return Response::error(403, u"Request has expired"_s);
+        }
         storage.insert(r.params.value(u"key"_s), r.body);
         return Response::text({}, 200);
     });
@@ -470,8 +678,40 @@ void DirectMessagesArea::_registerMediaRoutes()
             return rejection;
         if (!r.jsonBody().value(u"audio_url"_s).isString())
             return Response::error(400, u"audio_url is required"_s);
+        if (failTranscription)
+            return Response::error(500, u"Transcription unavailable"_s);
         return Response::json(QJsonObject{{u"transcript"_s, kCannedTranscript}});
     });
+}
+
+DirectMessagesArea::Channel &DirectMessagesArea::seedLongThread(const QString &a, const QString &b, int count)
+{
+    auto &channel = _seedChannel(a, b);
+    const auto now = Clock::instance().nowMs();
+    channel.messages.reserve(count);
+    static const QStringList lines{u"Sounds good!"_s, u"What are you up to this weekend?"_s,
+                                   u"I finally tried that coffee place you told me about, and honestly it was even "
+                                   "better than you said. We should go together next time."_s,
+                                   u"Haha yes"_s, u"Talk soon 👋"_s};
+    for (int i = 0; i < count; ++i) {
+        // Runs of one to four messages from each side.
+        const auto &sender = (i / (1 + i % 4)) % 2 == 0 ? a : b;
+        const auto created = now - qint64(count - i) * 61'000;
+        QJsonObject message{{u"message_id"_s, u"long-%1"_s.arg(i)},
+                            {u"channel_id"_s, channel.channelId},
+                            {u"sender_id"_s, sender},
+                            {u"content"_s, u"%1 (#%2)"_s.arg(lines.at(i % lines.size())).arg(i)},
+                            {u"created_at"_s, isoUtc(created)},
+                            {u"status"_s, u"sent"_s},
+                            {u"metadata"_s, QJsonValue()}};
+        if (i % 17 == 0)
+            message.insert(u"edited_at"_s, isoUtc(created + 30'000));
+        if (i % 23 == 0)
+            message.insert(u"reactions"_s,
+                           QJsonArray{QJsonObject{{u"emoji"_s, u"👍"_s}, {u"user_ids"_s, QJsonArray{a, b}}}});
+        channel.messages.append(message);
+    }
+    return channel;
 }
 
 } // namespace tovana::standin

@@ -37,6 +37,7 @@ public:
         QStringList participants;
         QList<QJsonObject> messages;
         qint64 createdAtMs = 0;
+        QHash<QString, int> unread; // by member: messages of others not yet read
     };
 
     // The most people one channel holds, its creator included.
@@ -53,8 +54,16 @@ public:
     QHash<QString, QByteArray> storage; // uploaded bytes by key
     // The next message post is stored but never answered (a lost answer).
     bool hangNextMessageAnswer = false;
+    // The storage refuses the next uploads (403), and the transcription
+    // fails (500) while set.
+    int refuseStorageUploads = 0;
+    bool failTranscription = false;
     // Sam answers messages in his channels.
     bool samAnswers = true;
+    // The next channel lists: each answer waits its pause in turn (ms), then
+    // the next `failChannelLists` ones answer 500.
+    QList<int> channelListDelaysMs;
+    int failChannelLists = 0;
 
     [[nodiscard]] MessagingSocketServer &socket() { return *_socket; }
     [[nodiscard]] static QString userArn(const QString &userId);
@@ -64,10 +73,25 @@ public:
     // The one-to-one channel of two people, opened when they have none yet
     // (a message another area sends on someone's behalf goes there).
     Channel &directChannel(const QString &a, const QString &b);
+    // A long thread between two people for the benchmark: `count` messages
+    // in runs from either side, a minute or so apart and ending now, some
+    // edited, some with reactions. Stored only, never pushed.
+    Channel &seedLongThread(const QString &a, const QString &b, int count);
+    // The demo's inbox beyond seedConversations: a group with the second
+    // account and Sam, and a party invite from Sam, unread.
+    void seedInbox();
+    // `count` one-to-one channels of that person with new people, one
+    // message each a minute apart, some unread (the inbox benchmark).
+    void seedManyChannels(const QString &userId, int count);
 
 private:
-    [[nodiscard]] QJsonObject channelJson(const Channel &channel) const;
+    [[nodiscard]] QJsonObject channelJson(const Channel &channel, const QString &viewer = {}) const;
     Channel &_seedChannel(const QString &a, const QString &b);
+    // Every structured card kind, in a channel of the demo account.
+    void _seedCards(Channel &channel);
+    // A picture and a voice note each way, their bytes in the storage.
+    void _seedMedia(Channel &channel);
+    [[nodiscard]] QString _stored(const QString &kind, const QByteArray &bytes);
     void _push(const Channel &channel, const QJsonObject &message, const QString &eventType);
     void _samAnswer(const QString &channelId, const QString &content);
     void _registerMessageRoutes();

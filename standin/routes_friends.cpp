@@ -185,6 +185,34 @@ void FriendsArea::seedRequestFromSam()
                                 {u"responded_at"_s, QJsonValue()}});
 }
 
+QJsonObject FriendsArea::pendingRequest(const QString &id, const QString &from, const QString &to) const
+{
+    const auto now = Clock::instance().nowMs();
+    return QJsonObject{{u"request_id"_s, id},
+                       {u"from_user_id"_s, from},
+                       {u"from_user_name"_s, nameOf(from)},
+                       {u"from_user_avatar"_s, friendJson(from).value(u"avatar_url"_s)},
+                       {u"to_user_id"_s, to},
+                       {u"to_user_name"_s, nameOf(to)},
+                       {u"to_user_avatar"_s, friendJson(to).value(u"avatar_url"_s)},
+                       {u"status"_s, u"pending"_s},
+                       {u"message"_s, QJsonValue()},
+                       {u"created_at"_s, isoUtc(now)},
+                       {u"expires_at"_s, isoUtc(now + kRequestLifetimeMs)},
+                       {u"responded_at"_s, QJsonValue()}};
+}
+
+void FriendsArea::seedRequestsBothWays()
+{
+    const auto me = _backend.demo().userId;
+    const QString priya = QLatin1StringView(kPriyaId);
+    const QString rex = QLatin1StringView(kRexId);
+    requests.append(pendingRequest(u"seed-request-to-priya"_s, me, priya));
+    requests.append(pendingRequest(u"seed-request-from-rex"_s, rex, me));
+    if (auto *users = _backend.area<UsersArea>())
+        users->blocked[me].insert(rex);
+}
+
 void FriendsArea::makeFriends(const QString &a, const QString &b)
 {
     friends[a].insert(b);

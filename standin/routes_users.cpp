@@ -82,6 +82,23 @@ UsersArea::UsersArea(StandinBackend &backend)
     grace.handle = u"grace"_s;
     people.insert(grace.userId, grace);
 
+    // People the friends screen finds by handle or through the sample vCard
+    // (standin/sample-contacts.vcf), and one who sends a request and is blocked.
+    const auto person = [this](const QString &id, const QString &first, const QString &last, const QString &phone,
+                               const QString &handle) {
+        Person p;
+        p.userId = id;
+        p.firstName = first;
+        p.lastName = last;
+        p.email = handle + u"@tovana.local"_s;
+        p.phoneNumber = phone;
+        p.handle = handle;
+        people.insert(p.userId, p);
+    };
+    person(u"4f6a8c2e-1b3d-4e5f-8a9b-0c1d2e3f4a5b"_s, u"Lin"_s, u"Park"_s, u"+15555550107"_s, u"lin.park"_s);
+    person(u"7d9e1f3a-5b7c-4d8e-9f0a-1b2c3d4e5f6a"_s, u"Priya"_s, u"Shah"_s, u"+15555550108"_s, u"priya_s"_s);
+    person(u"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4e"_s, u"Rex"_s, u"Blocker"_s, u"+15555550109"_s, u"rex_b"_s);
+
     // The scripted partner of matched calls is a person like any other, so
     // reporting or blocking them in a call finds them.
     Person sam;
@@ -143,7 +160,7 @@ void UsersArea::registerRoutes()
 {
     auto &http = _backend.http();
 
-    // The seeded people's pictures: their initial on a coloured square,
+    // The seeded people's pictures: their initial on a coloured disc,
     // drawn for whoever asks, as a photo host would serve them.
     http.route("GET", QLatin1StringView(kSeededAvatarPath) + u"{file}"_s, [](const Request &r) {
         static const QRegularExpression name(u"^([a-z]+)\\.svg$"_s);
@@ -154,7 +171,7 @@ void UsersArea::registerRoutes()
         static constexpr std::array kDiscs{"#5B4BDB", "#0F7B6C", "#B4462E", "#1F6FB2", "#7A3E9D"};
         const auto *disc = kDiscs[qHash(who) % kDiscs.size()];
         const auto svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)"
-                                        R"(<rect width="256" height="256" fill="%1"/>)"
+                                        R"(<circle cx="128" cy="128" r="128" fill="%1"/>)"
                                         R"(<text x="128" y="128" dy="0.35em" text-anchor="middle" )"
                                         R"(font-family="DejaVu Sans" font-size="120" fill="#FFFFFF">%2</text></svg>)")
                              .arg(QLatin1StringView(disc), who.left(1).toUpper());
@@ -334,7 +351,8 @@ void UsersArea::registerRoutes()
                                        {u"handle"_s, p.handle},
                                        {u"first_name"_s, textOrNull(p.firstName)},
                                        {u"last_name"_s, textOrNull(p.lastName)},
-                                       {u"avatar_url"_s, textOrNull(p.avatarUrl)}});
+                                       {u"avatar_url"_s, textOrNull(p.avatarUrl)},
+                                       {u"profile_picture"_s, textOrNull(p.avatarUrl)}});
         }
         return Response::json(QJsonObject{{u"query"_s, q}, {u"results"_s, results}});
     });
@@ -359,7 +377,8 @@ void UsersArea::registerRoutes()
                                                {u"handle"_s, textOrNull(p.handle)},
                                                {u"first_name"_s, textOrNull(p.firstName)},
                                                {u"last_name"_s, textOrNull(p.lastName)},
-                                               {u"avatar_url"_s, textOrNull(p.avatarUrl)}});
+                                               {u"avatar_url"_s, textOrNull(p.avatarUrl)},
+                                               {u"profile_picture"_s, textOrNull(p.avatarUrl)}});
                 }
             }
         }

@@ -7,6 +7,8 @@
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -33,10 +35,18 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
 {
     if (_relay->listen())
         setRelayPort(_relay->url().port());
-    // Public community rooms for the room search.
-    createRoom(u"group"_s, {}, u"Morning Bible Study"_s, true);
-    createRoom(u"group"_s, {}, u"Young Professionals Hangout"_s, true);
-    createRoom(u"group"_s, {}, u"Evening Prayer Circle"_s, true);
+    // Public community groups for the room search, each with three members
+    // the relay plays for whoever joins.
+    const QList<QStringList> members{{u"Grace"_s, u"Daniel"_s, u"Miriam"_s},
+                                     {u"Jonah"_s, u"Priya"_s, u"Leah"_s},
+                                     {u"Ruth"_s, u"Samuel"_s, u"Esther"_s}};
+    for (qsizetype g = 0; g < seededGroupNames().size(); ++g) {
+        const auto roomId = createRoom(u"GROUP"_s, {}, seededGroupNames().at(g), true);
+        auto &group = rooms[roomId];
+        group.maxParticipants = 12;
+        for (qsizetype m = 0; m < members.at(g).size(); ++m)
+            group.scriptedMembers.append({u"member-%1-%2"_s.arg(g + 1).arg(m + 1), members.at(g).at(m)});
+    }
 
     auto &http = _backend.http();
 
@@ -49,6 +59,12 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         auto it = rooms.find(roomId);
         if (roomId.isEmpty() || it == rooms.end())
             return Response::error(404, u"Room not found"_s);
+        // A public community group takes anyone while it has room.
+        if (isCommunityGroup(*it) && !it->participants.contains(who->userId)) {
+            if (currentCountOf(*it) >= maxParticipantsOf(*it))
+                return Response::error(403, u"This group is full"_s);
+            it->participants.append(who->userId);
+        }
         // Only the room's own people get its meeting credentials.
         if (!it->participants.contains(who->userId))
             return Response::error(403, u"You are not a participant of this room"_s);
@@ -91,8 +107,16 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         if (!whole || *whole < 0)
             return Response::error(400, u"duration_seconds must be a whole number of seconds"_s);
         const qint64 seconds = *whole;
+        // A community group stays open: each end of a round starts its
+        // transcript job anew.
+        if (isCommunityGroup(*it)) {
+            auto &job = transcripts[roomId];
+            job.startedAtMs = Clock::instance().nowMs();
+            job.delayMs = kTranscriptDelayMs;
+            it->endedDurationSeconds = seconds;
+        }
         // The first end of a room closes it and counts it once for each person in it.
-        if (it->status != u"ENDED"_s) {
+        else if (it->status != u"ENDED"_s) {
             it->status = u"ENDED"_s;
             it->endedAtMs = Clock::instance().nowMs();
             it->endedDurationSeconds = seconds;
@@ -166,6 +190,8 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         return Response::json(QJsonObject{{u"rooms"_s, found}});
     });
 
+    addHistoryDetailsAndCreation();
+
     http.route("GET", u"/video/successful-connection-count"_s, [this](const Request &r) {
         Response rejection;
         const auto who = _backend.authorize(r, &rejection);
@@ -173,6 +199,167 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
             return rejection;
         return Response::json(QJsonObject{{u"successful_connections"_s, successfulConnections.value(who->userId)}});
     });
+}
+
+QString VideoRoomsArea::seedPastRooms()
+{
+    const auto &demo = _backend.demo();
+    const auto &second = _backend.second();
+    const qint64 now = Clock::instance().nowMs();
+    constexpr qint64 kMinute = 60'000;
+    constexpr qint64 kHour = 60 * kMinute;
+    struct Past
+    {
+        QString roomId;
+        QString roomType;
+        qint64 startedAgoMs;
+        qint64 lastedMs;
+        QList<ScriptedMember> others;
+    };
+    const QList<Past> past{
+        {u"past-room-jamie-1"_s, u"1on1"_s, 48 * kHour, 6 * kMinute + 30'000, {{second.userId, second.firstName}}},
+        {u"past-room-jamie-2"_s, u"1on1"_s, 5 * kHour, 4 * kMinute + 12'000, {{second.userId, second.firstName}}},
+        {u"past-room-maya"_s, u"1on1"_s, 26 * kHour, 9 * kMinute + 5'000, {{u"past-partner-maya"_s, u"Maya"_s}}},
+        {u"past-room-brief"_s, u"1on1"_s, 30 * kHour, 45'000, {{u"past-partner-omar"_s, u"Omar"_s}}},
+        {u"past-room-group"_s,
+         u"group"_s,
+         72 * kHour,
+         18 * kMinute,
+         {{u"past-member-noah"_s, u"Noah"_s},
+          {u"past-member-ava"_s, u"Ava"_s},
+          {u"past-member-liam"_s, u"Liam"_s},
+          {u"past-member-zoe"_s, u"Zoe"_s},
+          {u"past-member-ethan"_s, u"Ethan"_s}}},
+    };
+    for (const auto &seed : past) {
+        Room room;
+        room.roomId = seed.roomId;
+        room.roomType = seed.roomType;
+        room.status = u"ENDED"_s;
+        room.createdAtMs = now - seed.startedAgoMs;
+        room.endedAtMs = room.createdAtMs + seed.lastedMs;
+        room.endedDurationSeconds = seed.lastedMs / 1000;
+        room.participants = {demo.userId};
+        room.scriptedMembers = {{demo.userId, demo.firstName}};
+        for (const auto &other : seed.others) {
+            room.participants.append(other.userId);
+            room.scriptedMembers.append(other);
+        }
+        rooms.insert(room.roomId, room);
+        // The strangers met are people of the backend too (a friend request
+        // reaches them).
+        if (auto *users = _backend.area<UsersArea>()) {
+            for (const auto &other : seed.others) {
+                if (!users->find(other.userId)) {
+                    UsersArea::Person person;
+                    person.userId = other.userId;
+                    person.firstName = other.name;
+                    person.handle = other.name.toLower();
+                    users->people.insert(person.userId, person);
+                }
+            }
+        }
+        if (seed.lastedMs >= 60'000)
+            transcripts.insert(room.roomId, TranscriptJob{TranscriptJob::Mode::Scripted, now, kTranscriptDelayMs});
+    }
+    return u"past-room-jamie-2"_s;
+}
+
+void VideoRoomsArea::addHistoryDetailsAndCreation()
+{
+    auto &http = _backend.http();
+
+    http.route("GET", u"/video/history"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        bool ok = false;
+        const int limit = r.query.queryItemValue(u"limit"_s).toInt(&ok);
+        if (!ok || limit <= 0 || limit > 100)
+            return Response::error(400, u"limit must be between 1 and 100"_s);
+        QList<const Room *> mine;
+        for (const auto &room : std::as_const(rooms)) {
+            if (room.participants.contains(who->userId))
+                mine.append(&room);
+        }
+        std::sort(mine.begin(), mine.end(),
+                  [](const Room *a, const Room *b) { return a->createdAtMs > b->createdAtMs; });
+        QJsonArray found;
+        for (const auto *room : std::as_const(mine)) {
+            if (found.size() < limit)
+                found.append(roomJson(*room));
+        }
+        return Response::json(QJsonObject{{u"rooms"_s, found}});
+    });
+
+    http.route("GET", u"/video/room/{roomId}"_s, [this](const Request &r) {
+        const auto roomId = r.params.value(u"roomId"_s);
+        // The named room endpoints answer for themselves.
+        if (roomId == u"matchPreviewStatus"_s)
+            return Response::pass();
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto it = rooms.constFind(roomId);
+        if (it == rooms.cend())
+            return Response::error(404, u"Room not found"_s);
+        if (!it->isPublic && !it->participants.contains(who->userId))
+            return Response::error(403, u"You are not a participant of this room"_s);
+        return Response::json(QJsonObject{{u"room"_s, roomJson(*it)}});
+    });
+
+    http.route("POST", u"/video/room/create"_s, [this](const Request &r) {
+        Response rejection;
+        const auto who = _backend.authorize(r, &rejection);
+        if (!who)
+            return rejection;
+        const auto body = r.jsonBody();
+        const auto name = body.value(u"room_name"_s);
+        if (!name.isString() || name.toString().trimmed().isEmpty() || name.toString().size() > 100)
+            return Response::error(400, u"room_name must be a text of 1 to 100 characters"_s);
+        if (body.value(u"room_type"_s) != QJsonValue(u"GROUP"_s))
+            return Response::error(400, u"room_type must be GROUP"_s);
+        const auto max = wholeNumber(body.value(u"max_participants"_s));
+        if (!max || *max < 2 || *max > 50)
+            return Response::error(400, u"max_participants must be between 2 and 50"_s);
+        const auto roomId = createRoom(u"GROUP"_s, {who->userId}, name.toString().trimmed(),
+                                       body.value(u"is_public"_s).toBool(true));
+        auto &room = rooms[roomId];
+        room.maxParticipants = *max;
+        room.creatorUserId = who->userId;
+        return Response::json(QJsonObject{{u"room"_s, roomJson(room)}}, 201);
+    });
+}
+
+const QStringList &VideoRoomsArea::seededGroupNames()
+{
+    static const QStringList names{u"Morning Bible Study"_s, u"Young Professionals Hangout"_s,
+                                   u"Evening Prayer Circle"_s};
+    return names;
+}
+
+bool VideoRoomsArea::isCommunityGroup(const Room &room)
+{
+    return room.isPublic && room.roomType == u"GROUP"_s;
+}
+
+qint64 VideoRoomsArea::maxParticipantsOf(const Room &room)
+{
+    if (room.maxParticipants > 0)
+        return room.maxParticipants;
+    return room.roomType == u"group"_s ? 8 : 2;
+}
+
+qint64 VideoRoomsArea::currentCountOf(const Room &room)
+{
+    qint64 count = room.scriptedMembers.size();
+    for (const auto &attendee : room.attendees) {
+        if (!room.left.contains(attendee.userId))
+            ++count;
+    }
+    return count;
 }
 
 QString VideoRoomsArea::createRoom(const QString &roomType, const QStringList &participants, const QString &roomName,
@@ -236,8 +423,27 @@ QString VideoRoomsArea::partnerFor(const QString &meetingId, const QString &user
     return {};
 }
 
+QStringList VideoRoomsArea::partnersFor(const QString &meetingId, const QString &userId) const
+{
+    for (const auto &room : rooms) {
+        if (room.meetingId != meetingId || room.scriptedMembers.isEmpty())
+            continue;
+        QStringList ids;
+        for (const auto &member : room.scriptedMembers)
+            ids.append(member.userId);
+        return ids;
+    }
+    return MeetingAdmission::partnersFor(meetingId, userId);
+}
+
 QString VideoRoomsArea::displayNameOf(const QString &userId) const
 {
+    for (const auto &room : rooms) {
+        for (const auto &member : room.scriptedMembers) {
+            if (member.userId == userId)
+                return member.name;
+        }
+    }
     if (auto *users = _backend.area<UsersArea>()) {
         if (const auto *person = users->find(userId); person && !person->firstName.isEmpty())
             return person->firstName;
@@ -281,23 +487,37 @@ QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &att
 QJsonObject VideoRoomsArea::roomJson(const Room &room) const
 {
     QJsonArray people;
+    for (const auto &member : room.scriptedMembers) {
+        people.append(QJsonObject{
+            {u"user_id"_s, member.userId}, {u"username"_s, member.name}, {u"joined_at"_s, isoUtc(room.createdAtMs)}});
+    }
     for (const auto &attendee : room.attendees) {
         if (room.left.contains(attendee.userId))
             continue;
-        people.append(QJsonObject{{u"user_id"_s, attendee.userId},
-                                  {u"joined_at"_s, isoUtc(room.createdAtMs)},
-                                  {u"chime_attendee_id"_s, attendee.attendeeId}});
+        QJsonObject person{{u"user_id"_s, attendee.userId},
+                           {u"joined_at"_s, isoUtc(room.createdAtMs)},
+                           {u"chime_attendee_id"_s, attendee.attendeeId}};
+        // The name people know them by; their user id stays out of sight.
+        if (const auto name = displayNameOf(attendee.userId); name != attendee.userId)
+            person.insert(u"username"_s, name);
+        people.append(person);
     }
-    return {{u"room_id"_s, room.roomId},
-            {u"room_type"_s, room.roomType},
-            {u"status"_s, room.status},
-            {u"created_at"_s, isoUtc(room.createdAtMs)},
-            {u"max_participants"_s, room.roomType == u"group"_s ? 8 : 2},
-            {u"interest_tags"_s, QJsonArray::fromStringList(room.interestTags)},
-            {u"is_public"_s, room.isPublic},
-            {u"current_participant_count"_s, people.size()},
-            {u"participants"_s, people},
-            {u"room_name"_s, room.roomName}};
+    QJsonObject json{{u"room_id"_s, room.roomId},
+                     {u"room_type"_s, room.roomType},
+                     {u"status"_s, room.status},
+                     {u"created_at"_s, isoUtc(room.createdAtMs)},
+                     {u"max_participants"_s, maxParticipantsOf(room)},
+                     {u"interest_tags"_s, QJsonArray::fromStringList(room.interestTags)},
+                     {u"is_public"_s, room.isPublic},
+                     {u"current_participant_count"_s, currentCountOf(room)},
+                     {u"participants"_s, people},
+                     {u"room_name"_s, room.roomName}};
+    // An ended room tells how long it ran: from its start to its end.
+    if (room.endedAtMs) {
+        json.insert(u"started_at"_s, isoUtc(room.createdAtMs));
+        json.insert(u"ended_at"_s, isoUtc(*room.endedAtMs));
+    }
+    return json;
 }
 
 QJsonObject VideoRoomsArea::transcriptJson(const Room &room, const TranscriptJob &job, const QString &) const

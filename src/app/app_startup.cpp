@@ -22,7 +22,9 @@
 #include "identity_configuration.h"
 #include "matchmaking/matchmaking_api_provider.h"
 #include "messaging_startup.h"
+#include "platform/audio_recorder.h"
 #include "platform/detach.h"
+#include "platform/fake_audio_recorder.h"
 #include "platform/fake_camera_capture.h"
 #include "platform/identity_client.h"
 #include "platform/meeting_platform.h"
@@ -33,6 +35,7 @@
 #include "platform/wakelock.h"
 #include "shell/app_navigator.h"
 #include "shell/past_sessions_provider.h"
+#include "voice/desktop_speech_recognizer.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -75,6 +78,7 @@ void AppStartup::run(QQmlApplicationEngine &engine)
     _services = std::make_unique<AppServices>(PlatformParts{});
     _services->makeCurrent();
     _services->setNavigator(std::make_shared<AppNavigator>(nullptr));
+    _services->setSpeechRecognizer(std::make_shared<DesktopSpeechRecognizer>(_services->clock()));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, qApp, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
@@ -263,6 +267,13 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     if (EnvConfig::isDeveloperBuild() && qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES")) {
         CameraCapture::setFactory([](QObject *parent) { return new FakeCameraCapture(parent); });
         RuntimePermissions::setInstance(std::make_shared<FakeRuntimePermissions>());
+        // Push-to-talk and dictation record a stand-in file, loud enough
+        // for a couple of minutes, which the speech stand-in transcribes.
+        AudioRecorder::setFactory([] {
+            auto recorder = std::make_unique<FakeAudioRecorder>();
+            recorder->fileSize = 2'000'000;
+            return recorder;
+        });
     }
     // Calls meet in the relay the room's credentials name, with live media
     // where GStreamer's WebRTC is installed; one a test installed stays.

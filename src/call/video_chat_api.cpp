@@ -484,4 +484,108 @@ QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString t
     co_return {};
 }
 
+namespace {
+// A created room comes back as 200 or 201.
+constexpr StatusTable kRoomCreated{200, 201};
+
+// The "room" object of an answer's body, read as a room; raises on a body
+// that is no object or has none.
+VideoRoom roomOfBody(const QByteArray &body)
+{
+    const auto object = decodeObject(body);
+    if (!object)
+        throw FormatException(u"the answer is not a JSON object"_s);
+    const auto room = object->value(u"room"_s);
+    if (!room.isObject())
+        throw FormatException(u"\"room\" is not an object"_s);
+    return VideoRoom::fromJson(room.toObject());
+}
+} // namespace
+
+QCoro::Task<QList<VideoRoom>> VideoChatApi::getVideoHistory(QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return {};
+        const auto url = withQuery(u"/video/history"_s, {{u"limit"_s, u"20"_s}});
+        auto sending = _send("GET", url, token, std::nullopt);
+        const auto response = co_await std::move(sending);
+        if (!kOnlyOk.accepts(response.statusCode))
+            co_return {};
+        const auto object = decodeObject(response.body);
+        if (!object)
+            throw FormatException(u"the answer is not a JSON object"_s);
+        const auto rooms = object->value(u"rooms"_s);
+        if (rooms.isUndefined())
+            co_return {};
+        if (!rooms.isArray())
+            throw FormatException(u"\"rooms\" is not a list"_s);
+        QList<VideoRoom> out;
+        for (const auto &element : rooms.toArray()) {
+            if (!element.isObject())
+                throw FormatException(u"\"rooms\" holds an element that is not an object"_s);
+            out.append(VideoRoom::fromJson(element.toObject()));
+        }
+        co_return out;
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Get video history error: "_s + failureText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<std::optional<VideoRoom>> VideoChatApi::getRoomDetails(QString roomId, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected())
+            co_return std::nullopt;
+        // The id comes from a search answer or a record: one segment or nothing.
+        const auto segment = PathSegment::encode(roomId);
+        if (!segment) {
+            qCDebug(lcVideoChatApi).noquote() << u"Get room details error: the room id is no path segment"_s;
+            co_return std::nullopt;
+        }
+        auto sending = _send("GET", ApiConfig::urlFor(u"/video/room/"_s + *segment), token, std::nullopt);
+        const auto response = co_await std::move(sending);
+        if (!kOnlyOk.accepts(response.statusCode))
+            co_return std::nullopt;
+        co_return roomOfBody(response.body);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Get room details error: "_s + failureText(e);
+    }
+    co_return std::nullopt;
+}
+
+QByteArray VideoChatApi::createRoomBody(const QString &roomName)
+{
+    return orderedJsonObject({{u"room_type"_s, u"GROUP"_s},
+                              {u"interest_tags"_s, QJsonValue::Null},
+                              {u"is_public"_s, true},
+                              {u"recording_enabled"_s, false},
+                              {u"max_participants"_s, 50},
+                              {u"room_name"_s, roomName}});
+}
+
+QCoro::Task<std::optional<VideoRoom>> VideoChatApi::createRoom(QString roomName, QString token)
+{
+    try {
+        if (!co_await CheckConnectivity::isNetworkConnected()) {
+            _toast(kNoInternet);
+            co_return std::nullopt;
+        }
+        auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/create"_s), token, createRoomBody(roomName));
+        const auto response = co_await std::move(sending);
+        if (!kRoomCreated.accepts(response.statusCode)) {
+            qCDebug(lcVideoChatApi).noquote() << u"Create room failed: %1 - %2"_s.arg(
+                QString::number(response.statusCode), loggedBody(response.body));
+            _toast(u"Failed to create room"_s);
+            co_return std::nullopt;
+        }
+        co_return roomOfBody(response.body);
+    } catch (const std::exception &e) {
+        qCDebug(lcVideoChatApi).noquote() << u"Create room error: "_s + failureText(e);
+    }
+    _toast(u"Error creating room"_s);
+    co_return std::nullopt;
+}
+
 } // namespace tovana

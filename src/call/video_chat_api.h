@@ -45,9 +45,19 @@ public:
     QCoro::Task<bool> leaveRoom(QString roomId, QString token);
     QCoro::Task<std::optional<QJsonObject>> endSession(qint64 durationSeconds, QString roomId, QString token);
     QCoro::Task<QList<VideoRoom>> searchRooms(QString query, QString token);
+    // The person's past rooms, newest first as the backend orders them.
+    QCoro::Task<QList<VideoRoom>> getVideoHistory(QString token);
+    // One room's details; none for an unknown room, an id that is no single
+    // path segment or any failure.
+    QCoro::Task<std::optional<VideoRoom>> getRoomDetails(QString roomId, QString token);
+    // A new public group room under the name. The only one of the three that
+    // tells the person about a failure (a toast); none then.
+    QCoro::Task<std::optional<VideoRoom>> createRoom(QString roomName, QString token);
 
     // The join body for the given filters, keys in the order they are sent.
     [[nodiscard]] static QByteArray joinBody(const MatchmakingJoinRequest &request);
+    // The creation body for a name, keys in the order they are sent.
+    [[nodiscard]] static QByteArray createRoomBody(const QString &roomName);
     // What a match answer's status and body become.
     [[nodiscard]] static std::optional<QJsonObject> respondResult(int status, const QByteArray &body);
     // What a join answer's status and body become.

@@ -23,6 +23,12 @@ T.Popup {
 
     T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.4) }
 
+    // Rows set just before opening are laid out before the sheet rises, so it
+    // rises to its whole height; once up it follows the window and its rows
+    // again (the rise moved it by hand).
+    onAboutToShow: column.forceLayout()
+    onOpened: y = Qt.binding(() => parent ? parent.height - height : 0)
+
     enter: Transition {
         NumberAnimation { property: "y"; from: root.parent ? root.parent.height : 0; to: root.parent ? root.parent.height - root.height : 0; duration: 260; easing.type: Easing.OutCubic }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tovana.Chat
 import Tovana.Design
+import Tovana.Foundation
 import Tovana.Shell
 
 // The talk tab: the conversation with the AI companion. All behaviour lives
@@ -208,6 +209,27 @@ Item {
         onFinished: function(result) { root.chatState.confirmDelete(bubbleId, result === true) }
     }
 
+    // The reply rating popup. Its controller stays with the page: the
+    // rating is sent after the popup has closed.
+    ReportPopUpController {
+        id: reportController
+        objectName: "reportController"
+        services: AppServices
+        onFinished: (bubbleId, result) => root.chatState.reportFinished(bubbleId, result)
+        onCancelled: (bubbleId) => root.chatState.reportFinished(bubbleId, "Cancel")
+    }
+
+    Loader {
+        id: reportLoader
+        objectName: "reportLoader"
+        active: false
+        sourceComponent: ReportPopUp {
+            controller: reportController
+            onClosed: reportLoader.active = false
+        }
+        onLoaded: item.open() // qmllint disable type
+    }
+
     Loader {
         id: pickerLoader
         active: false
@@ -222,6 +244,10 @@ Item {
 
     Connections {
         target: root.chatState
+        function onReportRequested(assistantMessageId, bubbleId) {
+            reportController.begin(assistantMessageId, bubbleId)
+            reportLoader.active = true
+        }
         function onDeleteConfirmationRequested(bubbleId) {
             deleteDialog.bubbleId = bubbleId
             deleteDialog.show()

@@ -65,6 +65,21 @@ struct ChatHistoryReply
     QJsonObject page;
 };
 
+// The answer to a support message. status is "true" once the backend took
+// it, "false" after a failure and absent when offline; message is the
+// backend's text on success and the failure text otherwise (empty offline or
+// with an expired session).
+struct SupportAndFeedbackResponse
+{
+    std::optional<QString> status;
+    QString message;
+
+    // "status" absent or null gives the empty text; raises RecordTypeError
+    // when "message" is not text.
+    static SupportAndFeedbackResponse fromJson(const QJsonObject &json);
+    [[nodiscard]] bool succeeded() const { return status == QStringLiteral("true"); }
+};
+
 // The past-session endpoints: one session's messages and overview, the
 // wellbeing score, and the regeneration of an overview. Each call checks the
 // network first, renews an expired token through TokenProvider and sends the
@@ -89,6 +104,13 @@ public:
     // both, the overview itself can be read. Never raises.
     QCoro::Task<bool> refreshSessionOverview(QString sessionId, QString token);
 
+    // Sends a support message or a reply rating ("/sendUserFeedback"); the
+    // rated reply's id goes as "messageId" (null without one). Texts travel
+    // only in the body. Never raises.
+    QCoro::Task<SupportAndFeedbackResponse> supportAndFeedback(QString category, QString feedback, QString token,
+                                                               QString userId,
+                                                               std::optional<QString> messageId = std::nullopt);
+
     // True when the token must not be sent (expired, or not a readable JWT).
     [[nodiscard]] bool isTokenExpired(const QString &token) const;
     // A renewed token, stored for later requests; empty when none can be had.
@@ -105,6 +127,10 @@ public:
     static inline const QString kNoInternet = QStringLiteral("No Internet Connection");
     static inline const QString kSessionExpired = QStringLiteral(
         "Your session has expired. Please login again to continue.");
+    // What a support message shows when the answer could not be read (a
+    // refusal without an "error" text, a page that is no JSON).
+    static inline const QString kSupportNotSent = QStringLiteral(
+        "Your message could not be sent. Please try again later.");
 
 private:
     // The token to send, renewed when needed; empty when none can be had.

@@ -4,6 +4,8 @@
 #include "language_provider.h"
 #include "mixpanel_analytics_service.h"
 #include "platform/share_service.h"
+#include "platform/speech_recognizer.h"
+#include "platform/video_player.h"
 #include "preferences.h"
 #include "toast_hub.h"
 #include "token_provider.h"
@@ -92,6 +94,32 @@ void AppServices::setShareService(std::shared_ptr<ShareService> service)
     _shareService = service ? std::move(service) : std::make_shared<DesktopShareService>();
     connect(_shareService.get(), &ShareService::notice, _toastHub,
             [hub = _toastHub](const QString &message) { hub->showToast(message, ToastHub::Type::Success); });
+    connect(_shareService.get(), &ShareService::failure, _toastHub,
+            [hub = _toastHub](const QString &message) { hub->showToast(message, ToastHub::Type::Error); });
+}
+
+VideoPlayerFactory &AppServices::videoPlayerFactory() const
+{
+    if (!_videoPlayerFactory)
+        const_cast<AppServices *>(this)->setVideoPlayerFactory(nullptr);
+    return *_videoPlayerFactory;
+}
+
+void AppServices::setVideoPlayerFactory(std::shared_ptr<VideoPlayerFactory> factory)
+{
+    _videoPlayerFactory = factory ? std::move(factory) : std::make_shared<QtVideoPlayerFactory>();
+}
+
+SpeechRecognizer &AppServices::speechRecognizer() const
+{
+    if (!_speechRecognizer)
+        const_cast<AppServices *>(this)->setSpeechRecognizer(nullptr);
+    return *_speechRecognizer;
+}
+
+void AppServices::setSpeechRecognizer(std::shared_ptr<SpeechRecognizer> recognizer)
+{
+    _speechRecognizer = recognizer ? std::move(recognizer) : std::make_shared<UnavailableSpeechRecognizer>();
 }
 
 AppServices &AppServices::current()

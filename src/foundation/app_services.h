@@ -19,8 +19,10 @@ class ConsolidatedAnalytics;
 class MixpanelAnalyticsService;
 class Preferences;
 class ShareService;
+class SpeechRecognizer;
 class ToastHub;
 class TokenProvider;
+class VideoPlayerFactory;
 
 // The composition root: owns the app-wide services and hands them to whoever
 // is built with it. The app makes one in AppStartup; a test makes one with
@@ -69,6 +71,17 @@ public:
     // nullptr gives the desktop's own back.
     void setShareService(std::shared_ptr<ShareService> service);
 
+    // Speech recognition for dictation, one per process. The app sets the
+    // desktop's; until one is set (or with nullptr) dictation is unavailable.
+    [[nodiscard]] SpeechRecognizer &speechRecognizer() const;
+    void setSpeechRecognizer(std::shared_ptr<SpeechRecognizer> recognizer);
+
+    // Makes the network video players of the clip screens: Qt Multimedia's
+    // unless one was set (tests set a fake).
+    [[nodiscard]] VideoPlayerFactory &videoPlayerFactory() const;
+    // nullptr gives Qt Multimedia's back.
+    void setVideoPlayerFactory(std::shared_ptr<VideoPlayerFactory> factory);
+
     // Until every class receives its services, code reaches the root here:
     // the one made current last, otherwise one of the process's own parts.
     static AppServices &current();
@@ -88,6 +101,8 @@ private:
     std::shared_ptr<AppNavigator> _navigator;
     std::shared_ptr<ChimeMessagingService> _messagingSocket;
     std::shared_ptr<ShareService> _shareService;
+    std::shared_ptr<SpeechRecognizer> _speechRecognizer;
+    std::shared_ptr<VideoPlayerFactory> _videoPlayerFactory;
     AppServices *_previous = nullptr;
 };
 

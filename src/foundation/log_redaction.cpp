@@ -53,7 +53,7 @@ bool LogRedaction::isContentKey(const QString &key)
         u"message"_s,      u"message_text"_s,  u"response_text"_s, u"thinking_text"_s, u"full_text"_s,
         u"text"_s,         u"content"_s,       u"delta"_s,         u"response"_s,      u"assistant_response"_s,
         u"transcript"_s,   u"transcription"_s, u"image"_s,         u"messagetext"_s,   u"responsetext"_s,
-        u"thinkingtext"_s, u"fulltext"_s};
+        u"thinkingtext"_s, u"fulltext"_s,      u"feedback"_s};
     const auto lower = key.toLower();
     return keys.contains(lower) || lower.startsWith(u"partner_"_s) || lower.endsWith(u"image_url"_s)
            || lower.endsWith(u"avatar_url"_s);

@@ -64,6 +64,8 @@ const auto kLastUpdateCheckTime = u"last_update_check_time"_s;
 // outlives the sign-out wipe on purpose: the same person coming back keeps
 // their progress, anyone else starts clean.
 const auto kPersonDataOwner = u"person_data_owner"_s;
+const auto kConversationMutedPrefix = u"dm_muted_"_s;
+const auto kConversationDeletedPrefix = u"dm_deleted_"_s;
 
 // Personal keys that the sign-out wipe leaves for the person's return.
 const QStringList &personKeys()
@@ -90,8 +92,9 @@ const QStringList &personKeys()
 // first also carries the person's id into the file.
 const QStringList &personKeyPrefixes()
 {
-    static const QStringList prefixes{u"has_seen_onboarding_"_s, u"last_resume_timestamp_"_s,
-                                      u"last_user_message_timestamp_"_s, u"screen_time_"_s};
+    static const QStringList prefixes{u"has_seen_onboarding_"_s,         u"last_resume_timestamp_"_s,
+                                      u"last_user_message_timestamp_"_s, u"screen_time_"_s,
+                                      kConversationMutedPrefix,          kConversationDeletedPrefix};
     return prefixes;
 }
 
@@ -254,6 +257,44 @@ QCoro::Task<> Preferences::clearPersonData()
         }
     }
     store().remove(kPersonDataOwner);
+}
+
+bool Preferences::isConversationMuted(const QString &accountId, const QString &channel) const
+{
+    if (accountId.isEmpty() || channel.isEmpty())
+        return false;
+    return store().getBool(kConversationMutedPrefix + accountId + u'_' + channel).value_or(false);
+}
+
+void Preferences::setConversationMuted(const QString &accountId, const QString &channel, bool muted)
+{
+    if (accountId.isEmpty() || channel.isEmpty())
+        return;
+    const QString key = kConversationMutedPrefix + accountId + u'_' + channel;
+    if (muted)
+        store().setBool(key, true);
+    else
+        store().remove(key);
+}
+
+QSet<QString> Preferences::deletedConversations(const QString &accountId) const
+{
+    if (accountId.isEmpty())
+        return {};
+    const auto stored = store().getString(kConversationDeletedPrefix + accountId).value_or(QString());
+    const auto ids = stored.split(u'\n', Qt::SkipEmptyParts);
+    return {ids.cbegin(), ids.cend()};
+}
+
+void Preferences::addDeletedConversation(const QString &accountId, const QString &channelId)
+{
+    if (accountId.isEmpty() || channelId.isEmpty() || channelId.contains(u'\n'))
+        return;
+    auto ids = deletedConversations(accountId);
+    ids.insert(channelId);
+    QStringList list(ids.cbegin(), ids.cend());
+    list.sort();
+    store().setString(kConversationDeletedPrefix + accountId, list.join(u'\n'));
 }
 
 void Preferences::saveEmail(const QString &email)

@@ -131,6 +131,15 @@ public:
     void saveLastUpdateCheckTime(qint64 epochMs);
     [[nodiscard]] std::optional<qint64> getLastUpdateCheckTime() const;
 
+    // A conversation the person muted, per account and channel (its id or
+    // ARN, as a notification names it). Person data: cleared with the rest.
+    [[nodiscard]] bool isConversationMuted(const QString &accountId, const QString &channel) const;
+    void setConversationMuted(const QString &accountId, const QString &channel, bool muted);
+    // Conversations the person deleted from their inbox on this device, by
+    // channel id (the backend keeps them). Person data.
+    [[nodiscard]] QSet<QString> deletedConversations(const QString &accountId) const;
+    void addDeletedConversation(const QString &accountId, const QString &channelId);
+
     // Generic accessors for keys that other parts own.
     [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
     void setBool(const QString &key, bool value);

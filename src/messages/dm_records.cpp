@@ -274,6 +274,18 @@ QString DMChannel::displayName() const
     return names.join(u", "_s);
 }
 
+QString DMChannel::displayNameFor(const QString &myUserId) const
+{
+    if (isGroupChat || (name && !name->isEmpty()) || myUserId.isEmpty())
+        return displayName();
+    QStringList names;
+    for (const auto &p : participants) {
+        if (p.userId != myUserId)
+            names.append(p.displayName.value_or(u"User"_s));
+    }
+    return names.isEmpty() ? displayName() : names.join(u", "_s);
+}
+
 GetChannelsResponse GetChannelsResponse::fromJson(const QJsonObject &json)
 {
     return {objectList<DMChannel>(json, u"channels"_s)};

@@ -101,6 +101,9 @@ struct DMChannel
     [[nodiscard]] QJsonObject toJson() const;
     // The channel's title as lists show it.
     [[nodiscard]] QString displayName() const;
+    // The name as this person sees it: a one-to-one channel is named after
+    // the others in it, not after the person themselves.
+    [[nodiscard]] QString displayNameFor(const QString &myUserId) const;
 };
 
 // "next_token" may come with either list; the client never pages.

@@ -40,6 +40,8 @@ public:
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> pause() = 0;
     virtual QCoro::Task<> stop() = 0;
+    // Moves the loaded audio to that position (clamped to its length).
+    virtual void seek(qint64 positionMs) = 0;
     virtual void setVolume(double volume) = 0;
     // Frees the back end; the player is unusable afterwards.
     virtual QCoro::Task<> release() = 0;

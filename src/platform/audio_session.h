@@ -6,11 +6,14 @@
 
 namespace tovana {
 
-// How spoken playback should share the audio output with other apps.
+// How spoken playback (or, for dictation, recording beside playback) should
+// share the audio devices with other apps.
 struct AudioSessionConfig
 {
-    enum class Category { Playback };
-    enum class Mode { SpokenAudio };
+    enum class Category { Playback, PlayAndRecord };
+    enum class Mode { SpokenAudio, Default };
+    // Who holds the output meanwhile: we for good, or we alone for a while.
+    enum class Focus { Gain, GainTransientExclusive };
     // Option bits: mix with others 1, duck others 2, allow Bluetooth 4,
     // default to speaker 8.
     static constexpr int kMixWithOthers = 1;
@@ -21,6 +24,30 @@ struct AudioSessionConfig
     Category category = Category::Playback;
     int options = kDefaultToSpeaker | kAllowBluetooth | kMixWithOthers | kDuckOthers;
     Mode mode = Mode::SpokenAudio;
+    Focus focus = Focus::Gain;
+    // Speech content for voice communication (recording) rather than media.
+    bool voiceCommunication = false;
+
+    // Dictation: record beside playback, speech for voice communication, the
+    // output ours alone while it lasts.
+    static AudioSessionConfig playAndRecord()
+    {
+        AudioSessionConfig config;
+        config.category = Category::PlayAndRecord;
+        config.options = 0;
+        config.mode = Mode::Default;
+        config.focus = Focus::GainTransientExclusive;
+        config.voiceCommunication = true;
+        return config;
+    }
+    // Back to playback once dictation is gone: other audio ducked.
+    static AudioSessionConfig playbackAfterRecording()
+    {
+        AudioSessionConfig config;
+        config.options = kDuckOthers;
+        config.mode = Mode::Default;
+        return config;
+    }
 };
 
 // The shared audio session of mobile systems. Desktop systems mix every app's

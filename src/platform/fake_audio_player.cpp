@@ -62,6 +62,21 @@ QCoro::Task<> FakeAudioPlayer::stop()
     co_return;
 }
 
+void FakeAudioPlayer::seek(qint64 positionMs)
+{
+    seeks.append(positionMs);
+    qint64 position = std::max<qint64>(0, positionMs);
+    if (_duration)
+        position = std::min(position, *_duration);
+    if (_completion)
+        delete _completion.data();
+    _offsetMs = position;
+    _startedAtMs = Clock::instance().nowMs();
+    if (_playing)
+        scheduleCompletion();
+    Q_EMIT positionChanged(position);
+}
+
 QCoro::Task<> FakeAudioPlayer::release()
 {
     released = true;

@@ -21,6 +21,7 @@ public:
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
+    void seek(qint64 positionMs) override;
     void setVolume(double volume) override { _volume = volume; }
     QCoro::Task<> release() override;
 
@@ -44,6 +45,7 @@ public:
     int playCalls = 0;
     int pauseCalls = 0;
     int stopCalls = 0;
+    QList<qint64> seeks;
     bool released = false;
 
     // Moves the player to a processing state (buffering, ...) as a back end would.

@@ -112,6 +112,14 @@ QCoro::Task<> QtAudioPlayer::play()
         throw std::runtime_error(("Playback error: " + _error).toStdString());
 }
 
+void QtAudioPlayer::seek(qint64 to)
+{
+    if (!_player)
+        return;
+    _player->setPosition(std::max<qint64>(0, to));
+    Q_EMIT positionChanged(positionMs());
+}
+
 QCoro::Task<> QtAudioPlayer::pause()
 {
     if (_player)

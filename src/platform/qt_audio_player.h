@@ -24,6 +24,7 @@ public:
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
+    void seek(qint64 positionMs) override;
     void setVolume(double volume) override;
     QCoro::Task<> release() override;
 

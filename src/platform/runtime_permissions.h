@@ -30,6 +30,13 @@ public:
     [[nodiscard]] virtual Status microphoneStatus() = 0;
     // One request for both; answers the statuses afterwards.
     virtual QCoro::Task<CameraAndMicrophone> requestCameraAndMicrophone() = 0;
+    // The pictures the person keeps (a picker's gallery).
+    [[nodiscard]] virtual Status photoLibraryStatus() = 0;
+    virtual QCoro::Task<Status> requestPhotoLibrary() = 0;
+    // False where the system has no per-app prompt for the camera and the
+    // microphone (the desktop): a missing device is then the failure of the
+    // action that needed it, not a refusal.
+    [[nodiscard]] virtual bool asksForDevices() const = 0;
     // The system's settings page for the app; false when none could be opened.
     virtual bool openSettings() = 0;
 
@@ -45,6 +52,10 @@ public:
     Status cameraStatus() override;
     Status microphoneStatus() override;
     QCoro::Task<CameraAndMicrophone> requestCameraAndMicrophone() override;
+    // Files the person picks in the system's dialog are theirs to give.
+    Status photoLibraryStatus() override { return Status::Granted; }
+    QCoro::Task<Status> requestPhotoLibrary() override { co_return Status::Granted; }
+    [[nodiscard]] bool asksForDevices() const override { return false; }
     // The system's camera privacy page where the system has one, through UrlOpener.
     bool openSettings() override;
 };
@@ -67,6 +78,14 @@ public:
         microphone = microphoneAfterRequest;
         co_return CameraAndMicrophone{camera, microphone};
     }
+    Status photoLibraryStatus() override { return photoLibrary; }
+    QCoro::Task<Status> requestPhotoLibrary() override
+    {
+        ++requests;
+        photoLibrary = photoLibraryAfterRequest;
+        co_return photoLibrary;
+    }
+    [[nodiscard]] bool asksForDevices() const override { return true; }
     bool openSettings() override
     {
         ++settingsOpened;
@@ -78,6 +97,8 @@ public:
     Status microphone = Status::Granted;
     Status cameraAfterRequest = Status::Granted;
     Status microphoneAfterRequest = Status::Granted;
+    Status photoLibrary = Status::Granted;
+    Status photoLibraryAfterRequest = Status::Granted;
     int queries = 0;
     int requests = 0;
     int settingsOpened = 0;

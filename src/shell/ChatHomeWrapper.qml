@@ -137,7 +137,7 @@ Item {
                 ready: root.pagesReady
                 onLoaded: {
                     item.contacts = controller.contacts
-                    item.standalone = false
+                    item.showHeader = false
                 }
             }
             TabLoader {

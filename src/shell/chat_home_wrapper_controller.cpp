@@ -511,7 +511,7 @@ bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool
             return true;
         QVariantMap arguments;
         arguments.insert(u"contacts"_s, _contacts);
-        arguments.insert(u"standalone"_s, true);
+        arguments.insert(u"showHeader"_s, true);
         AppNavigator::instance().push(u"DMInboxScreen"_s, arguments);
         return true;
     }

@@ -141,6 +141,17 @@ QCoro::Task<std::optional<EnhancedNotificationService::Session>> EnhancedNotific
     co_return Session{*userId, *token, _apiService};
 }
 
+QCoro::Task<bool> EnhancedNotificationService::shouldShowDirectMessage(QString channel)
+{
+    auto &preferences = Preferences::instance();
+    const auto userId = co_await preferences.getUserId();
+    if (userId && preferences.isConversationMuted(*userId, channel)) {
+        logNotification(u"🔕 Conversation muted, notification not shown"_s);
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> EnhancedNotificationService::registerDevice()
 {
     try {
@@ -204,7 +215,7 @@ void installNotificationTapCallbacks(QObject *context)
         QVariantMap arguments;
         arguments.insert(u"channelId"_s, channelId);
         arguments.insert(u"contactName"_s, name);
-        arguments.insert(u"avatarUrl"_s, QString());
+        arguments.insert(u"contactAvatar"_s, QString());
         arguments.insert(u"isOnline"_s, false);
         arguments.insert(u"channelArn"_s, arn);
         arguments.insert(u"isGroup"_s, false);
@@ -219,9 +230,14 @@ void installNotificationTapCallbacks(QObject *context)
             auto *navigator = AppNavigator::state();
             if (!navigator)
                 return;
-            const QVariant arn = channel.contains(u"arn:"_s) ? QVariant(channel) : QVariant();
+            const bool isArn = channel.contains(u"arn:"_s);
+            const QVariant arn = isArn ? QVariant(channel) : QVariant();
+            // The conversation reads and matches its messages by the channel's
+            // id: an ARN ends with it. Without an ARN the conversation finds
+            // the channel with the sender itself.
+            const QString channelId = isArn ? channel.section(u'/', -1) : channel;
             navigator->push(u"DmChatScreen"_s,
-                            dmArguments(senderId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
+                            dmArguments(channelId, senderName.isEmpty() ? u"Message"_s : senderName, arn, senderId));
         });
     QObject::connect(service, &S::partyInviteTapped, context, [](const QString &partyId) {
         logNotification(u"🎉 Navigating to Party Lobby - party: "_s + partyId);

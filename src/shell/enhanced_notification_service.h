@@ -44,6 +44,11 @@ public:
     QCoro::Task<bool> registerDevice();
     QCoro::Task<bool> updatePreferences(QVariantMap preferences);
 
+    // Whether a direct-message notification of this channel (its id or ARN)
+    // may be shown: not while the signed-in person has muted the
+    // conversation. Whatever presents one asks here first.
+    QCoro::Task<bool> shouldShowDirectMessage(QString channel);
+
     // The backend client the service sends with; none means not attached.
     void setApiService(std::shared_ptr<NotificationApiService> api) { _apiService = std::move(api); }
 

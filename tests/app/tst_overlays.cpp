@@ -11,6 +11,7 @@
 #include "shell/app_navigator.h"
 #include "shell/keyboard_shortcut_manager.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -148,6 +149,26 @@ private Q_SLOTS:
         QTest::keyClick(shell.window, Qt::Key(key));
         QTRY_COMPARE(AppNavigator::instance().topPage(), page);
         QCOMPARE(talk->property("isTextInputMode").toBool(), textMode);
+    }
+
+    // A sheet over a page closes by itself on Escape; the page stays.
+    void aSheetOverAPageClosesAlone()
+    {
+        Shell shell;
+        QVERIFY(start(shell));
+        AppNavigator::instance().push(u"FriendsScreen"_s);
+        QTRY_COMPARE(AppNavigator::instance().topPage(), u"FriendsScreen"_s);
+        QPointer<QObject> sheet;
+        QTRY_VERIFY(
+            (sheet =
+                 shell.stack->property("currentItem").value<QQuickItem *>()->findChild<QObject *>(u"profileSheet"_s)));
+        sheet->setProperty("person", QVariantMap{{u"userId"_s, u"u-1"_s}, {u"handle"_s, u"ada_l"_s}});
+        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        QTRY_VERIFY(open(sheet));
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(sheet && !sheet->property("visible").toBool());
+        QTest::qWait(300);
+        QCOMPARE(AppNavigator::instance().topPage(), u"FriendsScreen"_s);
     }
 
     void sheetsAndDialogsCloseToTheTalkPage_data()

@@ -44,23 +44,21 @@ private Q_SLOTS:
         QTest::newRow("UnifiedAuthScreen") << u"Tovana.SignIn"_s << u"UnifiedAuthScreen"_s << QVariantMap{};
         QTest::newRow("ChatHomeScreen") << u"Tovana.Chat"_s << u"ChatHomeScreen"_s << QVariantMap{};
         QTest::newRow("LocationMapPicker") << u"Tovana.Intake"_s << u"LocationMapPicker"_s << QVariantMap{};
-        for (const auto &page :
-             {u"SettingsScreen"_s, u"DeveloperOptionsScreen"_s, u"PersonalDataScreen"_s,
-              u"ModernLanguagePickerScreen"_s, u"ResponsePaceSettingsScreen"_s, u"MeScreen"_s, u"ProfileEditScreen"_s})
+        for (const auto &page : {u"SettingsScreen"_s, u"DeveloperOptionsScreen"_s, u"PersonalDataScreen"_s,
+                                 u"ModernLanguagePickerScreen"_s, u"ResponsePaceSettingsScreen"_s, u"MeScreen"_s,
+                                 u"ProfileEditScreen"_s, u"SupportAndFeedbackScreen"_s, u"TermsAndPrivacy"_s})
             QTest::newRow(qPrintable(page)) << u"Tovana.Account"_s << page << QVariantMap{};
         QTest::newRow("UsernameChangeScreen")
             << u"Tovana.Account"_s << u"UsernameChangeScreen"_s << QVariantMap{{u"currentHandle"_s, u"demo"_s}};
         QTest::newRow("BannedUserScreen")
             << u"Tovana.Account"_s << u"BannedUserScreen"_s
             << QVariantMap{{u"banStatus"_s, QVariantMap{{u"is_banned"_s, true}, {u"ban_type"_s, u"temporary_ban"_s}}}};
-        for (const auto &page :
-             {u"ReelsFeedScreen"_s, u"IntakeWizard"_s, u"CreateRoomScreen"_s, u"MatchHistoryScreen"_s,
-              u"MatchmakingWaitingScreen"_s, u"DMInboxScreen"_s, u"DmChatScreen"_s, u"RoomBrowserScreen"_s,
-              u"FriendsScreen"_s, u"SupportAndFeedbackScreen"_s, u"TermsAndPrivacy"_s})
+        for (const auto &page : {u"IntakeWizard"_s, u"MatchmakingWaitingScreen"_s})
             QTest::newRow(qPrintable(page)) << app << page << QVariantMap{};
         QTest::newRow("SessionGraphScreen") << u"Tovana.PastSessions"_s << u"SessionGraphScreen"_s
                                             << QVariantMap{{u"sessionId"_s, u"demo-session-1"_s}};
         QTest::newRow("MemoryGraphScreen") << u"Tovana.PastSessions"_s << u"MemoryGraphScreen"_s << QVariantMap{};
+        QTest::newRow("MatchHistoryScreen") << u"Tovana.PastSessions"_s << u"MatchHistoryScreen"_s << QVariantMap{};
     }
     void screenLoads()
     {

@@ -160,7 +160,10 @@ private Q_SLOTS:
                 break;
             }
         }
-        QVERIFY(f.run(f.service.updateConsent(own, false, f.token)).isSuccess());
+        // Only the person asked answers: the partner, not the clip's creator.
+        const auto creatorAnswer = f.run(f.service.updateConsent(own, true, f.token));
+        QCOMPARE(creatorAnswer.errorMessage(), std::optional<QString>(u"Only the clip's partner can answer"_s));
+        QVERIFY(f.run(f.service.updateConsent(own, false, f.backend->secondToken())).isSuccess());
         QCOMPARE(f.lastBody(u"/video/clips/%1/consent"_s.arg(own)), (QJsonObject{{u"approved"_s, false}}));
         QVERIFY(f.run(f.service.getExportUrl(own, f.token)).data()->value(u"export_url"_s).isString());
 

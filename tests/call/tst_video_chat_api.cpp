@@ -390,6 +390,70 @@ private Q_SLOTS:
                      R"({"room_id":"b","room_type":"group"}]})"));
         QVERIFY(f.run(f.api.searchRooms(u"x"_s, f.token)).isEmpty());
     }
+
+    // The creation body goes out with its keys in a fixed order; 200 and
+    // 201 both count; every failure is told once, with its own toast.
+    void createRoom()
+    {
+        QCOMPARE(VideoChatApi::createRoomBody(u"Grace Church"_s),
+                 QByteArray(R"({"room_type":"GROUP","interest_tags":null,"is_public":true,)"
+                            R"("recording_enabled":false,"max_participants":50,"room_name":"Grace Church"})"));
+
+        ApiFixture f;
+        const auto created = f.run(f.api.createRoom(u"Grace Church"_s, f.token));
+        QVERIFY(created);
+        QCOMPARE(created->roomName, std::optional<QString>(u"Grace Church"_s));
+        QCOMPARE(f.backend.http().requestsTo(u"/video/room/create"_s).first().body,
+                 VideoChatApi::createRoomBody(u"Grace Church"_s));
+        // The new group is public: the search finds it.
+        QCOMPARE(f.run(f.api.searchRooms(u"grace"_s, f.token)).size(), 1);
+
+        const QByteArray room = R"({"room":{"room_id":"r-1","room_type":"GROUP","created_at":"2026-01-01T10:00:00Z"}})";
+        f.backend.http().script("POST", u"/video/room/create"_s, raw(200, room));
+        QCOMPARE(f.run(f.api.createRoom(u"Abc"_s, f.token))->roomId, u"r-1"_s);
+        QCOMPARE(f.toastSpy.size(), 0);
+
+        f.backend.http().script("POST", u"/video/room/create"_s, raw(400, R"({"error":"bad name"})"));
+        QVERIFY(!f.run(f.api.createRoom(u"Abc"_s, f.token)));
+        f.backend.http().script("POST", u"/video/room/create"_s, raw(201, R"({"room":"nope"})"));
+        QVERIFY(!f.run(f.api.createRoom(u"Abc"_s, f.token)));
+        f.connectivity->setOnline(false);
+        QVERIFY(!f.run(f.api.createRoom(u"Abc"_s, f.token)));
+        QCOMPARE(f.toastTexts(),
+                 (QStringList{u"Failed to create room"_s, u"Error creating room"_s, u"No Internet Connection"_s}));
+        QCOMPARE(f.backend.http().requestsTo(u"/video/room/create"_s).size(), 4);
+    }
+
+    // History and details never tell the person; a failure is an empty list
+    // or nothing, and a room id is sent only as one path segment.
+    void historyAndDetails()
+    {
+        ApiFixture f;
+        const auto created = f.run(f.api.createRoom(u"Night Owls"_s, f.token));
+        QVERIFY(created);
+        const auto history = f.run(f.api.getVideoHistory(f.token));
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().roomId, created->roomId);
+        QCOMPARE(f.backend.http().requestsTo(u"/video/history"_s).first().query.queryItemValue(u"limit"_s), u"20"_s);
+
+        const auto details = f.run(f.api.getRoomDetails(created->roomId, f.token));
+        QVERIFY(details);
+        QCOMPARE(details->roomName, std::optional<QString>(u"Night Owls"_s));
+        QVERIFY(!f.run(f.api.getRoomDetails(u"room-unknown"_s, f.token)));
+        // An id that would step out of its segment is not sent at all.
+        const int sent = f.backend.http().requests().size();
+        QVERIFY(!f.run(f.api.getRoomDetails(u"../video/history"_s, f.token)));
+        QCOMPARE(f.backend.http().requests().size(), sent);
+
+        f.backend.http().script("GET", u"/video/history"_s, raw(200, "{}"));
+        QVERIFY(f.run(f.api.getVideoHistory(f.token)).isEmpty());
+        f.backend.http().script("GET", u"/video/history"_s, raw(200, R"({"rooms":{}})"));
+        QVERIFY(f.run(f.api.getVideoHistory(f.token)).isEmpty());
+        f.connectivity->setOnline(false);
+        QVERIFY(f.run(f.api.getVideoHistory(f.token)).isEmpty());
+        QVERIFY(!f.run(f.api.getRoomDetails(created->roomId, f.token)));
+        QCOMPARE(f.toastSpy.size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVideoChatApi)

@@ -537,7 +537,47 @@ private Q_SLOTS:
         for (const auto &e : sheet->property("entries").toList())
             titles.append(e.toMap().value(u"title"_s).toString());
         QCOMPARE(titles, (QStringList{u"Copy text"_s, u"Delete message"_s, u"Save message"_s}));
+        // The sheet rose to the height of its rows: the last one is on screen.
+        QTest::qWait(400);
+        auto *sheetBody = sheet->property("contentItem").value<QQuickItem *>();
+        QVERIFY(sheetBody);
+        const auto rows = itemsByName(sheetBody, u"entry_add_bookmark"_s);
+        auto *last = rows.isEmpty() ? nullptr : rows.constFirst();
+        QVERIFY(last && last->isVisible());
+        const auto bottom = last->mapToScene(QPointF(0, last->height())).y();
+        QVERIFY2(bottom <= helper.window()->height() + 0.5, qPrintable(QString::number(bottom)));
         QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // Rating a reply opens the popup over the page; a reason sent marks the
+    // reply, which is then not offered for rating again.
+    void ratingAReplyMarksItsBubble()
+    {
+        auto &state = open();
+        auto rated = answer(7, u"Try a short walk."_s);
+        rated.assistantMessageId = u"a-7"_s;
+        state.replaceMessages({person(6, u"I feel stuck"_s), rated});
+
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, 800},
+                                                                 {u"height"_s, 600}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        state.chooseMessageAction(7, u"report_response"_s);
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = page->findChild<QObject *>(u"reportPopUp"_s)) && popup->property("opened").toBool());
+        QVERIFY(!state.isOnChatPage());
+        auto *controller = page->findChild<QObject *>(u"reportController"_s);
+        QVERIFY(QMetaObject::invokeMethod(controller, "chooseReason", Q_ARG(int, 4)));
+        bool closing = false;
+        QVERIFY(QMetaObject::invokeMethod(controller, "submit", Q_RETURN_ARG(bool, closing)));
+        QVERIFY(closing);
+        QTRY_VERIFY(!page->findChild<QObject *>(u"reportPopUp"_s));
+        QVERIFY(pump([&] { return state.bubbles().at(1).isReported; }));
+        QVERIFY(state.isOnChatPage());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
     // On a wide window the conversation keeps a reading width in the middle,

@@ -49,6 +49,7 @@ public:
     QCoro::Task<> play() override { co_await qCoro(this, &HangingPlayer::never); }
     QCoro::Task<> pause() override { co_return; }
     QCoro::Task<> stop() override { co_return; }
+    void seek(qint64) override {}
     void setVolume(double) override {}
     QCoro::Task<> release() override { co_return; }
     bool playing() const override { return false; }

@@ -329,7 +329,7 @@ private Q_SLOTS:
         QVERIFY(home.press(LogicalKey::KeyF, true));
         QVERIFY(!home.press(LogicalKey::KeyF, false));
         QCOMPARE(shell.pages(), (QStringList{u"Home"_s, u"DMInboxScreen"_s, u"DMInboxScreen"_s}));
-        QCOMPARE(AppNavigator::instance().routes().constLast().arguments.value(u"standalone"_s).toBool(), true);
+        QCOMPARE(AppNavigator::instance().routes().constLast().arguments.value(u"showHeader"_s).toBool(), true);
     }
 
     void profilePageAndBack()

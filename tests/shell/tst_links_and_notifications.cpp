@@ -210,8 +210,10 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("expected");
         QTest::newRow("dm with arn") << u"dm-arn"_s << u"DmChatScreen"_s
                                      << QVariantMap{{u"contactName"_s, u"Message"_s},
-                                                    {u"channelArn"_s, u"arn:aws:chime:c1"_s},
-                                                    {u"channelId"_s, u"u-2"_s}};
+                                                    {u"contactAvatar"_s, QString()},
+                                                    {u"channelArn"_s, u"arn:aws:chime:app/channel/c1"_s},
+                                                    {u"channelId"_s, u"c1"_s},
+                                                    {u"otherUserId"_s, u"u-2"_s}};
         QTest::newRow("dm plain") << u"dm"_s << u"DmChatScreen"_s
                                   << QVariantMap{{u"contactName"_s, u"Ann"_s}, {u"channelArn"_s, QVariant()}};
         QTest::newRow("party") << u"party"_s << u"PartyLobbyScreen"_s
@@ -236,7 +238,7 @@ private Q_SLOTS:
         installNotificationTapCallbacks(&root);
         auto &service = EnhancedNotificationService::instance();
         if (tap == u"dm-arn"_s)
-            Q_EMIT service.directMessageTapped(u"arn:aws:chime:c1"_s, u"u-2"_s, QString());
+            Q_EMIT service.directMessageTapped(u"arn:aws:chime:app/channel/c1"_s, u"u-2"_s, QString());
         else if (tap == u"dm"_s)
             Q_EMIT service.directMessageTapped(u"c1"_s, u"u-2"_s, u"Ann"_s);
         else if (tap == u"party"_s)

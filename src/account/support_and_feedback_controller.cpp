@@ -1,0 +1,185 @@
+#include "support_and_feedback_controller.h"
+
+#include "chat/dictation_controller.h"
+#include "foundation/api_requests.h"
+#include "foundation/common_function.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/network_failure.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
+#include "platform/clock.h"
+#include "platform/detach.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSupportForm, "tovana.account.support")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+SupportAndFeedbackController::SupportAndFeedbackController(QObject *parent)
+    : QObject(parent)
+    , _dictation(new DictationController(this))
+{
+    // Dictated words replace the text without counting as typing.
+    connect(_dictation, &DictationController::textRecognized, this, &SupportAndFeedbackController::_setText);
+}
+
+SupportAndFeedbackController::~SupportAndFeedbackController() = default;
+
+void SupportAndFeedbackController::setServices(AppServices *services)
+{
+    if (services == _services)
+        return;
+    _services = services;
+    _dictation->setServices(services);
+    Q_EMIT servicesChanged();
+}
+
+QStringList SupportAndFeedbackController::categories()
+{
+    return {u"Feedback"_s, u"Account Issue"_s, u"Support Request"_s, u"Bug Report"_s, u"Other"_s};
+}
+
+void SupportAndFeedbackController::_track(const QString &event, const QVariantMap &properties)
+{
+    if (_services)
+        _services->productAnalytics().track(event, properties);
+}
+
+void SupportAndFeedbackController::open()
+{
+    if (!_services)
+        return;
+    _services->productAnalytics().trackScreen(u"support_and_feedback"_s,
+                                              {{u"previous_screen"_s, QString()},
+                                               {u"screen_type"_s, u"support_feedback_form"_s},
+                                               {u"available_categories"_s, int(categories().size())}});
+}
+
+void SupportAndFeedbackController::toggleDropdown()
+{
+    CommonFunction::dismissKeyboard();
+    _track(u"support_category_dropdown_toggle"_s,
+           {{u"action"_s, _isDropdownOpen ? u"close"_s : u"open"_s}, {u"current_selection"_s, _selectedCategory}});
+    _isDropdownOpen = !_isDropdownOpen;
+    Q_EMIT isDropdownOpenChanged();
+}
+
+void SupportAndFeedbackController::selectCategory(const QString &category)
+{
+    if (!categories().contains(category))
+        return;
+    _track(u"support_category_selected"_s,
+           {{u"previous_category"_s, _selectedCategory}, {u"selected_category"_s, category}});
+    const bool changed = category != _selectedCategory;
+    _selectedCategory = category;
+    if (_isDropdownOpen) {
+        _isDropdownOpen = false;
+        Q_EMIT isDropdownOpenChanged();
+    }
+    if (changed)
+        Q_EMIT selectedCategoryChanged();
+}
+
+void SupportAndFeedbackController::textEdited(const QString &text)
+{
+    if (text == _text)
+        return;
+    _setText(text);
+    const auto length = text.size();
+    if (length > 10 && length % 25 == 0)
+        _track(u"support_text_input_progress"_s, {{u"text_length"_s, int(length)}});
+}
+
+void SupportAndFeedbackController::textTapped()
+{
+    _track(u"support_text_field_tapped"_s, {{u"selected_category"_s, _selectedCategory}});
+}
+
+void SupportAndFeedbackController::_setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    Q_EMIT textChanged();
+}
+
+void SupportAndFeedbackController::_setLoading(bool loading)
+{
+    if (loading == _isLoading)
+        return;
+    _isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void SupportAndFeedbackController::submit()
+{
+    if (_isLoading || !_services)
+        return;
+    detach(submitFeedback(), lcSupportForm());
+}
+
+QCoro::Task<> SupportAndFeedbackController::submitFeedback()
+{
+    if (_isLoading || !_services)
+        co_return;
+    CommonFunction::dismissKeyboard();
+    const QString trimmed = _text.trimmed();
+    const QString category = _selectedCategory;
+    _track(u"support_send_attempt"_s, {{u"selected_category"_s, category}, {u"text_length"_s, int(trimmed.size())}});
+    auto &toasts = _services->toastHub();
+    if (!hasCategory()) {
+        _track(u"support_validation_failed"_s, {{u"validation_error"_s, u"no_category_selected"_s}});
+        toasts.showSnackBar(kPleaseSelectFeature, ToastHub::Type::Warning);
+        co_return;
+    }
+    if (trimmed.isEmpty()) {
+        _track(u"support_validation_failed"_s, {{u"validation_error"_s, u"empty_text_content"_s}});
+        toasts.showSnackBar(kPleaseAddInfo, ToastHub::Type::Warning);
+        co_return;
+    }
+
+    _setLoading(true);
+    QPointer<SupportAndFeedbackController> self(this);
+    QPointer<AppServices> services(_services);
+    try {
+        const QString userId = (co_await services->preferences().getUserId()).value_or(QString());
+        if (!self)
+            co_return;
+        const QString token = (co_await services->preferences().getToken()).value_or(QString());
+        if (!self)
+            co_return;
+        const qint64 startedMs = services->clock().nowMs();
+        ApiRequests requests(*services);
+        auto sending = requests.supportAndFeedback(category, trimmed, token, userId);
+        const auto response = co_await std::move(sending);
+        if (!self)
+            co_return;
+        if (response.succeeded()) {
+            _track(u"support_submission_success"_s, {{u"selected_category"_s, category},
+                                                     {u"api_response_time"_s, services->clock().nowMs() - startedMs}});
+            toasts.showSnackBar(response.message, ToastHub::Type::Success);
+            const bool categoryChanged = _selectedCategory != kPlaceholder;
+            _selectedCategory = kPlaceholder;
+            _setText(QString());
+            if (categoryChanged)
+                Q_EMIT selectedCategoryChanged();
+        } else {
+            _track(u"support_submission_failed"_s, {{u"error_message"_s, response.message}});
+            toasts.showSnackBar(response.message, ToastHub::Type::Error);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcSupportForm).noquote() << u"Support message failed: "_s + NetworkFailure::typeName(e);
+        if (services)
+            services->productAnalytics().track(u"support_api_error"_s,
+                                               {{u"error_type"_s, NetworkFailure::typeName(e)}});
+        if (self && services)
+            services->toastHub().showSnackBar(kGenericError, ToastHub::Type::Error);
+    }
+    if (self)
+        _setLoading(false);
+}
+
+} // namespace tovana

@@ -1,6 +1,0 @@
-import QtQuick
-import Tovana.Design
-
-PlaceholderPage {
-    title: "Create a group"
-}

@@ -1,6 +1,0 @@
-import QtQuick
-import Tovana.Design
-
-PlaceholderPage {
-    title: "Match history"
-}

@@ -1,8 +1,0 @@
-import QtQuick
-import Tovana.Design
-
-PlaceholderPage {
-
-    title: "Community groups"
-
-}

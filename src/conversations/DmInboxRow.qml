@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Layouts
+import Tovana.Design
+import Tovana.Conversations
+
+// One conversation of the inbox: avatar, name with its marks, the preview
+// and the age, and the unread pill. Everything is decided by the model.
+Item {
+    id: row
+
+    required property int index
+    required property string channelId
+    required property string title
+    required property string preview
+    required property string ago
+    required property string avatar
+    required property string badge
+    required property bool unread
+    required property bool muted
+    required property bool isGroup
+    property bool selected: false
+
+    signal opened()
+    signal menuRequested(Item item)
+
+    objectName: "channelRow"
+    implicitHeight: 76
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+
+    Rectangle {
+        anchors.fill: parent
+        color: TovanaTheme.brand
+        opacity: row.selected ? 0.12 : (mouse.containsMouse ? 0.05 : 0)
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: function(event) {
+            if (event.button === Qt.RightButton)
+                row.menuRequested(row)
+            else
+                row.opened()
+        }
+        onPressAndHold: row.menuRequested(row)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: TovanaTheme.space4
+        anchors.rightMargin: TovanaTheme.space4
+        spacing: TovanaTheme.space3
+
+        DmAvatar {
+            Layout.preferredWidth: 56
+            Layout.preferredHeight: 56
+            source: row.avatar
+            name: row.title
+            isGroup: row.isGroup
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: TovanaTheme.space1
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: TovanaTheme.space1
+                TvText {
+                    objectName: "rowTitle"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    role: "listTitle"
+                    color: TovanaTheme.textPrimary
+                    font.weight: row.unread ? Font.DemiBold : Font.Medium
+                    text: row.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+                TvIcon {
+                    objectName: "mutedMark"
+                    visible: row.muted
+                    name: "notifications_off"
+                    size: 14
+                    width: 14
+                    height: 14
+                    color: TovanaTheme.textSecondary
+                }
+                Item { Layout.fillWidth: true }
+            }
+            TvText {
+                objectName: "rowPreview"
+                Layout.fillWidth: true
+                role: "listSubtitle"
+                color: row.unread ? TovanaTheme.textPrimary : TovanaTheme.textSecondary
+                font.weight: row.unread ? Font.Medium : Font.Normal
+                text: row.preview
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+        ColumnLayout {
+            spacing: TovanaTheme.space1
+            TvText {
+                Layout.alignment: Qt.AlignRight
+                role: "caption"
+                color: row.unread ? TovanaTheme.brand : TovanaTheme.textSecondary
+                font.weight: row.unread ? Font.DemiBold : Font.Normal
+                text: row.ago
+            }
+            Rectangle {
+                objectName: "unreadBadge"
+                Layout.alignment: Qt.AlignRight
+                visible: row.badge.length > 0
+                implicitWidth: Math.max(22, badgeText.implicitWidth + TovanaTheme.space3)
+                implicitHeight: 22
+                radius: 11
+                color: TovanaTheme.brand
+                TvText {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    role: "caption"
+                    color: TovanaTheme.white
+                    font.weight: Font.DemiBold
+                    text: row.badge
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 84
+        height: 1
+        color: TovanaTheme.divider
+    }
+}

@@ -1,0 +1,249 @@
+import QtQuick
+import Tovana.Design
+import Tovana.Conversations
+
+// One row of the thread: the time header, then a text bubble, a card, a
+// picture or a voice note. Others'
+// rows carry the avatar at the end of a run; in a group each names its sender.
+// Everything is drawn as plain text.
+Item {
+    id: row
+
+    required property int index
+    required property string messageId
+    required property string kind
+    required property string text
+    required property bool isMe
+    required property bool showTimestamp
+    required property bool showAvatar
+    required property string timeText
+    required property bool edited
+    required property bool sending
+    required property var reactions
+    required property var card
+    required property string senderName
+    required property bool showSenderName
+    required property string avatarUrl
+    required property string avatarInitial
+    required property bool interactive
+    required property var media
+
+    required property DmConversationCards cards
+    required property DmAudioService audio
+    // The list's width; rows lay out inside it.
+    required property real rowWidth
+
+    signal longPressed(int index)
+    signal reactionTapped(int index, string emoji)
+
+    readonly property bool isCard: card !== undefined && card !== null && card.kind !== undefined
+    readonly property bool isMedia: kind === "image" || kind === "audio"
+    readonly property real avatarSlot: 36
+    readonly property real farGap: 60
+
+    width: rowWidth
+    height: column.height
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        Item {
+            visible: row.showTimestamp && !row.isCard
+            width: parent.width
+            height: visible ? 40 : 0
+            TvText {
+                objectName: "timeHeader"
+                anchors.centerIn: parent
+                role: "caption"
+                color: TovanaTheme.textSecondary
+                text: row.timeText
+                textFormat: Text.PlainText
+            }
+        }
+
+        DmCardDelegate {
+            visible: row.isCard
+            width: parent.width
+            card: row.isCard ? row.card : ({})
+            cards: row.cards
+            timeText: row.showTimestamp ? row.timeText : ""
+        }
+
+        TvText {
+            objectName: "senderName"
+            visible: row.showSenderName && !row.isCard
+            x: row.avatarSlot + TovanaTheme.space3
+            width: parent.width - x - row.farGap
+            height: visible ? implicitHeight + TovanaTheme.space1 : 0
+            role: "caption"
+            color: TovanaTheme.textSecondary
+            text: row.senderName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+        }
+
+        Item {
+            id: line
+            visible: !row.isCard
+            width: parent.width
+            readonly property Item shown: row.kind === "image" ? imageBubble : row.kind === "audio" ? voiceBubble : bubble
+            height: visible ? Math.max(shown.height, row.isMe ? 0 : 28) + (row.reactions.length > 0 ? 4 : 8) : 0
+
+            DmAvatar {
+                objectName: "rowAvatar"
+                visible: !row.isMe && row.showAvatar
+                x: TovanaTheme.space1
+                anchors.bottom: line.shown.bottom
+                width: 28
+                height: 28
+                source: row.avatarUrl
+                name: row.avatarInitial
+            }
+
+            DmImageBubble {
+                id: imageBubble
+                objectName: "imageBubble"
+                visible: row.kind === "image"
+                x: row.isMe ? line.width - width - TovanaTheme.space3 : row.avatarSlot
+                width: implicitWidth
+                height: visible ? implicitHeight : 0
+                media: row.kind === "image" ? row.media : ({})
+                isMe: row.isMe
+            }
+
+            DmVoiceNoteBubble {
+                id: voiceBubble
+                objectName: "voiceBubble"
+                visible: row.kind === "audio"
+                x: row.isMe ? line.width - width - TovanaTheme.space3 : row.avatarSlot
+                width: Math.min(280, line.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap))
+                height: visible ? implicitHeight : 0
+                media: row.kind === "audio" ? row.media : ({})
+                isMe: row.isMe
+                audio: row.audio
+            }
+
+            Rectangle {
+                id: bubble
+                objectName: "bubble"
+                visible: !row.isMedia
+                readonly property real maxWidth: line.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap)
+                x: row.isMe ? line.width - width - TovanaTheme.space3 : row.avatarSlot
+                width: Math.min(maxWidth, Math.max(content.implicitWidth, marks.implicitWidth) + 2 * TovanaTheme.space4)
+                height: bubbleColumn.implicitHeight + 2 * TovanaTheme.space2_5
+                radius: TovanaTheme.radius5
+                color: row.isMe ? TovanaTheme.brand : TovanaTheme.cardBg
+                border.width: row.isMe ? 0 : 1
+                border.color: TovanaTheme.cardBorder
+
+                Column {
+                    id: bubbleColumn
+                    x: TovanaTheme.space4
+                    y: TovanaTheme.space2_5
+                    width: parent.width - 2 * TovanaTheme.space4
+                    spacing: TovanaTheme.space0_5
+
+                    TvText {
+                        id: content
+                        objectName: "messageText"
+                        width: parent.width
+                        role: "body"
+                        text: row.kind === "image" ? "Photo" : row.kind === "audio" ? "Voice message" : row.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.italic: row.kind === "image" || row.kind === "audio"
+                        color: row.isMe ? TovanaTheme.white : TovanaTheme.textPrimary
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    Row {
+                        id: marks
+                        anchors.right: parent.right
+                        spacing: TovanaTheme.space1
+                        visible: row.edited || row.sending
+                        TvText {
+                            objectName: "editedMark"
+                            visible: row.edited
+                            role: "caption"
+                            font.italic: true
+                            text: "(edited)"
+                            color: row.isMe ? TovanaTheme.onBrandMuted : TovanaTheme.textSecondary
+                        }
+                        TvSpinner {
+                            objectName: "sendingMark"
+                            visible: row.sending
+                            diameter: 12
+                            strokeWidth: 2
+                            color: TovanaTheme.white
+                        }
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: row.interactive
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    pressAndHoldInterval: 450
+                    onPressAndHold: row.longPressed(row.index)
+                    onClicked: function(mouse) {
+                        if (mouse.button === Qt.RightButton)
+                            row.longPressed(row.index)
+                    }
+                }
+            }
+        }
+
+        Flow {
+            objectName: "reactionRow"
+            visible: row.reactions.length > 0 && !row.isCard
+            x: row.isMe ? 0 : row.avatarSlot
+            width: parent.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap)
+            layoutDirection: row.isMe ? Qt.RightToLeft : Qt.LeftToRight
+            spacing: TovanaTheme.space1
+            bottomPadding: visible ? TovanaTheme.space2 : 0
+
+            Repeater {
+                model: row.reactions
+                delegate: Rectangle {
+                    id: chip
+                    required property var modelData
+                    objectName: "reactionChip"
+                    width: chipRow.implicitWidth + 2 * TovanaTheme.space2
+                    height: 28
+                    radius: TovanaTheme.radius3_5
+                    color: chip.modelData.mine ? TovanaTheme.alpha(TovanaTheme.brand, 0.15) : TovanaTheme.cardBg
+                    border.width: 1
+                    border.color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.cardBorder
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: TovanaTheme.space1
+                        TvText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: chip.modelData.emoji
+                            textFormat: Text.PlainText
+                            font.pixelSize: TovanaTheme.fontSizeSm
+                        }
+                        TvText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            role: "caption"
+                            text: chip.modelData.count
+                            color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.textSecondary
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: row.reactionTapped(row.index, chip.modelData.emoji)
+                    }
+                    TvButtonFeedback {
+                        radius: chip.radius
+                        toolTip: chip.modelData.mine ? "Remove your reaction" : "React with " + chip.modelData.emoji
+                        onActivated: row.reactionTapped(row.index, chip.modelData.emoji)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#include "dm_composer.h"
+
+#include "dm_thread_rules.h"
+
+#include "foundation/app_services.h"
+#include "messages/chime_messaging_service.h"
+#include "platform/clock.h"
+
+namespace tovana {
+
+DmComposer::DmComposer(DmConversationContext &context, QObject *parent)
+    : QObject(parent)
+    , _ctx(context)
+    , _typingThrottle(context.services.clock().createTimer(this))
+{
+    _typingThrottle->setSingleShot(true);
+}
+
+void DmComposer::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _replaceText(text);
+}
+
+void DmComposer::noteCursorMoved()
+{
+    _signalTyping();
+}
+
+QString DmComposer::actionKind() const
+{
+    return DmThreadRules::actionKind(editing(), _text);
+}
+
+void DmComposer::enterEdit(const DMMessage &message)
+{
+    _editingMessageId = message.messageId;
+    _contentBeforeEdit = message.content;
+    _editedAtBeforeEdit = message.editedAt;
+    _editedAtBeforeEditText = message.editedAtIso();
+    Q_EMIT editingChanged();
+    _replaceText(message.content);
+    Q_EMIT focusRequested();
+}
+
+void DmComposer::cancelEdit()
+{
+    clearEditFields();
+    _replaceText(QString());
+}
+
+void DmComposer::clearEditFields()
+{
+    if (!_editingMessageId)
+        return;
+    _editingMessageId.reset();
+    _contentBeforeEdit.clear();
+    _editedAtBeforeEdit.reset();
+    _editedAtBeforeEditText.reset();
+    Q_EMIT editingChanged();
+}
+
+void DmComposer::_replaceText(const QString &text)
+{
+    const bool changed = text != _text;
+    _text = text;
+    if (changed)
+        Q_EMIT textChanged();
+    _signalTyping();
+}
+
+void DmComposer::_signalTyping()
+{
+    if (!_ctx.live() || _text.isEmpty() || _typingThrottle->isActive() || !_ctx.socket)
+        return;
+    _ctx.socket->sendTypingIndicator(_ctx.channelId);
+    _typingThrottle->start(kTypingThrottleMs);
+}
+
+} // namespace tovana

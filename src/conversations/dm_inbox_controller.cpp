@@ -1,0 +1,569 @@
+#include "dm_inbox_controller.h"
+
+#include "dm_inbox_rules.h"
+
+#include "foundation/feature_flags.h"
+#include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
+#include "foundation/user_service.h"
+#include "friends/friend_request_service.h"
+#include "messages/chime_messaging_service.h"
+#include "messages/dm_service.h"
+#include "platform/clock.h"
+#include "platform/desktop_background.h"
+#include "platform/detach.h"
+#include "shell/app_navigator.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDmInbox, "tovana.conversations.inbox")
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+DmInboxController::DmInboxController(QObject *parent)
+    : QObject(parent)
+    , _model(new ChannelListModel(this))
+    , _filter(DmInboxRules::kFilterAll)
+{
+    setDesktopBackground(&DesktopBackground::instance());
+}
+
+DmInboxController::~DmInboxController() = default;
+
+void DmInboxController::setServices(AppServices *services)
+{
+    if (_services == services)
+        return;
+    _services = services;
+    Q_EMIT changed();
+}
+
+void DmInboxController::setDesktopBackground(DesktopBackground *background)
+{
+    if (!background)
+        return;
+    // The window's return from minimised or hidden reloads.
+    connect(background, &DesktopBackground::pausedChanged, this, [this](bool paused) {
+        if (!paused && _started)
+            reload();
+    });
+}
+
+void DmInboxController::componentComplete()
+{
+    start();
+}
+
+void DmInboxController::start()
+{
+    if (_started || !_services)
+        return;
+    _started = true;
+    _services->productAnalytics().track(u"dm_inbox_opened"_s, {{u"total_contacts"_s, _contacts.size()}});
+    if (auto *socket = _services->messagingSocket()) {
+        connect(socket, &ChimeMessagingService::messageReceived, this, [this](const DMMessage &message) {
+            qCDebug(lcDmInbox).noquote() << "DM_INBOX: Got real-time message for channel" << message.channelId;
+            reload();
+        });
+    }
+    detach(_initialize(), lcDmInbox());
+}
+
+QCoro::Task<> DmInboxController::_initialize()
+{
+    QPointer<DmInboxController> self(this);
+    auto &preferences = _services->preferences();
+    _currentUserId = (co_await preferences.getUserId()).value_or(QString());
+    if (!self)
+        co_return;
+    const auto email = preferences.getEmail().value_or(QString()).toLower();
+    const auto accounts = preferences.getString(kTestAccountsKey).value_or(QString()).toLower().split(u',');
+    for (const auto &account : accounts) {
+        if (!email.isEmpty() && account.trimmed() == email)
+            _isTestAccount = true;
+    }
+    const auto token = co_await preferences.getToken();
+    if (!self)
+        co_return;
+    if (!token || token->isEmpty()) {
+        _addSamples();
+        _loading = false;
+        _refreshRows();
+        co_return;
+    }
+    if (preferences.getBool(kNeedsUserRecordSync).value_or(false)) {
+        co_await _syncUserRecord(*token);
+        if (!self)
+            co_return;
+    }
+    const auto registered = co_await DMService::instance().registerDMUser(preferences.getName(), *token);
+    if (!self)
+        co_return;
+    if (!registered.isSuccess())
+        qCWarning(lcDmInbox).noquote() << "Failed to register for DM:" << registered.errorMessage().value_or(QString());
+    co_await _load();
+    if (!self)
+        co_return;
+    detach(_loadFriends(*token), lcDmInbox());
+    if (auto *socket = _services->messagingSocket())
+        co_await socket->connect(*token);
+}
+
+QCoro::Task<> DmInboxController::_syncUserRecord(QString token)
+{
+    QPointer<DmInboxController> self(this);
+    auto &preferences = _services->preferences();
+    const auto name = preferences.getName().value_or(QString());
+    if (_currentUserId.isEmpty() || name.isEmpty())
+        co_return;
+    const auto pieces = name.split(u' ');
+    const QString first = pieces.constFirst();
+    const QString last = pieces.mid(1).join(u' ');
+    try {
+        UserService users;
+        co_await users.createUserWithTimezone(this, first, last.isEmpty() ? first : last, token, _currentUserId);
+        if (!self)
+            co_return;
+        preferences.setBool(kNeedsUserRecordSync, false);
+        qCInfo(lcDmInbox) << "Deferred user record sync succeeded";
+    } catch (const std::exception &error) {
+        qCWarning(lcDmInbox) << "Deferred user record sync failed (will retry next time):" << error.what();
+    }
+}
+
+void DmInboxController::reload()
+{
+    if (_services)
+        detach(_load(), lcDmInbox());
+}
+
+QCoro::Task<> DmInboxController::_load()
+{
+    QPointer<DmInboxController> self(this);
+    const int number = ++_issued;
+    const auto token = co_await _services->preferences().getToken();
+    if (!self || !token || token->isEmpty())
+        co_return;
+    auto response = co_await DMService::instance().getChannels(*token);
+    // A reply older than one already shown says less than what is shown.
+    if (!self || number < _applied)
+        co_return;
+    _applied = number;
+    if (response.isSuccess() && response.data()) {
+        _errorText.clear();
+        _everLoaded = true;
+        _applyChannels(response.data()->channels);
+    } else {
+        qCWarning(lcDmInbox).noquote() << "Error loading channels:" << response.errorMessage().value_or(QString());
+        if (_everLoaded)
+            _errorText = kRefreshFailed;
+        _addSamples();
+    }
+    _loading = false;
+    _refreshRows();
+    Q_EMIT loaded();
+}
+
+void DmInboxController::_applyChannels(QList<DMChannel> channels)
+{
+    const auto deleted = _services->preferences().deletedConversations(_currentUserId);
+    channels.removeIf([&](const DMChannel &channel) { return deleted.contains(channel.channelId); });
+    _channels = std::move(channels);
+    _addSamples();
+}
+
+bool DmInboxController::_useSamples() const
+{
+    return _isTestAccount || FeatureFlags::isDmMockDataEnabled();
+}
+
+void DmInboxController::_addSamples()
+{
+    if (!_useSamples())
+        return;
+    for (const auto &sample : sampleChannels(_services->clock().now())) {
+        const bool present = std::any_of(_channels.cbegin(), _channels.cend(),
+                                         [&](const DMChannel &c) { return c.channelId == sample.channelId; });
+        if (!present)
+            _channels.append(sample);
+    }
+}
+
+QCoro::Task<> DmInboxController::_loadFriends(QString token)
+{
+    QPointer<DmInboxController> self(this);
+    const auto response = co_await FriendRequestService::instance().getFriends(token);
+    if (!self)
+        co_return;
+    if (response.isSuccess() && response.data()) {
+        _friends = response.data()->friends;
+        qCDebug(lcDmInbox) << "Loaded" << _friends.size() << "friends";
+    } else {
+        qCWarning(lcDmInbox).noquote() << "Error loading friends:" << response.errorMessage().value_or(QString());
+    }
+}
+
+void DmInboxController::_refreshRows()
+{
+    _shown = DmInboxRules::visibleChannels(_channels, _filter, _searchQuery);
+    _partyInviteCount = DmInboxRules::partyInviteCount(_channels, _currentUserId);
+    const auto now = _services ? _services->clock().now() : QDateTime::currentDateTime();
+    QList<ChannelListModel::Row> rows;
+    rows.reserve(_shown.size());
+    auto &preferences = _services->preferences();
+    for (const auto &channel : std::as_const(_shown)) {
+        ChannelListModel::Row row;
+        row.channelId = channel.channelId;
+        row.title = channel.displayNameFor(_currentUserId);
+        row.preview = DmInboxRules::previewText(channel.lastMessage ? std::optional(channel.lastMessage->content)
+                                                                    : std::nullopt);
+        row.ago = DmInboxRules::agoText(channel.lastMessageAt, now);
+        row.unread = channel.unreadCount > 0;
+        row.muted = preferences.isConversationMuted(_currentUserId, channel.channelId);
+        row.badge = row.unread && !row.muted ? DmInboxRules::badgeText(channel.unreadCount) : QString();
+        row.isGroup = channel.isGroupChat;
+        if (const auto other = DmInboxRules::otherParticipant(channel, _currentUserId))
+            row.avatar = other->avatarUrl.value_or(QString());
+        rows.append(row);
+    }
+    _model->apply(rows);
+    Q_EMIT changed();
+}
+
+bool DmInboxController::showList() const
+{
+    return !_loading && !_channels.isEmpty();
+}
+
+QString DmInboxController::emptyTitle() const
+{
+    return _searchQuery.isEmpty() ? u"No conversations yet"_s : u"No conversations found"_s;
+}
+
+QString DmInboxController::emptySubtitle() const
+{
+    return _channels.isEmpty() ? u"Start a conversation from your contacts"_s : u"Pull down to refresh"_s;
+}
+
+QStringList DmInboxController::filters() const
+{
+    return {DmInboxRules::kFilterAll, DmInboxRules::kFilterUnread, DmInboxRules::kFilterPartyInvites};
+}
+
+void DmInboxController::setFilter(const QString &filter)
+{
+    if (!filters().contains(filter))
+        return;
+    _filter = filter;
+    _services->productAnalytics().track(u"dm_inbox_filter_changed"_s, {{u"filter"_s, filter}});
+    _refreshRows();
+}
+
+void DmInboxController::toggleSearch()
+{
+    _searchExpanded = !_searchExpanded;
+    if (!_searchExpanded)
+        _searchQuery.clear();
+    _services->productAnalytics().track(u"dm_inbox_search_toggled"_s, {{u"expanded"_s, _searchExpanded}});
+    _refreshRows();
+}
+
+void DmInboxController::setSearchText(const QString &text)
+{
+    if (_searchQuery == text.toLower())
+        return;
+    _searchQuery = text.toLower();
+    _refreshRows();
+}
+
+void DmInboxController::moveSelection(int step)
+{
+    const int rows = int(_shown.size());
+    if (rows == 0)
+        return;
+    _selectedIndex = std::clamp(_selectedIndex + (step < 0 ? -1 : 1), 0, rows - 1);
+    Q_EMIT changed();
+}
+
+bool DmInboxController::openSelected()
+{
+    if (_selectedIndex < 0 || _selectedIndex >= _shown.size())
+        return false;
+    detach(_open(u"DmChatScreen"_s, conversationOf(_shown.at(_selectedIndex))), lcDmInbox());
+    return true;
+}
+
+const DMChannel *DmInboxController::_channelAt(int row) const
+{
+    return row >= 0 && row < _shown.size() ? &_shown.at(row) : nullptr;
+}
+
+void DmInboxController::openChannel(int row)
+{
+    const auto *channel = _channelAt(row);
+    if (!channel)
+        return;
+    _services->productAnalytics().track(u"dm_channel_opened"_s, {{u"channel_id"_s, channel->channelId},
+                                                                 {u"is_group"_s, channel->isGroupChat},
+                                                                 {u"has_unread"_s, channel->unreadCount > 0}});
+    detach(_open(u"DmChatScreen"_s, conversationOf(*channel)), lcDmInbox());
+}
+
+QVariantMap DmInboxController::conversationOf(const DMChannel &channel) const
+{
+    QVariantMap arguments{{u"channelId"_s, channel.channelId},
+                          {u"contactName"_s, channel.displayNameFor(_currentUserId)},
+                          {u"channelArn"_s, channel.channelArn},
+                          {u"isGroup"_s, channel.isGroupChat}};
+    const auto other = DmInboxRules::otherParticipant(channel, _currentUserId);
+    arguments.insert(u"contactAvatar"_s, other ? other->avatarUrl.value_or(QString()) : QString());
+    arguments.insert(u"isOnline"_s, other && other->isOnline);
+    // A group opens as a group: its size, and nobody in particular.
+    if (channel.isGroupChat)
+        arguments.insert(u"memberCount"_s, int(channel.participants.size()));
+    else if (other)
+        arguments.insert(u"otherUserId"_s, other->userId);
+    return arguments;
+}
+
+QVariantMap DmInboxController::conversationOfContact(const QVariantMap &contact)
+{
+    QString channelId = contact.value(u"channel_arn"_s).toString();
+    if (channelId.isEmpty())
+        channelId = contact.value(u"id"_s).toString();
+    if (channelId.isEmpty())
+        channelId = contact.value(u"user_id"_s).toString();
+    return {{u"channelId"_s, channelId},
+            {u"contactName"_s, contact.value(u"name"_s).toString()},
+            {u"contactAvatar"_s, contact.value(u"avatar"_s).toString()},
+            {u"isOnline"_s, contact.value(u"isOnline"_s).toBool()},
+            {u"isGroup"_s, false},
+            {u"otherUserId"_s, contact.value(u"user_id"_s).toString()}};
+}
+
+QCoro::Task<> DmInboxController::_open(QString page, QVariantMap arguments)
+{
+    QPointer<DmInboxController> self(this);
+    auto *navigator = _services ? _services->navigator() : nullptr;
+    if (!navigator)
+        co_return;
+    co_await navigator->pushForResult(page, arguments);
+    if (self)
+        reload();
+}
+
+bool DmInboxController::isMuted(int row) const
+{
+    const auto *channel = _channelAt(row);
+    return channel && _services->preferences().isConversationMuted(_currentUserId, channel->channelId);
+}
+
+void DmInboxController::toggleMute(int row)
+{
+    const auto *channel = _channelAt(row);
+    if (!channel)
+        return;
+    const bool muted = !isMuted(row);
+    const auto name = channel->displayNameFor(_currentUserId);
+    _services->preferences().setConversationMuted(_currentUserId, channel->channelId, muted);
+    _services->productAnalytics().track(
+        u"dm_channel_mute_toggled"_s,
+        {{u"channel_id"_s, channel->channelId}, {u"muted"_s, muted}, {u"channel_name"_s, name}});
+    _services->toastHub().showSnackBar(name + (muted ? u" muted"_s : u" unmuted"_s));
+    _refreshRows();
+}
+
+void DmInboxController::deleteChannel(int row)
+{
+    const auto *channel = _channelAt(row);
+    if (!channel)
+        return;
+    const auto id = channel->channelId;
+    const auto name = channel->displayNameFor(_currentUserId);
+    _services->preferences().addDeletedConversation(_currentUserId, id);
+    _channels.removeIf([&](const DMChannel &c) { return c.channelId == id; });
+    _services->productAnalytics().track(u"dm_channel_deleted"_s, {{u"channel_id"_s, id}, {u"channel_name"_s, name}});
+    _services->toastHub().showSnackBar(u"Conversation deleted"_s);
+    _refreshRows();
+}
+
+void DmInboxController::openFriends()
+{
+    _services->productAnalytics().track(u"friends_opened_from_inbox"_s);
+    if (auto *navigator = _services->navigator())
+        navigator->push(u"FriendsScreen"_s, {{u"initialTab"_s, 0}});
+}
+
+void DmInboxController::openContacts()
+{
+    _services->productAnalytics().track(u"contacts_management_opened_from_inbox"_s,
+                                        {{u"contact_count"_s, _contacts.size()}});
+    detach(_openContacts(), lcDmInbox());
+}
+
+QCoro::Task<> DmInboxController::_openContacts()
+{
+    QPointer<DmInboxController> self(this);
+    auto *navigator = _services->navigator();
+    if (!navigator)
+        co_return;
+    QVariantMap arguments;
+    arguments.insert(u"contacts"_s, _contacts);
+    const auto result = co_await navigator->pushForResult(u"ContactsManagementScreen"_s, arguments);
+    if (!self)
+        co_return;
+    const auto map = result.toMap();
+    if (map.value(u"action"_s).toString() == u"open_chat"_s)
+        co_await _open(u"DmChatScreen"_s, conversationOfContact(map.value(u"contact"_s).toMap()));
+}
+
+QVariantList DmInboxController::composeRecipients() const
+{
+    return DmInboxRules::composeRecipients(_channels, _contacts, _friends, _currentUserId);
+}
+
+QString DmInboxController::defaultGroupName(const QVariantList &entries) const
+{
+    QStringList names;
+    for (const auto &entry : entries)
+        names.append(entry.toMap().value(u"name"_s).toString());
+    return DmInboxRules::defaultGroupName(names);
+}
+
+void DmInboxController::startConversation(const QVariantList &entries)
+{
+    if (entries.size() == 1)
+        detach(_openDirect(entries.constFirst().toMap()), lcDmInbox());
+}
+
+QCoro::Task<> DmInboxController::_openDirect(QVariantMap entry)
+{
+    QPointer<DmInboxController> self(this);
+    const auto id = entry.value(u"id"_s).toString();
+    QString channelId = entry.value(u"channelId"_s).toString();
+    QString arn = entry.value(u"channelArn"_s).toString();
+    if (arn.isEmpty() || arn.startsWith(u"mock-"_s)) {
+        channelId = id;
+        const auto token = co_await _services->preferences().getToken();
+        if (!self)
+            co_return;
+        if (token && !token->isEmpty()) {
+            const auto response = co_await DMService::instance().getOrCreateDirectChannel(id, *token);
+            if (!self)
+                co_return;
+            if (response.isSuccess() && response.data()) {
+                channelId = response.data()->channelId;
+                arn = response.data()->channelArn;
+            } else {
+                qCWarning(lcDmInbox).noquote()
+                    << "DM: Failed to create channel:" << response.errorMessage().value_or(QString());
+            }
+        }
+    }
+    QVariantMap arguments;
+    arguments.insert(u"channelId"_s, channelId);
+    arguments.insert(u"contactName"_s, entry.value(u"name"_s).toString());
+    arguments.insert(u"contactAvatar"_s, entry.value(u"avatar"_s).toString());
+    arguments.insert(u"isOnline"_s, entry.value(u"isOnline"_s).toBool());
+    arguments.insert(u"isGroup"_s, false);
+    arguments.insert(u"otherUserId"_s, id);
+    if (!arn.isEmpty())
+        arguments.insert(u"channelArn"_s, arn);
+    co_await _open(u"DmChatScreen"_s, arguments);
+}
+
+void DmInboxController::createGroup(const QVariantList &entries, const QString &typedName)
+{
+    QStringList ids;
+    for (const auto &entry : entries)
+        ids.append(entry.toMap().value(u"id"_s).toString());
+    const auto name = typedName.trimmed().isEmpty() ? defaultGroupName(entries) : typedName.trimmed();
+    detach(_createGroup(ids, name), lcDmInbox());
+}
+
+QCoro::Task<> DmInboxController::_createGroup(QStringList ids, QString name)
+{
+    QPointer<DmInboxController> self(this);
+    _creatingGroup = true;
+    Q_EMIT changed();
+    const auto token = co_await _services->preferences().getToken();
+    if (!self)
+        co_return;
+    if (!token || token->isEmpty()) {
+        _creatingGroup = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const auto response = co_await DMService::instance().createChannel(true, ids, *token, name);
+    if (!self)
+        co_return;
+    _creatingGroup = false;
+    Q_EMIT changed();
+    if (!response.isSuccess() || !response.data()) {
+        _services->toastHub().showSnackBar(response.errorMessage().value_or(u"Failed to create group chat"_s),
+                                           ToastHub::Type::Error);
+        co_return;
+    }
+    _services->productAnalytics().track(u"dm_group_chat_created"_s,
+                                        {{u"member_count"_s, ids.size()}, {u"has_custom_name"_s, !name.isEmpty()}});
+    const auto &channel = *response.data();
+    QVariantMap arguments;
+    arguments.insert(u"channelId"_s, channel.channelId);
+    arguments.insert(u"contactName"_s, channel.displayNameFor(_currentUserId));
+    arguments.insert(u"contactAvatar"_s, QString());
+    arguments.insert(u"isOnline"_s, false);
+    arguments.insert(u"channelArn"_s, channel.channelArn);
+    arguments.insert(u"isGroup"_s, true);
+    arguments.insert(u"memberCount"_s, int(ids.size()) + 1);
+    co_await _open(u"DmChatScreen"_s, arguments);
+}
+
+QList<DMChannel> DmInboxController::sampleChannels(const QDateTime &now)
+{
+    struct Sample
+    {
+        const char16_t *name;
+        const char16_t *lastMessage;
+        qint64 unread;
+        qint64 secondsAgo;
+        bool online;
+        bool fromMe;
+        bool group;
+    };
+    static const Sample samples[] = {
+        {u"Maya Chen", u"That was such a fun chat!", 2, 300, true, false, false},
+        {u"Jordan Lee", u"See you next week", 0, 7200, false, true, false},
+        {u"Priya Patel", u"Want to join a party later?", 1, 21600, true, false, false},
+        {u"Study Group", u"Chapter three for Thursday", 0, 86400, true, false, true},
+        {u"Alex Kim", u"Thanks for listening", 1, 259200, false, false, false},
+    };
+    QList<DMChannel> channels;
+    int number = 0;
+    for (const auto &sample : samples) {
+        ++number;
+        DMChannel channel;
+        channel.channelId = u"mock-channel-%1"_s.arg(number);
+        channel.channelArn = u"mock-arn-%1"_s.arg(number);
+        channel.isGroupChat = sample.group;
+        const auto userId = u"mock-user-%1"_s.arg(number);
+        DMParticipant partner{userId, QString::fromUtf16(sample.name), std::nullopt, sample.online};
+        if (sample.group) {
+            channel.name = QString::fromUtf16(sample.name);
+            partner.displayName = u"Sam Rivera"_s;
+            channel.participants = {partner, DMParticipant{u"mock-user-6"_s, u"Lee Park"_s, std::nullopt, false}};
+        } else {
+            channel.participants = {partner};
+        }
+        channel.lastMessage = DMMessagePreview{QString::fromUtf16(sample.lastMessage),
+                                               sample.fromMe ? u"mock-user-me"_s : userId};
+        channel.lastMessageAt = now.addSecs(-sample.secondsAgo);
+        channel.unreadCount = sample.unread;
+        channels.append(channel);
+    }
+    return channels;
+}
+
+} // namespace tovana

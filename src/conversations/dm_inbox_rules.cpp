@@ -1,0 +1,256 @@
+#include "dm_inbox_rules.h"
+
+#include "foundation/age_text.h"
+
+#include "messages/structured_message.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tovana::DmInboxRules {
+
+namespace {
+
+// The JSON object after a marker; none when it is no object.
+std::optional<QJsonObject> inboxMarkerJson(const QString &content, const QString &marker)
+{
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(content.mid(marker.size()).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// A text member: absent gives the fallback, another type none.
+std::optional<QString> inboxText(const QJsonObject &json, const QString &key, const QString &fallback)
+{
+    const auto value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+// A whole-number member: absent gives 0, another type none.
+std::optional<qint64> inboxInteger(const QJsonObject &json, const QString &key)
+{
+    const auto value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    if (!value.isDouble() || value.toDouble() != double(qint64(value.toDouble())))
+        return std::nullopt;
+    return qint64(value.toDouble());
+}
+
+QString voicePreview(const QString &content)
+{
+    static const QString plain = u"🎤 Voice message"_s;
+    const auto json = inboxMarkerJson(content, StructuredMessage::kAudio);
+    if (!json)
+        return plain;
+    const auto transcript = inboxText(*json, u"transcript"_s, QString());
+    const auto seconds = inboxInteger(*json, u"duration_seconds"_s);
+    if (!transcript || !seconds)
+        return plain;
+    if (!transcript->isEmpty())
+        return plain + u": "_s + (transcript->size() > 50 ? transcript->left(50) + u"..."_s : *transcript);
+    if (*seconds > 0)
+        return plain + u" ("_s + durationText(*seconds) + u')';
+    return plain;
+}
+
+QString callPreview(const QString &content)
+{
+    const auto json = inboxMarkerJson(content, StructuredMessage::kCall);
+    if (!json)
+        return u"Call"_s;
+    const auto type = inboxText(*json, u"call_type"_s, u"video"_s);
+    const auto status = inboxText(*json, u"status"_s, u"unknown"_s);
+    if (!type || !status)
+        return u"Call"_s;
+    const bool audio = *type == u"audio"_s;
+    const QString sign = audio ? u"📞"_s : u"📹"_s;
+    const QString kind = audio ? u"audio"_s : u"video"_s;
+    const QString Kind = audio ? u"Audio"_s : u"Video"_s;
+    if (*status == u"missed"_s)
+        return sign + u" Missed "_s + kind + u" call"_s;
+    if (*status == u"cancelled"_s)
+        return sign + u" Cancelled "_s + kind + u" call"_s;
+    if (*status == u"completed"_s) {
+        const auto seconds = inboxInteger(*json, u"duration_seconds"_s);
+        if (!seconds)
+            return u"Call"_s;
+        if (*seconds >= 1)
+            return sign + u' ' + Kind + u" call ("_s + durationText(*seconds) + u')';
+    }
+    return sign + u' ' + Kind + u" call"_s;
+}
+
+QString partyInvitePreview(const QString &content)
+{
+    const auto json = inboxMarkerJson(content, StructuredMessage::kPartyInvite);
+    if (!json)
+        return u"🎉 Party invite"_s;
+    const auto intent = inboxText(*json, u"intent"_s, u"make_friends"_s);
+    if (!intent)
+        return u"🎉 Party invite"_s;
+    return u"🎉 Party invite: "_s + (*intent == u"bible_study"_s ? u"Bible Study"_s : u"Make Friends"_s);
+}
+
+QDateTime sortTime(const DMChannel &channel)
+{
+    static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
+    return channel.lastMessageAt.value_or(epoch);
+}
+
+} // namespace
+
+QString previewText(const std::optional<QString> &content)
+{
+    if (!content || content->isEmpty())
+        return u"No messages yet"_s;
+    const QString &text = *content;
+    if (text.startsWith(StructuredMessage::kClipRequest))
+        return u"Wants to share a conversation clip"_s;
+    if (text.startsWith(StructuredMessage::kClipApproved))
+        return u"Approved your clip"_s;
+    if (text.startsWith(StructuredMessage::kClipDeclined))
+        return u"Declined your clip"_s;
+    if (text.startsWith(StructuredMessage::kPartyDisbanded))
+        return u"Party has been disbanded"_s;
+    if (text.startsWith(StructuredMessage::kPartyInvite))
+        return partyInvitePreview(text);
+    if (text.startsWith(StructuredMessage::kAudio))
+        return voicePreview(text);
+    if (text.startsWith(StructuredMessage::kCall))
+        return callPreview(text);
+    if (text.startsWith(StructuredMessage::kImage))
+        return u"📷 Photo"_s;
+    return text;
+}
+
+QString durationText(qint64 seconds)
+{
+    const qint64 minutes = seconds / 60;
+    const qint64 rest = seconds % 60;
+    if (minutes == 0)
+        return QString::number(rest) + u's';
+    return QString::number(minutes) + u"m "_s + QString::number(rest) + u's';
+}
+
+QString agoText(const std::optional<QDateTime> &time, const QDateTime &now)
+{
+    return time ? ageText(*time, now) : QString();
+}
+
+QString badgeText(qint64 unread)
+{
+    return unread > 99 ? u"99+"_s : QString::number(unread);
+}
+
+std::optional<DMParticipant> otherParticipant(const DMChannel &channel, const QString &userId)
+{
+    if (channel.participants.isEmpty())
+        return std::nullopt;
+    if (!userId.isEmpty()) {
+        for (const auto &participant : channel.participants) {
+            if (participant.userId != userId)
+                return participant;
+        }
+    }
+    return channel.participants.constFirst();
+}
+
+bool isPartyInvite(const DMChannel &channel)
+{
+    return channel.lastMessage && channel.lastMessage->content.startsWith(StructuredMessage::kPartyInvite);
+}
+
+int partyInviteCount(const QList<DMChannel> &channels, const QString &userId)
+{
+    return int(std::count_if(channels.cbegin(), channels.cend(), [&](const DMChannel &channel) {
+        return isPartyInvite(channel) && channel.unreadCount > 0 && channel.lastMessage->senderId != userId;
+    }));
+}
+
+QList<DMChannel> visibleChannels(const QList<DMChannel> &channels, const QString &filter, const QString &query)
+{
+    QList<DMChannel> shown;
+    shown.reserve(channels.size());
+    for (const auto &channel : channels) {
+        bool keep = true;
+        if (!query.isEmpty()) {
+            keep = channel.displayName().toLower().contains(query)
+                   || (channel.lastMessage && channel.lastMessage->content.toLower().contains(query));
+        } else if (filter == kFilterPartyInvites) {
+            keep = isPartyInvite(channel);
+        } else if (filter == kFilterUnread) {
+            keep = channel.unreadCount > 0;
+        }
+        if (keep)
+            shown.append(channel);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const DMChannel &a, const DMChannel &b) { return sortTime(a) > sortTime(b); });
+    return shown;
+}
+
+QVariantList composeRecipients(const QList<DMChannel> &channels, const QVariantList &contacts,
+                               const QList<FriendInfo> &friends, const QString &userId)
+{
+    QVariantList entries;
+    QSet<QString> seen;
+    const auto add = [&](const QVariantMap &entry) {
+        const auto id = entry.value(u"id"_s).toString();
+        if (id.isEmpty() || seen.contains(id))
+            return;
+        seen.insert(id);
+        entries.append(entry);
+    };
+    for (const auto &channel : channels) {
+        if (channel.isGroupChat)
+            continue;
+        const auto partner = otherParticipant(channel, userId);
+        if (!partner)
+            continue;
+        add({{u"id"_s, partner->userId},
+             {u"name"_s, partner->displayName.value_or(u"User"_s)},
+             {u"avatar"_s, partner->avatarUrl.value_or(QString())},
+             {u"isOnline"_s, partner->isOnline},
+             {u"channelArn"_s, channel.channelArn},
+             {u"channelId"_s, channel.channelId}});
+    }
+    for (const auto &value : contacts) {
+        const auto contact = value.toMap();
+        auto id = contact.value(u"id"_s).toString();
+        if (id.isEmpty())
+            id = contact.value(u"user_id"_s).toString();
+        add({{u"id"_s, id},
+             {u"name"_s, contact.value(u"name"_s).toString()},
+             {u"avatar"_s, contact.value(u"avatar"_s).toString()},
+             {u"isOnline"_s, contact.value(u"isOnline"_s).toBool()}});
+    }
+    for (const auto &person : friends) {
+        add({{u"id"_s, person.userId},
+             {u"name"_s, person.displayName()},
+             {u"avatar"_s, person.avatarUrl.value_or(QString())},
+             {u"isOnline"_s, false}});
+    }
+    return entries;
+}
+
+QString defaultGroupName(const QStringList &names)
+{
+    QString name = names.mid(0, 3).join(u", "_s);
+    if (names.size() > 3)
+        name += u" +"_s + QString::number(names.size() - 3) + u" more"_s;
+    return name;
+}
+
+} // namespace tovana::DmInboxRules

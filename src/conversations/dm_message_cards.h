@@ -1,0 +1,74 @@
+#pragma once
+
+#include "messages/dm_records.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace tovana {
+
+class AppServices;
+
+// The display fields of a structured message's card, or an empty map for a
+// plain message. "kind" names the card: "call", "partyInvite",
+// "partyDisbanded", "clipRequest", "clipStatus". Names come from the
+// channel's participants by sender id, never from the message's JSON.
+[[nodiscard]] QVariantMap dmCardFields(const DMMessage &message, const QList<DMParticipant> &participants,
+                                       const QString &myUserId);
+
+// Whether a clip's thumbnail may be loaded: https only, or plain http to
+// this machine in a developer build (the stand-in).
+[[nodiscard]] bool dmCardThumbnailAllowed(const QString &address, bool developerBuild);
+
+// The cards' actions and the state they share in one conversation: the
+// parties' statuses (checked once each) and the clips answered.
+class DmConversationCards : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the conversation's controller")
+
+    Q_PROPERTY(QStringList respondedClipIds READ respondedClipIds NOTIFY respondedClipsChanged)
+
+public:
+    DmConversationCards(AppServices &services, QObject *parent = nullptr);
+    ~DmConversationCards() override;
+
+    void setConversation(const DMChannel &channel, const QString &myUserId);
+    // The clip answers found in the loaded thread.
+    void noteMessages(const QList<DMMessage> &messages);
+
+    [[nodiscard]] QStringList respondedClipIds() const;
+
+    // "loading", "lobby", "expired" or the backend's status; the first call
+    // for a party starts its one check.
+    Q_INVOKABLE QString partyStatus(const QString &partyId);
+    Q_INVOKABLE bool clipAnswered(const QString &clipId) const;
+    Q_INVOKABLE void acceptPartyInvite(const QString &partyId, const QString &intent);
+    Q_INVOKABLE void declinePartyInvite(const QString &partyId, const QString &intent);
+    // Only the person asked may answer: the card passes the request's sender.
+    Q_INVOKABLE void answerClip(const QString &clipId, const QString &requesterId, bool approved);
+
+signals:
+    void partyStatusChanged(const QString &partyId);
+    void respondedClipsChanged();
+    void pageRequested(const QString &name, const QVariantMap &arguments);
+    void errorRaised(const QString &text);
+
+private:
+    QCoro::Task<> _checkPartyStatus(QString partyId);
+    QCoro::Task<> _acceptPartyInvite(QString partyId, QString intent);
+    QCoro::Task<> _answerClip(QString clipId, bool approved);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tovana

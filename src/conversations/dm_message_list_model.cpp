@@ -1,0 +1,273 @@
+#include "dm_message_list_model.h"
+
+#include "dm_media_rules.h"
+#include "dm_message_cards.h"
+#include "dm_thread.h"
+#include "dm_thread_rules.h"
+
+#include "messages/structured_message.h"
+#include "platform/clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+namespace {
+QString initialOf(const QString &name)
+{
+    const auto trimmed = name.trimmed();
+    return trimmed.isEmpty() ? u"?"_s : trimmed.left(1).toUpper();
+}
+QString fetchableOrEmpty(const QString &address)
+{
+    return DmMediaRules::isMediaAddress(QUrl(address, QUrl::StrictMode)) ? address : QString();
+}
+} // namespace
+
+QVariantMap dmMediaFields(const QString &kind, const QString &content)
+{
+    if (kind == u"image"_s) {
+        const auto image = StructuredMessage::image(content).value_or(StructuredMessage::Image{});
+        return {{u"imageUrl"_s, fetchableOrEmpty(image.imageUrl)},
+                {u"width"_s, image.width.value_or(0)},
+                {u"height"_s, image.height.value_or(0)},
+                {u"boxHeight"_s, DmMediaRules::imageBubbleHeight(image.width, image.height)}};
+    }
+    if (kind == u"audio"_s) {
+        const auto audio = StructuredMessage::audio(content).value_or(StructuredMessage::Audio{});
+        QVariantList waveform;
+        for (double value : audio.waveform)
+            waveform.append(value);
+        return {{u"audioUrl"_s, fetchableOrEmpty(audio.audioUrl)},
+                {u"durationSeconds"_s, audio.durationSeconds},
+                {u"transcript"_s, audio.transcript},
+                {u"waveform"_s, waveform}};
+    }
+    return {};
+}
+
+DmMessageListModel::DmMessageListModel(const DmThread &thread, Clock &clock, QObject *parent)
+    : QAbstractListModel(parent)
+    , _thread(thread)
+    , _clock(clock)
+{
+    connect(&thread, &DmThread::wasReset, this, &DmMessageListModel::_rebuild);
+    connect(&thread, &DmThread::appended, this, &DmMessageListModel::_onAppended);
+    connect(&thread, &DmThread::changed, this, &DmMessageListModel::_onChanged);
+    connect(&thread, &DmThread::removed, this, &DmMessageListModel::_onRemoved);
+}
+
+void DmMessageListModel::setConversation(const Conversation &conversation)
+{
+    _conversation = conversation;
+    _participantRows.clear();
+    for (qsizetype i = 0; i < _conversation.participants.size(); ++i)
+        _participantRows.insert(_conversation.participants.at(i).userId, i);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+void DmMessageListModel::setSearchQuery(const QString &query)
+{
+    if (query == _query)
+        return;
+    _query = query;
+    _rebuild();
+}
+
+int DmMessageListModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(_filtering() ? _visible.size() : _shown);
+}
+
+qsizetype DmMessageListModel::threadRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return -1;
+    return _filtering() ? _visible.at(row) : row;
+}
+
+int DmMessageListModel::viewRow(qsizetype threadRow) const
+{
+    if (!_filtering())
+        return threadRow < _shown ? int(threadRow) : -1;
+    const auto it = std::lower_bound(_visible.cbegin(), _visible.cend(), threadRow);
+    return it != _visible.cend() && *it == threadRow ? int(it - _visible.cbegin()) : -1;
+}
+
+bool DmMessageListModel::_matches(const DMMessage &message) const
+{
+    return message.content.contains(_query, Qt::CaseInsensitive);
+}
+
+const DMParticipant *DmMessageListModel::_participant(const QString &userId) const
+{
+    const auto row = _participantRows.value(userId, -1);
+    return row < 0 ? nullptr : &_conversation.participants.at(row);
+}
+
+QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
+{
+    const auto row = threadRow(index.row());
+    if (row < 0)
+        return {};
+    const auto &message = _thread.at(row);
+    const auto previous = index.row() > 0 ? threadRow(index.row() - 1) : -1;
+    const auto next = threadRow(index.row() + 1);
+    const bool isMe = message.isFromMe(_conversation.myUserId);
+    const auto kind = DmThreadRules::rowKind(message.content);
+
+    switch (role) {
+    case MessageIdRole:
+        return message.messageId;
+    case KindRole:
+        return kind;
+    case TextRole:
+        return kind == u"text"_s ? message.content : QString();
+    case IsMeRole:
+        return isMe;
+    case ShowTimestampRole:
+        return previous < 0 || DmThreadRules::startsNewHour(_thread.at(previous).createdAt, message.createdAt);
+    case ShowAvatarRole:
+        return next < 0 || _thread.at(next).senderId != message.senderId
+               || DmThreadRules::startsNewHour(message.createdAt, _thread.at(next).createdAt);
+    case TimeTextRole:
+        return DmThreadRules::timestampText(message.createdAt, _clock.now().toLocalTime().date());
+    case EditedRole:
+        return !_conversation.local && message.editedAt.has_value();
+    case SendingRole:
+        return !_conversation.local && isMe && message.status == DMMessageStatus::sending;
+    case ReactionsRole: {
+        QVariantList chips;
+        if (_conversation.local || !message.reactions)
+            return chips;
+        for (const auto &reaction : *message.reactions) {
+            chips.append(QVariantMap{{u"emoji"_s, reaction.emoji},
+                                     {u"count"_s, reaction.userIds.size()},
+                                     {u"mine"_s, reaction.userIds.contains(_conversation.myUserId)}});
+        }
+        return chips;
+    }
+    case CardRole:
+        if (kind == u"text"_s || kind == u"image"_s || kind == u"audio"_s)
+            return QVariantMap();
+        return dmCardFields(message, _conversation.participants, _conversation.myUserId);
+    case SenderNameRole: {
+        if (isMe)
+            return QString();
+        if (!_conversation.isGroup)
+            return _conversation.contactName;
+        const auto *person = _participant(message.senderId);
+        return person && person->displayName && !person->displayName->isEmpty() ? *person->displayName : u"User"_s;
+    }
+    case ShowSenderNameRole:
+        return _conversation.isGroup && !isMe
+               && (previous < 0 || _thread.at(previous).senderId != message.senderId
+                   || DmThreadRules::startsNewHour(_thread.at(previous).createdAt, message.createdAt));
+    case AvatarUrlRole: {
+        if (isMe)
+            return QString();
+        if (!_conversation.isGroup)
+            return _conversation.contactAvatar;
+        const auto *person = _participant(message.senderId);
+        return person && person->avatarUrl ? *person->avatarUrl : QString();
+    }
+    case AvatarInitialRole:
+        return initialOf(data(index, SenderNameRole).toString());
+    case MediaRole:
+        return dmMediaFields(kind, message.content);
+    case InteractiveRole:
+        return !_conversation.local && kind == u"text"_s;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DmMessageListModel::roleNames() const
+{
+    return {{MessageIdRole, "messageId"},
+            {KindRole, "kind"},
+            {TextRole, "text"},
+            {IsMeRole, "isMe"},
+            {ShowTimestampRole, "showTimestamp"},
+            {ShowAvatarRole, "showAvatar"},
+            {TimeTextRole, "timeText"},
+            {EditedRole, "edited"},
+            {SendingRole, "sending"},
+            {ReactionsRole, "reactions"},
+            {CardRole, "card"},
+            {SenderNameRole, "senderName"},
+            {ShowSenderNameRole, "showSenderName"},
+            {AvatarUrlRole, "avatarUrl"},
+            {AvatarInitialRole, "avatarInitial"},
+            {InteractiveRole, "interactive"},
+            {MediaRole, "media"}};
+}
+
+void DmMessageListModel::_rebuild()
+{
+    beginResetModel();
+    _visible.clear();
+    _shown = _thread.size();
+    if (_filtering()) {
+        const auto &messages = _thread.messages();
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (_matches(messages.at(i)))
+                _visible.append(i);
+        }
+    }
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+void DmMessageListModel::_refreshRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+void DmMessageListModel::_onAppended(qsizetype threadRow)
+{
+    if (_filtering() && !_matches(_thread.at(threadRow)))
+        return;
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    if (_filtering())
+        _visible.append(threadRow);
+    else
+        _shown = threadRow + 1;
+    endInsertRows();
+    // The row above may no longer end its sender's run.
+    _refreshRow(row - 1);
+    Q_EMIT countChanged();
+}
+
+void DmMessageListModel::_onChanged(qsizetype threadRow)
+{
+    // An edit can make a message match the search or stop matching it.
+    if (_filtering() && (viewRow(threadRow) >= 0) != _matches(_thread.at(threadRow))) {
+        _rebuild();
+        return;
+    }
+    _refreshRow(viewRow(threadRow));
+}
+
+void DmMessageListModel::_onRemoved(qsizetype threadRow)
+{
+    if (_filtering()) {
+        // Rows after it moved up by one in the thread.
+        _rebuild();
+        return;
+    }
+    const int row = int(threadRow);
+    beginRemoveRows({}, row, row);
+    _shown = _thread.size();
+    endRemoveRows();
+    _refreshRow(row - 1);
+    _refreshRow(row);
+    Q_EMIT countChanged();
+}
+
+} // namespace tovana

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "messages/dm_records.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace tovana {
+
+class Clock;
+class DmThread;
+
+// The thread's rows for the view, oldest first, each carrying what its
+// delegate draws, already decided: the kind (by marker), whether it is the
+// person's own, the time header and the end of a sender's run, the time
+// text, the edited and sending marks, the reaction chips, the card fields
+// of a structured message and, in a group, the sender's name and avatar
+// taken from the channel's participants by sender id.
+//
+// It follows the thread's changes row by row (an appended message inserts
+// one row and refreshes the one above it); only the first load and a
+// change of the search text rebuild it. Searching keeps the messages whose
+// raw content contains the lower-cased text; the flags then look at the
+// neighbours among those.
+// What a picture's or a voice note's bubble draws, read from the message:
+// for "image" imageUrl, width, height (0 when unknown) and boxHeight; for
+// "audio" audioUrl, durationSeconds, transcript and waveform. An address
+// that may not be fetched is given as "" (the bubble's unavailable state).
+[[nodiscard]] QVariantMap dmMediaFields(const QString &kind, const QString &content);
+
+class DmMessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the conversation's controller")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        MessageIdRole = Qt::UserRole + 1,
+        KindRole,
+        TextRole,
+        IsMeRole,
+        ShowTimestampRole,
+        ShowAvatarRole,
+        TimeTextRole,
+        EditedRole,
+        SendingRole,
+        ReactionsRole,
+        CardRole,
+        SenderNameRole,
+        ShowSenderNameRole,
+        AvatarUrlRole,
+        AvatarInitialRole,
+        InteractiveRole,
+        // A picture's or voice note's fields (see dmMediaFields).
+        MediaRole,
+    };
+    Q_ENUM(Role)
+
+    DmMessageListModel(const DmThread &thread, Clock &clock, QObject *parent = nullptr);
+
+    struct Conversation
+    {
+        QString myUserId;
+        QString contactName;
+        QString contactAvatar;
+        bool isGroup = false;
+        QList<DMParticipant> participants;
+        // The local conversation: no long press, reactions or marks.
+        bool local = false;
+    };
+    void setConversation(const Conversation &conversation);
+    [[nodiscard]] const Conversation &conversation() const { return _conversation; }
+
+    // Lower-cased by the caller; empty shows every message.
+    void setSearchQuery(const QString &query);
+    [[nodiscard]] QString searchQuery() const { return _query; }
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // The thread's row shown at `row`, or -1.
+    [[nodiscard]] qsizetype threadRow(int row) const;
+    // The view's row of a thread row, or -1 while the search hides it.
+    [[nodiscard]] int viewRow(qsizetype threadRow) const;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    [[nodiscard]] bool _matches(const DMMessage &message) const;
+    [[nodiscard]] bool _filtering() const { return !_query.isEmpty(); }
+    void _rebuild();
+    void _onAppended(qsizetype threadRow);
+    void _onChanged(qsizetype threadRow);
+    void _onRemoved(qsizetype threadRow);
+    void _refreshRow(int row);
+    [[nodiscard]] const DMParticipant *_participant(const QString &userId) const;
+
+    const DmThread &_thread;
+    Clock &_clock;
+    Conversation _conversation;
+    QHash<QString, qsizetype> _participantRows;
+    QString _query;
+    // While searching: the thread rows shown, in order. Otherwise the rows
+    // shown are the thread's first `_shown` (the view learns of a message
+    // after the thread holds it).
+    QList<qsizetype> _visible;
+    qsizetype _shown = 0;
+};
+
+} // namespace tovana

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dm_conversation_context.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace tovana {
+
+class DmThread;
+class DmConversationCards;
+
+// Brings the thread in and keeps it current. A conversation with a channel
+// is live: the person, one page of messages (reversed to oldest first),
+// the channel's record and then the socket's new and edited messages of
+// this channel. One without a channel never pretends to be live: the
+// one-to-one channel with the other person is found or made first (the
+// input stays closed meanwhile), and without another person, or when that
+// fails, it says so and offers a retry. Sample messages only under the
+// developer switch.
+class DmThreadSync : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ChannelState { ready, resolving, failed };
+
+    DmThreadSync(DmConversationContext &context, DmThread &thread, DmConversationCards *cards,
+                 QObject *parent = nullptr);
+
+    void start();
+    // After a failed channel lookup.
+    void retry();
+
+    [[nodiscard]] bool loading() const { return _loading; }
+    [[nodiscard]] ChannelState channelState() const { return _channelState; }
+    [[nodiscard]] QString channelError() const { return _channelError; }
+
+    static inline const QString kCouldNotOpen = QStringLiteral("Couldn't open this conversation");
+    static inline const QString kNoChannel = QStringLiteral("This conversation has no channel yet");
+    // The sender id of the person in the local conversation.
+    static inline const QString kLocalMe = QStringLiteral("local-me");
+
+Q_SIGNALS:
+    void loadingChanged();
+    void channelStateChanged();
+    // The person or the channel's record became known.
+    void conversationKnown();
+    void scrollToEndRequested();
+    void otherTyping();
+
+private:
+    QCoro::Task<> _startLive();
+    QCoro::Task<> _resolveChannel();
+    QCoro::Task<> _load(QString token);
+    QCoro::Task<> _loadChannelRecord(QString token);
+    void _listen();
+    void _loadSamples();
+    void _setLoading(bool loading);
+    void _setChannelState(ChannelState state, const QString &error = {});
+
+    DmConversationContext &_ctx;
+    DmThread &_thread;
+    DmConversationCards *_cards;
+    bool _loading = true;
+    bool _listening = false;
+    ChannelState _channelState = ChannelState::ready;
+    QString _channelError;
+};
+
+} // namespace tovana

@@ -1,0 +1,51 @@
+#include "clip_share_request.h"
+
+#include "foundation/app_services.h"
+#include "foundation/preferences.h"
+#include "messages/dm_service.h"
+#include "messages/structured_message.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovana {
+
+QString clipShareRequestContent(const ClipItem &clip, const std::optional<QString> &requesterName)
+{
+    const auto caption = clip.captionText.isEmpty() ? clip.highlightReason : clip.captionText;
+    return StructuredMessage::writeClipRequest(clip.clipId, caption, clip.thumbnailUrl.value_or(QString()),
+                                               clip.durationS, clip.category,
+                                               requesterName.value_or(StructuredMessage::kSomeone));
+}
+
+QCoro::Task<std::optional<ClipShareNotice>> sendClipShareRequest(AppServices &services, ClipItem clip,
+                                                                 QString partnerUserId, QPointer<QObject> caller)
+{
+    // Arguments are bound before the wait: a temporary in the awaited
+    // expression itself is not safe with this compiler.
+    auto tokenTask = services.preferences().getToken();
+    const auto token = co_await std::move(tokenTask);
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    const auto name = services.preferences().getName();
+    if (!caller)
+        co_return std::nullopt;
+    auto &dm = DMService::instance();
+    auto channelTask = dm.getOrCreateDirectChannel(partnerUserId, *token);
+    const auto channel = co_await std::move(channelTask);
+    if (!caller)
+        co_return std::nullopt;
+    if (!channel.isSuccess() || !channel.data()) {
+        co_return ClipShareNotice{u"Could not reach your partner: "_s + channel.errorMessage().value_or(QString()),
+                                  u"error"_s};
+    }
+    auto sentTask = dm.sendMessage(channel.data()->channelId, clipShareRequestContent(clip, name), *token);
+    const auto sent = co_await std::move(sentTask);
+    if (!caller)
+        co_return std::nullopt;
+    if (!sent.isSuccess())
+        co_return ClipShareNotice{u"Failed to send clip request: "_s + sent.errorMessage().value_or(QString()),
+                                  u"error"_s};
+    co_return ClipShareNotice{u"Clip sharing request sent! Waiting for partner approval."_s, u"brand"_s};
+}
+
+} // namespace tovana

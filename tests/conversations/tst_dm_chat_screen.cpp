@@ -1,0 +1,107 @@
+#include "dm_conversation_fixture.h"
+#include "qml_load_helper.h"
+
+#include <QQuickItem>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+// The conversation page loads offscreen without a warning, shows the thread
+// as plain text and sends from its input.
+class TestDmChatScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheThreadAndSends()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(), u"<b>not bold</b>"_s);
+        f.area().post(channel, f.demo(), u"__CALL__{\"call_type\":\"audio\",\"status\":\"missed\"}"_s);
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                                                             {{u"channelId"_s, channel.channelId},
+                                                              {u"channelArn"_s, channel.channelArn},
+                                                              {u"contactName"_s, u"Friend"_s},
+                                                              {u"contactAvatar"_s, QString()},
+                                                              {u"otherUserId"_s, f.second()}},
+                                                             u"dm_chat_screen"_s));
+        QVERIFY(page);
+        auto *list = itemByName(page, u"messageList"_s);
+        QVERIFY(list);
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 2 && list->isVisible(); }));
+        QVERIFY(f.runUntil([&] { return !itemsByName(page, u"messageText"_s).isEmpty(); }));
+        auto *text = itemByName(page, u"messageText"_s);
+        QCOMPARE(text->property("text").toString(), u"<b>not bold</b>"_s);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+
+        auto *controller = page->property("controller").value<DmConversationController *>();
+        QVERIFY(controller);
+        controller->setDraftText(u"hello from the page"_s);
+        QVERIFY(f.runUntil([&] {
+            return itemByName(page, u"messageField"_s)->property("text").toString() == u"hello from the page"_s;
+        }));
+        QMetaObject::invokeMethod(itemByName(page, u"actionButton"_s), "activate");
+        QVERIFY(f.runUntil([&] { return channel.messages.size() == 3 && !controller->sending(); }));
+        QCOMPARE(list->property("count").toInt(), 3);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The demo thread with every card kind, a reaction and an edit, as the
+    // person sees it.
+    void cardsReactionsAndEditsShow()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        f.area().seedConversations();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.demo(), u"See you at eight"_s);
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                                                             {{u"channelId"_s, channel.channelId},
+                                                              {u"channelArn"_s, channel.channelArn},
+                                                              {u"contactName"_s, u"Jamie Rivers"_s},
+                                                              {u"contactAvatar"_s, QString()},
+                                                              {u"otherUserId"_s, f.second()}}));
+        QVERIFY(page);
+        auto *controller = page->property("controller").value<DmConversationController *>();
+        QVERIFY(f.runUntil([&] { return !controller->loading() && f.socket().isConnected(); }));
+        const int rows = controller->messages()->rowCount();
+        QVERIFY(rows >= 3);
+        controller->toggleReaction(rows - 2, u"👍"_s);
+        controller->editMessage(rows - 1);
+        controller->setDraftText(u"See you at half past eight"_s);
+        controller->send();
+        QVERIFY(f.runUntil([&] { return !controller->sending() && !itemsByName(page, u"reactionChip"_s).isEmpty(); }));
+        QVERIFY(f.runUntil([&] {
+            const auto marks = itemsByName(page, u"editedMark"_s);
+            return std::any_of(marks.cbegin(), marks.cend(), [](QQuickItem *mark) { return mark->isVisible(); });
+        }));
+        if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty())
+            qml.window()->grabWindow().save(dir + u"/dm_chat_screen_cards_reaction_edit.png"_s);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    void withoutChannelOrPersonOffersARetry()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                         {{u"channelId"_s, u"x"_s}, {u"contactName"_s, u"Nobody"_s}, {u"contactAvatar"_s, QString()}},
+                         u"dm_chat_screen_no_channel"_s));
+        QVERIFY(page);
+        QVERIFY(f.runUntil([&] { return itemByName(page, u"channelError"_s)->isVisible(); }));
+        QVERIFY(itemByName(page, u"retryButton"_s)->isVisible());
+        QVERIFY(!itemByName(page, u"messageField"_s)->isEnabled());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestDmChatScreen)
+#include "tst_dm_chat_screen.moc"

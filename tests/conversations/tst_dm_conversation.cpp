@@ -1,0 +1,316 @@
+#include "dm_conversation_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+QVariant cell(DmConversationController &c, int row, DmMessageListModel::Role role)
+{
+    return c.messages()->data(c.messages()->index(row), role);
+}
+QStringList texts(DmConversationController &c)
+{
+    QStringList out;
+    for (int row = 0; row < c.messages()->rowCount(); ++row)
+        out.append(cell(c, row, DmMessageListModel::TextRole).toString());
+    return out;
+}
+int typingFrames(DmConversationFixture &f)
+{
+    int count = 0;
+    for (const auto &frame : std::as_const(f.area().socket().received))
+        count += frame.value(u"type"_s).toString() == u"TYPING"_s ? 1 : 0;
+    return count;
+}
+} // namespace
+
+class TestDmConversation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The page opens with the backend's page reversed, then takes this
+    // channel's new and edited messages from the socket and no other's.
+    void loadsOldestFirstThenMergesThisChannelOnly()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        // Made first: a new channel may move the others in the stand-in's table.
+        auto &elsewhere = f.area().directChannel(f.demo(), standin::VideoMatchmakingArea::kScriptedPartnerId);
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(), u"one"_s);
+        f.area().post(channel, f.demo(), u"two"_s);
+        auto c = f.openWithSecond();
+        QAbstractItemModelTester tester(c->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(texts(*c), (QStringList{u"one"_s, u"two"_s}));
+        QVERIFY(!cell(*c, 0, DmMessageListModel::IsMeRole).toBool());
+        QVERIFY(cell(*c, 1, DmMessageListModel::IsMeRole).toBool());
+        QVERIFY(c->inputEnabled());
+        QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_chat_opened"_s).size(), 1);
+
+        f.area().samAnswers = false;
+        f.area().post(elsewhere, standin::VideoMatchmakingArea::kScriptedPartnerId, u"not here"_s);
+        const auto live = f.area().post(channel, f.second(), u"three"_s);
+        QVERIFY(f.runUntil([&] { return c->messages()->rowCount() == 3; }));
+        QCOMPARE(texts(*c).last(), u"three"_s);
+
+        const auto edited = f.run(DMService::instance().editMessage(channel.channelId, u"three!"_s, std::nullopt,
+                                                                    live.value(u"message_id"_s).toString(),
+                                                                    f.backend->secondToken()));
+        QVERIFY(edited.isSuccess());
+        QVERIFY(f.runUntil([&] { return texts(*c).last() == u"three!"_s; }));
+        QVERIFY(cell(*c, 2, DmMessageListModel::EditedRole).toBool());
+
+        // The search keeps matching rows and gives them all back when closed.
+        c->toggleSearch();
+        c->setSearchText(u"THREE"_s);
+        QCOMPARE(texts(*c), (QStringList{u"three!"_s}));
+        c->toggleSearch();
+        QCOMPARE(c->searchQuery(), QString());
+        QCOMPARE(c->messages()->rowCount(), 3);
+        QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_menu_search_toggled"_s).size(), 2);
+    }
+
+    void typingSignalsAtOnceThenEveryThreeSeconds()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto c = f.openWithSecond();
+        c->setDraftText(u"h"_s);
+        QVERIFY(f.runUntil([&] { return typingFrames(f) == 1; }));
+        f.services.clock().advance(1000);
+        c->setDraftText(u"he"_s);
+        c->cursorMoved();
+        f.services.clock().advance(1999);
+        c->setDraftText(u"hel"_s);
+        f.services.clock().advance(1);
+        c->cursorMoved(); // moving the cursor counts as a change
+        QVERIFY(f.runUntil([&] { return typingFrames(f) >= 2; }));
+        QCOMPARE(typingFrames(f), 2);
+        QCOMPARE(f.area().socket().received.last().value(u"channel_id"_s).toString(), f.withSecond().channelId);
+        f.services.clock().advance(3000);
+        c->setDraftText(QString()); // an empty input says nothing
+        c->setDraftText(u"x"_s);
+        QVERIFY(f.runUntil([&] { return typingFrames(f) >= 3; }));
+        QCOMPARE(typingFrames(f), 3);
+    }
+
+    void sendShowsTheMessageAtOnceAndKeepsTheBackendsAnswer()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto c = f.openWithSecond();
+        QAbstractItemModelTester tester(c->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        c->setDraftText(u"  hello  "_s);
+        c->send();
+        QCOMPARE(c->draftText(), QString());
+        QVERIFY(c->sending());
+        QCOMPARE(texts(*c), (QStringList{u"hello"_s}));
+        // A second send while one is in flight does nothing.
+        c->setDraftText(u"again"_s);
+        c->send();
+        QCOMPARE(texts(*c), (QStringList{u"hello"_s}));
+        QCOMPARE(c->draftText(), u"again"_s);
+        QVERIFY(cell(*c, 0, DmMessageListModel::SendingRole).toBool());
+        QVERIFY(c->menuEntries(0).isEmpty()); // nothing to react to before it exists
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(f.withSecond().messages.size(), 1);
+        QCOMPARE(cell(*c, 0, DmMessageListModel::MessageIdRole).toString(),
+                 f.withSecond().messages.first().value(u"message_id"_s).toString());
+        QVERIFY(!cell(*c, 0, DmMessageListModel::SendingRole).toBool());
+        const auto sent = f.services.analytics().propertiesWithKey(u"dm_message_sent"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value(u"is_live"_s).toBool(), true);
+    }
+
+    // A refused or token-less send gives the words back and says so; only a
+    // sent message is counted.
+    void failedSendKeepsTheText_data()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::newRow("refused") << true;
+        QTest::newRow("no token") << false;
+    }
+    void failedSendKeepsTheText()
+    {
+        QFETCH(bool, withToken);
+        DmConversationFixture f;
+        f.signInAsDemo(withToken);
+        auto &channel = f.withSecond();
+        auto c = f.open({{u"channelId"_s, channel.channelId},
+                         {u"channelArn"_s, channel.channelArn},
+                         {u"contactName"_s, u"Friend"_s},
+                         {u"otherUserId"_s, f.second()}});
+        QVERIFY(f.runUntil([&] { return !c->loading(); }));
+        f.backend->area<standin::UsersArea>()->blocked[f.second()].insert(f.demo());
+        c->setDraftText(u"hello"_s);
+        c->send();
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(c->messages()->rowCount(), 0);
+        QCOMPARE(c->draftText(), u"hello"_s);
+        QCOMPARE(f.snackBars(), QStringList{u"Failed to send message"_s});
+        QVERIFY(f.services.analytics().propertiesWithKey(u"dm_message_sent"_s).isEmpty());
+        QVERIFY(channel.messages.isEmpty());
+    }
+
+    // Without a channel nothing pretends to send: the one-to-one channel is
+    // found first; without another person the page says so.
+    void conversationWithoutChannel()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto c = f.open(
+            {{u"channelId"_s, f.second()}, {u"contactName"_s, u"Friend"_s}, {u"otherUserId"_s, f.second()}});
+        QVERIFY(!c->inputEnabled());
+        QVERIFY(f.runUntil([&] { return !c->loading(); }));
+        QCOMPARE(c->channelState(), u"ready"_s);
+        QVERIFY(c->live());
+        QVERIFY(c->inputEnabled());
+        c->setDraftText(u"found you"_s);
+        c->send();
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(f.withSecond().messages.size(), 1);
+
+        auto lost = f.open({{u"channelId"_s, u"x"_s}, {u"contactName"_s, u"Nobody"_s}});
+        QVERIFY(f.runUntil([&] { return !lost->loading(); }));
+        QCOMPARE(lost->channelState(), u"failed"_s);
+        QVERIFY(!lost->channelError().isEmpty());
+        QVERIFY(!lost->inputEnabled());
+        lost->setDraftText(u"into the void"_s);
+        lost->send();
+        QCOMPARE(lost->messages()->rowCount(), 0);
+        QCOMPARE(lost->draftText(), u"into the void"_s);
+    }
+
+    void editsShowAtOnceAndRollBackWhenRefused()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        const auto mine = f.area().post(channel, f.demo(), u"first"_s);
+        f.area().post(channel, f.demo(), u"fresh"_s);
+        const auto id = mine.value(u"message_id"_s).toString();
+        const auto editPath = u"/dm/channel/%1/message/%2"_s.arg(channel.channelId, id);
+        auto c = f.openWithSecond();
+        QVERIFY(c->menuEntries(0).contains(u"edit"_s));
+
+        // Saving the unchanged text leaves edit mode without a request.
+        c->editMessage(0);
+        QVERIFY(c->editing());
+        QCOMPARE(c->draftText(), u"first"_s);
+        QCOMPARE(c->actionKind(), u"check"_s);
+        c->send();
+        QVERIFY(!c->editing());
+        QCOMPARE(f.backend.http().requestsTo(editPath).size(), 0);
+
+        c->editMessage(0);
+        c->setDraftText(u"second"_s);
+        c->send();
+        QCOMPARE(texts(*c).first(), u"second"_s);
+        QVERIFY(cell(*c, 0, DmMessageListModel::EditedRole).toBool());
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(channel.messages.first().value(u"content"_s).toString(), u"second"_s);
+        QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_message_edited"_s).size(), 1);
+
+        // An edit made elsewhere arrives over the socket; the next edit here
+        // names its time exactly as the backend wrote it and is taken.
+        const auto phone = f.run(DMService::instance().editMessage(
+            channel.channelId, u"from the phone"_s, channel.messages.first().value(u"edited_at"_s).toString(), id,
+            f.backend->demoToken()));
+        QVERIFY(phone.isSuccess());
+        QVERIFY(f.runUntil([&] { return texts(*c).first() == u"from the phone"_s; }));
+        c->editMessage(0);
+        c->setDraftText(u"second"_s);
+        c->send();
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(channel.messages.first().value(u"content"_s).toString(), u"second"_s);
+        QVERIFY(f.snackBars().isEmpty());
+
+        // Edited elsewhere while this edit was open: the backend refuses it
+        // and the message returns to what it was when edit mode began.
+        c->editMessage(0);
+        const auto elsewhere = f.run(DMService::instance().editMessage(
+            channel.channelId, u"from the laptop"_s, channel.messages.first().value(u"edited_at"_s).toString(), id,
+            f.backend->demoToken()));
+        QVERIFY(elsewhere.isSuccess());
+        QVERIFY(f.runUntil([&] { return texts(*c).first() == u"from the laptop"_s; }));
+        c->setDraftText(u"mine"_s);
+        c->send();
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(texts(*c).first(), u"second"_s);
+        QCOMPARE(f.snackBars(), QStringList{u"This message was edited in the meantime"_s});
+
+        // A refused first edit leaves no "(edited)" mark.
+        f.area().channels[channel.channelId].messages.last().insert(u"edited_at"_s, u"2026-01-01T00:00:00Z"_s);
+        c->editMessage(1);
+        c->setDraftText(u"fresh!"_s);
+        c->send();
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(texts(*c).last(), u"fresh"_s);
+        QVERIFY(!cell(*c, 1, DmMessageListModel::EditedRole).toBool());
+        QCOMPARE(f.snackBars().size(), 2);
+
+        // The edit window closes after 15 whole minutes.
+        f.services.clock().advance(14 * 60 * 1000 + 59'000);
+        QVERIFY(c->menuEntries(1).contains(u"edit"_s));
+        f.services.clock().advance(1000);
+        QCOMPARE(c->menuEntries(1), (QStringList{u"react"_s, u"copy"_s}));
+    }
+
+    void reactionsApplyOrRollBack()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        const auto theirs = f.area().post(channel, f.second(), u"hi"_s);
+        const auto reactionPath = u"/dm/channel/%1/message/%2/reaction"_s.arg(channel.channelId,
+                                                                              theirs.value(u"message_id"_s).toString());
+        auto c = f.openWithSecond();
+        const auto chips = [&] { return cell(*c, 0, DmMessageListModel::ReactionsRole).toList(); };
+
+        c->toggleReaction(0, u"👍"_s);
+        QVERIFY(f.runUntil([&] { return chips().size() == 1; }));
+        QVERIFY(chips().first().toMap().value(u"mine"_s).toBool());
+        QVERIFY(f.runUntil([&] { return f.backend.http().requestsTo(reactionPath).size() == 1; }));
+        QVERIFY(
+            f.runUntil([&] { return f.services.analytics().propertiesWithKey(u"dm_reaction_added"_s).size() == 1; }));
+        QCOMPARE(channel.messages.first().value(u"reactions"_s).toArray().size(), 1);
+
+        c->toggleReaction(0, u"👍"_s);
+        QVERIFY(
+            f.runUntil([&] { return f.services.analytics().propertiesWithKey(u"dm_reaction_removed"_s).size() == 1; }));
+        QVERIFY(chips().isEmpty());
+
+        // Refused: the chip shows at once and goes again.
+        f.backend.http().script("POST", reactionPath, standin::Response::error(403, u"No"_s));
+        c->toggleReaction(0, u"😂"_s);
+        QVERIFY(f.runUntil([&] { return !f.snackBars().isEmpty(); }));
+        QVERIFY(chips().isEmpty());
+        QCOMPARE(f.snackBars(), QStringList{u"Couldn't update the reaction"_s});
+        QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_reaction_added"_s).size(), 1);
+    }
+
+    void copyPutsThePlainTextOnTheClipboard()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().post(f.withSecond(), f.second(), u"copy me"_s);
+        f.area().post(f.withSecond(), f.second(), u"__CALL__{\"status\":\"missed\"}"_s);
+        auto c = f.openWithSecond();
+        QVERIFY(c->menuEntries(1).isEmpty());
+        c->copyMessage(1);
+        QVERIFY(f.snackBars().isEmpty());
+        c->copyMessage(0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"copy me"_s);
+        QCOMPARE(f.snackBars(), QStringList{u"Message copied"_s});
+    }
+};
+
+QTEST_MAIN(TestDmConversation)
+#include "tst_dm_conversation.moc"

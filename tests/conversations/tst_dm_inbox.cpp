@@ -1,0 +1,329 @@
+#include "contacts_management_controller.h"
+#include "dm_conversation_fixture.h"
+#include "dm_inbox_controller.h"
+#include "qml_load_helper.h"
+
+#include "routes_friends.h"
+
+#include "platform/desktop_background.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+
+// The demo person with their seeded inbox: the second account (cards, then
+// a greeting), Sam (a party invite, unread) and a group of three.
+struct InboxFixture : DmConversationFixture
+{
+    InboxFixture()
+    {
+        area().samAnswers = false;
+        area().seedConversations();
+        area().seedInbox();
+        signInAsDemo();
+        services.root().navigator()->attach(u"ChatHomeWrapper"_s);
+    }
+
+    std::unique_ptr<DmInboxController> open(const QVariantList &contacts = {})
+    {
+        auto inbox = std::make_unique<DmInboxController>();
+        inbox->setServices(&services.root());
+        inbox->setDesktopBackground(&background);
+        inbox->setProperty("contacts", contacts);
+        inbox->start();
+        // Loaded and listening: the socket's attempt ends before the fixture.
+        if (!runUntil([&] { return !inbox->loading() && socket().isConnected(); }))
+            qWarning("the inbox did not load");
+        return inbox;
+    }
+    [[nodiscard]] QStringList titles(const DmInboxController &inbox) const
+    {
+        QStringList titles;
+        for (const auto &row : inbox.channels()->rows())
+            titles.append(row.title);
+        return titles;
+    }
+    [[nodiscard]] int row(const DmInboxController &inbox, const QString &title) const
+    {
+        return int(titles(inbox).indexOf(title));
+    }
+    [[nodiscard]] AppNavigator &navigator() { return *services.root().navigator(); }
+    [[nodiscard]] QStringList paths()
+    {
+        QStringList paths;
+        for (const auto &request : backend.http().requests())
+            paths.append(request.path);
+        return paths;
+    }
+
+    DesktopBackground background;
+};
+
+} // namespace
+
+// The inbox against the stand-in in virtual time.
+class TestDmInbox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Record sync, registration with the name, channels, then the socket;
+    // the sync flag is cleared only after the record was made.
+    void startsInOrder()
+    {
+        InboxFixture f;
+        auto &preferences = f.services.root().preferences();
+        preferences.saveName(u"Ada Mae Lovelace"_s);
+        preferences.setBool(DmInboxController::kNeedsUserRecordSync, true);
+        auto inbox = f.open();
+        QVERIFY(f.runUntil([&] { return f.socket().isConnected(); }));
+        const auto paths = f.paths();
+        const auto at = [&](const QString &part) {
+            for (int i = 0; i < paths.size(); ++i) {
+                if (paths.at(i).contains(part))
+                    return i;
+            }
+            return -1;
+        };
+        QVERIFY(at(u"createUserWithTimezone"_s) >= 0);
+        QVERIFY(at(u"createUserWithTimezone"_s) < at(u"dm/register-user"_s));
+        QVERIFY(at(u"dm/register-user"_s) < at(u"dm/channels"_s));
+        QVERIFY(at(u"dm/channels"_s) < at(u"dm/websocket-credentials"_s));
+        const auto creation = f.backend.http().requestsTo(u"/createUserWithTimezone"_s);
+        QVERIFY(!creation.isEmpty());
+        const auto body = creation.constFirst().jsonBody();
+        QVERIFY2(QJsonDocument(body).toJson().contains("Mae Lovelace"), QJsonDocument(body).toJson().constData());
+        const auto registration = f.backend.http().requestsTo(u"/dm/register-user"_s).constFirst().jsonBody();
+        QCOMPARE(registration.value(u"display_name"_s).toString(), u"Ada Mae Lovelace"_s);
+        QCOMPARE(preferences.getBool(DmInboxController::kNeedsUserRecordSync), std::optional(false));
+        QCOMPARE(inbox->channels()->count(), 3);
+    }
+
+    // Every socket message starts its own load; an older reply that comes
+    // after a newer one is dropped.
+    void socketMessagesReloadAndLateRepliesAreDropped()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        QVERIFY(f.runUntil([&] { return f.socket().isConnected(); }));
+        const int before = inbox->loadsStarted();
+        const auto listed = f.backend.http().requestsTo(u"/dm/channels"_s).size();
+        for (int i = 0; i < 5; ++i)
+            f.area().post(f.withSecond(), f.second(), u"news %1"_s.arg(i));
+        QVERIFY(f.runUntil([&] { return inbox->loadsStarted() == before + 5; }));
+        QVERIFY(f.runUntil([&] { return f.backend.http().requestsTo(u"/dm/channels"_s).size() == listed + 5; }));
+
+        // A slow reload, then a new conversation whose socket message reloads
+        // at once: the slow, older list must not replace the newer one.
+        f.area().channelListDelaysMs = {300}; // real time, on the server's timer
+        inbox->reload();
+        QVERIFY(f.runUntil([&] { return f.area().channelListDelaysMs.isEmpty(); }));
+        auto &fresh = f.area().directChannel(f.demo(), u"new-person"_s);
+        f.area().post(fresh, u"new-person"_s, u"hello there"_s);
+        QVERIFY(f.runUntil([&] { return inbox->channels()->count() == 4; }));
+        // The slow answer arrives last and changes nothing.
+        QTest::qWait(600);
+        QCOMPARE(inbox->channels()->count(), 4);
+    }
+
+    // A failed reload keeps the list with a quiet line; the window's return
+    // reloads.
+    void failedReloadKeepsTheListAndReturnReloads()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        QCOMPARE(inbox->channels()->count(), 3);
+        f.area().failChannelLists = 1;
+        const int before = inbox->loadsStarted();
+        f.background.report(true);
+        f.background.report(false);
+        QCOMPARE(inbox->loadsStarted(), before + 1);
+        QVERIFY(f.runUntil([&] { return !inbox->errorText().isEmpty(); }));
+        QCOMPARE(inbox->errorText(), DmInboxController::kRefreshFailed);
+        QVERIFY(inbox->showList());
+        QCOMPARE(inbox->channels()->count(), 3);
+        inbox->reload();
+        QVERIFY(f.runUntil([&] { return inbox->errorText().isEmpty(); }));
+    }
+
+    void filtersSearchAndKeyboard()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        QCOMPARE(inbox->partyInviteCount(), 1);
+        inbox->setFilter(u"Party Invites"_s);
+        QCOMPARE(inbox->channels()->count(), 1);
+        QCOMPARE(inbox->channels()->rows().at(0).preview, u"🎉 Party invite: Make Friends"_s);
+        inbox->setFilter(u"Unread"_s);
+        QCOMPARE(inbox->channels()->count(), 3);
+        inbox->setFilter(u"All"_s);
+        inbox->setSearchText(u"HIKERS"_s);
+        QCOMPARE(f.titles(*inbox), QStringList{u"Weekend hikers"_s});
+        inbox->setSearchText(u"nobody"_s);
+        QCOMPARE(inbox->channels()->count(), 0);
+        QCOMPARE(inbox->emptyTitle(), u"No conversations found"_s);
+        inbox->setSearchText({});
+
+        QVERIFY(!inbox->openSelected());
+        inbox->moveSelection(-1);
+        QCOMPARE(inbox->selectedIndex(), 0);
+        for (int i = 0; i < 5; ++i)
+            inbox->moveSelection(1);
+        QCOMPARE(inbox->selectedIndex(), 2);
+        QVERIFY(inbox->openSelected());
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+    }
+
+    // Groups open as groups; coming back reloads.
+    void opensAGroupAsAGroupAndReloadsOnReturn()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        const int group = f.row(*inbox, u"Weekend hikers"_s);
+        QVERIFY(group >= 0);
+        inbox->openChannel(group);
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        const auto arguments = f.navigator().routes().constLast().arguments;
+        QCOMPARE(arguments.value(u"isGroup"_s).toBool(), true);
+        QCOMPARE(arguments.value(u"memberCount"_s).toInt(), 3);
+        QVERIFY(!arguments.contains(u"otherUserId"_s));
+        const int before = inbox->loadsStarted();
+        f.navigator().pop();
+        QVERIFY(f.runUntil([&] { return inbox->loadsStarted() == before + 1; }));
+    }
+
+    // Mute and delete outlive the inbox; a deleted conversation stays out.
+    void muteAndDeleteAreKept()
+    {
+        InboxFixture f;
+        {
+            auto inbox = f.open();
+            inbox->toggleMute(f.row(*inbox, u"Weekend hikers"_s));
+            QVERIFY(inbox->isMuted(f.row(*inbox, u"Weekend hikers"_s)));
+            // A one-to-one conversation is named after the other person alone.
+            inbox->deleteChannel(int(f.titles(*inbox).indexOf(u"Sam"_s)));
+            QCOMPARE(f.snackBars().last(), u"Conversation deleted"_s);
+        }
+        auto inbox = f.open();
+        QCOMPARE(inbox->channels()->count(), 2);
+        const auto &row = inbox->channels()->rows().at(f.row(*inbox, u"Weekend hikers"_s));
+        QVERIFY(row.muted);
+        QVERIFY(row.unread);
+        QVERIFY(row.badge.isEmpty());
+    }
+
+    // Two friends picked: the group is made with their ids and a name, and
+    // opens with its member count.
+    void composerCreatesAGroup()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        const auto recipients = inbox->composeRecipients();
+        QVERIFY(recipients.size() >= 2);
+        const QVariantList two{recipients.at(0), recipients.at(1)};
+        f.backend.http().clearRequests();
+        inbox->createGroup(two, u"  "_s);
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        const auto body = f.backend.http().requestsTo(u"/dm/channel/create"_s).constFirst().jsonBody();
+        QCOMPARE(body.value(u"is_group_chat"_s).toBool(), true);
+        QCOMPARE(body.value(u"participant_ids"_s).toArray().size(), 2);
+        QCOMPARE(body.value(u"name"_s).toString(), inbox->defaultGroupName(two));
+        const auto arguments = f.navigator().routes().constLast().arguments;
+        QCOMPARE(arguments.value(u"memberCount"_s).toInt(), 3);
+        QCOMPARE(arguments.value(u"isGroup"_s).toBool(), true);
+
+        // One person with an existing conversation opens it unchanged.
+        f.navigator().pop();
+        f.backend.http().clearRequests();
+        inbox->startConversation({recipients.at(0)});
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        QCOMPARE(f.navigator().routes().constLast().arguments.value(u"channelArn"_s),
+                 recipients.at(0).toMap().value(u"channelArn"_s));
+        QVERIFY(f.backend.http().requestsTo(u"/dm/channel/create"_s).isEmpty());
+    }
+
+    // Contacts management: sort by character code, search, removal and
+    // block against the backend, and the open-chat result back to the inbox.
+    void contactsManagement()
+    {
+        InboxFixture f;
+        const QString priya = QString::fromLatin1(standin::FriendsArea::kPriyaId);
+        const QVariantList contacts{
+            QVariantMap{{u"id"_s, f.second()}, {u"name"_s, u"bea"_s}, {u"bio"_s, u"hiking"_s}, {u"avatar"_s, u""_s}},
+            QVariantMap{{u"user_id"_s, priya}, {u"name"_s, u"Zoe"_s}, {u"bio"_s, u""_s}},
+            QVariantMap{{u"name"_s, u"Anon"_s}, {u"bio"_s, u"no id"_s}}};
+        f.backend->area<standin::FriendsArea>()->makeFriends(f.demo(), f.second());
+        ContactsManagementController contactsPage;
+        contactsPage.setServices(&f.services.root());
+        contactsPage.setContacts(contacts);
+        const auto names = [&] {
+            QStringList names;
+            for (const auto &row : contactsPage.rows())
+                names.append(row.toMap().value(u"name"_s).toString());
+            return names;
+        };
+        QCOMPARE(names(), (QStringList{u"Anon"_s, u"Zoe"_s, u"bea"_s}));
+        contactsPage.setSearchText(u"HIK"_s);
+        QCOMPARE(names(), QStringList{u"bea"_s});
+        QCOMPARE(contactsPage.countText(), u"1 contacts"_s);
+        contactsPage.setSearchText({});
+
+        contactsPage.remove(0); // no id
+        QCOMPARE(f.snackBars().last(), u"Cannot remove: Invalid contact ID"_s);
+        contactsPage.remove(2);
+        QVERIFY(f.runUntil([&] { return !contactsPage.removing() && names().size() == 2; }));
+        QCOMPARE(f.snackBars().last(), u"bea has been removed from your friends"_s);
+        contactsPage.block(1);
+        QVERIFY(f.runUntil([&] { return names().size() == 1; }));
+        QCOMPARE(f.snackBars().last(), u"Zoe has been blocked"_s);
+
+        auto inbox = f.open(contacts);
+        inbox->openContacts();
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"ContactsManagementScreen"_s; }));
+        ContactsManagementController fromInbox;
+        fromInbox.setServices(&f.services.root());
+        fromInbox.setContacts(f.navigator().routes().constLast().arguments.value(u"contacts"_s).toList());
+        fromInbox.openChat(1); // Zoe, with only a user id
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        const auto arguments = f.navigator().routes().constLast().arguments;
+        QCOMPARE(arguments.value(u"channelId"_s).toString(), priya);
+        QVERIFY(!arguments.contains(u"channelArn"_s));
+    }
+
+    void screensLoadOffscreen_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::newRow("tab") << u"DMInboxScreen"_s << QVariantMap{{u"showHeader"_s, false}};
+        QTest::newRow("page") << u"DMInboxScreen"_s << QVariantMap{{u"showHeader"_s, true}};
+        QTest::newRow("contacts") << u"ContactsManagementScreen"_s
+                                  << QVariantMap{{u"contacts"_s, QVariantList{QVariantMap{{u"name"_s, u"<b>Bo</b>"_s},
+                                                                                          {u"bio"_s, u""_s}}}}};
+    }
+    void screensLoadOffscreen()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, arguments);
+        InboxFixture f;
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, type, arguments, type));
+        QVERIFY(page);
+        if (type == u"DMInboxScreen"_s) {
+            auto *list = itemByName(page, u"channelList"_s);
+            QVERIFY(f.runUntil(
+                [&] { return list->property("count").toInt() == 3 && list->isVisible() && f.socket().isConnected(); }));
+            QVERIFY(f.runUntil([&] { return !itemsByName(page, u"rowTitle"_s).isEmpty(); }));
+            QCOMPARE(itemByName(page, u"rowTitle"_s)->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestDmInbox)
+#include "tst_dm_inbox.moc"

@@ -1,0 +1,82 @@
+#include "dm_media_fixture.h"
+#include "qml_load_helper.h"
+
+#include <QQuickItem>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+// The picture and voice-note bubbles, the attachment sheet and the
+// recording bar load offscreen without a warning and follow the controller.
+class TestDmMediaQml : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bubblesSheetAndRecordingBar()
+    {
+        DmMediaFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        f.area().seedConversations();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(),
+                      u"__IMAGE__{\"image_url\":\"http://tracker.example/p.png\",\"width\":800,\"height\":1200}"_s);
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                                                             {{u"channelId"_s, channel.channelId},
+                                                              {u"channelArn"_s, channel.channelArn},
+                                                              {u"contactName"_s, u"Jamie Rivers"_s},
+                                                              {u"contactAvatar"_s, QString()},
+                                                              {u"otherUserId"_s, f.second()}},
+                                                             u"dm_media"_s));
+        QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
+        auto *controller = page->property("controller").value<DmConversationController *>();
+        QVERIFY(f.runUntil([&] { return !controller->loading(); }));
+        auto *list = itemByName(page, u"messageList"_s);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QVERIFY(f.runUntil([&] {
+            return !itemsByName(page, u"voiceBubble"_s).isEmpty() && !itemsByName(page, u"imageBubble"_s).isEmpty();
+        }));
+        // The last picture names a host that may not be fetched: unavailable, in a 240 × 360 box.
+        QQuickItem *refused = nullptr;
+        for (auto *bubble : itemsByName(page, u"imageBubble"_s)) {
+            if (bubble->isVisible() && bubble->property("imageUrl").toString().isEmpty())
+                refused = bubble;
+        }
+        QVERIFY(refused);
+        QCOMPARE(refused->height(), 360 + 8);
+        QVERIFY(itemByName(refused, u"unavailable"_s)->isVisible());
+        // A voice note shows its length and its transcript's toggle.
+        bool sawLength = false;
+        for (auto *bubble : itemsByName(page, u"voiceBubble"_s)) {
+            if (!bubble->isVisible())
+                continue;
+            const auto label = itemByName(bubble, u"timeLabel"_s)->property("text").toString();
+            sawLength = sawLength || label == u"0:08"_s;
+            if (label == u"0:08"_s)
+                QCOMPARE(itemByName(bubble, u"transcriptToggle"_s)->property("text").toString(), u"Show More"_s);
+        }
+        QVERIFY(sawLength);
+
+        // The recording bar replaces the input while a note is recorded.
+        auto *bar = itemByName(page, u"recordingBar"_s);
+        QVERIFY(!bar->isVisible());
+        controller->startRecording();
+        QVERIFY(f.runUntil([&] { return bar->isVisible(); }));
+        f.services.clock().advance(65'000);
+        QCOMPARE(itemByName(bar, u"recordingTime"_s)->property("text").toString(), u"1:05"_s);
+        controller->cancelRecording();
+        QVERIFY(f.runUntil([&] { return !bar->isVisible(); }));
+
+        auto *sheet = page->findChild<QObject *>(u"attachmentSheet"_s);
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(f.runUntil([&] { return sheet->property("opened").toBool(); }));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestDmMediaQml)
+#include "tst_dm_media_qml.moc"

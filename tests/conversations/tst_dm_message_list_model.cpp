@@ -1,0 +1,294 @@
+#include "dm_message_list_model.h"
+#include "dm_thread.h"
+#include "dm_thread_rules.h"
+
+#include "manual_clock.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+Q_DECLARE_METATYPE(tovana::MessageReaction)
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+const QDateTime kStart = QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::LocalTime);
+
+DMMessage message(const QString &id, const QString &sender, int minute, const QString &content = u"hi"_s)
+{
+    DMMessage m;
+    m.messageId = id;
+    m.channelId = u"c1"_s;
+    m.senderId = sender;
+    m.content = content;
+    m.createdAt = kStart.addSecs(qint64(minute) * 60);
+    return m;
+}
+
+// A thread and its rows, watched by the model tester.
+struct ModelFixture
+{
+    ModelFixture()
+    {
+        clock->setNow(kStart.toMSecsSinceEpoch());
+        DmMessageListModel::Conversation conversation;
+        conversation.myUserId = u"me"_s;
+        conversation.contactName = u"sam"_s;
+        model.setConversation(conversation);
+    }
+    QVariant at(int row, DmMessageListModel::Role role) const { return model.data(model.index(row), role); }
+    QList<bool> column(DmMessageListModel::Role role) const
+    {
+        QList<bool> values;
+        for (int row = 0; row < model.rowCount(); ++row)
+            values.append(at(row, role).toBool());
+        return values;
+    }
+
+    ManualClockGuard clock;
+    DmThread thread;
+    DmMessageListModel model{thread, *clock};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
+} // namespace
+
+class TestDmMessageListModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runFlagsFollowSendersAndWholeHours_data()
+    {
+        QTest::addColumn<QList<int>>("minutes");
+        QTest::addColumn<QStringList>("senders");
+        QTest::addColumn<QList<bool>>("timestamps");
+        QTest::addColumn<QList<bool>>("avatars");
+        QTest::newRow("59 minutes apart: one run")
+            << QList<int>{0, 59} << QStringList{u"a"_s, u"a"_s} << QList<bool>{true, false} << QList<bool>{false, true};
+        QTest::newRow("60 minutes apart: a header and two runs")
+            << QList<int>{0, 60} << QStringList{u"a"_s, u"a"_s} << QList<bool>{true, true} << QList<bool>{true, true};
+        QTest::newRow("three from one sender") << QList<int>{0, 1, 2} << QStringList{u"a"_s, u"a"_s, u"a"_s}
+                                               << QList<bool>{true, false, false} << QList<bool>{false, false, true};
+        QTest::newRow("another sender splits the run")
+            << QList<int>{0, 1, 2} << QStringList{u"a"_s, u"me"_s, u"a"_s} << QList<bool>{true, false, false}
+            << QList<bool>{true, true, true};
+        QTest::newRow("out of order never gets a header") << QList<int>{120, 0} << QStringList{u"a"_s, u"a"_s}
+                                                          << QList<bool>{true, false} << QList<bool>{false, true};
+    }
+    void runFlagsFollowSendersAndWholeHours()
+    {
+        QFETCH(QList<int>, minutes);
+        QFETCH(QStringList, senders);
+        QFETCH(QList<bool>, timestamps);
+        QFETCH(QList<bool>, avatars);
+        ModelFixture f;
+        QList<DMMessage> messages;
+        for (int i = 0; i < minutes.size(); ++i)
+            messages.append(message(QString::number(i), senders.at(i), minutes.at(i)));
+        f.thread.reset(messages);
+        QCOMPARE(f.column(DmMessageListModel::ShowTimestampRole), timestamps);
+        QCOMPARE(f.column(DmMessageListModel::ShowAvatarRole), avatars);
+    }
+
+    // Appends, edits, removals and the search filter keep the rows and the
+    // neighbours' flags right without rebuilding on every message.
+    void followsTheThreadRowByRow()
+    {
+        ModelFixture f;
+        f.thread.reset({message(u"1"_s, u"a"_s, 0), message(u"2"_s, u"a"_s, 1)});
+        QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&f.model, &QAbstractItemModel::dataChanged);
+
+        f.thread.append(message(u"3"_s, u"a"_s, 2, u"an image of the lake"_s));
+        QCOMPARE(f.model.rowCount(), 3);
+        QCOMPARE(f.column(DmMessageListModel::ShowAvatarRole), (QList<bool>{false, false, true}));
+        QCOMPARE(changes.size(), 1); // the row above lost its run end
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
+
+        // The same id again replaces rather than duplicates.
+        f.thread.append(message(u"3"_s, u"a"_s, 2, u"edited"_s));
+        QCOMPARE(f.model.rowCount(), 3);
+        QCOMPARE(f.at(2, DmMessageListModel::TextRole).toString(), u"edited"_s);
+
+        f.thread.remove(u"2"_s);
+        QCOMPARE(f.model.rowCount(), 2);
+        QCOMPARE(resets.size(), 0);
+
+        f.thread.append(message(u"4"_s, u"me"_s, 3, u"__IMAGE__{\"image_url\":\"x\"}"_s));
+        f.model.setSearchQuery(u"image"_s);
+        QCOMPARE(f.model.rowCount(), 1); // the raw content is searched
+        QCOMPARE(f.at(0, DmMessageListModel::KindRole).toString(), u"image"_s);
+        f.thread.append(message(u"5"_s, u"a"_s, 4, u"no match"_s));
+        QCOMPARE(f.model.rowCount(), 1);
+        f.thread.append(message(u"6"_s, u"a"_s, 5, u"IMAGE again"_s));
+        QCOMPARE(f.model.rowCount(), 2);
+        QCOMPARE(f.model.threadRow(1), 4);
+        // An edit that stops matching leaves the filtered rows.
+        f.thread.replace(u"6"_s, f.thread.find(u"6"_s)->copyWith(u"plain"_s));
+        QCOMPARE(f.model.rowCount(), 1);
+        f.model.setSearchQuery(QString());
+        QCOMPARE(f.model.rowCount(), 5);
+    }
+
+    void rowsCarryWhatTheDelegateDraws()
+    {
+        ModelFixture f;
+        auto mine = message(u"1"_s, u"me"_s, 0);
+        mine.status = DMMessageStatus::sending;
+        mine.reactions = QList<MessageReaction>{{u"👍"_s, {u"a"_s, u"me"_s, u"b"_s}}, {u"😂"_s, {u"a"_s}}};
+        auto theirs = message(u"2"_s, u"a"_s, 1);
+        theirs.editedAt = kStart;
+        theirs.status = DMMessageStatus::failed;
+        f.thread.reset({mine, theirs, message(u"3"_s, u"a"_s, 2, u"__CALL__{\"status\":\"missed\"}"_s)});
+
+        QVERIFY(f.at(0, DmMessageListModel::IsMeRole).toBool());
+        QVERIFY(f.at(0, DmMessageListModel::SendingRole).toBool());
+        QVERIFY(!f.at(1, DmMessageListModel::SendingRole).toBool()); // failed shows nothing extra
+        QVERIFY(f.at(1, DmMessageListModel::EditedRole).toBool());
+        const auto chips = f.at(0, DmMessageListModel::ReactionsRole).toList();
+        QCOMPARE(chips.size(), 2);
+        QCOMPARE(chips.at(0).toMap().value(u"count"_s).toInt(), 3);
+        QVERIFY(chips.at(0).toMap().value(u"mine"_s).toBool());
+        QVERIFY(!chips.at(1).toMap().value(u"mine"_s).toBool());
+        QCOMPARE(f.at(1, DmMessageListModel::AvatarInitialRole).toString(), u"S"_s);
+        QCOMPARE(f.at(2, DmMessageListModel::KindRole).toString(), u"call"_s);
+        QVERIFY(f.at(2, DmMessageListModel::TextRole).toString().isEmpty()); // a marker is never text
+        QVERIFY(!f.at(2, DmMessageListModel::InteractiveRole).toBool());
+        QCOMPARE(f.at(0, DmMessageListModel::TimeTextRole).toString(), u"Today 9:00 AM"_s);
+    }
+
+    // Each group message names its own sender, from the channel's
+    // participants; a one-to-one conversation shows its contact.
+    void groupRowsNameTheirSenders()
+    {
+        ModelFixture f;
+        DmMessageListModel::Conversation group;
+        group.myUserId = u"me"_s;
+        group.contactName = u"Hikers"_s;
+        group.isGroup = true;
+        group.participants = {DMParticipant{u"a"_s, u"Ann"_s, u"https://x/a.png"_s, false},
+                              DMParticipant{u"b"_s, std::nullopt, std::nullopt, false}};
+        f.model.setConversation(group);
+        f.thread.reset({message(u"1"_s, u"a"_s, 0), message(u"2"_s, u"a"_s, 1), message(u"3"_s, u"b"_s, 2),
+                        message(u"4"_s, u"me"_s, 3)});
+        QCOMPARE(f.at(0, DmMessageListModel::SenderNameRole).toString(), u"Ann"_s);
+        QCOMPARE(f.at(0, DmMessageListModel::AvatarUrlRole).toString(), u"https://x/a.png"_s);
+        QCOMPARE(f.at(2, DmMessageListModel::SenderNameRole).toString(), u"User"_s);
+        QCOMPARE(f.at(2, DmMessageListModel::AvatarInitialRole).toString(), u"U"_s);
+        QCOMPARE(f.column(DmMessageListModel::ShowSenderNameRole), (QList<bool>{true, false, true, false}));
+    }
+
+    void timestampTexts_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        const QDate today(2026, 3, 10); // a Tuesday
+        QTest::newRow("just after midnight") << QDateTime(today, QTime(0, 5)) << u"Today 12:05 AM"_s;
+        QTest::newRow("half past noon") << QDateTime(today, QTime(12, 30)) << u"Today 12:30 PM"_s;
+        QTest::newRow("yesterday") << QDateTime(today.addDays(-1), QTime(23, 59)) << u"Yesterday 11:59 PM"_s;
+        QTest::newRow("six days ago") << QDateTime(today.addDays(-6), QTime(8, 0)) << u"WED 8:00 AM"_s;
+        QTest::newRow("seven days ago") << QDateTime(today.addDays(-7), QTime(8, 0)) << u"03/03/2026 8:00 AM"_s;
+        QTest::newRow("a later day") << QDateTime(today.addDays(2), QTime(8, 0)) << u"THU 8:00 AM"_s;
+    }
+    void timestampTexts()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(DmThreadRules::timestampText(time, QDate(2026, 3, 10)), text);
+    }
+
+    void menuEntries_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList all{u"react"_s, u"copy"_s, u"edit"_s};
+        QTest::newRow("own, 14:59 old") << u"me"_s << u"hi"_s << 899 << all;
+        QTest::newRow("own, 15:00 old") << u"me"_s << u"hi"_s << 900 << QStringList{u"react"_s, u"copy"_s};
+        QTest::newRow("someone else's") << u"a"_s << u"hi"_s << 0 << QStringList{u"react"_s, u"copy"_s};
+        QTest::newRow("own structured") << u"me"_s << u"__CLIP_APPROVED__c1"_s << 0 << QStringList{u"react"_s};
+    }
+    void menuEntries()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(QStringList, entries);
+        const auto m = message(u"1"_s, sender, 0, content);
+        QCOMPARE(DmThreadRules::menuEntries(m, u"me"_s, m.createdAt.addSecs(ageSeconds)), entries);
+    }
+
+    void rowKindsFollowTheMarkerOrder_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("disbanded") << u"__PARTY_DISBANDED__"_s << u"partyDisbanded"_s;
+        QTest::newRow("clip request") << u"__CLIP_REQUEST__{}"_s << u"clipRequest"_s;
+        QTest::newRow("clip declined") << u"__CLIP_DECLINED__c1"_s << u"clipStatus"_s;
+        QTest::newRow("invite") << u"__PARTY_INVITE__{}"_s << u"partyInvite"_s;
+        QTest::newRow("call") << u"__CALL__{"_s << u"call"_s;
+        QTest::newRow("voice note") << u"__AUDIO__{}"_s << u"audio"_s;
+        QTest::newRow("broken image") << u"__IMAGE__{not json"_s << u"image"_s;
+        QTest::newRow("marker not at the start") << u"see __CALL__"_s << u"text"_s;
+    }
+    void rowKindsFollowTheMarkerOrder()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, kind);
+        QCOMPARE(DmThreadRules::rowKind(content), kind);
+    }
+
+    void actionKinds_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("only spaces") << false << u"   "_s << u"microphone"_s;
+        QTest::newRow("text") << false << u"hi"_s << u"send"_s;
+        QTest::newRow("edit emptied") << true << u""_s << u"close"_s;
+        QTest::newRow("edit") << true << u"hi"_s << u"check"_s;
+    }
+    void actionKinds()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QCOMPARE(DmThreadRules::actionKind(editing, text), kind);
+    }
+
+    void reactionAlgebra_data()
+    {
+        QTest::addColumn<QList<MessageReaction>>("before");
+        QTest::addColumn<bool>("removing");
+        QTest::addColumn<QList<MessageReaction>>("after");
+        const QString thumbs = u"👍"_s;
+        QTest::newRow("first of an emoji")
+            << QList<MessageReaction>{} << false << QList<MessageReaction>{{thumbs, {u"me"_s}}};
+        QTest::newRow("last one leaves") << QList<MessageReaction>{{thumbs, {u"me"_s}}, {u"😂"_s, {u"a"_s}}} << true
+                                         << QList<MessageReaction>{{u"😂"_s, {u"a"_s}}};
+        QTest::newRow("joins others") << QList<MessageReaction>{{thumbs, {u"a"_s}}} << false
+                                      << QList<MessageReaction>{{thumbs, {u"a"_s, u"me"_s}}};
+        QTest::newRow("never twice") << QList<MessageReaction>{{thumbs, {u"me"_s}}} << false
+                                     << QList<MessageReaction>{{thumbs, {u"me"_s}}};
+        QTest::newRow("removes the first only") << QList<MessageReaction>{{thumbs, {u"me"_s, u"a"_s, u"me"_s}}} << true
+                                                << QList<MessageReaction>{{thumbs, {u"a"_s, u"me"_s}}};
+    }
+    void reactionAlgebra()
+    {
+        QFETCH(QList<MessageReaction>, before);
+        QFETCH(bool, removing);
+        QFETCH(QList<MessageReaction>, after);
+        const auto result = DmThreadRules::updateReactions(before, u"👍"_s, u"me"_s, removing);
+        QCOMPARE(result.size(), after.size());
+        for (qsizetype i = 0; i < result.size(); ++i) {
+            QCOMPARE(result.at(i).emoji, after.at(i).emoji);
+            QCOMPARE(result.at(i).userIds, after.at(i).userIds);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDmMessageListModel)
+#include "tst_dm_message_list_model.moc"
