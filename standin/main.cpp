@@ -3,6 +3,7 @@
 #include "routes_direct_messages.h"
 #include "routes_friends.h"
 #include "routes_identity.h"
+#include "routes_past_sessions.h"
 #include "routes_video_rooms.h"
 #include "standin_backend.h"
 
@@ -74,6 +75,8 @@ int main(int argc, char *argv[])
         if (auto *clips = backend.area<tovana::standin::ClipsArea>())
             clips->seedSessionClips(latest);
     }
+    if (auto *past = backend.area<tovana::standin::PastSessionsArea>())
+        past->seedChatThread();
     QTextStream(stdout) << "Token signing key: " << keyPath
                         << (parser.isSet(rotateOption) ? " (new: earlier tokens are refused)" : "") << Qt::endl;
     QTextStream(stdout) << "Demo account: " << backend.demo().email << " / "

@@ -255,8 +255,13 @@ QJsonArray PastSessionsArea::historyFor(const QString &userId, const QString &se
     if (transcripts.contains(sessionId))
         return transcripts.value(sessionId);
     const int index = demoIndex(sessionId);
-    if (index < 0)
-        return messages;
+    return index < 0 ? messages : demoTranscript(index);
+}
+
+QJsonArray PastSessionsArea::demoTranscript(int index)
+{
+    QJsonArray messages;
+    const QString sessionId = u"demo-session-%1"_s.arg(index + 1);
     qint64 stamp = Clock::instance().nowMs() / 1000 - (kDemoTranscripts.size() - index) * 86'400;
     const auto &lines = kDemoTranscripts[index];
     for (int i = 0; i < lines.size(); ++i, stamp += 150) {
@@ -266,6 +271,25 @@ QJsonArray PastSessionsArea::historyFor(const QString &userId, const QString &se
                                     {u"session_id"_s, sessionId}});
     }
     return messages;
+}
+
+void PastSessionsArea::seedChatThread()
+{
+    auto *chat = _backend.area<ChatArea>();
+    if (!chat)
+        return;
+    auto &thread = chat->threads[_backend.demo().userId];
+    for (int index = 0; index < int(kDemoTranscripts.size()); ++index) {
+        const auto transcript = demoTranscript(index);
+        for (int i = 0; i < transcript.size(); ++i) {
+            QJsonObject item = transcript[i].toObject();
+            const QString id = u"demo-%1-%2"_s.arg(index + 1).arg(i);
+            item.insert(item.value(u"sender"_s).toString() == u"user"_s ? u"message_id"_s : u"assistant_message_id"_s,
+                        id);
+            item.insert(u"is_saved"_s, false);
+            thread.append(item);
+        }
+    }
 }
 
 PastSessionsArea::PastSessionsArea(StandinBackend &backend)

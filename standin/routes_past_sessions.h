@@ -53,10 +53,14 @@ public:
     // A session's messages as the history route's "messages" sends them: the
     // chat area's thread items of that session, else its transcript.
     [[nodiscard]] QJsonArray historyFor(const QString &userId, const QString &sessionId) const;
+    // The demo person's conversation thread holds the seeded sessions, so a
+    // past session can be continued in the chat.
+    void seedChatThread();
 
 private:
     [[nodiscard]] QJsonObject overviewFor(const QString &userId, const QString &sessionId) const;
     void seedDemo();
+    static QJsonArray demoTranscript(int index);
 
     StandinBackend &_backend;
 };

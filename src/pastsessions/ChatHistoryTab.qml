@@ -70,8 +70,12 @@ Item {
         }
     }
 
+    // A conversation's reading width, centred on wide windows.
     Column {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovanaTheme.columnWidth(root.width, TovanaTheme.conversationColumnWidth)
         visible: !controller.loading && controller.bubbles.length > 0
         spacing: TovanaTheme.space3
 

@@ -118,13 +118,28 @@ Item {
         id: tooltip
         objectName: "graphTooltip"
         visible: root.graph.tooltipVisible
-        width: Math.min(260, tooltipColumn.implicitWidth + 2 * TovanaTheme.space3)
+        // The texts' natural widths, not the column's: its wrapped texts take
+        // their width from the column and would shrink it to the tag.
+        width: Math.ceil(Math.min(260, Math.max(nameMetrics.advanceWidth, summaryMetrics.advanceWidth,
+                                                typeTag.implicitWidth + 2 * TovanaTheme.space1_5))
+                         + 2 * TovanaTheme.space3 + 1)
         height: tooltipColumn.implicitHeight + 2 * TovanaTheme.space2_5
         x: Math.max(0, Math.min(root.width - width, root.graph.tooltipX))
         y: Math.max(0, Math.min(root.height - height, root.graph.tooltipY - height))
         radius: TovanaTheme.radius2
         color: TovanaTheme.modalBg
         border.color: TovanaTheme.cardBorder
+
+        TextMetrics {
+            id: nameMetrics
+            font: nameText.font
+            text: nameText.text
+        }
+        TextMetrics {
+            id: summaryMetrics
+            font: summaryText.font
+            text: summaryText.text
+        }
 
         Column {
             id: tooltipColumn
@@ -134,6 +149,7 @@ Item {
             spacing: TovanaTheme.space1
 
             TvText {
+                id: nameText
                 width: parent.width
                 text: root.graph.tooltipName
                 textFormat: Text.PlainText
@@ -157,6 +173,7 @@ Item {
                 }
             }
             TvText {
+                id: summaryText
                 width: parent.width
                 text: root.graph.tooltipSummary
                 textFormat: Text.PlainText

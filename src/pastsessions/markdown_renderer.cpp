@@ -34,29 +34,34 @@ void dropImages(QTextDocument &document)
 // since a rich-text list draws its bullets in the text colour.
 void recolourBullets(QTextDocument &document, const QColor &bulletColor)
 {
-    QList<QTextBlock> items;
+    // Every marker is read before any item leaves its list: removing an item
+    // renumbers the ones after it.
+    struct Item
+    {
+        QTextBlock block;
+        QString marker;
+        int indent;
+    };
+    QList<Item> items;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.textList())
-            items.append(block);
-    }
-    for (const QTextBlock &block : items) {
         QTextList *list = block.textList();
-        const bool ordered = list->format().style() <= QTextListFormat::ListDecimal
-                             && list->format().style() != QTextListFormat::ListDisc
-                             && list->format().style() != QTextListFormat::ListCircle
-                             && list->format().style() != QTextListFormat::ListSquare;
-        const QString marker = ordered ? list->itemText(block) + u' ' : u"\u2022  "_s;
-        const int indent = list->format().indent();
-        list->remove(block);
-        QTextCursor cursor(block);
-        QTextBlockFormat format = block.blockFormat();
-        format.setIndent(std::max(1, indent));
+        if (!list)
+            continue;
+        const auto style = list->format().style();
+        const bool ordered = style <= QTextListFormat::ListDecimal;
+        items.append({block, ordered ? list->itemText(block) + u' ' : u"\u2022  "_s, list->format().indent()});
+    }
+    for (const Item &item : items) {
+        item.block.textList()->remove(item.block);
+        QTextCursor cursor(item.block);
+        QTextBlockFormat format = item.block.blockFormat();
+        format.setIndent(std::max(1, item.indent));
         format.setTextIndent(0);
         cursor.setBlockFormat(format);
-        QTextCharFormat markerFormat = block.charFormat();
+        QTextCharFormat markerFormat = item.block.charFormat();
         markerFormat.setForeground(bulletColor);
         markerFormat.setFontWeight(QFont::Bold);
-        cursor.insertText(marker, markerFormat);
+        cursor.insertText(item.marker, markerFormat);
     }
 }
 

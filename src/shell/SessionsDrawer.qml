@@ -20,8 +20,11 @@ Item {
 
     Component.onCompleted: {
         controller.start()
-        panel.x = 0
+        shown = true
     }
+
+    // Bound, not assigned: the panel keeps its place when the window resizes.
+    property bool shown: false
 
     Rectangle {
         anchors.fill: parent
@@ -38,7 +41,7 @@ Item {
         objectName: "drawerPanel"
         width: root.width * 0.85
         height: root.height
-        x: -width
+        x: root.shown ? 0 : -width
         color: TovanaTheme.drawerBg
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 

@@ -14,8 +14,11 @@ Item {
 
     Component.onCompleted: {
         controller.start()
-        panel.x = root.width - panel.width
+        shown = true
     }
+
+    // Bound, not assigned: the panel keeps its place when the window resizes.
+    property bool shown: false
 
     Rectangle {
         anchors.fill: parent
@@ -29,9 +32,10 @@ Item {
 
     Rectangle {
         id: panel
+        objectName: "menuPanel"
         width: Math.min(root.width * 0.85, 420)
         height: root.height
-        x: root.width
+        x: root.shown ? root.width - width : root.width
         color: TovanaTheme.brand
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 

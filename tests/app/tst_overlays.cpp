@@ -115,6 +115,34 @@ private Q_SLOTS:
         verifyHomeUsable(shell);
     }
 
+    // An open panel stays in sight when the window changes size.
+    void panelsStayOpenWhenTheWindowResizes_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("drawer") << u"drawerButton"_s << u"drawerPanel"_s;
+        QTest::newRow("menu") << u"sideMenuButton"_s << u"menuPanel"_s;
+    }
+    void panelsStayOpenWhenTheWindowResizes()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, panel);
+        Shell shell;
+        QVERIFY(start(shell));
+        shell.click(itemByName(shell.homeRoot(), opener));
+        QTRY_COMPARE(shell.stack->property("depth").toInt(), 2);
+        QTest::qWait(350); // the panel slides in
+        for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+            shell.window->resize(size);
+            QTest::qWait(350);
+            auto *item = itemByName(shell.stack, panel);
+            QVERIFY(item);
+            const QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(onScreen.left() >= 0 && onScreen.right() <= shell.window->width() + 0.5 && onScreen.width() > 0,
+                     qPrintable(u"%1 at %2..%3"_s.arg(panel).arg(onScreen.left()).arg(onScreen.right())));
+        }
+    }
+
     // The drawer and the menu open from the keyboard too: Tab reaches their
     // buttons, which show the focus ring and a tooltip, and Enter or Space
     // presses them rather than switching the talk page's input.

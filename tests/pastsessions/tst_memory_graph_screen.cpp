@@ -238,9 +238,30 @@ private Q_SLOTS:
         QVERIFY(stats->property("text").toString().endsWith(u" connections"_s));
         QVERIFY(!itemsByName(root, u"graphNodes"_s).isEmpty());
 
-        // Zoomed all the way out, a link is still a pixel wide on screen.
         auto *graph = canvas->property("graph").value<MemoryGraphView *>();
         QVERIFY(graph);
+
+        // A clicked node's tooltip is as wide as its summary needs (up to a
+        // cap), not as narrow as its type tag.
+        QPointF onNode(-1, -1);
+        for (int y = 0; y < canvas->height() && onNode.x() < 0; y += 3) {
+            for (int x = 0; x < canvas->width(); x += 3) {
+                if (graph->nodeAt(x, y) >= 0) {
+                    onNode = QPointF(x, y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(onNode.x() >= 0);
+        graph->press(onNode.x(), onNode.y());
+        graph->release(onNode.x(), onNode.y());
+        QVERIFY(graph->tooltipVisible());
+        QVERIFY(graph->tooltipSummary().size() > 20);
+        auto *tooltip = itemByName(root, u"graphTooltip"_s);
+        QVERIFY(tooltip && tooltip->isVisible());
+        QVERIFY2(tooltip->width() >= 200, qPrintable(QString::number(tooltip->width())));
+
+        // Zoomed all the way out, a link is still a pixel wide on screen.
         for (int i = 0; i < 20; ++i)
             graph->zoomBy(0.7);
         QCOMPARE(graph->zoom(), MemoryGraphView::kMinZoom);

@@ -350,6 +350,10 @@ private Q_SLOTS:
         QVERIFY(html.contains(u"#b8205b"_s));
         QCOMPARE(html.count(u"\u2022"_s), 2);
         QVERIFY(html.contains(u"link"_s));
+
+        // A numbered list keeps its numbers once its markers become text.
+        const QString numbered = MarkdownRenderer::toHtml(u"1. first\n2. second\n3. third"_s, Qt::red);
+        QVERIFY2(numbered.contains(u"2. "_s) && numbered.contains(u"3. "_s), qPrintable(numbered));
     }
 };
 
