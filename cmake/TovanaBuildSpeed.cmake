@@ -49,9 +49,28 @@ if(TARGET Qt6::Test)
     set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 endif()
 
+# QML compiled ahead of time starts the app faster; a build that only runs
+# the tests (CI, the sanitizer run) loses nothing by compiling it at load
+# instead, and saves compiling the generated C++ of every QML file.
+option(TOVANA_QML_CACHEGEN "Compile the QML modules' files ahead of time" ON)
+if(NOT TOVANA_QML_CACHEGEN)
+    macro(qt_add_qml_module target)
+        qt6_add_qml_module(${target} ${ARGN} NO_CACHEGEN)
+    endmacro()
+endif()
+
 option(TOVANA_PRECOMPILED_HEADERS "Precompile the headers most sources include" ON)
 option(TOVANA_UNITY_BUILD "Compile the libraries' sources in batches" ON)
 set(TOVANA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/precompiled)
+
+# The tests' own code is compiled without optimisation: it runs for seconds,
+# and optimising it cost more than half of each test's compile. The libraries
+# they test stay optimised. (Not in a fuzzing build: its targets compile
+# readers of outside data from their sources and share the tests' headers.)
+set(TOVANA_TEST_CODE_OPTIONS "")
+if(NOT TOVANA_FUZZ)
+    set(TOVANA_TEST_CODE_OPTIONS -O0)
+endif()
 
 # Every target a target links, directly or through others' interfaces.
 function(_tovana_link_closure target out)
@@ -109,13 +128,27 @@ function(tovana_speed_up_targets)
             continue()
         endif()
         # Qt's own pieces of a QML module (plugins, their initialisers, resources).
+        # Only the plugins hold a class for moc: the others skip its scan, a
+        # step of a second or two each.
+        if(target MATCHES "(plugin_init|_resources_[0-9]+|_qmlcache)$" OR target STREQUAL "tovana_test_pch")
+            set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+        endif()
         if(target MATCHES "(plugin|plugin_init|_resources_[0-9]+|_qmlcache|_tooling)$")
             continue()
         endif()
         get_target_property(tests_pch ${target} TOVANA_TEST_PROGRAM)
+        if(tests_pch OR target STREQUAL "tovana_test_pch")
+            target_compile_options(${target} PRIVATE ${TOVANA_TEST_CODE_OPTIONS})
+        endif()
         if(TOVANA_PRECOMPILED_HEADERS)
             if(tests_pch AND TARGET tovana_test_pch)
                 target_precompile_headers(${target} REUSE_FROM tovana_test_pch)
+                # A test's moc output is included by its own source, which
+                # leaves the target's moc unit empty: loading the precompiled
+                # headers for nothing would cost several seconds a test.
+                get_target_property(binary_dir ${target} BINARY_DIR)
+                set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+                    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
             elseif(type STREQUAL "STATIC_LIBRARY")
                 _tovana_header_set(${target} headers)
                 if(headers)

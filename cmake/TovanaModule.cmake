@@ -15,16 +15,43 @@ set(TOVANA_CORE_TESTS
     voice_sentences voice_speech_timing
     standin_http standin_meeting_relay standin_routes)
 
-# One test executable per source file group, registered with CTest and run offscreen.
+# A test: its sources, compiled on their own (target tst_NAME, which takes
+# include folders, definitions and properties as a program would), and a CTest
+# entry NAME. The tests of one folder share one program, tests_FOLDER (the core
+# tests theirs, tests_FOLDER_core, so the sanitizer run builds only those):
+# `tests_FOLDER NAME [Qt Test arguments]` runs one of them, under its own name
+# tst_NAME. Linking a program per folder instead of one per test saves most of
+# the test suite's link time.
 #   tovana_add_test(NAME foundation_preferences SOURCES tst_preferences.cpp LIBS tovana_foundation)
 function(tovana_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-    set(exe tst_${T_NAME})
-    qt_add_executable(${exe} ${T_SOURCES})
-    tovana_target_defaults(${exe})
-    target_link_libraries(${exe} PRIVATE tovana_test_support Qt6::Test ${T_LIBS})
-    set_target_properties(${exe} PROPERTIES TOVANA_TEST_PROGRAM ON)
-    add_test(NAME ${T_NAME} COMMAND ${exe})
+    set(objects tst_${T_NAME})
+    add_library(${objects} OBJECT ${T_SOURCES})
+    tovana_target_defaults(${objects})
+    target_link_libraries(${objects} PRIVATE tovana_test_support Qt6::Test ${T_LIBS})
+    set_target_properties(${objects} PROPERTIES TOVANA_TEST_PROGRAM ON)
+
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(program tests_${folder})
+    if(T_NAME IN_LIST TOVANA_CORE_TESTS)
+        set(program tests_${folder}_core)
+    endif()
+    set(main_file "")
+    foreach(source IN LISTS T_SOURCES)
+        if(source MATCHES "\\.cpp$")
+            get_filename_component(main_file ${source} NAME)
+            break()
+        endif()
+    endforeach()
+    get_property(scheduled DIRECTORY PROPERTY TOVANA_TEST_PROGRAMS_SCHEDULED)
+    if(NOT scheduled)
+        set_property(DIRECTORY PROPERTY TOVANA_TEST_PROGRAMS_SCHEDULED ON)
+        cmake_language(DEFER CALL _tovana_add_test_programs)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY TOVANA_TEST_PROGRAMS ${program})
+    set_property(DIRECTORY APPEND PROPERTY TOVANA_TESTS_OF_${program} "${T_NAME}:${main_file}")
+
+    add_test(NAME ${T_NAME} COMMAND ${program} ${T_NAME})
     # Each test gets its own temporary folder: tests run in parallel and in
     # virtual time, so files named after "now" would otherwise collide.
     set(test_tmp ${CMAKE_BINARY_DIR}/test-tmp/${T_NAME})
@@ -34,6 +61,53 @@ function(tovana_add_test)
         TIMEOUT 300)
     if(T_NAME IN_LIST TOVANA_CORE_TESTS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS core)
-        set_property(GLOBAL APPEND PROPERTY TOVANA_CORE_TEST_TARGETS ${exe})
+        set_property(GLOBAL APPEND PROPERTY TOVANA_CORE_TEST_TARGETS ${program})
     endif()
+endfunction()
+
+# Runs at the end of a folder with tests: makes its programs, each with a main
+# that picks the test named on its command line.
+function(_tovana_add_test_programs)
+    set(test_main_header ${CMAKE_SOURCE_DIR}/tests/support/test_main.h)
+    get_property(programs DIRECTORY PROPERTY TOVANA_TEST_PROGRAMS)
+    list(REMOVE_DUPLICATES programs)
+    foreach(program IN LISTS programs)
+        get_property(tests DIRECTORY PROPERTY TOVANA_TESTS_OF_${program})
+        set(entries "")
+        set(objects "")
+        foreach(test IN LISTS tests)
+            string(REPLACE ":" ";" parts "${test}")
+            list(GET parts 0 name)
+            list(GET parts 1 main_file)
+            string(APPEND entries "    {\"${name}\", \"${main_file}\"},\n")
+            list(APPEND objects tst_${name})
+            # A source left out of the precompiled headers, or a build without
+            # them, takes the tests' main macros on the command line.
+            get_target_property(sources tst_${name} SOURCES)
+            foreach(source IN LISTS sources)
+                get_source_file_property(skip_pch ${source} SKIP_PRECOMPILE_HEADERS)
+                if(source MATCHES "\\.cpp$" AND (skip_pch OR NOT TOVANA_PRECOMPILED_HEADERS))
+                    set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -include ${test_main_header})
+                endif()
+            endforeach()
+        endforeach()
+        set(main_source ${CMAKE_CURRENT_BINARY_DIR}/${program}_main.cpp)
+        file(CONFIGURE OUTPUT ${main_source} CONTENT "// The tests of ${program} (see tovana_add_test).
+#include \"test_program.h\"
+
+#include <iterator>
+
+static const tovana::test::ProgramTest tests[] = {
+@entries@};
+
+int main(int argc, char *argv[])
+{
+    return tovana::test::runProgramTest(tests, std::size(tests), argc, argv);
+}
+" @ONLY)
+        add_executable(${program} ${main_source})
+        set_target_properties(${program} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        tovana_target_defaults(${program})
+        target_link_libraries(${program} PRIVATE tovana_test_support ${objects})
+    endforeach()
 endfunction()

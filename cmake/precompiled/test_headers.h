@@ -1,4 +1,5 @@
-// Qt Quick headers plus Qt Test, shared by every test program.
+// Qt Quick headers plus Qt Test, shared by every test program, and the
+// tests' main macros (tests/support/test_main.h).
 #pragma once
 
 #include "quick_headers.h"
@@ -6,3 +7,5 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "test_main.h"
