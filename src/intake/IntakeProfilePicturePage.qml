@@ -78,11 +78,11 @@ Rectangle {
                 height: 180
                 property real pulse: 1
                 scale: photo.hasChosenPhoto ? 1 : pulse
-                SequentialAnimation on pulse {
+                SequentialAnimation {
                     running: !photo.hasChosenPhoto && ActivityMonitor.decorationsRunning
                     loops: Animation.Infinite
-                    NumberAnimation { to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
-                    NumberAnimation { to: 1; duration: 1500; easing.type: Easing.InOutQuad }
+                    NumberAnimation { target: circle; property: "pulse"; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
+                    NumberAnimation { target: circle; property: "pulse"; to: 1; duration: 1500; easing.type: Easing.InOutQuad }
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -103,14 +103,14 @@ Rectangle {
                         objectName: "photoImage"
                         anchors.fill: parent
                         anchors.margins: 3
-                        visible: photo.photo.toString().length > 0
+                        visible: photo.hasPhoto
                         source: photo.photo
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                     }
                     TvIcon {
                         anchors.centerIn: parent
-                        visible: photo.photo.toString().length === 0
+                        visible: !photo.hasPhoto
                         name: "person_outline"
                         color: TovanaTheme.white
                         size: 72
@@ -144,7 +144,7 @@ Rectangle {
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: photo.photo.toString().length > 0 ? "Tap to change photo" : "Tap to add your photo"
+                text: photo.hasPhoto ? "Tap to change photo" : "Tap to add your photo"
                 color: TovanaTheme.white
                 font.pixelSize: TovanaTheme.fontSizeBase
             }
@@ -233,7 +233,7 @@ Rectangle {
         property string subtitle
         signal chosen()
         function activate() {
-            sourceSheet.close()
+            root.sourceSheet.close()
             row.chosen()
         }
         Layout.fillWidth: true

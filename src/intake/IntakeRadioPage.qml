@@ -50,7 +50,7 @@ Rectangle {
                     id: tile
                     objectName: "option_" + modelData
                     required property string modelData
-                    readonly property bool selected: root.wizard.chosenOption === modelData
+                    readonly property bool selected: root.wizard.chosenOption === tile.modelData
                     width: parent.width
                     height: 56
                     radius: TovanaTheme.radius3_5

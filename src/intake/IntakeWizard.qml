@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.Shell
 import Tovana.Intake
 
 // The questionnaire's page: the current question's page, the photo step
@@ -60,8 +59,13 @@ Rectangle {
     }
     Connections {
         target: wizard
-        function onPageChanged() { Qt.callLater(root.showCurrent) }
-        function onReadyChanged() { Qt.callLater(root.showCurrent) }
+        function onPageChanged() { showLater.restart() }
+        function onReadyChanged() { showLater.restart() }
+    }
+    Timer {
+        id: showLater
+        interval: 0
+        onTriggered: root.showCurrent()
     }
 
     Loader {
@@ -79,11 +83,11 @@ Rectangle {
             return null
         }
     }
-    Component { id: dobPage; IntakeDobPage { wizard: wizard } }
-    Component { id: radioPage; IntakeRadioPage { wizard: wizard } }
-    Component { id: selectPage; IntakeSelectPage { wizard: wizard } }
-    Component { id: questionPage; IntakeQuestionPage { wizard: wizard } }
-    Component { id: photoPage; IntakeProfilePicturePage { wizard: wizard } }
+    Component { id: dobPage; IntakeDobPage { wizard: root.controller } }
+    Component { id: radioPage; IntakeRadioPage { wizard: root.controller } }
+    Component { id: selectPage; IntakeSelectPage { wizard: root.controller } }
+    Component { id: questionPage; IntakeQuestionPage { wizard: root.controller } }
+    Component { id: photoPage; IntakeProfilePicturePage { wizard: root.controller } }
 
     // Escape and the window's back go through the wizard's back.
     Keys.onEscapePressed: wizard.back()

@@ -27,6 +27,7 @@ class IntakeProfilePicturePageState : public QObject
     Q_PROPERTY(bool uploading READ isUploading NOTIFY stateChanged)
     // The chosen photo on this device, else the uploaded one; empty for none.
     Q_PROPERTY(QUrl photo READ photo NOTIFY stateChanged)
+    Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY stateChanged)
     Q_PROPERTY(bool hasChosenPhoto READ hasChosenPhoto NOTIFY stateChanged)
 public:
     static constexpr qint64 kExistingSkipDelayMs = 300;
@@ -44,6 +45,7 @@ public:
     [[nodiscard]] bool isCheckingExisting() const { return _checkingExisting; }
     [[nodiscard]] bool isUploading() const { return _uploading; }
     [[nodiscard]] QUrl photo() const;
+    [[nodiscard]] bool hasPhoto() const { return !photo().isEmpty(); }
     [[nodiscard]] bool hasChosenPhoto() const { return !_selectedImage.isEmpty(); }
 
     Q_INVOKABLE void start();

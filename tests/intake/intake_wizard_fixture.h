@@ -5,6 +5,7 @@
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/storage_service.h"
 #include "foundation/toast_hub.h"
 #include "routes_intake.h"
 #include "routes_matching.h"
@@ -35,8 +36,10 @@ struct IntakeWizardFixture
         navigator->attach(QStringLiteral("ChatHomeWrapper"));
         TaskProbe<void> token(Preferences::instance().saveUserToken(backend->demoToken()));
         TaskProbe<void> user(Preferences::instance().saveUserId(backend->demo().userId));
+        TaskProbe<void> storage(StorageService::instance().init());
         token.wait();
         user.wait();
+        storage.wait();
         services.startAnalytics();
     }
 

@@ -3,11 +3,14 @@
 #include "intake/intake_profile_picture_page_state.h"
 #include "intake/intake_question_page_state.h"
 #include "intake/intake_select_page_state.h"
+#include "platform/audio_recorder.h"
+#include "platform/fake_audio_recorder.h"
 #include "platform/image_picker.h"
 #include "qml_load_helper.h"
 
 #include <QImage>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,16 +87,20 @@ private Q_SLOTS:
     void freeTextPageLoads()
     {
         IntakeWizardFixture f;
-        QmlLoadHelper helper;
-        auto *wizard = new IntakeWizardState;
+        AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
+        const auto restore = qScopeGuard([] { AudioRecorder::setFactory(nullptr); });
+        // Made before the view, so that it outlives the page bound to it.
+        auto owned = std::make_unique<IntakeWizardState>();
+        auto *wizard = owned.get();
         wizard->setServices(&f.services.root());
         QQmlEngine::setObjectOwnership(wizard, QQmlEngine::CppOwnership);
-        std::unique_ptr<IntakeWizardState> owned(wizard);
+        QmlLoadHelper helper;
         wizard->start();
         QVERIFY(f.until([&] { return wizard->isReady(); }));
-        auto *root = helper.loadType(
-            u"Tovana.Intake"_s, u"IntakeQuestionPage"_s,
-            {{u"wizard"_s, QVariant::fromValue(wizard)}, {u"width"_s, 800}, {u"height"_s, 600}});
+        auto *root = helper.loadType(u"Tovana.Intake"_s, u"IntakeQuestionPage"_s,
+                                     {{u"wizard"_s, QVariant::fromValue(static_cast<QObject *>(wizard))},
+                                      {u"width"_s, 800},
+                                      {u"height"_s, 600}});
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }

@@ -132,7 +132,7 @@ private Q_SLOTS:
         f.intake().answers.remove(f.userId());
         auto wizard = f.open(u"connectGate"_s, 1);
         wizard->back();
-        QVERIFY(f.route->done());
+        QVERIFY(f.until([&] { return f.route->done(); }));
         QCOMPARE(f.route->result(), QVariant(false));
     }
 
