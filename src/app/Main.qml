@@ -66,7 +66,7 @@ ApplicationWindow {
         "ContactProfileScreen": pageFile("Conversations", "ContactProfileScreen"),
         "ConnectHomeScreenV2": pageFile("Matchmaking", "ConnectHomeScreenV2"),
         "LanguagePickerScreen": pageFile("Matchmaking", "LanguagePickerScreen"),
-        "IntakeWizard": placeholder("IntakeWizard"),
+        "IntakeWizard": pageFile("Intake", "IntakeWizard"),
         "LocationMapPicker": pageFile("Intake", "LocationMapPicker"),
         "CreateRoomScreen": pageFile("Parties", "CreateRoomScreen"),
         "VideoRoomScreen": pageFile("Parties", "VideoRoomScreen"),

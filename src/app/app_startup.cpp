@@ -35,6 +35,7 @@
 #include "platform/wakelock.h"
 #include "shell/app_navigator.h"
 #include "shell/past_sessions_provider.h"
+#include "signin/post_auth_gate.h"
 #include "voice/desktop_speech_recognizer.h"
 
 #include <QCoreApplication>
@@ -286,6 +287,8 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
         relay = platform;
         MeetingPlatform::setInstance(std::move(platform));
     }
+    QObject::connect(_services.get(), &AppServices::firstIntakePhaseCompleted, _services.get(),
+                     [] { detach(PostAuthGate::retryHandleAutoGenIfNeeded(), lcStartup()); });
     _root = std::make_unique<AppRoot>(languageCode);
     _root->initState();
     if (!engine)

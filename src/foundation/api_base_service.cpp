@@ -162,6 +162,14 @@ QCoro::Task<HttpResponse> ApiBaseService::makePutRequest(QString path, std::opti
     co_return response;
 }
 
+QCoro::Task<HttpResponse> ApiBaseService::makeEncodedPutRequest(QString path, std::optional<QString> token,
+                                                                QByteArray encoded)
+{
+    auto sending = _send(QByteArrayLiteral("PUT"), ApiConfig::urlFor(path), token, std::move(encoded));
+    auto response = co_await std::move(sending);
+    co_return response;
+}
+
 QCoro::Task<HttpResponse> ApiBaseService::makePatchRequest(QString path, std::optional<QString> token, QJsonObject body)
 {
     auto sending = _send(QByteArrayLiteral("PATCH"), ApiConfig::urlFor(path), token,

@@ -62,6 +62,7 @@ public:
     QCoro::Task<HttpResponse> makeEncodedPostRequest(QString path, std::optional<QString> token,
                                                      std::optional<QByteArray> encoded);
     QCoro::Task<HttpResponse> makePutRequest(QString path, std::optional<QString> token, QJsonObject body);
+    QCoro::Task<HttpResponse> makeEncodedPutRequest(QString path, std::optional<QString> token, QByteArray encoded);
     QCoro::Task<HttpResponse> makePatchRequest(QString path, std::optional<QString> token, QJsonObject body);
     QCoro::Task<HttpResponse> makeDeleteRequest(QString path, std::optional<QString> token, QJsonObject body);
 

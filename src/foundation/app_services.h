@@ -91,6 +91,12 @@ public:
 
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
+Q_SIGNALS:
+    // The person finished the first intake phase from the connect screen:
+    // the app starts a background handle generation (the sign-in library's,
+    // which the connect screen cannot name).
+    void firstIntakePhaseCompleted();
+
 private:
     std::unique_ptr<Preferences> _preferences;
     std::unique_ptr<TokenProvider> _tokenProvider;

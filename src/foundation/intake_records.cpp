@@ -1,5 +1,7 @@
 #include "intake_records.h"
 
+#include "ordered_json.h"
+
 #include "json_read.h"
 #include "network_failure.h"
 
@@ -174,6 +176,16 @@ QJsonObject InTakeModelRequest::toJson() const
         json.insert(key, it == fields.cend() ? QJsonValue(QJsonValue::Null) : QJsonValue(*it));
     }
     return json;
+}
+
+QByteArray InTakeModelRequest::toOrderedJson() const
+{
+    QList<QPair<QString, QJsonValue>> members;
+    for (const auto &key : keys()) {
+        const auto it = fields.constFind(key);
+        members.append({key, it == fields.cend() ? QJsonValue(QJsonValue::Null) : QJsonValue(*it)});
+    }
+    return orderedJsonObject(members);
 }
 
 InTakeResponseModel InTakeResponseModel::fromJson(const QJsonObject &json)

@@ -89,6 +89,8 @@ struct InTakeModelRequest
     void setEthnicity(const QString &v) { set(QStringLiteral("ethnicity"), v); }
 
     [[nodiscard]] QJsonObject toJson() const;
+    // The body as sent: the twenty-two keys in their order (toJson sorts them).
+    [[nodiscard]] QByteArray toOrderedJson() const;
 };
 
 // The reply of the intake update.

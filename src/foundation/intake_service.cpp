@@ -8,6 +8,7 @@
 #include "preferences.h"
 #include "token_provider.h"
 
+#include <QJsonDocument>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcIntakeService, "tovana.foundation.intake")
@@ -66,11 +67,11 @@ QCoro::Task<HttpResponse> IntakeService::getIntakeAttempt(QString userId, QStrin
     co_return response;
 }
 
-QCoro::Task<HttpResponse> IntakeService::updateIntakeAttempt(QJsonObject body, QString token)
+QCoro::Task<HttpResponse> IntakeService::updateIntakeAttempt(QByteArray body, QString token)
 {
     const QString path = QStringLiteral("updateIntake");
-    logRequest(u"PUT"_s, path, body);
-    const auto response = co_await makePutRequest(path, token, body);
+    logRequest(u"PUT"_s, path, QJsonDocument::fromJson(body).object());
+    const auto response = co_await makeEncodedPutRequest(path, token, body);
     logResponse(path, response);
     co_return response;
 }
@@ -98,7 +99,7 @@ QCoro::Task<InTakeResponseModel> IntakeService::updateIntakeAPI(Context context,
     std::exception_ptr failure;
     try {
         const auto sendable = co_await sendableToken(context, token);
-        const auto body = request.toJson();
+        const auto body = request.toOrderedJson();
         const RequestFunction request = [this, body, sendable] { return updateIntakeAttempt(body, sendable); };
         const auto response = co_await retryRequest(request);
         if (kOnlyOk.accepts(response.statusCode))

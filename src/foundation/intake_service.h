@@ -34,7 +34,7 @@ private:
     QCoro::Task<QString> sendableToken(Context context, QString token);
     QString failureText(const HttpResponse &response);
     QCoro::Task<HttpResponse> getIntakeAttempt(QString userId, QString token);
-    QCoro::Task<HttpResponse> updateIntakeAttempt(QJsonObject body, QString token);
+    QCoro::Task<HttpResponse> updateIntakeAttempt(QByteArray body, QString token);
 
     AuthenticationService _auth;
 };

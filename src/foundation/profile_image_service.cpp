@@ -27,6 +27,8 @@ namespace {
 
 const auto kImageUrlKey = u"profile_image_url"_s;
 const auto kImageLocalPathKey = u"profile_image_local_path"_s;
+// Set with a "local://" address: whether the backend never got that photo.
+const auto kImageDeviceOnlyKey = u"profile_image_device_only"_s;
 
 QUrl backendAddress(const QString &path)
 {
@@ -118,6 +120,17 @@ bool ProfileImageService::isAcceptableImageAddress(const QUrl &url)
 {
     return isAcceptableUploadAddress(url) && url.userInfo().isEmpty()
            && EnvConfig::imageHosts().contains(url.host().toLower());
+}
+
+bool ProfileImageService::hasBackendPhoto(const Preferences &preferences)
+{
+    const auto address = preferences.getString(kImageUrlKey).value_or(QString());
+    if (address.isEmpty())
+        return false;
+    if (!address.startsWith(u"local://"_s))
+        return true;
+    // An older copy without the mark counts as this device's only.
+    return !preferences.getBool(kImageDeviceOnlyKey).value_or(true);
 }
 
 QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QString filePath, QString userId)
@@ -304,6 +317,7 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
     const auto address = localAddress(userId);
     Preferences::instance().setString(kImageUrlKey, address);
     Preferences::instance().setString(kImageLocalPathKey, filePath);
+    Preferences::instance().setBool(kImageDeviceOnlyKey, !uploaded);
     if (!uploaded)
         qCDebug(lcProfileImage).noquote() << u"✅ Profile image saved locally: "_s + filePath;
     co_return ProfileImageUploadResult{uploaded ? ProfileImageUploadResult::Outcome::Uploaded

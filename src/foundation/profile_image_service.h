@@ -10,6 +10,8 @@
 
 namespace tovana {
 
+class Preferences;
+
 // What became of a profile photo. A caller tells the person the photo is
 // saved only when it was uploaded; a photo kept on this device only is not on
 // the backend, and a failed upload has no address the backend knows.
@@ -41,6 +43,11 @@ public:
     QCoro::Task<ProfileImageUploadResult> uploadProfileImage(QString filePath, QString userId);
     // True when the backend cleared the photo.
     QCoro::Task<bool> deleteProfileImage();
+
+    // Whether the stored photo is one the backend holds: a public address,
+    // or this device's "local://" copy of a photo the backend took inline. A
+    // photo kept on this device only is not.
+    [[nodiscard]] static bool hasBackendPhoto(const Preferences &preferences);
 
     // "image/jpeg", "image/png", "image/gif" or "image/webp" by the file's extension.
     [[nodiscard]] static QString contentTypeFor(const QString &path);

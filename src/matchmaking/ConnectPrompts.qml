@@ -38,7 +38,8 @@ Item {
                 AppNavigator.push(root.flow.prompt, args)
                 break
             }
-            case "IntakeWizard":
+            // The questionnaire's page is opened by the flow itself, which
+            // takes the result it closes with.
             case "PartyLobbyScreen":
                 root.pageDepth = AppNavigator.depth
                 AppNavigator.push(root.flow.prompt, root.flow.promptArguments)

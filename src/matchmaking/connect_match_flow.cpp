@@ -13,11 +13,13 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/profile_image_service.h"
+#include "intake/intake_completion.h"
 #include "platform/audio_player.h"
 #include "platform/camera_capture.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/haptics.h"
+#include "shell/app_navigator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -176,6 +178,29 @@ QCoro::Task<QVariant> ConnectMatchFlow::_ask(QString kind, QVariantMap arguments
     co_return answer;
 }
 
+AppServices &ConnectMatchFlow::_root() const
+{
+    return _services.root ? *_services.root : AppServices::current();
+}
+
+QCoro::Task<bool> ConnectMatchFlow::_askIntake(QString origin, int phase)
+{
+    const auto arguments = intakeArguments(origin, phase);
+    if (_root().navigator())
+        detach(_answerWithRouteResult(kPromptIntake, arguments), lcMatchFlow());
+    const auto answer = co_await _ask(kPromptIntake, arguments);
+    co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
+}
+
+QCoro::Task<> ConnectMatchFlow::_answerWithRouteResult(QString page, QVariantMap arguments)
+{
+    QPointer<ConnectMatchFlow> self(this);
+    auto *navigator = _root().navigator();
+    const auto result = co_await navigator->pushForResult(page, arguments);
+    if (self && _prompt == page)
+        answerPrompt(result);
+}
+
 void ConnectMatchFlow::answerPrompt(const QVariant &answer)
 {
     if (_prompt.isEmpty())
@@ -245,6 +270,8 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
     _screen->productAnalytics().track(u"matchmaking_flow_started"_s,
                                       flowStartedProperties(intention, solo, matchMode, prefs));
     _setStarting(true);
+    // Answers an earlier questionnaire could not deliver are sent again.
+    detach(IntakeCompletion::resendPending(_root(), this), lcMatchFlow());
 
     // Phase 1.
     const bool phase1 = co_await _checkPhase1OrShowGate();
@@ -264,14 +291,14 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
             _store().setString(phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
         if (!self || !screen)
             co_return;
-        co_await _ask(kPromptIntake, intakeArguments(u"genderPreferenceGate"_s, 2));
+        co_await _askIntake(u"genderPreferenceGate"_s, 2);
     }
     if (!self || !screen)
         co_return;
 
     // Profile photo.
-    const auto photo = _store().getString(u"profile_image_url"_s);
-    if (!photo || photo->isEmpty()) {
+    // A photo kept on this device only is none the backend could show.
+    if (!ProfileImageService::hasBackendPhoto(_store())) {
         const auto added = co_await _ask(kPromptPhoto);
         if (!self || !screen)
             co_return;
@@ -371,8 +398,10 @@ QCoro::Task<bool> ConnectMatchFlow::_checkPhase1OrShowGate()
         store.setBool(phase1Key(*userId), true);
         co_return true;
     }
-    const auto answer = co_await _ask(kPromptIntake, intakeArguments(u"connectGate"_s, 1));
-    co_return answer.toBool();
+    const bool completed = co_await _askIntake(u"connectGate"_s, 1);
+    if (completed && self)
+        Q_EMIT _root().firstIntakePhaseCompleted();
+    co_return completed;
 }
 
 QCoro::Task<bool> ConnectMatchFlow::_shouldShowPhase2Gate()
@@ -648,7 +677,7 @@ QCoro::Task<> ConnectMatchFlow::_uploadFile(QString filePath)
         const auto result = co_await images.uploadProfileImage(filePath, *userId);
         if (!self)
             co_return;
-        if (result.address && !result.address->isEmpty()) {
+        if (result.isUploaded()) {
             MetaSdkService::instance().trackProfilePhotoUploaded();
             _setUploading(false);
             if (_prompt == kPromptPhoto)
@@ -656,7 +685,10 @@ QCoro::Task<> ConnectMatchFlow::_uploadFile(QString filePath)
             co_return;
         }
         _setUploading(false);
-        Q_EMIT snackRequested(u"Failed to upload photo. Try again."_s, kSnackMs);
+        Q_EMIT snackRequested(result.outcome == ProfileImageUploadResult::Outcome::KeptOnDeviceOnly
+                                  ? u"Your photo could not be uploaded and is kept on this device only. Try again."_s
+                                  : u"Failed to upload photo. Try again."_s,
+                              kSnackMs);
     } catch (const std::exception &e) {
         qCDebug(lcMatchFlow) << "Error uploading profile photo:" << e.what();
         if (self) {

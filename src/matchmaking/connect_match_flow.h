@@ -93,6 +93,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<QVariant> _ask(QString kind, QVariantMap arguments = {});
+    // The questionnaire's page, pushed for its result: the result it closes
+    // with answers the prompt (true only from its completion).
+    QCoro::Task<bool> _askIntake(QString origin, int phase);
+    QCoro::Task<> _answerWithRouteResult(QString page, QVariantMap arguments);
+    [[nodiscard]] AppServices &_root() const;
     QCoro::Task<bool> _checkPhase1OrShowGate();
     QCoro::Task<bool> _shouldShowPhase2Gate();
     QCoro::Task<bool> _passPermissionGate();

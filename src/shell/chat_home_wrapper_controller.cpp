@@ -1,5 +1,7 @@
 #include "chat_home_wrapper_controller.h"
 
+#include "platform/back_button_dispatcher.h"
+
 #include "app_navigator.h"
 #include "foundation/auth_api.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -445,6 +447,9 @@ bool ChatHomeWrapperController::_handleEscape()
     // container before anything of the page under it.
     if (_isCoveredByRoute()) {
         _isFilePickerOpen = false;
+        // A page that must not simply close (the questionnaire) takes its back first.
+        if (BackButtonDispatcher::instance().dispatch())
+            return true;
         return AppNavigator::instance().maybePop();
     }
     if (_currentIndex == kProfileIndex) {

@@ -1,11 +1,14 @@
 #include "connect_fixture.h"
 
+#include "intake/intake_answer.h"
+#include "intake/intake_wizard_state.h"
 #include "matchmaking/age_window.h"
 #include "matchmaking/match_languages.h"
 #include "matchmaking/match_preferences_sheet.h"
 #include "matchmaking/matchmaking_service.h"
 #include "routes_intake.h"
 #include "routes_video_rooms.h"
+#include "shell/app_navigator.h"
 #include "shell/chat_home_wrapper_controller.h"
 
 #include "platform/app_lifecycle.h"
@@ -242,6 +245,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stop");
         QTest::newRow("first intake phase left") << u"phase1"_s;
         QTest::newRow("photo sheet closed") << u"photo"_s;
+        QTest::newRow("a photo on this device only") << u"devicePhoto"_s;
         QTest::newRow("permissions refused") << u"denied"_s;
         QTest::newRow("permissions permanently refused") << u"permanent"_s;
         QTest::newRow("guidelines dismissed") << u"guidelines"_s;
@@ -258,6 +262,8 @@ private Q_SLOTS:
             f.backend->area<standin::IntakeArea>()->answers.remove(demoId(f));
         } else if (stop == u"photo"_s) {
             prefs.setString(u"profile_image_url"_s, QString());
+        } else if (stop == u"devicePhoto"_s) {
+            prefs.setString(u"profile_image_url"_s, u"local://profile_x.jpg"_s);
         } else if (stop == u"denied"_s) {
             f.permissions->microphone = S::Denied;
             f.permissions->microphoneAfterRequest = S::Denied;
@@ -275,6 +281,7 @@ private Q_SLOTS:
 
         const QHash<QString, QString> prompt{{u"phase1"_s, u"IntakeWizard"_s},
                                              {u"photo"_s, u"ProfilePhotoGate"_s},
+                                             {u"devicePhoto"_s, u"ProfilePhotoGate"_s},
                                              {u"guidelines"_s, u"CommunityGuidelines"_s}};
         if (prompt.contains(stop)) {
             QVERIFY(f.waitForPrompt(flow, prompt.value(stop)));
@@ -291,6 +298,55 @@ private Q_SLOTS:
         // Stopped at a gate: the intention and the phase stay.
         QCOMPARE(screen->phase(), Phase::SubOptions);
         QCOMPARE(screen->selectedIntention(), u"make_friends"_s);
+    }
+
+    // The questionnaire's page is pushed for its result: only its completion
+    // lets the flow go on, and that also starts the handle generation.
+    void theQuestionnairesResultReachesTheFlow_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("completed") << true;
+        QTest::newRow("closed") << false;
+    }
+    void theQuestionnairesResultReachesTheFlow()
+    {
+        QFETCH(bool, complete);
+        ConnectFixture f;
+        f.passGates();
+        auto &prefs = Preferences::instance();
+        prefs.remove(ConnectMatchFlow::phase1Key(demoId(f)));
+        f.backend->area<standin::IntakeArea>()->answers.remove(demoId(f));
+        auto navigator = std::make_shared<AppNavigator>(nullptr);
+        f.services.root().setNavigator(navigator);
+        navigator->attach(u"ChatHomeWrapper"_s);
+        QSignalSpy handle(&f.services.root(), &AppServices::firstIntakePhaseCompleted);
+        auto screen = f.makeScreen();
+        auto *flow = screen->flow();
+        screen->selectIntent(u"make_friends"_s);
+        flow->startMatchFlow(true, u"1on1"_s);
+        QVERIFY(f.waitForPrompt(flow, u"IntakeWizard"_s));
+        QCOMPARE(navigator->topPage(), u"IntakeWizard"_s);
+        QCOMPARE(navigator->routes().constLast().arguments.value(u"origin"_s).toString(), u"connectGate"_s);
+        if (complete) {
+            IntakeWizardState wizard;
+            wizard.setServices(&f.services.root());
+            wizard.start();
+            QVERIFY(pumpUntil(*f.clock, [&] { return wizard.isReady(); }));
+            wizard.answerFor(u"dob"_s)->setText(u"1990-05-17"_s);
+            wizard.answerFor(u"gender"_s)->setText(u"Female"_s);
+            wizard.finish();
+            QVERIFY(f.waitForPrompt(flow, u"MatchmakingWaitingScreen"_s));
+            QCOMPARE(handle.size(), 1);
+            QCOMPARE(prefs.getBool(ConnectMatchFlow::phase1Key(demoId(f))), std::optional<bool>(true));
+            flow->answerPrompt();
+        } else {
+            navigator->pop();
+        }
+        QVERIFY(f.waitUntilIdle(flow));
+        if (!complete) {
+            QCOMPARE(handle.size(), 0);
+            QVERIFY(f.queue().joinBodies.isEmpty());
+        }
     }
 
     void secondPhaseIsOfferedFromTheFifthConnectionWeeklyAtMost_data()

@@ -1,0 +1,228 @@
+#include "intake_wizard_fixture.h"
+
+#include "intake/intake_profile_picture_page_state.h"
+#include "intake/intake_question_page_state.h"
+#include "intake/intake_select_page_state.h"
+#include "platform/audio_recorder.h"
+#include "platform/fake_audio_recorder.h"
+#include "platform/image_picker.h"
+#include "qml_load_helper.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+class TestIntakePages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _photo;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        _photo = _dir.filePath(u"face.png"_s);
+        QImage image(1200, 900, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(_photo));
+    }
+
+    // Every page of the questionnaire, reached the way a person moves
+    // through it, loads offscreen without a warning.
+    void everyPageLoads_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("date of birth") << 1 << u"dob"_s;
+        QTest::newRow("gender") << 1 << u"radio"_s;
+        QTest::newRow("photo step") << 1 << u"photo"_s;
+        QTest::newRow("cultural background") << 2 << u"select"_s;
+        QTest::newRow("preference") << 2 << u"radio"_s;
+    }
+    void everyPageLoads()
+    {
+        QFETCH(int, phase);
+        QFETCH(QString, page);
+        IntakeWizardFixture f;
+        f.intake().answers.remove(f.userId());
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Intake"_s, u"IntakeWizard"_s,
+                            {{u"origin"_s, phase == 1 ? u"connectGate"_s : u"genderPreferenceGate"_s},
+                             {u"phase"_s, phase},
+                             {u"width"_s, 800},
+                             {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *wizard = root->property("controller").value<IntakeWizardState *>();
+        QVERIFY(wizard);
+        QVERIFY(f.until([&] { return wizard->isReady(); }));
+        if (phase == 1 && page != u"dob"_s) {
+            wizard->answerFor(u"dob"_s)->setText(u"1990-05-17"_s);
+            wizard->next();
+        }
+        if (page == u"photo"_s)
+            wizard->next();
+        if (phase == 2 && page == u"radio"_s) {
+            wizard->answerFor(u"ethnicity"_s)->setText(u"Korean"_s);
+            wizard->next();
+        }
+        QCOMPARE(wizard->pageKind(), page);
+        f.settle();
+        const QHash<QString, QString> names{{u"dob"_s, u"intakeDobPage"_s},
+                                            {u"radio"_s, u"intakeRadioPage"_s},
+                                            {u"select"_s, u"intakeSelectPage"_s},
+                                            {u"photo"_s, u"intakeProfilePicturePage"_s}};
+        QTRY_VERIFY(itemByName(root, names.value(page)));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    void freeTextPageLoads()
+    {
+        IntakeWizardFixture f;
+        AudioRecorder::setFactory([] { return std::make_unique<FakeAudioRecorder>(); });
+        const auto restore = qScopeGuard([] { AudioRecorder::setFactory(nullptr); });
+        // Made before the view, so that it outlives the page bound to it.
+        auto owned = std::make_unique<IntakeWizardState>();
+        auto *wizard = owned.get();
+        wizard->setServices(&f.services.root());
+        QQmlEngine::setObjectOwnership(wizard, QQmlEngine::CppOwnership);
+        QmlLoadHelper helper;
+        wizard->start();
+        QVERIFY(f.until([&] { return wizard->isReady(); }));
+        auto *root = helper.loadType(u"Tovana.Intake"_s, u"IntakeQuestionPage"_s,
+                                     {{u"wizard"_s, QVariant::fromValue(static_cast<QObject *>(wizard))},
+                                      {u"width"_s, 800},
+                                      {u"height"_s, 600}});
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // --- The select page's levels ---------------------------------------------------
+
+    void selectPageOpensCategoriesAndStoresEntries()
+    {
+        IntakeAnswer answer(u"ethnicity"_s);
+        answer.setText(u"Korean"_s);
+        IntakeSelectPageState select;
+        select.setAnswer(&answer);
+        QSignalSpy chosen(&select, &IntakeSelectPageState::entryChosen);
+        QCOMPARE(select.rowTexts(), CulturalBackground::categories());
+        select.setQuery(u"asian"_s);
+        select.tap(u"Asian"_s); // a category among the search results
+        QCOMPARE(select.selectedCategory(), u"Asian"_s);
+        QVERIFY(select.query().isEmpty());
+        QCOMPARE(select.rowTexts().size(), 19);
+        const auto korean = select.rows().at(2).toMap();
+        QCOMPARE(korean.value(u"text"_s).toString(), u"Korean"_s);
+        QVERIFY(korean.value(u"checked"_s).toBool());
+        QVERIFY(chosen.isEmpty());
+        select.tap(u"Japanese"_s);
+        QCOMPARE(answer.text(), u"Japanese"_s);
+        QCOMPARE(chosen.size(), 1);
+        select.backToCategories();
+        QCOMPARE(select.rowTexts(), CulturalBackground::categories());
+    }
+
+    void freeTextMovesOnOnceAfterADictation()
+    {
+        IntakeWizardFixture f;
+        IntakeAnswer answer(u"story"_s);
+        IntakeQuestionPageState page;
+        page.setServices(&f.services.root());
+        page.setAnswer(&answer);
+        QSignalSpy next(&page, &IntakeQuestionPageState::nextRequested);
+        answer.setText(u"typed"_s);
+        f.settle(1000);
+        QCOMPARE(next.size(), 0); // typing alone never moves on
+        QVERIFY(page.canGoNext());
+        page.recordingToggled(u"start"_s);
+        QVERIFY(!page.canGoNext());
+        page.recordingToggled(u"stop"_s);
+        answer.setText(u"typed and spoken"_s);
+        answer.setText(u"typed and spoken words"_s);
+        f.settle(IntakeQuestionPageState::kAutoAdvanceMs + 100);
+        QCOMPARE(next.size(), 1);
+    }
+
+    // --- The photo step -------------------------------------------------------------
+
+    void photoStep_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("photo on the backend") << u"stored"_s << true << QString();
+        QTest::newRow("uploaded") << u"upload"_s << true << u"Photo uploaded successfully!"_s;
+        QTest::newRow("record not updated") << u"failed"_s << false << u"Failed to upload photo. Please try again."_s;
+        QTest::newRow("kept on this device only")
+            << u"device"_s << false
+            << u"Your photo could not be uploaded and is kept on this device only. Please try again."_s;
+        QTest::newRow("cancelled") << u"cancel"_s << false << QString();
+        QTest::newRow("picker failed") << u"error"_s << false << u"Error: No camera found"_s;
+    }
+    void photoStep()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, completes);
+        QFETCH(QString, snack);
+        IntakeWizardFixture f;
+        if (scenario == u"stored"_s)
+            f.prefs().setString(u"profile_image_url"_s, u"https://cdn.example/p.jpg"_s);
+        else
+            f.prefs().setString(u"profile_image_url"_s, u"local://profile_x.jpg"_s); // this device's only
+        FakeImagePicker picker;
+        IntakeProfilePicturePageState step;
+        step.setServices(&f.services.root());
+        step.setImagePicker(&picker);
+        QSignalSpy completed(&step, &IntakeProfilePicturePageState::completed);
+        step.start();
+        if (scenario == u"stored"_s) {
+            f.services.clock().advance(IntakeProfilePicturePageState::kExistingSkipDelayMs - 10);
+            ManualClock::settle();
+            QCOMPARE(completed.size(), 0);
+            f.settle(20);
+            QCOMPARE(completed.size(), 1);
+            QVERIFY(step.isCheckingExisting());
+            return;
+        }
+        ManualClock::settle();
+        QVERIFY(!step.isCheckingExisting());
+        if (scenario == u"cancel"_s)
+            picker.willCancel();
+        else if (scenario == u"error"_s)
+            picker.willFail(u"No camera found"_s);
+        else
+            picker.willPick(_photo);
+        auto &http = f.backend.http();
+        if (scenario == u"failed"_s) {
+            http.script("PUT", u"/updateUserInfo"_s, standin::Response::error(500, u"down"_s));
+        } else if (scenario == u"device"_s) {
+            http.script("POST", u"/getProfileImageUploadUrl"_s, standin::Response::error(500, u"down"_s));
+            http.script("PUT", u"/updateUserInfo"_s, standin::Response::error(500, u"down"_s));
+        }
+        step.pickImage(u"gallery"_s);
+        QVERIFY(f.until([&] { return picker.pickCount == 1 && !step.isUploading(); }));
+        f.settle(100);
+        QCOMPARE(picker.lastLimits.maxWidth, 800);
+        QCOMPARE(picker.lastLimits.maxHeight, 800);
+        QCOMPARE(picker.lastLimits.quality, 85);
+        QCOMPARE(f.snackTexts(), snack.isEmpty() ? QStringList{} : QStringList{snack});
+        if (completes) {
+            QCOMPARE(completed.size(), 0); // not at once
+            f.settle(IntakeProfilePicturePageState::kAfterUploadDelayMs);
+        }
+        QCOMPARE(completed.size(), completes ? 1 : 0);
+        QCOMPARE(step.hasChosenPhoto(), scenario != u"cancel"_s && scenario != u"error"_s);
+    }
+};
+
+QTEST_MAIN(TestIntakePages)
+#include "tst_intake_pages.moc"
