@@ -15,9 +15,9 @@ QJsonObject credentials()
                                 {u"AudioFallbackUrl"_s, u"wss://a"_s},
                                 {u"SignalingUrl"_s, u"wss://a"_s},
                                 {u"TurnControlUrl"_s, u"wss://a"_s}};
-    return {{u"Meeting"_s,
+    return {{u"meeting"_s,
              QJsonObject{{u"MeetingId"_s, u"m-1"_s}, {u"MediaRegion"_s, u"local"_s}, {u"MediaPlacement"_s, placement}}},
-            {u"Attendee"_s, QJsonObject{{u"AttendeeId"_s, u"a-1"_s}, {u"JoinToken"_s, u"secret"_s}}}};
+            {u"attendee"_s, QJsonObject{{u"AttendeeId"_s, u"a-1"_s}, {u"JoinToken"_s, u"secret"_s}}}};
 }
 QByteArray bytes(const QJsonObject &json)
 {
@@ -100,7 +100,7 @@ private slots:
         noRoom.insert(u"chime_credentials"_s, QJsonValue::Null);
         QTest::newRow("null room and credentials") << noRoom << true << true << true << false;
         auto badCredentials = answered;
-        badCredentials.insert(u"chime_credentials"_s, QJsonObject{{u"Meeting"_s, 3}});
+        badCredentials.insert(u"chime_credentials"_s, QJsonObject{{u"meeting"_s, 3}});
         QTest::newRow("malformed credentials") << badCredentials << false << false << false << false;
         auto goodCredentials = answered;
         goodCredentials.insert(u"chime_credentials"_s, credentials());
@@ -140,7 +140,9 @@ private slots:
         QVERIFY(!CallAnswerResponse::fromJson(answer));
         auto withCredentials = answer;
         withCredentials.insert(u"chime_credentials"_s, credentials());
-        QCOMPARE(CallAnswerResponse::fromJson(withCredentials)->roomId, u"r"_s);
+        const auto parsed = CallAnswerResponse::fromJson(withCredentials);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->roomId, u"r"_s);
     }
 
     // The whole road against the stand-in: ring, answer, read, and a

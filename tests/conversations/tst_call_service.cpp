@@ -74,8 +74,9 @@ private slots:
                  (QStringList{u"ChatHomeWrapper"_s, u"DmChatScreen"_s, CallService::kRingPage}));
         QCOMPARE(f->navigator().routes().constLast().arguments.value(u"isAudio"_s), QVariant(true));
         QVERIFY(f->calls->isPolling());
-        pass(5'000);
-        QVERIFY(f->area().statusReads.value(callId) >= 2);
+        // It rings a while, asking for the call's status every 2 s.
+        QVERIFY(f->runUntil([&] { return f->area().statusReads.value(callId) >= 2; }));
+        QVERIFY(f->services.clock().nowMs() - f->area().call(callId)->createdAtMs < 5'000);
 
         auto &backendCall = f->area().calls[callId];
         if (ending == Ending::CalleeDeclines)
