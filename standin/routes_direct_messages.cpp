@@ -435,7 +435,7 @@ QJsonObject DirectMessagesArea::post(Channel &channel, const QString &senderId, 
         auto *calls = _backend.area<CallsArea>();
         if (calls && !channel.isGroupChat && content.trimmed().startsWith(u"call me"_s, Qt::CaseInsensitive))
             calls->samCalls(senderId, content.contains(u"audio"_s, Qt::CaseInsensitive) ? u"audio"_s : u"video"_s);
-        else
+        else if (!content.startsWith(u"__CALL__"_s)) // a call's outcome is no message to him
             _samAnswer(channel.channelId, content);
     }
     return message;

@@ -315,6 +315,8 @@ QCoro::Task<> CallService::_sendCallEventMessage(QString callType, QString chann
         logCalls(u"Failed to send call event message: "_s + sent.errorMessage().value_or(QString()));
     else
         logCalls(u"Call event sent to %1: %2 %3 0s"_s.arg(channel, callType, status));
+    if (sent.isSuccess() && sent.data())
+        Q_EMIT callMessageSent(*sent.data());
 }
 
 void CallService::_stopTimers()

@@ -2,6 +2,8 @@
 
 #include "call_api_service.h"
 
+#include "messages/dm_records.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -68,6 +70,9 @@ public:
 
 Q_SIGNALS:
     void outgoingCallChanged();
+    // A call message this service wrote, as the backend took it: an open
+    // conversation shows it (the socket brings no one their own messages).
+    void callMessageSent(const tovana::DMMessage &message);
 
 private:
     struct Outgoing
