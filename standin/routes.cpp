@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "routes_account.h"
+#include "routes_calls.h"
 #include "routes_chat.h"
 #include "routes_chat_account.h"
 #include "routes_chat_package.h"
@@ -56,6 +57,9 @@ void installAllRoutes(StandinBackend &backend)
     backend.addArea<DirectMessagesArea>();
     // After the rooms, matchmaking, friends and messages areas: a party uses all four.
     backend.addArea<PartiesArea>();
+    // After the rooms and messages areas: a call rings over the socket and
+    // meets in a room.
+    backend.addArea<CallsArea>();
     backend.addArea<VerseArea>();
     backend.addArea<InCallArea>();
     backend.addArea<PastSessionsArea>();

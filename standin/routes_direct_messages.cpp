@@ -2,6 +2,7 @@
 
 #include "record_values.h"
 
+#include "routes_calls.h"
 #include "routes_clips.h"
 #include "routes_parties.h"
 #include "routes_users.h"
@@ -429,8 +430,14 @@ QJsonObject DirectMessagesArea::post(Channel &channel, const QString &senderId, 
         content.startsWith(u"__"_s) ? content : u"(%1 characters of text)"_s.arg(content.size()));
     _push(channel, message, u"CREATE_CHANNEL_MESSAGE"_s);
     if (samAnswers && senderId != VideoMatchmakingArea::kScriptedPartnerId
-        && channel.participants.contains(VideoMatchmakingArea::kScriptedPartnerId))
-        _samAnswer(channel.channelId, content);
+        && channel.participants.contains(VideoMatchmakingArea::kScriptedPartnerId)) {
+        // "call me" (or "call me audio"): Sam rings back instead of writing.
+        auto *calls = _backend.area<CallsArea>();
+        if (calls && !channel.isGroupChat && content.trimmed().startsWith(u"call me"_s, Qt::CaseInsensitive))
+            calls->samCalls(senderId, content.contains(u"audio"_s, Qt::CaseInsensitive) ? u"audio"_s : u"video"_s);
+        else if (!content.startsWith(u"__CALL__"_s)) // a call's outcome is no message to him
+            _samAnswer(channel.channelId, content);
+    }
     return message;
 }
 

@@ -23,7 +23,8 @@ namespace tovana::standin {
 // first answer again and creates nothing.
 //
 // Sam, the scripted partner, answers every message in his channels over the
-// socket (a clip request with its approval). seedConversations() gives the
+// socket (a clip request with its approval); a message starting "call me"
+// gets a call from him instead (the calls area). seedConversations() gives the
 // demo account its conversations with the second account and with Sam.
 class DirectMessagesArea : public RouteArea
 {

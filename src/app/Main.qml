@@ -85,7 +85,8 @@ ApplicationWindow {
         "MemoryGraphScreen": pageFile("PastSessions", "MemoryGraphScreen"),
         "ClipPlayerScreen": pageFile("PastSessions", "ClipPlayerScreen"),
         "MatchmakingWaitingScreen": pageFile("App", "waiting/MatchmakingWaitingScreen"),
-        "VideoRoomScreenV2": pageFile("InCall", "VideoRoomScreenV2")
+        "VideoRoomScreenV2": pageFile("InCall", "VideoRoomScreenV2"),
+        "OutgoingCallScreen": pageFile("Conversations", "OutgoingCallScreen")
     })
 
     function componentFor(page) {
@@ -100,7 +101,32 @@ ApplicationWindow {
         objectName: "pages"
         anchors.fill: parent
         // Only pops the view made by itself (a page's own back button).
-        onDepthChanged: if (!window.draining && window.pendingOperations.length === 0) AppNavigator.reportDepth(depth)
+        onDepthChanged: {
+            if (window.draining || window.pendingOperations.length > 0)
+                return
+            window.dropRemovedTop()
+            AppNavigator.reportDepth(depth - window.removedPages.length)
+        }
+    }
+
+    // Pages whose route closed while another page lay above them: hidden,
+    // and dropped from the view as soon as they come to the top.
+    property var removedPages: []
+    function viewIndexOf(routeIndex) {
+        let seen = -1
+        for (let i = 0; i < pages.depth; ++i) {
+            if (removedPages.indexOf(pages.get(i)) >= 0)
+                continue
+            if (++seen === routeIndex)
+                return i
+        }
+        return -1
+    }
+    function dropRemovedTop() {
+        while (pages.depth > 1 && removedPages.indexOf(pages.currentItem) >= 0) {
+            removedPages.splice(removedPages.indexOf(pages.currentItem), 1)
+            pages.pop(StackView.Immediate)
+        }
     }
 
     // Requests run one after another outside the view's own updates, so a
@@ -118,6 +144,7 @@ ApplicationWindow {
         for (const operation of operations)
             operation()
         draining = false
+        dropRemovedTop()
         // Operations without a transition end here, not in a busy change.
         pages.settlePages()
     }
@@ -150,6 +177,7 @@ ApplicationWindow {
                 const component = window.componentFor(page)
                 if (!component)
                     return
+                window.removedPages = []
                 if (pages.depth === 0) {
                     pages.push(component, args, StackView.Immediate)
                 } else {
@@ -159,9 +187,21 @@ ApplicationWindow {
         }
         function onPopRequested(count) {
             window.enqueue(function() {
-                for (let i = 0; i < count && pages.depth > 1; ++i)
+                for (let i = 0; i < count && pages.depth > 1; ++i) {
+                    window.dropRemovedTop()
                     pages.pop(pages.currentItem && pages.currentItem.isPanel ? StackView.Immediate
                                                                              : StackView.PopTransition)
+                }
+            })
+        }
+        function onRemoveRequested(index) {
+            window.enqueue(function() {
+                const at = window.viewIndexOf(index)
+                if (at < 0 || at >= pages.depth - 1)
+                    return
+                const page = pages.get(at)
+                page.visible = false
+                window.removedPages.push(page)
             })
         }
     }
@@ -194,6 +234,11 @@ ApplicationWindow {
     Component { id: splashPage; SignIn.EnhancedSplashScreen {} }
     Component { id: sessionsDrawerPage; SessionsDrawer { readonly property bool isPanel: true } }
     Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
+
+    // Someone calls: over every page, dialog and sheet.
+    IncomingCallPanel {
+        parent: Overlay.overlay
+    }
 
     // In the overlay above every dialog and sheet, so a toast raised while
     // one is open is seen.

@@ -1,7 +1,8 @@
 #include "app_root.h"
 
-#include "call_service.h"
+#include "conversations/call_service.h"
 #include "foundation/adjust_analytics_service.h"
+#include "foundation/app_services.h"
 #include "foundation/consolidated_analytics.h"
 #include "foundation/meta_sdk_service.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -156,7 +157,9 @@ QCoro::Task<> AppRoot::initializeUpdateChecker()
 
 void AppRoot::initializeCallService()
 {
-    CallService::instance().init();
+    // Made by the start-up with the root; a root without one has no calls.
+    if (auto *calls = AppServices::current().callService())
+        calls->init();
 }
 
 void AppRoot::initializeDeepLinks()

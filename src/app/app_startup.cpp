@@ -2,6 +2,7 @@
 
 #include "app_root.h"
 #include "call/video_chat_api.h"
+#include "call_startup.h"
 #include "chat_past_sessions_provider.h"
 #include "chatpackage/presentation/chat_providers.h"
 #include "chatpackage/presentation/provider_container.h"
@@ -106,6 +107,7 @@ QCoro::Task<> AppStartup::runSequence(QQmlApplicationEngine *engine)
     if (engine && !guard)
         co_return;
     startMessagingSocket(AppServices::current());
+    startCallService(AppServices::current());
     startRoot(engine, languageCode);
     Q_EMIT rootLoaded();
 }

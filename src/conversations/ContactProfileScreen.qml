@@ -113,6 +113,15 @@ Item {
                         isLoading: controller.busy
                         onPressed: { Haptics.light(); controller.message() }
                     }
+                    TvButton {
+                        objectName: "videoCallButton"
+                        Layout.fillWidth: true
+                        visible: controller.callsAvailable
+                        variant: TvButton.Outline
+                        label: "Video Call"
+                        enabled: controller.hasUser
+                        onPressed: { Haptics.light(); controller.videoCall() }
+                    }
                 }
                 TvText {
                     role: "sectionHeading"

@@ -1,5 +1,7 @@
 #include "contact_profile_controller.h"
 
+#include "call_service.h"
+
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -112,6 +114,30 @@ void ContactProfileController::message()
         return;
     _services->productAnalytics().track(u"chat_from_profile"_s, {{u"contact_name"_s, name()}});
     detach(_message(), lcContactProfile());
+}
+
+bool ContactProfileController::callsAvailable() const
+{
+    return _services && _services->callService();
+}
+
+void ContactProfileController::videoCall()
+{
+    if (!callsAvailable())
+        return;
+    const auto userId = _userId();
+    if (userId.isEmpty()) {
+        _services->toastHub().showSnackBar(u"Cannot call this user"_s);
+        return;
+    }
+    _services->productAnalytics().track(u"video_call_from_profile"_s, {{u"contact_name"_s, name()}});
+    // The conversation the call message goes to: the channel's ARN, else
+    // its id; none leaves no message.
+    auto channelId = _contact.value(u"channel_arn"_s).toString();
+    if (channelId.isEmpty())
+        channelId = _contact.value(u"id"_s).toString();
+    detach(_services->callService()->initiateCall(avatar(), name(), userId, channelId, CallApiService::kVideo),
+           lcContactProfile());
 }
 
 QCoro::Task<> ContactProfileController::_message()

@@ -12,7 +12,7 @@
 namespace tovana {
 
 // One contact's profile from the contact map its opener built: Message (the
-// conversation replaces the profile), the favourite star written into the
+// conversation replaces the profile), Video Call (the call service rings), the favourite star written into the
 // map, block and remove. Actions aimed at the person need its "user_id". A
 // removal counts only when the backend confirms it; a refused block or
 // removal says so and leaves everything as it was.
@@ -29,8 +29,8 @@ class ContactProfileController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString bio READ bio NOTIFY contactChanged)
     Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY contactChanged)
     Q_PROPERTY(bool hasUser READ hasUser NOTIFY contactChanged)
-    // Calls from a profile arrive with the direct calls; until then hidden.
-    Q_PROPERTY(bool callsAvailable READ callsAvailable CONSTANT)
+    // A video call through the root's call service, when it has one.
+    Q_PROPERTY(bool callsAvailable READ callsAvailable NOTIFY busyChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString removeConfirmText READ removeConfirmText NOTIFY contactChanged)
     Q_PROPERTY(QString blockConfirmText READ blockConfirmText NOTIFY contactChanged)
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] QString bio() const;
     [[nodiscard]] bool isFavorite() const;
     [[nodiscard]] bool hasUser() const;
-    [[nodiscard]] bool callsAvailable() const { return false; }
+    [[nodiscard]] bool callsAvailable() const;
     [[nodiscard]] bool busy() const { return _busy; }
     [[nodiscard]] QString removeConfirmText() const;
     [[nodiscard]] QString blockConfirmText() const;
@@ -57,6 +57,8 @@ public:
 
     Q_INVOKABLE void toggleFavorite();
     Q_INVOKABLE void message();
+    // Rings the contact by video; without a "user_id": "Cannot call this user".
+    Q_INVOKABLE void videoCall();
     // Remove and block run after the view's confirmation.
     Q_INVOKABLE void remove();
     Q_INVOKABLE void block();

@@ -1,5 +1,7 @@
 #include "contacts_management_controller.h"
 
+#include "call_service.h"
+
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -138,6 +140,18 @@ void ContactsManagementController::videoCall(int row)
         return;
     _track(u"video"_s, contact);
     _services->toastHub().showSnackBar(u"Starting video call with "_s + contact.value(u"name"_s).toString() + u"..."_s);
+    // As from the contact profile: the person by "user_id", the call
+    // message into the channel the map names.
+    const auto userId = contact.value(u"user_id"_s).toString();
+    auto *calls = _services->callService();
+    if (!calls || userId.isEmpty())
+        return;
+    auto channelId = contact.value(u"channel_arn"_s).toString();
+    if (channelId.isEmpty())
+        channelId = contact.value(u"id"_s).toString();
+    detach(calls->initiateCall(contact.value(u"avatar"_s).toString(), contact.value(u"name"_s).toString(), userId,
+                               channelId, CallApiService::kVideo),
+           lcContactsManagement());
 }
 
 void ContactsManagementController::addContact()

@@ -1,5 +1,6 @@
 #include "dm_conversation_header.h"
 
+#include "call_service.h"
 #include "dm_message_cards.h"
 
 #include "foundation/app_services.h"
@@ -124,10 +125,8 @@ QString DmConversationHeader::memberCountText() const
 
 bool DmConversationHeader::callsVisible() const
 {
-    // Calls go through the direct-call service, which this client does not
-    // have yet; until then there is nothing to place a call with.
-    constexpr bool directCallsAvailable = false;
-    return directCallsAvailable && d->hasPerson();
+    // Calls go through the root's call service, to one known person.
+    return d->services.callService() && d->hasPerson();
 }
 
 bool DmConversationHeader::profileEnabled() const
@@ -370,6 +369,10 @@ void DmConversationHeader::startCall(bool video)
     if (!callsVisible())
         return;
     d->track(video ? u"dm_video_call_tapped"_s : u"dm_audio_call_tapped"_s, false);
+    // The service shows the ring screen and reports its own failures.
+    detach(d->services.callService()->initiateCall(avatarUrl(), name(), d->otherUserId, d->channel.channelId,
+                                                   video ? CallApiService::kVideo : CallApiService::kAudio),
+           lcDmHeader());
 }
 
 QString DmConversationHeader::removeConfirmText() const

@@ -1,5 +1,7 @@
 #include "dm_thread_sync.h"
 
+#include "call_service.h"
+
 #include "dm_message_cards.h"
 #include "dm_thread.h"
 
@@ -165,6 +167,15 @@ void DmThreadSync::_listen()
     if (_listening || !_ctx.socket)
         return;
     _listening = true;
+    // The call message of a call placed from here, once the backend took it.
+    if (auto *calls = _ctx.services.callService()) {
+        connect(calls, &CallService::callMessageSent, this, [this](const DMMessage &message) {
+            if (!_ctx.open || message.channelId != _ctx.channelId)
+                return;
+            _thread.append(message);
+            Q_EMIT scrollToEndRequested();
+        });
+    }
     connect(_ctx.socket, &ChimeMessagingService::messageReceived, this, [this](const DMMessage &message) {
         qCDebug(lcDmConversation).noquote()
             << u"DM_CHAT: Got message - channel: %1, this: %2"_s.arg(message.channelId, _ctx.channelId);

@@ -14,7 +14,9 @@ class QQmlEngine;
 namespace tovana {
 
 class AppNavigator;
+class CallService;
 class ChimeMessagingService;
+class IncomingCallSource;
 class ConsolidatedAnalytics;
 class MixpanelAnalyticsService;
 class Preferences;
@@ -65,6 +67,14 @@ public:
     [[nodiscard]] ChimeMessagingService *messagingSocket() const { return _messagingSocket.get(); }
     void setMessagingSocket(std::shared_ptr<ChimeMessagingService> socket) { _messagingSocket = std::move(socket); }
 
+    // Calls between people, one service per process (conversations library),
+    // and where incoming calls come from (the desktop's panel in the app, a
+    // fake in tests). The app makes both and sets them here; null until set.
+    [[nodiscard]] CallService *callService() const { return _callService.get(); }
+    void setCallService(std::shared_ptr<CallService> service) { _callService = std::move(service); }
+    [[nodiscard]] IncomingCallSource *incomingCallSource() const { return _incomingCallSource.get(); }
+    void setIncomingCallSource(std::shared_ptr<IncomingCallSource> source) { _incomingCallSource = std::move(source); }
+
     // Sharing a text (the clipboard on the desktop). The desktop's own unless
     // one was set; its notices show as toasts of this root's hub.
     [[nodiscard]] ShareService &shareService() const;
@@ -106,6 +116,9 @@ private:
     LanguageProvider *_languageProvider = nullptr; // child
     std::shared_ptr<AppNavigator> _navigator;
     std::shared_ptr<ChimeMessagingService> _messagingSocket;
+    std::shared_ptr<IncomingCallSource> _incomingCallSource;
+    // After the call source: the service listens to it.
+    std::shared_ptr<CallService> _callService;
     std::shared_ptr<ShareService> _shareService;
     std::shared_ptr<SpeechRecognizer> _speechRecognizer;
     std::shared_ptr<VideoPlayerFactory> _videoPlayerFactory;

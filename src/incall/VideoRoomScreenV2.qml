@@ -499,6 +499,20 @@ Rectangle {
                         onEndLongPress: callState.handleEndCall(true)
                     }
 
+                    // A direct call has none of a match's tools: only its end.
+                    CallControlButton {
+                        objectName: "directCallEndButton"
+                        visible: callState.isDMCall && !callState.isAudioCall
+                        anchors.right: callControls.left
+                        anchors.rightMargin: 8
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 20
+                        icon: "call_end"
+                        activeColor: TovanaTheme.danger
+                        toolTip: "End call (Esc)"
+                        onTapped: callState.handleEndCall()
+                    }
+
                     SkipButton {
                         id: skipButton
                         objectName: "skipButton"

@@ -294,6 +294,10 @@ void ChimeMessagingService::_handleFrame(const QString &frame)
         logSocket(u"Dropped a frame of an unrecognised format"_s);
         return;
     }
+    if (type.toString() == u"CALL_EVENT"_s) {
+        _handleCallEvent(json);
+        return;
+    }
     if (type.toString() == u"PING"_s) {
         if (_connected && _socket) {
             _send(R"({"type":"PONG"})");
@@ -302,6 +306,25 @@ void ChimeMessagingService::_handleFrame(const QString &frame)
         return;
     }
     logSocket(u"Ignored a frame of type "_s + type.toString().left(40));
+}
+
+void ChimeMessagingService::_handleCallEvent(const QJsonObject &frame)
+{
+    const auto kind = frame.value(u"event"_s);
+    const auto call = frame.value(u"call"_s);
+    if (!kind.isString() || kind.toString().isEmpty() || !call.isObject()) {
+        logSocket(u"Dropped a call event of an unrecognised format"_s);
+        return;
+    }
+    QVariantMap fields;
+    for (const auto &key : {u"call_id"_s, u"caller_id"_s, u"caller_name"_s, u"caller_avatar"_s, u"call_type"_s}) {
+        const auto value = call.toObject().value(key);
+        fields.insert(key, value.isString() ? value.toString() : QString());
+    }
+    // The kind and the call id only: the rest names a person.
+    logSocket(
+        u"Call event %1 for call %2"_s.arg(kind.toString().left(40), fields.value(u"call_id"_s).toString().left(80)));
+    Q_EMIT callEventReceived(kind.toString(), fields);
 }
 
 void ChimeMessagingService::_handleEvent(const QJsonObject &headers, const QJsonValue &payload)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <QCoroTask>
 
@@ -55,6 +56,9 @@ private:
 // again. Overlapping connect() calls share one attempt, so there is never
 // more than one socket.
 //
+// Call events between people arrive as {"type":"CALL_EVENT","event":…,
+// "call":{…}} frames; only their kind and call id are logged.
+//
 // Release builds open only "wss"; a developer build also opens "ws" to a
 // loopback host, on the port the credentials' endpoint names (the signature
 // covers the host alone).
@@ -98,6 +102,11 @@ Q_SIGNALS:
     void messageUpdated(const tovana::DMMessage &message);
     // Nothing feeds it yet: no incoming frame is a typing event.
     void typingReceived(const tovana::TypingEvent &event);
+    // The backend's word on a call between people: "incoming" (someone rings
+    // this person), "cancelled", "timed_out", "answered" or "declined". The
+    // call's texts "call_id", "caller_id", "caller_name", "caller_avatar" and
+    // "call_type" (each empty when missing or not text).
+    void callEventReceived(const QString &kind, const QVariantMap &call);
     void errorOccurred(const QString &error);
     void connectionChanged(bool connected);
     // After a connect, a published message or edit, an error, a close, a disconnect.
@@ -110,6 +119,7 @@ private:
     QCoro::Task<bool> _open(QUrl url);
     void _scheduleReconnect();
     void _handleFrame(const QString &frame);
+    void _handleCallEvent(const QJsonObject &frame);
     void _handleEvent(const QJsonObject &headers, const QJsonValue &payload);
     void _handleMessageEvent(const QJsonObject &headers, const QJsonValue &payload, bool update);
     void _handleSocketError(QWebSocket *socket);

@@ -9,6 +9,8 @@
 
 #include <QPromise>
 
+#include <algorithm>
+
 #include <QCoroFuture>
 
 Q_LOGGING_CATEGORY(lcNavigator, "tovana.shell.navigator")
@@ -171,6 +173,28 @@ void AppNavigator::popUntilFirst()
     _closeFrom(1);
     Q_EMIT popRequested(count);
     Q_EMIT stackChanged();
+}
+
+bool AppNavigator::close(quint64 routeId)
+{
+    const auto at = std::find_if(_routes.cbegin(), _routes.cend(),
+                                 [routeId](const Route &route) { return route.id == routeId; });
+    if (at == _routes.cend() || at == _routes.cbegin())
+        return false;
+    const auto index = int(at - _routes.cbegin());
+    if (index == _routes.size() - 1) {
+        pop();
+        return true;
+    }
+    const auto closed = _routes.takeAt(index);
+    if (const auto waiter = _resultWaiters.take(closed.id)) {
+        waiter->addResult(QVariant());
+        waiter->finish();
+    }
+    Q_EMIT routeClosed(closed.id, QVariant());
+    Q_EMIT removeRequested(index);
+    Q_EMIT stackChanged();
+    return true;
 }
 
 void AppNavigator::reportDepth(int depth)

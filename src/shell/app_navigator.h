@@ -69,6 +69,12 @@ public:
     // Pushes the page and finishes when that route closes, with its result.
     QCoro::Task<QVariant> pushForResult(QString page, QVariantMap arguments = {});
     Q_INVOKABLE void popUntilFirst();
+    // Closes that route wherever it lies, leaving the routes above it in
+    // place (a page that closes itself by identity, not as "the top"). The
+    // first route is never closed. False when the route is not on the stack.
+    Q_INVOKABLE bool close(quint64 routeId);
+    // The id of the route on top, 0 with none.
+    [[nodiscard]] quint64 topRouteId() const { return _routes.isEmpty() ? 0 : _routes.constLast().id; }
     // The view popped on its own down to this depth.
     Q_INVOKABLE void reportDepth(int depth);
 
@@ -83,6 +89,8 @@ Q_SIGNALS:
     void replaceRequested(const QString &page, const QVariantMap &arguments);
     void clearAndPushRequested(const QString &page, const QVariantMap &arguments);
     void popRequested(int count);
+    // The view drops the page at this index, which is not the top one.
+    void removeRequested(int index);
     void stackChanged();
     void mountedChanged();
     // A route left the stack (popped, replaced or cleared) with its result.

@@ -1,4 +1,8 @@
+#include "call_service.h"
 #include "dm_conversation_fixture.h"
+
+#include "platform/detach.h"
+#include "platform/incoming_call_source.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -309,6 +313,31 @@ private Q_SLOTS:
         c->copyMessage(0);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"copy me"_s);
         QCOMPARE(f.snackBars(), QStringList{u"Message copied"_s});
+    }
+
+    // A call placed from the conversation leaves its call message in the
+    // open thread too (the socket brings no one their own messages).
+    void callMessageShowsInTheOpenConversation()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        FakeIncomingCallSource source;
+        auto calls = std::make_shared<CallService>(f.services.root(), source);
+        f.services.root().setCallService(calls);
+        auto c = f.openWithSecond();
+        const auto before = c->messages()->rowCount();
+        const auto channelId = f.withSecond().channelId;
+        static const QLoggingCategory category("tovana.test.calls");
+        detach(calls->initiateCall(QString(), u"Friend"_s, f.second(), channelId, u"video"_s), category);
+        QVERIFY(f.runUntil([&] { return !calls->outgoingCallId().isEmpty(); }));
+        calls->endCall(calls->outgoingCallId());
+        QVERIFY(f.runUntil([&] { return c->messages()->rowCount() == before + 1; }));
+        const auto written = f.withSecond().messages.constLast();
+        QVERIFY(written.value(u"content"_s).toString().startsWith(u"__CALL__"_s));
+        QCOMPARE(cell(*c, before, DmMessageListModel::MessageIdRole), written.value(u"message_id"_s).toVariant());
+        pumpIdle();
+        QCOMPARE(c->messages()->rowCount(), before + 1);
+        f.services.root().setCallService(nullptr);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "call_service.h"
 #include "dm_conversation_header.h"
 
 #include "conversation_parts_fixture.h"
@@ -5,6 +6,7 @@
 #include "routes_safety.h"
 #include "routes_users.h"
 
+#include "platform/incoming_call_source.h"
 #include "shell/enhanced_notification_service.h"
 
 using namespace Qt::StringLiterals;
@@ -75,7 +77,7 @@ private slots:
         QCOMPARE(header->profileEnabled(), profile);
         QCOMPARE(header->memberCountText(), members);
         QCOMPARE(header->name(), group ? u"Hiking crew"_s : u"Riley Friend"_s);
-        // The direct-call service is not there yet: no call buttons anywhere.
+        // Without a call service on the root there is nothing to call with.
         QVERIFY(!header->callsVisible());
 
         // A disabled or absent action sends nothing and opens nothing.
@@ -208,6 +210,36 @@ private slots:
         QVERIFY(f->runUntil([&] { return finished.size() == 2; }));
         QVERIFY(!finished.last().at(0).toBool());
         QVERIFY(finished.last().at(1).toString().contains(u"already reported"_s));
+    }
+
+    // The call buttons ring the conversation's person by audio or video; a
+    // group has none.
+    void callButtonsRing_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::newRow("video") << true;
+        QTest::newRow("audio") << false;
+    }
+    void callButtonsRing()
+    {
+        QFETCH(bool, video);
+        FakeIncomingCallSource source;
+        auto calls = std::make_shared<CallService>(f->services.root(), source);
+        f->services.root().setCallService(calls);
+        QVERIFY(!open(f->group(), f->other())->callsVisible());
+        auto header = open(f->direct(), f->other());
+        QVERIFY(header->callsVisible());
+        header->startCall(video);
+        QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kRingPage; }));
+        const auto body = f->backend.http().requestsTo(u"/call/initiate"_s).constFirst().jsonBody();
+        QCOMPARE(body.value(u"callee_user_id"_s).toString(), f->other());
+        QCOMPARE(body.value(u"call_type"_s).toString(), video ? u"video"_s : u"audio"_s);
+        const auto ring = f->navigator().routes().constLast().arguments;
+        QCOMPARE(ring.value(u"calleeName"_s), QVariant(u"Riley Friend"_s));
+        QCOMPARE(ring.value(u"isAudio"_s), QVariant(!video));
+        calls->endCall(calls->outgoingCallId());
+        QCOMPARE(f->navigator().depth(), 1);
+        f->services.root().setCallService(nullptr);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "call_service.h"
 #include "contact_profile_controller.h"
 #include "user_profile_sheet_controller.h"
 
@@ -5,6 +6,8 @@
 #include "routes_friends.h"
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
+
+#include "platform/incoming_call_source.h"
 
 #include <QJsonDocument>
 
@@ -217,6 +220,43 @@ private slots:
         QCOMPARE(f->requestsTo(u"/friends/"_s), 0);
         QCOMPARE(f->requestsTo(u"/blockUser"_s), 0);
         QCOMPARE(f->navigator().topPage(), u"ContactProfileScreen"_s);
+    }
+
+    // Video Call rings the person by their id, the call message aimed at
+    // the channel the map names; without an id it says so and rings nobody.
+    void profileVideoCall_data()
+    {
+        QTest::addColumn<bool>("withUser");
+        QTest::newRow("with user id") << true;
+        QTest::newRow("without user id") << false;
+    }
+    void profileVideoCall()
+    {
+        QFETCH(bool, withUser);
+        FakeIncomingCallSource source;
+        auto calls = std::make_shared<CallService>(f->services.root(), source);
+        f->services.root().setCallService(calls);
+        auto contact = ada();
+        contact.insert(u"channel_arn"_s, u"arn:aws:chime:us-east-1:0:app-instance/x/channel/ch-ada"_s);
+        if (!withUser)
+            contact.remove(u"user_id"_s);
+        auto controller = profile(contact);
+        QVERIFY(controller->callsAvailable());
+        controller->videoCall();
+        if (withUser) {
+            QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kRingPage; }));
+            const auto body = f->backend.http().requestsTo(u"/call/initiate"_s).constFirst().jsonBody();
+            QCOMPARE(body.value(u"callee_user_id"_s).toString(), kAda);
+            QCOMPARE(body.value(u"call_type"_s).toString(), u"video"_s);
+            QCOMPARE(f->navigator().routes().constLast().arguments.value(u"calleeName"_s), QVariant(u"Ada Lovelace"_s));
+            calls->endCall(calls->outgoingCallId());
+            QCOMPARE(f->navigator().topPage(), u"ContactProfileScreen"_s);
+        } else {
+            QCOMPARE(f->snackBarTexts(), QStringList{u"Cannot call this user"_s});
+            pumpIdle();
+            QCOMPARE(f->requestsTo(u"/call/"_s), 0);
+        }
+        f->services.root().setCallService(nullptr);
     }
 };
 

@@ -1,0 +1,130 @@
+#include "call_startup.h"
+#include "incoming_call_panel_state.h"
+
+#include "conversation_parts_fixture.h"
+#include "qml_load_helper.h"
+#include "routes_calls.h"
+
+#include "conversations/call_service.h"
+#include "messages/chime_messaging_service.h"
+#include "messages/dm_service.h"
+#include "platform/incoming_call_source.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+// The desktop's incoming calls end to end: the stand-in rings over the
+// realtime socket, the app's panel shows the caller, and its answers reach
+// the backend through the call service.
+class TestIncomingCalls : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ConversationPartsFixture> f;
+
+    [[nodiscard]] standin::CallsArea &area() { return *f->backend->area<standin::CallsArea>(); }
+    [[nodiscard]] DesktopIncomingCallSource &panel()
+    {
+        return *qobject_cast<DesktopIncomingCallSource *>(f->services.root().incomingCallSource());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<ConversationPartsFixture>();
+        auto &root = f->services.root();
+        root.setMessagingSocket(std::make_shared<ChimeMessagingService>(f->services.clock(), DMService::instance()));
+        startCallService(root);
+        root.callService()->init();
+        QVERIFY(awaitInVirtualTime(f->services.clock(), root.messagingSocket()->connect(f->backend->demoToken())));
+    }
+    void cleanup()
+    {
+        auto &root = f->services.root();
+        root.setCallService(nullptr);
+        root.setIncomingCallSource(nullptr);
+        root.setMessagingSocket(nullptr);
+        f.reset();
+    }
+
+    void ringAcceptAndEnd_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("accept") << u"accept"_s;
+        QTest::newRow("decline") << u"decline"_s;
+        QTest::newRow("caller hangs up") << u"cancel"_s;
+    }
+    void ringAcceptAndEnd()
+    {
+        QFETCH(QString, answer);
+        IncomingCallPanelState state;
+        state.setServices(&f->services.root());
+
+        const auto callId = area().ring(f->other(), f->me(), u"audio"_s);
+        QVERIFY(f->runUntil([&] { return state.ringing(); }));
+        QCOMPARE(state.callerName(), u"Jamie Rivers"_s);
+        QCOMPARE(state.title(), u"Incoming audio call"_s);
+        QCOMPARE(panel().callId(), callId);
+
+        if (answer == u"accept"_s) {
+            state.accept();
+            QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kCallPage; }));
+            const auto arguments = f->navigator().routes().constLast().arguments;
+            QCOMPARE(arguments.value(u"isAudioOnly"_s), QVariant(true));
+            QCOMPARE(arguments.value(u"partnerName"_s), QVariant(u"Jamie Rivers"_s));
+            QCOMPARE(area().call(callId)->status, u"answered"_s);
+        } else if (answer == u"decline"_s) {
+            state.decline();
+            QVERIFY(f->runUntil([&] { return area().call(callId)->status == u"declined"_s; }));
+        } else {
+            // The caller's cancel reaches the panel over the socket.
+            QVERIFY(awaitInVirtualTime(f->services.clock(), [](QString id, QString token) -> QCoro::Task<bool> {
+                CallApiService api(AppServices::current());
+                co_return co_await api.cancelCall(id, token);
+            }(callId, f->backend->secondToken())));
+            QVERIFY(f->runUntil([&] { return !state.ringing(); }));
+            QCOMPARE(area().call(callId)->status, u"cancelled"_s);
+        }
+        QVERIFY(!state.ringing());
+        QCOMPARE(f->navigator().depth(), answer == u"accept"_s ? 2 : 1);
+    }
+
+    // The panel loads offscreen without warnings, shows the caller and
+    // answers with its buttons.
+    void panelLoads()
+    {
+        // Over a page, as the root window holds it.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Host.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Tovana.App\n"
+                   "Item { width: 800; height: 600; property alias panel: panel; IncomingCallPanel { id: panel } }\n");
+        file.close();
+        QmlLoadHelper qml;
+        auto *host = qml.load(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY(host);
+        auto *view = host->property("panel").value<QObject *>();
+        QVERIFY(view);
+        area().ring(f->other(), f->me(), u"video"_s);
+        QVERIFY(f->runUntil([&] { return view->property("opened").toBool(); }));
+        QTest::qWait(300);
+        if (const auto shots = qEnvironmentVariable("TOVANA_GRAB_DIR"); !shots.isEmpty())
+            qml.window()->grabWindow().save(shots + u"/incoming-call-panel.png"_s);
+        auto *content = qobject_cast<QQuickItem *>(view->property("contentItem").value<QObject *>());
+        QVERIFY(content);
+        QCOMPARE(itemByName(content, u"callerName"_s)->property("text").toString(), u"Jamie Rivers"_s);
+        QCOMPARE(itemByName(content, u"callTitle"_s)->property("text").toString(), u"Incoming video call"_s);
+        QVERIFY(QMetaObject::invokeMethod(itemByName(content, u"declineButton"_s), "pressed"));
+        QVERIFY(f->runUntil([&] { return !view->property("opened").toBool(); }));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestIncomingCalls)
+#include "tst_incoming_calls.moc"

@@ -1,0 +1,246 @@
+#include "call_service.h"
+
+#include "call_fixture.h"
+#include "outgoing_call_controller.h"
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+
+namespace {
+// What ends an outgoing call that nobody answers.
+enum class Ending { RingTimeout, CalleeDeclines, BackendCancels, BackendTimesOut, EndButton };
+} // namespace
+Q_DECLARE_METATYPE(Ending)
+
+class TestCallService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CallFixture> f;
+
+    // The demo account in its conversation with that person, as the header
+    // would place a call from it.
+    QString openConversation(const QString &otherId)
+    {
+        const auto channelId = f->messages().directChannel(f->me(), otherId).channelId;
+        f->navigator().push(u"DmChatScreen"_s, {{u"channelId"_s, channelId}});
+        return channelId;
+    }
+    [[nodiscard]] int requestsTo(const QString &path) const { return f->backend.http().requestsTo(path).size(); }
+    // Lets a span of virtual time pass with the loopback traffic it brings.
+    void pass(qint64 ms)
+    {
+        for (qint64 passed = 0; passed < ms; passed += 250) {
+            f->services.clock().advance(250);
+            pumpIdle(3);
+        }
+    }
+
+private slots:
+    void init() { f = std::make_unique<CallFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // Every unanswered end leaves one call message and sends cancel only
+    // for the ring time-out and the end button.
+    void unansweredCall_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<bool>("failingPolls");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("cancelSent");
+        QTest::newRow("ring time-out") << Ending::RingTimeout << false << u"missed"_s << true;
+        QTest::newRow("polls failing, ring time-out") << Ending::RingTimeout << true << u"missed"_s << true;
+        QTest::newRow("callee declines") << Ending::CalleeDeclines << false << u"missed"_s << false;
+        QTest::newRow("backend cancels") << Ending::BackendCancels << false << u"cancelled"_s << false;
+        QTest::newRow("backend times out") << Ending::BackendTimesOut << false << u"cancelled"_s << false;
+        QTest::newRow("end button") << Ending::EndButton << false << u"cancelled"_s << true;
+    }
+    void unansweredCall()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(bool, failingPolls);
+        QFETCH(QString, status);
+        QFETCH(bool, cancelSent);
+
+        const auto channelId = openConversation(f->other());
+        if (ending == Ending::BackendTimesOut)
+            f->area().ringTimeoutMs = 10'000;
+        if (failingPolls)
+            f->area().statusFailure = 500;
+        const auto callId = f->call(f->other(), channelId, CallApiService::kAudio);
+        QVERIFY(!callId.isEmpty());
+        QCOMPARE(f->navigator().pageNames(),
+                 (QStringList{u"ChatHomeWrapper"_s, u"DmChatScreen"_s, CallService::kRingPage}));
+        QCOMPARE(f->navigator().routes().constLast().arguments.value(u"isAudio"_s), QVariant(true));
+        QVERIFY(f->calls->isPolling());
+        // It rings a while, asking for the call's status every 2 s.
+        QVERIFY(f->runUntil([&] { return f->area().statusReads.value(callId) >= 2; }));
+        QVERIFY(f->services.clock().nowMs() - f->area().call(callId)->createdAtMs < 5'000);
+
+        auto &backendCall = f->area().calls[callId];
+        if (ending == Ending::CalleeDeclines)
+            backendCall.status = u"declined"_s;
+        else if (ending == Ending::BackendCancels)
+            backendCall.status = u"cancelled"_s;
+        if (ending == Ending::EndButton) {
+            OutgoingCallController ringScreen;
+            ringScreen.setServices(&f->services.root());
+            ringScreen.setCallId(callId);
+            ringScreen.end();
+            ringScreen.end();
+        }
+        QVERIFY(f->runUntil([&] { return f->navigator().depth() == 2 && f->callMessages(channelId).size() == 1; }));
+        QVERIFY(!f->calls->isPolling());
+        QVERIFY(!f->calls->isRingTimerActive());
+        QVERIFY(f->calls->outgoingCallId().isEmpty());
+        // Nothing more comes of it later: no second message, no extra pop.
+        pass(40'000);
+        const auto written = f->callMessages(channelId);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.constFirst().status, status);
+        QCOMPARE(written.constFirst().callType, u"audio"_s);
+        QCOMPARE(written.constFirst().durationSeconds, 0);
+        QCOMPARE(f->area().cancels.size(), cancelSent ? 1 : 0);
+        QCOMPARE(f->navigator().pageNames(), (QStringList{u"ChatHomeWrapper"_s, u"DmChatScreen"_s}));
+    }
+
+    // An answer opens the call screen in direct-call mode above the first
+    // route, audio-only for an audio call, and writes nothing.
+    void answeredCall_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("video") << CallApiService::kVideo;
+        QTest::newRow("audio") << CallApiService::kAudio;
+    }
+    void answeredCall()
+    {
+        QFETCH(QString, type);
+        f->area().samReply = standin::CallsArea::SamReply::Answer;
+        const auto channelId = openConversation(f->sam());
+        const auto callId = f->call(f->sam(), channelId, type);
+        QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kCallPage; }));
+        QCOMPARE(f->navigator().pageNames(), (QStringList{u"ChatHomeWrapper"_s, CallService::kCallPage}));
+        const auto arguments = f->navigator().routes().constLast().arguments;
+        QCOMPARE(arguments.value(u"isDMCall"_s), QVariant(true));
+        QCOMPARE(arguments.value(u"isAudioOnly"_s), QVariant(type == CallApiService::kAudio));
+        QCOMPARE(arguments.value(u"partnerName"_s), QVariant(u"Sam Stone"_s));
+        QCOMPARE(arguments.value(u"roomId"_s).toString(), f->area().call(callId)->roomId);
+        QVERIFY(!f->calls->isPolling());
+        pass(40'000);
+        QVERIFY(f->callMessages(channelId).isEmpty());
+        QCOMPARE(f->area().cancels.size(), 0);
+        QCOMPARE(f->navigator().topPage(), CallService::kCallPage);
+    }
+
+    // The ring screen goes by its own route: a page opened above it stays.
+    void ringScreenClosesUnderAnotherPage()
+    {
+        const auto channelId = openConversation(f->other());
+        const auto callId = f->call(f->other(), channelId);
+        f->navigator().push(u"ContactProfileScreen"_s);
+        f->area().calls[callId].status = u"declined"_s;
+        QVERIFY(f->runUntil([&] { return f->navigator().depth() == 3; }));
+        QCOMPARE(f->navigator().pageNames(),
+                 (QStringList{u"ChatHomeWrapper"_s, u"DmChatScreen"_s, u"ContactProfileScreen"_s}));
+        pass(3'000);
+        QCOMPARE(f->navigator().depth(), 3);
+    }
+
+    // An answer without a room closes the ring screen with an error rather
+    // than leaving it up with an end button that ends nothing.
+    void answerWithoutRoom()
+    {
+        f->area().samReply = standin::CallsArea::SamReply::Answer;
+        f->area().answerWithoutRoom = true;
+        const auto channelId = openConversation(f->sam());
+        f->call(f->sam(), channelId);
+        QVERIFY(f->runUntil([&] { return f->navigator().depth() == 2; }));
+        QCOMPARE(f->navigator().topPage(), u"DmChatScreen"_s);
+        QCOMPARE(f->toastTexts(), QStringList{CallService::kNoRoomText});
+        QVERIFY(!f->calls->isPolling());
+        QVERIFY(!f->calls->isRingTimerActive());
+        pass(35'000);
+        QVERIFY(f->callMessages(channelId).isEmpty());
+    }
+
+    // Incoming: the accept answers and opens the call screen with what the
+    // events said of the caller and the call's type.
+    void incomingAccept_data()
+    {
+        QTest::addColumn<bool>("incomingFirst");
+        QTest::addColumn<QString>("acceptType");
+        QTest::addColumn<bool>("audioOnly");
+        QTest::newRow("accept says audio") << false << u"audio"_s << true;
+        QTest::newRow("incoming said audio") << true << QString() << true;
+        QTest::newRow("never a type") << false << QString() << false;
+    }
+    void incomingAccept()
+    {
+        QFETCH(bool, incomingFirst);
+        QFETCH(QString, acceptType);
+        QFETCH(bool, audioOnly);
+
+        openConversation(f->other());
+        const auto callId = f->area().ring(f->other(), f->me(), u"audio"_s);
+        if (incomingFirst)
+            f->source.emitEvent(IncomingCallSource::kIncoming,
+                                IncomingCallSource::body(callId, u"Jamie Rivers"_s, QString(), u"audio"_s));
+        QVariantMap accept{{u"id"_s, callId}};
+        if (!incomingFirst)
+            accept.insert(u"callerName"_s, u"Jamie Rivers"_s);
+        if (!acceptType.isEmpty())
+            accept.insert(u"extra"_s, QVariantMap{{u"call_type"_s, acceptType}});
+        f->source.emitEvent(IncomingCallSource::kAccept, accept);
+
+        QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kCallPage; }));
+        QCOMPARE(f->navigator().depth(), 2);
+        const auto arguments = f->navigator().routes().constLast().arguments;
+        QCOMPARE(arguments.value(u"isAudioOnly"_s), QVariant(audioOnly));
+        QCOMPARE(arguments.value(u"isDMCall"_s), QVariant(true));
+        QCOMPARE(arguments.value(u"partnerName"_s), QVariant(u"Jamie Rivers"_s));
+        QCOMPARE(f->area().call(callId)->status, u"answered"_s);
+        // The call ended after it was taken here declines nothing.
+        f->source.emitEvent(IncomingCallSource::kEnded, {{u"id"_s, callId}});
+        pumpIdle();
+        QCOMPARE(requestsTo(u"/call/decline"_s), 0);
+    }
+
+    void incomingDeclines_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("decline") << IncomingCallSource::kDecline;
+        QTest::newRow("ended") << IncomingCallSource::kEnded;
+        QTest::newRow("timeout") << IncomingCallSource::kTimeout;
+    }
+    void incomingDeclines()
+    {
+        QFETCH(QString, kind);
+        const auto callId = f->area().ring(f->other(), f->me(), u"video"_s);
+        f->source.emitEvent(kind, {{u"id"_s, callId}});
+        QVERIFY(f->runUntil([&] { return f->area().declines.contains(callId); }));
+        QCOMPARE(f->area().call(callId)->status, u"declined"_s);
+        QCOMPARE(f->navigator().depth(), 1);
+    }
+
+    // An id that is no single path segment reaches no request, and a second
+    // init listens no twice.
+    void eventsAreCheckedAndHeardOnce()
+    {
+        f->calls->init();
+        f->backend.http().clearRequests();
+        f->source.emitEvent(IncomingCallSource::kAccept, {{u"id"_s, u"../friends"_s}});
+        f->source.emitEvent(IncomingCallSource::kDecline, {{u"id"_s, u"a/b"_s}});
+        pumpIdle();
+        QVERIFY(f->backend.http().requests().isEmpty());
+
+        const auto callId = f->area().ring(f->other(), f->me(), u"video"_s);
+        f->source.emitEvent(IncomingCallSource::kAccept, {{u"id"_s, callId}});
+        QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kCallPage; }));
+        pumpIdle();
+        QCOMPARE(requestsTo(u"/call/answer"_s), 1);
+    }
+};
+
+QTEST_MAIN(TestCallService)
+#include "tst_call_service.moc"
