@@ -187,12 +187,19 @@ private Q_SLOTS:
         auto inbox = f.open();
         const int group = f.row(*inbox, u"Weekend hikers"_s);
         QVERIFY(group >= 0);
+        // The group shows its glyph, not the picture of a member who has one.
+        const auto &rows = inbox->channels()->rows();
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) { return !row.avatar.isEmpty(); }));
+        QCOMPARE(rows.at(group).avatar, QString());
+        QCOMPARE(inbox->channels()->data(inbox->channels()->index(group), ChannelListModel::AvatarRole).toString(),
+                 QString());
         inbox->openChannel(group);
         QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
         const auto arguments = f.navigator().routes().constLast().arguments;
         QCOMPARE(arguments.value(u"isGroup"_s).toBool(), true);
         QCOMPARE(arguments.value(u"memberCount"_s).toInt(), 3);
         QVERIFY(!arguments.contains(u"otherUserId"_s));
+        QCOMPARE(arguments.value(u"contactAvatar"_s).toString(), QString());
         const int before = inbox->loadsStarted();
         f.navigator().pop();
         QVERIFY(f.runUntil([&] { return inbox->loadsStarted() == before + 1; }));
