@@ -60,6 +60,12 @@ private Q_SLOTS:
         QVERIFY(menu->property("height").toReal() >= 3 * 52);
         const auto editAt = edit->mapToScene(QPointF(0, 0)).y();
         QVERIFY(editAt >= 0 && editAt + edit->height() <= page->window()->height());
+        // React opens the six reactions on a card as wide as they are.
+        QMetaObject::invokeMethod(itemsByName(page->window()->contentItem(), u"menu_react"_s).constFirst(), "choose");
+        auto *picker = page->findChild<QObject *>(u"reactionPicker"_s);
+        QVERIFY(f.runUntil([&] { return picker->property("opened").toBool(); }));
+        QVERIFY(picker->property("width").toReal() >= 6 * 48);
+        QVERIFY(picker->property("height").toReal() >= 48);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
