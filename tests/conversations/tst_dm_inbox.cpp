@@ -327,6 +327,16 @@ private Q_SLOTS:
                 [&] { return list->property("count").toInt() == 3 && list->isVisible() && f.socket().isConnected(); }));
             QVERIFY(f.runUntil([&] { return !itemsByName(page, u"rowTitle"_s).isEmpty(); }));
             QCOMPARE(itemByName(page, u"rowTitle"_s)->property("textFormat").toInt(), int(Qt::PlainText));
+            // The open search bar is one line tall and leaves the page to the list.
+            qml.window()->resize(800, 600);
+            page->setSize(QSizeF(800, 600));
+            auto *controller = page->property("controller").value<DmInboxController *>();
+            controller->toggleSearch();
+            auto *bar = itemByName(page, u"searchBar"_s);
+            QVERIFY(f.runUntil([&] { return bar->isVisible() && bar->height() > 0; }));
+            QTest::qWait(100);
+            QVERIFY(bar->height() <= 60);
+            QVERIFY(list->height() > 300);
         }
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
