@@ -21,6 +21,7 @@
 #include "test_services.h"
 
 #include "bench_figures.h"
+#include "window_frames.h"
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -76,53 +77,27 @@ int main(int argc, char **argv)
     window->resize(800, 600);
     page->setSize(QSizeF(800, 600));
 
-    qint64 frameStart = -1;
-    QList<double> frames;
-    qint64 lastSwap = -1;
-    QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [&] { frameStart = clock.nsecsElapsed(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            lastSwap = clock.nsecsElapsed();
-            if (frameStart >= 0)
-                frames.append(double(lastSwap - frameStart) / 1e6);
-        },
-        Qt::DirectConnection);
+    WindowFrames frames(*window, clock);
 
     pumpUntil(
         services.clock(), [&] { return !controller->loading() && list->property("count").toInt() == count; }, 120'000);
     const double loadMs = double(clock.nsecsElapsed()) / 1e6;
-    const auto swapsBefore = frames.size();
-    window->requestUpdate();
-    QTest::qWaitFor([&] { return frames.size() > swapsBefore; }, 5000);
-    const double firstFrameMs = double(lastSwap) / 1e6;
+    frames.next(5000);
+    const double firstFrameMs = double(frames.lastSwap) / 1e6;
     const double rssOpen = residentMb();
     pumpUntil(
         services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
 
     // Scroll from the start to the end, one step a frame.
-    const auto scroll = [&](qreal step) {
-        int steps = 0;
-        while (!list->property("atYEnd").toBool() && steps < 100'000) {
-            const auto before = frames.size();
-            list->setProperty("contentY", list->property("contentY").toReal() + step);
-            window->requestUpdate();
-            QTest::qWaitFor([&] { return frames.size() > before; }, 2000);
-            ++steps;
-        }
-        return steps;
-    };
-    frames.clear();
-    const int steps = scroll(900);
-    const auto scrollFrames = frames;
+    frames.times.clear();
+    const int steps = frames.scrollToEdge(*list, 900, 100'000);
+    const auto scrollFrames = frames.times;
 
     // Socket messages while it scrolls back up part of the way: each starts a
     // reload, applied as a diff.
     QSignalSpy resets(controller->channels(), &QAbstractItemModel::modelReset);
     list->setProperty("contentY", 0);
-    frames.clear();
+    frames.times.clear();
     int reloadsApplied = 0;
     QObject::connect(controller, &DmInboxController::loaded, controller, [&] { ++reloadsApplied; });
     QList<double> reloadFrames;
@@ -134,25 +109,23 @@ int main(int argc, char **argv)
         const int before = reloadsApplied;
         auto &channel = area->channels[u"bench-channel-%1"_s.arg(i * 7)];
         area->post(channel, channel.participants.at(1), u"new message %1"_s.arg(i));
-        while (reloadsApplied == before && frames.size() < 10'000) {
-            const auto was = frames.size();
-            window->requestUpdate();
-            QTest::qWaitFor([&] { return frames.size() > was; }, 100);
+        while (reloadsApplied == before && frames.times.size() < 10'000) {
+            frames.next(100);
             services.clock().advance(1);
         }
         window->requestUpdate();
         QTest::qWait(20);
         positionKept = positionKept && qAbs(list->property("contentY").toReal() - keptY) < 1.0;
     }
-    reloadFrames = frames;
+    reloadFrames = frames.times;
 
     // One search keystroke to its frame.
-    const auto swapsNow = frames.size();
+    const auto swapsNow = frames.times.size();
     const qint64 typed = clock.nsecsElapsed();
     controller->setSearchText(u"number 99"_s);
     window->requestUpdate();
-    QTest::qWaitFor([&] { return frames.size() > swapsNow && lastSwap > typed; }, 2000);
-    const double searchMs = double(lastSwap - typed) / 1e6;
+    QTest::qWaitFor([&] { return frames.times.size() > swapsNow && frames.lastSwap > typed; }, 2000);
+    const double searchMs = double(frames.lastSwap - typed) / 1e6;
 
     out << "dm_inbox: " << count << " conversations\n";
     out << "  page opened to list loaded: " << ms(loadMs) << " ms\n";

@@ -20,6 +20,7 @@
 #include "test_services.h"
 
 #include "bench_figures.h"
+#include "window_frames.h"
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -82,70 +83,43 @@ int main(int argc, char **argv)
     window->resize(800, 600);
     page->setSize(QSizeF(800, 600));
 
-    // Frames: from the request to draw to the swapped frame.
-    qint64 frameStart = -1;
-    QList<double> frames;
-    qint64 lastSwap = -1;
-    QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [&] { frameStart = clock.nsecsElapsed(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            lastSwap = clock.nsecsElapsed();
-            if (frameStart >= 0)
-                frames.append(double(lastSwap - frameStart) / 1e6);
-        },
-        Qt::DirectConnection);
+    WindowFrames frames(*window, clock);
 
     pumpUntil(
         services.clock(), [&] { return !controller->loading() && list->property("count").toInt() == count; }, 120'000);
     const auto loaded = clock.nsecsElapsed();
-    const auto swapsBefore = frames.size();
-    window->requestUpdate();
-    QTest::qWaitFor([&] { return frames.size() > swapsBefore; }, 5000);
-    const double firstFrameMs = double(lastSwap) / 1e6;
+    frames.next(5000);
+    const double firstFrameMs = double(frames.lastSwap) / 1e6;
     const double loadMs = double(loaded) / 1e6;
     const double rssOpen = residentMb();
 
     // Scroll from the end to the start, one step a frame, as a fast flick.
-    frames.clear();
-    constexpr qreal step = 900;
-    int steps = 0;
-    const auto atStart = [&] { return list->property("atYBeginning").toBool(); };
-    while (!atStart() && steps < 200'000) {
-        const auto before = frames.size();
-        list->setProperty("contentY", list->property("contentY").toReal() - step);
-        window->requestUpdate();
-        QTest::qWaitFor([&] { return frames.size() > before; }, 2000);
-        ++steps;
-    }
-    const double worst = frames.isEmpty() ? 0 : *std::max_element(frames.cbegin(), frames.cend());
-    const double p99 = percentile(frames, 0.99);
-    const auto over16 = std::count_if(frames.cbegin(), frames.cend(), [](double f) { return f > 16.0; });
+    frames.times.clear();
+    const int steps = frames.scrollToEdge(*list, -900);
+    const auto scrollFrames = frames.times;
 
     // One realtime message: from the socket service to its row, and to the frame.
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    QTest::qWaitFor([&] { return !frames.isEmpty(); }, 200);
+    QTest::qWaitFor([&] { return !frames.times.isEmpty(); }, 200);
     qint64 inserted = -1;
     QObject::connect(
         controller->messages(), &QAbstractItemModel::rowsInserted, window, [&] { inserted = clock.nsecsElapsed(); },
         Qt::DirectConnection);
     pumpUntil(
         services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
-    const auto swapsNow = frames.size();
+    const auto swapsNow = frames.times.size();
     area->post(area->channels[channelId], backend->second().userId, u"one more"_s);
     pumpUntil(
         services.clock(), [&] { return inserted >= 0; }, 5000);
-    QTest::qWaitFor([&] { return frames.size() > swapsNow && lastSwap > inserted; }, 2000);
+    QTest::qWaitFor([&] { return frames.times.size() > swapsNow && frames.lastSwap > inserted; }, 2000);
     const double mergeMs = received >= 0 && inserted >= received ? double(inserted - received) / 1e6 : -1;
-    const double mergeFrameMs = received >= 0 && lastSwap > received ? double(lastSwap - received) / 1e6 : -1;
+    const double mergeFrameMs = received >= 0 && frames.lastSwap > received ? double(frames.lastSwap - received) / 1e6
+                                                                            : -1;
 
     out << "dm_thread: " << count << " messages\n";
     out << "  page opened to thread loaded: " << ms(loadMs) << " ms\n";
     out << "  page opened to first frame: " << ms(firstFrameMs) << " ms\n";
-    out << "  scroll end to start: " << steps << " steps, " << frames.size() << " frames, worst " << ms(worst)
-        << " ms, p99 " << ms(p99) << " ms, over 16 ms: " << over16 << "\n";
+    out << "  scroll end to start: " << steps << " steps, " << frameSummary(scrollFrames) << "\n";
     out << "  realtime message to its row: " << ms(mergeMs) << " ms, to its frame: " << ms(mergeFrameMs) << " ms\n";
     out << "  resident memory: " << ms(rssBefore) << " MB before, " << ms(rssOpen) << " MB with the thread open (+"
         << ms(rssOpen - rssBefore) << " MB)\n";

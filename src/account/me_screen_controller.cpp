@@ -196,7 +196,25 @@ void MeScreenController::openFriends()
 void MeScreenController::openFriendRequests()
 {
     _menuTapped(u"Friend Requests"_s);
-    _openAndReload(u"FriendsScreen"_s, {{u"initialTab"_s, 1}});
+    detach(_openFriendRequests(), lcMeScreen());
+}
+
+QCoro::Task<> MeScreenController::_openFriendRequests()
+{
+    QPointer<MeScreenController> self(this);
+    auto *navigator = _services ? _services->navigator() : nullptr;
+    if (!navigator)
+        co_return;
+    auto closing = navigator->pushForResult(u"FriendsScreen"_s, {{u"initialTab"_s, 1}});
+    const QVariant result = co_await std::move(closing);
+    if (!self)
+        co_return;
+    if (result.typeId() == QMetaType::Int) {
+        _pendingRequests = result.toInt();
+        Q_EMIT changed();
+        co_return;
+    }
+    reload();
 }
 
 void MeScreenController::openPartyInvites()

@@ -87,6 +87,9 @@ private:
     // Opens a page and loads again when the person is back on this one.
     void _openAndReload(const QString &page, const QVariantMap &arguments = {});
     void _onStackChanged();
+    // The requests page closes with the pending count it holds; without a
+    // number the page loads again.
+    QCoro::Task<> _openFriendRequests();
 
     QPointer<AppServices> _services;
     std::unique_ptr<FriendCounts> _counts;

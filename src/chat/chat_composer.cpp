@@ -7,15 +7,11 @@
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "voice/tts_service.h"
 #include "voice/voice_recording_service.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QStandardPaths>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -217,18 +213,13 @@ void ChatComposer::onTranscriptionComplete(const QString &text)
 
 QString ChatComposer::preparePicture(const QString &sourcePath)
 {
-    QImageReader reader(sourcePath);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
+    try {
+        return ImagePicker::reencodeFile(sourcePath, {kMaxPictureSide, kMaxPictureSide, kPictureQuality},
+                                         ImagePicker::pickedFolder());
+    } catch (const ImagePickerException &error) {
+        qCWarning(lcChatHome).noquote() << QString::fromUtf8(error.what());
         return {};
-    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const auto dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    const auto target = QDir(dir).filePath(u"tovana_pick_%1.jpg"_s.arg(QUuid::createUuid().toString(QUuid::Id128)));
-    if (!image.save(target, "JPEG", kPictureQuality))
-        return {};
-    return target;
+    }
 }
 
 bool ChatComposer::takePickedImage(const QString &path)

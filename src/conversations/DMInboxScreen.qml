@@ -106,7 +106,11 @@ Item {
             objectName: "searchBar"
             visible: controller.searchExpanded
             Layout.fillWidth: true
+            // Its field fills the bar's height; the bar itself never takes
+            // the list's.
+            Layout.fillHeight: false
             Layout.preferredHeight: visible ? 44 : 0
+            Layout.maximumHeight: 44
             spacing: TovanaTheme.space2
             Rectangle {
                 Layout.fillWidth: true

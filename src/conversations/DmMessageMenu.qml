@@ -21,7 +21,11 @@ T.Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 0
-    implicitHeight: column.implicitHeight + 36
+    // Counted from the entries rather than measured: a positioner filled
+    // while the sheet is closed did not lay its rows out again on opening,
+    // and the sheet opened as its handle alone.
+    readonly property int entryHeight: 52
+    implicitHeight: entries.length * entryHeight + 36
 
     T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.4) }
 
@@ -45,7 +49,7 @@ T.Popup {
     }
 
     contentItem: Item {
-        implicitHeight: column.implicitHeight + 36
+        implicitHeight: root.implicitHeight
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 10
@@ -54,18 +58,21 @@ T.Popup {
             radius: TovanaTheme.radius0_5
             color: TovanaTheme.divider
         }
-        Column {
+        Item {
             id: column
             y: 24
             width: parent.width
+            height: root.entries.length * root.entryHeight
             Repeater {
                 model: root.entries
                 delegate: Item {
                     id: entry
                     required property string modelData
+                    required property int index
                     objectName: "menu_" + modelData
+                    y: index * root.entryHeight
                     width: column.width
-                    height: 52
+                    height: root.entryHeight
                     Row {
                         anchors.left: parent.left
                         anchors.leftMargin: TovanaTheme.space6

@@ -20,6 +20,9 @@ T.Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: TovanaTheme.space3
+    // A template popup takes no size from its content by itself.
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
     T.Overlay.modal: Rectangle { color: TovanaTheme.blackAt(0.25) }
 
@@ -30,16 +33,20 @@ T.Popup {
         border.color: TovanaTheme.cardBorder
     }
 
-    contentItem: Row {
-        spacing: TovanaTheme.space1
+    readonly property int choiceSize: 48
+    contentItem: Item {
+        implicitWidth: root.emoji.length * (root.choiceSize + TovanaTheme.space1) - TovanaTheme.space1
+        implicitHeight: root.choiceSize
         Repeater {
             model: root.emoji
             delegate: Item {
                 id: choice
                 required property string modelData
+                required property int index
                 objectName: "pick_" + modelData
-                width: 48
-                height: 48
+                x: index * (root.choiceSize + TovanaTheme.space1)
+                width: root.choiceSize
+                height: root.choiceSize
                 Text {
                     anchors.centerIn: parent
                     text: choice.modelData

@@ -2,12 +2,12 @@
 
 #include "call_service.h"
 #include "dm_message_cards.h"
+#include "user_report.h"
 
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
-#include "foundation/safety_api.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_api_service.h"
 #include "friends/friend_request_service.h"
@@ -293,43 +293,22 @@ void DmConversationHeader::submitReport(const QString &reason, const QString &de
         emit reportFinished(false, u"Failed to submit report"_s);
         return;
     }
-    ReportType type = ReportType::other;
-    for (const ReportType candidate : allReportTypes()) {
-        const QString text = reportTypeText(candidate);
-        if (text.mid(text.indexOf(u'.') + 1) == reason)
-            type = candidate;
-    }
-    detach(_report(d->otherUserId, type, description.trimmed()), lcDmHeader());
+    detach(_report(d->otherUserId, reportTypeNamed(reason), description.trimmed()), lcDmHeader());
 }
 
 QCoro::Task<> DmConversationHeader::_report(QString userId, ReportType type, QString description)
 {
     QPointer<DmConversationHeader> self(this);
-    const auto token = co_await d->services.preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        emit reportFinished(false, u"Failed to submit report"_s);
-        co_return;
-    }
     _setBusy(true);
-    UserReport report;
-    report.reportedUserId = userId;
-    report.reportType = type;
-    report.description = description;
-    report.token = *token;
-    SafetyApi safety;
-    const auto response = co_await safety.reportUser(report);
+    auto submitting = submitUserReport(d->services, userId, type, description);
+    const auto outcome = co_await std::move(submitting);
     if (!self)
         co_return;
     _setBusy(false);
-    if (!response.isSuccess()) {
-        emit reportFinished(false, response.errorMessage().value_or(u"Failed to submit report"_s));
-        co_return;
-    }
-    emit reportFinished(true, QString());
-    d->services.toastHub().showSnackBar(u"Report submitted. Thank you for keeping our community safe."_s,
-                                        ToastHub::Type::Success);
+    if (outcome.sent)
+        emit reportFinished(true, QString());
+    else
+        emit reportFinished(false, outcome.signedOut ? u"Failed to submit report"_s : outcome.failure);
 }
 
 void DmConversationHeader::block()

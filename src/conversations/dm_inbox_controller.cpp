@@ -225,7 +225,9 @@ void DmInboxController::_refreshRows()
         row.muted = preferences.isConversationMuted(_currentUserId, channel.channelId);
         row.badge = row.unread && !row.muted ? DmInboxRules::badgeText(channel.unreadCount) : QString();
         row.isGroup = channel.isGroupChat;
-        if (const auto other = DmInboxRules::otherParticipant(channel, _currentUserId))
+        // A group shows its glyph, never one member's picture.
+        const auto other = channel.isGroupChat ? std::nullopt : DmInboxRules::otherParticipant(channel, _currentUserId);
+        if (other)
             row.avatar = other->avatarUrl.value_or(QString());
         rows.append(row);
     }
@@ -318,7 +320,7 @@ QVariantMap DmInboxController::conversationOf(const DMChannel &channel) const
                           {u"contactName"_s, channel.displayNameFor(_currentUserId)},
                           {u"channelArn"_s, channel.channelArn},
                           {u"isGroup"_s, channel.isGroupChat}};
-    const auto other = DmInboxRules::otherParticipant(channel, _currentUserId);
+    const auto other = channel.isGroupChat ? std::nullopt : DmInboxRules::otherParticipant(channel, _currentUserId);
     arguments.insert(u"contactAvatar"_s, other ? other->avatarUrl.value_or(QString()) : QString());
     arguments.insert(u"isOnline"_s, other && other->isOnline);
     // A group opens as a group: its size, and nobody in particular.

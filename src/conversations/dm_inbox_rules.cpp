@@ -1,9 +1,12 @@
 #include "dm_inbox_rules.h"
 
+#include "dm_thread_rules.h"
+
 #include "foundation/age_text.h"
 
 #include "messages/structured_message.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -116,23 +119,22 @@ QString previewText(const std::optional<QString> &content)
     if (!content || content->isEmpty())
         return u"No messages yet"_s;
     const QString &text = *content;
-    if (text.startsWith(StructuredMessage::kClipRequest))
-        return u"Wants to share a conversation clip"_s;
-    if (text.startsWith(StructuredMessage::kClipApproved))
-        return u"Approved your clip"_s;
-    if (text.startsWith(StructuredMessage::kClipDeclined))
-        return u"Declined your clip"_s;
-    if (text.startsWith(StructuredMessage::kPartyDisbanded))
-        return u"Party has been disbanded"_s;
-    if (text.startsWith(StructuredMessage::kPartyInvite))
+    // The same marker decides the preview as decides the thread's row.
+    const auto kind = DmThreadRules::rowKind(text);
+    if (kind == u"text"_s)
+        return text;
+    if (kind == u"partyInvite"_s)
         return partyInvitePreview(text);
-    if (text.startsWith(StructuredMessage::kAudio))
+    if (kind == u"audio"_s)
         return voicePreview(text);
-    if (text.startsWith(StructuredMessage::kCall))
+    if (kind == u"call"_s)
         return callPreview(text);
-    if (text.startsWith(StructuredMessage::kImage))
-        return u"📷 Photo"_s;
-    return text;
+    if (kind == u"clipStatus"_s)
+        return text.startsWith(StructuredMessage::kClipApproved) ? u"Approved your clip"_s : u"Declined your clip"_s;
+    static const QHash<QString, QString> fixed{{u"clipRequest"_s, u"Wants to share a conversation clip"_s},
+                                               {u"partyDisbanded"_s, u"Party has been disbanded"_s},
+                                               {u"image"_s, u"📷 Photo"_s}};
+    return fixed.value(kind, text);
 }
 
 QString durationText(qint64 seconds)

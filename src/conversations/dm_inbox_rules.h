@@ -24,7 +24,7 @@ inline const QString kFilterPartyInvites = QStringLiteral("Party Invites");
 
 // One line for a last message: structured messages get their own words.
 [[nodiscard]] QString previewText(const std::optional<QString> &content);
-// "45s", "1m 15s".
+// "45s", "1m 15s": a call's length in the inbox preview and on the call card.
 [[nodiscard]] QString durationText(qint64 seconds);
 // "Just now", "5m ago", "3h ago", "2d ago", "1w ago"; empty without a time.
 // The match history uses it too.

@@ -1,5 +1,7 @@
 #include "dm_message_cards.h"
 
+#include "dm_inbox_rules.h"
+
 #include "call/clip_service.h"
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
@@ -59,9 +61,7 @@ QVariantMap callCardFields(const StructuredMessage::CallEvent &call, bool isMe)
         title = (missed ? u"Missed "_s : u"Incoming "_s) + kind;
     QString subtitle;
     if (call.status == u"completed"_s && call.durationSeconds > 0) {
-        const qint64 seconds = call.durationSeconds;
-        subtitle = seconds < 60 ? QString::number(seconds) + u"s"_s
-                                : QString::number(seconds / 60) + u"m "_s + QString::number(seconds % 60) + u"s"_s;
+        subtitle = DmInboxRules::durationText(call.durationSeconds);
     } else if (missed) {
         subtitle = isMe ? u"No answer"_s : u"Missed"_s;
     } else if (call.status == u"outgoing"_s) {

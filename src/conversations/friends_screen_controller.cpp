@@ -3,11 +3,11 @@
 #include "contact_suggestions.h"
 #include "friend_search.h"
 #include "friends_rules.h"
+#include "user_report.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/report_type.h"
-#include "foundation/safety_api.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_api_service.h"
 #include "friends/friend_request_service.h"
@@ -383,43 +383,23 @@ void FriendsScreenController::submitReport(const QString &userId, const QString 
 QCoro::Task<> FriendsScreenController::_report(QString userId, QString reason, QString description)
 {
     QPointer<FriendsScreenController> self(this);
-    ReportType type = ReportType::other;
-    for (const ReportType candidate : allReportTypes()) {
-        const QString text = reportTypeText(candidate);
-        if (text.mid(text.indexOf(u'.') + 1) == reason)
-            type = candidate;
-    }
+    const ReportType type = reportTypeNamed(reason);
     _services->productAnalytics().track(u"user_reported"_s, {{u"reported_user_id"_s, userId},
                                                              {u"report_type"_s, reportTypeText(type)},
                                                              {u"source"_s, u"friends_screen"_s}});
-    const auto token = co_await _services->preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _services->toastHub().showSnackBar(u"Please log in to report users"_s, ToastHub::Type::Error);
-        emit reportFinished(false, u"Please log in to report users"_s);
-        co_return;
-    }
     _setBusy(true);
-    UserReport report;
-    report.reportedUserId = userId;
-    report.reportType = type;
-    report.description = description;
-    report.token = *token;
-    SafetyApi safety;
-    const auto response = co_await safety.reportUser(report);
+    auto submitting = submitUserReport(*_services, userId, type, description);
+    const auto outcome = co_await std::move(submitting);
     if (!self)
         co_return;
     _setBusy(false);
-    if (response.isSuccess()) {
+    if (outcome.sent) {
         emit reportFinished(true, QString());
-        _services->toastHub().showSnackBar(u"Report submitted. Thank you for keeping our community safe."_s,
-                                           ToastHub::Type::Success);
-    } else {
-        const auto text = response.errorMessage().value_or(u"Failed to submit report"_s);
-        emit reportFinished(false, text);
-        _services->toastHub().showSnackBar(text, ToastHub::Type::Error);
+        co_return;
     }
+    const auto text = outcome.signedOut ? u"Please log in to report users"_s : outcome.failure;
+    emit reportFinished(false, text);
+    _services->toastHub().showSnackBar(text, ToastHub::Type::Error);
 }
 
 void FriendsScreenController::openProfile(const QString &userId)

@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <memory>
 #include <stdexcept>
@@ -82,11 +85,24 @@ QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path,
                                                                    std::optional<QueryParams> queryParams,
                                                                    HttpHeaders extraHeaders)
 {
+    auto request = _fetch(std::move(path), std::move(method), std::move(token), std::move(body), std::move(queryParams),
+                          std::move(extraHeaders));
+    const auto fetched = co_await std::move(request);
+    if (!fetched.isSuccess() || !fetched.data())
+        co_return ApiResponse<QJsonObject>(fetched.errorMessage(), false);
+    co_return _parseResponse(*fetched.data());
+}
+
+QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetch(QString path, QByteArray method, QString token,
+                                                              std::optional<QJsonValue> body,
+                                                              std::optional<QueryParams> queryParams,
+                                                              HttpHeaders extraHeaders)
+{
     const bool online = co_await CheckConnectivity::isNetworkConnected();
     if (!online)
-        co_return ApiResponse<QJsonObject>::error(u"No Internet Connection"_s);
+        co_return ApiResponse<HttpResponse>::error(u"No Internet Connection"_s);
     if (isTokenExpired(token))
-        co_return ApiResponse<QJsonObject>::error(u"Token expired"_s);
+        co_return ApiResponse<HttpResponse>::error(u"Token expired"_s);
 
     const auto address = _buildUri(path, queryParams);
     const auto headers = getAuthHeaders(token) + extraHeaders;
@@ -110,12 +126,22 @@ QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path,
         failure = std::current_exception();
     }
     if (!response)
-        co_return ApiResponse<QJsonObject>::error(_getErrorMessage(failure));
-
+        co_return ApiResponse<HttpResponse>::error(_getErrorMessage(failure));
     qCDebug(lcBaseApi).noquote() << u"🌐 API Response: %1"_s.arg(response->statusCode);
-    if (ReplyMapper::isSuccess(response->statusCode))
-        co_return _parseSuccessResponse(*response);
-    co_return _parseErrorResponse(*response);
+    co_return ApiResponse<HttpResponse>::success(std::move(*response));
+}
+
+ApiResponse<QJsonObject> BaseApiService::_parseResponse(const HttpResponse &response)
+{
+    if (ReplyMapper::isSuccess(response.statusCode))
+        return _parseSuccessResponse(response);
+    return _parseErrorResponse(response);
+}
+
+QCoro::Task<> BaseApiService::_onPool(std::function<void()> work)
+{
+    auto running = QtConcurrent::run(std::move(work));
+    co_await running;
 }
 
 QCoro::Task<HttpResponse> BaseApiService::_sendRequest(std::optional<QByteArray> body, HttpHeaders headers,

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcBaseApi)
@@ -77,6 +78,25 @@ public:
         co_return convert(raw, converter);
     }
 
+    // As get(), for answers big enough that decoding them would hold up a
+    // frame (a long thread, a full inbox): the body is decoded and converted
+    // on a pool thread, and the result comes back on the caller's thread.
+    // The converter must touch nothing but the JSON it is given.
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> getDecodedOffThread(QString path, Converter<T> converter, QString token)
+    {
+        auto request = _fetch(path, QByteArrayLiteral("GET"), token, std::nullopt, std::nullopt);
+        const auto fetched = co_await std::move(request);
+        if (!fetched.isSuccess() || !fetched.data())
+            co_return ApiResponse<T>(fetched.errorMessage(), false);
+        // Shared, not borrowed: the pool's work may outlive this frame.
+        auto answer = std::make_shared<const HttpResponse>(*fetched.data());
+        auto result = std::make_shared<ApiResponse<T>>();
+        auto decoding = _onPool([answer, result, converter] { *result = convert(_parseResponse(*answer), converter); });
+        co_await std::move(decoding);
+        co_return std::move(*result);
+    }
+
     [[nodiscard]] static HttpHeaders getAuthHeaders(const QString &token);
     // No allowance for the development mock token here: it counts as expired.
     [[nodiscard]] static bool isTokenExpired(const QString &token);
@@ -101,6 +121,16 @@ protected:
                                                        std::optional<QJsonValue> body,
                                                        std::optional<QueryParams> queryParams,
                                                        HttpHeaders extraHeaders = {});
+    // The same request as _makeRequest, with the answer left undecoded: a
+    // failure to get one is the failure text.
+    QCoro::Task<ApiResponse<HttpResponse>> _fetch(QString path, QByteArray method, QString token,
+                                                  std::optional<QJsonValue> body,
+                                                  std::optional<QueryParams> queryParams,
+                                                  HttpHeaders extraHeaders = {});
+    // The answer of any status as _makeRequest gives it.
+    [[nodiscard]] static ApiResponse<QJsonObject> _parseResponse(const HttpResponse &response);
+    // Runs `work` on the thread pool; resumes on the caller's thread once it ran.
+    static QCoro::Task<> _onPool(std::function<void()> work);
     static QCoro::Task<HttpResponse> _sendRequest(std::optional<QByteArray> body, HttpHeaders headers,
                                                   QByteArray method, QUrl address);
     [[nodiscard]] static ApiResponse<QJsonObject> _parseSuccessResponse(const HttpResponse &response);

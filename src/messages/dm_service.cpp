@@ -63,7 +63,7 @@ QCoro::Task<ApiResponse<DMWebSocketCredentials>> DMService::getWebSocketCredenti
 
 QCoro::Task<ApiResponse<GetChannelsResponse>> DMService::getChannels(QString token)
 {
-    auto call = get<GetChannelsResponse>(u"dm/channels"_s, &GetChannelsResponse::fromJson, token);
+    auto call = getDecodedOffThread<GetChannelsResponse>(u"dm/channels"_s, &GetChannelsResponse::fromJson, token);
     co_return co_await std::move(call);
 }
 
@@ -88,8 +88,8 @@ QCoro::Task<ApiResponse<GetMessagesResponse>> DMService::getMessages(QString cha
     const auto segment = PathSegment::encode(channelId);
     if (!segment)
         co_return refusedId<GetMessagesResponse>(u"channel"_s);
-    auto call = get<GetMessagesResponse>(u"dm/channel/%1/messages"_s.arg(*segment), &GetMessagesResponse::fromJson,
-                                         token);
+    auto call = getDecodedOffThread<GetMessagesResponse>(u"dm/channel/%1/messages"_s.arg(*segment),
+                                                         &GetMessagesResponse::fromJson, token);
     co_return co_await std::move(call);
 }
 

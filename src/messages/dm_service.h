@@ -39,7 +39,8 @@ public:
     QCoro::Task<ApiResponse<DMUserInfo>> registerDMUser(std::optional<QString> displayName, QString token);
     // Credentials for one attempt to open the realtime socket.
     QCoro::Task<ApiResponse<DMWebSocketCredentials>> getWebSocketCredentials(QString token);
-    // The first page only.
+    // The first page only. This list and a channel's messages can be long:
+    // both are decoded off the caller's thread.
     QCoro::Task<ApiResponse<GetChannelsResponse>> getChannels(QString token);
     QCoro::Task<ApiResponse<DMChannel>> createChannel(bool isGroupChat, QStringList participantIds, QString token,
                                                       std::optional<QString> name = std::nullopt);

@@ -155,6 +155,32 @@ private Q_SLOTS:
         QVERIFY(f.until([&] { return page->displayName() == u"Edited Name"_s; }));
     }
 
+    // The requests page's back button hands back its pending count, which
+    // the page shows as it is; closed another way, the page loads again.
+    void requestsPageHandsBackThePendingCount()
+    {
+        MeFixture f;
+        auto page = f.open(std::make_unique<ScriptedFriendCounts>(5, 1));
+        QVERIFY(f.loaded());
+        QCOMPARE(page->pendingRequests(), 5);
+        auto *navigator = f.services.root().navigator();
+        const auto readsBefore = f.backend.http().requestsTo(u"/getUserInfo"_s).size();
+
+        page->openFriendRequests();
+        QCOMPARE(navigator->topPage(), u"FriendsScreen"_s);
+        QCOMPARE(navigator->routes().constLast().arguments.value(u"initialTab"_s).toInt(), 1);
+        navigator->popWithResult(2);
+        QVERIFY(f.until([&] { return page->pendingRequests() == 2; }));
+        QCOMPARE(page->pendingBadge(), u"2"_s);
+        QTest::qWait(100);
+        QCOMPARE(f.backend.http().requestsTo(u"/getUserInfo"_s).size(), readsBefore);
+
+        page->openFriendRequests();
+        navigator->pop();
+        QVERIFY(f.until([&] { return page->pendingRequests() == 5; }));
+        QVERIFY(f.backend.http().requestsTo(u"/getUserInfo"_s).size() > readsBefore);
+    }
+
     void rowsOpenTheirPages_data()
     {
         QTest::addColumn<QString>("row");

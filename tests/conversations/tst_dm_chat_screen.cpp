@@ -47,6 +47,25 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(itemByName(page, u"actionButton"_s), "activate");
         QVERIFY(f.runUntil([&] { return channel.messages.size() == 3 && !controller->sending(); }));
         QCOMPARE(list->property("count").toInt(), 3);
+
+        // The long press on one's own text opens its whole menu above the
+        // bottom edge, not just the sheet's handle.
+        QMetaObject::invokeMethod(page, "openMenu", Q_ARG(QVariant, 2));
+        auto *menu = page->findChild<QObject *>(u"messageMenu"_s);
+        QVERIFY(menu);
+        QVERIFY(f.runUntil([&] { return menu->property("opened").toBool(); }));
+        QVERIFY(f.runUntil([&] { return !itemsByName(page->window()->contentItem(), u"menu_edit"_s).isEmpty(); }));
+        auto *edit = itemsByName(page->window()->contentItem(), u"menu_edit"_s).constFirst();
+        QVERIFY(edit->isVisible());
+        QVERIFY(menu->property("height").toReal() >= 3 * 52);
+        const auto editAt = edit->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(editAt >= 0 && editAt + edit->height() <= page->window()->height());
+        // React opens the six reactions on a card as wide as they are.
+        QMetaObject::invokeMethod(itemsByName(page->window()->contentItem(), u"menu_react"_s).constFirst(), "choose");
+        auto *picker = page->findChild<QObject *>(u"reactionPicker"_s);
+        QVERIFY(f.runUntil([&] { return picker->property("opened").toBool(); }));
+        QVERIFY(picker->property("width").toReal() >= 6 * 48);
+        QVERIFY(picker->property("height").toReal() >= 48);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
@@ -83,6 +102,53 @@ private Q_SLOTS:
         }));
         if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty())
             qml.window()->grabWindow().save(dir + u"/dm_chat_screen_cards_reaction_edit.png"_s);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The thread opens on its newest message and stays there while rows grow
+    // after they were laid out (pictures arriving, text wrapping anew), until
+    // the person scrolls away.
+    void staysAtTheNewestMessageUntilThePersonScrollsAway()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        for (int i = 0; i < 60; ++i)
+            f.area().post(channel, i % 2 ? f.demo() : f.second(),
+                          u"Message %1, long enough to wrap onto more lines once the window is narrow"_s.arg(i));
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                                                             {{u"channelId"_s, channel.channelId},
+                                                              {u"channelArn"_s, channel.channelArn},
+                                                              {u"contactName"_s, u"Friend"_s},
+                                                              {u"contactAvatar"_s, QString()},
+                                                              {u"otherUserId"_s, f.second()}}));
+        QVERIFY(page);
+        qml.window()->resize(800, 600);
+        page->setSize(QSizeF(800, 600));
+        auto *list = itemByName(page, u"messageList"_s);
+        const auto atEnd = [&] { return list->property("atYEnd").toBool(); };
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 60 && list->isVisible() && atEnd(); }));
+        QVERIFY(f.socket().isConnected() || f.runUntil([&] { return f.socket().isConnected(); }));
+
+        const auto grownFrom = list->property("contentHeight").toReal();
+        page->setWidth(360);
+        QVERIFY(f.runUntil([&] { return list->property("contentHeight").toReal() > grownFrom * 1.2; }));
+        QVERIFY(f.runUntil(atEnd));
+
+        // Scrolled away, growing rows leave the view where the person put it;
+        // a new message is scrolled to all the same.
+        list->setProperty("contentY", list->property("originY").toReal());
+        QMetaObject::invokeMethod(list, "movementEnded");
+        const auto taller = list->property("contentHeight").toReal();
+        page->setWidth(300);
+        QVERIFY(f.runUntil([&] { return list->property("contentHeight").toReal() > taller; }));
+        QTest::qWait(50);
+        QVERIFY(!atEnd());
+        f.area().post(channel, f.second(), u"One more"_s);
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 61; }));
+        QVERIFY(f.runUntil(atEnd));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 

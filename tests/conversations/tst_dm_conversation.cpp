@@ -81,6 +81,27 @@ private Q_SLOTS:
         QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_menu_search_toggled"_s).size(), 2);
     }
 
+    // The loaded thread's cards get their view-models, and the person's own
+    // answers in it mark those clips answered; someone else's do not.
+    void loadedCardsKnowTheirAnswers()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(), u"__CLIP_REQUEST__{\"clip_id\":\"c-mine\",\"caption\":\"Laughing\"}"_s);
+        f.area().post(channel, f.demo(), u"__CLIP_APPROVED__c-mine"_s);
+        f.area().post(channel, f.second(), u"__CLIP_DECLINED__c-theirs"_s);
+        auto c = f.openWithSecond();
+        QCOMPARE(c->messages()->rowCount(), 3);
+        const auto request = cell(*c, 0, DmMessageListModel::CardRole).toMap();
+        QCOMPARE(request.value(u"kind"_s).toString(), u"clipRequest"_s);
+        QCOMPARE(request.value(u"caption"_s).toString(), u"Laughing"_s);
+        QCOMPARE(cell(*c, 1, DmMessageListModel::CardRole).toMap().value(u"kind"_s).toString(), u"clipStatus"_s);
+        QVERIFY(c->cards()->clipAnswered(u"c-mine"_s));
+        QVERIFY(!c->cards()->clipAnswered(u"c-theirs"_s));
+    }
+
     void typingSignalsAtOnceThenEveryThreeSeconds()
     {
         DmConversationFixture f;

@@ -187,12 +187,19 @@ private Q_SLOTS:
         auto inbox = f.open();
         const int group = f.row(*inbox, u"Weekend hikers"_s);
         QVERIFY(group >= 0);
+        // The group shows its glyph, not the picture of a member who has one.
+        const auto &rows = inbox->channels()->rows();
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) { return !row.avatar.isEmpty(); }));
+        QCOMPARE(rows.at(group).avatar, QString());
+        QCOMPARE(inbox->channels()->data(inbox->channels()->index(group), ChannelListModel::AvatarRole).toString(),
+                 QString());
         inbox->openChannel(group);
         QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
         const auto arguments = f.navigator().routes().constLast().arguments;
         QCOMPARE(arguments.value(u"isGroup"_s).toBool(), true);
         QCOMPARE(arguments.value(u"memberCount"_s).toInt(), 3);
         QVERIFY(!arguments.contains(u"otherUserId"_s));
+        QCOMPARE(arguments.value(u"contactAvatar"_s).toString(), QString());
         const int before = inbox->loadsStarted();
         f.navigator().pop();
         QVERIFY(f.runUntil([&] { return inbox->loadsStarted() == before + 1; }));
@@ -320,6 +327,16 @@ private Q_SLOTS:
                 [&] { return list->property("count").toInt() == 3 && list->isVisible() && f.socket().isConnected(); }));
             QVERIFY(f.runUntil([&] { return !itemsByName(page, u"rowTitle"_s).isEmpty(); }));
             QCOMPARE(itemByName(page, u"rowTitle"_s)->property("textFormat").toInt(), int(Qt::PlainText));
+            // The open search bar is one line tall and leaves the page to the list.
+            qml.window()->resize(800, 600);
+            page->setSize(QSizeF(800, 600));
+            auto *controller = page->property("controller").value<DmInboxController *>();
+            controller->toggleSearch();
+            auto *bar = itemByName(page, u"searchBar"_s);
+            QVERIFY(f.runUntil([&] { return bar->isVisible() && bar->height() > 0; }));
+            QTest::qWait(100);
+            QVERIFY(bar->height() <= 60);
+            QVERIFY(list->height() > 300);
         }
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }

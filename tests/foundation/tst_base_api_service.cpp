@@ -8,6 +8,7 @@
 #include "foundation/env_config.h"
 
 #include <QTest>
+#include <QThread>
 
 using namespace tovana;
 using namespace tovana::test;
@@ -119,6 +120,40 @@ private Q_SLOTS:
             QCOMPARE(failureOf(result), expected);
         // An answer, whatever its status, is never repeated.
         QCOMPARE(backend.http().requestsTo(u"/roads/thing"_s).size(), 1);
+    }
+
+    // A large answer is decoded on the pool: the caller's thread is free
+    // meanwhile and gets the same answer, failures included, as get() gives.
+    void largeAnswersAreDecodedOffTheCallersThread()
+    {
+        ConnectivityGuard connectivity;
+        TestBackend backend;
+        backend.http().route("GET", u"/roads/thing"_s,
+                             [](const Request &) { return Response::text(R"({"a":1})", 200, "application/json"); });
+        backend.http().route("GET", u"/roads/missing"_s, [](const Request &) {
+            return Response::text(R"({"error":"Not found"})", 404, "application/json");
+        });
+        BaseApiService base;
+        QThread *decodedOn = nullptr;
+        const BaseApiService::Converter<int> readA = [&](const QJsonObject &json) {
+            decodedOn = QThread::currentThread();
+            return json.value(u"a"_s).toInt();
+        };
+        TaskProbe<ApiResponse<int>> probe(base.getDecodedOffThread<int>(u"roads/thing"_s, readA, backend->demoToken()));
+        QVERIFY(probe.wait());
+        QCOMPARE(probe.result().data(), std::optional(1));
+        QVERIFY(decodedOn);
+        QVERIFY(decodedOn != QThread::currentThread());
+
+        TaskProbe<ApiResponse<int>> missing(
+            base.getDecodedOffThread<int>(u"roads/missing"_s, readA, backend->demoToken()));
+        QVERIFY(missing.wait());
+        QCOMPARE(missing.result().errorMessage(), std::optional<QString>(u"Not found"_s));
+        TaskProbe<ApiResponse<int>> broken(base.getDecodedOffThread<int>(
+            u"roads/thing"_s, [](const QJsonObject &) -> int { throw std::runtime_error("missing field"); },
+            backend->demoToken()));
+        QVERIFY(broken.wait());
+        QCOMPARE(broken.result().errorMessage(), std::optional<QString>(u"Failed to parse response"_s));
     }
 
     void converterFailureIsAParseFailure()
