@@ -119,6 +119,11 @@ int main(int argc, char *argv[])
                          for (int i = from.row(); i <= to.row(); ++i) {
                              if (feed.clips()->at(i).playerId > 0)
                                  feed.bindSurface(i, sinkFor(i));
+                             else if (auto it = sinks.find(i); it != sinks.end() && i != waitingFor) {
+                                 // As the view drops a released page's surface.
+                                 it->second.release()->deleteLater();
+                                 sinks.erase(it);
+                             }
                          }
                      });
 

@@ -1,11 +1,8 @@
 #include "support_and_feedback_controller.h"
 
-#include "chat/dictation_controller.h"
-#include "foundation/api_requests.h"
 #include "foundation/common_function.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/network_failure.h"
-#include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -19,23 +16,11 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 SupportAndFeedbackController::SupportAndFeedbackController(QObject *parent)
-    : QObject(parent)
-    , _dictation(new DictationController(this))
+    : DictatedFeedbackForm(parent)
 {
-    // Dictated words replace the text without counting as typing.
-    connect(_dictation, &DictationController::textRecognized, this, &SupportAndFeedbackController::_setText);
 }
 
 SupportAndFeedbackController::~SupportAndFeedbackController() = default;
-
-void SupportAndFeedbackController::setServices(AppServices *services)
-{
-    if (services == _services)
-        return;
-    _services = services;
-    _dictation->setServices(services);
-    Q_EMIT servicesChanged();
-}
 
 QStringList SupportAndFeedbackController::categories()
 {
@@ -85,9 +70,9 @@ void SupportAndFeedbackController::selectCategory(const QString &category)
 
 void SupportAndFeedbackController::textEdited(const QString &text)
 {
-    if (text == _text)
+    if (text == this->text())
         return;
-    _setText(text);
+    setText(text);
     const auto length = text.size();
     if (length > 10 && length % 25 == 0)
         _track(u"support_text_input_progress"_s, {{u"text_length"_s, int(length)}});
@@ -96,14 +81,6 @@ void SupportAndFeedbackController::textEdited(const QString &text)
 void SupportAndFeedbackController::textTapped()
 {
     _track(u"support_text_field_tapped"_s, {{u"selected_category"_s, _selectedCategory}});
-}
-
-void SupportAndFeedbackController::_setText(const QString &text)
-{
-    if (text == _text)
-        return;
-    _text = text;
-    Q_EMIT textChanged();
 }
 
 void SupportAndFeedbackController::_setLoading(bool loading)
@@ -126,7 +103,7 @@ QCoro::Task<> SupportAndFeedbackController::submitFeedback()
     if (_isLoading || !_services)
         co_return;
     CommonFunction::dismissKeyboard();
-    const QString trimmed = _text.trimmed();
+    const QString trimmed = text().trimmed();
     const QString category = _selectedCategory;
     _track(u"support_send_attempt"_s, {{u"selected_category"_s, category}, {u"text_length"_s, int(trimmed.size())}});
     auto &toasts = _services->toastHub();
@@ -145,17 +122,9 @@ QCoro::Task<> SupportAndFeedbackController::submitFeedback()
     QPointer<SupportAndFeedbackController> self(this);
     QPointer<AppServices> services(_services);
     try {
-        const QString userId = (co_await services->preferences().getUserId()).value_or(QString());
-        if (!self)
-            co_return;
-        const QString token = (co_await services->preferences().getToken()).value_or(QString());
-        if (!self)
-            co_return;
         const qint64 startedMs = services->clock().nowMs();
-        ApiRequests requests(*services);
-        auto sending = requests.supportAndFeedback(category, trimmed, token, userId);
-        const auto response = co_await std::move(sending);
-        if (!self)
+        const auto response = co_await sendAsSignedIn(services, category, trimmed);
+        if (!self || !services)
             co_return;
         if (response.succeeded()) {
             _track(u"support_submission_success"_s, {{u"selected_category"_s, category},
@@ -163,7 +132,7 @@ QCoro::Task<> SupportAndFeedbackController::submitFeedback()
             toasts.showSnackBar(response.message, ToastHub::Type::Success);
             const bool categoryChanged = _selectedCategory != kPlaceholder;
             _selectedCategory = kPlaceholder;
-            _setText(QString());
+            setText(QString());
             if (categoryChanged)
                 Q_EMIT selectedCategoryChanged();
         } else {

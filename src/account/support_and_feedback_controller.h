@@ -1,10 +1,8 @@
 #pragma once
 
-#include "chat/dictation_controller.h"
-#include "foundation/app_services.h"
+#include "chat/dictated_feedback_form.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,18 +13,15 @@ namespace tovana {
 // The support form: a topic from a short list, a text that can be typed or
 // dictated, and "Send", which posts both to the feedback endpoint. One send
 // runs at a time; a success clears the form, a failure keeps it.
-class SupportAndFeedbackController : public QObject
+class SupportAndFeedbackController : public DictatedFeedbackForm
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QStringList categories READ categories CONSTANT)
     Q_PROPERTY(QString selectedCategory READ selectedCategory NOTIFY selectedCategoryChanged)
     Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY selectedCategoryChanged)
     Q_PROPERTY(bool isDropdownOpen READ isDropdownOpen NOTIFY isDropdownOpenChanged)
-    Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(tovana::DictationController *dictation READ dictation CONSTANT)
 public:
     // The field's text while no topic has been chosen; never sent.
     static inline const QString kPlaceholder = QStringLiteral("Feature Request");
@@ -37,15 +32,11 @@ public:
     explicit SupportAndFeedbackController(QObject *parent = nullptr);
     ~SupportAndFeedbackController() override;
 
-    [[nodiscard]] AppServices *services() const { return _services; }
-    void setServices(AppServices *services);
     [[nodiscard]] static QStringList categories();
     [[nodiscard]] QString selectedCategory() const { return _selectedCategory; }
     [[nodiscard]] bool hasCategory() const { return _selectedCategory != kPlaceholder; }
     [[nodiscard]] bool isDropdownOpen() const { return _isDropdownOpen; }
-    [[nodiscard]] QString text() const { return _text; }
     [[nodiscard]] bool isLoading() const { return _isLoading; }
-    [[nodiscard]] DictationController *dictation() const { return _dictation; }
 
     // The form came on screen (its screen view).
     Q_INVOKABLE void open();
@@ -60,22 +51,16 @@ public:
     QCoro::Task<> submitFeedback();
 
 Q_SIGNALS:
-    void servicesChanged();
     void selectedCategoryChanged();
     void isDropdownOpenChanged();
-    void textChanged();
     void isLoadingChanged();
 
 private:
     void _track(const QString &event, const QVariantMap &properties);
-    void _setText(const QString &text);
     void _setLoading(bool loading);
 
-    QPointer<AppServices> _services;
-    DictationController *_dictation = nullptr; // child
     QString _selectedCategory = kPlaceholder;
     bool _isDropdownOpen = false;
-    QString _text;
     bool _isLoading = false;
 };
 

@@ -453,6 +453,26 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::endSession(qint64 duration
     co_return std::nullopt;
 }
 
+namespace {
+// The "rooms" list of an answer, none when absent or null; raises on a list
+// that is not one or holds anything but objects.
+QList<VideoRoom> roomsOfObject(const QJsonObject &object)
+{
+    const auto rooms = object.value(u"rooms"_s);
+    if (rooms.isUndefined() || rooms.isNull())
+        return {};
+    if (!rooms.isArray())
+        throw FormatException(u"\"rooms\" is not a list"_s);
+    QList<VideoRoom> out;
+    for (const auto &element : rooms.toArray()) {
+        if (!element.isObject())
+            throw FormatException(u"\"rooms\" holds an element that is not an object"_s);
+        out.append(VideoRoom::fromJson(element.toObject()));
+    }
+    return out;
+}
+} // namespace
+
 QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString token)
 {
     try {
@@ -466,18 +486,7 @@ QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString t
         const auto object = decodeObject(response.body);
         if (!object)
             co_return {};
-        const auto rooms = object->value(u"rooms"_s);
-        if (rooms.isUndefined() || rooms.isNull())
-            co_return {};
-        if (!rooms.isArray())
-            throw FormatException(u"\"rooms\" is not a list"_s);
-        QList<VideoRoom> out;
-        for (const auto &element : rooms.toArray()) {
-            if (!element.isObject())
-                throw FormatException(u"\"rooms\" holds an element that is not an object"_s);
-            out.append(VideoRoom::fromJson(element.toObject()));
-        }
-        co_return out;
+        co_return roomsOfObject(*object);
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Search rooms error: "_s + failureText(e);
     }
@@ -515,18 +524,7 @@ QCoro::Task<QList<VideoRoom>> VideoChatApi::getVideoHistory(QString token)
         const auto object = decodeObject(response.body);
         if (!object)
             throw FormatException(u"the answer is not a JSON object"_s);
-        const auto rooms = object->value(u"rooms"_s);
-        if (rooms.isUndefined())
-            co_return {};
-        if (!rooms.isArray())
-            throw FormatException(u"\"rooms\" is not a list"_s);
-        QList<VideoRoom> out;
-        for (const auto &element : rooms.toArray()) {
-            if (!element.isObject())
-                throw FormatException(u"\"rooms\" holds an element that is not an object"_s);
-            out.append(VideoRoom::fromJson(element.toObject()));
-        }
-        co_return out;
+        co_return roomsOfObject(*object);
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Get video history error: "_s + failureText(e);
     }

@@ -17,13 +17,19 @@ ChatBottomSheet {
             required property var modelData
             required property int index
             width: root.width
+            // Its height does not wait for the column's layout: rows made
+            // while the sheet is closed (in no window) are laid out only
+            // when it shows, after it has taken its height to rise.
+            height: (divider.visible ? divider.height : 0) + row.height
 
             TvListDivider {
+                id: divider
                 visible: entry.index > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
             }
             Item {
+                id: row
                 objectName: "entry_" + entry.modelData.action
                 width: parent.width
                 height: 56 + (entry.modelData.subtitle.length > 0 ? 14 : 0)

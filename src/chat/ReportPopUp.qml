@@ -132,7 +132,7 @@ Popup {
                 Layout.leftMargin: TovanaTheme.space4
                 Layout.rightMargin: TovanaTheme.space4
                 controller: root.controller.dictation
-                text: root.controller.feedback
+                text: root.controller.text
                 hintText: "Provide additional feedback"
                 onEdited: (text) => root.controller.feedbackEdited(text)
             }

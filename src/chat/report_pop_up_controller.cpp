@@ -1,10 +1,8 @@
 #include "report_pop_up_controller.h"
 
 #include "dictation_controller.h"
-#include "foundation/api_requests.h"
 #include "foundation/common_function.h"
 #include "foundation/mixpanel_analytics_service.h"
-#include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
 #include "platform/detach.h"
 #include "platform/haptics.h"
@@ -18,26 +16,17 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 ReportPopUpController::ReportPopUpController(QObject *parent)
-    : QObject(parent)
-    , _dictation(new DictationController(this))
+    : DictatedFeedbackForm(parent)
 {
-    connect(_dictation, &DictationController::textRecognized, this, &ReportPopUpController::_setFeedback);
-    connect(_dictation, &DictationController::listeningState, this, [this](const QString &) {
+    connect(this, &DictatedFeedbackForm::textChanged, this, &ReportPopUpController::_onTextChanged);
+    connect(dictation(), &DictationController::listeningState, this, [this](const QString &) {
         _dictationStarted = true;
+        _shownCategory = category();
         Q_EMIT selectionChanged();
     });
 }
 
 ReportPopUpController::~ReportPopUpController() = default;
-
-void ReportPopUpController::setServices(AppServices *services)
-{
-    if (services == _services)
-        return;
-    _services = services;
-    _dictation->setServices(services);
-    Q_EMIT servicesChanged();
-}
 
 QStringList ReportPopUpController::reasons()
 {
@@ -54,7 +43,7 @@ QString ReportPopUpController::category() const
 {
     if (_selectedIndex >= 0)
         return reasons().at(_selectedIndex);
-    if (_dictationStarted || !_feedback.trimmed().isEmpty())
+    if (_dictationStarted || !text().trimmed().isEmpty())
         return u"Other"_s;
     return {};
 }
@@ -65,10 +54,10 @@ void ReportPopUpController::begin(const QString &messageId, quint64 bubbleId)
     _bubbleId = bubbleId;
     _selectedIndex = -1;
     _dictationStarted = false;
-    _feedback.clear();
+    setText(QString());
+    _shownCategory = category();
     Q_EMIT opened();
     Q_EMIT selectionChanged();
-    Q_EMIT feedbackChanged();
 }
 
 void ReportPopUpController::chooseReason(int index)
@@ -77,23 +66,22 @@ void ReportPopUpController::chooseReason(int index)
         return;
     Haptics::light();
     _selectedIndex = index;
+    _shownCategory = category();
     Q_EMIT selectionChanged();
 }
 
 void ReportPopUpController::feedbackEdited(const QString &text)
 {
-    _setFeedback(text);
+    setText(text);
 }
 
-void ReportPopUpController::_setFeedback(const QString &text)
+void ReportPopUpController::_onTextChanged()
 {
-    if (text == _feedback)
+    const QString now = category();
+    if (now == _shownCategory)
         return;
-    const QString before = category();
-    _feedback = text;
-    Q_EMIT feedbackChanged();
-    if (category() != before)
-        Q_EMIT selectionChanged();
+    _shownCategory = now;
+    Q_EMIT selectionChanged();
 }
 
 bool ReportPopUpController::submit()
@@ -108,16 +96,16 @@ bool ReportPopUpController::submit()
     }
     Haptics::heavy();
     CommonFunction::dismissKeyboard();
-    _dictation->close();
+    dictation()->close();
     Q_EMIT closeRequested();
-    detach(_supportApi(Report{sent, _feedback.trimmed(), _messageId, _bubbleId}), lcReportPopUp());
+    detach(_supportApi(Report{sent, text().trimmed(), _messageId, _bubbleId}), lcReportPopUp());
     return true;
 }
 
 void ReportPopUpController::cancel()
 {
     Haptics::light();
-    _dictation->close();
+    dictation()->close();
     Q_EMIT closeRequested();
     Q_EMIT cancelled(_bubbleId);
 }
@@ -128,15 +116,7 @@ QCoro::Task<> ReportPopUpController::_supportApi(Report report)
     // the root does not.
     QPointer<ReportPopUpController> self(this);
     QPointer<AppServices> services(_services);
-    const QString userId = (co_await services->preferences().getUserId()).value_or(QString());
-    if (!services)
-        co_return;
-    const QString token = (co_await services->preferences().getToken()).value_or(QString());
-    if (!services)
-        co_return;
-    ApiRequests requests(*services);
-    auto sending = requests.supportAndFeedback(report.category, report.feedback, token, userId, report.messageId);
-    const auto response = co_await std::move(sending);
+    const auto response = co_await sendAsSignedIn(services, report.category, report.feedback, report.messageId);
     if (!services)
         co_return;
     const bool success = response.succeeded();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "dictation_controller.h"
-#include "foundation/app_services.h"
+#include "dictated_feedback_form.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,32 +16,25 @@ namespace tovana {
 // person typed or dictated) and the trimmed text as "feedback". The popup
 // closes before the request; the outcome ("Success" or "Error") comes
 // afterwards as finished(), with the bubble it was opened for.
-class ReportPopUpController : public QObject
+class ReportPopUpController : public DictatedFeedbackForm
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QStringList reasons READ reasons CONSTANT)
     Q_PROPERTY(QString messageId READ messageId NOTIFY opened)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
     Q_PROPERTY(QString category READ category NOTIFY selectionChanged)
-    Q_PROPERTY(QString feedback READ feedback NOTIFY feedbackChanged)
-    Q_PROPERTY(tovana::DictationController *dictation READ dictation CONSTANT)
 public:
     static inline const QString kNothingChosen = QStringLiteral("Please select the option or add feedback");
 
     explicit ReportPopUpController(QObject *parent = nullptr);
     ~ReportPopUpController() override;
 
-    [[nodiscard]] AppServices *services() const { return _services; }
-    void setServices(AppServices *services);
     [[nodiscard]] static QStringList reasons();
     [[nodiscard]] QString messageId() const { return _messageId; }
     [[nodiscard]] int selectedIndex() const { return _selectedIndex; }
     // What would be sent as "category"; empty while nothing may be sent.
     [[nodiscard]] QString category() const;
-    [[nodiscard]] QString feedback() const { return _feedback; }
-    [[nodiscard]] DictationController *dictation() const { return _dictation; }
 
     // A fresh popup for one reply.
     Q_INVOKABLE void begin(const QString &messageId, quint64 bubbleId);
@@ -55,10 +46,8 @@ public:
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
-    void servicesChanged();
     void opened();
     void selectionChanged();
-    void feedbackChanged();
     // The popup is to close (submit or cancel).
     void closeRequested();
     void finished(quint64 bubbleId, const QString &result);
@@ -73,14 +62,13 @@ private:
         quint64 bubbleId = 0;
     };
     QCoro::Task<> _supportApi(Report report);
-    void _setFeedback(const QString &text);
+    void _onTextChanged();
 
-    QPointer<AppServices> _services;
-    DictationController *_dictation = nullptr; // child
     QString _messageId;
     quint64 _bubbleId = 0;
     int _selectedIndex = -1;
-    QString _feedback;
+    // The category last reported, to tell when the text changes it.
+    QString _shownCategory;
     // Dictation began: "Other" may be sent even if nothing was recognised.
     bool _dictationStarted = false;
 };

@@ -81,6 +81,12 @@ void ExtensionModalController::open(int extensionCount, bool wasExtended, bool i
     _open = true;
     _extensionCount = extensionCount;
     _secondsRemaining = kTimeoutSeconds;
+    // A sheet opened again starts at the offer, not at the last choice.
+    _selected = -1;
+    _coverBoth = _confirmShown = _successShown = false;
+    Q_EMIT selectionChanged();
+    Q_EMIT coverBothChanged();
+    Q_EMIT viewChanged();
     Q_EMIT isOpenChanged();
     Q_EMIT secondsRemainingChanged();
     _countdown = _services->clock().createTimer(this);

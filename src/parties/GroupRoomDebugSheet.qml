@@ -52,10 +52,20 @@ Popup {
         TvText { text: "Extension Modal (Arcade):"; role: "label"; color: TovanaTheme.textPrimary }
         TvButton {
             Layout.fillWidth: true; size: TvButton.Small; variant: TvButton.Outline
+            label: "4. Show Extension Modal"
+            onPressed: root.run(() => root.callState.debugArcadeModal())
+        }
+        TvButton {
+            Layout.fillWidth: true; size: TvButton.Small; variant: TvButton.Outline
             label: "5. Trigger Time's Up"
             onPressed: root.run(() => root.callState.showTimesUp())
         }
         TvText { text: "Other:"; role: "label"; color: TovanaTheme.textPrimary }
+        TvButton {
+            Layout.fillWidth: true; size: TvButton.Small; variant: TvButton.Outline
+            label: "8. Leave confirmation"
+            onPressed: root.run(() => root.callState.endCall())
+        }
         TvButton {
             Layout.fillWidth: true; size: TvButton.Small; variant: TvButton.Outline
             label: "9. Set timer to 5 sec"

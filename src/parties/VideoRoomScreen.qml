@@ -26,6 +26,7 @@ Item {
         token: root.token
         extensionSheet: extensionModal.controller
         onExtensionSheetRequested: extensionPopup.open()
+        onEndConfirmationRequested: endDialog.show()
         onNotice: text => TvSnackBar.success(text)
     }
 
@@ -317,7 +318,7 @@ Item {
                     iconColor: TovanaTheme.white
                     label: "End"
                     fill: TovanaTheme.danger
-                    onTapped: endDialog.show()
+                    onTapped: callState.endCall()
                 }
             }
         }

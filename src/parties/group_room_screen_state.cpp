@@ -88,8 +88,7 @@ void GroupRoomScreenState::setExtensionSheet(ExtensionModalController *sheet)
         disconnect(_sheet, nullptr, this, nullptr);
     _sheet = sheet;
     if (_sheet) {
-        connect(_sheet, &ExtensionModalController::extendChosen, this,
-                [this](int option, bool) { _onExtendChosen(option); });
+        connect(_sheet, &ExtensionModalController::extendChosen, this, &GroupRoomScreenState::_onExtendChosen);
         connect(_sheet, &ExtensionModalController::timedOut, this, &GroupRoomScreenState::_onSheetTimedOut);
         connect(_sheet, &ExtensionModalController::isOpenChanged, this, [this] {
             if (_sheet && !_sheet->isOpen())
@@ -335,10 +334,16 @@ void GroupRoomScreenState::_resumeAfterTimesUp()
     Q_EMIT roundChanged();
 }
 
-void GroupRoomScreenState::_onExtendChosen(int option)
+void GroupRoomScreenState::_onExtendChosen(int option, bool coverBoth)
 {
     if (_ending || !_round)
         return;
+    if (_sheetMode == SheetMode::Debug) {
+        qCDebug(lcGroupRoomScreen).noquote()
+            << u"🧪 Debug: Selected "_s + ArcadeExtensionKind::label(ArcadeExtension(option))
+            << (coverBoth ? u"(cover both)"_s : u"(own time)"_s);
+        return;
+    }
     _hasExtended = true;
     QString text;
     switch (ArcadeExtension(option)) {
@@ -378,6 +383,12 @@ void GroupRoomScreenState::_onSheetTimedOut()
     _sheetMode = SheetMode::None;
     Q_EMIT roundChanged();
     detach(_navigateToResults(SessionEndReason::completed), lcGroupRoomScreen());
+}
+
+void GroupRoomScreenState::endCall()
+{
+    if (!_ending)
+        Q_EMIT endConfirmationRequested();
 }
 
 void GroupRoomScreenState::nextMatch()
@@ -445,6 +456,16 @@ void GroupRoomScreenState::debugExtensionModal(bool hasExtended, int extensionCo
     _extensionCount = extensionCount;
     Q_EMIT roundChanged();
     showExtensionModal();
+}
+
+void GroupRoomScreenState::debugArcadeModal()
+{
+    if (!developerTools() || _ending || _isTimesUpShowing)
+        return;
+    _sheetMode = SheetMode::Debug;
+    Q_EMIT extensionSheetRequested();
+    if (_sheet)
+        _sheet->open(_extensionCount, false);
 }
 
 void GroupRoomScreenState::toggleUnlimited()

@@ -119,6 +119,8 @@ public:
     Q_INVOKABLE void showExtensionModal();
     // The round's end (or the debug sheet's): the sheet with media paused.
     Q_INVOKABLE void showTimesUp();
+    // The "End" button: the page asks "End Round?" first.
+    Q_INVOKABLE void endCall();
     // "Next Match" in the end dialog.
     Q_INVOKABLE void nextMatch();
     // "Go Back" from the error view.
@@ -126,6 +128,8 @@ public:
     // Developer build: the pill's tap and the debug sheet's entries.
     Q_INVOKABLE void setRemainingToFiveSeconds();
     Q_INVOKABLE void debugExtensionModal(bool hasExtended, int extensionCount);
+    // The sheet as it is, never extended; a choice in it is only logged.
+    Q_INVOKABLE void debugArcadeModal();
     Q_INVOKABLE void toggleUnlimited();
 
 Q_SIGNALS:
@@ -137,16 +141,18 @@ Q_SIGNALS:
     void heartChanged();
     // The page opens the keep-talking sheet it holds.
     void extensionSheetRequested();
+    // The page asks "End Round?" before leaving.
+    void endConfirmationRequested();
     // A green notice ("Extended by 15 minutes").
     void notice(const QString &text);
 
 private:
-    enum class SheetMode { None, TimesUp, Heart };
+    enum class SheetMode { None, TimesUp, Heart, Debug };
 
     void _onJoined();
     void _onSheetClosed();
     void _resumeAfterTimesUp();
-    void _onExtendChosen(int option);
+    void _onExtendChosen(int option, bool coverBoth);
     void _onSheetTimedOut();
     void _openSheet(SheetMode mode);
     QCoro::Task<> _navigateToResults(SessionEndReason reason);

@@ -13,6 +13,7 @@ ColumnLayout {
     property var room: ({})
     property string partnerUserId
     readonly property ClipsTabController controller: clips
+    readonly property real mediaMaxHeight: 240
 
     spacing: TovanaTheme.space3
 
@@ -130,8 +131,11 @@ ColumnLayout {
                 spacing: TovanaTheme.space2
 
                 Rectangle {
+                    objectName: "clipMedia"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: width * 9 / 16
+                    // 16:9, but never so tall that a wide window shows one
+                    // clip at a time.
+                    Layout.preferredHeight: Math.min(width * 9 / 16, root.mediaMaxHeight)
                     radius: TovanaTheme.radius5
                     color: TovanaTheme.blackAt(0.6)
                     clip: true
@@ -144,8 +148,11 @@ ColumnLayout {
                         asynchronous: true
                     }
                     TvIcon {
+                        objectName: "clipPlaceholder"
                         anchors.centerIn: parent
-                        visible: clipCard.modelData.completed && thumbnail.status !== Image.Ready
+                        // A playable clip shows its play mark there instead.
+                        visible: clipCard.modelData.completed && !clipCard.modelData.canPlay
+                                 && thumbnail.status !== Image.Ready
                         name: "videocam"
                         color: TovanaTheme.whiteAt(0.7)
                         size: 32
@@ -162,6 +169,7 @@ ColumnLayout {
                         text: "Clip failed to render"
                     }
                     Rectangle {
+                        objectName: "playMark"
                         anchors.centerIn: parent
                         visible: clipCard.modelData.canPlay
                         width: 56
@@ -212,6 +220,7 @@ ColumnLayout {
                     }
                     TvButton {
                         objectName: "shareButton"
+                        Layout.fillWidth: false
                         visible: clipCard.modelData.canShare
                         size: TvButton.Small
                         label: "Share"

@@ -546,6 +546,21 @@ private Q_SLOTS:
         QVERIFY(last && last->isVisible());
         const auto bottom = last->mapToScene(QPointF(0, last->height())).y();
         QVERIFY2(bottom <= helper.window()->height() + 0.5, qPrintable(QString::number(bottom)));
+        // Closed and opened again, it rises just as far.
+        auto *sheetItem = sheetBody->parentItem();
+        const auto risenTop = sheetItem->mapToScene(QPointF(0, 0)).y();
+        for (int again = 0; again < 2; ++again) {
+            QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
+            QTRY_VERIFY(!sheet->property("visible").toBool());
+            QVERIFY(QMetaObject::invokeMethod(page, "showMessageActions", Q_ARG(QVariant, 0)));
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            QTest::qWait(400);
+            const auto top = sheetItem->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(qAbs(top - risenTop) < 0.5, qPrintable(u"%1 against %2 (sheet %3 high, window %4)"_s.arg(top)
+                                                                .arg(risenTop)
+                                                                .arg(sheetItem->height())
+                                                                .arg(helper.window()->height())));
+        }
         QVERIFY(helper.warnings().isEmpty());
     }
 

@@ -267,6 +267,51 @@ private Q_SLOTS:
         QVERIFY(f.chime().isAudioEnabled());
     }
 
+    // The developer sheet's own offer: the sheet opens with the extensions
+    // counted so far, never as extended, and a choice in it changes nothing;
+    // its leave entry asks before leaving, as the "End" button does.
+    void debugSheetEntries()
+    {
+        GroupRoomFixture f;
+        auto &state = f.open();
+        f.mediaOn();
+        f.reachTimesUp();
+        f.choose(ArcadeExtension::fifteenMinutes);
+        f.advanceSeconds(10);
+        QCOMPARE(state.extensionCount(), 1);
+        QSignalSpy notices(&state, &GroupRoomScreenState::notice);
+        QSignalSpy requested(&state, &GroupRoomScreenState::extensionSheetRequested);
+        state.debugArcadeModal();
+        QCOMPARE(requested.size(), 1);
+        QVERIFY(f.sheet.isOpen());
+        QVERIFY(!state.isTimesUpShowing());
+        const int before = state.remainingSeconds();
+        f.choose(ArcadeExtension::unlimited);
+        QVERIFY(!f.sheet.isOpen());
+        QVERIFY(state.remainingSeconds() <= before);
+        QVERIFY(!state.isUnlimited());
+        QVERIFY(!state.hasExtended());
+        QCOMPARE(state.extensionCount(), 1);
+        QCOMPARE(notices.size(), 0);
+        QVERIFY(f.chime().isVideoEnabled());
+
+        // The sheet is the page's one sheet: the round's end opens it again
+        // at the offer, and a choice there still counts.
+        f.reachTimesUp();
+        QCOMPARE(f.sheet.view(), u"offer"_s);
+        QCOMPARE(f.sheet.selectedOption(), -1);
+        f.choose(ArcadeExtension::fifteenMinutes);
+        QCOMPARE(state.timeText(), u"15:00"_s);
+        QCOMPARE(state.extensionCount(), 2);
+
+        QSignalSpy asked(&state, &GroupRoomScreenState::endConfirmationRequested);
+        state.endCall();
+        QCOMPARE(asked.size(), 1);
+        pumpIdle();
+        QCOMPARE(f.navigator().topPage(), u"VideoRoomScreen"_s);
+        QVERIFY(f.sessionEnds().isEmpty());
+    }
+
     // Unlimited: "∞", the heart stays set, and time's up never comes again.
     void unlimitedEndsTheCountdown()
     {

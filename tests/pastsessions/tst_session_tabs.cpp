@@ -333,6 +333,44 @@ private Q_SLOTS:
                  u"ReportType.harassment"_s);
     }
 
+    // A ready clip in a wide window: its play mark stands alone (the
+    // placeholder camera goes), its picture stays short enough to show the
+    // next card, and "Share" keeps its own width.
+    void clipCardsInAWideWindow()
+    {
+        PastSessionFixture f;
+        f.clips().seedSessionClips(f.latestRoom);
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.PastSessions"_s, u"SessionDetailScreen"_s,
+                         {{u"width"_s, 1920},
+                          {u"height"_s, 1080},
+                          {u"item"_s, QVariant::fromValue(seededItem(f, f.latestRoom))},
+                          {u"roomId"_s, f.latestRoom}},
+                         u"session_detail_wide"_s));
+        QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
+        page->property("controller").value<SessionDetailController *>()->selectTab(1);
+        const auto visibleOne = [&](const QString &name) -> QQuickItem * {
+            for (auto *item : itemsByName(page, name)) {
+                if (item->isVisible())
+                    return item;
+            }
+            return nullptr;
+        };
+        QVERIFY(f.runUntil([&] { return visibleOne(u"playMark"_s) && visibleOne(u"shareButton"_s); }));
+        pumpIdle();
+        auto *media = visibleOne(u"playMark"_s)->parentItem();
+        QCOMPARE(media->objectName(), u"clipMedia"_s);
+        for (auto *child : media->childItems()) {
+            if (child->objectName() == u"clipPlaceholder"_s)
+                QVERIFY(!child->isVisible());
+        }
+        QVERIFY2(media->height() <= 240, qPrintable(QString::number(media->height())));
+        auto *share = visibleOne(u"shareButton"_s);
+        QVERIFY2(share->width() < media->width() / 2, qPrintable(QString::number(share->width())));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // The detail with both tabs, and the history, load without warnings.
     void screensLoad_data()
     {
