@@ -4,6 +4,7 @@
 
 #include "shell/app_navigator.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tovana;
@@ -55,6 +56,35 @@ private Q_SLOTS:
             navigator.popUntilFirst();
         QVERIFY(contacts.wait());
         QCOMPARE(contacts.result(), expected);
+    }
+
+    // A route closed by its id goes from wherever it lies: the pages above
+    // it stay, the view is told which page to drop, a waiter hears nothing.
+    void closeByIdentity()
+    {
+        AppNavigator navigator(nullptr);
+        navigator.attach(u"Home"_s);
+        TaskProbe<QVariant> ring(navigator.pushForResult(u"Ring"_s));
+        const auto ringId = navigator.topRouteId();
+        navigator.push(u"Profile"_s);
+        QSignalSpy removed(&navigator, &AppNavigator::removeRequested);
+        QSignalSpy popped(&navigator, &AppNavigator::popRequested);
+
+        QVERIFY(navigator.close(ringId));
+        QCOMPARE(navigator.pageNames(), (QStringList{u"Home"_s, u"Profile"_s}));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.constFirst().at(0).toInt(), 1);
+        QTRY_VERIFY(ring.done());
+        QVERIFY(!ring.result().isValid());
+        // Gone already, the first route and an unknown id: nothing.
+        QVERIFY(!navigator.close(ringId));
+        QVERIFY(!navigator.close(navigator.routes().constFirst().id));
+        QVERIFY(!navigator.close(9999));
+        // The top one is popped as the view pops it.
+        QVERIFY(navigator.close(navigator.topRouteId()));
+        QCOMPARE(navigator.pageNames(), QStringList{u"Home"_s});
+        QCOMPARE(popped.size(), 1);
+        QCOMPARE(removed.size(), 1);
     }
 };
 
