@@ -13,7 +13,7 @@ namespace tovana {
 // The support form: a topic from a short list, a text that can be typed or
 // dictated, and "Send", which posts both to the feedback endpoint. One send
 // runs at a time; a success clears the form, a failure keeps it.
-class SupportAndFeedbackController : public DictatedFeedbackForm
+class SupportAndFeedbackController : public tovana::DictatedFeedbackForm
 {
     Q_OBJECT
     QML_ELEMENT

@@ -16,7 +16,7 @@ namespace tovana {
 // person typed or dictated) and the trimmed text as "feedback". The popup
 // closes before the request; the outcome ("Success" or "Error") comes
 // afterwards as finished(), with the bubble it was opened for.
-class ReportPopUpController : public DictatedFeedbackForm
+class ReportPopUpController : public tovana::DictatedFeedbackForm
 {
     Q_OBJECT
     QML_ELEMENT
