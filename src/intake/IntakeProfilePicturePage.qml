@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Tovana.Design
 import Tovana.Foundation
 import Tovana.Intake
@@ -100,6 +101,7 @@ Rectangle {
                     border.color: TovanaTheme.white
                     clip: true
                     Image {
+                        id: photoImage
                         objectName: "photoImage"
                         anchors.fill: parent
                         anchors.margins: 3
@@ -107,6 +109,15 @@ Rectangle {
                         source: photo.photo
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
+                        // Round, as the circle it sits in.
+                        layer.enabled: true
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle {
+                                width: photoImage.width
+                                height: photoImage.height
+                                radius: width / 2
+                            }
+                        }
                     }
                     TvIcon {
                         anchors.centerIn: parent
