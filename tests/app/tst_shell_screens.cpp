@@ -53,8 +53,8 @@ private Q_SLOTS:
         QTest::newRow("BannedUserScreen")
             << u"Tovana.Account"_s << u"BannedUserScreen"_s
             << QVariantMap{{u"banStatus"_s, QVariantMap{{u"is_banned"_s, true}, {u"ban_type"_s, u"temporary_ban"_s}}}};
-        for (const auto &page : {u"IntakeWizard"_s, u"MatchmakingWaitingScreen"_s})
-            QTest::newRow(qPrintable(page)) << app << page << QVariantMap{};
+        QTest::newRow("IntakeWizard") << app << u"IntakeWizard"_s << QVariantMap{};
+        QTest::newRow("MatchmakingWaitingScreen") << u"Tovana.Call"_s << u"MatchmakingWaitingScreen"_s << QVariantMap{};
         QTest::newRow("SessionGraphScreen") << u"Tovana.PastSessions"_s << u"SessionGraphScreen"_s
                                             << QVariantMap{{u"sessionId"_s, u"demo-session-1"_s}};
         QTest::newRow("MemoryGraphScreen") << u"Tovana.PastSessions"_s << u"MemoryGraphScreen"_s << QVariantMap{};
