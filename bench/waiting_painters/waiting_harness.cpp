@@ -74,7 +74,7 @@ ApplicationWindow {
     Component.onCompleted: AppNavigator.push("MatchmakingWaitingScreen", pageArguments)
     Connections {
         target: AppNavigator
-        function onPushRequested(page, args, presentation) { pages.push(Qt.resolvedUrl("qrc:/qt/qml/Tovana/App/waiting/MatchmakingWaitingScreen.qml"), args) }
+        function onPushRequested(page, args, presentation) { pages.push(Qt.resolvedUrl("qrc:/qt/qml/Tovana/Call/waiting/MatchmakingWaitingScreen.qml"), args) }
         function onReplaceRequested(page, args) { pages.replace(Qt.resolvedUrl("qrc:/qt/qml/Tovana/App/placeholders/" + page + ".qml"), args) }
         function onPopRequested(count) { pages.pop() }
     }

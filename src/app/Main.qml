@@ -84,7 +84,7 @@ ApplicationWindow {
         "SessionGraphScreen": pageFile("PastSessions", "SessionGraphScreen"),
         "MemoryGraphScreen": pageFile("PastSessions", "MemoryGraphScreen"),
         "ClipPlayerScreen": pageFile("PastSessions", "ClipPlayerScreen"),
-        "MatchmakingWaitingScreen": pageFile("App", "waiting/MatchmakingWaitingScreen"),
+        "MatchmakingWaitingScreen": pageFile("Call", "waiting/MatchmakingWaitingScreen"),
         "VideoRoomScreenV2": pageFile("InCall", "VideoRoomScreenV2"),
         "OutgoingCallScreen": pageFile("Conversations", "OutgoingCallScreen")
     })

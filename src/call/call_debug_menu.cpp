@@ -18,6 +18,8 @@ CallDebugMenu::CallDebugMenu(VideoRoomController *controller, CallRoster *roster
 {
     if (_roster)
         connect(_roster, &CallRoster::changed, this, &CallDebugMenu::summaryChanged);
+    if (_controller)
+        connect(this, &CallDebugMenu::callDurationRequested, _controller, &VideoRoomController::setCallDuration);
 }
 
 void CallDebugMenu::setLayoutMode(const QString &mode)
@@ -38,12 +40,12 @@ void CallDebugMenu::run(const QString &action)
 {
     qCDebug(lcCallDebug) << "🛠 Debug menu:" << action;
     auto *c = _controller.data();
-    if (action == "timer5s"_L1 && c) {
-        c->setCallDuration(5);
-    } else if (action == "timer30s"_L1 && c) {
-        c->setCallDuration(30);
-    } else if (action == "timer5min"_L1 && c) {
-        c->setCallDuration(300);
+    if (action == "timer5s"_L1) {
+        Q_EMIT callDurationRequested(5);
+    } else if (action == "timer30s"_L1) {
+        Q_EMIT callDurationRequested(30);
+    } else if (action == "timer5min"_L1) {
+        Q_EMIT callDurationRequested(300);
     } else if (action == "extensionModal"_L1) {
         Q_EMIT extensionModalRequested();
     } else if (action == "timesUp"_L1) {

@@ -11,8 +11,9 @@ class VideoRoomController;
 
 // The call screen's developer sheet: buttons that put the call into the
 // states and dialogs a person would otherwise need a second device for.
-// Only a developer build offers it. What belongs to the controller or the
-// roster it changes itself; what belongs to the screen it asks for.
+// Only a developer build offers it. What belongs to the roster it changes
+// itself; the call's clock it asks the controller for by signal, the
+// connection states it sets there; what belongs to the screen it asks for.
 class CallDebugMenu : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ Q_SIGNALS:
     // One of the screen's sheets: "reactionsPicker" or "conversationHistory".
     void panelRequested(const QString &panel);
     void snackBarRequested(const QString &message);
+    // The round's length to show; the controller sets it.
+    void callDurationRequested(qint64 seconds);
 
 private:
     void _usePipWithTwo();

@@ -35,6 +35,32 @@ QVariant optionalVariant(const std::optional<QString> &value)
 
 } // namespace
 
+namespace {
+std::optional<QString> argumentText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    const auto text = value.toString();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+} // namespace
+
+CallEndingOptions CallEndingOptions::fromArguments(const QVariantMap &a)
+{
+    CallEndingOptions o;
+    o.roomId = argumentText(a.value(u"roomId"_s));
+    o.token = argumentText(a.value(u"token"_s));
+    o.matchedUserId = argumentText(a.value(u"matchedUserId"_s));
+    o.partnerName = argumentText(a.value(u"partnerName"_s));
+    if (a.contains(u"interests"_s) && !a.value(u"interests"_s).isNull())
+        o.interests = a.value(u"interests"_s).toStringList();
+    o.isDMCall = a.value(u"isDMCall"_s).toBool();
+    o.isGroupRoom = a.value(u"isGroupRoom"_s).toBool();
+    o.isPrivateRoom = a.value(u"isPrivateRoom"_s).toBool();
+    o.isBibleStudy = a.value(u"isBibleStudy"_s).toBool();
+    return o;
+}
+
 CallEnding::CallEnding(CallEndingServices services, CallEndingOptions options, VideoRoomController *controller,
                        CallRoster *roster, QObject *parent)
     : QObject(parent)

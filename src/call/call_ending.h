@@ -56,6 +56,8 @@ struct CallEndingOptions
     bool isBibleStudy = false;
 
     [[nodiscard]] bool isRealMode() const { return roomId && token; }
+    // From the call screen's arguments; absent and empty texts are none.
+    [[nodiscard]] static CallEndingOptions fromArguments(const QVariantMap &arguments);
 };
 
 // Every way out of a call: ending it for good (the end message, leaving the

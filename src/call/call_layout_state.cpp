@@ -229,4 +229,39 @@ void CallLayoutState::_clearHighlight()
     Q_EMIT changed();
 }
 
+bool CallLayoutState::handleKeyAction(CallKeyAction action)
+{
+    switch (action) {
+    case CallKeyAction::toggleControls:
+        toggleControls();
+        return true;
+    case CallKeyAction::arrowLeft:
+        arrow(Qt::Key_Left);
+        return true;
+    case CallKeyAction::arrowRight:
+        arrow(Qt::Key_Right);
+        return true;
+    case CallKeyAction::arrowUp:
+        arrow(Qt::Key_Up);
+        return true;
+    case CallKeyAction::arrowDown:
+        arrow(Qt::Key_Down);
+        return true;
+    case CallKeyAction::flipSwapped:
+        flipSwapped();
+        return true;
+    case CallKeyAction::toggleSelfViewSize:
+        toggleSelfViewSize();
+        return true;
+    case CallKeyAction::toggleCaptions:
+        toggleCaptions();
+        return true;
+    case CallKeyAction::switchLayout:
+        switchLayout();
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace tovana

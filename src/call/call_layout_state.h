@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_key_map.h"
 #include "call_layout_types.h"
 
 #include "platform/meeting_platform.h"
@@ -92,6 +93,8 @@ public:
     // An arrow key (Qt::Key_Left … Qt::Key_Down): moves the self-view by the
     // arrow table, or leaves it where it is when the table has no entry.
     Q_INVOKABLE void arrow(int qtKey);
+    // A key of the call that changes the layout: true when it was one.
+    bool handleKeyAction(CallKeyAction action);
     Q_INVOKABLE void toggleSelfViewSize();
     // The corner the view reports after a drag.
     void setPipCorner(PiPCorner corner);

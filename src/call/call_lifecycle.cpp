@@ -76,4 +76,15 @@ void CallLifecycle::finish(VideoRoomController *controller)
     }
 }
 
+QSet<QString> CallLifecycle::screenshotExemptEmailsFromEnvironment()
+{
+    QSet<QString> out;
+    if (!EnvConfig::isDeveloperBuild())
+        return out;
+    const auto list = qEnvironmentVariable("TOVANA_SCREENSHOT_EXEMPT_EMAILS");
+    for (const auto &e : list.split(u',', Qt::SkipEmptyParts))
+        out.insert(e.trimmed().toLower());
+    return out;
+}
+
 } // namespace tovana

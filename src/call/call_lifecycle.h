@@ -28,6 +28,9 @@ public:
     // Addresses whose calls may be captured: only a developer build honours
     // them, so no locally editable setting can switch the protection off.
     void setScreenshotExemptEmails(QSet<QString> lowerCaseEmails) { _exemptEmails = std::move(lowerCaseEmails); }
+    // Test accounts whose calls may be captured, from the environment of a
+    // developer build only (a release build has none).
+    [[nodiscard]] static QSet<QString> screenshotExemptEmailsFromEnvironment();
     [[nodiscard]] bool isScreenshotExempt(const std::optional<QString> &email) const;
 
     // Takes the flag, protects the screen (unless exempt), suspends the

@@ -12,16 +12,6 @@ int positiveMod(qint64 value, int modulus)
 }
 } // namespace
 
-bool ChatHistoryScroll::scrollAfterBuild(int messageCount, bool typingRowShown)
-{
-    bool scroll = typingRowShown;
-    if (messageCount > _shownCount) {
-        _shownCount = messageCount;
-        scroll = true;
-    }
-    return scroll;
-}
-
 FloatingReactionsModel::FloatingReactionsModel(Clock &clock, QObject *parent)
     : QAbstractListModel(parent)
     , _clock(clock)

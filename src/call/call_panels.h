@@ -12,31 +12,6 @@ namespace tovana {
 
 class Clock;
 
-// The chat-history sheet's scroll rule. The sheet remembers how many messages
-// it has shown, from 0 each time it opens and again after each rebuild of its
-// frame (the on-screen keyboard coming or going); a build with more messages
-// than that scrolls to the end once, and while a typing row shows every build
-// scrolls to the end. The sheet creates one per opening.
-class ChatHistoryScroll : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    using QObject::QObject;
-
-    // One build of the list: whether to scroll to its end after the frame.
-    Q_INVOKABLE bool scrollAfterBuild(int messageCount, bool typingRowShown);
-    // The sheet's frame was rebuilt: the next build counts from 0 again.
-    Q_INVOKABLE void frameRebuilt() { _shownCount = 0; }
-    [[nodiscard]] int shownCount() const { return _shownCount; }
-
-    static constexpr int kScrollAnimationMs = 300;
-
-private:
-    int _shownCount = 0;
-};
-
 // The call screen's live reactions: an emoji chosen in the picker floats over
 // the local screen for 2 seconds. Reactions stay on this screen; nothing is
 // sent or stored. Each entry also carries the float parameters its animation

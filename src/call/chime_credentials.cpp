@@ -87,4 +87,21 @@ QJsonObject ChimeCredentials::toJson() const
     return {{u"meeting"_s, meeting.toJson()}, {u"attendee"_s, attendee.toJson()}};
 }
 
+MeetingConfiguration ChimeCredentials::meetingConfiguration(const QString &roomId, const QString &displayName) const
+{
+    MeetingConfiguration c;
+    c.displayName = displayName;
+    c.meetingId = meeting.meetingId;
+    c.externalMeetingId = externalMeetingIdOr(roomId);
+    c.mediaRegion = meeting.mediaRegion;
+    c.audioHostUrl = meeting.mediaPlacement.audioHostUrl;
+    c.audioFallbackUrl = meeting.mediaPlacement.audioFallbackUrl;
+    c.signalingUrl = meeting.mediaPlacement.signalingUrl;
+    c.turnControlUrl = meeting.mediaPlacement.turnControlUrl;
+    c.attendeeId = attendee.attendeeId;
+    c.externalUserId = externalUserIdOrDefault();
+    c.joinToken = attendee.joinToken;
+    return c;
+}
+
 } // namespace tovana

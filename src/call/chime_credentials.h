@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/meeting_platform.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -66,6 +68,9 @@ struct ChimeCredentials
     {
         return attendee.externalUserId.value_or(QStringLiteral("user"));
     }
+    // What the meeting platform is configured with; it carries the join
+    // token, so it is passed on and never logged.
+    [[nodiscard]] MeetingConfiguration meetingConfiguration(const QString &roomId, const QString &displayName) const;
 };
 
 } // namespace tovana

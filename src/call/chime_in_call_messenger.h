@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 
@@ -22,8 +23,9 @@ public:
     virtual QCoro::Task<bool> sendPhotoCountdown() = 0;
 };
 
-// The messenger over one meeting service, which it uses but does not own;
-// once that service is gone every send answers false.
+// The messenger over one meeting service, which it uses but does not own:
+// each kind of message in its envelope. Once that service is gone every send
+// answers false.
 class ChimeInCallMessenger final : public InCallMessenger
 {
 public:
@@ -37,6 +39,8 @@ public:
     QCoro::Task<bool> sendPhotoCountdown() override;
 
 private:
+    QCoro::Task<bool> _send(QString type, QJsonObject data);
+
     QPointer<ChimeService> _service;
 };
 

@@ -5,7 +5,6 @@
 #include "platform/desktop_background.h"
 #include "platform/detach.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QTimeZone>
@@ -16,87 +15,29 @@ namespace tovana {
 
 Q_LOGGING_CATEGORY(lcChime, "tovana.call.chime")
 
-namespace {
-MeetingConfiguration configurationFrom(const ChimeCredentials &credentials, const QString &roomId,
-                                       const QString &displayName)
-{
-    MeetingConfiguration c;
-    c.displayName = displayName;
-    c.meetingId = credentials.meeting.meetingId;
-    c.externalMeetingId = credentials.externalMeetingIdOr(roomId);
-    c.mediaRegion = credentials.meeting.mediaRegion;
-    c.audioHostUrl = credentials.meeting.mediaPlacement.audioHostUrl;
-    c.audioFallbackUrl = credentials.meeting.mediaPlacement.audioFallbackUrl;
-    c.signalingUrl = credentials.meeting.mediaPlacement.signalingUrl;
-    c.turnControlUrl = credentials.meeting.mediaPlacement.turnControlUrl;
-    c.attendeeId = credentials.attendee.attendeeId;
-    c.externalUserId = credentials.externalUserIdOrDefault();
-    c.joinToken = credentials.attendee.joinToken;
-    return c;
-}
-
-const char *lifecycleName(AppLifecycle::State state)
-{
-    switch (state) {
-    case AppLifecycle::State::Detached:
-        return "detached";
-    case AppLifecycle::State::Resumed:
-        return "resumed";
-    case AppLifecycle::State::Inactive:
-        return "inactive";
-    case AppLifecycle::State::Hidden:
-        return "hidden";
-    case AppLifecycle::State::Paused:
-        return "paused";
-    }
-    return "unknown";
-}
-} // namespace
-
 ChimeService::ChimeService(MeetingPlatform &platform, Connectivity &connectivity, Clock &clock, QObject *parent)
     : QObject(parent)
     , _platform(platform)
     , _connectivity(connectivity)
     , _clock(clock)
+    , _operations(clock)
+    , _messages(new InCallMessageHub(this))
 {
 }
 
-ChimeService::~ChimeService()
-{
-    if (_operationLock)
-        _operationLock->release();
-}
+ChimeService::~ChimeService() = default;
 
 QCoro::Task<> ChimeService::_acquireLock(const char *operation)
 {
-    auto held = _operationLock;
-    if (held && !held->completed) {
-        qCDebug(lcChime) << "🔒 ChimeService:" << operation << "waits for the running operation";
-        QPointer<ChimeService> self(this);
-        MeetingOperationLock gate;
-        bool timedOut = false;
-        connect(held.get(), &MeetingOperationLock::released, &gate, &MeetingOperationLock::release);
-        std::unique_ptr<ClockTimer> limit(_clock.createTimer());
-        limit->setSingleShot(true);
-        connect(limit.get(), &ClockTimer::timeout, &gate, [&gate, &timedOut] {
-            timedOut = true;
-            gate.release();
-        });
-        limit->start(kLockWaitMs);
-        co_await qCoro(&gate, &MeetingOperationLock::released);
-        if (!self)
-            co_return;
-        if (timedOut)
-            qCDebug(lcChime) << "⏰ ChimeService:" << operation << "lock wait timed out, proceeding";
-    }
-    _operationLock = std::make_shared<MeetingOperationLock>();
-    qCDebug(lcChime) << "🔒 ChimeService:" << operation << "holds the lock";
+    QPointer<ChimeService> self(this);
+    co_await _operations.waitForTurn(operation);
+    if (self)
+        _operations.hold(operation);
 }
 
 void ChimeService::_releaseLock()
 {
-    if (_operationLock)
-        _operationLock->release();
+    _operations.release();
 }
 
 QCoro::Task<bool> ChimeService::joinRoom(ChimeCredentials credentials, QString roomId)
@@ -107,7 +48,7 @@ QCoro::Task<bool> ChimeService::joinRoom(ChimeCredentials credentials, QString r
 QCoro::Task<> ChimeService::_configure(const ChimeCredentials &credentials, const QString &roomId)
 {
     // The configuration carries the join token: it is passed on, never logged.
-    co_await _platform.configure(configurationFrom(credentials, roomId, _localDisplayName));
+    co_await _platform.configure(credentials.meetingConfiguration(roomId, _localDisplayName));
 }
 
 QCoro::Task<bool> ChimeService::_joinRoom(ChimeCredentials credentials, QString roomId, bool byReconnection)
@@ -161,7 +102,7 @@ QCoro::Task<bool> ChimeService::_joinRoom(ChimeCredentials credentials, QString 
         connect(_messageSubscription, &MeetingMessageSubscription::delivered, this,
                 [this, generation](const MeetingDataMessage &message) {
                     if (generation == _joinGeneration)
-                        _handleReceivedMessage(message);
+                        _messages->receive(message, _platform.localAttendeeId());
                 });
 
         bool joined = false;
@@ -311,7 +252,7 @@ QCoro::Task<> ChimeService::leaveRoom()
         _participantInfos.clear();
         _activeSpeakerId.reset();
         _connectionQuality = ConnectionQuality::excellent;
-        _messageListeners.clear();
+        _messages->clear();
         qCDebug(lcChime) << "🎥 ChimeService: Left room successfully, state reset";
         _notify();
     } catch (const std::exception &e) {
@@ -447,12 +388,12 @@ void ChimeService::handleAppLifecycleChange(AppLifecycle::State state)
 {
     if (_isDisposed)
         return;
-    qCDebug(lcChime) << "📱 ChimeService: Lifecycle" << lifecycleName(state) << "connected" << _isConnected << "video"
-                     << _isVideoEnabled << "video before background" << _wasVideoEnabledBeforeBackground;
+    qCDebug(lcChime) << "📱 ChimeService: Lifecycle" << AppLifecycle::stateName(state) << "connected" << _isConnected
+                     << "video" << _isVideoEnabled << "video before background" << _wasVideoEnabledBeforeBackground;
     switch (state) {
     case AppLifecycle::State::Detached:
     case AppLifecycle::State::Hidden:
-        qCDebug(lcChime) << "📱 ChimeService: Ignoring lifecycle state" << lifecycleName(state);
+        qCDebug(lcChime) << "📱 ChimeService: Ignoring lifecycle state" << AppLifecycle::stateName(state);
         return;
     case AppLifecycle::State::Inactive:
     case AppLifecycle::State::Paused:
@@ -631,6 +572,29 @@ QCoro::Task<> ChimeService::_reconnect()
     _notify();
 }
 
+QCoro::Task<bool> ChimeService::sendDataMessage(QString type, QJsonObject data)
+{
+    if (!_isConnected) {
+        qCDebug(lcChime) << "❌ ChimeService: Cannot send message - not connected";
+        co_return false;
+    }
+    try {
+        const InCallEnvelope envelope{type, data, _clock.nowMs()};
+        const bool sent = co_await _platform.sendDataMessage(envelope.encode());
+        qCDebug(lcChime) << "📤 ChimeService: Sent" << type << (sent ? "success" : "failed");
+        co_return sent;
+    } catch (const std::exception &e) {
+        qCWarning(lcChime) << "❌ ChimeService: Sending" << type << "failed:" << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> ChimeService::sendEndCallNotification()
+{
+    qCDebug(lcChime) << "📞 ChimeService: Sending end-call notification";
+    return sendDataMessage(u"endCall"_s, {{"timestamp"_L1, static_cast<double>(_clock.nowMs())}});
+}
+
 void ChimeService::_notify()
 {
     if (!_isDisposed)
@@ -650,7 +614,7 @@ void ChimeService::dispose()
     delete _reconnectRetryTimer;
     delete _heartbeatTimer;
     _cancelMeetingSubscriptions();
-    _messageListeners.clear();
+    _messages->clear();
     if (_isConnected) {
         auto stopping = [](MeetingPlatform *platform) -> QCoro::Task<> {
             try {

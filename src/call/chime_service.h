@@ -2,6 +2,8 @@
 
 #include "chime_credentials.h"
 #include "in_call_message.h"
+#include "in_call_message_hub.h"
+#include "meeting_operation_lock.h"
 #include "video_room.h"
 
 #include "platform/app_lifecycle.h"
@@ -23,34 +25,6 @@ namespace tovana {
 class Clock;
 class ClockTimer;
 class Connectivity;
-
-// The meeting service's operation lock: held by one join, leave or toggle
-// at a time. Released once; waiters hear it.
-class MeetingOperationLock : public QObject
-{
-    Q_OBJECT
-public:
-    void release()
-    {
-        if (completed)
-            return;
-        completed = true;
-        Q_EMIT released();
-    }
-    bool completed = false;
-
-Q_SIGNALS:
-    void released();
-};
-
-// One attendee as the call screen sees it.
-struct ParticipantInfo
-{
-    QString externalUserId;
-    QString displayName;
-    bool muted = true;
-    std::optional<int> tileId;
-};
 
 // The meeting service of one call screen, party lobby or group room: joins
 // the room's meeting on the process's meeting platform, mirrors its state,
@@ -80,17 +54,11 @@ public:
     // window pauses the camera.
     void followDesktopBackground();
 
-    // Data messages.
+    // Data messages (the features' kinds go through ChimeInCallMessenger).
     QCoro::Task<bool> sendDataMessage(QString type, QJsonObject data);
-    QCoro::Task<bool> sendChatMessage(QString text);
-    QCoro::Task<bool> sendTypingIndicator(bool isTyping);
-    QCoro::Task<bool> sendIcebreakerState(bool isVisible, int questionIndex);
-    QCoro::Task<bool> sendPhotoRequest();
-    QCoro::Task<bool> sendPhotoResponse(bool approved);
-    QCoro::Task<bool> sendPhotoCountdown();
     QCoro::Task<bool> sendEndCallNotification();
-    void addMessageListener(InCallMessageListener *listener);
-    void removeMessageListener(InCallMessageListener *listener);
+    void addMessageListener(InCallMessageListener *listener) { _messages->add(listener); }
+    void removeMessageListener(InCallMessageListener *listener) { _messages->remove(listener); }
 
     void dispose();
 
@@ -106,10 +74,10 @@ public:
     [[nodiscard]] bool isDisposed() const { return _isDisposed; }
     [[nodiscard]] int joinGeneration() const { return _joinGeneration; }
     [[nodiscard]] int reconnectAttempts() const { return _reconnectAttempts; }
-    [[nodiscard]] int messageListenerCount() const { return static_cast<int>(_messageListeners.size()); }
+    [[nodiscard]] int messageListenerCount() const { return _messages->count(); }
     [[nodiscard]] MeetingPlatform &platform() const { return _platform; }
 
-    static constexpr qint64 kLockWaitMs = 3000;
+    static constexpr qint64 kLockWaitMs = MeetingOperationQueue::kWaitMs;
     static constexpr qint64 kPreviousMeetingSettleMs = 300;
     static constexpr qint64 kHeartbeatMs = 10'000;
     static constexpr qint64 kRetryMs = 3000;
@@ -132,8 +100,6 @@ private:
     QCoro::Task<> _configure(const ChimeCredentials &credentials, const QString &roomId);
     void _cancelMeetingSubscriptions();
     void _handleAttendees(const QList<MeetingAttendee> &attendees);
-    void _handleReceivedMessage(const MeetingDataMessage &message);
-    void _deliver(const QString &type, const QJsonObject &data, const QString &sender);
 
     void _startConnectivityMonitoring();
     void _onConnectivity(const QStringList &kinds);
@@ -168,8 +134,8 @@ private:
     int _reconnectAttempts = 0;
     int _joinGeneration = 0;
     QString _localDisplayName;
-    std::shared_ptr<MeetingOperationLock> _operationLock;
-    QList<InCallMessageListener *> _messageListeners;
+    MeetingOperationQueue _operations;
+    InCallMessageHub *_messages; // child
 
     QPointer<MeetingAttendeeSubscription> _attendeeSubscription;
     QPointer<MeetingMessageSubscription> _messageSubscription;

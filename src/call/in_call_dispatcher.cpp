@@ -1,5 +1,6 @@
 #include "in_call_dispatcher.h"
 
+#include "call_roster.h"
 #include "video_room_controller.h"
 
 #include <QLoggingCategory>
@@ -18,17 +19,19 @@ InCallDispatcher::InCallDispatcher(QObject *parent)
 {
 }
 
-void InCallDispatcher::setParticipantIds(const QStringList &externalUserIds)
+void InCallDispatcher::setRoster(CallRoster *roster)
 {
-    _participantIds = externalUserIds;
+    _roster = roster;
 }
 
 QStringList InCallDispatcher::remainingParticipantIds() const
 {
     QStringList remaining;
-    for (const auto &id : _participantIds) {
-        if (id != _localUserId && !_leftIds.contains(id))
-            remaining.append(id);
+    if (!_roster)
+        return remaining;
+    for (const auto &p : _roster->participants()) {
+        if (p.userId != _localUserId && !_leftIds.contains(p.userId))
+            remaining.append(p.userId);
     }
     return remaining;
 }
@@ -74,10 +77,10 @@ void InCallDispatcher::handleDataMessage(const QString &type, const QJsonObject 
             Q_EMIT photoRequestReceived(sender);
     } else if (type == u"photoResponse") {
         if (_senderAllowed(type, sender))
-            Q_EMIT photoResponseReceived(data);
+            Q_EMIT photoResponseReceived(data, sender);
     } else if (type == u"photoCountdown") {
         if (_senderAllowed(type, sender))
-            Q_EMIT photoCountdownReceived();
+            Q_EMIT photoCountdownReceived(sender);
     } else if (type == u"endCall") {
         _handleEndCallMessage(sender);
     } else {

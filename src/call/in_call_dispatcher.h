@@ -12,6 +12,7 @@
 
 namespace tovana {
 
+class CallRoster;
 class VideoRoomController;
 
 // The call screen's one listener for in-call data messages: routes each
@@ -34,9 +35,9 @@ public:
 
     // The person this call was matched with; empty in calls without one.
     void setMatchedUserId(const QString &userId) { _matchedUserId = userId; }
-    // The external user ids of the meeting's current participants; the local
+    // Who is in the call (by the meeting's external user ids); the local
     // person's own id among them is never counted.
-    void setParticipantIds(const QStringList &externalUserIds);
+    void setRoster(CallRoster *roster);
     void setLocalUserId(const QString &userId) { _localUserId = userId; }
     // The call's controller: an end is ignored while it is still joining, and
     // its partner-left flag is set before the end is reported, so that the
@@ -58,8 +59,8 @@ Q_SIGNALS:
     void extensionReceived(const QJsonObject &data);
     void photoRequestReceived(const QString &sender);
     // "approved".
-    void photoResponseReceived(const QJsonObject &data);
-    void photoCountdownReceived();
+    void photoResponseReceived(const QJsonObject &data, const QString &sender);
+    void photoCountdownReceived(const QString &sender);
     // A group room's participant ended their side; others remain.
     void participantLeft(const QString &sender);
     // The partner (or the last remaining participant) ended the call: end
@@ -72,7 +73,7 @@ private:
 
     QString _matchedUserId;
     QString _localUserId;
-    QStringList _participantIds;
+    QPointer<CallRoster> _roster;
     QSet<QString> _leftIds;
     QPointer<VideoRoomController> _controller;
     bool _isEndingCall = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "matchmaking_waiting_controller.h"
 #include "platform/meeting_platform.h"
+#include "waiting_pair_match.h"
 
 #include <QObject>
 #include <QPointer>

@@ -31,6 +31,16 @@ struct VideoParticipant
     [[nodiscard]] QJsonObject toJson() const;
 };
 
+// One attendee as a meeting service mirrors it (the lobby and group rooms
+// read names and tiles by attendee).
+struct ParticipantInfo
+{
+    QString externalUserId;
+    QString displayName;
+    bool muted = true;
+    std::optional<int> tileId;
+};
+
 struct VideoRoom
 {
     QString roomId;

@@ -23,17 +23,10 @@ Q_LOGGING_CATEGORY(lcVideoRoom, "tovana.call.room")
 namespace {
 VideoRoomController::ConnectionQuality mapQuality(ChimeService::ConnectionQuality quality)
 {
-    switch (quality) {
-    case ChimeService::ConnectionQuality::excellent:
-        return VideoRoomController::ConnectionQuality::excellent;
-    case ChimeService::ConnectionQuality::fair:
-        return VideoRoomController::ConnectionQuality::fair;
-    case ChimeService::ConnectionQuality::poor:
-        return VideoRoomController::ConnectionQuality::poor;
-    case ChimeService::ConnectionQuality::disconnected:
-        return VideoRoomController::ConnectionQuality::disconnected;
-    }
-    return VideoRoomController::ConnectionQuality::excellent;
+    using Q = VideoRoomController::ConnectionQuality;
+    // In the meeting service's order: excellent, fair, poor, disconnected.
+    static constexpr Q kQualities[] = {Q::excellent, Q::fair, Q::poor, Q::disconnected};
+    return kQualities[static_cast<int>(quality)];
 }
 
 ClockTimer *periodic(Clock &clock, QObject *owner, qint64 ms)
@@ -52,6 +45,7 @@ VideoRoomController::VideoRoomController(VideoRoomServices services, VideoRoomOp
     , _options(std::move(options))
     , _onDataMessage(onDataMessage)
     , _isRealMode(_options.roomId.has_value() && _options.token.has_value())
+    , _callDurationSeconds(_options.callDurationSeconds)
 {
     _options.participantCount = std::clamp(_options.participantCount, 2, 8);
 }
@@ -69,8 +63,11 @@ void VideoRoomController::_notify()
 
 QCoro::Task<> VideoRoomController::initializeChime()
 {
-    if (!_isRealMode)
+    if (!_isRealMode) {
+        // Nothing to wait for: the practice call's time runs from the start.
+        _startElapsedTimer();
         co_return;
+    }
     if (_isInitializingChime) {
         qCDebug(lcVideoRoom) << "⚠️ VideoRoomController: Chime already initializing, skipping";
         co_return;
@@ -101,6 +98,7 @@ QCoro::Task<> VideoRoomController::_initialize()
         if (name.isEmpty())
             name = preferences.getString(u"firstName"_s).value_or(QString());
         service->setLocalDisplayName(name);
+        connect(service, &ChimeService::changed, this, &VideoRoomController::_onMeetingMediaChanged);
         connect(service, &ChimeService::reconnectionAbandoned, this, [this] {
             if (!_isMounted())
                 return;
@@ -159,10 +157,9 @@ QCoro::Task<> VideoRoomController::_initialize()
             co_return;
 
         _isConnecting = false;
-        _isVideoEnabled = _options.isAudioOnly ? false : service->isVideoEnabled();
-        _isMicEnabled = service->isAudioEnabled();
+        _reportedMedia = {isMicEnabled(), isVideoEnabled()};
         _notify();
-        Q_EMIT callTimerStartRequested();
+        _startElapsedTimer();
 
         _startAttendeeMonitoring();
         _startPartnerJoinTimeout();
@@ -294,7 +291,7 @@ QCoro::Task<> VideoRoomController::_videoHealthTick()
     const auto &platform = _services.platform;
     const QString localId = platform.localAttendeeId();
     const auto local = platform.attendee(localId);
-    const bool localProblem = _isVideoEnabled && _chimeService->isVideoEnabled() && !(local && local->tile);
+    const bool localProblem = isVideoEnabled() && !(local && local->tile);
     bool partnerProblem = false;
     for (const auto &a : platform.attendees()) {
         if (a.attendeeId == localId)
@@ -436,6 +433,8 @@ void VideoRoomController::stopReconnecting()
     _reconnectSeconds = 0;
     _notify();
     Q_EMIT connectionRestored();
+    // The elapsed time counts from the connection that holds now.
+    _startElapsedTimer();
 }
 
 void VideoRoomController::_onActiveSpeaker()
@@ -455,32 +454,51 @@ void VideoRoomController::_onActiveSpeaker()
 QCoro::Task<> VideoRoomController::toggleVideo()
 {
     if (!_isRealMode || !_chimeService) {
-        _isVideoEnabled = !_isVideoEnabled;
+        _practiceVideo = !_practiceVideo;
         _notify();
         co_return;
     }
     QPointer<VideoRoomController> self(this);
     QPointer<ChimeService> service(_chimeService);
     co_await service->toggleVideo();
-    if (!self || !_isMounted() || !service)
-        co_return;
-    _isVideoEnabled = service->isVideoEnabled();
-    _notify();
+    if (self && _isMounted() && service)
+        _onMeetingMediaChanged();
 }
 
 QCoro::Task<> VideoRoomController::toggleAudio()
 {
     if (!_isRealMode || !_chimeService) {
-        _isMicEnabled = !_isMicEnabled;
+        _practiceMic = !_practiceMic;
         _notify();
         co_return;
     }
     QPointer<VideoRoomController> self(this);
     QPointer<ChimeService> service(_chimeService);
     co_await service->toggleAudio();
-    if (!self || !_isMounted() || !service)
-        co_return;
-    _isMicEnabled = service->isAudioEnabled();
+    if (self && _isMounted() && service)
+        _onMeetingMediaChanged();
+}
+
+bool VideoRoomController::isVideoEnabled() const
+{
+    if (_isRealMode && _chimeService)
+        return _chimeService->isVideoEnabled();
+    return _isRealMode ? !_options.isAudioOnly : _practiceVideo;
+}
+
+bool VideoRoomController::isMicEnabled() const
+{
+    if (_isRealMode && _chimeService)
+        return _chimeService->isAudioEnabled();
+    return _isRealMode || _practiceMic;
+}
+
+void VideoRoomController::_onMeetingMediaChanged()
+{
+    const std::pair media{isMicEnabled(), isVideoEnabled()};
+    if (media == _reportedMedia || _isConnecting)
+        return;
+    _reportedMedia = media;
     _notify();
 }
 
@@ -496,10 +514,11 @@ void VideoRoomController::handleAppLifecycleChange(AppLifecycle::State state)
         _chimeService->handleAppLifecycleChange(state);
 }
 
-void VideoRoomController::startElapsedTimer()
+void VideoRoomController::_startElapsedTimer()
 {
     delete _elapsedTimer;
     _elapsedSeconds = 0;
+    Q_EMIT callTimerStarted();
     _elapsedTimer = periodic(_services.clock, this, 1000);
     connect(_elapsedTimer, &ClockTimer::timeout, this, [this] {
         if (!_isMounted()) {
@@ -517,15 +536,31 @@ void VideoRoomController::setCallDuration(qint64 seconds)
     _notify();
 }
 
+void VideoRoomController::restartRound(qint64 seconds)
+{
+    setCallDuration(seconds);
+    _startElapsedTimer();
+}
+
 void VideoRoomController::setVideoEnabled(bool enabled)
 {
-    _isVideoEnabled = enabled;
+    if (_isRealMode && _chimeService) {
+        if (enabled != isVideoEnabled())
+            detach(toggleVideo(), lcVideoRoom());
+        return;
+    }
+    _practiceVideo = enabled;
     _notify();
 }
 
 void VideoRoomController::setMicEnabled(bool enabled)
 {
-    _isMicEnabled = enabled;
+    if (_isRealMode && _chimeService) {
+        if (enabled != isMicEnabled())
+            detach(toggleAudio(), lcVideoRoom());
+        return;
+    }
+    _practiceMic = enabled;
     _notify();
 }
 

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <utility>
 
 namespace tovana {
 
@@ -37,6 +38,8 @@ struct VideoRoomOptions
     bool isDMCall = false;
     bool isAudioOnly = false;
     int participantCount = 2;
+    // The round's length as the top bar shows it; calls run untimed.
+    qint64 callDurationSeconds = 120;
 };
 
 // The connection logic of one call screen: gets the room's meeting
@@ -44,6 +47,12 @@ struct VideoRoomOptions
 // and unmutes, then watches the partner's arrival and departure, the video
 // tiles, the connection quality, the network and the active speaker. The
 // screen hears of it through signals and re-reads the getters on changed().
+//
+// It alone runs the call's clock: the elapsed time starts once the meeting
+// admitted us (at once in a practice call) and again when a lost connection
+// is restored; others ask for a new round length by signal. The microphone
+// and camera flags are the meeting service's; only a practice call, which
+// has no meeting, keeps its pretend flags here.
 class VideoRoomController : public QObject
 {
     Q_OBJECT
@@ -57,20 +66,24 @@ public:
                         QObject *parent = nullptr);
     ~VideoRoomController() override;
 
+    // Joins the room's meeting; a practice call only starts its clock.
     QCoro::Task<> initializeChime();
     QCoro::Task<> toggleVideo();
     QCoro::Task<> toggleAudio();
     QCoro::Task<> switchCamera();
     void handleAppLifecycleChange(AppLifecycle::State state);
-    void startCallTimer() { startElapsedTimer(); }
-    void startElapsedTimer();
     void startReconnecting();
     void stopReconnecting();
     // The screen closed: every timer and handler stops acting.
     void setMounted(bool mounted) { _mounted = mounted; }
     void dispose();
 
+    // The round's length as shown; the elapsed time runs on.
     void setCallDuration(qint64 seconds);
+    // A new round of the given length: the elapsed time starts again.
+    void restartRound(qint64 seconds);
+    // A practice call's flags (nothing goes to a meeting); in a real call
+    // the meeting's microphone or camera is toggled.
     void setVideoEnabled(bool enabled);
     void setMicEnabled(bool enabled);
     void setConnectionQuality(ConnectionQuality quality);
@@ -80,8 +93,8 @@ public:
     [[nodiscard]] ChimeService *chimeService() const { return _chimeService; }
     [[nodiscard]] bool isConnecting() const { return _isConnecting; }
     [[nodiscard]] const std::optional<QString> &errorMessage() const { return _errorMessage; }
-    [[nodiscard]] bool isVideoEnabled() const { return _isVideoEnabled; }
-    [[nodiscard]] bool isMicEnabled() const { return _isMicEnabled; }
+    [[nodiscard]] bool isVideoEnabled() const;
+    [[nodiscard]] bool isMicEnabled() const;
     [[nodiscard]] ConnectionQuality connectionQuality() const { return _connectionQuality; }
     [[nodiscard]] bool isOnline() const { return _isOnline; }
     [[nodiscard]] bool isReconnecting() const { return _isReconnecting; }
@@ -104,7 +117,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void callTimerStartRequested();
+    // The elapsed time started (again) from zero.
+    void callTimerStarted();
     void partnerLeft();
     // The partner's connection broke (they did not leave): they may return.
     void partnerDisconnected();
@@ -131,6 +145,8 @@ private:
     QCoro::Task<> _readConnectivityOnce();
     void _onConnectivity(const QStringList &kinds);
     void _onActiveSpeaker();
+    void _startElapsedTimer();
+    void _onMeetingMediaChanged();
     QCoro::Task<> _initialize();
 
     VideoRoomServices _services;
@@ -144,8 +160,11 @@ private:
     bool _isConnecting = false;
     std::optional<QString> _errorMessage;
     bool _isInitializingChime = false;
-    bool _isVideoEnabled = true;
-    bool _isMicEnabled = true;
+    // A practice call's pretend flags; a real call reads its meeting's.
+    bool _practiceVideo = true;
+    bool _practiceMic = true;
+    // The meeting's flags last reported by changed().
+    std::pair<bool, bool> _reportedMedia{true, true};
     ConnectionQuality _connectionQuality = ConnectionQuality::excellent;
     bool _isOnline = true;
     bool _isReconnecting = false;
@@ -161,7 +180,7 @@ private:
     int _videoHealthStrikes = 0;
     int _partnerVideoRefreshKey = 0;
     qint64 _elapsedSeconds = 0;
-    qint64 _callDurationSeconds = 120;
+    qint64 _callDurationSeconds;
 
     QPointer<ClockTimer> _qualityTimer;
     QPointer<ClockTimer> _healthTimer;

@@ -1,6 +1,7 @@
 #include "chat_feature.h"
 
 #include "call/call_layout_state.h"
+#include "call/call_roster.h"
 #include "call/video_room_controller.h"
 #include "chime_in_call_messenger.h"
 #include "platform/clock.h"
@@ -243,18 +244,24 @@ void ChatFeature::_addCannedReply()
     _append(QString(), _nameOf(QString()), cannedReplies().at(second % 6));
 }
 
+void ChatFeature::setRoster(CallRoster *roster)
+{
+    _roster = roster;
+}
+
 QString ChatFeature::_nameOf(const QString &senderId) const
 {
+    const auto &participants = _roster ? _roster->participants() : QList<CallParticipant>();
     if (!senderId.isEmpty()) {
-        for (const Participant &p : _participants) {
-            if (p.id == senderId && !p.name.isEmpty())
+        for (const auto &p : participants) {
+            if (p.userId == senderId && !p.name.isEmpty())
                 return p.name;
         }
     }
     if (!_partnerName.isEmpty())
         return _partnerName;
-    if (!_participants.isEmpty() && !_participants.first().name.isEmpty())
-        return _participants.first().name;
+    if (!participants.isEmpty() && !participants.first().name.isEmpty())
+        return participants.first().name;
     return QStringLiteral("Partner");
 }
 

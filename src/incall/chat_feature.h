@@ -10,6 +10,7 @@
 
 namespace tovana {
 
+class CallRoster;
 class Clock;
 class ClockTimer;
 class InCallMessenger;
@@ -43,13 +44,6 @@ public:
     static constexpr int kReceiveBurst = 20;
     static constexpr qint64 kReceiveRefillMs = 250;
 
-    // Who is in the call, as the call screen knows it.
-    struct Participant
-    {
-        QString id;
-        QString name;
-    };
-
     explicit ChatFeature(Clock &clock, QObject *parent = nullptr);
     ~ChatFeature() override;
 
@@ -58,7 +52,8 @@ public:
     void setMounted(bool mounted) { _mounted = mounted; }
     void setLocalUser(const QString &id, const QString &name);
     void setPartnerName(const QString &name) { _partnerName = name; }
-    void setParticipants(const QList<Participant> &participants) { _participants = participants; }
+    // Who is in the call: senders are named from it.
+    void setRoster(CallRoster *roster);
     // The call's start; entries are stamped with the time since, as "mm:ss".
     void setCallStartedAtMs(qint64 ms) { _callStartedAtMs = ms; }
     // The call's clock, as its top bar shows it: once set, entries are
@@ -125,7 +120,7 @@ private:
     QString _localUserId;
     QString _localUserName;
     QString _partnerName;
-    QList<Participant> _participants;
+    QPointer<CallRoster> _roster;
     qint64 _callStartedAtMs = 0;
     QPointer<VideoRoomController> _callClock;
 

@@ -113,4 +113,14 @@ void ChatMessageModel::setTyping(bool partnerTyping, bool localTyping)
     Q_EMIT countChanged();
 }
 
+bool ChatHistoryScroll::scrollAfterBuild(int messageCount, bool typingRowShown)
+{
+    bool scroll = typingRowShown;
+    if (messageCount > _shownCount) {
+        _shownCount = messageCount;
+        scroll = true;
+    }
+    return scroll;
+}
+
 } // namespace tovana

@@ -1,5 +1,6 @@
 #include "photo_feature.h"
 
+#include "call/call_roster.h"
 #include "chime_in_call_messenger.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -47,9 +48,10 @@ void PhotoFeature::onPhotoButtonTap()
     }
     if (_isRequestPending)
         return;
-    if (_participantIds.isEmpty() && _messenger)
+    const auto others = _otherIds();
+    if (others.isEmpty() && _messenger)
         return; // nobody to ask yet
-    _asked = QSet<QString>(_participantIds.begin(), _participantIds.end());
+    _asked = QSet<QString>(others.begin(), others.end());
     _approvedBy.clear();
     _isRequestPending = true;
     Q_EMIT changed();
@@ -60,6 +62,16 @@ void PhotoFeature::onPhotoButtonTap()
     _notify(u"Photo request sent to your match"_s, ToastHub::Type::Success);
 }
 
+void PhotoFeature::setRoster(CallRoster *roster)
+{
+    _roster = roster;
+}
+
+QStringList PhotoFeature::_otherIds() const
+{
+    return _roster ? _roster->remoteUserIds() : QStringList();
+}
+
 void PhotoFeature::approvePhotoRequest()
 {
     if (!_hasIncomingRequest)
@@ -68,7 +80,7 @@ void PhotoFeature::approvePhotoRequest()
     _consentPeers.insert(_incomingFrom);
     // In a group the asker gathers everyone's consent; here only the asker
     // and this person agreed, so this side does not start photos itself.
-    if (_participantIds.size() <= 1)
+    if (_otherIds().size() <= 1)
         _photosApproved = true;
     Q_EMIT changed();
     if (_messenger)

@@ -8,12 +8,14 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace tovana {
 
+class CallRoster;
 class ClockTimer;
 class InCallMessenger;
 
@@ -53,8 +55,9 @@ public:
 
     void setMessenger(InCallMessenger *messenger) { _messenger = messenger; }
     void setMounted(bool mounted) { _mounted = mounted; }
-    // The ids (as the meeting reports senders) of everyone else in the call.
-    void setParticipantIds(const QStringList &ids) { _participantIds = ids; }
+    // Who is in the call: everyone else (by the ids the meeting reports
+    // senders with) is asked.
+    void setRoster(CallRoster *roster);
     void setRoomId(const QString &roomId) { _roomId = roomId; }
     void setPartnerUserId(const QString &userId) { _partnerUserId = userId; }
     // The folder a copy of each photo is kept in; the pictures folder's
@@ -105,12 +108,13 @@ private:
     QCoro::Task<> _uploadAndSavePhoto(QByteArray png);
     void _notify(const QString &text, ToastHub::Type type = ToastHub::Type::Info);
     [[nodiscard]] QString _keepLocalCopy(const QByteArray &png) const;
+    [[nodiscard]] QStringList _otherIds() const;
 
     AppServices &_services;
     InCallMessenger *_messenger = nullptr;
     ClockTimer *_countdownTimer = nullptr;
     bool _mounted = true;
-    QStringList _participantIds;
+    QPointer<CallRoster> _roster;
     QString _roomId;
     QString _partnerUserId;
     QString _saveFolder;

@@ -29,17 +29,33 @@ void ReportBlockFeature::setPartner(const QString &userId, const QString &name)
     Q_EMIT targetsChanged();
 }
 
-void ReportBlockFeature::setParticipants(const QList<Participant> &participants)
+void ReportBlockFeature::setRoster(CallRoster *roster)
 {
-    _participants = participants;
+    if (_roster)
+        disconnect(_roster, nullptr, this, nullptr);
+    _roster = roster;
+    if (_roster)
+        connect(_roster, &CallRoster::changed, this, &ReportBlockFeature::targetsChanged);
     Q_EMIT targetsChanged();
+}
+
+QList<CallParticipant> ReportBlockFeature::_others() const
+{
+    QList<CallParticipant> out;
+    if (!_roster)
+        return out;
+    for (const auto &p : _roster->participants()) {
+        if (!p.isLocal)
+            out.append(p);
+    }
+    return out;
 }
 
 QVariantList ReportBlockFeature::targets() const
 {
     QVariantList list;
-    if (_participants.size() > 1) {
-        for (const Participant &p : _participants)
+    if (const auto others = _others(); others.size() > 1) {
+        for (const auto &p : others)
             list.append(QVariantMap{{u"userId"_s, p.userId}, {u"name"_s, p.name.isEmpty() ? u"Partner"_s : p.name}});
         return list;
     }
@@ -170,14 +186,15 @@ QCoro::Task<> ReportBlockFeature::_blockUser(QString targetUserId)
 
 QString ReportBlockFeature::_nameOf(const QString &userId) const
 {
-    for (const Participant &p : _participants) {
+    const auto others = _others();
+    for (const auto &p : others) {
         if (!userId.isEmpty() && p.userId == userId && !p.name.isEmpty())
             return p.name;
     }
-    if (!_partnerName.isEmpty() && (userId == _partnerUserId || _participants.size() <= 1))
+    if (!_partnerName.isEmpty() && (userId == _partnerUserId || others.size() <= 1))
         return _partnerName;
-    if (!_participants.isEmpty() && !_participants.first().name.isEmpty() && _participants.size() == 1)
-        return _participants.first().name;
+    if (others.size() == 1 && !others.first().name.isEmpty())
+        return others.first().name;
     return u"Partner"_s;
 }
 

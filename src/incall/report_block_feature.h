@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call/call_roster.h"
 #include "foundation/app_services.h"
 #include "foundation/report_type.h"
 #include "foundation/toast_hub.h"
@@ -31,18 +32,13 @@ class ReportBlockFeature : public QObject
 public:
     static constexpr qint64 kEndAfterBlockMs = 500;
 
-    struct Participant
-    {
-        QString userId;
-        QString name;
-    };
-
     explicit ReportBlockFeature(AppServices &services, QObject *parent = nullptr);
 
     // The one-to-one partner (either may be empty).
     void setPartner(const QString &userId, const QString &name);
-    // Everyone else in a group room; when set, they are the targets.
-    void setParticipants(const QList<Participant> &participants);
+    // Who is in the call: with more than one other person, everyone else
+    // is a target.
+    void setRoster(CallRoster *roster);
     void setToken(const QString &token) { _token = token; }
     void setRoomId(const QString &roomId) { _roomId = roomId; }
     void setMounted(bool mounted) { _mounted = mounted; }
@@ -68,13 +64,14 @@ private:
     QCoro::Task<> _submitReport(QString targetUserId, QString reason);
     QCoro::Task<> _blockUser(QString targetUserId);
     [[nodiscard]] QString _nameOf(const QString &userId) const;
+    [[nodiscard]] QList<CallParticipant> _others() const;
     void _setBusy(bool busy);
     void _notify(const QString &text, ToastHub::Type type);
 
     AppServices &_services;
     QString _partnerUserId;
     QString _partnerName;
-    QList<Participant> _participants;
+    QPointer<CallRoster> _roster;
     QString _token;
     QString _roomId;
     bool _mounted = true;

@@ -1,20 +1,19 @@
 #include "video_room_screen_state.h"
 
 #include "audio_call_state.h"
+#include "call_dialogs.h"
 #include "chat_feature.h"
 #include "icebreaker_feature.h"
-#include "icebreaker_service.h"
+#include "in_call_features.h"
 #include "photo_feature.h"
 #include "report_block_feature.h"
 #include "tovana_coach_service.h"
 
 #include "call/call_debug_menu.h"
-#include "call/call_extension.h"
 #include "call/call_layout_state.h"
 #include "call/call_lifecycle.h"
 #include "call/call_panels.h"
 #include "call/call_roster.h"
-#include "call/chime_in_call_messenger.h"
 #include "call/chime_service.h"
 #include "call/in_call_dispatcher.h"
 #include "call/screenshot_prevention_service.h"
@@ -46,31 +45,6 @@ namespace tovana {
 
 Q_LOGGING_CATEGORY(lcCallScreen, "tovana.call.screen")
 
-namespace {
-
-std::optional<QString> optionalText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    const auto text = value.toString();
-    return text.isEmpty() ? std::nullopt : std::optional(text);
-}
-
-// Test accounts whose calls may be captured, from the environment of a
-// developer build only (a release build has none).
-QSet<QString> screenshotExemptEmails()
-{
-    QSet<QString> out;
-    if (!EnvConfig::isDeveloperBuild())
-        return out;
-    const auto list = qEnvironmentVariable("TOVANA_SCREENSHOT_EXEMPT_EMAILS");
-    for (const auto &e : list.split(u',', Qt::SkipEmptyParts))
-        out.insert(e.trimmed().toLower());
-    return out;
-}
-
-} // namespace
-
 VideoRoomScreenState::VideoRoomScreenState(QObject *parent)
     : QObject(parent)
 {
@@ -79,13 +53,6 @@ VideoRoomScreenState::VideoRoomScreenState(QObject *parent)
 VideoRoomScreenState::~VideoRoomScreenState()
 {
     dispose();
-    // The features use the icebreaker client and the coach's capture, which
-    // are members: they go first.
-    delete _coachService;
-    delete _icebreakerFeature;
-    delete _photoFeature;
-    delete _chatFeature;
-    delete _reportBlockFeature;
 }
 
 void VideoRoomScreenState::setServices(AppServices *services)
@@ -121,16 +88,7 @@ void VideoRoomScreenState::start()
     _started = true;
     auto &services = _services ? *_services : AppServices::current();
     const auto &a = _arguments;
-    _options.roomId = optionalText(a.value(u"roomId"_s));
-    _options.token = optionalText(a.value(u"token"_s));
-    _options.matchedUserId = optionalText(a.value(u"matchedUserId"_s));
-    _options.partnerName = optionalText(a.value(u"partnerName"_s));
-    if (a.contains(u"interests"_s) && !a.value(u"interests"_s).isNull())
-        _options.interests = a.value(u"interests"_s).toStringList();
-    _options.isDMCall = a.value(u"isDMCall"_s).toBool();
-    _options.isGroupRoom = a.value(u"isGroupRoom"_s).toBool();
-    _options.isPrivateRoom = a.value(u"isPrivateRoom"_s).toBool();
-    _options.isBibleStudy = a.value(u"isBibleStudy"_s).toBool();
+    _options = CallEndingOptions::fromArguments(a);
     _isAudioOnly = a.value(u"isAudioOnly"_s).toBool();
     _isTeamMode = a.value(u"isTeamMode"_s).toBool();
     _partnerIsVerified = a.value(u"partnerIsVerified"_s).toBool();
@@ -141,10 +99,7 @@ void VideoRoomScreenState::start()
     _roster = std::make_unique<CallRoster>();
     _roster->setPartner(_options.matchedUserId.value_or(QString()), _options.partnerName.value_or(QString()),
                         a.value(u"partnerAvatar"_s).toString());
-    connect(_roster.get(), &CallRoster::changed, this, [this] {
-        _syncFeatureParticipants();
-        Q_EMIT participantsChanged();
-    });
+    connect(_roster.get(), &CallRoster::changed, this, &VideoRoomScreenState::participantsChanged);
 
     VideoRoomOptions roomOptions;
     roomOptions.roomId = _options.roomId;
@@ -153,27 +108,13 @@ void VideoRoomScreenState::start()
     roomOptions.isDMCall = _options.isDMCall;
     roomOptions.isAudioOnly = _isAudioOnly;
     roomOptions.participantCount = _participantCount;
+    if (_options.isBibleStudy && _options.isGroupRoom)
+        roomOptions.callDurationSeconds = 1800;
     _controller = std::make_unique<VideoRoomController>(VideoRoomServices{*_videoChatApi, MeetingPlatform::instance(),
                                                                           Connectivity::instance(), services.clock(),
                                                                           MetaSdkService::instance()},
                                                         roomOptions, this);
     connect(_controller.get(), &VideoRoomController::changed, this, &VideoRoomScreenState::_onControllerChanged);
-    connect(_controller.get(), &VideoRoomController::callTimerStartRequested, this,
-            [this] { _controller->startCallTimer(); });
-    connect(_controller.get(), &VideoRoomController::partnerLeft, this, &VideoRoomScreenState::_onPartnerLeft);
-    connect(_controller.get(), &VideoRoomController::partnerDisconnected, this, [this] {
-        if (_disposed || _ending->isEnding() || _ending->isLeaving() || _isEndDialogShowing)
-            return;
-        _isPartnerDisconnectedDialogShowing = true;
-        Q_EMIT dialogsChanged();
-    });
-    connect(_controller.get(), &VideoRoomController::partnerReconnected, this, [this] {
-        if (_isPartnerDisconnectedDialogShowing) {
-            _isPartnerDisconnectedDialogShowing = false;
-            Q_EMIT dialogsChanged();
-        }
-        Q_EMIT snackBarRequested(_partnerDisplayName() + u" is back"_s, u"success"_s);
-    });
     connect(_controller.get(), &VideoRoomController::connectionLost, this, [this] {
         detach(_ending->endCall(SessionEndReason::disconnected,
                                 u"The call's connection was lost and could not be restored"_s),
@@ -181,11 +122,8 @@ void VideoRoomScreenState::start()
     });
     connect(_controller.get(), &VideoRoomController::partnerNoShow, this,
             [this] { detach(_ending->handlePartnerNoShow(), lcCallScreen()); });
-    connect(_controller.get(), &VideoRoomController::connectionRestored, this, [this] {
-        Q_EMIT snackBarRequested(u"Connection restored"_s, u"success"_s);
-        // The elapsed time counts from the connection that holds now.
-        _controller->startCallTimer();
-    });
+    connect(_controller.get(), &VideoRoomController::connectionRestored, this,
+            [this] { Q_EMIT snackBarRequested(u"Connection restored"_s, u"success"_s); });
     // The meeting service follows the desktop's background state itself
     // (minimised or hidden); the raw lifecycle would also report another
     // window taking the focus, which must not pause the camera.
@@ -196,6 +134,13 @@ void VideoRoomScreenState::start()
                                                               AppNavigator::instance(), &services.toastHub()},
                                            _options, _controller.get(), _roster.get());
     connect(_ending.get(), &CallEnding::endingChanged, this, &VideoRoomScreenState::endingChanged);
+    _dialogs = std::make_unique<CallDialogs>(*_ending, _options, *_roster);
+    connect(_dialogs.get(), &CallDialogs::changed, this, &VideoRoomScreenState::dialogsChanged);
+    connect(_dialogs.get(), &CallDialogs::snackBarRequested, this, &VideoRoomScreenState::snackBarRequested);
+    auto *dialogs = _dialogs.get();
+    connect(_controller.get(), &VideoRoomController::partnerLeft, dialogs, &CallDialogs::partnerLeft);
+    connect(_controller.get(), &VideoRoomController::partnerDisconnected, dialogs, &CallDialogs::partnerDisconnected);
+    connect(_controller.get(), &VideoRoomController::partnerReconnected, dialogs, &CallDialogs::partnerReconnected);
     _createParts();
     _reactions = std::make_unique<FloatingReactionsModel>(services.clock());
     connect(_reactions.get(), &FloatingReactionsModel::countChanged, this,
@@ -206,7 +151,7 @@ void VideoRoomScreenState::start()
 
     _lifecycle = std::make_unique<CallLifecycle>(ScreenshotPreventionService::instance(), Wakelock::instance(),
                                                  KeyboardShortcutManager::instance());
-    _lifecycle->setScreenshotExemptEmails(screenshotExemptEmails());
+    _lifecycle->setScreenshotExemptEmails(CallLifecycle::screenshotExemptEmailsFromEnvironment());
     _lifecycle->start(services.preferences().getEmail());
 
     _createFeatures();
@@ -217,56 +162,33 @@ void VideoRoomScreenState::start()
     _loadLocalUserName();
     if (!isRealMode())
         _roster->useSample(_participantCount);
-    if (_options.isBibleStudy && _options.isGroupRoom)
-        _controller->setCallDuration(1800);
     if (EnvConfig::isDeveloperBuild())
         _createDebugMenu();
     Q_EMIT startedChanged();
     Q_EMIT participantsChanged();
 
-    if (!isRealMode()) {
-        _controller->startCallTimer();
-        if (!_isAudioOnly) {
-            _cameraPreview = std::make_unique<CallCameraPreview>(services.clock());
-            Q_EMIT startedChanged();
-            _cameraPreview->start();
-        }
-    } else {
-        detach(_controller->initializeChime(), lcCallScreen());
+    detach(_controller->initializeChime(), lcCallScreen());
+    if (!isRealMode() && !_isAudioOnly) {
+        _cameraPreview = std::make_unique<CallCameraPreview>(services.clock());
+        Q_EMIT startedChanged();
+        _cameraPreview->start();
     }
 }
 
 void VideoRoomScreenState::_createFeatures()
 {
     auto &services = _services ? *_services : AppServices::current();
-    const qint64 startedAt = services.clock().nowMs();
-    _chatFeature = new ChatFeature(services.clock(), this);
-    _chatFeature->setPartnerName(_options.partnerName.value_or(u"Partner"_s));
-    _chatFeature->setCallStartedAtMs(startedAt);
-    _chatFeature->setCallClock(_controller.get());
-
-    _photoFeature = new PhotoFeature(services, this);
-    _photoFeature->setRoomId(_options.roomId.value_or(QString()));
-    _photoFeature->setPartnerUserId(_options.matchedUserId.value_or(QString()));
-
-    _icebreakerService = std::make_unique<IcebreakerService>(services);
-    _icebreakerFeature = new IcebreakerFeature(services.clock(), _icebreakerService.get(), this);
-    _icebreakerFeature->setCallStartedAtMs(startedAt);
-
-    _reportBlockFeature = new ReportBlockFeature(services, this);
-    _reportBlockFeature->setPartner(_options.matchedUserId.value_or(QString()),
-                                    _options.partnerName.value_or(QString()));
-    _reportBlockFeature->setToken(_options.token.value_or(QString()));
-    _reportBlockFeature->setRoomId(_options.roomId.value_or(QString()));
-    // A blocked partner ends the call for good.
-    connect(_reportBlockFeature, &ReportBlockFeature::endCallRequested, this,
+    InCallFeatureOptions options;
+    options.roomId = _options.roomId.value_or(QString());
+    options.token = _options.token.value_or(QString());
+    options.matchedUserId = _options.matchedUserId.value_or(QString());
+    options.partnerName = _options.partnerName.value_or(QString());
+    options.isRealMode = isRealMode();
+    options.isDMCall = _options.isDMCall;
+    _features = std::make_unique<InCallFeatures>(services, options, *_roster, *_controller);
+    _features->listenTo(*_dispatcher);
+    connect(_features.get(), &InCallFeatures::endCallRequested, this,
             [this] { detach(_ending->endCall(SessionEndReason::leftEarly), lcCallScreen()); });
-
-    _coachCapture = std::make_unique<WhisperCoachCapture>();
-    _coachService = new TovanaCoachService(services, *_coachCapture, this);
-
-    if (!_options.isDMCall)
-        _icebreakerFeature->loadQuestions();
 }
 
 void VideoRoomScreenState::_createDebugMenu()
@@ -276,15 +198,10 @@ void VideoRoomScreenState::_createDebugMenu()
     auto *menu = _debugMenu.get();
     connect(menu, &CallDebugMenu::layoutRequested, this, &VideoRoomScreenState::_setLayoutMode);
     connect(menu, &CallDebugMenu::endCallDialogRequested, this, [this] { handleEndCall(); });
-    connect(menu, &CallDebugMenu::optionsRequested, this, [this] { _reportBlockFeature->showUtilityModal(); });
-    connect(menu, &CallDebugMenu::partnerLeftDialogRequested, this, [this] {
-        if (!_isEndDialogShowing)
-            _setPartnerLeftDialogShowing(true);
-    });
-    connect(menu, &CallDebugMenu::partnerDisconnectedDialogRequested, this, [this] {
-        _isPartnerDisconnectedDialogShowing = true;
-        Q_EMIT dialogsChanged();
-    });
+    connect(menu, &CallDebugMenu::optionsRequested, this, [this] { _features->reportBlock()->showUtilityModal(); });
+    connect(menu, &CallDebugMenu::partnerLeftDialogRequested, _dialogs.get(), &CallDialogs::showPartnerLeft);
+    connect(menu, &CallDebugMenu::partnerDisconnectedDialogRequested, _dialogs.get(),
+            &CallDialogs::showPartnerDisconnected);
     connect(menu, &CallDebugMenu::extensionModalRequested, this,
             [this] { Q_EMIT extensionModalRequested(_options.isPrivateRoom); });
     connect(menu, &CallDebugMenu::snackBarRequested, this,
@@ -296,7 +213,7 @@ void VideoRoomScreenState::_createDebugMenu()
         else if (flag == "toggleAIAssistant"_L1)
             _toggleCoach();
         else if (flag == "toggleMessages"_L1)
-            _chatFeature->setChatOpen(!_chatFeature->isChatOpen());
+            chat()->setChatOpen(!chat()->isChatOpen());
     });
 }
 
@@ -322,27 +239,11 @@ QString VideoRoomScreenState::layoutMode() const
         QMetaEnum::fromType<CallLayout::VideoLayoutMode>().valueToKey(int(_layout->layoutMode())));
 }
 
-bool VideoRoomScreenState::showControls() const
-{
-    return _layout && _layout->controlsVisible();
-}
-
-bool VideoRoomScreenState::showCaptions() const
-{
-    return _layout && _layout->captionsShown();
-}
-
-bool VideoRoomScreenState::showAIAssistant() const
-{
-    return _layout && _layout->coachShown();
-}
-
 void VideoRoomScreenState::_toggleCoach()
 {
     _layout->toggleCoach();
     // The coach listens while its panel is open.
-    if (_layout->coachShown() != _coachService->isListening())
-        _coachService->toggle(_options.roomId.value_or(QString()));
+    _features->setCoachShown(_layout->coachShown());
 }
 
 void VideoRoomScreenState::setOverlayOpen(bool open)
@@ -357,7 +258,7 @@ void VideoRoomScreenState::setOverlayOpen(bool open)
 
 void VideoRoomScreenState::toggleAIAssistant()
 {
-    if (_layout && _coachService && showsCallTools())
+    if (_layout && _features && showsCallTools())
         _toggleCoach();
 }
 
@@ -377,20 +278,6 @@ QVariantList VideoRoomScreenState::floatingReactions() const
     return out;
 }
 
-void VideoRoomScreenState::keepWaitingForPartner()
-{
-    _isPartnerDisconnectedDialogShowing = false;
-    Q_EMIT dialogsChanged();
-    Q_EMIT snackBarRequested(u"Waiting for your partner to reconnect..."_s, u"info"_s);
-}
-
-void VideoRoomScreenState::endAfterPartnerDisconnected()
-{
-    _isPartnerDisconnectedDialogShowing = false;
-    Q_EMIT dialogsChanged();
-    endDisconnected();
-}
-
 void VideoRoomScreenState::_loadLocalUserName()
 {
     auto &services = _services ? *_services : AppServices::current();
@@ -401,38 +288,12 @@ void VideoRoomScreenState::_loadLocalUserName()
     detach(
         [](QPointer<VideoRoomScreenState> self, Preferences &prefs) -> QCoro::Task<> {
             const auto userId = co_await prefs.getUserId();
-            if (self && self->_chatFeature)
-                self->_chatFeature->setLocalUser(userId.value_or(QString()), self->_localUserName);
+            if (self && self->_features)
+                self->_features->setLocalUser(userId.value_or(QString()), self->_localUserName);
             if (self && self->_dispatcher)
                 self->_dispatcher->setLocalUserId(userId.value_or(QString()));
         }(this, services.preferences()),
         lcCallScreen());
-}
-
-void VideoRoomScreenState::_syncFeatureParticipants()
-{
-    QList<ChatFeature::Participant> chat;
-    QList<ReportBlockFeature::Participant> report;
-    QStringList ids;
-    for (const auto &p : _roster->participants()) {
-        chat.append({p.userId, p.name});
-        if (p.isLocal)
-            continue;
-        report.append({p.userId, p.name});
-        ids.append(p.userId);
-    }
-    if (_chatFeature)
-        _chatFeature->setParticipants(chat);
-    if (_reportBlockFeature && isRealMode())
-        _reportBlockFeature->setParticipants(report);
-    if (_photoFeature)
-        _photoFeature->setParticipantIds(ids);
-    if (_dispatcher) {
-        QStringList everyone;
-        for (const auto &p : _roster->participants())
-            everyone.append(p.userId);
-        _dispatcher->setParticipantIds(everyone);
-    }
 }
 
 void VideoRoomScreenState::_onControllerChanged()
@@ -458,22 +319,15 @@ void VideoRoomScreenState::_attachMessenger()
 {
     // The features send through the meeting once it exists; before that
     // (and in a practice call) every step happens locally.
-    if (!isRealMode() || !_controller->chimeService() || _messenger)
-        return;
-    _messenger = std::make_unique<ChimeInCallMessenger>(_controller->chimeService());
-    _chatFeature->setMessenger(_messenger.get());
-    _photoFeature->setMessenger(_messenger.get());
-    _icebreakerFeature->setMessenger(_messenger.get());
+    if (isRealMode() && _features)
+        _features->attachMeeting(_controller->chimeService());
 }
 
 void VideoRoomScreenState::handleDataMessage(const QString &type, const QJsonObject &data, const QString &senderId)
 {
     if (_disposed)
         return;
-    // The dispatcher's signals are direct: while it runs, the sender is known.
-    _currentSender = senderId;
     _dispatcher->handleDataMessage(type, data, senderId);
-    _currentSender.clear();
 }
 
 void VideoRoomScreenState::_createParts()
@@ -482,23 +336,12 @@ void VideoRoomScreenState::_createParts()
     _dispatcher = std::make_unique<InCallDispatcher>();
     _dispatcher->setMatchedUserId(_options.matchedUserId.value_or(QString()));
     _dispatcher->setController(_controller.get());
+    _dispatcher->setRoster(_roster.get());
     auto *d = _dispatcher.get();
-    connect(d, &InCallDispatcher::chatReceived, this,
-            [this](const QJsonObject &data, const QString &sender) { _chatFeature->handleChatMessage(data, sender); });
-    connect(d, &InCallDispatcher::typingReceived, this,
-            [this](const QJsonObject &data) { _chatFeature->handleTypingMessage(data); });
-    connect(d, &InCallDispatcher::icebreakerReceived, this,
-            [this](const QJsonObject &data) { _icebreakerFeature->handleMessage(data); });
-    connect(d, &InCallDispatcher::photoRequestReceived, this,
-            [this](const QString &sender) { _photoFeature->handlePhotoRequest(sender); });
-    connect(d, &InCallDispatcher::photoResponseReceived, this,
-            [this](const QJsonObject &data) { _photoFeature->handlePhotoResponse(data, _currentSender); });
-    connect(d, &InCallDispatcher::photoCountdownReceived, this,
-            [this] { _photoFeature->handlePhotoCountdownReceived(_currentSender); });
     connect(d, &InCallDispatcher::extensionReceived, this,
             [this](const QJsonObject &data) { _extension->handleExtensionMessage(data); });
     connect(d, &InCallDispatcher::callEndedByPartner, this, [this] {
-        detach(_ending->endCall(SessionEndReason::completed, _partnerDisplayName() + u" ended the call"_s),
+        detach(_ending->endCall(SessionEndReason::completed, _dialogs->partnerDisplayName() + u" ended the call"_s),
                lcCallScreen());
     });
     connect(_ending.get(), &CallEnding::endingChanged, d,
@@ -524,7 +367,7 @@ void VideoRoomScreenState::_createParts()
     _keyFilter = std::make_unique<CallKeyFilter>();
     connect(_keyFilter.get(), &CallKeyFilter::actionTriggered, this, &VideoRoomScreenState::_onKeyAction);
     connect(this, &VideoRoomScreenState::dialogsChanged, _keyFilter.get(),
-            [this] { _keyFilter->setEndDialogOpen(_isEndDialogShowing); });
+            [this] { _keyFilter->setEndDialogOpen(_dialogs->isEndShowing()); });
     _keyFilter->setOverlayOpen(_overlayOpen);
     _keyFilter->setActive(true);
 
@@ -532,38 +375,9 @@ void VideoRoomScreenState::_createParts()
     _extension->setMatchedUserId(_options.matchedUserId.value_or(QString()));
     _extension->setToken(_options.token.value_or(QString()));
     _extension->setRealMode(isRealMode());
-    _extension->setController(_controller.get());
+    connect(_extension.get(), &CallExtension::roundExtended, _controller.get(), &VideoRoomController::restartRound);
     connect(_extension.get(), &CallExtension::snackBarRequested, this,
             [this](const QString &text) { Q_EMIT snackBarRequested(text, u"success"_s); });
-}
-
-void VideoRoomScreenState::_onPartnerLeft()
-{
-    if (_disposed || _ending->isEnding() || _ending->isLeaving())
-        return;
-    // In a room of several the call ends once no one else remains.
-    if (_options.isGroupRoom) {
-        detach(_ending->endCall(), lcCallScreen());
-        return;
-    }
-    if (!_isEndDialogShowing)
-        _setPartnerLeftDialogShowing(true);
-}
-
-void VideoRoomScreenState::_setEndDialogShowing(bool showing)
-{
-    if (_isEndDialogShowing == showing)
-        return;
-    _isEndDialogShowing = showing;
-    Q_EMIT dialogsChanged();
-}
-
-void VideoRoomScreenState::_setPartnerLeftDialogShowing(bool showing)
-{
-    if (_isPartnerLeftDialogShowing == showing)
-        return;
-    _isPartnerLeftDialogShowing = showing;
-    Q_EMIT dialogsChanged();
 }
 
 void VideoRoomScreenState::dispose()
@@ -571,18 +385,17 @@ void VideoRoomScreenState::dispose()
     if (_disposed || !_started)
         return;
     _disposed = true;
+    _dialogs->setDisposed();
     _ending->setMounted(false);
     _lifecycle->releaseFlowAndScreenshots();
-    _photoFeature->dispose();
-    detach(_coachService->forceStop(), lcCallScreen());
-    _chatFeature->dispose();
+    detach(_features->dispose(), lcCallScreen());
     if (_audioCall)
         _audioCall->stop();
     if (_cameraPreview)
         _cameraPreview->stop();
     _keyFilter->setActive(false);
     _lifecycle->finish(_controller.get());
-    _messenger.reset();
+    _features->detachMeeting();
 }
 
 void VideoRoomScreenState::toggleMic()
@@ -601,47 +414,9 @@ void VideoRoomScreenState::toggleCamera()
         _controller->setVideoEnabled(!_controller->isVideoEnabled());
 }
 
-void VideoRoomScreenState::handleEndCall(bool skipConfirmation)
-{
-    if (_disposed || _ending->isEnding() || _ending->isLeaving())
-        return;
-    if (_options.isDMCall || skipConfirmation) {
-        detach(_ending->endCall(), lcCallScreen());
-        return;
-    }
-    _setPartnerLeftDialogShowing(false);
-    _setEndDialogShowing(true);
-}
-
-void VideoRoomScreenState::answerEndDialog(const QString &answer)
-{
-    _setEndDialogShowing(false);
-    if (answer == "nextMatch"_L1)
-        detach(_ending->endCall(), lcCallScreen());
-    else if (answer == "exitHome"_L1)
-        detach(_ending->exitToHome(), lcCallScreen());
-}
-
 void VideoRoomScreenState::skip()
 {
     detach(_ending->skipAndRequeue(), lcCallScreen());
-}
-
-void VideoRoomScreenState::partnerLeftFindSomeoneNew()
-{
-    _setPartnerLeftDialogShowing(false);
-    detach(_ending->requeueForMatchmaking(), lcCallScreen());
-}
-
-void VideoRoomScreenState::partnerLeftGoHome()
-{
-    _setPartnerLeftDialogShowing(false);
-    detach(_ending->endCall(SessionEndReason::leftEarly), lcCallScreen());
-}
-
-void VideoRoomScreenState::endDisconnected()
-{
-    detach(_ending->endCall(SessionEndReason::disconnected), lcCallScreen());
 }
 
 void VideoRoomScreenState::goBack()
@@ -651,56 +426,18 @@ void VideoRoomScreenState::goBack()
 
 void VideoRoomScreenState::_onKeyAction(CallKeyAction action)
 {
-    if (_disposed)
+    if (_disposed || _layout->handleKeyAction(action))
         return;
-    switch (action) {
-    case CallKeyAction::toggleControls:
-        _layout->toggleControls();
-        break;
-    case CallKeyAction::toggleMic:
+    if (action == CallKeyAction::toggleMic)
         toggleMic();
-        break;
-    case CallKeyAction::toggleCamera:
+    else if (action == CallKeyAction::toggleCamera)
         toggleCamera();
-        break;
-    case CallKeyAction::arrowLeft:
-        _layout->arrow(Qt::Key_Left);
-        break;
-    case CallKeyAction::arrowRight:
-        _layout->arrow(Qt::Key_Right);
-        break;
-    case CallKeyAction::arrowUp:
-        _layout->arrow(Qt::Key_Up);
-        break;
-    case CallKeyAction::arrowDown:
-        _layout->arrow(Qt::Key_Down);
-        break;
-    case CallKeyAction::flipSwapped:
-        _layout->flipSwapped();
-        break;
-    case CallKeyAction::toggleSelfViewSize:
-        _layout->toggleSelfViewSize();
-        break;
-    case CallKeyAction::toggleCaptions:
-        _layout->toggleCaptions();
-        break;
-    case CallKeyAction::toggleCoach:
+    else if (action == CallKeyAction::toggleCoach)
         _toggleCoach();
-        break;
-    case CallKeyAction::toggleChat:
-        _chatFeature->setChatOpen(!_chatFeature->isChatOpen());
-        break;
-    case CallKeyAction::switchLayout:
-        _layout->switchLayout();
-        break;
-    case CallKeyAction::endCall:
+    else if (action == CallKeyAction::toggleChat)
+        chat()->setChatOpen(!chat()->isChatOpen());
+    else if (action == CallKeyAction::endCall)
         handleEndCall();
-        break;
-    case CallKeyAction::none:
-    case CallKeyAction::reserved:
-    case CallKeyAction::leaveTextField: // the filter has moved the focus
-        break;
-    }
 }
 
 bool VideoRoomScreenState::attachVideo(int tileId, bool local, QObject *videoSink)
@@ -712,34 +449,9 @@ bool VideoRoomScreenState::attachVideo(int tileId, bool local, QObject *videoSin
     return chime->platform().attachVideoSink(tileId, local, sink);
 }
 
-bool VideoRoomScreenState::isConnecting() const
-{
-    return _controller && _controller->isConnecting();
-}
-
 QString VideoRoomScreenState::errorMessage() const
 {
     return _controller ? _controller->errorMessage().value_or(QString()) : QString();
-}
-
-bool VideoRoomScreenState::isMicEnabled() const
-{
-    return _controller && _controller->isMicEnabled();
-}
-
-bool VideoRoomScreenState::isVideoEnabled() const
-{
-    return _controller && _controller->isVideoEnabled();
-}
-
-bool VideoRoomScreenState::isReconnecting() const
-{
-    return _controller && _controller->isReconnecting();
-}
-
-bool VideoRoomScreenState::partnerHasJoined() const
-{
-    return _controller && _controller->partnerHasJoined();
 }
 
 QString VideoRoomScreenState::elapsedText() const
@@ -747,29 +459,9 @@ QString VideoRoomScreenState::elapsedText() const
     return formatDuration((_controller ? _controller->elapsedSeconds() : 0) * 1000);
 }
 
-int VideoRoomScreenState::elapsedSeconds() const
-{
-    return _controller ? int(_controller->elapsedSeconds()) : 0;
-}
-
-int VideoRoomScreenState::reconnectSeconds() const
-{
-    return _controller ? _controller->reconnectSeconds() : 0;
-}
-
-int VideoRoomScreenState::connectionQuality() const
-{
-    return _controller ? int(_controller->connectionQuality()) : 0;
-}
-
 QObject *VideoRoomScreenState::platformObject() const
 {
     return isRealMode() && _started ? &MeetingPlatform::instance() : nullptr;
-}
-
-QVariantList VideoRoomScreenState::participants() const
-{
-    return _roster ? _roster->toVariantList() : QVariantList();
 }
 
 bool VideoRoomScreenState::canSkip() const
@@ -777,40 +469,9 @@ bool VideoRoomScreenState::canSkip() const
     return _ending && _ending->canSkip() && !_options.isDMCall && !_options.isGroupRoom && !_options.isBibleStudy;
 }
 
-QString VideoRoomScreenState::endDialogPartnerName() const
-{
-    if (isRealMode() || !_roster)
-        return _options.partnerName.value_or(u"Unknown"_s);
-    for (const auto &p : _roster->participants()) {
-        if (!p.isLocal)
-            return p.name;
-    }
-    return u"Unknown"_s;
-}
-
 QString VideoRoomScreenState::roundLengthText() const
 {
     return formatDuration((_controller ? _controller->callDurationSeconds() : 0) * 1000);
-}
-
-QString VideoRoomScreenState::_partnerDisplayName() const
-{
-    QString name;
-    if (isRealMode())
-        name = _options.partnerName.value_or(QString());
-    else if (_roster && _roster->count() >= 2)
-        name = _roster->participants().constFirst().name;
-    return name.isEmpty() ? u"Partner"_s : name;
-}
-
-QString VideoRoomScreenState::partnerLeftTitle() const
-{
-    return _partnerDisplayName() + u" left the call"_s;
-}
-
-QString VideoRoomScreenState::partnerDisconnectedTitle() const
-{
-    return _partnerDisplayName() + u" lost connection"_s;
 }
 
 } // namespace tovana

@@ -2,13 +2,17 @@
 
 #include "audio_call_state.h"
 #include "call_camera_preview.h"
+#include "call_dialogs.h"
+#include "call_extension.h"
+#include "in_call_features.h"
 
 #include "call/call_ending.h"
-#include "call/call_extension.h"
 #include "call/call_key_map.h"
 #include "call/call_layout_state.h"
 #include "call/call_panels.h"
+#include "call/call_roster.h"
 #include "call/in_call_message.h"
+#include "call/video_room_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,17 +31,12 @@ class CallDebugMenu;
 class CallKeyFilter;
 class InCallDispatcher;
 class CallLifecycle;
-class CallRoster;
 class ChatFeature;
-class ChimeInCallMessenger;
 class IcebreakerFeature;
-class IcebreakerService;
 class PhotoFeature;
 class ReportBlockFeature;
 class TovanaCoachService;
-class CoachCapture;
 class VideoChatApi;
-class VideoRoomController;
 
 // The call screen's state: owns the call's connection controller, its parts
 // (roster, ways out, what the screen holds while open) and the in-call
@@ -132,17 +131,17 @@ public:
     // Actions of the page.
     Q_INVOKABLE void toggleMic();
     Q_INVOKABLE void toggleCamera();
-    Q_INVOKABLE void handleEndCall(bool skipConfirmation = false);
+    Q_INVOKABLE void handleEndCall(bool skipConfirmation = false) { _dialogs->askToEnd(skipConfirmation); }
     // The end dialog's answer: "nextMatch", "stay" or "exitHome" (or empty
     // when it closed without one).
-    Q_INVOKABLE void answerEndDialog(const QString &answer);
+    Q_INVOKABLE void answerEndDialog(const QString &answer) { _dialogs->answerEnd(answer); }
     Q_INVOKABLE void skip();
-    Q_INVOKABLE void partnerLeftFindSomeoneNew();
-    Q_INVOKABLE void partnerLeftGoHome();
-    Q_INVOKABLE void endDisconnected();
+    Q_INVOKABLE void partnerLeftFindSomeoneNew() { _dialogs->findSomeoneNew(); }
+    Q_INVOKABLE void partnerLeftGoHome() { _dialogs->leaveAfterPartnerLeft(); }
+    Q_INVOKABLE void endDisconnected() { _dialogs->endDisconnected(); }
     // The partner-disconnected dialog's answers.
-    Q_INVOKABLE void keepWaitingForPartner();
-    Q_INVOKABLE void endAfterPartnerDisconnected();
+    Q_INVOKABLE void keepWaitingForPartner() { _dialogs->keepWaiting(); }
+    Q_INVOKABLE void endAfterPartnerDisconnected() { _dialogs->endAfterPartnerDisconnected(); }
     Q_INVOKABLE void goBack();
     // A reaction chosen in the picker floats over this screen for a moment.
     Q_INVOKABLE void sendReaction(const QString &emoji);
@@ -165,41 +164,47 @@ public:
     [[nodiscard]] bool isDMCall() const { return _options.isDMCall; }
     [[nodiscard]] bool isGroupRoom() const { return _options.isGroupRoom; }
     [[nodiscard]] QString partnerName() const { return _options.partnerName.value_or(QString()); }
-    [[nodiscard]] bool isConnecting() const;
+    [[nodiscard]] bool isConnecting() const { return _controller && _controller->isConnecting(); }
     [[nodiscard]] QString errorMessage() const;
-    [[nodiscard]] bool isMicEnabled() const;
-    [[nodiscard]] bool isVideoEnabled() const;
-    [[nodiscard]] bool isReconnecting() const;
-    [[nodiscard]] bool partnerHasJoined() const;
+    [[nodiscard]] bool isMicEnabled() const { return _controller && _controller->isMicEnabled(); }
+    [[nodiscard]] bool isVideoEnabled() const { return _controller && _controller->isVideoEnabled(); }
+    [[nodiscard]] bool isReconnecting() const { return _controller && _controller->isReconnecting(); }
+    [[nodiscard]] bool partnerHasJoined() const { return _controller && _controller->partnerHasJoined(); }
     [[nodiscard]] QString elapsedText() const;
-    [[nodiscard]] int elapsedSeconds() const;
-    [[nodiscard]] int reconnectSeconds() const;
-    [[nodiscard]] int connectionQuality() const;
+    [[nodiscard]] int elapsedSeconds() const { return _controller ? int(_controller->elapsedSeconds()) : 0; }
+    [[nodiscard]] int reconnectSeconds() const { return _controller ? _controller->reconnectSeconds() : 0; }
+    [[nodiscard]] int connectionQuality() const { return _controller ? int(_controller->connectionQuality()) : 0; }
     [[nodiscard]] QObject *platformObject() const;
-    [[nodiscard]] QVariantList participants() const;
+    [[nodiscard]] QVariantList participants() const { return _roster ? _roster->toVariantList() : QVariantList(); }
     [[nodiscard]] bool canSkip() const;
-    [[nodiscard]] bool isEndDialogShowing() const { return _isEndDialogShowing; }
-    [[nodiscard]] bool isPartnerLeftDialogShowing() const { return _isPartnerLeftDialogShowing; }
-    [[nodiscard]] QString endDialogPartnerName() const;
+    [[nodiscard]] bool isEndDialogShowing() const { return _dialogs && _dialogs->isEndShowing(); }
+    [[nodiscard]] bool isPartnerLeftDialogShowing() const { return _dialogs && _dialogs->isPartnerLeftShowing(); }
+    [[nodiscard]] QString endDialogPartnerName() const { return _dialogs ? _dialogs->endPartnerName() : QString(); }
     [[nodiscard]] QString roundLengthText() const;
-    [[nodiscard]] QString partnerLeftTitle() const;
-    [[nodiscard]] QString partnerDisconnectedTitle() const;
-    [[nodiscard]] bool showControls() const;
-    [[nodiscard]] bool showCaptions() const;
-    [[nodiscard]] bool showAIAssistant() const;
+    [[nodiscard]] QString partnerLeftTitle() const { return _dialogs ? _dialogs->partnerLeftTitle() : QString(); }
+    [[nodiscard]] QString partnerDisconnectedTitle() const
+    {
+        return _dialogs ? _dialogs->partnerDisconnectedTitle() : QString();
+    }
+    [[nodiscard]] bool showControls() const { return _layout && _layout->controlsVisible(); }
+    [[nodiscard]] bool showCaptions() const { return _layout && _layout->captionsShown(); }
+    [[nodiscard]] bool showAIAssistant() const { return _layout && _layout->coachShown(); }
     [[nodiscard]] CallExtension *extension() const { return _extension.get(); }
     [[nodiscard]] CallLayoutState *layout() const { return _layout.get(); }
     [[nodiscard]] InCallDispatcher *dispatcher() const { return _dispatcher.get(); }
     [[nodiscard]] static bool isDeveloperBuild();
-    [[nodiscard]] bool isPartnerDisconnectedDialogShowing() const { return _isPartnerDisconnectedDialogShowing; }
+    [[nodiscard]] bool isPartnerDisconnectedDialogShowing() const
+    {
+        return _dialogs && _dialogs->isPartnerDisconnectedShowing();
+    }
     [[nodiscard]] QString layoutMode() const;
     [[nodiscard]] int layoutIndex() const { return _layout ? int(_layout->layoutMode()) : 0; }
     [[nodiscard]] QObject *debugMenu() const;
-    [[nodiscard]] ChatFeature *chat() const { return _chatFeature; }
-    [[nodiscard]] PhotoFeature *photo() const { return _photoFeature; }
-    [[nodiscard]] IcebreakerFeature *icebreaker() const { return _icebreakerFeature; }
-    [[nodiscard]] ReportBlockFeature *reportBlock() const { return _reportBlockFeature; }
-    [[nodiscard]] TovanaCoachService *coach() const { return _coachService; }
+    [[nodiscard]] ChatFeature *chat() const { return _features ? _features->chat() : nullptr; }
+    [[nodiscard]] PhotoFeature *photo() const { return _features ? _features->photo() : nullptr; }
+    [[nodiscard]] IcebreakerFeature *icebreaker() const { return _features ? _features->icebreaker() : nullptr; }
+    [[nodiscard]] ReportBlockFeature *reportBlock() const { return _features ? _features->reportBlock() : nullptr; }
+    [[nodiscard]] TovanaCoachService *coach() const { return _features ? _features->coach() : nullptr; }
     [[nodiscard]] QVariantList floatingReactions() const;
     [[nodiscard]] FloatingReactionsModel *reactions() const { return _reactions.get(); }
     [[nodiscard]] ConversationHistory *conversation() const { return _conversation.get(); }
@@ -239,12 +244,7 @@ private:
     void _onControllerChanged();
     void _onMeetingChanged();
     void _attachMessenger();
-    void _onPartnerLeft();
-    [[nodiscard]] QString _partnerDisplayName() const;
-    void _setEndDialogShowing(bool showing);
-    void _setPartnerLeftDialogShowing(bool showing);
     void _loadLocalUserName();
-    void _syncFeatureParticipants();
     void _setLayoutMode(const QString &mode);
     void _createDebugMenu();
     void _createParts();
@@ -265,6 +265,7 @@ private:
     std::unique_ptr<CallRoster> _roster;
     std::unique_ptr<VideoRoomController> _controller;
     std::unique_ptr<CallEnding> _ending;
+    std::unique_ptr<CallDialogs> _dialogs;
     std::unique_ptr<CallLifecycle> _lifecycle;
     std::unique_ptr<CallDebugMenu> _debugMenu;
     std::unique_ptr<InCallDispatcher> _dispatcher;
@@ -275,22 +276,10 @@ private:
     std::unique_ptr<ConversationHistory> _conversation;
     std::unique_ptr<AudioCallState> _audioCall;
     std::unique_ptr<CallCameraPreview> _cameraPreview;
-    // The sender of the data message being dispatched.
-    QString _currentSender;
-    std::unique_ptr<ChimeInCallMessenger> _messenger;
-    std::unique_ptr<IcebreakerService> _icebreakerService;
-    std::unique_ptr<CoachCapture> _coachCapture;
-    ChatFeature *_chatFeature = nullptr;               // child
-    PhotoFeature *_photoFeature = nullptr;             // child
-    IcebreakerFeature *_icebreakerFeature = nullptr;   // child
-    ReportBlockFeature *_reportBlockFeature = nullptr; // child
-    TovanaCoachService *_coachService = nullptr;       // child
+    std::unique_ptr<InCallFeatures> _features;
     QMetaObject::Connection _meetingConnection;
 
-    bool _isEndDialogShowing = false;
     bool _overlayOpen = false;
-    bool _isPartnerLeftDialogShowing = false;
-    bool _isPartnerDisconnectedDialogShowing = false;
     QString _localUserName = QStringLiteral("You");
 };
 

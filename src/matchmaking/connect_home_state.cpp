@@ -4,17 +4,14 @@
 #include "match_languages.h"
 #include "match_preferences_sheet.h"
 #include "matchmaking_api_provider.h"
-#include "time_limit.h"
 #include "verse_service.h"
 #include "video_chat_flow.h"
-#include "video_permissions_helper.h"
 
 #include "foundation/app_services.h"
 #include "foundation/matching_api.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "platform/app_lifecycle.h"
-#include "platform/camera_capture.h"
 #include "platform/clock.h"
 #include "platform/desktop_background.h"
 #include "platform/detach.h"
@@ -72,6 +69,7 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     : QObject(parent)
     , _services(services)
     , _verse(BibleVerses::getRandomVerse())
+    , _camera(nullptr)
 {
     if (!_services.root)
         _services.root = &AppServices::current();
@@ -83,6 +81,9 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
         _services.permissions = &RuntimePermissions::instance();
     if (!_services.verses)
         _services.verses = &VerseService::instance();
+    _camera = new ConnectCamera(*_services.permissions, *_services.clock, this);
+    connect(_camera, &ConnectCamera::changed, this, &ConnectHomeState::cameraChanged);
+    connect(_camera, &ConnectCamera::startingChanged, this, &ConnectHomeState::cameraStartingChanged);
     _flow = new ConnectMatchFlow(*this, _services, this);
     connect(_flow, &ConnectMatchFlow::startingChanged, this, &ConnectHomeState::busyChanged);
     connect(_flow, &ConnectMatchFlow::joiningChanged, this, &ConnectHomeState::busyChanged);
@@ -151,11 +152,6 @@ bool ConnectHomeState::isGroupOnly() const
     return _selectedIntention == u"bible_study"_s;
 }
 
-QObject *ConnectHomeState::camera() const
-{
-    return _camera.data();
-}
-
 QString ConnectHomeState::languageName() const
 {
     return MatchLanguages::displayName(_prefs.language);
@@ -180,6 +176,7 @@ void ConnectHomeState::setActive(bool active)
     if (_active == active)
         return;
     _active = active;
+    _camera->setShown(active);
     Q_EMIT isActiveChanged();
     if (active) {
         _onTabShown();
@@ -201,10 +198,11 @@ void ConnectHomeState::_onVideoFlowEnded()
     // A running match flow brings the preview back itself when it returns.
     // Otherwise the waiting or call screen let go after the flow had already
     // returned (a call left straight for home), and nobody else would.
-    if (!_active || _windowPaused || _flow->isStarting() || _cameraReady)
+    if (!_active || _windowPaused || _flow->isStarting() || isCameraReady())
         return;
     clock().singleShot(ConnectMatchFlow::kCameraBackDelayMs, this, [this] {
-        if (_active && !_windowPaused && !_flow->isStarting() && !_cameraReady && !VideoChatFlow::instance().isActive())
+        if (_active && !_windowPaused && !_flow->isStarting() && !isCameraReady()
+            && !VideoChatFlow::instance().isActive())
             detach(initCameraIfPermitted(), lcConnect());
     });
 }
@@ -492,112 +490,6 @@ void ConnectHomeState::resetAfterFlow()
     _setWheelIndex(0);
     setCameraStarting(true);
     Q_EMIT scrollWheelRequested(0, false);
-}
-
-// --- Camera --------------------------------------------------------------------
-
-void ConnectHomeState::setCameraStarting(bool starting)
-{
-    if (_cameraStarting == starting)
-        return;
-    _cameraStarting = starting;
-    Q_EMIT cameraStartingChanged();
-}
-
-QCoro::Task<> ConnectHomeState::initCameraIfPermitted()
-{
-    QPointer<ConnectHomeState> self(this);
-    if (VideoChatFlow::instance().isActive())
-        co_return;
-    setCameraStarting(true);
-    try {
-        if (!VideoPermissionsHelper::areAllPermissionsGranted(_services.permissions)) {
-            qCDebug(lcConnect) << "ConnectHome: Permissions not yet granted, requesting...";
-            const bool granted = co_await VideoPermissionsHelper::requestVideoPermissions(_services.permissions,
-                                                                                          _services.clock);
-            if (!self)
-                co_return;
-            if (!granted) {
-                setCameraStarting(false);
-                co_return;
-            }
-        }
-        co_await _initializeCamera(1);
-    } catch (const std::exception &e) {
-        qCDebug(lcConnect) << "ConnectHome: Camera permission check failed:" << e.what();
-    }
-    if (self)
-        setCameraStarting(false);
-}
-
-QCoro::Task<> ConnectHomeState::_initializeCamera(int attempt)
-{
-    QPointer<ConnectHomeState> self(this);
-    qCDebug(lcConnect).noquote() << u"ConnectHome: Initializing camera (attempt %1)..."_s.arg(attempt);
-    disposeCamera();
-    const auto generation = ++_cameraGeneration;
-    auto *camera = CameraCapture::create(this);
-    if (camera->availableCameras().isEmpty()) {
-        qCDebug(lcConnect) << "ConnectHome: No cameras available or not mounted";
-        camera->deleteLater();
-        co_return;
-    }
-    auto *gate = new TimeLimitGate(camera);
-    connect(camera, &CameraCapture::ready, gate, &TimeLimitGate::settle);
-    connect(camera, &CameraCapture::failed, gate, &TimeLimitGate::settle);
-    QPointer<CameraCapture> guard(camera);
-    clock().singleShot(kCameraTimeLimitMs, gate, [gate] { gate->settle(); });
-    camera->start();
-    if (!gate->isSettled())
-        co_await qCoro(gate, &TimeLimitGate::settled);
-    if (!self || !guard) {
-        if (guard)
-            guard->deleteLater();
-        co_return;
-    }
-    if (generation != _cameraGeneration || !_active) {
-        camera->stop();
-        camera->deleteLater();
-        co_return;
-    }
-    if (camera->isReady()) {
-        qCDebug(lcConnect) << "ConnectHome: Camera ready";
-        _camera = camera;
-        _cameraReady = true;
-        if (_preview)
-            camera->setPreview(_preview);
-        Q_EMIT cameraChanged();
-        co_return;
-    }
-    qCDebug(lcConnect).noquote() << u"ConnectHome: Camera init failed (attempt %1): not ready"_s.arg(attempt);
-    camera->stop();
-    camera->deleteLater();
-    if (attempt >= 2 || !_active)
-        co_return;
-    co_await clock().sleep(kCameraRetryDelayMs);
-    if (self && _active && generation == _cameraGeneration)
-        co_await _initializeCamera(attempt + 1);
-}
-
-void ConnectHomeState::attachPreview(QObject *videoOutput)
-{
-    _preview = videoOutput;
-    if (_camera && _cameraReady)
-        _camera->setPreview(videoOutput);
-}
-
-void ConnectHomeState::disposeCamera()
-{
-    ++_cameraGeneration;
-    const bool had = _camera || _cameraReady;
-    if (_camera) {
-        _camera->stop();
-        _camera->deleteLater();
-        _camera = nullptr;
-    }
-    _cameraReady = false;
-    if (had)
-        Q_EMIT cameraChanged();
 }
 
 // --- Verse ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bible_verse.h"
+#include "connect_camera.h"
 #include "match_preferences.h"
 
 #include <QMap>
@@ -14,7 +15,6 @@
 namespace tovana {
 
 class AppServices;
-class CameraCapture;
 class Clock;
 class MixpanelAnalyticsService;
 class Preferences;
@@ -37,8 +37,9 @@ struct ConnectServices
 
 // The connect tab's controller: the intention wheel and the two phases, the
 // match preferences from the settings store, the onboarding signals sent with
-// a queue join, the verse of the day, the camera behind the screen and the
-// keys. The match flow with its gates and joins is its part `flow`.
+// a queue join, the verse of the day and the keys. The match flow with its
+// gates and joins is its part `flow`, the camera behind the screen its part
+// ConnectCamera.
 class ConnectHomeState : public QObject
 {
     Q_OBJECT
@@ -83,8 +84,8 @@ public:
     Q_ENUM(Phase)
 
     static constexpr int kIntentionCount = 3;
-    static constexpr qint64 kCameraTimeLimitMs = 5000;
-    static constexpr qint64 kCameraRetryDelayMs = 1000;
+    static constexpr qint64 kCameraTimeLimitMs = ConnectCamera::kTimeLimitMs;
+    static constexpr qint64 kCameraRetryDelayMs = ConnectCamera::kRetryDelayMs;
 
     explicit ConnectHomeState(QObject *parent = nullptr);
     ConnectHomeState(ConnectServices services, QObject *parent = nullptr);
@@ -104,9 +105,9 @@ public:
     [[nodiscard]] bool isBusy() const;
     [[nodiscard]] bool isGroupOnly() const;
     [[nodiscard]] ConnectMatchFlow *flow() const { return _flow; }
-    [[nodiscard]] QObject *camera() const;
-    [[nodiscard]] bool isCameraReady() const { return _cameraReady; }
-    [[nodiscard]] bool isCameraStarting() const { return _cameraStarting; }
+    [[nodiscard]] QObject *camera() const { return _camera->camera(); }
+    [[nodiscard]] bool isCameraReady() const { return _camera->isReady(); }
+    [[nodiscard]] bool isCameraStarting() const { return _camera->isStarting(); }
     [[nodiscard]] const BibleVerse &verse() const { return _verse; }
     [[nodiscard]] QString verseReference() const { return _verse.reference; }
     [[nodiscard]] QString verseText() const { return _verse.text; }
@@ -163,17 +164,17 @@ public:
     // sheet shows it when it arrives.
     Q_INVOKABLE void explainVerse();
     // The view that shows the camera's live picture.
-    Q_INVOKABLE void attachPreview(QObject *videoOutput);
+    Q_INVOKABLE void attachPreview(QObject *videoOutput) { _camera->attachPreview(videoOutput); }
 
     // Re-reads the settings store (start-up and each return to the tab).
     QCoro::Task<> loadPreferences();
     QCoro::Task<> loadPersonalizedVerse();
-    QCoro::Task<> initCameraIfPermitted();
-    void disposeCamera();
+    QCoro::Task<> initCameraIfPermitted() { return _camera->startIfPermitted(); }
+    void disposeCamera() { _camera->stop(); }
 
     // The match flow's reset after it returned from the queue or the lobby.
     void resetAfterFlow();
-    void setCameraStarting(bool starting);
+    void setCameraStarting(bool starting) { _camera->setStarting(starting); }
 
 Q_SIGNALS:
     void isActiveChanged();
@@ -201,7 +202,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _loadOnboardingSignals();
-    QCoro::Task<> _initializeCamera(int attempt);
     void _applyLifecycle(int state);
     // Minimising or hiding the window stops the preview; losing the focus does not.
     void _setWindowPaused(bool paused);
@@ -225,13 +225,7 @@ private:
     QMap<QString, QString> _signals;
     BibleVerse _verse;
     bool _personalizedVerse = false;
-    QPointer<CameraCapture> _camera;
-    QPointer<QObject> _preview;
-    bool _cameraReady = false;
-    bool _cameraStarting = false;
-    // Each camera start and stop moves it on; a start that finds it moved
-    // gives up, so the last one to finish decides.
-    quint64 _cameraGeneration = 0;
+    ConnectCamera *_camera; // child
 };
 
 } // namespace tovana

@@ -14,4 +14,21 @@ void AppLifecycle::report(State state)
     Q_EMIT stateChanged(state);
 }
 
+const char *AppLifecycle::stateName(State state)
+{
+    switch (state) {
+    case State::Detached:
+        return "detached";
+    case State::Resumed:
+        return "resumed";
+    case State::Inactive:
+        return "inactive";
+    case State::Hidden:
+        return "hidden";
+    case State::Paused:
+        return "paused";
+    }
+    return "unknown";
+}
+
 } // namespace tovana

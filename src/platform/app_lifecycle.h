@@ -17,6 +17,8 @@ public:
     static AppLifecycle &instance();
 
     void report(State state);
+    // The state as a log line names it ("paused").
+    [[nodiscard]] static const char *stateName(State state);
     [[nodiscard]] State current() const { return _current; }
 
 Q_SIGNALS:

@@ -53,9 +53,9 @@ private Q_SLOTS:
         QTest::newRow("BannedUserScreen")
             << u"Tovana.Account"_s << u"BannedUserScreen"_s
             << QVariantMap{{u"banStatus"_s, QVariantMap{{u"is_banned"_s, true}, {u"ban_type"_s, u"temporary_ban"_s}}}};
-        QTest::newRow("MatchmakingWaitingScreen") << app << u"MatchmakingWaitingScreen"_s << QVariantMap{};
         QTest::newRow("IntakeWizard") << u"Tovana.Intake"_s << u"IntakeWizard"_s
                                       << QVariantMap{{u"origin"_s, u"connectGate"_s}, {u"phase"_s, 1}};
+        QTest::newRow("MatchmakingWaitingScreen") << u"Tovana.Call"_s << u"MatchmakingWaitingScreen"_s << QVariantMap{};
         QTest::newRow("SessionGraphScreen") << u"Tovana.PastSessions"_s << u"SessionGraphScreen"_s
                                             << QVariantMap{{u"sessionId"_s, u"demo-session-1"_s}};
         QTest::newRow("MemoryGraphScreen") << u"Tovana.PastSessions"_s << u"MemoryGraphScreen"_s << QVariantMap{};

@@ -16,27 +16,6 @@ class TestCallPanels : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Opening on a full list scrolls once; a new message scrolls again; a
-    // rebuilt frame (keyboard) scrolls again; a typing row scrolls each build.
-    void chatHistoryScroll()
-    {
-        ChatHistoryScroll scroll;
-        QVERIFY(!scroll.scrollAfterBuild(0, false)); // empty sheet
-        QVERIFY(scroll.scrollAfterBuild(1, false));  // the first message sent
-        QVERIFY(!scroll.scrollAfterBuild(1, false));
-        QVERIFY(scroll.scrollAfterBuild(1, true)); // partner typing
-        QVERIFY(scroll.scrollAfterBuild(1, true));
-        QVERIFY(!scroll.scrollAfterBuild(1, false));
-        scroll.frameRebuilt();
-        QCOMPARE(scroll.shownCount(), 0);
-        QVERIFY(scroll.scrollAfterBuild(1, false));
-        QCOMPARE(scroll.shownCount(), 1);
-
-        ChatHistoryScroll reopened;
-        QVERIFY(reopened.scrollAfterBuild(12, false));
-        QVERIFY(!reopened.scrollAfterBuild(12, false));
-    }
-
     // Each reaction lives 2 s; two reactions overlap and leave in turn; one
     // due after the screen is gone changes nothing.
     void floatingReactions()

@@ -7,6 +7,7 @@
 #include "video_room_controller.h"
 
 #include "manual_clock.h"
+#include "roster_fixture.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
@@ -106,9 +107,11 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         QFETCH(QStringList, fired);
 
+        CallRoster roster;
+        fillRoster(roster, participants);
         InCallDispatcher dispatcher;
         dispatcher.setMatchedUserId(matched);
-        dispatcher.setParticipantIds(participants);
+        dispatcher.setRoster(&roster);
         dispatcher.setLocalUserId("me");
         Recorder recorder(dispatcher);
         dispatcher.handleDataMessage(type, {{"isVisible", true}}, sender);
@@ -138,8 +141,10 @@ private Q_SLOTS:
     // only when the last one leaves, and only once.
     void groupRoomEndsWhenNoOneRemains()
     {
+        CallRoster roster;
+        fillRoster(roster, {"ann", "ben", "me"});
         InCallDispatcher dispatcher;
-        dispatcher.setParticipantIds({"ann", "ben", "me"});
+        dispatcher.setRoster(&roster);
         dispatcher.setLocalUserId("me");
         Recorder recorder(dispatcher);
         dispatcher.handleDataMessage("endCall", {{"reason", "skipped"}}, "ann");

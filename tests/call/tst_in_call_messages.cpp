@@ -128,13 +128,14 @@ private Q_SLOTS:
     void sendingNeedsAMeetingAndReportsThePlatform()
     {
         Call call;
+        ChimeInCallMessenger chat(&call.service);
         call.platform.sendResult = false;
-        QVERIFY(!awaitInVirtualTime(*call.clock, call.service.sendChatMessage(QStringLiteral("x"))));
+        QVERIFY(!awaitInVirtualTime(*call.clock, chat.sendChatMessage(QStringLiteral("x"))));
         QCOMPARE(call.platform.sentPayloads.size(), 1);
 
         awaitInVirtualTime(*call.clock, call.service.leaveRoom());
         call.platform.calls.clear();
-        QVERIFY(!awaitInVirtualTime(*call.clock, call.service.sendChatMessage(QStringLiteral("x"))));
+        QVERIFY(!awaitInVirtualTime(*call.clock, chat.sendChatMessage(QStringLiteral("x"))));
         QVERIFY(!call.platform.calls.contains(QStringLiteral("sendDataMessage")));
 
         // A messenger whose service is gone sends nothing.

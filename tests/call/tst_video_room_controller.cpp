@@ -127,7 +127,7 @@ private Q_SLOTS:
         // of our camera's stand-in.
         AppServices::current().preferences().saveName(QStringLiteral("Dana"));
         Room room;
-        QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStartRequested);
+        QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStarted);
         room.initialize();
         QVERIFY(!room.controller->isConnecting());
         QVERIFY(!room.controller->errorMessage());
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         Room room(std::make_shared<ScriptedMeetingPlatform>(), audio ? audioOnly() : VideoRoomOptions{}, realRoom);
         room.scripted().joinOutcomes = QQueue<Outcome>(QList<Outcome>(3, Outcome::NotJoined));
-        QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStartRequested);
+        QSignalSpy timerStart(room.controller.get(), &VideoRoomController::callTimerStarted);
         room.initialize();
         QCOMPARE(room.controller->errorMessage(), std::optional<QString>(text));
         QVERIFY(!room.controller->isConnecting());

@@ -7,6 +7,7 @@
 #include "../foundation/log_capture.h"
 #include "manual_clock.h"
 #include "qml_load_helper.h"
+#include "roster_fixture.h"
 #include "task_probe.h"
 
 #include "platform/connectivity.h"
@@ -106,6 +107,27 @@ class TestChatFeature : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Opening on a full list scrolls once; a new message scrolls again; a
+    // rebuilt frame (keyboard) scrolls again; a typing row scrolls each build.
+    void chatHistoryScroll()
+    {
+        ChatHistoryScroll scroll;
+        QVERIFY(!scroll.scrollAfterBuild(0, false)); // empty sheet
+        QVERIFY(scroll.scrollAfterBuild(1, false));  // the first message sent
+        QVERIFY(!scroll.scrollAfterBuild(1, false));
+        QVERIFY(scroll.scrollAfterBuild(1, true)); // partner typing
+        QVERIFY(scroll.scrollAfterBuild(1, true));
+        QVERIFY(!scroll.scrollAfterBuild(1, false));
+        scroll.frameRebuilt();
+        QCOMPARE(scroll.shownCount(), 0);
+        QVERIFY(scroll.scrollAfterBuild(1, false));
+        QCOMPARE(scroll.shownCount(), 1);
+
+        ChatHistoryScroll reopened;
+        QVERIFY(reopened.scrollAfterBuild(12, false));
+        QVERIFY(!reopened.scrollAfterBuild(12, false));
+    }
+
     void typingGoesOutOnceAndStopsAfterTwoIdleSeconds()
     {
         Pair call;
@@ -300,10 +322,9 @@ private Q_SLOTS:
         ManualClockGuard clock;
         ChatFeature chat(*clock);
         chat.setPartnerName(partnerName);
-        QList<ChatFeature::Participant> list;
-        for (const QString &p : participants)
-            list.append({p.section(u'=', 0, 0), p.section(u'=', 1)});
-        chat.setParticipants(list);
+        CallRoster roster;
+        fillRoster(roster, participants);
+        chat.setRoster(&roster);
         chat.handleChatMessage({{u"text"_s, u"hi"_s}}, senderId);
         QTEST(chat.messages().constFirst().toMap().value(u"sender"_s).toString(), "expected");
     }

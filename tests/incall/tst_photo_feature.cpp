@@ -4,6 +4,7 @@
 
 #include "manual_clock.h"
 #include "qml_load_helper.h"
+#include "roster_fixture.h"
 #include "task_probe.h"
 #include "test_backend.h"
 #include "test_services.h"
@@ -29,11 +30,16 @@ namespace {
 struct Photo
 {
     TestServices services;
+    CallRoster roster;
     PhotoFeature feature{services.root()};
     QSignalSpy captures{&feature, &PhotoFeature::captureRequested};
     QSignalSpy notices{&services.root().toastHub(), &ToastHub::snackBarRequested};
 
-    explicit Photo(const QStringList &others = {u"bob"_s}) { feature.setParticipantIds(others); }
+    explicit Photo(const QStringList &others = {u"bob"_s})
+    {
+        fillRoster(roster, others);
+        feature.setRoster(&roster);
+    }
     void answer(const QString &from, const QJsonValue &approved)
     {
         feature.handleDataMessage(u"photoResponse"_s, {{u"approved"_s, approved}}, from);

@@ -4,6 +4,7 @@
 #include "report_block_feature.h"
 
 #include "manual_clock.h"
+#include "roster_fixture.h"
 #include "task_probe.h"
 #include "test_backend.h"
 #include "test_services.h"
@@ -169,7 +170,9 @@ private Q_SLOTS:
     void inAGroupEveryoneElseIsATarget()
     {
         Call call;
-        call.feature.setParticipants({{u"u1"_s, u"Ana"_s}, {u"u2"_s, QString()}});
+        CallRoster roster;
+        fillRoster(roster, {u"u1=Ana"_s, u"u2"_s});
+        call.feature.setRoster(&roster);
         const QVariantList targets = call.feature.targets();
         QCOMPARE(targets.size(), 2);
         QCOMPARE(targets.at(0).toMap().value(u"name"_s).toString(), u"Ana"_s);

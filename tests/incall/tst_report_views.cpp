@@ -4,6 +4,7 @@
 #include "report_user_dialog_controller.h"
 
 #include "qml_load_helper.h"
+#include "roster_fixture.h"
 #include "test_services.h"
 
 #include <QQuickItem>
@@ -118,10 +119,12 @@ private Q_SLOTS:
         TestServices services;
         ReportBlockFeature feature(services.root());
         feature.setPartner(u"p"_s, QString());
-        QList<ReportBlockFeature::Participant> list;
+        QStringList people;
         for (int i = 0; i < participants; ++i)
-            list.append({u"u"_s + QString::number(i), u"Guest "_s + QString::number(i)});
-        feature.setParticipants(list);
+            people.append(u"u"_s + QString::number(i) + u"=Guest "_s + QString::number(i));
+        CallRoster roster;
+        fillRoster(roster, people);
+        feature.setRoster(&roster);
         QmlLoadHelper qml;
         auto *sheet = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"ReportBlockSheet"_s,
                                                               {{u"feature"_s, QVariant::fromValue(&feature)}},

@@ -1,5 +1,5 @@
+#include "call/waiting_text.h"
 #include "matchmaking/group_match_member.h"
-#include "matchmaking/waiting_text.h"
 
 #include <QTest>
 

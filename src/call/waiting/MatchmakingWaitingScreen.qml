@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtMultimedia
 import Qt5Compat.GraphicalEffects
-import Tovana.App
+import Tovana.Call
 import Tovana.Design
 import Tovana.Foundation
 import Tovana.Shell
@@ -122,7 +122,7 @@ Rectangle {
             }
             Rectangle {
                 objectName: "estimatedWaitChip"
-                visible: root.controller.estimatedWaitText.length > 0 && root.controller.unreachableNotice.length === 0
+                visible: root.controller.search.estimatedWaitText.length > 0 && root.controller.search.unreachableNotice.length === 0
                 anchors { right: parent.right; top: parent.top }
                 height: 36
                 width: chipRow.implicitWidth + 2 * TovanaTheme.space4
@@ -135,7 +135,7 @@ Rectangle {
                     spacing: TovanaTheme.space2
                     TvIcon { name: "schedule"; size: 16; color: TovanaTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        text: root.controller.estimatedWaitText
+                        text: root.controller.search.estimatedWaitText
                         color: TovanaTheme.textSecondary
                         font.pixelSize: TovanaTheme.fontSizeSm
                         anchors.verticalCenter: parent.verticalCenter
@@ -156,14 +156,14 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: root.controller.currentTip
+                    text: root.controller.search.currentTip
                     color: TovanaTheme.textPrimary
                     font.pixelSize: TovanaTheme.fontSize2xl
                     font.bold: true
                 }
                 Rectangle {
                     objectName: "unreachableNotice"
-                    visible: root.controller.unreachableNotice.length > 0
+                    visible: root.controller.search.unreachableNotice.length > 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(parent.width, unreachableRow.implicitWidth + 2 * TovanaTheme.space4)
                     height: unreachableRow.implicitHeight + 2 * TovanaTheme.space2
@@ -176,7 +176,7 @@ Rectangle {
                         spacing: TovanaTheme.space2
                         TvIcon { name: "refresh"; size: 16; color: TovanaTheme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
                         Text {
-                            text: root.controller.unreachableNotice
+                            text: root.controller.search.unreachableNotice
                             color: TovanaTheme.textPrimary
                             font.pixelSize: TovanaTheme.fontSizeSm
                             anchors.verticalCenter: parent.verticalCenter
@@ -184,7 +184,7 @@ Rectangle {
                     }
                 }
                 Rectangle {
-                    visible: root.controller.unreachableNotice.length === 0
+                    visible: root.controller.search.unreachableNotice.length === 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: elapsedText.implicitWidth + 2 * TovanaTheme.space4
                     height: 32
@@ -194,14 +194,14 @@ Rectangle {
                         id: elapsedText
                         objectName: "elapsedText"
                         anchors.centerIn: parent
-                        text: root.controller.elapsedText
+                        text: root.controller.search.elapsedText
                         color: TovanaTheme.textSecondary
                         font.pixelSize: TovanaTheme.fontSizeSm
                     }
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.controller.totalChatting + " chatting \u00b7 " + root.controller.totalSearching + " searching"
+                    text: root.controller.search.totalChatting + " chatting \u00b7 " + root.controller.search.totalSearching + " searching"
                     color: TovanaTheme.textSecondary
                     font.pixelSize: TovanaTheme.fontSizeSm
                 }
@@ -397,14 +397,14 @@ Rectangle {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.controller.partyProgressText
+                    text: root.controller.party.partyProgressText
                     color: TovanaTheme.textSecondary
                     font.pixelSize: TovanaTheme.fontSizeBase
                 }
                 GroupMatchGrid {
                     width: parent.width
-                    members: root.controller.groupMembers
-                    columns: root.controller.gridColumns
+                    members: root.controller.party.groupMembers
+                    columns: root.controller.party.gridColumns
                 }
                 AppTextButton {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -445,24 +445,24 @@ Rectangle {
                 GroupMatchGrid {
                     objectName: "previewGrid"
                     width: parent.width
-                    members: root.controller.groupMembers
-                    columns: root.controller.gridColumns
+                    members: root.controller.party.groupMembers
+                    columns: root.controller.party.gridColumns
                     showActions: true
-                    hasAccepted: root.controller.hasAccepted
+                    hasAccepted: root.controller.party.hasAccepted
                     onAccept: root.controller.acceptMatch()
                     onDecline: root.controller.skipMatch()
                 }
             }
             Rectangle {
                 objectName: "countdownPill"
-                visible: root.controller.showsCountdown && root.controller.countdownSeconds > 0
+                visible: root.controller.showsCountdown && root.controller.party.countdownSeconds > 0
                 anchors { right: parent.right; top: parent.top }
                 width: 64; height: 36; radius: 18
-                color: root.controller.countdownSeconds > 5 ? TovanaTheme.strongFill : TovanaTheme.danger
+                color: root.controller.party.countdownSeconds > 5 ? TovanaTheme.strongFill : TovanaTheme.danger
                 Text {
                     anchors.centerIn: parent
-                    text: root.controller.countdownSeconds + "s"
-                    color: root.controller.countdownSeconds > 5 ? TovanaTheme.textPrimary : TovanaTheme.white
+                    text: root.controller.party.countdownSeconds + "s"
+                    color: root.controller.party.countdownSeconds > 5 ? TovanaTheme.textPrimary : TovanaTheme.white
                     font.pixelSize: TovanaTheme.fontSizeBase
                     font.bold: true
                 }

@@ -1,5 +1,5 @@
+#include "call/matchmaking_waiting_controller.h"
 #include "matchmaking/matchmaking_service.h"
-#include "matchmaking/matchmaking_waiting_controller.h"
 #include "matchmaking/video_chat_flow.h"
 
 #include "call/meeting_peep_viewer.h"
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"max_group_size_preference"_s).toInt(), 2);
         QCOMPARE(body.value(u"interests"_s).toArray().size(), 1);
         QVERIFY(f.controller->partner().isEmpty());
-        QCOMPARE(f.controller->countdownSeconds(), 20);
+        QCOMPARE(f.controller->party()->countdownSeconds(), 20);
     }
 
     void queueBothAcceptedRevealsThenHandsOver()
@@ -337,14 +337,14 @@ private Q_SLOTS:
     void aServiceOutOfReachIsSaidAndTheLostSearchNamed()
     {
         WaitingFixture f;
-        QSignalSpy reach(f.controller.get(), &MatchmakingWaitingController::serviceReachableChanged);
+        QSignalSpy reach(f.controller->search(), &WaitingSearch::serviceReachableChanged);
         standin::Response drop;
         drop.drop = true;
         f.backend.http().script("GET", u"/video/matchmaking/status"_s, drop, 1000);
-        QVERIFY(f.controller->unreachableNotice().isEmpty());
+        QVERIFY(f.controller->search()->unreachableNotice().isEmpty());
         f.step(4000);
-        QVERIFY(f.settleUntil([&] { return !f.controller->unreachableNotice().isEmpty(); }));
-        QCOMPARE(f.controller->unreachableNotice(), u"Can't reach the service. Trying again…"_s);
+        QVERIFY(f.settleUntil([&] { return !f.controller->search()->unreachableNotice().isEmpty(); }));
+        QCOMPARE(f.controller->search()->unreachableNotice(), u"Can't reach the service. Trying again…"_s);
         QCOMPARE(reach.size(), 1);
         QCOMPARE(f.controller->state(), State::searching);
         QCOMPARE(f.closeSpy->size(), 0);
@@ -355,7 +355,7 @@ private Q_SLOTS:
         f.scriptStatus(R"({"status":"NOT_IN_QUEUE"})");
         f.step(4000);
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::error; }));
-        QVERIFY(f.controller->unreachableNotice().isEmpty());
+        QVERIFY(f.controller->search()->unreachableNotice().isEmpty());
         QCOMPARE(f.controller->errorMessage(), u"Your search was lost while the service couldn't be reached."_s);
         f.step(5000);
         QCOMPARE(f.closeSpy->size(), 0);
@@ -375,7 +375,7 @@ private Q_SLOTS:
         const int joinsBefore = f.requestsTo(kJoinPath);
         f.controller->retry();
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::searching; }));
-        QCOMPARE(f.controller->elapsedSeconds(), 0);
+        QCOMPARE(f.controller->search()->elapsedSeconds(), 0);
         QVERIFY(f.controller->errorMessage().isEmpty());
         QVERIFY(f.settleUntil([&] { return f.requestsTo(kJoinPath) == joinsBefore + 1; }));
         QVERIFY(f.settleUntil([&] { return f.service->isPolling(); }));
@@ -420,14 +420,14 @@ private Q_SLOTS:
         WaitingFixture f;
         f.step(3000);
         QVERIFY(f.service->isPolling());
-        const auto elapsed = f.controller->elapsedSeconds();
+        const auto elapsed = f.controller->search()->elapsedSeconds();
         f.background.report(true);
         QVERIFY(!f.service->isPolling());
         f.step(10'000);
-        QCOMPARE(f.controller->elapsedSeconds(), elapsed);
+        QCOMPARE(f.controller->search()->elapsedSeconds(), elapsed);
         f.scriptStatus(R"({"status":"NOT_IN_QUEUE","reason_code":"cancelled"})");
         f.background.report(false);
-        QCOMPARE(f.controller->elapsedSeconds(), 13);
+        QCOMPARE(f.controller->search()->elapsedSeconds(), 13);
         QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
         QVERIFY(f.controller->allowPop());
         f.controller.reset();
@@ -468,12 +468,12 @@ private Q_SLOTS:
     {
         WaitingFixture f;
         f.connectivity->setOnline(false);
-        QVERIFY(f.controller->isOnline());
+        QVERIFY(f.controller->search()->isOnline());
         f.step(3000);
         f.connectivity->setOnline(false);
-        QVERIFY(!f.controller->isOnline());
+        QVERIFY(!f.controller->search()->isOnline());
         f.connectivity->setOnline(true);
-        QVERIFY(f.controller->isOnline());
+        QVERIFY(f.controller->search()->isOnline());
     }
 
     void peepSubscribedOnceAndFailsSoftly()
@@ -663,15 +663,15 @@ private Q_SLOTS:
         WaitingFixture f(party(u"make_friends"_s), false);
         QCOMPARE(f.controller->state(), State::matchPreview);
         QVERIFY(f.controller->isRingtoneRunning());
-        const auto members = f.controller->members();
+        const auto members = f.controller->party()->members();
         QCOMPARE(members.size(), 4);
-        QCOMPARE(f.controller->gridColumns(), 2);
+        QCOMPARE(f.controller->party()->gridColumns(), 2);
         QVERIFY(members[0].isCurrentUser);
         QCOMPARE(members[0].name, u"You"_s);
         QCOMPARE(members[3].name, u"Person 4"_s);
         QCOMPARE(members[3].userId, u"pending_3"_s);
         f.step(19'000, 1000);
-        QCOMPARE(f.controller->countdownSeconds(), 1);
+        QCOMPARE(f.controller->party()->countdownSeconds(), 1);
         QCOMPARE(f.closeSpy->size(), 0);
         f.step(1000, 1000);
         QCOMPARE(f.closeSpy->size(), 1);
@@ -712,7 +712,7 @@ private Q_SLOTS:
         f.scriptRespond(answer, httpStatus);
         f.controller->acceptMatch();
         f.controller->acceptMatch(); // a second tap sends nothing
-        QVERIFY(f.settleUntil([&] { return f.controller->hasAccepted() && f.requestsTo(kRespondPath) == 1; }));
+        QVERIFY(f.settleUntil([&] { return f.controller->party()->hasAccepted() && f.requestsTo(kRespondPath) == 1; }));
         if (answer.contains("match_failed")) {
             QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
             QCOMPARE(f.lastToast(), u"Someone declined. Returning to party..."_s);
@@ -733,9 +733,9 @@ private Q_SLOTS:
             QCOMPARE(f.roomSpy->size(), 1);
             return;
         }
-        QCOMPARE(f.controller->acceptedCount(), accepted);
-        QCOMPARE(f.controller->totalParticipantCount(), total);
-        QVERIFY(f.controller->members().first().accepted);
+        QCOMPARE(f.controller->party()->acceptedCount(), accepted);
+        QCOMPARE(f.controller->party()->totalParticipantCount(), total);
+        QVERIFY(f.controller->party()->members().first().accepted);
         // Only "make_friends" gives up after 25 s.
         f.step(25'500, 500);
         if (category == u"make_friends"_s) {
@@ -750,11 +750,11 @@ private Q_SLOTS:
     void partyConfirmationPoll()
     {
         WaitingFixture f(party(u"bible_study"_s, std::nullopt), false);
-        QCOMPARE(f.controller->members().size(), 4); // no size given: four tiles
+        QCOMPARE(f.controller->party()->members().size(), 4); // no size given: four tiles
         f.scriptPreview(R"({"group_members":[],"accepted_count":2})");
         f.step(2000);
-        QVERIFY(f.settleUntil([&] { return f.controller->acceptedCount() == 2; }));
-        QCOMPARE(f.controller->members().size(), 4);
+        QVERIFY(f.settleUntil([&] { return f.controller->party()->acceptedCount() == 2; }));
+        QCOMPARE(f.controller->party()->members().size(), 4);
         f.scriptRespond(R"({"status":"pending"})");
         f.controller->acceptMatch();
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::waitingForPartner; }));
@@ -763,11 +763,11 @@ private Q_SLOTS:
             {"user_id":"c"},{"user_id":"d"},{"user_id":"e","declined":true}]})");
         f.scriptRespond(R"({"status":"ready_to_join"})");
         f.step(2000);
-        QVERIFY(f.settleUntil([&] { return f.controller->members().size() == 5; }));
-        QCOMPARE(f.controller->gridColumns(), 3);
-        QCOMPARE(f.controller->totalParticipantCount(), 5);
-        QCOMPARE(f.controller->partyProgressText(), u"1 of 5 accepted (need 4)"_s);
-        QCOMPARE(f.controller->members().at(2).name, u"Someone"_s);
+        QVERIFY(f.settleUntil([&] { return f.controller->party()->members().size() == 5; }));
+        QCOMPARE(f.controller->party()->gridColumns(), 3);
+        QCOMPARE(f.controller->party()->totalParticipantCount(), 5);
+        QCOMPARE(f.controller->party()->progressText(), u"1 of 5 accepted (need 4)"_s);
+        QCOMPARE(f.controller->party()->members().at(2).name, u"Someone"_s);
         f.step(2000);
         QVERIFY(f.settleUntil([&] { return f.controller->state() == State::matchFound; }));
         f.step(1500);
@@ -786,14 +786,14 @@ private Q_SLOTS:
         WaitingScreenParams p;
         p.interests = QStringList{u"bible_study"_s};
         MatchmakingWaitingController controller(p, services.root(), api, nullptr);
-        QSignalSpy tipSpy(&controller, &MatchmakingWaitingController::currentTipChanged);
+        QSignalSpy tipSpy(controller.search(), &WaitingSearch::currentTipChanged);
         controller.start();
         QCOMPARE(tipSpy.size(), 1);
-        QCOMPARE(controller.currentTip(), u"Finding a study group for you..."_s);
+        QCOMPARE(controller.search()->currentTip(), u"Finding a study group for you..."_s);
         f.clock->advance(2000);
-        QCOMPARE(controller.currentTip(), u"Finding a study group for you..."_s);
+        QCOMPARE(controller.search()->currentTip(), u"Finding a study group for you..."_s);
         f.clock->advance(2000);
-        QCOMPARE(controller.currentTip(), u"Gathering Believers together..."_s);
+        QCOMPARE(controller.search()->currentTip(), u"Gathering Believers together..."_s);
         controller.dispose();
     }
 

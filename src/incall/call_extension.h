@@ -13,7 +13,6 @@ namespace tovana {
 class Clock;
 class ClockTimer;
 class FriendRequestService;
-class VideoRoomController;
 
 // The call screen's side of keeping a call going: the partner's "extension"
 // message (this app never sends one), the extension notice shown over the
@@ -50,8 +49,6 @@ public:
     void setMatchedUserId(const QString &userId) { _matchedUserId = userId; }
     void setToken(const QString &token) { _token = token; }
     void setRealMode(bool realMode) { _isRealMode = realMode; }
-    // Takes the new call length and the restarted call timer.
-    void setController(VideoRoomController *controller);
 
     [[nodiscard]] bool wasExtended() const { return _wasExtended; }
     [[nodiscard]] int extensionCount() const { return _extensionCount; }
@@ -76,6 +73,9 @@ Q_SIGNALS:
     void changed();
     // A short notice for the call screen's snack bar.
     void snackBarRequested(const QString &text);
+    // The partner added time: a new round of this length starts (the call's
+    // controller restarts its clock).
+    void roundExtended(qint64 seconds);
     // The partner's tile should be rebuilt to bring their video back.
     void partnerVideoRefreshRequested();
 
@@ -92,7 +92,6 @@ private:
 
     Clock &_clock;
     FriendRequestService &_friends;
-    QPointer<VideoRoomController> _controller;
     QString _matchedUserId;
     QString _token;
     bool _isRealMode = false;

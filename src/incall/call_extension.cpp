@@ -1,7 +1,5 @@
 #include "call_extension.h"
 
-#include "video_room_controller.h"
-
 #include "foundation/api_error.h"
 #include "friends/friend_request_service.h"
 #include "platform/clock.h"
@@ -32,11 +30,6 @@ QString extensionTypeForLog(const QString &type)
     return type == kFifteenMinutes || type == kUnlimited ? type : QStringLiteral("<%1 chars>").arg(type.size());
 }
 } // namespace
-
-void CallExtension::setController(VideoRoomController *controller)
-{
-    _controller = controller;
-}
 
 CallExtension::CallExtension(Clock &clock, FriendRequestService &friends, QObject *parent)
     : QObject(parent)
@@ -133,11 +126,8 @@ void CallExtension::_applyExtension(int minutes, const QString &unlimitedMessage
         ++_extensionCount;
         // The new length replaces the old one; calls run untimed, so it is
         // only the reported length.
-        if (_controller)
-            _controller->setCallDuration(qint64(minutes) * 60);
+        Q_EMIT roundExtended(qint64(minutes) * 60);
         _wasExtended = false;
-        if (_controller)
-            _controller->startCallTimer();
         _extensionSuccessIsUnlimited = false;
         _extensionSuccessMessage = QStringLiteral("Your match added %1 minutes for both of you!").arg(minutes);
     }

@@ -1,12 +1,9 @@
-// The waiting screen's mirrored self-view: the person's own camera while
-// the search runs, given up when a match is taken or a peep needs the screen.
+#include "waiting_mirror.h"
 
-#include "matchmaking_waiting_controller.h"
 #include "time_limit.h"
 
 #include "platform/camera_capture.h"
 #include "platform/clock.h"
-#include "platform/detach.h"
 
 #include <QLoggingCategory>
 
@@ -20,29 +17,35 @@ namespace tovana {
 
 Q_DECLARE_LOGGING_CATEGORY(lcWaiting)
 
-QObject *MatchmakingWaitingController::mirrorCamera() const
+WaitingMirror::WaitingMirror(Clock &clock, QObject *parent)
+    : QObject(parent)
+    , _clock(clock)
 {
-    return _mirrorCamera.data();
 }
 
-void MatchmakingWaitingController::attachMirrorPreview(QObject *videoOutput)
+QObject *WaitingMirror::camera() const
 {
-    _mirrorPreview = videoOutput;
-    if (_mirrorCamera && _mirrorReady)
-        _mirrorCamera->setPreview(videoOutput);
+    return _camera.data();
 }
 
-QCoro::Task<> MatchmakingWaitingController::_initMirrorCamera()
+void WaitingMirror::attachPreview(QObject *videoOutput)
 {
-    if (_mirrorCamera || !_mounted())
+    _preview = videoOutput;
+    if (_camera && _ready)
+        _camera->setPreview(videoOutput);
+}
+
+QCoro::Task<> WaitingMirror::start()
+{
+    if (_camera)
         co_return;
-    QPointer<MatchmakingWaitingController> self(this);
-    const auto generation = ++_mirrorGeneration;
+    QPointer<WaitingMirror> self(this);
+    const auto generation = ++_generation;
     auto *camera = CameraCapture::create(this);
-    _mirrorCamera = camera;
+    _camera = camera;
     if (camera->availableCameras().isEmpty()) {
         qCDebug(lcWaiting).noquote() << u"Mirror camera init failed: no camera available"_s;
-        _mirrorCamera = nullptr;
+        _camera = nullptr;
         camera->deleteLater();
         co_return;
     }
@@ -54,43 +57,43 @@ QCoro::Task<> MatchmakingWaitingController::_initMirrorCamera()
         gate->settle();
     });
     QPointer<CameraCapture> guard(camera);
-    _clock->singleShot(kMirrorCameraTimeLimitMs, gate, [gate] { gate->settle(); });
+    _clock.singleShot(kCameraTimeLimitMs, gate, [gate] { gate->settle(); });
     camera->start();
     if (!gate->isSettled())
         co_await qCoro(gate, &TimeLimitGate::settled);
     if (!self || !guard)
         co_return;
     // Released (a match, a peep, the screen going away) while it started.
-    if (generation != _mirrorGeneration || !_mounted()) {
+    if (generation != _generation) {
         camera->stop();
         camera->deleteLater();
         co_return;
     }
     if (!camera->isReady()) {
         qCDebug(lcWaiting).noquote() << u"Mirror camera init failed: "_s + *failure;
-        _mirrorCamera = nullptr;
+        _camera = nullptr;
         camera->stop();
         camera->deleteLater();
         co_return;
     }
-    if (_mirrorPreview)
-        camera->setPreview(_mirrorPreview);
-    _mirrorReady = true;
-    Q_EMIT mirrorReadyChanged();
+    if (_preview)
+        camera->setPreview(_preview);
+    _ready = true;
+    Q_EMIT readyChanged();
 }
 
-void MatchmakingWaitingController::_releaseMirror()
+void WaitingMirror::release()
 {
-    ++_mirrorGeneration;
-    if (_mirrorCamera) {
-        _mirrorCamera->stop();
-        _mirrorCamera->deleteLater();
-        _mirrorCamera = nullptr;
+    ++_generation;
+    if (_camera) {
+        _camera->stop();
+        _camera->deleteLater();
+        _camera = nullptr;
     }
-    if (!_mirrorReady)
+    if (!_ready)
         return;
-    _mirrorReady = false;
-    Q_EMIT mirrorReadyChanged();
+    _ready = false;
+    Q_EMIT readyChanged();
 }
 
 } // namespace tovana

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "call/meeting_peep_viewer.h"
 #include "foundation/app_services.h"
-#include "matchmaking/matchmaking_waiting_controller.h"
+#include "matchmaking_waiting_controller.h"
+#include "meeting_peep_viewer.h"
 
 #include <QObject>
 #include <QPointer>

@@ -17,7 +17,7 @@ using namespace tovana::test;
 
 namespace {
 
-const QUrl kPage(u"qrc:/qt/qml/Tovana/App/waiting/MatchmakingWaitingScreen.qml"_s);
+const QUrl kPage(u"qrc:/qt/qml/Tovana/Call/waiting/MatchmakingWaitingScreen.qml"_s);
 
 QJsonObject json(const QByteArray &text)
 {

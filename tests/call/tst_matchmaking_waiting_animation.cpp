@@ -1,4 +1,4 @@
-#include "matchmaking/waiting_animation.h"
+#include "call/waiting_animation.h"
 
 #include "manual_clock.h"
 
