@@ -94,6 +94,9 @@ int main(int argc, char **argv)
     const double rssOpen = residentMb();
 
     // Scroll from the end to the start, one step a frame, as a fast flick.
+    // A person scrolling up leaves the newest message: the page stops
+    // following the end (else every row measured pulls it back down).
+    list->setProperty("followsEnd", false);
     frames.times.clear();
     const int steps = frames.scrollToEdge(*list, -900);
     const auto scrollFrames = frames.times;

@@ -7,6 +7,22 @@ using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
 
+namespace {
+// The live conversation with the second account, as the inbox opens it.
+QQuickItem *openWithSecond(QmlLoadHelper &qml, DmConversationFixture &f, const QString &contactName,
+                           const QString &grabName = {})
+{
+    auto &channel = f.withSecond();
+    return qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                                                   {{u"channelId"_s, channel.channelId},
+                                                    {u"channelArn"_s, channel.channelArn},
+                                                    {u"contactName"_s, contactName},
+                                                    {u"contactAvatar"_s, QString()},
+                                                    {u"otherUserId"_s, f.second()}},
+                                                   grabName));
+}
+} // namespace
+
 // The conversation page loads offscreen without a warning, shows the thread
 // as plain text and sends from its input.
 class TestDmChatScreen : public QObject
@@ -22,13 +38,7 @@ private Q_SLOTS:
         f.area().post(channel, f.second(), u"<b>not bold</b>"_s);
         f.area().post(channel, f.demo(), u"__CALL__{\"call_type\":\"audio\",\"status\":\"missed\"}"_s);
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
-                                                             {{u"channelId"_s, channel.channelId},
-                                                              {u"channelArn"_s, channel.channelArn},
-                                                              {u"contactName"_s, u"Friend"_s},
-                                                              {u"contactAvatar"_s, QString()},
-                                                              {u"otherUserId"_s, f.second()}},
-                                                             u"dm_chat_screen"_s));
+        auto *page = openWithSecond(qml, f, u"Friend"_s, u"dm_chat_screen"_s);
         QVERIFY(page);
         auto *list = itemByName(page, u"messageList"_s);
         QVERIFY(list);
@@ -80,12 +90,7 @@ private Q_SLOTS:
         auto &channel = f.withSecond();
         f.area().post(channel, f.demo(), u"See you at eight"_s);
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
-                                                             {{u"channelId"_s, channel.channelId},
-                                                              {u"channelArn"_s, channel.channelArn},
-                                                              {u"contactName"_s, u"Jamie Rivers"_s},
-                                                              {u"contactAvatar"_s, QString()},
-                                                              {u"otherUserId"_s, f.second()}}));
+        auto *page = openWithSecond(qml, f, u"Jamie Rivers"_s);
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmConversationController *>();
         QVERIFY(f.runUntil([&] { return !controller->loading() && f.socket().isConnected(); }));
@@ -118,12 +123,7 @@ private Q_SLOTS:
             f.area().post(channel, i % 2 ? f.demo() : f.second(),
                           u"Message %1, long enough to wrap onto more lines once the window is narrow"_s.arg(i));
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
-                                                             {{u"channelId"_s, channel.channelId},
-                                                              {u"channelArn"_s, channel.channelArn},
-                                                              {u"contactName"_s, u"Friend"_s},
-                                                              {u"contactAvatar"_s, QString()},
-                                                              {u"otherUserId"_s, f.second()}}));
+        auto *page = openWithSecond(qml, f, u"Friend"_s);
         QVERIFY(page);
         qml.window()->resize(800, 600);
         page->setSize(QSizeF(800, 600));
