@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -162,6 +164,13 @@ private Q_SLOTS:
                 QCOMPARE(f.feed.players().hasPlayer(k), k >= i - 2 && k <= i + 1 && k >= 0);
         }
         QVERIFY(f.players->mostAlive() <= 5);
+        // Released players are deleted (with their media and picture), not
+        // merely silenced: only the window's players still exist.
+        const auto existing = [&] {
+            return std::count_if(f.players->created.cbegin(), f.players->created.cend(),
+                                 [](const QPointer<FakeVideoPlayer> &p) { return !p.isNull(); });
+        };
+        QCOMPARE(existing(), f.feed.players().playerCount());
         // Back one page: its player was kept, so nothing new is made.
         const auto made = f.players->created.size();
         f.feed.pageChanged(11);
@@ -172,6 +181,9 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.impressed().size() == 13; }));
         pumpIdle();
         QCOMPARE(f.impressed().size(), 13);
+        f.feed.close();
+        pumpIdle();
+        QCOMPARE(existing(), 0);
     }
 
     // A page whose video cannot play shows as failed and is never tried
