@@ -421,8 +421,16 @@ private Q_SLOTS:
         if (refused)
             f.area().refusedActions.insert(u"not-interested"_s);
         QSignalSpy toasts(&f.services.root().toastHub(), &ToastHub::toastRequested);
+        // The removed page's player lets go of the page's picture before the
+        // view drops the page (and with it the sink the player draws into).
+        QPointer<FakeVideoPlayer> player = f.playerOf(0);
+        QVERIFY(player);
+        bool releasedFirst = false;
+        connect(f.feed.clips(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [&] { releasedFirst = !player || (player->isReleased() && !player->sink()); });
         f.run(f.feed.markNotInterestedTask(0));
         QCOMPARE(f.feed.count(), refused ? 1 : 0);
+        QCOMPARE(releasedFirst, !refused);
         QCOMPARE(toasts.count(), refused ? 1 : 0);
         QCOMPARE(f.area().notInterested.value(f.backend->demo().userId).contains(only), !refused);
         QCOMPARE(f.feed.players().playerCount(), refused ? 1 : 0);
