@@ -13,13 +13,14 @@
 #include "platform/clock.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
+#include "platform/video_player.h"
 
 #include "routes_clips.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
@@ -52,11 +53,30 @@ qint64 residentKb()
     return -1;
 }
 
+// Runs an event loop, as the app's own, until `done` holds or `ms` passed.
+// Only a running loop honours deleteLater(): processEvents() called from
+// main() never deletes what was let go at that level, so released players
+// (and the view's sinks) would pile up, pipelines, buffers and all.
+template<typename Done>
+void runUntil(int ms, Done done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(2);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+}
+
 void spin(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    runUntil(ms, [] { return false; });
 }
 
 double percentile(std::vector<double> values, double q)
@@ -66,6 +86,31 @@ double percentile(std::vector<double> values, double q)
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
 }
+
+// Qt Multimedia's players, counted: how many were made and how many still
+// exist (released players are deleted later, from the event loop).
+class CountingPlayerFactory final : public VideoPlayerFactory
+{
+public:
+    [[nodiscard]] std::unique_ptr<VideoPlayer> create(const QUrl &source) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto player = _players.create(source);
+        createMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        ++made;
+        ++existing;
+        QObject::connect(player.get(), &QObject::destroyed, [this] { --existing; });
+        return player;
+    }
+
+    int made = 0;
+    int existing = 0;
+    std::vector<double> createMs;
+
+private:
+    QtVideoPlayerFactory _players;
+};
 
 } // namespace
 
@@ -80,6 +125,8 @@ int main(int argc, char *argv[])
                                        {},
                                        {}});
     services.makeCurrent();
+    auto factory = std::make_shared<CountingPlayerFactory>();
+    services.setVideoPlayerFactory(factory);
     test::TestBackend backend;
     auto &area = *backend->area<standin::ClipsArea>();
     while (area.order.size() < kEntries) {
@@ -143,9 +190,7 @@ int main(int argc, char *argv[])
 
     feed.setActive(true);
     feed.open();
-    QDeadlineTimer firstPage(10000);
-    while (feed.count() == 0 && !firstPage.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runUntil(10000, [&] { return feed.count() > 0; });
     spin(1500);
 
     std::vector<double> pageChangeMs;
@@ -156,9 +201,7 @@ int main(int argc, char *argv[])
     measuring = true;
     tick.invalidate();
     for (int i = 1; i < kEntries; ++i) {
-        QDeadlineTimer more(10000);
-        while (i >= feed.count() && !more.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runUntil(10000, [&] { return i < feed.count(); });
         if (i >= feed.count())
             break;
         QElapsedTimer change;
@@ -169,14 +212,19 @@ int main(int argc, char *argv[])
         pageChangeMs.push_back(double(change.nsecsElapsed()) / 1e6);
         // Every tenth page stays until its clip shows (up to 3 s).
         const int dwell = i % 10 == 0 ? 3000 : kDwellMs;
-        QDeadlineTimer deadline(dwell);
-        while (!deadline.hasExpired() && !(i % 10 == 0 && waitingFor == -1))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        runUntil(dwell, [&] { return i % 10 == 0 && waitingFor == -1; });
         if (i % 10 == 0)
             spin(kDwellMs);
         if (feed.players().playerCount() >= 4)
             fullWindowKb = std::max(fullWindowKb, residentKb());
         ++pages;
+        if (i % 20 == 0) {
+            std::printf("  page %3d: resident %.1f MB, players held %d, player objects alive %d of %d made, "
+                        "sinks %zu\n",
+                        i, double(residentKb()) / 1024.0, feed.players().playerCount(), factory->existing,
+                        factory->made, sinks.size());
+            std::fflush(stdout);
+        }
     }
     measuring = false;
     const double seconds = double(total.elapsed()) / 1000.0;
@@ -189,6 +237,9 @@ int main(int argc, char *argv[])
                 (long long)std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 16.0; }), gaps.size());
     std::printf("page change call (players made, released): worst %.1f ms, p99 %.1f ms, p50 %.2f ms\n",
                 percentile(pageChangeMs, 1.0), percentile(pageChangeMs, 0.99), percentile(pageChangeMs, 0.5));
+    std::printf("player creation alone: worst %.1f ms, p99 %.1f ms, p50 %.2f ms (%d made, %d still alive)\n",
+                percentile(factory->createMs, 1.0), percentile(factory->createMs, 0.99),
+                percentile(factory->createMs, 0.5), factory->made, factory->existing);
     std::printf("page change to the new clip's first frame: p50 %.0f ms, p90 %.0f ms, worst %.0f ms (%zu pages "
                 "timed)\n",
                 percentile(firstFrameMs, 0.5), percentile(firstFrameMs, 0.9), percentile(firstFrameMs, 1.0),

@@ -108,6 +108,12 @@ void ClipPlayerWindow::releaseAll()
         _release(_players.begin()->first);
 }
 
+void ClipPlayerWindow::releasePages(const QList<int> &indices)
+{
+    for (const int index : indices)
+        _release(index);
+}
+
 void ClipPlayerWindow::pagesRemoved(const QList<int> &removed)
 {
     auto old = std::move(_players);

@@ -40,6 +40,9 @@ public:
     // Releases every player further than `reach` pages from the index.
     void releaseBeyond(int index, int reach);
     void releaseAll();
+    // Releases the players of pages about to be removed, while their views
+    // (and the sinks the players draw into) still exist.
+    void releasePages(const QList<int> &indices);
     // The pages went; the other players move with their pages (the model
     // has already removed the rows).
     void pagesRemoved(const QList<int> &removed);

@@ -336,6 +336,7 @@ void ReelsFeedController::_removeClipsAndFixState(QList<int> indices)
     if (indices.isEmpty())
         return;
     std::sort(indices.begin(), indices.end());
+    _players->releasePages(indices);
     _pages->remove(indices);
     _players->pagesRemoved(indices);
     // The pager keeps its position, which now shows the clip moved into it.

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -162,6 +164,13 @@ private Q_SLOTS:
                 QCOMPARE(f.feed.players().hasPlayer(k), k >= i - 2 && k <= i + 1 && k >= 0);
         }
         QVERIFY(f.players->mostAlive() <= 5);
+        // Released players are deleted (with their media and picture), not
+        // merely silenced: only the window's players still exist.
+        const auto existing = [&] {
+            return std::count_if(f.players->created.cbegin(), f.players->created.cend(),
+                                 [](const QPointer<FakeVideoPlayer> &p) { return !p.isNull(); });
+        };
+        QCOMPARE(existing(), f.feed.players().playerCount());
         // Back one page: its player was kept, so nothing new is made.
         const auto made = f.players->created.size();
         f.feed.pageChanged(11);
@@ -172,6 +181,9 @@ private Q_SLOTS:
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.impressed().size() == 13; }));
         pumpIdle();
         QCOMPARE(f.impressed().size(), 13);
+        f.feed.close();
+        pumpIdle();
+        QCOMPARE(existing(), 0);
     }
 
     // A page whose video cannot play shows as failed and is never tried
@@ -409,8 +421,16 @@ private Q_SLOTS:
         if (refused)
             f.area().refusedActions.insert(u"not-interested"_s);
         QSignalSpy toasts(&f.services.root().toastHub(), &ToastHub::toastRequested);
+        // The removed page's player lets go of the page's picture before the
+        // view drops the page (and with it the sink the player draws into).
+        QPointer<FakeVideoPlayer> player = f.playerOf(0);
+        QVERIFY(player);
+        bool releasedFirst = false;
+        connect(f.feed.clips(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [&] { releasedFirst = !player || (player->isReleased() && !player->sink()); });
         f.run(f.feed.markNotInterestedTask(0));
         QCOMPARE(f.feed.count(), refused ? 1 : 0);
+        QCOMPARE(releasedFirst, !refused);
         QCOMPARE(toasts.count(), refused ? 1 : 0);
         QCOMPARE(f.area().notInterested.value(f.backend->demo().userId).contains(only), !refused);
         QCOMPARE(f.feed.players().playerCount(), refused ? 1 : 0);
