@@ -96,7 +96,13 @@ public:
         _player.disconnect(this);
         _player.stop();
         _player.setVideoSink(nullptr);
+        // The decoder goes now, while the player is whole: torn down inside
+        // the player's destructor, its pad callbacks reach a half-destroyed
+        // player.
+        _player.setAudioOutput(nullptr);
+        _player.setSource(QUrl());
     }
+    ~QtVideoPlayer() override { release(); }
 
 private:
     static constexpr qint64 kMaxClipBytes = 64LL * 1024 * 1024;
