@@ -66,12 +66,14 @@ Item {
             Layout.fillWidth: true
             spacing: TovanaTheme.space1
             RowLayout {
+                id: titleRow
                 Layout.fillWidth: true
                 spacing: TovanaTheme.space1
                 TvText {
                     objectName: "rowTitle"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Its own width up to what the marks leave; the filler
+                    // after it takes the rest.
+                    Layout.maximumWidth: titleRow.width - (mutedMark.visible ? mutedMark.width + titleRow.spacing : 0)
                     role: "listTitle"
                     color: TovanaTheme.textPrimary
                     font.weight: row.unread ? Font.DemiBold : Font.Medium
@@ -80,6 +82,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 TvIcon {
+                    id: mutedMark
                     objectName: "mutedMark"
                     visible: row.muted
                     name: "notifications_off"

@@ -340,6 +340,33 @@ private Q_SLOTS:
         }
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
+
+    // A row whose name changes after it was made (a new conversation's row
+    // named once its channel is read) shows the whole name when there is room.
+    void aRenamedRowShowsItsWholeName()
+    {
+        QmlLoadHelper qml;
+        const QVariantMap properties{{u"index"_s, 0},         {u"channelId"_s, u"c-1"_s}, {u"title"_s, u"Ada"_s},
+                                     {u"preview"_s, u"Hi"_s}, {u"ago"_s, u"Just now"_s},  {u"avatar"_s, QString()},
+                                     {u"badge"_s, QString()}, {u"unread"_s, true},        {u"muted"_s, false},
+                                     {u"isGroup"_s, false}};
+        auto *row = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Conversations"_s, u"DmInboxRow"_s, properties, u"inbox_row"_s));
+        QVERIFY(row);
+        row->setWidth(600);
+        row->setProperty("title", u"Ada Lovelace"_s);
+        row->setProperty("unread", false);
+        auto *title = itemByName(row, u"rowTitle"_s);
+        QVERIFY(title);
+        QTRY_VERIFY(title->width() > 0);
+        QTest::qWait(50);
+        QVERIFY2(!title->property("truncated").toBool(), qPrintable(QString::number(title->width())));
+        // A name longer than the row is cut, inside the row.
+        row->setProperty("title", QString(200, u'W'));
+        QTRY_VERIFY(title->property("truncated").toBool());
+        QVERIFY(title->mapToItem(row, QPointF(title->width(), 0)).x() <= row->width());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestDmInbox)
