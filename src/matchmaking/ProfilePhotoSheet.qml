@@ -30,18 +30,18 @@ ConnectSheet {
     }
     TvSpinner {
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: root.flow.uploadingPhoto
+        visible: root.flow.photo.uploading
         color: TovanaTheme.white
     }
     TvButton {
         width: parent.width
-        visible: !root.flow.uploadingPhoto
+        visible: !root.flow.photo.uploading
         label: "Take Photo"
-        onPressed: root.flow.takeProfilePhoto()
+        onPressed: root.flow.photo.take()
     }
     TvButton {
         width: parent.width
-        visible: !root.flow.uploadingPhoto
+        visible: !root.flow.photo.uploading
         label: "Choose from Gallery"
         variant: TvButton.Outline
         onPressed: files.open()
@@ -49,6 +49,6 @@ ConnectSheet {
     FileDialog {
         id: files
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp)"]
-        onAccepted: root.flow.uploadProfilePhoto(selectedFile.toString().replace(/^file:\/\//, "")) // qmllint disable type
+        onAccepted: root.flow.photo.upload(selectedFile.toString().replace(/^file:\/\//, "")) // qmllint disable type
     }
 }

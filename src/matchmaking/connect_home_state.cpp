@@ -45,20 +45,7 @@ const Intention kIntentions[ConnectHomeState::kIntentionCount] = {
     {u"bible_study", u"Group Bible Study", u"📖"},
 };
 
-const QString kGuidelinesKey = u"general_guidelines_acknowledged"_s;
-
 } // namespace
-
-QString ownGenderFromIntake(const std::optional<QString> &intakeAnswer)
-{
-    if (!intakeAnswer || intakeAnswer->isEmpty())
-        return {};
-    if (*intakeAnswer == u"Male"_s)
-        return u"male"_s;
-    if (*intakeAnswer == u"Female"_s)
-        return u"female"_s;
-    return u"other"_s;
-}
 
 ConnectHomeState::ConnectHomeState(QObject *parent)
     : ConnectHomeState(ConnectServices{}, parent)
@@ -84,9 +71,13 @@ ConnectHomeState::ConnectHomeState(ConnectServices services, QObject *parent)
     _camera = new ConnectCamera(*_services.permissions, *_services.clock, this);
     connect(_camera, &ConnectCamera::changed, this, &ConnectHomeState::cameraChanged);
     connect(_camera, &ConnectCamera::startingChanged, this, &ConnectHomeState::cameraStartingChanged);
-    _flow = new ConnectMatchFlow(*this, _services, this);
+    _flow = new ConnectMatchFlow(_services, this);
     connect(_flow, &ConnectMatchFlow::startingChanged, this, &ConnectHomeState::busyChanged);
     connect(_flow, &ConnectMatchFlow::joiningChanged, this, &ConnectHomeState::busyChanged);
+    connect(_flow, &ConnectMatchFlow::cameraReleaseRequested, this, &ConnectHomeState::disposeCamera);
+    connect(_flow, &ConnectMatchFlow::guidelinesAccepted, this, &ConnectHomeState::setGuidelinesAcknowledged);
+    connect(_flow, &ConnectMatchFlow::returned, this, &ConnectHomeState::_afterFlow);
+    _pushChoices();
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
             [this](AppLifecycle::State state) { _applyLifecycle(int(state)); });
     _windowPaused = DesktopBackground::instance().isPaused();
@@ -251,16 +242,7 @@ QCoro::Task<> ConnectHomeState::loadPreferences()
 {
     QPointer<ConnectHomeState> self(this);
     auto &store = preferencesStore();
-    MatchPreferences read = _prefs;
-    const auto pin = store.getLocalPin();
-    read.localRadiusMiles = store.getLocalRadiusMiles();
-    read.guidelinesAcknowledged = store.getBool(kGuidelinesKey).value_or(false);
-    read.genderPreference = store.getGenderPreference();
-    read.userGender = store.getUserGender();
-    read.intentionText = store.getIntentionText();
-    read.ageMin = int(store.getPreferredAgeMin());
-    read.ageMax = int(store.getPreferredAgeMax());
-    read.language = store.getPreferredLanguage();
+    auto read = storedMatchPreferences(store, _prefs);
     if (read.userGender.isEmpty()) {
         const auto userId = co_await store.getUserId();
         if (!self)
@@ -273,26 +255,34 @@ QCoro::Task<> ConnectHomeState::loadPreferences()
             }
         }
     }
-    if (pin) {
-        read.localLatitude = pin->latitude;
-        read.localLongitude = pin->longitude;
-        read.localPlaceName = pin->name.isEmpty() ? u"Saved location"_s : pin->name;
-    }
-    const auto before = _prefs;
-    _prefs = read;
-    if (before.genderPreference != read.genderPreference)
-        Q_EMIT genderPreferenceChanged();
-    if (before.userGender != read.userGender)
-        Q_EMIT userGenderChanged();
-    if (before.intentionText != read.intentionText)
-        Q_EMIT intentionTextChanged();
-    if (before.ageMin != read.ageMin || before.ageMax != read.ageMax)
-        Q_EMIT agesChanged();
-    if (before.language != read.language)
-        Q_EMIT languageChanged();
-    if (before.localPlaceName != read.localPlaceName || before.localRadiusMiles != read.localRadiusMiles)
-        Q_EMIT localChanged();
+    _applyPreferences(read);
     detach(_loadOnboardingSignals(), lcConnect());
+}
+
+void ConnectHomeState::_applyPreferences(const MatchPreferences &next)
+{
+    const auto before = _prefs;
+    _prefs = next;
+    _pushChoices();
+    if (before.genderPreference != next.genderPreference)
+        Q_EMIT genderPreferenceChanged();
+    if (before.userGender != next.userGender)
+        Q_EMIT userGenderChanged();
+    if (before.intentionText != next.intentionText)
+        Q_EMIT intentionTextChanged();
+    if (before.ageMin != next.ageMin || before.ageMax != next.ageMax)
+        Q_EMIT agesChanged();
+    if (before.language != next.language)
+        Q_EMIT languageChanged();
+    if (before.localMode != next.localMode || before.localPlaceName != next.localPlaceName
+        || before.localRadiusMiles != next.localRadiusMiles || before.localLatitude != next.localLatitude
+        || before.localLongitude != next.localLongitude)
+        Q_EMIT localChanged();
+}
+
+void ConnectHomeState::_pushChoices()
+{
+    _flow->setChoices({_selectedIntention, _prefs, _signals});
 }
 
 QCoro::Task<> ConnectHomeState::_loadOnboardingSignals()
@@ -309,90 +299,115 @@ QCoro::Task<> ConnectHomeState::_loadOnboardingSignals()
                             u"denomination"_s, u"city"_s})
         next.insert(key, fetched.value(key));
     _signals = next;
+    _pushChoices();
 }
 
 void ConnectHomeState::setGenderPreference(const QString &value)
 {
-    if (_prefs.genderPreference != value) {
-        _prefs.genderPreference = value;
-        Q_EMIT genderPreferenceChanged();
-    }
+    auto next = _prefs;
+    next.genderPreference = value;
+    _applyPreferences(next);
     preferencesStore().saveGenderPreference(value);
 }
 
 void ConnectHomeState::setUserGender(const QString &value)
 {
-    if (_prefs.userGender != value) {
-        _prefs.userGender = value;
-        Q_EMIT userGenderChanged();
-    }
+    auto next = _prefs;
+    next.userGender = value;
+    _applyPreferences(next);
     preferencesStore().saveUserGender(value);
 }
 
 void ConnectHomeState::setIntentionText(const QString &text)
 {
-    if (_prefs.intentionText != text) {
-        _prefs.intentionText = text;
-        Q_EMIT intentionTextChanged();
-    }
+    auto next = _prefs;
+    next.intentionText = text;
+    _applyPreferences(next);
     preferencesStore().saveIntentionText(text);
 }
 
 void ConnectHomeState::setAgeMinimum(int age)
 {
-    if (_prefs.ageMin != age) {
-        _prefs.ageMin = age;
-        Q_EMIT agesChanged();
-    }
+    auto next = _prefs;
+    next.ageMin = age;
+    _applyPreferences(next);
     preferencesStore().savePreferredAgeMin(age);
 }
 
 void ConnectHomeState::setAgeMaximum(int age)
 {
-    if (_prefs.ageMax != age) {
-        _prefs.ageMax = age;
-        Q_EMIT agesChanged();
-    }
+    auto next = _prefs;
+    next.ageMax = age;
+    _applyPreferences(next);
     preferencesStore().savePreferredAgeMax(age);
 }
 
 void ConnectHomeState::setLocalMode(bool on)
 {
-    if (_prefs.localMode == on)
-        return;
-    _prefs.localMode = on;
-    Q_EMIT localChanged();
+    auto next = _prefs;
+    next.localMode = on;
+    _applyPreferences(next);
 }
 
 void ConnectHomeState::setGuidelinesAcknowledged()
 {
-    _prefs.guidelinesAcknowledged = true;
-    preferencesStore().setBool(kGuidelinesKey, true);
+    auto next = _prefs;
+    next.guidelinesAcknowledged = true;
+    _applyPreferences(next);
+    preferencesStore().setBool(kGuidelinesAcknowledgedKey.toString(), true);
 }
 
 MatchPreferencesSheet *ConnectHomeState::openPreferences()
 {
     // The view owns the sheet it shows; a sheet outliving the screen does nothing.
-    return new MatchPreferencesSheet(this, _services.clock);
+    auto *sheet = new MatchPreferencesSheet(_prefs);
+    connect(sheet, &MatchPreferencesSheet::genderPreferenceChosen, this, &ConnectHomeState::setGenderPreference);
+    connect(sheet, &MatchPreferencesSheet::ownGenderChosen, this, &ConnectHomeState::setUserGender);
+    connect(sheet, &MatchPreferencesSheet::ageMinimumChosen, this, &ConnectHomeState::setAgeMinimum);
+    connect(sheet, &MatchPreferencesSheet::ageMaximumChosen, this, &ConnectHomeState::setAgeMaximum);
+    connect(sheet, &MatchPreferencesSheet::localModeSwitchedOff, this, [this] { setLocalMode(false); });
+    connect(sheet, &MatchPreferencesSheet::intentionTextEdited, this, &ConnectHomeState::_saveIntentionSoon);
+    connect(sheet, &MatchPreferencesSheet::closed, this, &ConnectHomeState::_trackPreferencesSaved);
+    return sheet;
+}
+
+void ConnectHomeState::_saveIntentionSoon(const QString &text)
+{
+    if (_intentionSave)
+        _intentionSave->deleteLater();
+    // On the screen: a save still due when the sheet closes runs.
+    _intentionSave = clock().singleShot(MatchPreferencesSheet::kIntentionSaveDelayMs, this,
+                                        [this, text] { setIntentionText(text); });
+}
+
+void ConnectHomeState::_trackPreferencesSaved()
+{
+    productAnalytics().track(u"match_preferences_saved"_s,
+                             {{u"gender_preference"_s, _prefs.genderPreference},
+                              {u"age_min"_s, _prefs.ageMin},
+                              {u"age_max"_s, _prefs.ageMax},
+                              {u"language"_s, _prefs.language},
+                              {u"local_mode"_s, _prefs.localMode},
+                              {u"has_intention_text"_s, !_prefs.intentionText.isEmpty()}});
 }
 
 void ConnectHomeState::chooseLanguage(const QString &id)
 {
-    if (_prefs.language != id) {
-        _prefs.language = id;
-        Q_EMIT languageChanged();
-    }
+    auto next = _prefs;
+    next.language = id;
+    _applyPreferences(next);
     preferencesStore().savePreferredLanguage(id);
 }
 
 void ConnectHomeState::confirmLocalPin(double latitude, double longitude, const QString &name, double radiusMiles)
 {
-    _prefs.localMode = true;
-    _prefs.localLatitude = latitude;
-    _prefs.localLongitude = longitude;
-    _prefs.localPlaceName = name;
-    _prefs.localRadiusMiles = radiusMiles;
-    Q_EMIT localChanged();
+    auto next = _prefs;
+    next.localMode = true;
+    next.localLatitude = latitude;
+    next.localLongitude = longitude;
+    next.localPlaceName = name;
+    next.localRadiusMiles = radiusMiles;
+    _applyPreferences(next);
     preferencesStore().saveLocalPin(name, latitude, longitude);
     preferencesStore().saveLocalRadiusMiles(radiusMiles);
 }
@@ -425,6 +440,7 @@ void ConnectHomeState::_setSelectedIntention(const QString &id)
     if (_selectedIntention == id)
         return;
     _selectedIntention = id;
+    _pushChoices();
     Q_EMIT selectedIntentionChanged();
 }
 
@@ -483,13 +499,23 @@ bool ConnectHomeState::handleGlobalKey(const QVariant &key)
     return true;
 }
 
-void ConnectHomeState::resetAfterFlow()
+void ConnectHomeState::_afterFlow()
 {
     _setSelectedIntention({});
     _setPhase(Phase::Categories);
     _setWheelIndex(0);
     setCameraStarting(true);
     Q_EMIT scrollWheelRequested(0, false);
+    if (VideoChatFlow::instance().isActive()) {
+        setCameraStarting(false);
+        return;
+    }
+    clock().singleShot(ConnectMatchFlow::kCameraBackDelayMs, this, [this] {
+        if (!VideoChatFlow::instance().isActive())
+            detach(initCameraIfPermitted(), lcConnect());
+        else
+            setCameraStarting(false);
+    });
 }
 
 // --- Verse ---------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "bible_verse.h"
 #include "connect_camera.h"
-#include "match_preferences.h"
+#include "connect_choices.h"
 
 #include <QMap>
 #include <QObject>
@@ -14,32 +14,19 @@
 
 namespace tovana {
 
-class AppServices;
-class Clock;
+class ClockTimer;
 class MixpanelAnalyticsService;
 class Preferences;
 class ConnectMatchFlow;
-class MatchmakingApi;
 class MatchPreferencesSheet;
-class RuntimePermissions;
-class VerseService;
-
-// What the connect screen is given. Any member left empty is the process's own
-// (the current composition root's, for the root and the clock).
-struct ConnectServices
-{
-    AppServices *root = nullptr;
-    MatchmakingApi *api = nullptr;
-    Clock *clock = nullptr;
-    RuntimePermissions *permissions = nullptr;
-    VerseService *verses = nullptr;
-};
 
 // The connect tab's controller: the intention wheel and the two phases, the
 // match preferences from the settings store, the onboarding signals sent with
 // a queue join, the verse of the day and the keys. The match flow with its
 // gates and joins is its part `flow`, the camera behind the screen its part
-// ConnectCamera.
+// ConnectCamera. The parts and the preferences sheet get the screen's choices
+// as values and report by signals, which this screen answers with its own
+// setters.
 class ConnectHomeState : public QObject
 {
     Q_OBJECT
@@ -133,8 +120,6 @@ public:
         return _prefs.localLongitude ? QVariant(*_prefs.localLongitude) : QVariant();
     }
     [[nodiscard]] double localRadiusMiles() const { return _prefs.localRadiusMiles; }
-    [[nodiscard]] const QMap<QString, QString> &onboardingSignals() const { return _signals; }
-    [[nodiscard]] const ConnectServices &services() const { return _services; }
     [[nodiscard]] Preferences &preferencesStore() const;
     [[nodiscard]] MixpanelAnalyticsService &productAnalytics() const;
 
@@ -172,8 +157,6 @@ public:
     QCoro::Task<> initCameraIfPermitted() { return _camera->startIfPermitted(); }
     void disposeCamera() { _camera->stop(); }
 
-    // The match flow's reset after it returned from the queue or the lobby.
-    void resetAfterFlow();
     void setCameraStarting(bool starting) { _camera->setStarting(starting); }
 
 Q_SIGNALS:
@@ -212,6 +195,16 @@ private:
     // The waiting or call screen gave the camera back.
     void _onVideoFlowEnded();
     [[nodiscard]] Clock &clock() const;
+    // Applies the preferences, says which of the page's values moved and
+    // hands the choices to the flow; saving stays with the caller.
+    void _applyPreferences(const MatchPreferences &next);
+    void _pushChoices();
+    // The match flow's reset after it returned from the queue or the lobby,
+    // and the camera back once nobody else holds it.
+    void _afterFlow();
+    // The preferences sheet's intention field, saved a moment after the last keystroke.
+    void _saveIntentionSoon(const QString &text);
+    void _trackPreferencesSaved();
 
     ConnectServices _services;
     ConnectMatchFlow *_flow = nullptr;
@@ -226,6 +219,7 @@ private:
     BibleVerse _verse;
     bool _personalizedVerse = false;
     ConnectCamera *_camera; // child
+    QPointer<ClockTimer> _intentionSave;
 };
 
 } // namespace tovana

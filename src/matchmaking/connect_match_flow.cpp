@@ -2,6 +2,7 @@
 
 #include "matchmaking_service.h"
 #include "ping_sound.h"
+#include "profile_photo_upload.h"
 #include "time_limit.h"
 #include "video_chat_flow.h"
 #include "video_permissions_helper.h"
@@ -15,17 +16,13 @@
 #include "foundation/profile_image_service.h"
 #include "intake/intake_completion.h"
 #include "platform/audio_player.h"
-#include "platform/camera_capture.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/haptics.h"
 #include "shell/app_navigator.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -70,26 +67,18 @@ QVariantMap waitingArguments(const QString &token, const QString &intention, boo
                        {u"showPartnerNoShowMessage"_s, false}};
 }
 
-QVariantMap flowStartedProperties(const QString &intention, bool solo, const std::optional<QString> &mode,
-                                  const MatchPreferences &prefs)
-{
-    return QVariantMap{{u"category"_s, intention},
-                       {u"is_solo"_s, solo},
-                       {u"match_mode"_s, mode.value_or(u"default"_s)},
-                       {u"is_local_mode"_s, prefs.localMode},
-                       {u"gender_preference"_s, prefs.genderPreference},
-                       {u"preferred_language"_s, prefs.language},
-                       {u"age_min"_s, prefs.ageMin},
-                       {u"age_max"_s, prefs.ageMax}};
-}
-
 } // namespace
 
-ConnectMatchFlow::ConnectMatchFlow(ConnectHomeState &screen, ConnectServices services, QObject *parent)
+ConnectMatchFlow::ConnectMatchFlow(ConnectServices services, QObject *parent)
     : QObject(parent)
-    , _screen(&screen)
     , _services(services)
+    , _photo(new ProfilePhotoUpload(_root().preferences(), clock(), this))
 {
+    connect(_photo, &ProfilePhotoUpload::snackRequested, this, &ConnectMatchFlow::snackRequested);
+    connect(_photo, &ProfilePhotoUpload::uploaded, this, [this] {
+        if (_prompt == kPromptPhoto)
+            answerPrompt(true);
+    });
     const auto update = [this] {
         const bool shows = (_starting || _joining) && _prompt.isEmpty();
         if (shows == _showsProgress)
@@ -105,6 +94,7 @@ ConnectMatchFlow::ConnectMatchFlow(ConnectHomeState &screen, ConnectServices ser
 ConnectMatchFlow::~ConnectMatchFlow()
 {
     // A prompt still open when the screen goes: let the waiting flow end.
+    _closing = true;
     if (!_prompt.isEmpty())
         Q_EMIT promptAnswered({});
 }
@@ -153,14 +143,6 @@ void ConnectMatchFlow::_setJoining(bool joining)
         return;
     _joining = joining;
     Q_EMIT joiningChanged();
-}
-
-void ConnectMatchFlow::_setUploading(bool uploading)
-{
-    if (_uploadingPhoto == uploading)
-        return;
-    _uploadingPhoto = uploading;
-    Q_EMIT uploadingPhotoChanged();
 }
 
 QCoro::Task<QVariant> ConnectMatchFlow::_ask(QString kind, QVariantMap arguments)
@@ -215,67 +197,27 @@ void ConnectMatchFlow::startMatchFlow(bool solo, const QString &matchMode)
 
 MatchmakingJoinRequest ConnectMatchFlow::joinRequest(const QString &token, const QString &intention, bool force) const
 {
-    MatchmakingJoinRequest r;
-    r.interests = {intention};
-    r.token = token;
-    r.force = force;
-    if (!_screen)
-        return r;
-    const auto &p = _screen->preferences();
-    if (p.localMode) {
-        if (p.localLatitude && p.localLongitude) {
-            r.latitude = p.localLatitude;
-            r.longitude = p.localLongitude;
-        }
-        r.radiusMiles = p.localRadiusMiles;
-    }
-    if (p.genderPreference != u"everyone"_s)
-        r.genderPreference = p.genderPreference;
-    if (!p.userGender.isEmpty())
-        r.userGender = p.userGender;
-    if (!p.intentionText.isEmpty())
-        r.intentionText = p.intentionText;
-    if (!(p.ageMin == 18 && p.ageMax == 65)) {
-        r.preferredAgeMin = p.ageMin;
-        r.preferredAgeMax = p.ageMax;
-    }
-    if (p.language != u"any"_s)
-        r.preferredLanguage = p.language;
-    const auto &s = _screen->onboardingSignals();
-    const auto signal = [&s](const QString &key) -> std::optional<QString> {
-        const auto value = s.value(key);
-        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-    };
-    r.vibePreference = signal(u"vibe_preference"_s);
-    r.lifeStage = signal(u"life_stage"_s);
-    r.faithJourney = signal(u"faith_journey"_s);
-    r.churchPlaceId = signal(u"church_place_id"_s);
-    r.denomination = signal(u"denomination"_s);
-    r.city = signal(u"city"_s);
-    r.matchMode = _matchMode;
-    return r;
+    return joinRequestFor(_choices, token, intention, force, _matchMode);
 }
 
 // --- The flow --------------------------------------------------------------------
 
 QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
 {
-    if (!_screen || _starting || _joining || _screen->selectedIntention().isEmpty())
+    if (_starting || _joining || _choices.intention.isEmpty())
         co_return;
     QPointer<ConnectMatchFlow> self(this);
-    auto screen = _screen;
-    const auto intention = screen->selectedIntention();
-    const auto &prefs = screen->preferences();
+    const auto intention = _choices.intention;
     _matchMode = matchMode;
-    _screen->productAnalytics().track(u"matchmaking_flow_started"_s,
-                                      flowStartedProperties(intention, solo, matchMode, prefs));
+    _root().productAnalytics().track(u"matchmaking_flow_started"_s,
+                                     flowStartedProperties(intention, solo, matchMode, _choices.preferences));
     _setStarting(true);
     // Answers an earlier questionnaire could not deliver are sent again.
     detach(IntakeCompletion::resendPending(_root(), this), lcMatchFlow());
 
     // Phase 1.
     const bool phase1 = co_await _checkPhase1OrShowGate();
-    if (!self || !screen)
+    if (!_live(self))
         co_return;
     if (!phase1) {
         _setStarting(false);
@@ -284,23 +226,23 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
 
     // Phase 2 only asks; the flow goes on whatever the answer.
     if (co_await _shouldShowPhase2Gate()) {
-        if (!self || !screen)
+        if (!_live(self))
             co_return;
         const auto userId = co_await _store().getUserId();
         if (userId)
             _store().setString(phase2PromptedKey(*userId), clock().now().toLocalTime().toString(Qt::ISODate));
-        if (!self || !screen)
+        if (!_live(self))
             co_return;
         co_await _askIntake(u"genderPreferenceGate"_s, 2);
     }
-    if (!self || !screen)
+    if (!_live(self))
         co_return;
 
     // Profile photo.
     // A photo kept on this device only is none the backend could show.
     if (!ProfileImageService::hasBackendPhoto(_store())) {
         const auto added = co_await _ask(kPromptPhoto);
-        if (!self || !screen)
+        if (!_live(self))
             co_return;
         if (!added.toBool()) {
             _setStarting(false);
@@ -314,16 +256,16 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
             _setStarting(false);
         co_return;
     }
-    if (!self || !screen)
+    if (!_live(self))
         co_return;
 
-    screen->disposeCamera();
+    Q_EMIT cameraReleaseRequested();
     qCDebug(lcMatchFlow) << "ConnectHome: ENTERING VIDEO CHAT FLOW";
     setVideoChatFlowActive(true);
 
     co_await clock().sleep(kBeforeQueueDelayMs);
     const bool mock = _store().getMockMatchingMode();
-    if (!self || !screen) {
+    if (!_live(self)) {
         // Nobody will take the flow over now: give the camera back.
         if (VideoChatFlow::instance().isActive() && VideoChatFlow::instance().ownerToken() == 0)
             setVideoChatFlowActive(false);
@@ -331,24 +273,24 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
     }
 
     // Guidelines, once per device.
-    if (!screen->preferences().guidelinesAcknowledged) {
+    if (!_choices.preferences.guidelinesAcknowledged) {
         const auto accepted = co_await _ask(kPromptGuidelines);
-        if (!self || !screen)
+        if (!_live(self))
             co_return;
         if (!accepted.toBool()) {
             setVideoChatFlowActive(false);
             _setStarting(false);
             co_return;
         }
-        screen->setGuidelinesAcknowledged();
+        Q_EMIT guidelinesAccepted();
     }
 
     if (solo) {
         co_await _playPing();
-        if (!self || !screen)
+        if (!_live(self))
             co_return;
         co_await _startSoloMatchmaking(intention, mock);
-    } else if (screen) {
+    } else {
         co_await _ask(kPromptPartyLobby, pair(u"intent"_s, intention));
     }
     if (!self)
@@ -365,19 +307,10 @@ QCoro::Task<> ConnectMatchFlow::run(bool solo, std::optional<QString> matchMode)
         if (flow.isActive())
             setVideoChatFlowActive(false);
     }
-    if (!screen)
+    if (!_live(self))
         co_return;
     _setStarting(false);
-    screen->resetAfterFlow();
-    if (flow.isActive()) {
-        screen->setCameraStarting(false);
-        co_return;
-    }
-    co_await clock().sleep(kCameraBackDelayMs);
-    if (self && screen && !VideoChatFlow::instance().isActive())
-        co_await screen->initCameraIfPermitted();
-    else if (screen)
-        screen->setCameraStarting(false);
+    Q_EMIT returned();
 }
 
 QCoro::Task<bool> ConnectMatchFlow::_checkPhase1OrShowGate()
@@ -496,7 +429,7 @@ QCoro::Task<> ConnectMatchFlow::_startSoloMatchmaking(QString intention, bool mo
     MetaSdkService::instance().trackStartMatch(intention);
     if (mock) {
         co_await _ask(kPromptWaiting,
-                      waitingArguments(u"mock_token"_s, intention, true, _screen ? _screen->localMode() : false));
+                      waitingArguments(u"mock_token"_s, intention, true, _choices.preferences.localMode));
         if (self)
             _setJoining(false);
         co_return;
@@ -585,7 +518,7 @@ QCoro::Task<> ConnectMatchFlow::_waitInQueue(MatchmakingService *service, QStrin
 {
     QPointer<MatchmakingService> guard(service);
     _waitingService = service;
-    co_await _ask(kPromptWaiting, waitingArguments(token, intention, false, _screen ? _screen->localMode() : false));
+    co_await _ask(kPromptWaiting, waitingArguments(token, intention, false, _choices.preferences.localMode));
     _waitingService = nullptr;
     // The waiting screen stops the search when it closes; a search still
     // running now (a waiting page that could not) is left here, so nobody is
@@ -601,101 +534,8 @@ QCoro::Task<> ConnectMatchFlow::_showAuthErrorAndRedirect()
     QPointer<ConnectMatchFlow> self(this);
     _setJoining(false);
     co_await _ask(kPromptSessionExpired, dialogArguments(u"Session Expired"_s, u"Please log in to find a match."_s));
-    if (self && _screen)
+    if (_live(self))
         Q_EMIT pageRequested(u"UnifiedAuthScreen"_s, pair(u"replaceAll"_s, true));
-}
-
-// --- Profile photo ----------------------------------------------------------------
-
-void ConnectMatchFlow::uploadProfilePhoto(const QString &filePath)
-{
-    detach(_uploadFile(filePath), lcMatchFlow());
-}
-
-void ConnectMatchFlow::takeProfilePhoto()
-{
-    detach(_takeAndUpload(), lcMatchFlow());
-}
-
-QCoro::Task<> ConnectMatchFlow::_takeAndUpload()
-{
-    QPointer<ConnectMatchFlow> self(this);
-    _setUploading(true);
-    try {
-        auto *camera = CameraCapture::create(this);
-        QPointer<CameraCapture> guard(camera);
-        auto *gate = new TimeLimitGate(camera);
-        connect(camera, &CameraCapture::ready, gate, &TimeLimitGate::settle);
-        connect(camera, &CameraCapture::failed, gate, &TimeLimitGate::settle);
-        clock().singleShot(ConnectHomeState::kCameraTimeLimitMs, gate, [gate] { gate->settle(); });
-        camera->start();
-        if (!gate->isSettled())
-            co_await qCoro(gate, &TimeLimitGate::settled);
-        if (!self || !guard)
-            co_return;
-        QByteArray jpeg;
-        if (camera->isReady())
-            jpeg = co_await camera->takePicture();
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
-        if (!self)
-            co_return;
-        if (jpeg.isEmpty()) {
-            _setUploading(false);
-            co_return;
-        }
-        QTemporaryFile file(QDir::tempPath() + u"/tovana_profile_XXXXXX.jpg"_s);
-        file.setAutoRemove(false);
-        if (!file.open() || file.write(jpeg) != jpeg.size())
-            throw std::runtime_error("could not keep the picture");
-        file.close();
-        co_await _uploadFile(file.fileName());
-    } catch (const std::exception &e) {
-        qCDebug(lcMatchFlow) << "Error uploading profile photo:" << e.what();
-        if (self) {
-            _setUploading(false);
-            Q_EMIT snackRequested(u"Something went wrong. Try again."_s, kSnackMs);
-        }
-    }
-}
-
-QCoro::Task<> ConnectMatchFlow::_uploadFile(QString filePath)
-{
-    QPointer<ConnectMatchFlow> self(this);
-    _setUploading(true);
-    try {
-        const auto userId = co_await _store().getUserId();
-        if (!self)
-            co_return;
-        if (!userId || userId->isEmpty()) {
-            _setUploading(false);
-            co_return;
-        }
-        ProfileImageService images;
-        const auto result = co_await images.uploadProfileImage(filePath, *userId);
-        if (!self)
-            co_return;
-        if (result.isUploaded()) {
-            MetaSdkService::instance().trackProfilePhotoUploaded();
-            _setUploading(false);
-            if (_prompt == kPromptPhoto)
-                answerPrompt(true);
-            co_return;
-        }
-        _setUploading(false);
-        Q_EMIT snackRequested(result.outcome == ProfileImageUploadResult::Outcome::KeptOnDeviceOnly
-                                  ? u"Your photo could not be uploaded and is kept on this device only. Try again."_s
-                                  : u"Failed to upload photo. Try again."_s,
-                              kSnackMs);
-    } catch (const std::exception &e) {
-        qCDebug(lcMatchFlow) << "Error uploading profile photo:" << e.what();
-        if (self) {
-            _setUploading(false);
-            Q_EMIT snackRequested(u"Something went wrong. Try again."_s, kSnackMs);
-        }
-    }
 }
 
 void ConnectMatchFlow::openSettings()

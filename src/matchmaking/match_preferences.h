@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
 namespace tovana {
+
+class Preferences;
+
+// Whether the person accepted the community guidelines on this device.
+inline constexpr QStringView kGuidelinesAcknowledgedKey = u"general_guidelines_acknowledged";
 
 // The connect screen's match preferences, as loaded from the settings store
 // and changed by the preferences sheet.
@@ -30,5 +36,9 @@ struct MatchPreferences
 // The person's own gender as the intake questionnaire stored it ("Male",
 // "Female", anything else) in the screen's words; empty for no answer.
 [[nodiscard]] QString ownGenderFromIntake(const std::optional<QString> &intakeAnswer);
+
+// The preferences as the settings store holds them; what it does not hold
+// (the local mode) is kept from `current`.
+[[nodiscard]] MatchPreferences storedMatchPreferences(Preferences &store, MatchPreferences current);
 
 } // namespace tovana

@@ -1,9 +1,5 @@
 #include "match_preferences_sheet.h"
 
-#include "connect_home_state.h"
-
-#include "foundation/mixpanel_analytics_service.h"
-#include "platform/clock.h"
 #include "platform/haptics.h"
 
 #include <cmath>
@@ -12,14 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-MatchPreferencesSheet::MatchPreferencesSheet(ConnectHomeState *screen, Clock *clock, QObject *parent)
+MatchPreferencesSheet::MatchPreferencesSheet(const MatchPreferences &current, QObject *parent)
     : QObject(parent)
-    , _screen(screen)
-    , _clock(clock ? clock : &Clock::instance())
+    , _window(AgeWindow::around(current.ageMin, current.ageMax))
+    , _fieldText(current.intentionText)
+    , _prefs(current)
 {
-    const auto &prefs = screen->preferences();
-    _window = AgeWindow::around(prefs.ageMin, prefs.ageMax);
-    _fieldText = prefs.intentionText;
 }
 
 void MatchPreferencesSheet::setWindow(AgeWindow window)
@@ -40,22 +34,20 @@ void MatchPreferencesSheet::setAskOwnGender(bool ask)
 
 void MatchPreferencesSheet::chooseGenderPreference(const QString &value)
 {
-    if (!_screen)
-        return;
     Haptics::light();
-    _screen->setGenderPreference(value);
+    _prefs.genderPreference = value;
+    Q_EMIT genderPreferenceChosen(value);
     if (value == u"everyone"_s)
         setAskOwnGender(false);
-    else if (_screen->preferences().userGender.isEmpty())
+    else if (_prefs.userGender.isEmpty())
         setAskOwnGender(true);
 }
 
 void MatchPreferencesSheet::chooseOwnGender(const QString &label)
 {
-    if (!_screen)
-        return;
     Haptics::light();
-    _screen->setUserGender(label.toLower());
+    _prefs.userGender = label.toLower();
+    Q_EMIT ownGenderChosen(_prefs.userGender);
     setAskOwnGender(false);
 }
 
@@ -71,47 +63,41 @@ bool MatchPreferencesSheet::canStepMaximum(int minimum, int maximum, int delta)
 
 void MatchPreferencesSheet::stepMinimum(int delta)
 {
-    if (!_screen || delta == 0)
+    if (delta == 0 || !canStepMinimum(_prefs.ageMin, _prefs.ageMax, delta))
         return;
-    const auto &prefs = _screen->preferences();
-    if (!canStepMinimum(prefs.ageMin, prefs.ageMax, delta))
-        return;
-    const int minimum = prefs.ageMin + (delta < 0 ? -1 : 1);
-    _screen->setAgeMinimum(minimum);
-    setWindow(_window.afterStep(minimum, prefs.ageMax));
+    _prefs.ageMin += delta < 0 ? -1 : 1;
+    Q_EMIT ageMinimumChosen(_prefs.ageMin);
+    setWindow(_window.afterStep(_prefs.ageMin, _prefs.ageMax));
 }
 
 void MatchPreferencesSheet::stepMaximum(int delta)
 {
-    if (!_screen || delta == 0)
+    if (delta == 0 || !canStepMaximum(_prefs.ageMin, _prefs.ageMax, delta))
         return;
-    const auto &prefs = _screen->preferences();
-    if (!canStepMaximum(prefs.ageMin, prefs.ageMax, delta))
-        return;
-    const int maximum = prefs.ageMax + (delta < 0 ? -1 : 1);
-    _screen->setAgeMaximum(maximum);
-    setWindow(_window.afterStep(prefs.ageMin, maximum));
+    _prefs.ageMax += delta < 0 ? -1 : 1;
+    Q_EMIT ageMaximumChosen(_prefs.ageMax);
+    setWindow(_window.afterStep(_prefs.ageMin, _prefs.ageMax));
 }
 
 void MatchPreferencesSheet::slide(double minimum, double maximum)
 {
-    if (!_screen)
-        return;
     const int low = int(std::lround(minimum));
     const int high = int(std::lround(maximum));
     setWindow(_window.afterSlide(low, high));
-    _screen->setAgeMinimum(low);
-    _screen->setAgeMaximum(high);
+    _prefs.ageMin = low;
+    _prefs.ageMax = high;
+    Q_EMIT ageMinimumChosen(low);
+    Q_EMIT ageMaximumChosen(high);
 }
 
 void MatchPreferencesSheet::resetAges()
 {
-    if (!_screen)
-        return;
     Haptics::light();
     setWindow({AgeWindow::kMin, AgeWindow::kMax});
-    _screen->setAgeMinimum(AgeWindow::kMin);
-    _screen->setAgeMaximum(AgeWindow::kMax);
+    _prefs.ageMin = AgeWindow::kMin;
+    _prefs.ageMax = AgeWindow::kMax;
+    Q_EMIT ageMinimumChosen(AgeWindow::kMin);
+    Q_EMIT ageMaximumChosen(AgeWindow::kMax);
 }
 
 void MatchPreferencesSheet::editIntention(const QString &text)
@@ -121,22 +107,14 @@ void MatchPreferencesSheet::editIntention(const QString &text)
         _fieldText = limited;
         Q_EMIT fieldTextChanged();
     }
-    if (_intentionSave)
-        _intentionSave->deleteLater();
-    // Not parented to the sheet: a save still due when the sheet closes runs.
-    _intentionSave = _clock->singleShot(kIntentionSaveDelayMs, _screen ? static_cast<QObject *>(_screen.data()) : this,
-                                        [screen = _screen, value = limited] {
-                                            if (screen)
-                                                screen->setIntentionText(value);
-                                        });
+    Q_EMIT intentionTextEdited(limited);
 }
 
 void MatchPreferencesSheet::switchLocalModeOff()
 {
-    if (!_screen)
-        return;
     Haptics::light();
-    _screen->setLocalMode(false);
+    _prefs.localMode = false;
+    Q_EMIT localModeSwitchedOff();
 }
 
 void MatchPreferencesSheet::close()
@@ -144,16 +122,6 @@ void MatchPreferencesSheet::close()
     if (!_open)
         return;
     _open = false;
-    if (_screen) {
-        const auto &prefs = _screen->preferences();
-        _screen->productAnalytics().track(u"match_preferences_saved"_s,
-                                          {{u"gender_preference"_s, prefs.genderPreference},
-                                           {u"age_min"_s, prefs.ageMin},
-                                           {u"age_max"_s, prefs.ageMax},
-                                           {u"language"_s, prefs.language},
-                                           {u"local_mode"_s, prefs.localMode},
-                                           {u"has_intention_text"_s, !prefs.intentionText.isEmpty()}});
-    }
     Q_EMIT openChanged();
     Q_EMIT closed();
 }

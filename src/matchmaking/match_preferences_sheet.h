@@ -1,21 +1,18 @@
 #pragma once
 
 #include "age_window.h"
+#include "match_preferences.h"
 
 #include <QObject>
-#include <QPointer>
 #include <qqmlintegration.h>
 
 namespace tovana {
 
-class Clock;
-class ClockTimer;
-class ConnectHomeState;
-
-// One opening of the match preferences sheet. Every change goes to the
-// connect screen at once (and from there to the settings store); the sheet
-// adds what only it shows: the age slider's window, the own-gender question
-// and the intention field's text with its delayed save.
+// One opening of the match preferences sheet. It starts from the screen's
+// preferences and reports every change at once by a signal (the screen
+// applies it and saves it to the settings store); the sheet adds what only it
+// shows: the age slider's window, the own-gender question and the intention
+// field's text, which the screen saves a moment after the last keystroke.
 class MatchPreferencesSheet : public QObject
 {
     Q_OBJECT
@@ -30,7 +27,7 @@ public:
     static constexpr qint64 kIntentionSaveDelayMs = 500;
     static constexpr int kIntentionMaxLength = 150;
 
-    MatchPreferencesSheet(ConnectHomeState *screen, Clock *clock, QObject *parent = nullptr);
+    explicit MatchPreferencesSheet(const MatchPreferences &current, QObject *parent = nullptr);
 
     [[nodiscard]] int windowLow() const { return _window.low; }
     [[nodiscard]] int windowHigh() const { return _window.high; }
@@ -60,14 +57,21 @@ Q_SIGNALS:
     void fieldTextChanged();
     void openChanged();
     void closed();
+    // The changes, each as it is made.
+    void genderPreferenceChosen(const QString &value);
+    void ownGenderChosen(const QString &value);
+    void ageMinimumChosen(int age);
+    void ageMaximumChosen(int age);
+    // The field's text after each keystroke, cut to the longest allowed.
+    void intentionTextEdited(const QString &text);
+    void localModeSwitchedOff();
 
 private:
     void setWindow(AgeWindow window);
     void setAskOwnGender(bool ask);
 
-    QPointer<ConnectHomeState> _screen;
-    Clock *_clock;
-    QPointer<ClockTimer> _intentionSave;
+    // The preferences as this sheet last reported them.
+    MatchPreferences _prefs;
     AgeWindow _window;
     bool _askOwnGender = false;
     QString _fieldText;

@@ -673,6 +673,21 @@ private Q_SLOTS:
         QCOMPARE(f.tracked(u"match_preferences_saved"_s), 2);
     }
 
+    void anIntentionSaveStillDueOutlivesTheSheet()
+    {
+        // The view destroys the sheet as it closes; the typed text is saved all the same.
+        ConnectFixture f;
+        auto screen = f.makeScreen();
+        auto *sheet = screen->openPreferences();
+        sheet->editIntention(u"prayer partners"_s);
+        sheet->close();
+        delete sheet;
+        QCOMPARE(screen->intentionText(), QString());
+        f.clock->advance(MatchPreferencesSheet::kIntentionSaveDelayMs);
+        QCOMPARE(screen->intentionText(), u"prayer partners"_s);
+        QCOMPARE(Preferences::instance().getIntentionText(), u"prayer partners"_s);
+    }
+
     void languageFilter_data()
     {
         QTest::addColumn<QString>("query");
