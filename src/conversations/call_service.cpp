@@ -311,6 +311,8 @@ QCoro::Task<> CallService::_sendCallEventMessage(QString callType, QString chann
     auto sending = DMService::instance().sendMessage(channel, StructuredMessage::writeCallEvent(callType, status, 0),
                                                      *token);
     const auto sent = co_await std::move(sending);
+    if (!self)
+        co_return;
     if (!sent.isSuccess())
         logCalls(u"Failed to send call event message: "_s + sent.errorMessage().value_or(QString()));
     else
