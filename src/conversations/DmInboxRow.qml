@@ -26,7 +26,7 @@ Item {
     objectName: "channelRow"
     implicitHeight: 76
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    Accessible.name: row.title
 
     Rectangle {
         anchors.fill: parent
@@ -65,15 +65,17 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: TovanaTheme.space1
-            RowLayout {
+            // The name at its own width, cut only where the row ends; the
+            // muted mark follows it.
+            Item {
                 id: titleRow
                 Layout.fillWidth: true
-                spacing: TovanaTheme.space1
+                implicitHeight: titleText.implicitHeight
                 TvText {
+                    id: titleText
                     objectName: "rowTitle"
-                    // Its own width up to what the marks leave; the filler
-                    // after it takes the rest.
-                    Layout.maximumWidth: titleRow.width - (mutedMark.visible ? mutedMark.width + titleRow.spacing : 0)
+                    width: Math.max(0, Math.min(implicitWidth, titleRow.width
+                                                - (mutedMark.visible ? mutedMark.width + TovanaTheme.space1 : 0)))
                     role: "listTitle"
                     color: TovanaTheme.textPrimary
                     font.weight: row.unread ? Font.DemiBold : Font.Medium
@@ -84,6 +86,8 @@ Item {
                 TvIcon {
                     id: mutedMark
                     objectName: "mutedMark"
+                    x: titleText.width + TovanaTheme.space1
+                    anchors.verticalCenter: titleText.verticalCenter
                     visible: row.muted
                     name: "notifications_off"
                     size: 14
@@ -91,7 +95,6 @@ Item {
                     height: 14
                     color: TovanaTheme.textSecondary
                 }
-                Item { Layout.fillWidth: true }
             }
             TvText {
                 objectName: "rowPreview"

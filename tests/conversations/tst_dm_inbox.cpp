@@ -327,6 +327,11 @@ private Q_SLOTS:
                 [&] { return list->property("count").toInt() == 3 && list->isVisible() && f.socket().isConnected(); }));
             QVERIFY(f.runUntil([&] { return !itemsByName(page, u"rowTitle"_s).isEmpty(); }));
             QCOMPARE(itemByName(page, u"rowTitle"_s)->property("textFormat").toInt(), int(Qt::PlainText));
+            // Every name shows whole in a page this wide.
+            for (auto *title : itemsByName(page, u"rowTitle"_s)) {
+                QTRY_VERIFY(title->width() > 0);
+                QVERIFY2(!title->property("truncated").toBool(), qPrintable(title->property("text").toString()));
+            }
             // The open search bar is one line tall and leaves the page to the list.
             qml.window()->resize(800, 600);
             page->setSize(QSizeF(800, 600));
