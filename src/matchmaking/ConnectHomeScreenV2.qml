@@ -52,8 +52,12 @@ Rectangle {
             visible: controller.cameraReady
             Component.onCompleted: controller.attachPreview(preview)
         }
+        // Without a picture, the camera's state sits in the free space above
+        // the intentions, never behind their heading.
         Column {
-            anchors.centerIn: parent
+            objectName: "cameraStatus"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(TovanaTheme.space4, (phaseContent.y - height) / 2)
             spacing: TovanaTheme.space3
             visible: !controller.cameraReady
             TvSpinner {

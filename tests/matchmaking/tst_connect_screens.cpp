@@ -109,6 +109,42 @@ private Q_SLOTS:
         QCOMPARE(background->property("color").value<QColor>().alpha(), 255);
     }
 
+    // Without a camera picture, the camera's state (spinner, text or glyph)
+    // stays clear of the intentions and their heading at every window size.
+    void cameraStatusStaysClearOfTheIntentions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("800x600") << 800 << 600;
+        QTest::newRow("1920x1080") << 1920 << 1080;
+    }
+    void cameraStatusStaysClearOfTheIntentions()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        ConnectFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+            {{u"width"_s, width}, {u"height"_s, height}, {u"takesKeyboardFocus"_s, true}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        f.settle();
+        auto *status = itemByName(root, u"cameraStatus"_s);
+        auto *categories = itemByName(root, u"categories"_s);
+        QVERIFY(status && categories);
+        QVERIFY(status->height() > 0);
+        const QRectF statusRect = status->mapRectToScene(QRectF(0, 0, status->width(), status->height()));
+        const QRectF categoriesRect =
+            categories->mapRectToScene(QRectF(0, 0, categories->width(), categories->height()));
+        QVERIFY2(!statusRect.intersects(categoriesRect),
+                 qPrintable(u"status %1,%2 %3x%4 meets the intentions at %5"_s.arg(statusRect.x())
+                                .arg(statusRect.y())
+                                .arg(statusRect.width())
+                                .arg(statusRect.height())
+                                .arg(categoriesRect.y())));
+    }
+
     // A click on a card off the centre brings it to the centre (the card's
     // handler once named the list through an id its MouseArea shadows).
     void clickingAnOffCentreCardTurnsTheWheel()
