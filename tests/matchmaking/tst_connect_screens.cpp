@@ -125,9 +125,9 @@ private Q_SLOTS:
         QFETCH(int, height);
         ConnectFixture f;
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
-            {{u"width"_s, width}, {u"height"_s, height}, {u"takesKeyboardFocus"_s, true}}));
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+                            {{u"width"_s, width}, {u"height"_s, height}, {u"takesKeyboardFocus"_s, true}}));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         f.settle();
         auto *status = itemByName(root, u"cameraStatus"_s);
@@ -135,8 +135,8 @@ private Q_SLOTS:
         QVERIFY(status && categories);
         QVERIFY(status->height() > 0);
         const QRectF statusRect = status->mapRectToScene(QRectF(0, 0, status->width(), status->height()));
-        const QRectF categoriesRect =
-            categories->mapRectToScene(QRectF(0, 0, categories->width(), categories->height()));
+        const QRectF categoriesRect = categories->mapRectToScene(
+            QRectF(0, 0, categories->width(), categories->height()));
         QVERIFY2(!statusRect.intersects(categoriesRect),
                  qPrintable(u"status %1,%2 %3x%4 meets the intentions at %5"_s.arg(statusRect.x())
                                 .arg(statusRect.y())
