@@ -4,6 +4,7 @@
 #include "routes_friends.h"
 #include "routes_identity.h"
 #include "routes_past_sessions.h"
+#include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
 #include "standin_backend.h"
 
@@ -37,6 +38,11 @@ int main(int argc, char *argv[])
         u"no-scripted-partner"_s,
         u"Leave a person alone in a meeting (by default a scripted partner joins, camera on, and answers chat)."_s);
     parser.addOption(partnerOption);
+    QCommandLineOption matchAfterOption(
+        u"scripted-match-after"_s,
+        u"Milliseconds someone searches alone before the scripted partner is matched with them (negative: never)."_s,
+        u"ms"_s);
+    parser.addOption(matchAfterOption);
     parser.process(app);
 
     tovana::standin::StandinBackend backend;
@@ -59,6 +65,16 @@ int main(int argc, char *argv[])
         messages->seedConversations();
         messages->seedInbox();
         QTextStream(stdout) << "Messaging socket: " << messages->socket().endpoint() << Qt::endl;
+    }
+    if (parser.isSet(matchAfterOption)) {
+        bool ok = false;
+        const qint64 afterMs = parser.value(matchAfterOption).toLongLong(&ok);
+        if (!ok) {
+            QTextStream(stderr) << "tovana-standin: --scripted-match-after takes a number of milliseconds\n";
+            return 1;
+        }
+        if (auto *matching = backend.area<tovana::standin::VideoMatchmakingArea>())
+            matching->scriptedPartnerAfterMs = afterMs;
     }
     if (auto *friends = backend.area<tovana::standin::FriendsArea>()) {
         friends->seedRequestFromSam();

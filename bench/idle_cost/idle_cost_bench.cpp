@@ -1,19 +1,29 @@
 // Idle-cost benchmark: starts the app, leaves it alone and prints the CPU time
-// it spends in a measuring span, in four situations: on the sign-in screen
-// and on the talk tab after a quiet spell long enough for the decorative
-// loops to stop; on the talk tab just after input, loops running; and with
-// the window inactive (another window has the focus) while no answer streams.
-// It signs in as a person would, with xdotool, so it needs an X server, the
-// stand-in and xdotool (bench/run-idle-cost brings all three).
+// it spends in a measuring span: on the sign-in screen and on the talk tab
+// after a quiet spell long enough for the decorative loops to stop; on the
+// talk tab just after input, loops running; with the window inactive
+// (another window has the focus) while no answer streams; on the talk tab
+// with its text field open and focused; on the connect tab's guidelines
+// prompt left unanswered; and on the matchmaking waiting screen while
+// nobody is found. It signs in and moves on as a person would, with xdotool,
+// so it needs an X server, xdotool, fake devices and a stand-in that never
+// matches (bench/run-idle-cost brings all of them).
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QRasterWindow>
 #include <QTextStream>
 #include <QThread>
+
+#include <algorithm>
+#include <functional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,19 +31,42 @@ namespace {
 
 QTextStream out(stdout);
 
-// CPU time of every thread of the process, in milliseconds. The scheduler's
-// per-thread figures are in nanoseconds; the process's clock-tick total is
-// too coarse for a span that should cost a few milliseconds.
-double cpuMs(qint64 pid)
+// CPU time of each thread of the process, in milliseconds, by thread id,
+// with its name. The scheduler's per-thread figures are in nanoseconds; the
+// process's clock-tick total is too coarse for a span that should cost a few
+// milliseconds.
+struct ThreadTime
 {
-    double ns = 0;
+    QString name;
+    double ms = 0;
+};
+
+QHash<QString, ThreadTime> threadTimes(qint64 pid)
+{
+    QHash<QString, ThreadTime> times;
     const QDir tasks(u"/proc/%1/task"_s.arg(pid));
     for (const auto &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(tasks.filePath(task + u"/schedstat"_s));
-        if (stat.open(QIODevice::ReadOnly))
-            ns += stat.readAll().split(' ').value(0).toDouble();
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (stat.open(QIODevice::ReadOnly) && comm.open(QIODevice::ReadOnly))
+            times.insert(task, {QString::fromUtf8(comm.readAll().trimmed()),
+                                stat.readAll().split(' ').value(0).toDouble() / 1e6});
     }
-    return ns / 1e6;
+    return times;
+}
+
+// The whole process's user and system time in milliseconds, threads that
+// ended included, at clock-tick resolution.
+double processMs(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may itself hold spaces.
+    const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 void pumpFor(int ms)
@@ -51,11 +84,55 @@ void xdotool(const QStringList &args)
     QProcess::execute(u"xdotool"_s, args);
 }
 
+// Everything the app printed so far, stdout and stderr together.
+QByteArray appOutput;
+
+// Pumps until the app has printed `text`, up to `ms`.
+bool waitForOutput(QProcess &process, const QByteArray &text, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!appOutput.contains(text) && waited.elapsed() < ms) {
+        process.waitForReadyRead(100);
+        appOutput += process.readAll();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return appOutput.contains(text);
+}
+
+void click(const QStringList &xy)
+{
+    xdotool({u"mousemove"_s, xy.value(0), xy.value(1), u"click"_s, u"1"_s});
+}
+
+// The CPU the process spends in `ms`: the threads' own figures, or the
+// process's coarser one where threads that ended during the span make it
+// larger. The busiest threads are named, to show where an excess goes.
 double measure(qint64 pid, int ms)
 {
-    const double before = cpuMs(pid);
+    const auto before = threadTimes(pid);
+    const double processBefore = processMs(pid);
     pumpFor(ms);
-    return cpuMs(pid) - before;
+    const auto after = threadTimes(pid);
+    const double processSpent = processMs(pid) - processBefore;
+    QMap<QString, double> byName;
+    double spent = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const double delta = it->ms - before.value(it.key()).ms;
+        spent += delta;
+        byName[it->name] += delta;
+    }
+    QList<std::pair<double, QString>> busiest;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        busiest.append({it.value(), it.key()});
+    std::sort(busiest.begin(), busiest.end(), std::greater<>());
+    QStringList named;
+    for (const auto &[threadMs, name] : busiest.mid(0, 4))
+        if (threadMs >= 1)
+            named << u"%1 %2"_s.arg(name).arg(threadMs, 0, 'f', 0);
+    if (!named.isEmpty())
+        out << "  busiest threads (ms): " << named.join(u", "_s) << Qt::endl;
+    return std::max(spent, processSpent);
 }
 
 void report(const QString &what, double ms, double aimMs, int spanMs)
@@ -78,7 +155,10 @@ int main(int argc, char *argv[])
     QCommandLineOption emailButton(u"email-button"_s, u"Where \"Continue with Email\" sits, as x,y."_s, u"x,y"_s,
                                    u"640,526"_s);
     QCommandLineOption talkTab(u"talk-tab"_s, u"Where the talk tab sits, as x,y."_s, u"x,y"_s, u"0,0"_s);
-    parser.addOptions({quiet, span, email, password, emailButton, talkTab});
+    QCommandLineOption textButton(u"text-button"_s, u"Where the talk tab's keyboard button sits, as x,y."_s, u"x,y"_s,
+                                  u"738,736"_s);
+    QCommandLineOption connectTab(u"connect-tab"_s, u"Where the connect tab sits, as x,y."_s, u"x,y"_s, u"684,29"_s);
+    parser.addOptions({quiet, span, email, password, emailButton, talkTab, textButton, connectTab});
     parser.addPositionalArgument(u"app"_s, u"The app executable."_s);
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -91,21 +171,14 @@ int main(int argc, char *argv[])
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TOVANA_REPORT_FIRST_FRAME"_s, u"1"_s);
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(parser.positionalArguments().first(), {});
     if (!process.waitForStarted(10'000)) {
         out << "the app did not start" << Qt::endl;
         return 1;
     }
     const qint64 pid = process.processId();
-    QByteArray printed;
-    QElapsedTimer waited;
-    waited.start();
-    while (!printed.contains("FIRST_FRAME") && waited.elapsed() < 30'000) {
-        process.waitForReadyRead(100);
-        printed += process.readAllStandardOutput();
-    }
-    if (!printed.contains("FIRST_FRAME")) {
+    if (!waitForOutput(process, "FIRST_FRAME", 30'000)) {
         out << "the app showed no frame" << Qt::endl;
         return 1;
     }
@@ -136,7 +209,12 @@ int main(int argc, char *argv[])
     pumpFor(2500);
     xdotool({u"type"_s, u"--delay"_s, u"20"_s, parser.value(password)});
     xdotool({u"key"_s, u"Return"_s});
-    pumpFor(6000);
+    // Home opens on the connect tab, its camera on.
+    if (!waitForOutput(process, "Camera ready", 60'000)) {
+        out << "sign-in did not reach the connect tab" << Qt::endl;
+        return 1;
+    }
+    pumpFor(1000);
     const auto tab = at(parser.value(talkTab));
     if (tab.value(0).toInt() > 0) {
         xdotool({u"mousemove"_s, tab.value(0), tab.value(1), u"click"_s, u"1"_s});
@@ -168,6 +246,48 @@ int main(int argc, char *argv[])
     other.requestActivate();
     pumpFor(1500);
     report(u"talk tab, inactive window"_s, measure(pid, spanMs), 50, spanMs);
+
+    // Back to the app: the text field open and focused, the caret left alone.
+    other.hide();
+    xdotool({u"windowfocus"_s, windowId});
+    pumpFor(500);
+    click(at(parser.value(textButton)));
+    out << "talk tab, text field focused: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
+    pumpFor(quietMs);
+    report(u"talk tab, text field focused"_s, measure(pid, spanMs), 100, spanMs);
+
+    // The connect tab: the first intention, by myself, one-on-one; the
+    // guidelines prompt comes and nobody answers it.
+    click(at(parser.value(connectTab)));
+    pumpFor(3000);
+    click({u"640"_s, u"604"_s});
+    pumpFor(2000);
+    click({u"640"_s, u"584"_s});
+    pumpFor(2000);
+    click({u"640"_s, u"640"_s});
+    if (!waitForOutput(process, "ENTERING VIDEO CHAT FLOW", 15'000)) {
+        out << "the guidelines prompt did not open" << Qt::endl;
+        return 1;
+    }
+    xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
+    out << "guidelines prompt: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
+    pumpFor(quietMs);
+    report(u"guidelines prompt, unanswered"_s, measure(pid, spanMs), 100, spanMs);
+
+    // "I Understand": the waiting screen, searching while nobody comes.
+    click({u"640"_s, u"526"_s});
+    if (!waitForOutput(process, "push MatchmakingWaitingScreen", 15'000)) {
+        out << "the waiting screen did not open" << Qt::endl;
+        return 1;
+    }
+    xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
+    out << "waiting screen: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
+    pumpFor(quietMs);
+    if (appOutput.contains("MATCHED!")) {
+        out << "the stand-in matched someone: start it with --scripted-match-after=-1" << Qt::endl;
+        return 1;
+    }
+    report(u"waiting screen, at rest"_s, measure(pid, spanMs), 400, spanMs);
 
     process.terminate();
     if (!process.waitForFinished(5000))

@@ -73,6 +73,16 @@ Item {
         // A tab out of view keeps its state but not the keyboard: Tab and
         // the pointer reach only what is shown.
         enabled: wanted
+        // Nor is it drawn: the view only culls a page outside it, and a
+        // spinner turning there would keep the window redrawing. A page
+        // shows while any part of it is in the view, as when sliding.
+        visible: {
+            const view = SwipeView.view
+            if (view === null)
+                return true
+            const left = view.contentItem.contentX // qmllint disable type
+            return x + width > left && x < left + view.width
+        }
         sourceComponent: page
     }
 

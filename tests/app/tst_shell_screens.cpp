@@ -112,6 +112,37 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
+    // A tab kept out of view is hidden, not only culled by the view: its
+    // animations (a spinner waiting for a clip, say) stop with it, and the
+    // window is not redrawn for a page nobody sees.
+    void aTabOutOfViewIsHidden()
+    {
+        TestServices services;
+        TestBackend backend;
+        TaskProbe<void> storage(StorageService::instance().init());
+        QVERIFY(storage.wait());
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QQuickItem *pages = nullptr;
+        QTRY_VERIFY((pages = itemByName(root, u"homePages"_s)));
+        const auto tab = [pages](int index) {
+            QQuickItem *loader = nullptr;
+            QMetaObject::invokeMethod(pages, "itemAt", Q_RETURN_ARG(QQuickItem *, loader), Q_ARG(int, index));
+            return loader;
+        };
+        auto *controller = root->property("controller").value<QObject *>();
+        QVERIFY(controller);
+        QTRY_VERIFY(tab(2)->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 1)));
+        QTRY_VERIFY(!tab(2)->isVisible());
+        QVERIFY(tab(1)->isVisible());
+        QVERIFY(!tab(0)->isVisible());
+        QVERIFY(!tab(3)->isVisible());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
     // Faces come from the text-style table; a screen that named one itself
     // would drift from it (and fall back when the name is not shipped).
     void noScreenNamesAFace()
