@@ -198,8 +198,8 @@ private Q_SLOTS:
         }
         QVERIFY(card);
         QVERIFY2(card->y() + card->height() <= snackBar->y(),
-                 qPrintable(u"toast ends at %1, snack bar starts at %2"_s.arg(card->y() + card->height())
-                                .arg(snackBar->y())));
+                 qPrintable(
+                     u"toast ends at %1, snack bar starts at %2"_s.arg(card->y() + card->height()).arg(snackBar->y())));
 
         // Once the bar has gone, a new toast takes its usual place again.
         TvSnackBar::instance().hideCurrent();
