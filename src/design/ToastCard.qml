@@ -11,6 +11,8 @@ Item {
     property int type: AppToast.Info
     property int position: AppToast.Bottom
     property Item backdrop: null
+    // The lowest a bottom toast may reach (the top of the snack bar showing).
+    property real bottomLimit: Infinity
 
     readonly property color typeColor: AppToast.colorOf(type)
     readonly property real slideOffset: height
@@ -24,7 +26,7 @@ Item {
         switch (position) {
         case AppToast.Top: return 50
         case AppToast.Center: return (parent.height - height) / 2
-        default: return parent.height - 50 - height
+        default: return Math.min(parent.height - 50, bottomLimit) - height
         }
     }
 

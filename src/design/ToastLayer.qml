@@ -11,6 +11,7 @@ Item {
     z: 1000
 
     SnackBarView {
+        id: snackBar
         objectName: "snackBar"
     }
 
@@ -25,6 +26,8 @@ Item {
             required position
             z: index
             backdrop: root.backdrop
+            // A toast raised while the snack bar shows stands above it.
+            bottomLimit: snackBar.showing ? snackBar.y - TovanaTheme.space2 : Infinity
         }
     }
 }

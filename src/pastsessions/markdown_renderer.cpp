@@ -1,5 +1,8 @@
 #include "markdown_renderer.h"
 
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -54,13 +57,18 @@ void recolourBullets(QTextDocument &document, const QColor &bulletColor)
     for (const Item &item : items) {
         item.block.textList()->remove(item.block);
         QTextCursor cursor(item.block);
-        QTextBlockFormat format = item.block.blockFormat();
-        format.setIndent(std::max(1, item.indent));
-        format.setTextIndent(0);
-        cursor.setBlockFormat(format);
         QTextCharFormat markerFormat = item.block.charFormat();
         markerFormat.setForeground(bulletColor);
         markerFormat.setFontWeight(QFont::Bold);
+        // The marker hangs in the margin: wrapped lines start under the
+        // item's text, as they would in a list.
+        const QFont markerFont = markerFormat.font().resolve(document.defaultFont());
+        const qreal hang = std::ceil(QFontMetricsF(markerFont).horizontalAdvance(item.marker));
+        QTextBlockFormat format = item.block.blockFormat();
+        format.setIndent(std::max(1, item.indent));
+        format.setLeftMargin(format.leftMargin() + hang);
+        format.setTextIndent(-hang);
+        cursor.setBlockFormat(format);
         cursor.insertText(item.marker, markerFormat);
     }
 }

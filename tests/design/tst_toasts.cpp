@@ -175,6 +175,45 @@ private Q_SLOTS:
         QTRY_COMPARE(AppToast::instance().toasts()->rowCount(), 0);
         QVERIFY(helper.warnings().isEmpty());
     }
+
+    // A failure often raises both: the screen's snack bar and a toast from
+    // the client below it. The toast then stands above the bar, not over it.
+    void aToastStandsClearOfTheSnackBarShowing()
+    {
+        ManualClockGuard clock;
+        AppToast::instance().clear();
+        QmlLoadHelper helper;
+        auto *layer = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Design"_s, u"ToastLayer"_s, {{u"width"_s, 400}, {u"height"_s, 400}}));
+        QVERIFY(layer);
+        auto *snackBar = layer->findChild<QQuickItem *>(u"snackBar"_s);
+        QVERIFY(snackBar);
+        TvSnackBar::instance().error(u"Failed to create group. Please try again."_s);
+        AppToast::instance().info(u"Error creating room"_s);
+        QTest::qWait(50);
+        QQuickItem *card = nullptr;
+        for (auto *item : layer->childItems()) {
+            if (item->property("typeColor").isValid())
+                card = item;
+        }
+        QVERIFY(card);
+        QVERIFY2(card->y() + card->height() <= snackBar->y(),
+                 qPrintable(
+                     u"toast ends at %1, snack bar starts at %2"_s.arg(card->y() + card->height()).arg(snackBar->y())));
+
+        // Once the bar has gone, a new toast takes its usual place again.
+        TvSnackBar::instance().hideCurrent();
+        AppToast::instance().clear();
+        AppToast::instance().info(u"Saved"_s);
+        QTest::qWait(50);
+        for (auto *item : layer->childItems()) {
+            if (item->property("typeColor").isValid())
+                card = item;
+        }
+        QCOMPARE(card->y() + card->height(), 350.0);
+        AppToast::instance().clear();
+        QVERIFY(helper.warnings().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestToasts)

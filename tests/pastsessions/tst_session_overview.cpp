@@ -19,6 +19,9 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace tovana;
 using namespace tovana::test;
@@ -354,6 +357,45 @@ private Q_SLOTS:
         // A numbered list keeps its numbers once its markers become text.
         const QString numbered = MarkdownRenderer::toHtml(u"1. first\n2. second\n3. third"_s, Qt::red);
         QVERIFY2(numbered.contains(u"2. "_s) && numbered.contains(u"3. "_s), qPrintable(numbered));
+    }
+
+    // A list item that wraps continues under its text, not under its marker,
+    // once the rich text is laid out again as the view does.
+    void markdownListItemsHang_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("bullet") << u"- "_s << u"\u2022  "_s;
+        QTest::newRow("numbered") << u"1. "_s << u"1. "_s;
+        QTest::newRow("nested bullet") << u"- top\n  - "_s << u"\u2022  "_s;
+    }
+    void markdownListItemsHang()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, marker);
+        QFont font(u"DejaVu Sans"_s);
+        font.setPixelSize(16);
+        const QString words = u"a longer point that has to wrap onto several lines of the card"_s;
+        const QString html = MarkdownRenderer::toHtml(markdown + words, Qt::red, font);
+
+        QTextDocument shown;
+        shown.setDefaultFont(font);
+        shown.setHtml(html);
+        shown.setTextWidth(220);
+        QVERIFY(shown.size().height() > 0); // lays the document out
+        QTextBlock item = shown.lastBlock();
+        while (item.isValid() && !item.text().contains(words))
+            item = item.previous();
+        QVERIFY(item.isValid());
+        QVERIFY(item.text().startsWith(marker));
+        const QTextLayout *layout = item.layout();
+        QVERIFY(layout->lineCount() >= 2);
+        const qreal textStart = layout->lineAt(0).cursorToX(int(marker.size()));
+        const qreal markerStart = layout->lineAt(0).cursorToX(0);
+        QVERIFY2(markerStart > 0, "the marker keeps its list indent");
+        QVERIFY2(qAbs(layout->lineAt(1).x() - textStart) < 1.0,
+                 qPrintable(u"continuation at %1, text at %2"_s.arg(layout->lineAt(1).x()).arg(textStart)));
+        QVERIFY(qAbs(layout->lineAt(2).x() - textStart) < 1.0 || layout->lineCount() == 2);
     }
 };
 
