@@ -1,6 +1,7 @@
 #include "qt_audio_player.h"
 
 #include "clock.h"
+#include "condition_wait.h"
 
 #include <QAudioOutput>
 #include <QLoggingCategory>
@@ -57,17 +58,10 @@ QtAudioPlayer::~QtAudioPlayer()
 
 QCoro::Task<bool> QtAudioPlayer::waitUntil(std::function<bool()> done, qint64 limitMs)
 {
+    // An error ends the wait as well; the caller reads it.
     QPointer<QtAudioPlayer> self(this);
-    bool expired = false;
-    std::unique_ptr<ClockTimer> limit(Clock::instance().createTimer());
-    limit->setSingleShot(true);
-    connect(limit.get(), &ClockTimer::timeout, this, [this, &expired] {
-        expired = true;
-        Q_EMIT wake();
-    });
-    limit->start(limitMs);
-    while (self && !done() && !expired && _error.isEmpty())
-        co_await qCoro(this, &QtAudioPlayer::wake);
+    co_await waitForCondition(
+        this, &QtAudioPlayer::wake, [this, done] { return !_error.isEmpty() || done(); }, limitMs);
     co_return self &&done();
 }
 
@@ -80,7 +74,10 @@ QCoro::Task<std::optional<qint64>> QtAudioPlayer::setAudioSource(std::shared_ptr
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(source ? source->readAll() : QByteArray());
     buffer->open(QIODevice::ReadOnly);
-    _player->setSourceDevice(buffer.get());
+    // Without an address the media back end never starts loading a stream
+    // (it stays at "no media"); any name will do, the format is found from
+    // the bytes.
+    _player->setSourceDevice(buffer.get(), QUrl(u"memory:audio"_s));
     _buffer = std::move(buffer);
 
     const bool loaded = co_await waitUntil(

@@ -1,5 +1,7 @@
 #include "qt_audio_recorder.h"
 
+#include "condition_wait.h"
+
 #include "clock.h"
 #include "microphone_permission.h"
 
@@ -73,8 +75,9 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     _recorder->setOutputLocation(QUrl::fromLocalFile(path));
     _recorder->record();
 
-    while (_recorder->recorderState() != QMediaRecorder::RecordingState && _error.isEmpty())
-        co_await qCoro(this, &QtAudioRecorder::wake);
+    co_await waitForCondition(
+        this, &QtAudioRecorder::wake,
+        [this] { return _recorder->recorderState() == QMediaRecorder::RecordingState || !_error.isEmpty(); }, -1);
     if (!_error.isEmpty())
         throw std::runtime_error(_error.toStdString());
     startLevelMeter();
@@ -86,8 +89,9 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
     if (_recorder->recorderState() == QMediaRecorder::StoppedState)
         co_return std::nullopt;
     _recorder->stop();
-    while (_recorder->recorderState() != QMediaRecorder::StoppedState && _error.isEmpty())
-        co_await qCoro(this, &QtAudioRecorder::wake);
+    co_await waitForCondition(
+        this, &QtAudioRecorder::wake,
+        [this] { return _recorder->recorderState() == QMediaRecorder::StoppedState || !_error.isEmpty(); }, -1);
     if (!_error.isEmpty())
         throw std::runtime_error(_error.toStdString());
     const QString file = _recorder->actualLocation().toLocalFile();

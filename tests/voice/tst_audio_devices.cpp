@@ -49,15 +49,24 @@ private Q_SLOTS:
         QCOMPARE(source == nullptr, QMediaDevices::audioInputs().isEmpty());
     }
 
+    // Audio held in memory loads with its length on any machine (a stream
+    // without an address once never left "no media"); playing it needs an
+    // output device.
     void playsAudioFromMemory()
     {
-        if (QMediaDevices::audioOutputs().isEmpty())
-            QSKIP("no audio output device on this machine");
         QtAudioPlayer player;
         const auto clip = standin::SpeechArea::sineClip(600);
         std::exception_ptr error;
-        QVERIFY(finish(player.setAudioSource(std::make_shared<MyAudioSource>(clip)), 10000, &error));
+        std::optional<qint64> duration;
+        QVERIFY(finish([](QtAudioPlayer *p, std::shared_ptr<StreamAudioSource> source, std::optional<qint64> *out)
+                           -> QCoro::Task<> { *out = co_await p->setAudioSource(std::move(source)); }(
+                               &player, std::make_shared<MyAudioSource>(clip), &duration),
+                       15000, &error));
         QVERIFY(!error);
+        QVERIFY(duration);
+        QVERIFY2(std::abs(*duration - 600) < 100, qPrintable(QString::number(*duration)));
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("no audio output device on this machine");
         QSignalSpy positions(&player, &AudioPlayer::positionChanged);
         QVERIFY(finish(player.play(), 5000, &error));
         QVERIFY(!error);
