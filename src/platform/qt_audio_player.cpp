@@ -35,7 +35,21 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
             startPositionUpdates();
         else
             stopPositionUpdates();
-        publishState();
+        if (_player->playbackState() == QMediaPlayer::StoppedState) {
+            // At the end the back end stops first and reports the end right
+            // after: published at once, the stop would read as "ready and
+            // stopped", which listeners take for a source waiting to play.
+            const quint64 published = _published;
+            QMetaObject::invokeMethod(
+                this,
+                [this, published] {
+                    if (_published == published)
+                        publishState();
+                },
+                Qt::QueuedConnection);
+        } else {
+            publishState();
+        }
         Q_EMIT wake();
     });
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this] {
@@ -193,6 +207,7 @@ double QtAudioPlayer::volume() const
 
 void QtAudioPlayer::publishState()
 {
+    ++_published;
     Q_EMIT stateChanged(state());
 }
 

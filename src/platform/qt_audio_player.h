@@ -47,6 +47,8 @@ private:
     QAudioOutput *_output = nullptr;
     std::unique_ptr<QBuffer> _buffer;
     QString _error;
+    // States published so far; a deferred publish gives way to a newer one.
+    quint64 _published = 0;
 };
 
 } // namespace tovana

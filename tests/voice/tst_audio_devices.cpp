@@ -75,6 +75,36 @@ private Q_SLOTS:
         QVERIFY(!player.playing());
     }
 
+    // Played to its end, the player goes from playing to "completed"
+    // without a "ready and stopped" state between them: a listener that
+    // plays whatever is ready and stopped would replay the end for ever.
+    void reportsTheEndAsCompleted()
+    {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("no audio output device on this machine");
+        QtAudioPlayer player;
+        std::exception_ptr error;
+        QVERIFY(finish(player.setAudioSource(std::make_shared<MyAudioSource>(standin::SpeechArea::sineClip(300))),
+                       10000, &error));
+        QVERIFY(!error);
+        QList<AudioPlayer::State> states;
+        connect(&player, &AudioPlayer::stateChanged, this,
+                [&states](const AudioPlayer::State &state) { states << state; });
+        QVERIFY(finish(player.play(), 5000, &error));
+        QVERIFY(!error);
+        QVERIFY(
+            QTest::qWaitFor([&] { return player.processingState() == AudioPlayer::ProcessingState::Completed; }, 5000));
+        QTest::qWait(300);
+        bool played = false;
+        for (const auto &state : std::as_const(states)) {
+            played = played || state.playing;
+            QVERIFY2(!(played && !state.playing && state.processingState == AudioPlayer::ProcessingState::Ready),
+                     "stopped and ready after playing");
+        }
+        QVERIFY(played);
+        QCOMPARE(states.last().processingState, AudioPlayer::ProcessingState::Completed);
+    }
+
     void recordsAacInMpeg4()
     {
         if (QMediaDevices::audioInputs().isEmpty())
