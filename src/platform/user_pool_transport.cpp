@@ -13,11 +13,11 @@
 
 #include <QCoroNetworkReply>
 
-Q_LOGGING_CATEGORY(lcIdentity, "tovana.platform.identity")
-
 using namespace Qt::StringLiterals;
 
 namespace tovana {
+
+Q_LOGGING_CATEGORY(lcIdentity, "tovana.platform.identity")
 
 UserPoolTransport::UserPoolTransport(QUrl endpoint)
     : _endpoint(std::move(endpoint))
