@@ -4,6 +4,7 @@
 // words followed by many apostrophes, split whole and streamed piece by
 // piece (aim: within twice the ordinary time).
 #include "voice/chat_text_rendering_service.h"
+#include "voice/sentence_stream.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

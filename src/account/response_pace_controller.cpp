@@ -1,5 +1,6 @@
 #include "response_pace_controller.h"
 
+#include "foundation/api_error.h"
 #include "foundation/env_config.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
@@ -22,6 +23,8 @@ namespace tovana {
 
 namespace {
 const auto kPaceKey = u"response_pace_level"_s;
+// A save counts with any 2xx; a read only with 200.
+constexpr StatusTable kPaceSaved = StatusTable::anySuccess();
 const auto kPacePath = u"/user/preferences"_s;
 const auto kPaceSaveFailed = u"Couldn't save your reply pace. Please try again."_s;
 
@@ -110,7 +113,7 @@ QCoro::Task<std::optional<int>> ResponsePaceController::_getPreferencesFromApi()
     try {
         auto reading = paceRequest(*_services, QByteArrayLiteral("GET"), std::nullopt);
         const auto response = co_await std::move(reading);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             co_return std::nullopt;
         const auto preferences = JsonRead::object(JsonRead::bodyObject(response.body), u"preferences"_s);
         if (!preferences)
@@ -166,7 +169,7 @@ QCoro::Task<bool> ResponsePaceController::_put(int level)
     try {
         auto sending = paceRequest(*_services, QByteArrayLiteral("PUT"), body);
         const auto response = co_await std::move(sending);
-        co_return response.statusCode >= 200 && response.statusCode <= 299;
+        co_return kPaceSaved.accepts(response.statusCode);
     } catch (const std::exception &error) {
         qCDebug(lcResponsePace).noquote() << u"Saving the reply pace failed: "_s + NetworkFailure::text(error);
     }

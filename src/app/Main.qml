@@ -54,7 +54,7 @@ ApplicationWindow {
         "NotificationSettingsScreen": pageFile("Shell", "NotificationSettingsScreen"),
         "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
         "ChatScreen": pageFile("ChatPackage", "ChatScreen"),
-        "VideoCallResultsScreen": pageFile("InCall", "VideoCallResultsScreen"),
+        "VideoCallResultsScreen": pageFile("Results", "VideoCallResultsScreen"),
         "PartyJoinByCodeScreen": pageFile("Parties", "PartyJoinByCodeScreen"),
         "PartyInvitesScreen": pageFile("Parties", "PartyInvitesScreen"),
         "PartyLobbyScreen": pageFile("Parties", "PartyLobbyScreen"),

@@ -5,6 +5,7 @@
 
 #include "voice/chat_text_rendering_service.h"
 #include "voice/progressive_text_reveal_manager.h"
+#include "voice/sentence_stream.h"
 
 #include <QHash>
 #include <QList>

@@ -3,6 +3,7 @@
 #include "foundation/http_transport.h"
 #include "sse_client_with_body.h"
 #include "voice/chat_text_rendering_service.h"
+#include "voice/sentence_stream.h"
 
 #include <QJsonObject>
 #include <QList>

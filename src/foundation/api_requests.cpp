@@ -31,15 +31,10 @@ constexpr auto kRecordWording = JsonRead::Wording::Record;
 // One try each: a refused or failed request is never repeated.
 const RetryPolicy kPastSessionPolicy = RetryPolicy::single();
 
-// The statuses each request counts as success.
-bool isRead(int status)
-{
-    return status == 200;
-}
-bool isAcceptedRegeneration(int status)
-{
-    return status == 200 || status == 202;
-}
+// The statuses each request counts as success: a read takes only 200, a
+// regeneration step also 202 (started in the background).
+constexpr StatusTable kPastSessionRead = kOnlyOk;
+constexpr StatusTable kRegenerationAccepted{200, 202};
 
 // The first of the two keys that is given (present and not null).
 std::optional<QJsonValue> givenValue(const QJsonObject &json, const QString &key)
@@ -276,7 +271,7 @@ QCoro::Task<ChatHistoryReply> ApiRequests::getChatHistory(QString sessionId, QSt
         ApiRequest request{"GET", sessionQueryUrl(u"/getChatHistory"_s, sessionId), pastSessionHeaders(bearer), {}};
         auto sending = RequestPipeline::send(std::move(request), kPastSessionPolicy);
         const auto response = co_await std::move(sending);
-        if (isRead(response.statusCode))
+        if (kPastSessionRead.accepts(response.statusCode))
             co_return ChatHistoryReply{u"true"_s, QString(), JsonRead::bodyObject(response.body)};
         co_return ChatHistoryReply{u"false"_s, errorTextOf(response.body), {}};
     } catch (...) {
@@ -299,7 +294,7 @@ QCoro::Task<SessionOverViewModel> ApiRequests::getSessionOverview(QString sessio
     ApiRequest request{"GET", sessionQueryUrl(u"/getSessionOverview"_s, sessionId), pastSessionHeaders(bearer), {}};
     auto sending = RequestPipeline::send(std::move(request), kPastSessionPolicy);
     const auto response = co_await std::move(sending);
-    if (isRead(response.statusCode))
+    if (kPastSessionRead.accepts(response.statusCode))
         co_return SessionOverViewModel::fromJson(JsonRead::bodyObject(response.body));
     co_return SessionOverViewModel::failure(errorTextOf(response.body));
 }
@@ -333,7 +328,7 @@ QCoro::Task<std::optional<TovanaScoreData>> ApiRequests::getTovanaScore(QString 
         ApiRequest request{"GET", ApiConfig::urlFor(u"/my-score"_s), pastSessionHeaders(bearer), {}};
         auto sending = RequestPipeline::send(std::move(request), kPastSessionPolicy);
         const auto response = co_await std::move(sending);
-        if (isRead(response.statusCode))
+        if (kPastSessionRead.accepts(response.statusCode))
             co_return TovanaScoreData::fromJson(JsonRead::bodyObject(response.body));
         qCWarning(lcPastSessionRequests).noquote()
             << u"Tovana Score API error: %1 - %2"_s.arg(response.statusCode).arg(QString::fromUtf8(response.body));
@@ -362,12 +357,12 @@ QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId, QString
 
     // Each step: true when the backend took it (or, for the read, answered).
     const auto step = [bearer](QByteArray method, QUrl url, std::optional<QByteArray> body,
-                               bool (*accepted)(int)) -> QCoro::Task<bool> {
+                               StatusTable accepted) -> QCoro::Task<bool> {
         try {
             ApiRequest request{std::move(method), std::move(url), pastSessionHeaders(bearer), std::move(body)};
             auto sending = RequestPipeline::send(std::move(request), kPastSessionPolicy);
             const auto response = co_await std::move(sending);
-            co_return accepted(response.statusCode);
+            co_return accepted.accepts(response.statusCode);
         } catch (const std::exception &e) {
             qCInfo(lcPastSessionRequests).noquote()
                 << u"Overview regeneration step failed: "_s + QString::fromUtf8(e.what());
@@ -377,12 +372,13 @@ QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId, QString
     const QByteArray summaryBody =
         QJsonDocument(QJsonObject{{u"force_regenerate"_s, true}}).toJson(QJsonDocument::Compact);
     const bool summary = co_await step("POST", ApiConfig::urlFor(u"/background/generate-summary/"_s + *segment),
-                                       summaryBody, &isAcceptedRegeneration);
+                                       summaryBody, kRegenerationAccepted);
     const bool analytics = co_await step("POST", ApiConfig::urlFor(u"/background/update-analytics/"_s + *segment),
-                                         std::nullopt, &isAcceptedRegeneration);
+                                         std::nullopt, kRegenerationAccepted);
     if (summary || analytics)
         co_return true;
-    co_return co_await step("GET", sessionQueryUrl(u"/getSessionOverview"_s, sessionId), std::nullopt, &isRead);
+    co_return co_await step("GET", sessionQueryUrl(u"/getSessionOverview"_s, sessionId), std::nullopt,
+                            kPastSessionRead);
 }
 
 } // namespace tovana

@@ -1,6 +1,7 @@
 #include "canonical_memories_api.h"
 
 #include "foundation/api_config.h"
+#include "foundation/api_error.h"
 #include "foundation/app_services.h"
 #include "foundation/json_read.h"
 #include "foundation/preferences.h"
@@ -159,7 +160,7 @@ QCoro::Task<CanonicalMemoriesResponse> CanonicalMemoriesApi::getMemories()
         auto sending = RequestPipeline::send(memoriesPost(u"/getCanonicalMemories"_s, auth, body),
                                              RetryPolicy::single(kReadTimeoutMs));
         const auto response = co_await std::move(sending);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             throw MemoriesRequestError(u"Failed to get memories: %1"_s.arg(response.statusCode));
         co_return CanonicalMemoriesResponse::fromJson(JsonRead::bodyObject(response.body));
     } catch (const std::exception &e) {
@@ -176,7 +177,7 @@ QCoro::Task<FeedbackResult> CanonicalMemoriesApi::sendFeedback(QString canonical
         auto sending = RequestPipeline::send(memoriesPost(u"/memoryFeedback"_s, auth, body),
                                              RetryPolicy::single(kFeedbackTimeoutMs));
         const auto response = co_await std::move(sending);
-        if (response.statusCode != 200)
+        if (!kOnlyOk.accepts(response.statusCode))
             throw MemoriesRequestError(u"Failed to send feedback: %1"_s.arg(response.statusCode));
         co_return FeedbackResult::fromJson(JsonRead::bodyObject(response.body), verdict);
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "party_service.h"
 
+#include "api_error.h"
 #include "app_services.h"
 #include "check_connectivity.h"
 #include "env_config.h"
@@ -27,6 +28,8 @@ namespace {
 
 const auto kPartyNoInternet = u"No Internet Connection"_s;
 const auto kInviteTrace = u"🎉 PartyService.inviteToParty: "_s;
+// A new party answers 200 or 201; every other party request takes only 200.
+constexpr StatusTable kPartyCreated{200, 201};
 
 // A party id that would leave its path segment is never sent: it counts as a
 // failed request of the operation that was asked for.
@@ -140,7 +143,7 @@ QCoro::Task<std::optional<PartyCreateAnswer>> PartyService::createParty(QString 
         const QUrl url(EnvConfig::backendOrigin() + u"/party/create"_s);
         auto sending = sendPartyRequest("POST", url, token, QJsonObject{{u"intent"_s, intent}});
         const auto response = co_await std::move(sending);
-        if (response.statusCode == 200 || response.statusCode == 201) {
+        if (kPartyCreated.accepts(response.statusCode)) {
             const auto json = JsonRead::bodyObject(response.body);
             PartyCreateAnswer answer;
             answer.partyId = partyText(json, u"party_id"_s);
@@ -169,7 +172,7 @@ QCoro::Task<std::optional<PartyJoinAnswer>> PartyService::joinParty(QString part
     try {
         auto sending = sendPartyRequest("POST", partyUrl(partyId, u"join"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
-        if (response.statusCode == 200) {
+        if (kOnlyOk.accepts(response.statusCode)) {
             const auto json = JsonRead::bodyObject(response.body);
             PartyJoinAnswer answer;
             answer.lobbyRoomId = partyText(json, u"lobby_room_id"_s);
@@ -201,7 +204,7 @@ QCoro::Task<std::optional<PartyStatusAnswer>> PartyService::getPartyStatus(QStri
     try {
         auto sending = sendPartyRequest("GET", partyUrl(partyId, u"status"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return statusAnswerFromJson(JsonRead::bodyObject(response.body));
         qCDebug(lcPartyService).noquote() << u"Get party status failed: %1"_s.arg(response.statusCode);
     } catch (const std::exception &error) {
@@ -220,7 +223,7 @@ QCoro::Task<std::optional<QJsonObject>> PartyService::startPartyMatchmaking(QStr
     try {
         auto sending = sendPartyRequest("POST", partyUrl(partyId, u"matchmaking"_s), token, QJsonObject());
         const auto response = co_await std::move(sending);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return JsonRead::bodyObject(response.body);
         qCDebug(lcPartyService).noquote()
             << u"Start party matchmaking failed: %1 - %2"_s.arg(response.statusCode).arg(response.text());
@@ -248,7 +251,7 @@ QCoro::Task<bool> PartyService::inviteToParty(QString friendUserId, QString part
         const auto response = co_await std::move(sending);
         qCDebug(lcPartyService).noquote() << kInviteTrace + u"Status "_s + QString::number(response.statusCode);
         qCDebug(lcPartyService).noquote() << kInviteTrace + u"Response "_s + response.text();
-        if (response.statusCode == 200) {
+        if (kOnlyOk.accepts(response.statusCode)) {
             _services.toastHub().showToast(u"Invite sent!"_s, ToastHub::Type::Success);
             co_return true;
         }
@@ -274,7 +277,7 @@ QCoro::Task<bool> PartyService::muteMember(QString memberUserId, bool mute, QStr
         auto sending = sendPartyRequest("POST", partyUrl(partyId, u"mute-member"_s), token,
                                         QJsonObject{{u"member_user_id"_s, memberUserId}, {u"mute"_s, mute}});
         const auto response = co_await std::move(sending);
-        if (response.statusCode == 200)
+        if (kOnlyOk.accepts(response.statusCode))
             co_return true;
         qCDebug(lcPartyService).noquote()
             << u"Mute member failed: %1 - %2"_s.arg(response.statusCode).arg(response.text());
@@ -294,7 +297,7 @@ QCoro::Task<bool> PartyService::leaveParty(QString partyId, QString token)
     try {
         auto sending = sendPartyRequest("POST", partyUrl(partyId, u"leave"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
-        co_return response.statusCode == 200;
+        co_return kOnlyOk.accepts(response.statusCode);
     } catch (const std::exception &error) {
         qCDebug(lcPartyService).noquote() << u"Leave party error: "_s + failureText(error);
     }

@@ -1,5 +1,6 @@
 #include "tile_loader.h"
 
+#include "foundation/api_error.h"
 #include "map_hosts.h"
 #include "platform/network_manager.h"
 
@@ -124,7 +125,7 @@ void TileLoader::finished(quint64 key, QNetworkReply *reply)
         return;
     _replies.remove(key);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    if (reply->error() != QNetworkReply::NoError || !kOnlyOk.accepts(status)) {
         if (reply->error() != QNetworkReply::OperationCanceledError)
             _failed.insert(key);
         qCDebug(lcTiles) << "tile failed" << status << reply->errorString();

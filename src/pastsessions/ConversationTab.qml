@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.InCall
+import Tovana.Results
 import Tovana.PastSessions
 
 // The insights of one past room: "too brief" for a short call, the

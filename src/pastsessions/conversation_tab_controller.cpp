@@ -4,8 +4,8 @@
 
 #include "call/video_session_service.h"
 #include "foundation/mixpanel_analytics_service.h"
-#include "incall/results_cards.h"
 #include "platform/detach.h"
+#include "results/results_cards.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

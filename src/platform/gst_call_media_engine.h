@@ -18,6 +18,8 @@ class QTimer;
 
 namespace tovana {
 
+class GstPeerConnection;
+
 // Call media on GStreamer: one pipeline holding the local sources (the
 // camera and microphone where the machine has them, else a test pattern
 // through appsrc and a test tone), encoded once and shared through tees,
@@ -62,14 +64,11 @@ public:
     // Set by start() before any connection exists; read on streaming threads.
     [[nodiscard]] const QByteArray &receivedAudioBranch() const { return _receivedAudioBranch; }
 
-    struct Peer;
-
 private:
     void _pushPatternFrame();
     void _showLocalFrame(const QVideoFrame &frame);
     void _forceKeyFrame();
-    Peer *_createPeer(const QString &attendeeId);
-    void _destroyPeer(Peer *peer);
+    GstPeerConnection *_createPeer(const QString &attendeeId);
 
     CallMediaOptions _options;
     const bool _machineDevices;
@@ -97,7 +96,7 @@ private:
     QElapsedTimer _lastRemoteFrame;
     // Those whose first frame was logged (the time to the first picture).
     QSet<QString> _seenFrom;
-    QHash<QString, Peer *> _peers;
+    QHash<QString, GstPeerConnection *> _peers;
     QHash<QString, QPointer<QVideoSink>> _sinks;
     struct Level
     {

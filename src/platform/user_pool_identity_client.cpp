@@ -1,9 +1,7 @@
 #include "user_pool_identity_client.h"
 
 #include "clock.h"
-#include "http_status.h"
 #include "link_source.h"
-#include "network_manager.h"
 #include "secure_store.h"
 #include "srp.h"
 #include "url_opener.h"
@@ -12,16 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
-
-Q_LOGGING_CATEGORY(lcIdentity, "tovana.platform.identity")
 
 using namespace Qt::StringLiterals;
 
@@ -106,29 +98,18 @@ private:
 } // namespace
 
 UserPoolIdentityClient::UserPoolIdentityClient(QUrl endpoint)
-    : _endpoint(std::move(endpoint))
+    : _endpoint(endpoint)
+    , _transport(std::move(endpoint))
 {
 }
 
-UserPoolIdentityClient::~UserPoolIdentityClient()
-{
-    delete _network;
-}
+UserPoolIdentityClient::~UserPoolIdentityClient() = default;
 
 bool UserPoolIdentityClient::isHostedPageRedirect(const QUrl &link)
 {
     return link.scheme().compare(u"tovana"_s, Qt::CaseInsensitive) == 0
            && (link.host().compare(u"oauth"_s, Qt::CaseInsensitive) == 0
                || link.host().compare(u"logout"_s, Qt::CaseInsensitive) == 0);
-}
-
-QNetworkAccessManager &UserPoolIdentityClient::network()
-{
-    // The identity service never redirects: a 3xx is answered as a failure
-    // rather than followed with a password or tokens in the body.
-    if (!_network)
-        _network = createNetworkManager(RedirectRule::None);
-    return *_network;
 }
 
 void UserPoolIdentityClient::requireConfigured() const
@@ -170,134 +151,6 @@ QCoro::Task<> UserPoolIdentityClient::configure(QString configurationJson)
     _configured = true;
     qCDebug(lcIdentity) << "[Identity] Configured for pool" << _poolId;
     co_return;
-}
-
-// ---- transport ----
-
-namespace {
-
-using ReplyHolder = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
-
-ReplyHolder hold(QNetworkReply *reply)
-{
-    return ReplyHolder(reply, [](QNetworkReply *r) { r->deleteLater(); });
-}
-
-// Ends a reply that outgrows kMaxAnswerBytes while it is still arriving, so
-// a runaway body is never buffered whole; the flag tells the reader why the
-// reply ended.
-std::shared_ptr<bool> limitAnswerSize(QNetworkReply *reply)
-{
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (*tooLarge)
-            return;
-        if (received > UserPoolIdentityClient::kMaxAnswerBytes || total > UserPoolIdentityClient::kMaxAnswerBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    return tooLarge;
-}
-
-// The finished reply's status and JSON object. No status means the service
-// was never heard (connection refused, time-out); an answer that is not one
-// JSON object, or a body cut off by a transport error, cannot be read.
-struct ReadAnswer
-{
-    int status = 0;
-    std::optional<QJsonObject> json; // empty when the body is not a JSON object
-};
-
-ReadAnswer readAnswer(QNetworkReply *reply, bool tooLarge, const QString &operation)
-{
-    using Kind = IdentityTransportException::Kind;
-    if (tooLarge) {
-        qCWarning(lcIdentity) << "[Identity]" << operation << "answer exceeds"
-                              << UserPoolIdentityClient::kMaxAnswerBytes << "bytes; refused";
-        throw IdentityTransportException(Kind::Unreadable, u"The identity service's answer is too large"_s);
-    }
-    ReadAnswer read;
-    read.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (read.status == 0) {
-        qCWarning(lcIdentity) << "[Identity]" << operation << "failed without an answer:" << reply->error();
-        throw IdentityTransportException(Kind::Unreachable, u"Network error: "_s + reply->errorString());
-    }
-    const auto body = reply->readAll();
-    // A failure status sets an error of its own; only a 2xx whose transfer
-    // failed is a cut-off body.
-    const bool ok = isSuccessStatus(read.status);
-    if (ok && reply->error() != QNetworkReply::NoError) {
-        qCWarning(lcIdentity) << "[Identity]" << operation << "answer broke off:" << reply->error();
-        throw IdentityTransportException(Kind::Unreadable, u"The identity service's answer broke off"_s);
-    }
-    QJsonParseError parseError{};
-    const auto document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error == QJsonParseError::NoError && document.isObject())
-        read.json = document.object();
-    return read;
-}
-
-[[noreturn]] void unreadable(const QString &operation, int status)
-{
-    qCWarning(lcIdentity) << "[Identity]" << operation << "answered" << status << "with a body that is not its JSON";
-    throw IdentityTransportException(IdentityTransportException::Kind::Unreadable,
-                                     u"The identity service's answer could not be read (HTTP %1)"_s.arg(status));
-}
-
-} // namespace
-
-QCoro::Task<QJsonObject> UserPoolIdentityClient::call(QString operation, QJsonObject body)
-{
-    QNetworkRequest request(_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
-    request.setRawHeader("X-Amz-Target", "AWSCognitoIdentityProviderService." + operation.toLatin1());
-    const auto payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-
-    const auto reply = hold(network().post(request, payload));
-    QNetworkReply *raw = reply.get();
-    const auto tooLarge = limitAnswerSize(raw);
-    Clock::instance().singleShot(kRequestTimeoutMs, raw, [raw] { raw->abort(); });
-    co_await raw;
-
-    const auto answer = readAnswer(raw, *tooLarge, operation);
-    if (isSuccessStatus(answer.status)) {
-        if (!answer.json)
-            unreadable(operation, answer.status);
-        co_return *answer.json;
-    }
-
-    const auto json = answer.json.value_or(QJsonObject());
-    auto type = json.value(u"__type"_s).toString();
-    type = type.mid(type.lastIndexOf(u'#') + 1);
-    if (type.isEmpty())
-        unreadable(operation, answer.status);
-    const auto message = json.value(u"message"_s).toString(json.value(u"Message"_s).toString());
-    qCDebug(lcIdentity) << "[Identity]" << operation << "refused:" << answer.status << type;
-    IdentityServiceException::raise(type, message);
-}
-
-QCoro::Task<QJsonObject> UserPoolIdentityClient::postForm(QUrl url, QByteArray form)
-{
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    const auto reply = hold(network().post(request, form));
-    QNetworkReply *raw = reply.get();
-    const auto tooLarge = limitAnswerSize(raw);
-    Clock::instance().singleShot(kRequestTimeoutMs, raw, [raw] { raw->abort(); });
-    co_await raw;
-
-    const QString operation = u"token exchange"_s;
-    const auto answer = readAnswer(raw, *tooLarge, operation);
-    if (isSuccessStatus(answer.status)) {
-        if (!answer.json)
-            unreadable(operation, answer.status);
-        co_return *answer.json;
-    }
-    const auto error = answer.json.value_or(QJsonObject()).value(u"error"_s).toString();
-    if (error.isEmpty())
-        unreadable(operation, answer.status);
-    throw AuthException(u"Hosted sign-in failed: "_s + error);
 }
 
 // ---- the stored session ----
@@ -364,7 +217,7 @@ QCoro::Task<UserPoolIdentityClient::StoredSession> UserPoolIdentityClient::refre
                      {u"ClientId"_s, _clientId},
                      {u"AuthParameters"_s, QJsonObject{{u"REFRESH_TOKEN"_s, session.refreshToken}}}};
     const QString operation = u"InitiateAuth"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     const auto answer = co_await std::move(request);
     const auto result = answer.value(u"AuthenticationResult"_s).toObject();
     const auto idToken = result.value(u"IdToken"_s).toString();
@@ -432,7 +285,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::adoptAuthenticationResult(QStr
         const auto challenge = answer.value(u"ChallengeName"_s).toString();
         // Neither tokens nor a step: nothing the person could act on.
         if (challenge.isEmpty())
-            unreadable(u"sign-in"_s, 200);
+            UserPoolTransport::unreadable(u"sign-in"_s, 200);
         qCDebug(lcIdentity) << "[Identity] Sign-in needs a further step:" << challenge;
         SignInResult next;
         next.nextStep = challenge == u"NEW_PASSWORD_REQUIRED"_s ? QString::fromLatin1(AuthNextStep::NewPasswordRequired)
@@ -468,7 +321,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
                                 {u"ClientId"_s, _clientId},
                                 {u"AuthParameters"_s, QJsonObject{{u"USERNAME"_s, username}, {u"SRP_A"_s, A}}}};
         const QString initiate = u"InitiateAuth"_s;
-        auto first = call(initiate, start);
+        auto first = _transport.call(initiate, start);
         const auto challenge = co_await std::move(first);
         if (challenge.value(u"ChallengeName"_s).toString() != u"PASSWORD_VERIFIER"_s) {
             auto adopt = adoptAuthenticationResult(username, challenge);
@@ -505,7 +358,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
                                   {u"ClientId"_s, _clientId},
                                   {u"ChallengeResponses"_s, responses}};
         const QString respondOperation = u"RespondToAuthChallenge"_s;
-        auto second = call(respondOperation, respond);
+        auto second = _transport.call(respondOperation, respond);
         const auto answer = co_await std::move(second);
         auto adopt = adoptAuthenticationResult(username, answer);
         co_return co_await std::move(adopt);
@@ -583,7 +436,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provid
                                   {u"redirect_uri"_s, _redirectUri},
                                   {u"code_verifier"_s, verifier}})
                           .toLatin1();
-    auto exchange = postForm(QUrl(origin + u"/oauth2/token"_s), form);
+    auto exchange = _transport.postForm(QUrl(origin + u"/oauth2/token"_s), form);
     const auto tokens = co_await std::move(exchange);
 
     StoredSession session;
@@ -615,7 +468,7 @@ QCoro::Task<SignUpResult> UserPoolIdentityClient::signUp(QString username, QStri
                            {u"Password"_s, password},
                            {u"UserAttributes"_s, userAttributes}};
     const QString operation = u"SignUp"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     const auto answer = co_await std::move(request);
     SignUpResult result;
     result.isSignUpComplete = answer.value(u"UserConfirmed"_s).toBool();
@@ -630,7 +483,7 @@ QCoro::Task<SignUpResult> UserPoolIdentityClient::confirmSignUp(QString username
     requireConfigured();
     const QJsonObject body{{u"ClientId"_s, _clientId}, {u"Username"_s, username}, {u"ConfirmationCode"_s, code}};
     const QString operation = u"ConfirmSignUp"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     co_await std::move(request);
     co_return SignUpResult{true, QString::fromLatin1(AuthNextStep::Done), {}};
 }
@@ -640,7 +493,7 @@ QCoro::Task<> UserPoolIdentityClient::resendSignUpCode(QString username)
     requireConfigured();
     const QJsonObject body{{u"ClientId"_s, _clientId}, {u"Username"_s, username}};
     const QString operation = u"ResendConfirmationCode"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     co_await std::move(request);
 }
 
@@ -649,7 +502,7 @@ QCoro::Task<ResetPasswordResult> UserPoolIdentityClient::resetPassword(QString u
     requireConfigured();
     const QJsonObject body{{u"ClientId"_s, _clientId}, {u"Username"_s, username}};
     const QString operation = u"ForgotPassword"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     co_await std::move(request);
     co_return ResetPasswordResult{false, QString::fromLatin1(AuthNextStep::ConfirmResetPasswordWithCode)};
 }
@@ -662,7 +515,7 @@ QCoro::Task<> UserPoolIdentityClient::confirmResetPassword(QString username, QSt
                            {u"ConfirmationCode"_s, code},
                            {u"Password"_s, newPassword}};
     const QString operation = u"ConfirmForgotPassword"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     co_await std::move(request);
 }
 
@@ -674,7 +527,7 @@ QCoro::Task<QList<AuthUserAttribute>> UserPoolIdentityClient::fetchUserAttribute
     const auto session = co_await std::move(sessionTask);
     const QJsonObject body{{u"AccessToken"_s, session.accessToken}};
     const QString operation = u"GetUser"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     const auto answer = co_await std::move(request);
     QList<AuthUserAttribute> attributes;
     for (const auto &entry : answer.value(u"UserAttributes"_s).toArray()) {
@@ -694,7 +547,7 @@ QCoro::Task<> UserPoolIdentityClient::signOut()
         try {
             const QJsonObject body{{u"Token"_s, session->refreshToken}, {u"ClientId"_s, _clientId}};
             const QString operation = u"RevokeToken"_s;
-            auto request = call(operation, body);
+            auto request = _transport.call(operation, body);
             co_await std::move(request);
         } catch (const std::exception &error) {
             // The local session goes regardless; the service lets the
@@ -713,7 +566,7 @@ QCoro::Task<> UserPoolIdentityClient::deleteUser()
     const auto session = co_await std::move(sessionTask);
     const QJsonObject body{{u"AccessToken"_s, session.accessToken}};
     const QString operation = u"DeleteUser"_s;
-    auto request = call(operation, body);
+    auto request = _transport.call(operation, body);
     co_await std::move(request);
     auto clear = clearSession();
     co_await std::move(clear);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "identity_client.h"
+#include "user_pool_transport.h"
 
 #include <QJsonObject>
 #include <QUrl>
 
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace tovana {
 
@@ -65,8 +64,6 @@ private:
         qint64 expiresAtMs = 0;
     };
 
-    QCoro::Task<QJsonObject> call(QString operation, QJsonObject body);
-    QCoro::Task<QJsonObject> postForm(QUrl url, QByteArray form);
     QCoro::Task<std::optional<StoredSession>> loadSession();
     QCoro::Task<> storeSession(StoredSession session);
     QCoro::Task<> clearSession();
@@ -75,7 +72,6 @@ private:
     QCoro::Task<StoredSession> validSession();
     QCoro::Task<SignInResult> adoptAuthenticationResult(QString username, QJsonObject answer);
     void requireConfigured() const;
-    QNetworkAccessManager &network();
 
     QUrl _endpoint;
     bool _configured = false;
@@ -88,7 +84,7 @@ private:
 
     bool _sessionLoaded = false;
     std::optional<StoredSession> _session;
-    QNetworkAccessManager *_network = nullptr;
+    UserPoolTransport _transport;
 };
 
 } // namespace tovana

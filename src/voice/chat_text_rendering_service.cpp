@@ -1,5 +1,7 @@
 #include "chat_text_rendering_service.h"
 
+#include "answer_whitespace.h"
+
 #include <QList>
 #include <QRegularExpression>
 
@@ -11,16 +13,16 @@ namespace tovana {
 
 namespace {
 
+using answer_text::isWs;
+using answer_text::trimmed;
+using answer_text::trimmedLeft;
+using answer_text::trimmedRight;
+
 // White space as the answer's producers mean it: the ASCII controls plus the
 // Unicode spaces, line and paragraph separators and the byte-order mark.
 // Spelled out because the patterns must not pick up Unicode \s or \b rules.
 #define TOVANA_WS                                                                                                      \
     u"[\\t\\n\\x0B\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
-
-bool isWs(QChar c)
-{
-    return c.isSpace() || c.unicode() == 0xFEFF;
-}
 
 bool isAsciiLetter(char32_t c)
 {
@@ -30,33 +32,6 @@ bool isAsciiLetter(char32_t c)
 bool isAsciiAlnum(char32_t c)
 {
     return isAsciiLetter(c) || (c >= '0' && c <= '9');
-}
-
-QString trimmed(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isWs(s[b]))
-        ++b;
-    while (e > b && isWs(s[e - 1]))
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
-
-QString trimmedLeft(const QString &s)
-{
-    qsizetype b = 0;
-    while (b < s.size() && isWs(s[b]))
-        ++b;
-    return b == 0 ? s : s.mid(b);
-}
-
-QString trimmedRight(const QString &s)
-{
-    qsizetype e = s.size();
-    while (e > 0 && isWs(s[e - 1]))
-        --e;
-    return e == s.size() ? s : s.left(e);
 }
 
 bool isUppercase(QChar c)
@@ -614,175 +589,6 @@ bool ChatTextRenderingService::looksTruncated(const QString &input)
 
     _truncationCache.insert(text, new bool(verdict), cacheCost(text));
     return verdict;
-}
-
-// ---- streamed text ----
-
-namespace {
-// A raw text position where the text can be cut with each side normalised
-// on its own: a closing mark, one space, and a capital that starts the next
-// sentence. Whether the two sides really normalise apart is checked too.
-bool looksLikeCleanCut(QStringView text, qsizetype at)
-{
-    if (at < 2 || at >= text.size())
-        return false;
-    const char16_t mark = text[at - 2].unicode();
-    const char16_t next = text[at].unicode();
-    return (mark == u'.' || mark == u'!' || mark == u'?') && text[at - 1] == u' ' && next >= u'A' && next <= u'Z';
-}
-} // namespace
-
-void SentenceStream::append(QStringView piece)
-{
-    if (piece.isEmpty())
-        return;
-    _text.append(piece);
-    _result.reset();
-}
-
-void SentenceStream::reset()
-{
-    *this = SentenceStream();
-}
-
-QStringList SentenceStream::openSentences(const QString &normalized, bool lastIsList) const
-{
-    using Service = ChatTextRenderingService;
-    static const QRegularExpression paragraphBreak(u"\n\n+"_s);
-    // The prose of the settled paragraph's first line goes on from its last
-    // settled sentence, which text without a further end is glued to.
-    const Service::ProseSplitter resumed = [this](const QString &prose) {
-        QStringList sentences;
-        if (_lastSettled)
-            sentences.append(*_lastSettled);
-        const auto scan = Service::scanParagraphStandard(prose);
-        sentences.append(scan.sentences);
-        Service::addRest(sentences, prose.mid(scan.restStart));
-        return sentences;
-    };
-
-    QStringList pieces;
-    for (const QString &rawPiece : normalized.split(paragraphBreak)) {
-        const QString piece = trimmed(rawPiece);
-        if (!piece.isEmpty())
-            pieces.append(piece);
-    }
-    QStringList out;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QString &piece = pieces[i];
-        const bool continues = i == 0 && (_open == Open::InProse || _open == Open::AtListLine);
-        const bool list = (continues && _open == Open::AtListLine) || (lastIsList && i == pieces.size() - 1)
-                          || Service::hasListLine(piece);
-        if (continues && _open == Open::InProse)
-            out.append(list ? Service::splitListParagraph(piece, resumed) : resumed(piece));
-        else
-            out.append(list ? Service::splitListParagraph(piece) : Service::splitParagraphStandard(piece));
-    }
-    return out;
-}
-
-void SentenceStream::settle(QStringView open, const QString &normalized)
-{
-    using Service = ChatTextRenderingService;
-    const auto feed = [this](const QStringList &sentences) {
-        for (const QString &sentence : sentences) {
-            for (const QString &piece : Service::sized(sentence))
-                _settled.feed(piece);
-        }
-    };
-
-    // The first line of the open part, and whether its sentences may be
-    // settled one by one: a list line is one item, never split.
-    const qsizetype lineEnd = normalized.indexOf(u'\n');
-    const QString firstLine = lineEnd < 0 ? normalized : normalized.first(lineEnd);
-    const bool prose = _open == Open::InProse
-                       || ((_open == Open::AtStart || _open == Open::AtParagraph)
-                           && !Service::isListLine(trimmed(firstLine)));
-    const auto scan = prose ? Service::scanParagraphStandard(firstLine) : Service::StandardScan{};
-
-    // Try the latest few places a cut may go, newest first; each check costs
-    // about the open part. A cut goes after a sentence end followed by the
-    // next sentence's capital, or before a line of its own: a list line or a
-    // new paragraph. Both sides must normalise apart.
-    int tries = 3;
-    for (qsizetype at = open.size() - 1; at >= 2 && tries > 0; --at) {
-        const bool sentenceShape = prose && !scan.nextStarts.isEmpty() && looksLikeCleanCut(open, at);
-        const bool lineShape = open[at - 1] == u'\n' && !isWs(open[at]);
-        if (!sentenceShape && !lineShape)
-            continue;
-        qsizetype leftEnd = at - 1;
-        while (lineShape && leftEnd > 0 && isWs(open[leftEnd - 1]))
-            --leftEnd;
-        if (leftEnd == 0)
-            continue;
-        --tries;
-        const QString left = Service::normalizeText(open.first(leftEnd).toString());
-        const QString right = Service::normalizeText(open.sliced(at).toString());
-        const qsizetype between = normalized.size() - left.size() - right.size();
-        if (between <= 0 || !normalized.startsWith(left) || !normalized.endsWith(right))
-            continue;
-        const QStringView separator = QStringView(normalized).sliced(left.size(), between);
-        if (sentenceShape && separator == u" ") {
-            const auto found = std::find(scan.nextStarts.cbegin(), scan.nextStarts.cend(), left.size() + 1);
-            if (found == scan.nextStarts.cend() || left.contains(u'\n'))
-                continue;
-            const qsizetype last = found - scan.nextStarts.cbegin();
-            if (_lastSettled)
-                feed({*_lastSettled});
-            feed(scan.sentences.first(last));
-            _lastSettled = scan.sentences[last];
-            _open = Open::InProse;
-        } else if (lineShape && separator == u"\n") {
-            // A list line closes whatever came before it in its paragraph.
-            const qsizetype rightLineEnd = right.indexOf(u'\n');
-            if (!Service::isListLine(trimmed(rightLineEnd < 0 ? right : right.first(rightLineEnd))))
-                continue;
-            feed(openSentences(left, true));
-            _lastSettled.reset();
-            _open = Open::AtListLine;
-        } else if (lineShape && separator == u"\n\n") {
-            feed(openSentences(left, false));
-            _lastSettled.reset();
-            _open = Open::AtParagraph;
-        } else {
-            continue;
-        }
-        _openAt += at;
-        return;
-    }
-}
-
-QStringList SentenceStream::sentences()
-{
-    if (_result)
-        return *_result;
-    if (trimmed(_text).isEmpty()) {
-        _result = QStringList();
-        return *_result;
-    }
-
-    QStringView open = QStringView(_text).sliced(_openAt);
-    QString normalized = ChatTextRenderingService::normalizeText(open.toString());
-    const qsizetype before = _openAt;
-    settle(open, normalized);
-    if (_openAt != before) {
-        open = QStringView(_text).sliced(_openAt);
-        normalized = ChatTextRenderingService::normalizeText(open.toString());
-    }
-
-    const QStringList tail = openSentences(normalized, false);
-    if (tail.isEmpty() && _open == Open::AtStart) {
-        // No sentence at all: as the whole-text split does.
-        _result = ChatTextRenderingService::splitText(_text);
-        return *_result;
-    }
-    auto fold = _settled;
-    for (const QString &sentence : tail) {
-        for (const QString &piece : ChatTextRenderingService::sized(sentence))
-            fold.feed(piece);
-    }
-    _result = fold.finish();
-    return *_result;
 }
 
 } // namespace tovana

@@ -7,22 +7,19 @@
 #include "speech_service_config.h"
 #include "tts_logging.h"
 #include "tts_playback_state.h"
+#include "tts_speech_format.h"
 
 #include "foundation/http_transport.h"
-#include "foundation/json_read.h"
 #include "foundation/network_failure.h"
-#include "foundation/ordered_json.h"
 #include "foundation/request_pipeline.h"
 #include "foundation/storage_service.h"
 #include "platform/audio_session.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <cmath>
@@ -106,42 +103,6 @@ QString playerStateText(const AudioPlayer::State &state)
 {
     return u"PlayerState(playing: %1, processingState: %2)"_s.arg(state.playing ? u"true"_s : u"false"_s,
                                                                   processingName(state.processingState));
-}
-
-// The body as text: UTF-8 for JSON without a charset, the named charset when
-// there is one, ISO-8859-1 otherwise.
-QString bodyText(const HttpResponse &response)
-{
-    QByteArray contentType;
-    for (const auto &[name, value] : response.headers) {
-        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
-            contentType = value.trimmed().toLower();
-    }
-    const auto parts = contentType.split(';');
-    QByteArray charset;
-    for (const auto &part : parts) {
-        const auto trimmed = part.trimmed();
-        if (trimmed.startsWith("charset="))
-            charset = trimmed.mid(8).replace('"', "");
-    }
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(response.body);
-    }
-    if (parts.value(0).trimmed() == "application/json")
-        return QString::fromUtf8(response.body);
-    return QString::fromLatin1(response.body);
-}
-
-QByteArray requestBody(const QString &text, const QVariantMap &params)
-{
-    QByteArray head = orderedJsonObject({{u"text"_s, text}, {u"model_id"_s, params.value(u"model_id"_s).toString()}});
-    head.chop(1);
-    const QByteArray settings = orderedJsonObject(
-        {{u"stability"_s, params.value(u"stability"_s).toDouble()},
-         {u"similarity_boost"_s, params.value(u"similarity_boost"_s).toDouble()}});
-    return head + ",\"voice_settings\":" + settings + '}';
 }
 
 } // namespace
@@ -302,7 +263,8 @@ QCoro::Task<> TTSService::speak(QString text)
                 {u"Content-Type"_s, u"application/json"_s},
                 {u"Connection"_s, u"Keep-Alive"_s},
             };
-            const ApiRequest request{QByteArrayLiteral("POST"), QUrl(address), headers, requestBody(text, params)};
+            const ApiRequest request{QByteArrayLiteral("POST"), QUrl(address), headers,
+                                     TtsSpeechFormat::requestBody(text, params)};
             auto number = std::make_shared<int>(0);
             const RequestPipeline::Attempt attempt = [this, self, text, request, number] {
                 return _requestAttempt(self, text, request, ++*number);
@@ -396,7 +358,7 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
     QPointer<TTSService> self(this);
     std::optional<QString> unparsable;
     try {
-        const QString json = bodyText(response);
+        const QString json = TtsSpeechFormat::bodyText(response);
         QJsonParseError parseError;
         const auto doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError)
@@ -410,7 +372,7 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
         if (timed) {
             if (!alignment.isObject())
                 throw FormatException(u"normalized_alignment is not an object"_s);
-            processAlignmentData(alignment.toObject());
+            _timing.setAlignments(TtsSpeechFormat::alignmentsOf(alignment.toObject()));
             if (!audio.isString())
                 throw FormatException(u"audio_base64 is not text"_s);
             const auto decoded = QByteArray::fromBase64Encoding(audio.toString().toLatin1(),
@@ -482,38 +444,6 @@ QCoro::Task<> TTSService::handleResponse(QString text, HttpResponse response)
     qCDebug(lcTts).noquote() << u"TTS: Playing: "_s + (player->playing() ? u"true"_s : u"false"_s);
     qCDebug(lcTts).noquote() << u"TTS: Player state: "_s + playerStateText(player->state());
     qCDebug(lcTts).noquote() << u"TTS: Processing state: "_s + processingName(player->processingState());
-}
-
-void TTSService::processAlignmentData(const QJsonObject &alignment)
-{
-    const QJsonValue chars = alignment.value(u"characters"_s);
-    const QJsonValue starts = alignment.value(u"character_start_times_seconds"_s);
-    const QJsonValue ends = alignment.value(u"character_end_times_seconds"_s);
-    if (!chars.isArray() || !starts.isArray() || !ends.isArray())
-        throw FormatException(u"alignment lists missing"_s);
-    const QJsonArray charList = chars.toArray();
-    const QJsonArray startList = starts.toArray();
-    const QJsonArray endList = ends.toArray();
-    if (startList.size() < charList.size() || endList.size() < charList.size())
-        throw FormatException(u"alignment time lists shorter than the characters"_s);
-
-    QList<CharAlignment> converted;
-    converted.reserve(charList.size());
-    for (qsizetype i = 0; i < charList.size(); ++i) {
-        const QJsonValue c = charList.at(i);
-        const QJsonValue s = startList.at(i);
-        const QJsonValue e = endList.at(i);
-        if (!c.isString() || !s.isDouble() || !e.isDouble())
-            throw FormatException(u"alignment entry of the wrong type"_s);
-        const auto start = JsonRead::checkedInteger<int>(s.toDouble() * 1000.0);
-        const auto end = JsonRead::checkedInteger<int>(e.toDouble() * 1000.0);
-        const auto duration = start && end ? JsonRead::checkedInteger<int>(double(*end) - double(*start))
-                                           : std::nullopt;
-        if (!duration)
-            throw FormatException(u"alignment time out of range"_s);
-        converted.append(CharAlignment{c.toString(), *start, *duration});
-    }
-    _timing.setAlignments(std::move(converted));
 }
 
 void TTSService::calibrate(std::optional<qint64> durationMs)

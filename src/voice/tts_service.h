@@ -80,7 +80,6 @@ private:
     QCoro::Task<HttpResponse> _requestAttempt(QPointer<TTSService> self, QString text, ApiRequest request, int number);
     QCoro::Task<> setSourceBytes(QByteArray bytes);
     QCoro::Task<> startPlaybackIfIdle(const QString &logLine);
-    void processAlignmentData(const QJsonObject &alignment);
     void calibrate(std::optional<qint64> durationMs);
     void onPlayerState(const AudioPlayer::State &state);
 

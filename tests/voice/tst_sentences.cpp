@@ -1,5 +1,6 @@
 #include "voice/chat_text_rendering_service.h"
 #include "voice/narration_timing.h"
+#include "voice/sentence_stream.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

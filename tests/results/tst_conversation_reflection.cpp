@@ -1,4 +1,4 @@
-#include "incall/conversation_reflection_controller.h"
+#include "results/conversation_reflection_controller.h"
 
 #include "foundation/preferences.h"
 #include "platform/connectivity.h"

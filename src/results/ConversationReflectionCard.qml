@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.InCall
+import Tovana.Results
 
 // "Would you chat again?" on the results screen, one phase at a time.
 TvCard {

@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
                                {u"partnerName"_s, u"Sam"_s},
                                {u"participants"_s, QStringList{me, partner}},
                                {u"endedAt"_s, services.clock().now()}});
-    view.setSource(QUrl(u"qrc:/qt/qml/Tovana/InCall/VideoCallResultsScreen.qml"_s));
+    view.setSource(QUrl(u"qrc:/qt/qml/Tovana/Results/VideoCallResultsScreen.qml"_s));
     view.resize(480, 800);
     view.show();
     const int code = app.exec();

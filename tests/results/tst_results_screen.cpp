@@ -1,5 +1,5 @@
-#include "incall/conversation_reflection_controller.h"
-#include "incall/video_call_results_controller.h"
+#include "results/conversation_reflection_controller.h"
+#include "results/video_call_results_controller.h"
 
 #include "design/contrast.h"
 #include "foundation/preferences.h"
@@ -53,7 +53,7 @@ private Q_SLOTS:
         rooms.transcripts.insert(roomId, {Mode(mode), services.clock().nowMs(), delayMs});
 
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
                                                              {{u"width"_s, 420},
                                                               {u"height"_s, 800},
                                                               {u"roomId"_s, roomId},
@@ -100,7 +100,7 @@ private Q_SLOTS:
         TestServices services;
         QmlLoadHelper qml;
         auto *root = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.InCall"_s, u"ConversationReflectionCard"_s,
+            qml.loadType(u"Tovana.Results"_s, u"ConversationReflectionCard"_s,
                          {{u"width"_s, 420}, {u"roomId"_s, u"room-1"_s}, {u"partnerUserId"_s, u"p-1"_s}}));
         QVERIFY(root);
         auto *card = root->property("controller").value<ConversationReflectionController *>();
@@ -142,7 +142,7 @@ private Q_SLOTS:
     {
         TestServices services;
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
                                                              {{u"width"_s, 420},
                                                               {u"height"_s, 800},
                                                               {u"roomId"_s, u"room-x"_s},
@@ -174,7 +174,7 @@ private Q_SLOTS:
         TestServices services;
         services.clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(hour, 0)).toMSecsSinceEpoch());
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.InCall"_s, u"VideoCallResultsScreen"_s,
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
                                                              {{u"width"_s, 420},
                                                               {u"height"_s, 800},
                                                               {u"roomId"_s, u"room-x"_s},
@@ -214,7 +214,7 @@ private Q_SLOTS:
         TestServices services;
         QmlLoadHelper qml;
         auto *card = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.InCall"_s, u"InsightCard"_s,
+            u"Tovana.Results"_s, u"InsightCard"_s,
             {{u"width"_s, 380},
              {u"card"_s, QVariantMap{{u"title"_s, u"Connection"_s}, {u"badge"_s, badge}, {u"badgeTone"_s, tone}}}}));
         QVERIFY(card);

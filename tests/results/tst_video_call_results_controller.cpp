@@ -1,4 +1,4 @@
-#include "incall/video_call_results_controller.h"
+#include "results/video_call_results_controller.h"
 
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"

@@ -1,5 +1,5 @@
-#include "incall/clip_share_request.h"
-#include "incall/results_decisions.h"
+#include "results/clip_share_request.h"
+#include "results/results_decisions.h"
 
 #include <QJsonDocument>
 #include <QTest>

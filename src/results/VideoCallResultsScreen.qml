@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.InCall
+import Tovana.Results
 
 // The screen a matched call ends on: headline, actions, insights and the
 // session card. Every text from the backend is shown as plain text.
