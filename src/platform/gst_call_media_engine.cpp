@@ -3,7 +3,6 @@
 #include "call_media_devices.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -137,6 +136,19 @@ void onIceCandidate(GstElement *, guint mlineIndex, gchar *candidate, gpointer d
         Qt::QueuedConnection);
 }
 
+// A connection is up: its far end can decode from the next key frame.
+void onConnectionState(GstElement *webrtc, GParamSpec *, gpointer data)
+{
+    GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "connection-state", &state, nullptr);
+    if (state != GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
+        return;
+    auto *link = static_cast<PeerLink *>(data);
+    QMetaObject::invokeMethod(
+        link->engine, [engine = link->engine, id = link->attendeeId] { engine->_onConnected(id); },
+        Qt::QueuedConnection);
+}
+
 GstFlowReturn onVideoSample(GstAppSink *sink, gpointer data);
 GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data);
 
@@ -159,7 +171,7 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
         return;
     const QByteArray description =
         video ? QByteArrayLiteral(
-            "queue ! valve name=seen ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
+            "valve name=seen ! queue ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
             "! videoconvert ! video/x-raw,format=RGBx "
             "! appsink name=sink sync=false max-buffers=2 drop=true")
               : link->engine->receivedAudioBranch();
@@ -405,10 +417,12 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     _patternFrame = {};
 
     const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+        const bool cameraRate = from.video == CallMediaSources::Video::Camera || options.patternAtCameraRate;
         const QString description = videoSourceDescription(from, size, kFramesPerSecond)
                                     + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
                                       u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
-                                      u"! tee name=vtee allow-not-linked=true "_s.arg(kFramesPerSecond)
+                                      u"! tee name=vtee allow-not-linked=true "_s.arg(
+                                          CallPatternPacer::keyFrameDistance(cameraRate))
                                     + soundSourceDescription(from)
                                     + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
         GError *error = nullptr;
@@ -457,12 +471,9 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     if (_camera)
         return;
 
-    // The pattern plays the camera: frames on a real-time beat, not on the
-    // app's clock, since the far end plays them in real time.
-    _frameTimer = new QTimer(this);
-    _frameTimer->setTimerType(Qt::PreciseTimer);
-    _frameTimer->setInterval(1000 / kFramesPerSecond);
-    connect(_frameTimer, &QTimer::timeout, this, &GstCallMediaEngine::_pushPatternFrame);
+    // The pattern plays the camera, as a still unless told otherwise.
+    _patternPacer = new CallPatternPacer(
+        options.patternAtCameraRate, [this] { _pushPatternFrame(); }, this);
 }
 
 void GstCallMediaEngine::stop()
@@ -470,9 +481,9 @@ void GstCallMediaEngine::stop()
     const auto ids = _peers.keys();
     for (const auto &id : ids)
         removePeer(id);
-    if (_frameTimer) {
-        delete _frameTimer;
-        _frameTimer = nullptr;
+    if (_patternPacer) {
+        delete _patternPacer;
+        _patternPacer = nullptr;
     }
     if (!_pipeline)
         return;
@@ -515,6 +526,8 @@ GstCallMediaEngine::Peer *GstCallMediaEngine::_createPeer(const QString &attende
                           deleteLink, GConnectFlags(0));
     g_signal_connect_data(peer->webrtc, "pad-added", G_CALLBACK(onPadAdded), new PeerLink{this, attendeeId}, deleteLink,
                           GConnectFlags(0));
+    g_signal_connect_data(peer->webrtc, "notify::connection-state", G_CALLBACK(onConnectionState),
+                          new PeerLink{this, attendeeId}, deleteLink, GConnectFlags(0));
     auto bin = GST_BIN(_pipeline);
     gst_bin_add(bin, peer->webrtc);
     // Running before anything flows into it: a sending branch that meets a
@@ -599,6 +612,8 @@ void GstCallMediaEngine::_destroyPeer(Peer *peer)
                                          reinterpret_cast<gpointer>(onIceCandidate), nullptr);
     g_signal_handlers_disconnect_matched(peer->webrtc, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(onPadAdded), nullptr);
+    g_signal_handlers_disconnect_matched(peer->webrtc, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onConnectionState), nullptr);
     QList<GstElement *> elements{peer->webrtc, peer->videoQueue, peer->videoPay, peer->audioQueue, peer->audioPay};
     elements += peer->receivers;
     for (GstElement *element : elements) {
@@ -715,6 +730,17 @@ void GstCallMediaEngine::_onReceivePad(const QString &attendeeId, void *receiver
     gst_object_unref(receiver);
 }
 
+void GstCallMediaEngine::_onConnected(const QString &attendeeId)
+{
+    if (!_peers.contains(attendeeId) || !_videoOn)
+        return;
+    // Frames sent before the connection was up were lost: the new far end
+    // gets a key frame now rather than at the next one due.
+    _forceKeyFrame();
+    if (_patternPacer)
+        _patternPacer->sendNow();
+}
+
 void GstCallMediaEngine::_onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame)
 {
     // The camera's own frames, for the self-view.
@@ -788,14 +814,12 @@ void GstCallMediaEngine::setVideoEnabled(bool on)
             gst_element_set_state(_camera, GST_STATE_NULL);
     }
     if (on) {
-        if (_frameTimer) {
-            _frameTimer->start();
-            _pushPatternFrame();
-        }
         _forceKeyFrame();
+        if (_patternPacer)
+            _patternPacer->setOn(true);
     } else {
-        if (_frameTimer)
-            _frameTimer->stop();
+        if (_patternPacer)
+            _patternPacer->setOn(false);
         if (_localSink)
             _localSink->setVideoFrame({});
     }
@@ -813,7 +837,8 @@ void GstCallMediaEngine::setReceivedVideoWanted(bool wanted)
 {
     if (_receivedVideoWanted.exchange(wanted) == wanted)
         return;
-    // Packets dropped before the depayloader: nothing is decoded. Back on,
+    // Packets dropped as they arrive, before the queue's thread and the
+    // depayloader: nothing is handed on or decoded. Back on,
     // the depayloader waits for a key frame and asks the sender for one.
     for (Peer *peer : std::as_const(_peers)) {
         for (GstElement *receiver : std::as_const(peer->receivers)) {

@@ -14,9 +14,10 @@
 #include <memory>
 
 typedef struct _GstElement GstElement;
-class QTimer;
 
 namespace tovana {
+
+class CallPatternPacer;
 
 // Call media on GStreamer: one pipeline holding the local sources (the
 // camera and microphone where the machine has them, else a test pattern
@@ -59,6 +60,7 @@ public:
     void _onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame);
     void _onRemoteAudioLevel(const QString &attendeeId, double level);
     void _onReceivePad(const QString &attendeeId, void *receiver);
+    void _onConnected(const QString &attendeeId);
     // Set by start() before any connection exists; read on streaming threads.
     [[nodiscard]] const QByteArray &receivedAudioBranch() const { return _receivedAudioBranch; }
 
@@ -83,7 +85,7 @@ private:
     GstElement *_audioTee = nullptr;
     GstElement *_camera = nullptr;
     GstElement *_warmUp = nullptr;
-    QTimer *_frameTimer = nullptr;
+    CallPatternPacer *_patternPacer = nullptr;
     QImage _pattern;
     bool _videoOn = false;
     bool _muted = true;
