@@ -24,8 +24,12 @@ ScriptedPeerMedia::ScriptedPeerMedia(MeetingRelay *relay, ScriptedMeetingPeer *p
             _sync();
     });
     _engine->prepare();
-    _engine->start(
-        {peer->attendeeId(), displayName.isEmpty() ? peer->externalUserId() : displayName, QSize(640, 360), true});
+    CallMediaOptions options;
+    options.attendeeId = peer->attendeeId();
+    options.displayName = displayName.isEmpty() ? peer->externalUserId() : displayName;
+    options.videoSize = QSize(640, 360);
+    options.patternAtCameraRate = true;
+    _engine->start(options);
     _engine->setVideoEnabled(true);
     _engine->setMuted(false);
     _sync();

@@ -1,5 +1,6 @@
 #include "call_media_devices.h"
 #include "call_media_engine.h"
+#include "clock.h"
 
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -132,6 +133,43 @@ QString receivedAudioDescription(const CallMediaSources &sources)
         return u"queue ! rtpopusdepay ! opusdec ! "_s + measured;
     return u"queue ! rtpopusdepay ! opusdec ! tee name=heard heard. ! queue ! "_s + measured
            + u" heard. ! queue ! audioconvert ! audioresample ! autoaudiosink"_s;
+}
+
+CallPatternPacer::CallPatternPacer(bool cameraRate, std::function<void()> send, QObject *parent)
+    : QObject(parent)
+    , _cameraRate(cameraRate)
+    , _send(std::move(send))
+    , _timer(Clock::instance().createTimer(this))
+{
+    _timer->setSingleShot(false);
+    connect(_timer, &ClockTimer::timeout, this, [this] { _send(); });
+}
+
+qint64 CallPatternPacer::intervalMs() const
+{
+    return _cameraRate ? 1000 / kCameraFramesPerSecond : kStillIntervalMs;
+}
+
+void CallPatternPacer::setOn(bool on)
+{
+    if (on == _on)
+        return;
+    _on = on;
+    if (!on) {
+        _timer->stop();
+        return;
+    }
+    _timer->start(intervalMs());
+    _send();
+}
+
+void CallPatternPacer::sendNow()
+{
+    if (!_on)
+        return;
+    // The next beat counts from this frame.
+    _timer->start(intervalMs());
+    _send();
 }
 
 ReceivedMediaUse receivedMediaUse(QWindow::Visibility visibility, bool exposed)

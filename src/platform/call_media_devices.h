@@ -2,10 +2,15 @@
 
 #include <QFont>
 #include <QImage>
+#include <QObject>
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace tovana {
+
+class ClockTimer;
 
 // The machine's devices as a call sees them.
 struct CallMediaDevices
@@ -62,6 +67,37 @@ struct CallPatternText
 // The camera's stand-in: a colour from the attendee id with the person's
 // name drawn on it (the id when the name is empty), in RGBx.
 [[nodiscard]] QImage callMediaPattern(const QString &attendeeId, const QString &displayName, QSize size);
+
+// When the camera's stand-in sends its picture. The pattern never changes,
+// so it goes as a still: a frame when the video goes on, one when a far end
+// connects, and one a second to keep the stream alive, each a key frame so
+// that a receiver that missed one has the picture within a second. Only
+// where it plays a person's moving camera (the stand-in's partner, whose
+// receivers are measured as in a real call) is it sent at the camera's rate.
+class CallPatternPacer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCameraFramesPerSecond = 30;
+    static constexpr qint64 kStillIntervalMs = 1000;
+
+    // send: pushes one frame into the pipeline.
+    CallPatternPacer(bool cameraRate, std::function<void()> send, QObject *parent = nullptr);
+
+    void setOn(bool on);
+    [[nodiscard]] bool isOn() const { return _on; }
+    // A frame at once, where the video is on (a far end connected).
+    void sendNow();
+    [[nodiscard]] qint64 intervalMs() const;
+    // The encoder's greatest distance between key frames, in frames.
+    [[nodiscard]] static int keyFrameDistance(bool cameraRate) { return cameraRate ? kCameraFramesPerSecond : 1; }
+
+private:
+    const bool _cameraRate;
+    std::function<void()> _send;
+    ClockTimer *_timer;
+    bool _on = false;
+};
 
 // GStreamer descriptions of the local sources. The video one ends in a
 // valve named "vvalve" (closed) and carries RGBx frames of the size; the

@@ -25,6 +25,10 @@ struct CallMediaOptions
     // Sends nothing and opens no source: each connection only receives the
     // far video (a look into a meeting before taking part in it).
     bool receiveOnly = false;
+    // Without a camera the pattern is sent as a still; this sends it at a
+    // camera's rate instead, as a person's moving picture would come (the
+    // stand-in's partner, whose far end is measured as in a real call).
+    bool patternAtCameraRate = false;
 };
 
 // Live audio and video with the other attendees of one meeting: one

@@ -4,7 +4,6 @@
 #include "gst_peer_connection.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -111,10 +110,12 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     _patternFrame = {};
 
     const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+        const bool cameraRate = from.video == CallMediaSources::Video::Camera || options.patternAtCameraRate;
         const QString description = videoSourceDescription(from, size, kFramesPerSecond)
                                     + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
                                       u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
-                                      u"! tee name=vtee allow-not-linked=true "_s.arg(kFramesPerSecond)
+                                      u"! tee name=vtee allow-not-linked=true "_s.arg(
+                                          CallPatternPacer::keyFrameDistance(cameraRate))
                                     + soundSourceDescription(from)
                                     + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
         GError *error = nullptr;
@@ -161,12 +162,9 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     if (_camera)
         return;
 
-    // The pattern plays the camera: frames on a real-time beat, not on the
-    // app's clock, since the far end plays them in real time.
-    _frameTimer = new QTimer(this);
-    _frameTimer->setTimerType(Qt::PreciseTimer);
-    _frameTimer->setInterval(1000 / kFramesPerSecond);
-    connect(_frameTimer, &QTimer::timeout, this, &GstCallMediaEngine::_pushPatternFrame);
+    // The pattern plays the camera, as a still unless told otherwise.
+    _patternPacer = new CallPatternPacer(
+        options.patternAtCameraRate, [this] { _pushPatternFrame(); }, this);
 }
 
 void GstCallMediaEngine::stop()
@@ -174,9 +172,9 @@ void GstCallMediaEngine::stop()
     const auto ids = _peers.keys();
     for (const auto &id : ids)
         removePeer(id);
-    if (_frameTimer) {
-        delete _frameTimer;
-        _frameTimer = nullptr;
+    if (_patternPacer) {
+        delete _patternPacer;
+        _patternPacer = nullptr;
     }
     if (!_pipeline)
         return;
@@ -318,6 +316,17 @@ void GstCallMediaEngine::_onReceivePad(const QString &attendeeId, void *receiver
     gst_object_unref(receiver);
 }
 
+void GstCallMediaEngine::_onConnected(const QString &attendeeId)
+{
+    if (!_peers.contains(attendeeId) || !_videoOn)
+        return;
+    // Frames sent before the connection was up were lost: the new far end
+    // gets a key frame now rather than at the next one due.
+    _forceKeyFrame();
+    if (_patternPacer)
+        _patternPacer->sendNow();
+}
+
 void GstCallMediaEngine::_onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame)
 {
     // The camera's own frames, for the self-view.
@@ -391,14 +400,12 @@ void GstCallMediaEngine::setVideoEnabled(bool on)
             gst_element_set_state(_camera, GST_STATE_NULL);
     }
     if (on) {
-        if (_frameTimer) {
-            _frameTimer->start();
-            _pushPatternFrame();
-        }
         _forceKeyFrame();
+        if (_patternPacer)
+            _patternPacer->setOn(true);
     } else {
-        if (_frameTimer)
-            _frameTimer->stop();
+        if (_patternPacer)
+            _patternPacer->setOn(false);
         if (_localSink)
             _localSink->setVideoFrame({});
     }
@@ -416,7 +423,8 @@ void GstCallMediaEngine::setReceivedVideoWanted(bool wanted)
 {
     if (_receivedVideoWanted.exchange(wanted) == wanted)
         return;
-    // Packets dropped before the depayloader: nothing is decoded. Back on,
+    // Packets dropped as they arrive, before the queue's thread and the
+    // depayloader: nothing is handed on or decoded. Back on,
     // the depayloader waits for a key frame and asks the sender for one.
     for (GstPeerConnection *peer : std::as_const(_peers))
         peer->setReceivedVideoWanted(wanted);

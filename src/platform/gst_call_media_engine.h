@@ -14,10 +14,10 @@
 #include <memory>
 
 typedef struct _GstElement GstElement;
-class QTimer;
 
 namespace tovana {
 
+class CallPatternPacer;
 class GstPeerConnection;
 
 // Call media on GStreamer: one pipeline holding the local sources (the
@@ -61,6 +61,7 @@ public:
     void _onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame);
     void _onRemoteAudioLevel(const QString &attendeeId, double level);
     void _onReceivePad(const QString &attendeeId, void *receiver);
+    void _onConnected(const QString &attendeeId);
     // Set by start() before any connection exists; read on streaming threads.
     [[nodiscard]] const QByteArray &receivedAudioBranch() const { return _receivedAudioBranch; }
 
@@ -82,7 +83,7 @@ private:
     GstElement *_audioTee = nullptr;
     GstElement *_camera = nullptr;
     GstElement *_warmUp = nullptr;
-    QTimer *_frameTimer = nullptr;
+    CallPatternPacer *_patternPacer = nullptr;
     QImage _pattern;
     bool _videoOn = false;
     bool _muted = true;

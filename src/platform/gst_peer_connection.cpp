@@ -104,6 +104,19 @@ GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data);
 
 // A received stream: decoded into an appsink. Linked here on the streaming
 // thread, since a pad left unlinked for a moment ends its source's stream.
+// A connection is up: its far end can decode from the next key frame.
+void onConnectionState(GstElement *webrtc, GParamSpec *, gpointer data)
+{
+    GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "connection-state", &state, nullptr);
+    if (state != GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
+        return;
+    auto *link = static_cast<PeerLink *>(data);
+    QMetaObject::invokeMethod(
+        link->engine, [engine = link->engine, id = link->attendeeId] { engine->_onConnected(id); },
+        Qt::QueuedConnection);
+}
+
 void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
@@ -121,7 +134,7 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
         return;
     const QByteArray description =
         video ? QByteArrayLiteral(
-            "queue ! valve name=seen ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
+            "valve name=seen ! queue ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec "
             "! videoconvert ! video/x-raw,format=RGBx "
             "! appsink name=sink sync=false max-buffers=2 drop=true")
               : link->engine->receivedAudioBranch();
@@ -303,6 +316,8 @@ GstPeerConnection::GstPeerConnection(GstCallMediaEngine *engine, GstElement *pip
                           deleteLink, GConnectFlags(0));
     g_signal_connect_data(_webrtc, "pad-added", G_CALLBACK(onPadAdded), new PeerLink{engine, attendeeId}, deleteLink,
                           GConnectFlags(0));
+    g_signal_connect_data(_webrtc, "notify::connection-state", G_CALLBACK(onConnectionState),
+                          new PeerLink{engine, attendeeId}, deleteLink, GConnectFlags(0));
     auto bin = GST_BIN(_pipeline);
     gst_bin_add(bin, _webrtc);
     // Running before anything flows into it: a sending branch that meets a
@@ -373,6 +388,8 @@ GstPeerConnection::~GstPeerConnection()
                                          reinterpret_cast<gpointer>(onIceCandidate), nullptr);
     g_signal_handlers_disconnect_matched(_webrtc, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(onPadAdded), nullptr);
+    g_signal_handlers_disconnect_matched(_webrtc, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onConnectionState), nullptr);
     QList<GstElement *> elements{_webrtc, _videoQueue, _videoPay, _audioQueue, _audioPay};
     elements += _receivers;
     for (GstElement *element : elements) {

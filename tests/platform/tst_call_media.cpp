@@ -160,9 +160,10 @@ private Q_SLOTS:
         QVERIFY(a.watch(seatB.attendeeId));
         QVERIFY(b.watch(seatA.attendeeId));
 
-        // Frames arrive steadily, each in the other's colour.
-        QVERIFY(framesKeepComing(a, 60));
-        QVERIFY(framesKeepComing(b, 60));
+        // Frames keep arriving (each pattern a still, sent once a second),
+        // each in the other's colour.
+        QVERIFY(framesKeepComing(a, 3));
+        QVERIFY(framesKeepComing(b, 3));
         const QColor colourA = cornerColour(a.self.videoFrame());
         const QColor colourB = cornerColour(b.self.videoFrame());
         QVERIFY(!near(colourA, colourB));
@@ -183,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(b.platform->sendSignal(seatA.attendeeId, {{QStringLiteral("kind"), QStringLiteral("candidate")},
                                                           {QStringLiteral("mlineIndex"), -4},
                                                           {QStringLiteral("candidate"), QStringLiteral("x")}}));
-        QVERIFY(framesKeepComing(a, 30));
+        QVERIFY(framesKeepComing(a, 3));
 
         // B's camera off: the tile is marked by the relay's state and the frames stop.
         await(b.platform->toggleLocalVideo());
@@ -197,7 +198,7 @@ private Q_SLOTS:
         // On again: a new tile, the frames come back at once (a key frame is asked for).
         await(b.platform->toggleLocalVideo());
         QVERIFY(a.watch(seatB.attendeeId));
-        QVERIFY(framesKeepComing(a, 30));
+        QVERIFY(framesKeepComing(a, 3));
         QVERIFY(near(cornerColour(a.far.videoFrame()), colourB));
 
         // B mutes: A hears silence.

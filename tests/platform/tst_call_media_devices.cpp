@@ -1,5 +1,7 @@
 // Which sources a call uses (the machine's devices or the stand-ins), the
 // pipelines each choice makes, and the engine on this machine's devices.
+#include "manual_clock.h"
+
 #include "platform/call_media_devices.h"
 #include "platform/call_media_engine.h"
 
@@ -177,6 +179,41 @@ private Q_SLOTS:
         const auto use = receivedMediaUse(visibility, exposed);
         QCOMPARE(use.video, video);
         QVERIFY(use.audio);
+    }
+
+    // Without a camera the pattern never changes: it goes as a still (a
+    // frame when the video goes on, one a second, one more when a far end
+    // connects, each a key frame), at a camera's rate only where it plays a
+    // moving camera. Off, nothing is sent.
+    void patternPacing_data()
+    {
+        QTest::addColumn<bool>("cameraRate");
+        QTest::addColumn<int>("sentInASecond");
+        QTest::addColumn<int>("keyFrameDistance");
+        QTest::newRow("still") << false << 2 << 1;
+        QTest::newRow("at a camera's rate") << true << 31 << 30;
+    }
+    void patternPacing()
+    {
+        QFETCH(bool, cameraRate);
+        QFETCH(int, sentInASecond);
+        QFETCH(int, keyFrameDistance);
+        test::ManualClockGuard clock;
+        int sent = 0;
+        CallPatternPacer pacer(cameraRate, [&sent] { ++sent; });
+        clock->advance(3000);
+        QCOMPARE(sent, 0);
+        pacer.setOn(true);
+        QCOMPARE(sent, 1);
+        clock->advance(1000);
+        QCOMPARE(sent, sentInASecond);
+        pacer.sendNow();
+        QCOMPARE(sent, sentInASecond + 1);
+        pacer.setOn(false);
+        pacer.sendNow();
+        clock->advance(3000);
+        QCOMPARE(sent, sentInASecond + 1);
+        QCOMPARE(CallPatternPacer::keyFrameDistance(cameraRate), keyFrameDistance);
     }
 
     void fitPatternText()
