@@ -1,5 +1,7 @@
 #include "chat_text_rendering_service.h"
 
+#include "platform/service_parts.h"
+
 #include <QList>
 #include <QRegularExpression>
 
@@ -163,8 +165,8 @@ ChatTextRenderingService::ChatTextRenderingService(qsizetype cacheBudget)
 
 ChatTextRenderingService &ChatTextRenderingService::instance()
 {
-    static ChatTextRenderingService service;
-    return service;
+    return ServiceParts::current().get<ChatTextRenderingService>(
+        [] { return std::unique_ptr<ChatTextRenderingService>(new ChatTextRenderingService()); });
 }
 
 QList<TextSpan> ChatTextRenderingService::wordSpans(QStringView text)

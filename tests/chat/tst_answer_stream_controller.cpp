@@ -33,8 +33,11 @@ class TestAnswerStreamController : public QObject, public ChatScreenFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
+    }
     void cleanup() { tearDown(); }
 
     void staleReportsAreDropped_data()
@@ -137,4 +140,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestAnswerStreamController)
+#include "platform/service_parts.h"
 #include "tst_answer_stream_controller.moc"

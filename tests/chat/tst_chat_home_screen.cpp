@@ -86,11 +86,10 @@ class TestChatHomeScreen : public QObject, public ChatScreenFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
     void init()
     {
         setUp(Microphone::Present);
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
         SpeechServiceConfig::setSpeechToTextOriginForTesting((**_backend).origin());
         await(SecureStore::instance().write(QString::fromLatin1(SpeechServiceConfig::kSpeechToTextKeyEntry),
                                             u"gsk_test_stt"_s));
@@ -628,4 +627,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestChatHomeScreen)
+#include "platform/service_parts.h"
 #include "tst_chat_home_screen.moc"

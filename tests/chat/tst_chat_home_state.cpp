@@ -90,9 +90,11 @@ class TestChatHomeState : public QObject, public ChatScreenFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
+    }
 
     void cleanup() { tearDown(); }
 
@@ -813,4 +815,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestChatHomeState)
+#include "platform/service_parts.h"
 #include "tst_chat_home_state.moc"

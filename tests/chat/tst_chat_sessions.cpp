@@ -59,11 +59,10 @@ class TestChatSessions : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
     void init()
     {
         _services = std::make_unique<TestServices>();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
         _backend = std::make_unique<TestBackend>();
         _identity = std::make_unique<FakeIdentityGuard>();
         (*_identity)->signedIn = true;
@@ -431,4 +430,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestChatSessions)
+#include "platform/service_parts.h"
 #include "tst_chat_sessions.moc"

@@ -157,9 +157,11 @@ class TestConversationView : public QObject, public ChatScreenFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
+    }
 
     void cleanup() { tearDown(); }
 
@@ -628,4 +630,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestConversationView)
+#include "platform/service_parts.h"
 #include "tst_conversation_view.moc"
