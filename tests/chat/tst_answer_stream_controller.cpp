@@ -5,6 +5,7 @@
 #include "chat/chat_session_context.h"
 #include "chat/chat_session_creator.h"
 #include "chat_screen_fixture.h"
+#include "platform/service_parts.h"
 
 #include "platform/connectivity.h"
 
@@ -140,5 +141,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestAnswerStreamController)
-#include "platform/service_parts.h"
 #include "tst_answer_stream_controller.moc"

@@ -7,6 +7,7 @@
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "routes_chat.h"
 #include "routes_speech.h"
 #include "task_probe.h"
@@ -627,5 +628,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestChatHomeScreen)
-#include "platform/service_parts.h"
 #include "tst_chat_home_screen.moc"

@@ -6,6 +6,7 @@
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -815,5 +816,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestChatHomeState)
-#include "platform/service_parts.h"
 #include "tst_chat_home_state.moc"

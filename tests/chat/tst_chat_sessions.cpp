@@ -4,6 +4,7 @@
 #include "chat/session_service.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -430,5 +431,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestChatSessions)
-#include "platform/service_parts.h"
 #include "tst_chat_sessions.moc"

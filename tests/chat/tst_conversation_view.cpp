@@ -5,6 +5,7 @@
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "qml_load_helper.h"
 #include "routes_chat.h"
 #include "task_probe.h"
@@ -630,5 +631,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestConversationView)
-#include "platform/service_parts.h"
 #include "tst_conversation_view.moc"
