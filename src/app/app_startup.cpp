@@ -28,10 +28,12 @@
 #include "platform/fake_audio_recorder.h"
 #include "platform/fake_camera_capture.h"
 #include "platform/identity_client.h"
+#include "platform/link_source.h"
 #include "platform/meeting_platform.h"
 #include "platform/network_manager.h"
 #include "platform/relay_meeting_platform.h"
 #include "platform/runtime_permissions.h"
+#include "platform/service_parts.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
 #include "shell/app_navigator.h"
@@ -75,9 +77,11 @@ public:
 AppStartup::AppStartup() = default;
 AppStartup::~AppStartup() = default;
 
-void AppStartup::run(QQmlApplicationEngine &engine)
+void AppStartup::run(QQmlApplicationEngine &engine, std::shared_ptr<LinkSource> links)
 {
     _services = std::make_unique<AppServices>(PlatformParts{});
+    if (links)
+        ServiceParts(*_services).set<LinkSource>(std::move(links));
     _services->makeCurrent();
     _services->setNavigator(std::make_shared<AppNavigator>(nullptr));
     _services->setSpeechRecognizer(std::make_shared<DesktopSpeechRecognizer>(_services->clock()));

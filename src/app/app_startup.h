@@ -14,6 +14,7 @@ namespace tovana {
 
 class AppRoot;
 class AppServices;
+class LinkSource;
 class RelayMeetingPlatform;
 
 // Brings the process up in its fixed order, each step awaited before the
@@ -27,8 +28,9 @@ public:
     ~AppStartup() override;
 
     // Makes the composition root (current from then on, with the shell's
-    // navigator set on it) and runs the sequence.
-    void run(QQmlApplicationEngine &engine);
+    // navigator set on it, and the links main listens for when given) and
+    // runs the sequence.
+    void run(QQmlApplicationEngine &engine, std::shared_ptr<LinkSource> links = nullptr);
     QCoro::Task<> runSequence(QQmlApplicationEngine *engine);
 
     [[nodiscard]] AppRoot *root() const { return _root.get(); }

@@ -20,10 +20,9 @@ int main(int argc, char *argv[])
         return 0;
     auto links = std::make_shared<tovana::SingleInstanceLinkSource>(QGuiApplication::arguments());
     links->listen();
-    tovana::LinkSource::setInstance(links);
 
     tovana::AppStartup startup;
     QQmlApplicationEngine engine;
-    startup.run(engine);
+    startup.run(engine, links);
     return QGuiApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "clip_service.h"
 
 #include "foundation/path_segment.h"
+#include "platform/service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -29,8 +30,7 @@ std::optional<QString> clipPath(const QString &clipId, const QString &action)
 
 ClipService &ClipService::instance()
 {
-    static ClipService service;
-    return service;
+    return ServiceParts::current().get<ClipService>([] { return std::unique_ptr<ClipService>(new ClipService()); });
 }
 
 QCoro::Task<ApiResponse<ClipFeedResponse>> ClipService::getFeed(std::optional<QString> nextToken, QString token)

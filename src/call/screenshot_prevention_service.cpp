@@ -1,6 +1,7 @@
 #include "screenshot_prevention_service.h"
 
 #include "platform/screenshot_guard.h"
+#include "platform/service_parts.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -19,8 +20,10 @@ ScreenshotPreventionService::ScreenshotPreventionService(ScreenshotGuard &guard,
 
 ScreenshotPreventionService &ScreenshotPreventionService::instance()
 {
-    static ScreenshotPreventionService service(ScreenshotGuard::instance());
-    return service;
+    return ServiceParts::current().get<ScreenshotPreventionService>([] {
+        return std::unique_ptr<ScreenshotPreventionService>(
+            new ScreenshotPreventionService(ScreenshotGuard::instance()));
+    });
 }
 
 QCoro::Task<> ScreenshotPreventionService::enable()

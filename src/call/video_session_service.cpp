@@ -5,6 +5,7 @@
 #include "foundation/path_segment.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
+#include "platform/service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -19,8 +20,8 @@ namespace tovana {
 
 VideoSessionService &VideoSessionService::instance()
 {
-    static VideoSessionService service;
-    return service;
+    return ServiceParts::current().get<VideoSessionService>(
+        [] { return std::unique_ptr<VideoSessionService>(new VideoSessionService()); });
 }
 
 qint64 VideoSessionService::nextWaitSeconds(qint64 currentSeconds)

@@ -3,6 +3,7 @@
 #include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
+#include "platform/service_parts.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -15,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::unique_ptr<SessionManagementService> &slot()
-{
-    static std::unique_ptr<SessionManagementService> instance;
-    return instance;
-}
-
 QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
@@ -45,15 +40,13 @@ void SessionManagementService::_forgetActiveSession()
 
 SessionManagementService &SessionManagementService::instance()
 {
-    auto &s = slot();
-    if (!s)
-        s.reset(new SessionManagementService());
-    return *s;
+    return ServiceParts::current().get<SessionManagementService>(
+        [] { return std::unique_ptr<SessionManagementService>(new SessionManagementService()); });
 }
 
 void SessionManagementService::resetForTesting()
 {
-    slot().reset(new SessionManagementService());
+    ServiceParts::current().set(std::shared_ptr<SessionManagementService>(new SessionManagementService()));
 }
 
 QCoro::Task<> SessionManagementService::initialize()

@@ -1,6 +1,7 @@
 #include "activity_monitor.h"
 
 #include "platform/clock.h"
+#include "platform/service_parts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,8 +14,8 @@ ActivityMonitor::ActivityMonitor() = default;
 
 ActivityMonitor &ActivityMonitor::instance()
 {
-    static auto *monitor = new ActivityMonitor;
-    return *monitor;
+    return ServiceParts::current().get<ActivityMonitor>(
+        [] { return std::unique_ptr<ActivityMonitor>(new ActivityMonitor()); });
 }
 
 ActivityMonitor *ActivityMonitor::create(QQmlEngine *, QJSEngine *)

@@ -2,6 +2,7 @@
 
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
+#include "platform/service_parts.h"
 #include "tovana_theme.h"
 
 #include <QJSEngine>
@@ -55,8 +56,7 @@ AppToast::AppToast(QObject *parent)
 
 AppToast &AppToast::instance()
 {
-    static AppToast toast(nullptr);
-    return toast;
+    return ServiceParts::current().get<AppToast>([] { return std::make_unique<AppToast>(nullptr); });
 }
 
 AppToast *AppToast::create(QQmlEngine *, QJSEngine *)

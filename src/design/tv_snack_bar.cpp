@@ -4,6 +4,7 @@
 #include "contrast.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
+#include "platform/service_parts.h"
 
 #include <QJSEngine>
 
@@ -36,8 +37,7 @@ TvSnackBar::TvSnackBar(QObject *parent)
 
 TvSnackBar &TvSnackBar::instance()
 {
-    static TvSnackBar bar(nullptr);
-    return bar;
+    return ServiceParts::current().get<TvSnackBar>([] { return std::make_unique<TvSnackBar>(nullptr); });
 }
 
 TvSnackBar *TvSnackBar::create(QQmlEngine *, QJSEngine *)

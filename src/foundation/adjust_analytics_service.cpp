@@ -1,6 +1,6 @@
 #include "adjust_analytics_service.h"
 
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ namespace tovana {
 
 AdjustAnalyticsService &AdjustAnalyticsService::instance()
 {
-    return *installedInstance<AdjustAnalyticsService, std::unique_ptr>(
+    return ServiceParts::current().get<AdjustAnalyticsService>(
         [] { return std::make_unique<AdjustAnalyticsService>(); });
 }
 
@@ -21,7 +21,7 @@ AdjustAnalyticsService &adjustAnalytics()
 
 void AdjustAnalyticsService::resetForTesting()
 {
-    installedInstanceSlot<AdjustAnalyticsService, std::unique_ptr>().reset();
+    ServiceParts::current().set<AdjustAnalyticsService>(nullptr);
 }
 
 QString AdjustAnalyticsService::appToken()

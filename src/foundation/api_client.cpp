@@ -1,7 +1,7 @@
 #include "api_client.h"
 
 #include "api_error.h"
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 
 #include "api_config.h"
 #include "network_failure.h"
@@ -33,12 +33,12 @@ void putHeader(HttpHeaders &headers, const QString &name, const QString &value)
 
 ApiClient &ApiClient::instance()
 {
-    return *installedInstance<ApiClient, std::unique_ptr>([] { return std::make_unique<ApiClient>(); });
+    return ServiceParts::current().get<ApiClient>([] { return std::make_unique<ApiClient>(); });
 }
 
 void ApiClient::resetForTesting()
 {
-    installedInstanceSlot<ApiClient, std::unique_ptr>().reset();
+    ServiceParts::current().set<ApiClient>(nullptr);
 }
 
 QUrl ApiClient::_buildUri(const QString &path, const QueryParams &query)

@@ -1,6 +1,7 @@
 #include "api_endpoint_manager.h"
 
 #include "platform/key_value_store.h"
+#include "platform/service_parts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,8 +14,8 @@ const auto kDefaultVersion = u"v3"_s;
 
 ApiEndpointManager &ApiEndpointManager::instance()
 {
-    static ApiEndpointManager manager;
-    return manager;
+    return ServiceParts::current().get<ApiEndpointManager>(
+        [] { return std::unique_ptr<ApiEndpointManager>(new ApiEndpointManager()); });
 }
 
 QCoro::Task<> ApiEndpointManager::init()

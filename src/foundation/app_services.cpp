@@ -3,6 +3,7 @@
 #include "consolidated_analytics.h"
 #include "language_provider.h"
 #include "mixpanel_analytics_service.h"
+#include "platform/service_parts.h"
 #include "platform/share_service.h"
 #include "platform/speech_recognizer.h"
 #include "platform/video_player.h"
@@ -37,12 +38,22 @@ AppServices::AppServices(PlatformParts parts, QObject *parent)
 
 AppServices::~AppServices()
 {
+    // The navigator goes first: its last signals may still reach the services.
+    _navigator.reset();
+    // Then what the app set on the root, then the parts made on request
+    // (the last made first), while this root is still current for them;
+    // the root's own services go last.
+    _videoPlayerFactory.reset();
+    _speechRecognizer.reset();
+    _shareService.reset();
+    _callService.reset();
+    _incomingCallSource.reset();
+    _messagingSocket.reset();
+    ServiceParts(*this).release();
     if (currentServices() == this) {
         currentServices() = _previous;
         setCurrent(_previous);
     }
-    // The navigator goes first: its last signals may still reach the services.
-    _navigator.reset();
 }
 
 Preferences &AppServices::preferences() const
@@ -128,7 +139,11 @@ AppServices &AppServices::current()
         return *root;
     // Made once, lives as long as the process; code reached before start-up
     // made the real root (and tests that build none) use it.
-    static auto *fallback = new AppServices(PlatformParts{});
+    static auto *fallback = [] {
+        auto *root = new AppServices(PlatformParts{});
+        ServiceParts(*root).useProcessStore();
+        return root;
+    }();
     fallback->makeCurrent();
     return *fallback;
 }

@@ -1,5 +1,6 @@
 #include "auth_bridge.h"
 
+#include "platform/service_parts.h"
 #include "preferences.h"
 
 namespace tovana {
@@ -55,8 +56,8 @@ void AuthBridge::clear()
 
 AuthBridgeEvents &AuthBridgeEvents::instance()
 {
-    static AuthBridgeEvents events;
-    return events;
+    return ServiceParts::current().get<AuthBridgeEvents>(
+        [] { return std::unique_ptr<AuthBridgeEvents>(new AuthBridgeEvents()); });
 }
 
 } // namespace tovana

@@ -1,6 +1,6 @@
 #include "auth_service.h"
 
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 
 #include "platform/identity_client.h"
 
@@ -14,12 +14,12 @@ namespace tovana {
 
 AuthService &AuthService::instance()
 {
-    return *installedInstance<AuthService, std::unique_ptr>([] { return std::make_unique<AuthService>(); });
+    return ServiceParts::current().get<AuthService>([] { return std::make_unique<AuthService>(); });
 }
 
 void AuthService::resetForTesting()
 {
-    installedInstanceSlot<AuthService, std::unique_ptr>().reset();
+    ServiceParts::current().set<AuthService>(nullptr);
 }
 
 QCoro::Task<ChatServiceResult<QString>> AuthService::refreshToken()

@@ -6,7 +6,7 @@
 #include "json_read.h"
 #include "network_failure.h"
 #include "platform/clock.h"
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 #include "preferences.h"
 #include "request_pipeline.h"
 #include "token_provider.h"
@@ -230,12 +230,12 @@ void BanStatusService::removeStoredStatus(Preferences &preferences)
 
 BanStatusService &BanStatusService::instance()
 {
-    return *installedInstance<BanStatusService>([] { return std::make_shared<BanStatusService>(); });
+    return ServiceParts::current().get<BanStatusService>([] { return std::make_shared<BanStatusService>(); });
 }
 
 void BanStatusService::setInstance(std::shared_ptr<BanStatusService> service)
 {
-    installInstance(std::move(service));
+    ServiceParts::current().set<BanStatusService>(std::move(service));
 }
 
 } // namespace tovana

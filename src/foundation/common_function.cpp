@@ -2,6 +2,7 @@
 
 #include "json_read.h"
 #include "platform/clock.h"
+#include "platform/service_parts.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -13,8 +14,8 @@ namespace tovana {
 
 CommonFunction &CommonFunction::instance()
 {
-    static CommonFunction *helper = new CommonFunction;
-    return *helper;
+    return ServiceParts::current().get<CommonFunction>(
+        [] { return std::unique_ptr<CommonFunction>(new CommonFunction()); });
 }
 
 CommonFunction *CommonFunction::create(QQmlEngine *, QJSEngine *)

@@ -1,6 +1,7 @@
 #include "device_fingerprint_service.h"
 
 #include "platform/key_value_store.h"
+#include "platform/service_parts.h"
 #include "uuid_generator.h"
 
 #include <QLoggingCategory>
@@ -19,8 +20,8 @@ const auto kFingerprintKey = u"tovana_device_fingerprint"_s;
 
 DeviceFingerprintService &DeviceFingerprintService::instance()
 {
-    static DeviceFingerprintService service;
-    return service;
+    return ServiceParts::current().get<DeviceFingerprintService>(
+        [] { return std::unique_ptr<DeviceFingerprintService>(new DeviceFingerprintService()); });
 }
 
 QCoro::Task<std::optional<QString>> DeviceFingerprintService::getDeviceId()

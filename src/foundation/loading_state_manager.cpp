@@ -1,11 +1,13 @@
 #include "loading_state_manager.h"
 
+#include "platform/service_parts.h"
+
 namespace tovana {
 
 LoadingStateManager &LoadingStateManager::instance()
 {
-    static LoadingStateManager manager;
-    return manager;
+    return ServiceParts::current().get<LoadingStateManager>(
+        [] { return std::unique_ptr<LoadingStateManager>(new LoadingStateManager()); });
 }
 
 } // namespace tovana

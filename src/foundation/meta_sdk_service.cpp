@@ -1,6 +1,6 @@
 #include "meta_sdk_service.h"
 
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -12,12 +12,12 @@ namespace tovana {
 
 MetaSdkService &MetaSdkService::instance()
 {
-    return *installedInstance<MetaSdkService, std::unique_ptr>([] { return std::make_unique<MetaSdkService>(); });
+    return ServiceParts::current().get<MetaSdkService>([] { return std::make_unique<MetaSdkService>(); });
 }
 
 void MetaSdkService::resetForTesting()
 {
-    installedInstanceSlot<MetaSdkService, std::unique_ptr>().reset();
+    ServiceParts::current().set<MetaSdkService>(nullptr);
 }
 
 AppEventsSink &MetaSdkService::handle()

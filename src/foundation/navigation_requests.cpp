@@ -1,11 +1,13 @@
 #include "navigation_requests.h"
 
+#include "platform/service_parts.h"
+
 namespace tovana {
 
 NavigationRequests &NavigationRequests::instance()
 {
-    static NavigationRequests requests;
-    return requests;
+    return ServiceParts::current().get<NavigationRequests>(
+        [] { return std::unique_ptr<NavigationRequests>(new NavigationRequests()); });
 }
 
 void NavigationRequests::reportSessionExpired()

@@ -2,6 +2,7 @@
 
 #include "json_read.h"
 #include "network_failure.h"
+#include "platform/service_parts.h"
 #include "preferences.h"
 #include "storage_service.h"
 #include "token_provider.h"
@@ -227,8 +228,8 @@ QCoro::Task<bool> NavigationService::hasRatedApp()
 
 OnboardingProgressRefreshService &OnboardingProgressRefreshService::instance()
 {
-    static OnboardingProgressRefreshService service;
-    return service;
+    return ServiceParts::current().get<OnboardingProgressRefreshService>(
+        [] { return std::unique_ptr<OnboardingProgressRefreshService>(new OnboardingProgressRefreshService()); });
 }
 
 QCoro::Task<> OnboardingProgressRefreshService::refreshProgress()

@@ -1,6 +1,6 @@
 #include "screen_time_tracker.h"
 
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 
 #include "mixpanel_analytics_service.h"
 #include "platform/clock.h"
@@ -39,13 +39,13 @@ ScreenTimeTracker::ScreenTimeTracker(QObject *parent)
 
 ScreenTimeTracker &ScreenTimeTracker::instance()
 {
-    return *installedInstance<ScreenTimeTracker, std::unique_ptr>(
+    return ServiceParts::current().get<ScreenTimeTracker>(
         [] { return std::unique_ptr<ScreenTimeTracker>(new ScreenTimeTracker()); });
 }
 
 void ScreenTimeTracker::resetForTesting()
 {
-    installedInstanceSlot<ScreenTimeTracker, std::unique_ptr>().reset(new ScreenTimeTracker());
+    ServiceParts::current().set(std::shared_ptr<ScreenTimeTracker>(new ScreenTimeTracker()));
 }
 
 void ScreenTimeTracker::initialize()

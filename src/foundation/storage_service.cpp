@@ -1,6 +1,7 @@
 #include "storage_service.h"
 
 #include "platform/key_value_store.h"
+#include "platform/service_parts.h"
 #include "user_model.h"
 
 #include <QJsonDocument>
@@ -12,8 +13,8 @@ namespace tovana {
 
 StorageService &StorageService::instance()
 {
-    static StorageService service;
-    return service;
+    return ServiceParts::current().get<StorageService>(
+        [] { return std::unique_ptr<StorageService>(new StorageService()); });
 }
 
 QCoro::Task<> StorageService::init()

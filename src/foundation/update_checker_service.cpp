@@ -7,7 +7,7 @@
 #include "ordered_json.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
-#include "platform/installed_instance.h"
+#include "platform/service_parts.h"
 #include "preferences.h"
 #include "request_pipeline.h"
 
@@ -33,13 +33,13 @@ const RetryPolicy kUpdateCheckPolicy = RetryPolicy::single(UpdateCheckerService:
 
 UpdateCheckerService &UpdateCheckerService::instance()
 {
-    return *installedInstance<UpdateCheckerService, std::unique_ptr>(
+    return ServiceParts::current().get<UpdateCheckerService>(
         [] { return std::unique_ptr<UpdateCheckerService>(new UpdateCheckerService()); });
 }
 
 void UpdateCheckerService::resetInstance()
 {
-    installedInstanceSlot<UpdateCheckerService, std::unique_ptr>().reset();
+    ServiceParts::current().set<UpdateCheckerService>(nullptr);
 }
 
 void UpdateCheckerService::setPackageInfoReader(std::function<PackageInfo()> reader)

@@ -7,6 +7,7 @@
 #include "foundation/network_failure.h"
 #include "foundation/path_segment.h"
 #include "foundation/request_pipeline.h"
+#include "platform/service_parts.h"
 
 #include <QJsonDocument>
 #include <QStringList>
@@ -57,8 +58,8 @@ ApiResponse<FriendRequest> refusedSend(int status, const QByteArray &body)
 
 FriendRequestService &FriendRequestService::instance()
 {
-    static FriendRequestService service;
-    return service;
+    return ServiceParts::current().get<FriendRequestService>(
+        [] { return std::unique_ptr<FriendRequestService>(new FriendRequestService()); });
 }
 
 QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QString toUserId, QString token,

@@ -1,5 +1,6 @@
 #include "verse_service.h"
 
+#include "platform/service_parts.h"
 #include "time_limit.h"
 
 #include "foundation/preferences.h"
@@ -26,8 +27,7 @@ VerseService::~VerseService()
 
 VerseService &VerseService::instance()
 {
-    static VerseService service;
-    return service;
+    return ServiceParts::current().get<VerseService>([] { return std::unique_ptr<VerseService>(new VerseService()); });
 }
 
 Clock &VerseService::clock() const

@@ -1,5 +1,7 @@
 #include "video_chat_flow.h"
 
+#include "platform/service_parts.h"
+
 #include <QLoggingCategory>
 
 namespace tovana {
@@ -8,8 +10,8 @@ Q_LOGGING_CATEGORY(lcVideoChatFlow, "tovana.matchmaking.flow")
 
 VideoChatFlow &VideoChatFlow::instance()
 {
-    static VideoChatFlow flow;
-    return flow;
+    return ServiceParts::current().get<VideoChatFlow>(
+        [] { return std::unique_ptr<VideoChatFlow>(new VideoChatFlow()); });
 }
 
 quint64 VideoChatFlow::takeOver()

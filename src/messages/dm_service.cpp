@@ -1,6 +1,7 @@
 #include "dm_service.h"
 
 #include "foundation/path_segment.h"
+#include "platform/service_parts.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -28,8 +29,7 @@ DMService::Nothing ignoreBody(const QJsonObject &)
 
 DMService &DMService::instance()
 {
-    static DMService service;
-    return service;
+    return ServiceParts::current().get<DMService>([] { return std::unique_ptr<DMService>(new DMService()); });
 }
 
 HttpHeaders DMService::idempotencyHeaders()

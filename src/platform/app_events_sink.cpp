@@ -1,6 +1,6 @@
 #include "app_events_sink.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -14,12 +14,12 @@ namespace tovana {
 
 std::shared_ptr<AppEventsSink> AppEventsSink::instance()
 {
-    return installedInstance<AppEventsSink>([] { return std::make_shared<LoggingAppEventsSink>(); });
+    return ServiceParts::current().shared<AppEventsSink>([] { return std::make_shared<LoggingAppEventsSink>(); });
 }
 
 void AppEventsSink::setInstance(std::shared_ptr<AppEventsSink> sink)
 {
-    installInstance(std::move(sink));
+    ServiceParts::current().set<AppEventsSink>(std::move(sink));
 }
 
 QCoro::Task<> LoggingAppEventsSink::activateApp()

@@ -1,11 +1,12 @@
 #include "app_lifecycle.h"
 
+#include "service_parts.h"
+
 namespace tovana {
 
 AppLifecycle &AppLifecycle::instance()
 {
-    static AppLifecycle lifecycle;
-    return lifecycle;
+    return ServiceParts::current().get<AppLifecycle>([] { return std::unique_ptr<AppLifecycle>(new AppLifecycle()); });
 }
 
 void AppLifecycle::report(State state)

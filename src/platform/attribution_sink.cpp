@@ -1,6 +1,6 @@
 #include "attribution_sink.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -14,12 +14,12 @@ namespace tovana {
 
 std::shared_ptr<AttributionSink> AttributionSink::instance()
 {
-    return installedInstance<AttributionSink>([] { return std::make_shared<LoggingAttributionSink>(); });
+    return ServiceParts::current().shared<AttributionSink>([] { return std::make_shared<LoggingAttributionSink>(); });
 }
 
 void AttributionSink::setInstance(std::shared_ptr<AttributionSink> sink)
 {
-    installInstance(std::move(sink));
+    ServiceParts::current().set<AttributionSink>(std::move(sink));
 }
 
 QCoro::Task<> LoggingAttributionSink::start(QString, QString environment, QString logLevel)

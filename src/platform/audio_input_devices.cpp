@@ -1,6 +1,6 @@
 #include "audio_input_devices.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QAudioDevice>
 #include <QLoggingCategory>
@@ -12,12 +12,13 @@ namespace tovana {
 
 std::shared_ptr<AudioInputDevices> AudioInputDevices::instance()
 {
-    return installedInstance<AudioInputDevices>([] { return std::make_shared<SystemAudioInputDevices>(); });
+    return ServiceParts::current().shared<AudioInputDevices>(
+        [] { return std::make_shared<SystemAudioInputDevices>(); });
 }
 
 void AudioInputDevices::setInstance(std::shared_ptr<AudioInputDevices> devices)
 {
-    installInstance(std::move(devices));
+    ServiceParts::current().set<AudioInputDevices>(std::move(devices));
 }
 
 SystemAudioInputDevices::SystemAudioInputDevices(QObject *parent)

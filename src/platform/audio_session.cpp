@@ -1,17 +1,17 @@
 #include "audio_session.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 namespace tovana {
 
 AudioSession &AudioSession::instance()
 {
-    return *installedInstance<AudioSession>([] { return std::make_shared<DesktopAudioSession>(); });
+    return ServiceParts::current().get<AudioSession>([] { return std::make_shared<DesktopAudioSession>(); });
 }
 
 void AudioSession::setInstance(std::shared_ptr<AudioSession> session)
 {
-    installInstance(std::move(session));
+    ServiceParts::current().set<AudioSession>(std::move(session));
 }
 
 } // namespace tovana

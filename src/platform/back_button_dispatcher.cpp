@@ -1,11 +1,13 @@
 #include "back_button_dispatcher.h"
 
+#include "service_parts.h"
+
 namespace tovana {
 
 BackButtonDispatcher &BackButtonDispatcher::instance()
 {
-    static BackButtonDispatcher dispatcher;
-    return dispatcher;
+    return ServiceParts::current().get<BackButtonDispatcher>(
+        [] { return std::unique_ptr<BackButtonDispatcher>(new BackButtonDispatcher()); });
 }
 
 void BackButtonDispatcher::resetForTesting()

@@ -1,6 +1,6 @@
 #include "biometric_authenticator.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,12 +8,13 @@ namespace tovana {
 
 BiometricAuthenticator &BiometricAuthenticator::instance()
 {
-    return *installedInstance<BiometricAuthenticator>([] { return std::make_shared<DesktopBiometricAuthenticator>(); });
+    return ServiceParts::current().get<BiometricAuthenticator>(
+        [] { return std::make_shared<DesktopBiometricAuthenticator>(); });
 }
 
 void BiometricAuthenticator::setInstance(std::shared_ptr<BiometricAuthenticator> authenticator)
 {
-    installInstance(std::move(authenticator));
+    ServiceParts::current().set<BiometricAuthenticator>(std::move(authenticator));
 }
 
 QCoro::Task<bool> DesktopBiometricAuthenticator::isDeviceSupported()

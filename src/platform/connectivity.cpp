@@ -1,6 +1,6 @@
 #include "connectivity.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QNetworkInformation>
 
@@ -31,12 +31,12 @@ QString kindOf(QNetworkInformation::TransportMedium medium)
 
 Connectivity &Connectivity::instance()
 {
-    return *installedInstance<Connectivity>([] { return std::make_shared<SystemConnectivity>(); });
+    return ServiceParts::current().get<Connectivity>([] { return std::make_shared<SystemConnectivity>(); });
 }
 
 void Connectivity::setInstance(std::shared_ptr<Connectivity> connectivity)
 {
-    installInstance(std::move(connectivity));
+    ServiceParts::current().set<Connectivity>(std::move(connectivity));
 }
 
 bool Connectivity::isOnline(const QStringList &kinds)

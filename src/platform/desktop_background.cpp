@@ -1,5 +1,7 @@
 #include "desktop_background.h"
 
+#include "service_parts.h"
+
 #include <QLoggingCategory>
 
 namespace tovana {
@@ -8,8 +10,8 @@ Q_LOGGING_CATEGORY(lcDesktopBackground, "tovana.platform.background")
 
 DesktopBackground &DesktopBackground::instance()
 {
-    static DesktopBackground background;
-    return background;
+    return ServiceParts::current().get<DesktopBackground>(
+        [] { return std::unique_ptr<DesktopBackground>(new DesktopBackground()); });
 }
 
 bool DesktopBackground::isPausedWindow(bool visible, Qt::WindowStates states)

@@ -1,6 +1,6 @@
 #include "link_source.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,13 +154,13 @@ bool peerIsThisUser(const QLocalSocket &, bool)
 
 LinkSource &LinkSource::instance()
 {
-    return *installedInstance<LinkSource>(
+    return ServiceParts::current().get<LinkSource>(
         [] { return std::make_shared<SingleInstanceLinkSource>(QCoreApplication::arguments()); });
 }
 
 void LinkSource::setInstance(std::shared_ptr<LinkSource> source)
 {
-    installInstance(std::move(source));
+    ServiceParts::current().set<LinkSource>(std::move(source));
 }
 
 SingleInstanceLinkSource::SingleInstanceLinkSource(QStringList arguments, QObject *parent)

@@ -1,24 +1,18 @@
 #include "local_notifications.h"
 
-namespace tovana {
+#include "service_parts.h"
 
-namespace {
-int &count()
-{
-    static int initialized = 0;
-    return initialized;
-}
-} // namespace
+namespace tovana {
 
 LocalNotifications &LocalNotifications::instance()
 {
-    static LocalNotifications notifications;
-    return notifications;
+    return ServiceParts::current().get<LocalNotifications>(
+        [] { return std::unique_ptr<LocalNotifications>(new LocalNotifications()); });
 }
 
 bool LocalNotifications::initialize(const Settings &)
 {
-    ++count();
+    ++instance()._initializeCount;
     return true;
 }
 
@@ -29,7 +23,7 @@ void LocalNotifications::loadTimeZoneDatabase()
 
 int LocalNotifications::initializeCount()
 {
-    return count();
+    return instance()._initializeCount;
 }
 
 } // namespace tovana

@@ -33,6 +33,8 @@ Q_SIGNALS:
 
 private:
     LocalNotifications() = default;
+
+    int _initializeCount = 0;
 };
 
 } // namespace tovana

@@ -1,6 +1,6 @@
 #include "meeting_platform.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QPointer>
 
@@ -49,12 +49,12 @@ MeetingPlatform::~MeetingPlatform() = default;
 
 MeetingPlatform &MeetingPlatform::instance()
 {
-    return *installedInstance<MeetingPlatform>([] { return std::make_shared<InertMeetingPlatform>(); });
+    return ServiceParts::current().get<MeetingPlatform>([] { return std::make_shared<InertMeetingPlatform>(); });
 }
 
 void MeetingPlatform::setInstance(std::shared_ptr<MeetingPlatform> platform)
 {
-    installInstance(std::move(platform));
+    ServiceParts::current().set<MeetingPlatform>(std::move(platform));
 }
 
 bool MeetingPlatform::localVideoState() const

@@ -1,6 +1,6 @@
 #include "microphone_permission.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,12 +32,13 @@ QString MicrophonePermission::statusText(Status status)
 
 MicrophonePermission &MicrophonePermission::instance()
 {
-    return *installedInstance<MicrophonePermission>([] { return std::make_shared<DesktopMicrophonePermission>(); });
+    return ServiceParts::current().get<MicrophonePermission>(
+        [] { return std::make_shared<DesktopMicrophonePermission>(); });
 }
 
 void MicrophonePermission::setInstance(std::shared_ptr<MicrophonePermission> permission)
 {
-    installInstance(std::move(permission));
+    ServiceParts::current().set<MicrophonePermission>(std::move(permission));
 }
 
 } // namespace tovana

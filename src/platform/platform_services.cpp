@@ -5,6 +5,7 @@
 #include "identity_client.h"
 #include "key_value_store.h"
 #include "secure_store.h"
+#include "service_parts.h"
 
 namespace tovana {
 
@@ -44,6 +45,7 @@ PlatformServices::~PlatformServices()
 {
     if (currentRoot() == this)
         currentRoot() = nullptr;
+    ServiceParts(*this).release();
 }
 
 Clock &PlatformServices::clock() const
@@ -105,7 +107,9 @@ PlatformServices &PlatformServices::current()
 {
     if (auto *root = currentRoot())
         return *root;
+    // Its parts are the process's own, shared with foundation's fallback.
     static PlatformServices fallback;
+    [[maybe_unused]] static const bool shared = (ServiceParts(fallback).useProcessStore(), true);
     return fallback;
 }
 

@@ -1,6 +1,6 @@
 #include "runtime_permissions.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include "url_opener.h"
 
@@ -13,12 +13,13 @@ namespace tovana {
 
 RuntimePermissions &RuntimePermissions::instance()
 {
-    return *installedInstance<RuntimePermissions>([] { return std::make_shared<DesktopRuntimePermissions>(); });
+    return ServiceParts::current().get<RuntimePermissions>(
+        [] { return std::make_shared<DesktopRuntimePermissions>(); });
 }
 
 void RuntimePermissions::setInstance(std::shared_ptr<RuntimePermissions> permissions)
 {
-    installInstance(std::move(permissions));
+    ServiceParts::current().set<RuntimePermissions>(std::move(permissions));
 }
 
 RuntimePermissions::Status DesktopRuntimePermissions::cameraStatus()

@@ -1,6 +1,6 @@
 #include "screenshot_guard.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -34,12 +34,12 @@ void setAffinity(DWORD affinity)
 
 ScreenshotGuard &ScreenshotGuard::instance()
 {
-    return *installedInstance<ScreenshotGuard>([] { return std::make_shared<SystemScreenshotGuard>(); });
+    return ServiceParts::current().get<ScreenshotGuard>([] { return std::make_shared<SystemScreenshotGuard>(); });
 }
 
 void ScreenshotGuard::setInstance(std::shared_ptr<ScreenshotGuard> guard)
 {
-    installInstance(std::move(guard));
+    ServiceParts::current().set<ScreenshotGuard>(std::move(guard));
 }
 
 QCoro::Task<> SystemScreenshotGuard::enable()

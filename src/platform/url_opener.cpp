@@ -1,6 +1,6 @@
 #include "url_opener.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QDesktopServices>
 
@@ -8,12 +8,12 @@ namespace tovana {
 
 UrlOpener &UrlOpener::instance()
 {
-    return *installedInstance<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
+    return ServiceParts::current().get<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
 }
 
 void UrlOpener::setInstance(std::shared_ptr<UrlOpener> opener)
 {
-    installInstance(std::move(opener));
+    ServiceParts::current().set<UrlOpener>(std::move(opener));
 }
 
 bool DesktopUrlOpener::open(const QUrl &url)

@@ -1,6 +1,6 @@
 #include "wakelock.h"
 
-#include "installed_instance.h"
+#include "service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -22,12 +22,12 @@ namespace tovana {
 
 Wakelock &Wakelock::instance()
 {
-    return *installedInstance<Wakelock>([] { return std::make_shared<SystemWakelock>(); });
+    return ServiceParts::current().get<Wakelock>([] { return std::make_shared<SystemWakelock>(); });
 }
 
 void Wakelock::setInstance(std::shared_ptr<Wakelock> wakelock)
 {
-    installInstance(std::move(wakelock));
+    ServiceParts::current().set<Wakelock>(std::move(wakelock));
 }
 
 #if !defined(Q_OS_WIN) && defined(TOVANA_HAVE_DBUS)

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/link_source.h"
+#include "platform/service_parts.h"
 #include "platform/user_pool_identity_client.h"
 
 #include <QCoroSignal>
@@ -20,12 +21,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::unique_ptr<DeepLinkService> &serviceInstance()
-{
-    static std::unique_ptr<DeepLinkService> service;
-    return service;
-}
-
 void logDeepLink(const QString &line)
 {
     qCDebug(lcDeepLink).noquote() << line;
@@ -34,18 +29,16 @@ void logDeepLink(const QString &line)
 
 DeepLinkService &DeepLinkService::instance()
 {
-    auto &service = serviceInstance();
-    if (!service)
-        service.reset(new DeepLinkService);
-    return *service;
+    return ServiceParts::current().get<DeepLinkService>(
+        [] { return std::unique_ptr<DeepLinkService>(new DeepLinkService()); });
 }
 
 void DeepLinkService::resetForTesting()
 {
-    auto &service = serviceInstance();
-    if (service)
+    const auto parts = ServiceParts::current();
+    if (auto service = parts.find<DeepLinkService>())
         service->dispose();
-    service.reset(new DeepLinkService);
+    parts.set(std::shared_ptr<DeepLinkService>(new DeepLinkService));
 }
 
 QString DeepLinkService::webAppHost()

@@ -7,6 +7,7 @@
 #include "platform/local_notifications.h"
 #include "platform/push_messaging.h"
 #include "platform/runtime_permissions.h"
+#include "platform/service_parts.h"
 
 #include <QLoggingCategory>
 
@@ -17,12 +18,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-std::unique_ptr<EnhancedNotificationService> &enhancedInstance()
-{
-    static std::unique_ptr<EnhancedNotificationService> service;
-    return service;
-}
-
 void logNotification(const QString &line)
 {
     qCDebug(lcNotifications).noquote() << line;
@@ -31,8 +26,8 @@ void logNotification(const QString &line)
 
 NotificationService &NotificationService::instance()
 {
-    static NotificationService service;
-    return service;
+    return ServiceParts::current().get<NotificationService>(
+        [] { return std::unique_ptr<NotificationService>(new NotificationService()); });
 }
 
 QCoro::Task<> NotificationService::init()
@@ -63,15 +58,13 @@ EnhancedNotificationService::EnhancedNotificationService()
 
 EnhancedNotificationService &EnhancedNotificationService::instance()
 {
-    auto &service = enhancedInstance();
-    if (!service)
-        service.reset(new EnhancedNotificationService);
-    return *service;
+    return ServiceParts::current().get<EnhancedNotificationService>(
+        [] { return std::unique_ptr<EnhancedNotificationService>(new EnhancedNotificationService()); });
 }
 
 void EnhancedNotificationService::resetForTesting()
 {
-    enhancedInstance().reset(new EnhancedNotificationService);
+    ServiceParts::current().set(std::shared_ptr<EnhancedNotificationService>(new EnhancedNotificationService));
 }
 
 QCoro::Task<> EnhancedNotificationService::initialize()

@@ -1,5 +1,7 @@
 #include "keyboard_shortcut_manager.h"
 
+#include "platform/service_parts.h"
+
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
@@ -11,8 +13,8 @@ namespace tovana {
 
 KeyboardShortcutManager &KeyboardShortcutManager::instance()
 {
-    static KeyboardShortcutManager *manager = new KeyboardShortcutManager;
-    return *manager;
+    return ServiceParts::current().get<KeyboardShortcutManager>(
+        [] { return std::unique_ptr<KeyboardShortcutManager>(new KeyboardShortcutManager()); });
 }
 
 KeyboardShortcutManager *KeyboardShortcutManager::create(QQmlEngine *, QJSEngine *)

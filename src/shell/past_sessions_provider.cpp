@@ -1,14 +1,8 @@
 #include "past_sessions_provider.h"
 
-namespace tovana {
+#include "platform/service_parts.h"
 
-namespace {
-std::shared_ptr<PastSessionsProvider> &installed()
-{
-    static std::shared_ptr<PastSessionsProvider> provider;
-    return provider;
-}
-} // namespace
+namespace tovana {
 
 QCoro::Task<std::optional<SessionsResponse>> PastSessionsProvider::getPastSessions(QPointer<QObject>, QString, QString,
                                                                                    int, int)
@@ -35,15 +29,12 @@ void PastSessionsProvider::removeSessionListener(ListenerId)
 
 PastSessionsProvider &PastSessionsProvider::instance()
 {
-    auto &p = installed();
-    if (!p)
-        p = std::make_shared<PastSessionsProvider>();
-    return *p;
+    return ServiceParts::current().get<PastSessionsProvider>([] { return std::make_shared<PastSessionsProvider>(); });
 }
 
 void PastSessionsProvider::setInstance(std::shared_ptr<PastSessionsProvider> provider)
 {
-    installed() = std::move(provider);
+    ServiceParts::current().set(std::move(provider));
 }
 
 } // namespace tovana

@@ -1,5 +1,6 @@
 #include "biometric_auth_service.h"
 
+#include "platform/service_parts.h"
 #include "signin_logging.h"
 
 #include "foundation/mixpanel_analytics_service.h"
@@ -11,25 +12,15 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-namespace {
-std::unique_ptr<BiometricAuthService> &installedService()
-{
-    static std::unique_ptr<BiometricAuthService> service;
-    return service;
-}
-} // namespace
-
 BiometricAuthService &BiometricAuthService::instance()
 {
-    auto &service = installedService();
-    if (!service)
-        service.reset(new BiometricAuthService());
-    return *service;
+    return ServiceParts::current().get<BiometricAuthService>(
+        [] { return std::unique_ptr<BiometricAuthService>(new BiometricAuthService()); });
 }
 
 void BiometricAuthService::resetForTesting()
 {
-    installedService().reset(new BiometricAuthService());
+    ServiceParts::current().set(std::shared_ptr<BiometricAuthService>(new BiometricAuthService()));
 }
 
 QCoro::Task<bool> BiometricAuthService::isDeviceSupported()

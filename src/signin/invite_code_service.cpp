@@ -1,5 +1,6 @@
 #include "invite_code_service.h"
 
+#include "platform/service_parts.h"
 #include "signin_logging.h"
 
 #include "foundation/api_error.h"
@@ -37,8 +38,8 @@ InviteCompletionResult InviteCompletionResult::fromJson(const QJsonObject &json)
 
 InviteCodeService &InviteCodeService::instance()
 {
-    static InviteCodeService service;
-    return service;
+    return ServiceParts::current().get<InviteCodeService>(
+        [] { return std::unique_ptr<InviteCodeService>(new InviteCodeService()); });
 }
 
 QCoro::Task<ApiResponse<InviteCompletionResult>> InviteCodeService::completeInvite(QString code, QString newUserId,

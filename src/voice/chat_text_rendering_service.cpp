@@ -1,6 +1,7 @@
 #include "chat_text_rendering_service.h"
 
 #include "answer_whitespace.h"
+#include "platform/service_parts.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -138,8 +139,8 @@ ChatTextRenderingService::ChatTextRenderingService(qsizetype cacheBudget)
 
 ChatTextRenderingService &ChatTextRenderingService::instance()
 {
-    static ChatTextRenderingService service;
-    return service;
+    return ServiceParts::current().get<ChatTextRenderingService>(
+        [] { return std::unique_ptr<ChatTextRenderingService>(new ChatTextRenderingService()); });
 }
 
 QList<TextSpan> ChatTextRenderingService::wordSpans(QStringView text)

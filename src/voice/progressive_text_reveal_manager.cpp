@@ -1,5 +1,7 @@
 #include "progressive_text_reveal_manager.h"
 
+#include "platform/service_parts.h"
+
 #include "chat_text_rendering_service.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
@@ -15,14 +17,6 @@ namespace tovana {
 Q_LOGGING_CATEGORY(lcProgressiveReveal, "tovana.voice.progressive")
 
 namespace {
-
-ProgressiveTextRevealManager *&installedManager()
-{
-    // Lives as long as the process; never destroyed at exit so that no timer
-    // outlives the clock it came from.
-    static ProgressiveTextRevealManager *manager = nullptr;
-    return manager;
-}
 
 QString describe(std::exception_ptr error)
 {
@@ -47,16 +41,14 @@ ProgressiveTextRevealManager::~ProgressiveTextRevealManager() = default;
 
 ProgressiveTextRevealManager &ProgressiveTextRevealManager::instance()
 {
-    auto *&manager = installedManager();
-    if (!manager)
-        manager = new ProgressiveTextRevealManager;
-    return *manager;
+    // Made after the root's clock, so it goes before it with its timers.
+    return ServiceParts::current().get<ProgressiveTextRevealManager>(
+        [] { return std::make_unique<ProgressiveTextRevealManager>(); });
 }
 
 void ProgressiveTextRevealManager::resetInstance()
 {
-    delete installedManager();
-    installedManager() = nullptr;
+    ServiceParts::current().set<ProgressiveTextRevealManager>(nullptr);
 }
 
 void ProgressiveTextRevealManager::initializeSentences(quint64 messageId, const QStringList &sentences)

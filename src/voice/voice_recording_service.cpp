@@ -1,5 +1,7 @@
 #include "voice_recording_service.h"
 
+#include "platform/service_parts.h"
+
 #include "clock_deadline.h"
 #include "foundation/api_error.h"
 #include "speech_service_config.h"
@@ -35,12 +37,6 @@ namespace {
 
 const QString kPlatform = u"android"_s;
 const QString kSilentRecording = u"Audio recording appears to be silent. Please check microphone and speak louder."_s;
-
-std::unique_ptr<VoiceRecordingService> &sharedRecordingService()
-{
-    static std::unique_ptr<VoiceRecordingService> service;
-    return service;
-}
 
 void track(const QString &event, const QVariantMap &properties)
 {
@@ -88,17 +84,20 @@ VoiceRecordingService::~VoiceRecordingService() = default;
 
 VoiceRecordingService &VoiceRecordingService::instance()
 {
-    auto &service = sharedRecordingService();
-    if (!service)
-        service.reset(new VoiceRecordingService());
-    return *service;
+    // Deleted by the event loop once its root lets it go: a recording or
+    // transcription step may still be on the stack.
+    return ServiceParts::current().get<VoiceRecordingService>([] {
+        return std::shared_ptr<VoiceRecordingService>(new VoiceRecordingService(),
+                                                      [](VoiceRecordingService *service) { service->deleteLater(); });
+    });
 }
 
 void VoiceRecordingService::resetForTesting()
 {
-    if (auto &service = sharedRecordingService()) {
+    const auto parts = ServiceParts::current();
+    if (auto service = parts.find<VoiceRecordingService>()) {
         service->dispose();
-        service.release()->deleteLater();
+        parts.set<VoiceRecordingService>(nullptr);
     }
 }
 

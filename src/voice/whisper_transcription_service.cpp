@@ -1,5 +1,7 @@
 #include "whisper_transcription_service.h"
 
+#include "platform/service_parts.h"
+
 #include "foundation/api_error.h"
 #include "speech_service_config.h"
 #include "speech_to_text_request.h"
@@ -26,12 +28,6 @@ namespace tovana {
 Q_LOGGING_CATEGORY(lcWhisper, "tovana.voice.capture")
 
 namespace {
-
-std::unique_ptr<WhisperTranscriptionService> &sharedWhisperService()
-{
-    static std::unique_ptr<WhisperTranscriptionService> service;
-    return service;
-}
 
 // An overlap shorter than this is a coincidence at the seam (a shared
 // letter or a short word), not a repeated stretch of speech.
@@ -87,16 +83,17 @@ WhisperTranscriptionService::~WhisperTranscriptionService() = default;
 
 WhisperTranscriptionService &WhisperTranscriptionService::instance()
 {
-    auto &service = sharedWhisperService();
-    if (!service)
-        service.reset(new WhisperTranscriptionService());
-    return *service;
+    // Deleted by the event loop once its root lets it go: a recording or
+    // transcription step may still be on the stack.
+    return ServiceParts::current().get<WhisperTranscriptionService>([] {
+        return std::shared_ptr<WhisperTranscriptionService>(
+            new WhisperTranscriptionService(), [](WhisperTranscriptionService *service) { service->deleteLater(); });
+    });
 }
 
 void WhisperTranscriptionService::resetForTesting()
 {
-    if (auto &service = sharedWhisperService())
-        service.release()->deleteLater();
+    ServiceParts::current().set<WhisperTranscriptionService>(nullptr);
 }
 
 void WhisperTranscriptionService::initializeVAD()

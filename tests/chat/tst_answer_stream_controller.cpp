@@ -5,6 +5,7 @@
 #include "chat/chat_session_context.h"
 #include "chat/chat_session_creator.h"
 #include "chat_screen_fixture.h"
+#include "platform/service_parts.h"
 
 #include "platform/connectivity.h"
 
@@ -33,8 +34,11 @@ class TestAnswerStreamController : public QObject, public ChatScreenFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
+    }
     void cleanup() { tearDown(); }
 
     void staleReportsAreDropped_data()

@@ -7,6 +7,7 @@
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "routes_chat.h"
 #include "routes_speech.h"
 #include "task_probe.h"
@@ -86,11 +87,10 @@ class TestChatHomeScreen : public QObject, public ChatScreenFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
     void init()
     {
         setUp(Microphone::Present);
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
         SpeechServiceConfig::setSpeechToTextOriginForTesting((**_backend).origin());
         await(SecureStore::instance().write(QString::fromLatin1(SpeechServiceConfig::kSpeechToTextKeyEntry),
                                             u"gsk_test_stt"_s));

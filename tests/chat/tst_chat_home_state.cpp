@@ -6,6 +6,7 @@
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -90,9 +91,11 @@ class TestChatHomeState : public QObject, public ChatScreenFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
+    }
 
     void cleanup() { tearDown(); }
 

@@ -4,6 +4,7 @@
 #include "chat/session_service.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "routes_chat.h"
 #include "task_probe.h"
 #include "test_backend.h"
@@ -59,11 +60,10 @@ class TestChatSessions : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
     void init()
     {
         _services = std::make_unique<TestServices>();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
         _backend = std::make_unique<TestBackend>();
         _identity = std::make_unique<FakeIdentityGuard>();
         (*_identity)->signedIn = true;

@@ -5,6 +5,7 @@
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
+#include "platform/service_parts.h"
 #include "qml_load_helper.h"
 #include "routes_chat.h"
 #include "task_probe.h"
@@ -157,9 +158,11 @@ class TestConversationView : public QObject, public ChatScreenFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { Connectivity::setInstance(std::make_shared<FakeConnectivity>()); }
-
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        ServiceParts(_services->root()).set<Connectivity>(std::make_shared<FakeConnectivity>());
+    }
 
     void cleanup() { tearDown(); }
 

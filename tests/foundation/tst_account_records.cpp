@@ -28,7 +28,6 @@ class TestAccountRecords : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(StorageService::instance().init()); }
 
     void userModelRoundTripsAndWritesAbsentFieldsAsNull()
     {
@@ -64,6 +63,7 @@ private Q_SLOTS:
     {
         tovana::test::TestServices services;
         auto &storage = StorageService::instance();
+        QCoro::waitFor(storage.init());
         storage.setString(u"email"_s, u"old@x"_s);
         UserModel user;
         user.userId = u"u1"_s;

@@ -2,6 +2,7 @@
 #include "test_services.h"
 
 #include "foundation/app_services.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/consolidated_analytics.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -10,14 +11,48 @@
 #include "platform/clock.h"
 #include "platform/identity_client.h"
 #include "platform/key_value_store.h"
+#include "platform/meeting_platform.h"
 #include "platform/secure_store.h"
+#include "platform/service_parts.h"
 
 #include <QQmlEngine>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 using namespace tovana;
 using namespace tovana::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+// Parts of a root, as a library would ask for them; each notes when it goes.
+struct EarlierPart
+{
+    explicit EarlierPart(QStringList &log)
+        : log(log)
+    {
+    }
+    ~EarlierPart() { log.append(u"earlier"_s); }
+    QStringList &log;
+};
+
+struct LaterPart
+{
+    explicit LaterPart(QStringList &log)
+        : log(log)
+    {
+    }
+    // Still reaches the part made before it, on the root that is going.
+    ~LaterPart() { log.append(ServiceParts::current().find<EarlierPart>() ? u"later, earlier alive"_s : u"later"_s); }
+    QStringList &log;
+};
+
+struct SharedPart
+{
+    int value = 0;
+};
+} // namespace
 
 class TestAppServices : public QObject
 {
@@ -58,6 +93,65 @@ private Q_SLOTS:
         QCOMPARE(&AppServices::current(), &outer.root());
         QCOMPARE(Preferences::instance().getEmail(), std::optional(u"outer@example.com"_s));
         QCOMPARE(MixpanelAnalyticsService::instance().pendingCount(), 1);
+    }
+
+    // The services reached through X::instance() are the current root's own:
+    // a fresh root makes fresh ones, a part set on the root (a fake) is the
+    // one handed out, nullptr gives the default back, and the outer root's
+    // parts are current again once the inner one is gone.
+    void partsBelongToTheirRoot()
+    {
+        TestServices outer;
+        auto *outerEvents = &AuthBridgeEvents::instance();
+        auto *outerPlatform = &MeetingPlatform::instance();
+        QCOMPARE(&AuthBridgeEvents::instance(), outerEvents);
+        QCOMPARE(ServiceParts(outer.root()).find<AuthBridgeEvents>().get(), outerEvents);
+        {
+            TestServices inner;
+            QVERIFY(&AuthBridgeEvents::instance() != outerEvents);
+            QVERIFY(&MeetingPlatform::instance() != outerPlatform);
+
+            auto fake = std::make_shared<InertMeetingPlatform>();
+            ServiceParts(inner.root()).set<MeetingPlatform>(fake);
+            QCOMPARE(&MeetingPlatform::instance(), static_cast<MeetingPlatform *>(fake.get()));
+            ServiceParts(inner.root()).set<MeetingPlatform>(nullptr);
+            QVERIFY(&MeetingPlatform::instance() != fake.get());
+            QVERIFY(&MeetingPlatform::instance() != outerPlatform);
+        }
+        QCOMPARE(&AuthBridgeEvents::instance(), outerEvents);
+        QCOMPARE(&MeetingPlatform::instance(), outerPlatform);
+    }
+
+    // A root lets its parts go the last made first, while it is still the
+    // current one, so a part may use those made before it until it goes.
+    void partsGoTheLastMadeFirst()
+    {
+        QStringList log;
+        {
+            TestServices services;
+            const ServiceParts parts(services.root());
+            parts.get<EarlierPart>([&log] { return std::make_unique<EarlierPart>(log); });
+            parts.get<LaterPart>([&log] { return std::make_unique<LaterPart>(log); });
+        }
+        QCOMPARE(log, (QStringList{u"later, earlier alive"_s, u"earlier"_s}));
+    }
+
+    // Threads asking for a part at once share the one the root keeps.
+    void aPartIsMadeOnceAcrossThreads()
+    {
+        TestServices services;
+        const ServiceParts parts(services.root());
+        std::vector<SharedPart *> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&parts, &seen, i] {
+                seen[i] = &parts.get<SharedPart>([] { return std::make_shared<SharedPart>(); });
+            });
+        for (auto &thread : threads)
+            thread.join();
+        QCOMPARE(parts.find<SharedPart>().get(), seen.front());
+        for (auto *part : seen)
+            QCOMPARE(part, seen.front());
     }
 
     // The token provider judges expiry on the root's clock.
