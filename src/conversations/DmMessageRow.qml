@@ -6,6 +6,10 @@ import Tovana.Conversations
 // picture or a voice note. Others'
 // rows carry the avatar at the end of a run; in a group each names its sender.
 // Everything is drawn as plain text.
+//
+// A long thread makes and reuses many rows while it scrolls, so a row only
+// makes the parts it shows: the card, the picture, the voice note, the
+// avatar, the marks and the reactions are loaded when the row has them.
 Item {
     id: row
 
@@ -36,7 +40,8 @@ Item {
     signal longPressed(int index)
     signal reactionTapped(int index, string emoji)
 
-    readonly property bool isCard: card !== undefined && card !== null && card.kind !== undefined
+    readonly property bool isCard: kind !== "text" && kind !== "image" && kind !== "audio"
+                                   && card !== undefined && card !== null && card.kind !== undefined
     readonly property bool isMedia: kind === "image" || kind === "audio"
     readonly property real avatarSlot: 36
     readonly property real farGap: 60
@@ -49,80 +54,90 @@ Item {
         width: parent.width
         spacing: 0
 
-        Item {
-            visible: row.showTimestamp && !row.isCard
+        Loader {
+            active: row.showTimestamp && !row.isCard
             width: parent.width
-            height: visible ? 40 : 0
-            TvText {
-                objectName: "timeHeader"
-                anchors.centerIn: parent
-                role: "caption"
-                color: TovanaTheme.textSecondary
-                text: row.timeText
-                textFormat: Text.PlainText
+            height: active ? 40 : 0
+            sourceComponent: Item {
+                TvText {
+                    objectName: "timeHeader"
+                    anchors.centerIn: parent
+                    role: "caption"
+                    color: TovanaTheme.textSecondary
+                    text: row.timeText
+                    textFormat: Text.PlainText
+                }
             }
         }
 
-        DmCardDelegate {
-            visible: row.isCard
+        Loader {
+            active: row.isCard
             width: parent.width
-            card: row.isCard ? row.card : ({})
-            cards: row.cards
-            timeText: row.showTimestamp ? row.timeText : ""
+            sourceComponent: DmCardDelegate {
+                card: row.card
+                cards: row.cards
+                timeText: row.showTimestamp ? row.timeText : ""
+            }
         }
 
-        TvText {
-            objectName: "senderName"
-            visible: row.showSenderName && !row.isCard
+        Loader {
+            active: row.showSenderName && !row.isCard
             x: row.avatarSlot + TovanaTheme.space3
             width: parent.width - x - row.farGap
-            height: visible ? implicitHeight + TovanaTheme.space1 : 0
-            role: "caption"
-            color: TovanaTheme.textSecondary
-            text: row.senderName
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
+            sourceComponent: TvText {
+                objectName: "senderName"
+                height: implicitHeight + TovanaTheme.space1
+                role: "caption"
+                color: TovanaTheme.textSecondary
+                text: row.senderName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+            }
         }
 
         Item {
             id: line
             visible: !row.isCard
             width: parent.width
-            readonly property Item shown: row.kind === "image" ? imageBubble : row.kind === "audio" ? voiceBubble : bubble
-            height: visible ? Math.max(shown.height, row.isMe ? 0 : 28) + (row.reactions.length > 0 ? 4 : 8) : 0
+            readonly property real shownHeight: row.kind === "image" ? imageBubble.height
+                                              : row.kind === "audio" ? voiceBubble.height : bubble.height
+            height: visible ? Math.max(shownHeight, row.isMe ? 0 : 28) + (row.reactions.length > 0 ? 4 : 8) : 0
 
-            DmAvatar {
-                objectName: "rowAvatar"
-                visible: !row.isMe && row.showAvatar
+            Loader {
+                active: !row.isMe && row.showAvatar && !row.isCard
                 x: TovanaTheme.space1
-                anchors.bottom: line.shown.bottom
+                y: line.shownHeight - 28
                 width: 28
                 height: 28
-                source: row.avatarUrl
-                name: row.avatarInitial
+                sourceComponent: DmAvatar {
+                    objectName: "rowAvatar"
+                    source: row.avatarUrl
+                    name: row.avatarInitial
+                }
             }
 
-            DmImageBubble {
+            Loader {
                 id: imageBubble
-                objectName: "imageBubble"
-                visible: row.kind === "image"
+                active: row.kind === "image"
                 x: row.isMe ? line.width - width - TovanaTheme.space3 : row.avatarSlot
-                width: implicitWidth
-                height: visible ? implicitHeight : 0
-                media: row.kind === "image" ? row.media : ({})
-                isMe: row.isMe
+                sourceComponent: DmImageBubble {
+                    objectName: "imageBubble"
+                    media: row.media
+                    isMe: row.isMe
+                }
             }
 
-            DmVoiceNoteBubble {
+            Loader {
                 id: voiceBubble
-                objectName: "voiceBubble"
-                visible: row.kind === "audio"
+                active: row.kind === "audio"
                 x: row.isMe ? line.width - width - TovanaTheme.space3 : row.avatarSlot
-                width: Math.min(280, line.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap))
-                height: visible ? implicitHeight : 0
-                media: row.kind === "audio" ? row.media : ({})
-                isMe: row.isMe
-                audio: row.audio
+                width: active ? Math.min(280, line.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap)) : 0
+                sourceComponent: DmVoiceNoteBubble {
+                    objectName: "voiceBubble"
+                    media: row.media
+                    isMe: row.isMe
+                    audio: row.audio
+                }
             }
 
             Rectangle {
@@ -162,20 +177,24 @@ Item {
                         anchors.right: parent.right
                         spacing: TovanaTheme.space1
                         visible: row.edited || row.sending
-                        TvText {
-                            objectName: "editedMark"
-                            visible: row.edited
-                            role: "caption"
-                            font.italic: true
-                            text: "(edited)"
-                            color: row.isMe ? TovanaTheme.onBrandMuted : TovanaTheme.textSecondary
+                        Loader {
+                            active: row.edited
+                            sourceComponent: TvText {
+                                objectName: "editedMark"
+                                role: "caption"
+                                font.italic: true
+                                text: "(edited)"
+                                color: row.isMe ? TovanaTheme.onBrandMuted : TovanaTheme.textSecondary
+                            }
                         }
-                        TvSpinner {
-                            objectName: "sendingMark"
-                            visible: row.sending
-                            diameter: 12
-                            strokeWidth: 2
-                            color: TovanaTheme.white
+                        Loader {
+                            active: row.sending
+                            sourceComponent: TvSpinner {
+                                objectName: "sendingMark"
+                                diameter: 12
+                                strokeWidth: 2
+                                color: TovanaTheme.white
+                            }
                         }
                     }
                 }
@@ -194,53 +213,55 @@ Item {
             }
         }
 
-        Flow {
-            objectName: "reactionRow"
-            visible: row.reactions.length > 0 && !row.isCard
+        Loader {
+            active: row.reactions.length > 0 && !row.isCard
             x: row.isMe ? 0 : row.avatarSlot
             width: parent.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap)
-            layoutDirection: row.isMe ? Qt.RightToLeft : Qt.LeftToRight
-            spacing: TovanaTheme.space1
-            bottomPadding: visible ? TovanaTheme.space2 : 0
+            sourceComponent: Flow {
+                objectName: "reactionRow"
+                layoutDirection: row.isMe ? Qt.RightToLeft : Qt.LeftToRight
+                spacing: TovanaTheme.space1
+                bottomPadding: TovanaTheme.space2
 
-            Repeater {
-                model: row.reactions
-                delegate: Rectangle {
-                    id: chip
-                    required property var modelData
-                    objectName: "reactionChip"
-                    width: chipRow.implicitWidth + 2 * TovanaTheme.space2
-                    height: 28
-                    radius: TovanaTheme.radius3_5
-                    color: chip.modelData.mine ? TovanaTheme.alpha(TovanaTheme.brand, 0.15) : TovanaTheme.cardBg
-                    border.width: 1
-                    border.color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.cardBorder
-                    Row {
-                        id: chipRow
-                        anchors.centerIn: parent
-                        spacing: TovanaTheme.space1
-                        TvText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: chip.modelData.emoji
-                            textFormat: Text.PlainText
-                            font.pixelSize: TovanaTheme.fontSizeSm
+                Repeater {
+                    model: row.reactions
+                    delegate: Rectangle {
+                        id: chip
+                        required property var modelData
+                        objectName: "reactionChip"
+                        width: chipRow.implicitWidth + 2 * TovanaTheme.space2
+                        height: 28
+                        radius: TovanaTheme.radius3_5
+                        color: chip.modelData.mine ? TovanaTheme.alpha(TovanaTheme.brand, 0.15) : TovanaTheme.cardBg
+                        border.width: 1
+                        border.color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.cardBorder
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: TovanaTheme.space1
+                            TvText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: chip.modelData.emoji
+                                textFormat: Text.PlainText
+                                font.pixelSize: TovanaTheme.fontSizeSm
+                            }
+                            TvText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                role: "caption"
+                                text: chip.modelData.count
+                                color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.textSecondary
+                            }
                         }
-                        TvText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            role: "caption"
-                            text: chip.modelData.count
-                            color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.textSecondary
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: row.reactionTapped(row.index, chip.modelData.emoji)
                         }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: row.reactionTapped(row.index, chip.modelData.emoji)
-                    }
-                    TvButtonFeedback {
-                        radius: chip.radius
-                        toolTip: chip.modelData.mine ? "Remove your reaction" : "React with " + chip.modelData.emoji
-                        onActivated: row.reactionTapped(row.index, chip.modelData.emoji)
+                        TvButtonFeedback {
+                            radius: chip.radius
+                            toolTip: chip.modelData.mine ? "Remove your reaction" : "React with " + chip.modelData.emoji
+                            onActivated: row.reactionTapped(row.index, chip.modelData.emoji)
+                        }
                     }
                 }
             }

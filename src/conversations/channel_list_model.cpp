@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace tovana {
 
 ChannelListModel::ChannelListModel(QObject *parent)
@@ -59,13 +61,18 @@ void ChannelListModel::apply(const QList<Row> &rows)
     for (const auto &row : rows)
         wanted.insert(row.channelId);
 
-    // Rows that are gone, from the end so the indexes hold.
+    // Rows that are gone, from the end so the indexes hold; neighbours that
+    // go together go in one removal.
     for (int i = int(_rows.size()) - 1; i >= 0; --i) {
-        if (!wanted.contains(_rows.at(i).channelId)) {
-            beginRemoveRows({}, i, i);
-            _rows.removeAt(i);
-            endRemoveRows();
-        }
+        if (wanted.contains(_rows.at(i).channelId))
+            continue;
+        int first = i;
+        while (first > 0 && !wanted.contains(_rows.at(first - 1).channelId))
+            --first;
+        beginRemoveRows({}, first, i);
+        _rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first;
     }
 
     // Every place in turn: the row there already, one moved up from below,
@@ -107,9 +114,16 @@ void ChannelListModel::apply(const QList<Row> &rows)
                 Q_EMIT dataChanged(index(i), index(i));
             }
         } else {
-            beginInsertRows({}, i, i);
-            _rows.insert(i, row);
+            // New rows that follow one another come in one insertion (the
+            // first load is a single one).
+            int end = i + 1;
+            while (end < rows.size() && !at.contains(rows.at(end).channelId))
+                ++end;
+            beginInsertRows({}, i, end - 1);
+            _rows.insert(i, end - i, Row{});
+            std::copy(rows.cbegin() + i, rows.cbegin() + end, _rows.begin() + i);
             endInsertRows();
+            i = end - 1;
         }
     }
     if (int(_rows.size()) != before)

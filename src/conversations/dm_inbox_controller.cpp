@@ -210,7 +210,9 @@ void DmInboxController::_refreshRows()
 {
     _shown = DmInboxRules::visibleChannels(_channels, _filter, _searchQuery);
     _partyInviteCount = DmInboxRules::partyInviteCount(_channels, _currentUserId);
-    const auto now = _services ? _services->clock().now() : QDateTime::currentDateTime();
+    // In UTC, as the channels' times come: an age is then a subtraction, not
+    // a time-zone lookup for each of thousands of rows.
+    const auto now = (_services ? _services->clock().now() : QDateTime::currentDateTime()).toUTC();
     QList<ChannelListModel::Row> rows;
     rows.reserve(_shown.size());
     auto &preferences = _services->preferences();
