@@ -3,7 +3,9 @@
 // work of each frame while it settles and while the view pans (worst and
 // 99th percentile; the aim is no frame over 16 ms) and the resident memory.
 // A frame's work is the layout's slice with the delegates' updates, plus
-// polishing, synchronising, rendering and presenting.
+// polishing, synchronising, rendering and presenting. Work the graph does
+// between frames (its load call, items made from timers) is not in a frame:
+// a probe ticking every 4 ms on the main thread shows the longest wait there.
 #include "pastsessions/memory_graph_view.h"
 
 #include <QElapsedTimer>
@@ -137,6 +139,27 @@ int main(int argc, char *argv[])
     QString rssSettled;
     QList<double> settlingWork;
     QList<double> panningWork;
+    double loadCallMs = 0;
+
+    // The stall probe: the gap between two ticks is the longest anything
+    // (a frame included) held the main thread.
+    QList<double> settlingGaps;
+    QList<double> panningGaps;
+    QElapsedTimer tick;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(4);
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        if (tick.isValid()) {
+            const double gap = double(tick.nsecsElapsed()) / 1e6;
+            if (phase == Phase::Settling)
+                settlingGaps.append(gap);
+            else if (phase == Phase::Panning)
+                panningGaps.append(gap);
+        }
+        tick.restart();
+    });
+    probe.start();
 
     QObject::connect(
         &view, &QQuickWindow::afterAnimating, &view, [&] { animatedAt = clock.nsecsElapsed(); }, Qt::DirectConnection);
@@ -157,6 +180,8 @@ int main(int argc, char *argv[])
                 QTimer::singleShot(0, &app, [&] {
                     const auto s = figures(settlingWork);
                     const auto p = figures(panningWork);
+                    const auto sg = figures(settlingGaps);
+                    const auto pg = figures(panningGaps);
                     const bool met = s.max <= 16 && p.max <= 16;
                     out << "memory graph: " << graph.graph().nodes.size() << " nodes, " << graph.graph().links.size()
                         << " links, " << view.width() << "x" << view.height() << ", platform "
@@ -170,6 +195,11 @@ int main(int argc, char *argv[])
                     out << QString::asprintf("frame work while panning ms:  median %.2f  p99 %.2f  worst %.2f (%lld "
                                              "frames)\n",
                                              p.p50, p.p99, p.max, qlonglong(p.count));
+                    out << QString::asprintf("load call (setTriplets): %.1f ms\n", loadCallMs);
+                    out << QString::asprintf("main-thread gaps while settling ms: median %.2f  p99 %.2f  worst %.2f\n",
+                                             sg.p50, sg.p99, sg.max);
+                    out << QString::asprintf("main-thread gaps while panning ms:  median %.2f  p99 %.2f  worst %.2f\n",
+                                             pg.p50, pg.p99, pg.max);
                     out << "resident memory: settled " << rssSettled << ", after panning " << residentMemory() << "\n";
                     out << (met ? "aim met: no frame over 16 ms\n" : "aim missed: a frame took over 16 ms\n");
                     out.flush();
@@ -202,6 +232,7 @@ int main(int argc, char *argv[])
         phase = Phase::Settling;
         settleStart = clock.nsecsElapsed();
         graph.setTriplets(triplets);
+        loadCallMs = double(clock.nsecsElapsed() - settleStart) / 1e6;
     });
     return QGuiApplication::exec();
 }

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Shapes
 import Tovana.Design
 import Tovana.PastSessions
 
-// The knowledge graph drawn natively: links as one shape, nodes as
-// delegates, panned and zoomed by one transform. Pointer events go to the
-// graph's controller, which decides drags, pans, clicks and the tooltip.
+// The knowledge graph drawn natively: the links as one geometry, the
+// circles as another and the names as plain texts, all panned and zoomed by
+// one transform. Pointer events go to the graph's controller, which decides
+// drags, pans, clicks and the tooltip.
 Item {
     id: root
 
@@ -58,53 +58,25 @@ Item {
             Translate { x: root.graph.panX; y: root.graph.panY }
         ]
 
-        Shape {
+        MemoryGraphLinks {
             objectName: "graphLinks"
-            asynchronous: true
-            ShapePath {
-                objectName: "graphLinkPath"
-                strokeColor: TovanaTheme.alpha(TovanaTheme.slate, 0.45)
-                // At least a pixel on screen at every zoom: thinner links
-                // break up into dashes.
-                strokeWidth: Math.max(1, 1 / root.graph.zoom)
-                fillColor: "transparent"
-                PathMultiline { paths: root.graph.linkPaths }
-            }
+            graph: root.graph
+            strokeColor: TovanaTheme.alpha(TovanaTheme.slate, 0.45)
+            // At least a pixel on screen at every zoom: thinner links
+            // break up into dashes.
+            strokeWidth: Math.max(1, 1 / root.graph.zoom)
         }
 
-        Repeater {
+        MemoryGraphNodeLayer {
             objectName: "graphNodes"
-            model: root.graph.nodes
-            delegate: Item {
-                id: nodeItem
-                required property real posX
-                required property real posY
-                required property real radius
-                required property color colour
-                required property string label
-                required property bool selected
-                required property bool pinned
-
-                x: posX
-                y: posY
-
-                Rectangle {
-                    x: -width / 2
-                    y: -height / 2
-                    width: nodeItem.radius * 2
-                    height: width
-                    radius: width / 2
-                    color: nodeItem.colour
-                    border.width: nodeItem.selected ? 3 : nodeItem.pinned ? 2 : 1.5
-                    border.color: nodeItem.selected ? TovanaTheme.brand : TovanaTheme.white
-                }
-
-                // Plain Text: a thousand of these are made at once.
+            graph: root.graph
+            outlineColor: TovanaTheme.white
+            selectedOutlineColor: TovanaTheme.brand
+            // A node's name, centred under it; plain Text: a thousand of
+            // these are made over the first frames.
+            label: Component {
                 Text {
-                    x: -width / 2
-                    y: 22 - height / 2
                     font.family: TovanaTheme.fontFamily("body")
-                    text: nodeItem.label
                     textFormat: Text.PlainText
                     color: TovanaTheme.textPrimary
                     font.pixelSize: TovanaTheme.fontSize2xs

@@ -35,10 +35,6 @@ QVariant MemoryGraphNodeModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const auto &node = _view._graph.nodes.at(row);
     switch (role) {
-    case PosXRole:
-        return _view._layout.position(row).x();
-    case PosYRole:
-        return _view._layout.position(row).y();
     case RadiusRole:
         return MemoryGraphData::radiusFor(node.type);
     case ColourRole:
@@ -57,8 +53,11 @@ QVariant MemoryGraphNodeModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MemoryGraphNodeModel::roleNames() const
 {
-    return {{PosXRole, "posX"},   {PosYRole, "posY"},         {RadiusRole, "radius"}, {ColourRole, "colour"},
-            {LabelRole, "label"}, {SelectedRole, "selected"}, {PinnedRole, "pinned"}};
+    return {{RadiusRole, "radius"},
+            {ColourRole, "colour"},
+            {LabelRole, "label"},
+            {SelectedRole, "selected"},
+            {PinnedRole, "pinned"}};
 }
 
 MemoryGraphView::MemoryGraphView(QObject *parent)
@@ -94,11 +93,6 @@ void MemoryGraphView::setGraph(const MemoryGraphData &graph, std::uint32_t seed)
     Q_EMIT tooltipChanged();
     Q_EMIT statsChanged();
     _setRunning(!_graph.nodes.isEmpty());
-}
-
-QVariant MemoryGraphView::linkPaths() const
-{
-    return QVariant::fromValue(_linkPaths);
 }
 
 void MemoryGraphView::setViewWidth(double width)
@@ -162,18 +156,7 @@ void MemoryGraphView::settle()
 
 void MemoryGraphView::_publishPositions()
 {
-    _linkPaths.resize(_layout.links().size());
-    for (qsizetype i = 0; i < _linkPaths.size(); ++i) {
-        const auto &link = _layout.links().at(i);
-        auto &path = _linkPaths[i];
-        path.resize(2);
-        path[0] = _layout.position(link.source);
-        path[1] = _layout.position(link.target);
-    }
-    if (!_graph.nodes.isEmpty()) {
-        Q_EMIT _nodes.dataChanged(_nodes.index(0), _nodes.index(int(_graph.nodes.size()) - 1),
-                                  {MemoryGraphNodeModel::PosXRole, MemoryGraphNodeModel::PosYRole});
-    }
+    // The items that draw the graph read the positions from the layout.
     Q_EMIT positionsChanged();
 }
 

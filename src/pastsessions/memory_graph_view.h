@@ -4,15 +4,16 @@
 #include "memory_graph_data.h"
 
 #include <QAbstractListModel>
-#include <QPolygonF>
+#include <QPointF>
 #include <QQmlEngine>
+#include <QSizeF>
 
 namespace tovana {
 
 class MemoryGraphView;
 
-// The nodes of the graph as the view's delegates draw them, positions in
-// layout units (the view's transform pans and zooms them).
+// The nodes of the graph: what each shows besides its place, which the
+// layout holds (MemoryGraphNodeLayer reads it there every frame it moves).
 class MemoryGraphNodeModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -20,9 +21,7 @@ class MemoryGraphNodeModel : public QAbstractListModel
 
 public:
     enum Role {
-        PosXRole = Qt::UserRole + 1,
-        PosYRole,
-        RadiusRole,
+        RadiusRole = Qt::UserRole + 1,
         ColourRole,
         LabelRole,
         SelectedRole,
@@ -49,7 +48,6 @@ class MemoryGraphView : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tovana::MemoryGraphNodeModel *nodes READ nodes CONSTANT)
-    Q_PROPERTY(QVariant linkPaths READ linkPaths NOTIFY positionsChanged)
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(double panX READ panX NOTIFY viewChanged)
@@ -85,7 +83,6 @@ public:
     [[nodiscard]] const GraphLayout &layout() const { return _layout; }
 
     [[nodiscard]] MemoryGraphNodeModel *nodes() { return &_nodes; }
-    [[nodiscard]] QVariant linkPaths() const;
     [[nodiscard]] bool isRunning() const { return _running; }
     [[nodiscard]] double zoom() const { return _zoom; }
     [[nodiscard]] double panX() const { return _pan.x(); }
@@ -153,7 +150,6 @@ private:
     MemoryGraphData _graph;
     GraphLayout _layout;
     MemoryGraphNodeModel _nodes{*this};
-    QList<QPolygonF> _linkPaths;
     bool _loaded = false;
     std::int64_t _lastFrameNs = 0;
     bool _running = false;

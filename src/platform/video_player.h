@@ -59,11 +59,19 @@ public:
     [[nodiscard]] virtual std::unique_ptr<VideoPlayer> create(const QUrl &source) = 0;
 };
 
-// Qt Multimedia's player (the GStreamer back end on Linux).
+class VideoPlayerThread;
+
+// Qt Multimedia's player (the GStreamer back end on Linux). The players live
+// on a thread of their own; what the caller holds only hands calls over.
 class QtVideoPlayerFactory final : public VideoPlayerFactory
 {
 public:
+    QtVideoPlayerFactory();
+    ~QtVideoPlayerFactory() override;
     [[nodiscard]] std::unique_ptr<VideoPlayer> create(const QUrl &source) override;
+
+private:
+    std::shared_ptr<VideoPlayerThread> _thread;
 };
 
 class FakeVideoPlayerFactory;

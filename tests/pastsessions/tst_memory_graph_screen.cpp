@@ -241,6 +241,25 @@ private Q_SLOTS:
         auto *graph = canvas->property("graph").value<MemoryGraphView *>();
         QVERIFY(graph);
 
+        // Every node gets its name, made over the first frames, centred
+        // under the node, and the names follow the layout as it moves.
+        auto *nodeLayer = itemByName(root, u"graphNodes"_s);
+        QVERIFY(nodeLayer);
+        const int nodeCount = int(graph->graph().nodes.size());
+        QVERIFY(nodeCount > 1);
+        QTRY_COMPARE(nodeLayer->property("labelCount").toInt(), nodeCount);
+        graph->settle();
+        const auto labels = nodeLayer->childItems();
+        QCOMPARE(labels.size(), nodeCount);
+        for (int i = 0; i < nodeCount; ++i) {
+            const QPointF node = graph->layout().position(i);
+            const QRectF label(labels.at(i)->position(), labels.at(i)->size());
+            QCOMPARE(label.center().x(), node.x());
+            QCOMPARE(label.center().y(), node.y() + 22);
+            QCOMPARE(labels.at(i)->property("text").toString(),
+                     MemoryGraphData::shortLabel(graph->graph().nodes.at(i).name));
+        }
+
         // A clicked node's tooltip is as wide as its summary needs (up to a
         // cap), not as narrow as its type tag.
         QPointF onNode(-1, -1);
@@ -265,9 +284,9 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             graph->zoomBy(0.7);
         QCOMPARE(graph->zoom(), MemoryGraphView::kMinZoom);
-        auto *linkPath = root->findChild<QObject *>(u"graphLinkPath"_s);
-        QVERIFY(linkPath);
-        QVERIFY(linkPath->property("strokeWidth").toDouble() * graph->zoom() >= 1.0 - 1e-9);
+        auto *links = itemByName(root, u"graphLinks"_s);
+        QVERIFY(links);
+        QVERIFY(links->property("strokeWidth").toDouble() * graph->zoom() >= 1.0 - 1e-9);
 
         controller->setCurrentTab(1);
         QTRY_VERIFY(itemByName(root, u"insightsPage"_s)->isVisible());

@@ -43,6 +43,31 @@ private Q_SLOTS:
         releaseVideoPlayer(std::move(player));
     }
 
+    // A page drops its surface the moment it lets its player go, while the
+    // player is still playing into it: nothing reaches the sink after the
+    // release, and the released player goes without a word.
+    void aReleasedPlayersSinkMayGoAtOnce()
+    {
+        test::TestBackend backend;
+        const auto id = backend->area<standin::ClipsArea>()->order.first();
+        QtVideoPlayerFactory factory;
+        for (int round = 0; round < 3; ++round) {
+            auto player = factory.create(QUrl(backend->origin() + u"/media/clips/"_s + id + u".mp4"_s));
+            QSignalSpy prepared(player.get(), &VideoPlayer::prepared);
+            auto sink = std::make_unique<QVideoSink>();
+            QSignalSpy frames(sink.get(), &QVideoSink::videoFrameChanged);
+            player->setVideoSink(sink.get());
+            player->prepare();
+            QVERIFY(prepared.wait(10000));
+            player->setLooping(true);
+            player->play();
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, 10000);
+            releaseVideoPlayer(std::move(player));
+            sink.reset();
+            QTest::qWait(150);
+        }
+    }
+
     void missingVideoFails()
     {
         test::TestBackend backend;
