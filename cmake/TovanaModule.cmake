@@ -91,6 +91,10 @@ function(_tovana_add_test_programs)
                 endif()
             endforeach()
         endforeach()
+        get_property(batched DIRECTORY PROPERTY TOVANA_TEST_BATCHES)
+        if(TOVANA_UNITY_BUILD AND batched)
+            _tovana_batch_test_objects(${program} objects)
+        endif()
         set(main_source ${CMAKE_CURRENT_BINARY_DIR}/${program}_main.cpp)
         file(CONFIGURE OUTPUT ${main_source} CONTENT "// The tests of ${program} (see tovana_add_test).
 #include \"test_program.h\"
@@ -110,4 +114,39 @@ int main(int argc, char *argv[])
         tovana_target_defaults(${program})
         target_link_libraries(${program} PRIVATE tovana_test_support ${objects})
     endforeach()
+endfunction()
+
+# A folder whose tests keep their file-local names apart sets
+#   set_property(DIRECTORY PROPERTY TOVANA_TEST_BATCHES ON)
+# and its programs compile their tests' sources in batches, as the libraries
+# do: each test source alone spends most of its compile loading the tests'
+# precompiled headers. The tst_NAME targets stay as the place a test's
+# include folders, definitions and libraries are given; the batch takes them
+# all over, and they are no longer built on their own.
+function(_tovana_batch_test_objects program objects_var)
+    set(batch ${program}_tests)
+    add_library(${batch} OBJECT)
+    tovana_target_defaults(${batch})
+    foreach(objects IN LISTS ${objects_var})
+        get_target_property(sources ${objects} SOURCES)
+        target_sources(${batch} PRIVATE ${sources})
+        foreach(property IN ITEMS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+            get_target_property(values ${objects} ${property})
+            if(values)
+                set_property(TARGET ${batch} APPEND PROPERTY ${property} ${values})
+            endif()
+        endforeach()
+        get_target_property(libraries ${objects} LINK_LIBRARIES)
+        target_link_libraries(${batch} PRIVATE ${libraries})
+        set_target_properties(${objects} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endforeach()
+    get_property(include_dirs TARGET ${batch} PROPERTY INCLUDE_DIRECTORIES)
+    list(REMOVE_DUPLICATES include_dirs)
+    set_property(TARGET ${batch} PROPERTY INCLUDE_DIRECTORIES ${include_dirs})
+    set_target_properties(${batch} PROPERTIES TOVANA_TEST_PROGRAM ON UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # See tovana_speed_up_targets: a file-local type inside a batch is harmless.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${batch} PRIVATE -Wno-subobject-linkage)
+    endif()
+    set(${objects_var} ${batch} PARENT_SCOPE)
 endfunction()

@@ -17,8 +17,12 @@
 #error "Qt Test no longer defines QTEST_MAIN_WRAPPER: tests/support/test_main.h needs another way in"
 #endif
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                            \
-    static int tovanaTestMain(int argc, char *argv[])                                                                  \
+// Test sources are compiled in batches (one translation unit may hold several
+// of them), so each main's names carry a number of their own.
+#define QTEST_MAIN_WRAPPER(TestObject, ...) TOVANA_TEST_MAIN_NUMBERED(__COUNTER__, TestObject, __VA_ARGS__)
+#define TOVANA_TEST_MAIN_NUMBERED(number, TestObject, ...) TOVANA_TEST_MAIN_AS(number, TestObject, __VA_ARGS__)
+#define TOVANA_TEST_MAIN_AS(number, TestObject, ...)                                                                   \
+    static int tovanaTestMain##number(int argc, char *argv[])                                                          \
     {                                                                                                                  \
         TESTLIB_SELFCOVERAGE_START(#TestObject)                                                                        \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
@@ -27,5 +31,5 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }                                                                                                                  \
-    [[maybe_unused]] static const bool tovanaTestMainRegistered = ::tovana::test::registerTestMain(__FILE__,           \
-                                                                                                   &tovanaTestMain);
+    [[maybe_unused]] static const bool tovanaTestMainRegistered##number = ::tovana::test::registerTestMain(            \
+        __FILE__, &tovanaTestMain##number);
