@@ -41,7 +41,8 @@ private:
 
 // Waits until `done` holds, checked again each time `source` emits `wake`,
 // or until `limitMs` pass on the clock (a negative limit: no limit). Returns
-// whether `done` held at the end; false if `source` went away meanwhile.
+// whether `done` held at the end. If `source` is destroyed meanwhile the
+// wait never resumes: whoever awaits it belonged to the source.
 template<typename Source, typename Wake>
 QCoro::Task<bool> waitForCondition(Source *source, Wake wake, std::function<bool()> done, qint64 limitMs)
 {
@@ -53,12 +54,13 @@ QCoro::Task<bool> waitForCondition(Source *source, Wake wake, std::function<bool
         if (done())
             gate->settle();
     });
-    QObject::connect(source, &QObject::destroyed, gate.get(), &SettleGate::settle);
     std::unique_ptr<ClockTimer> limit;
     if (limitMs >= 0) {
         limit.reset(Clock::instance().createTimer());
         limit->setSingleShot(true);
-        QObject::connect(limit.get(), &ClockTimer::timeout, gate.get(), &SettleGate::settle);
+        // Tied to the source: once it is gone the wait never ends, as its
+        // callers go with it and must not be resumed.
+        QObject::connect(limit.get(), &ClockTimer::timeout, source, [&gate] { gate->settle(); });
         limit->start(limitMs);
     }
     co_await qCoro(gate.get(), &SettleGate::settled);
