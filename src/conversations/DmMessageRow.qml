@@ -10,6 +10,9 @@ import Tovana.Conversations
 // A long thread makes and reuses many rows while it scrolls, so a row only
 // makes the parts it shows: the card, the picture, the voice note, the
 // avatar, the marks and the reactions are loaded when the row has them.
+// A loader keeps the height of what it last held, so the column's loaders
+// are hidden while inactive: a reused row leaves no room for parts it no
+// longer shows.
 Item {
     id: row
 
@@ -72,6 +75,7 @@ Item {
 
         Loader {
             active: row.isCard
+            visible: active
             width: parent.width
             sourceComponent: DmCardDelegate {
                 card: row.card
@@ -82,6 +86,7 @@ Item {
 
         Loader {
             active: row.showSenderName && !row.isCard
+            visible: active
             x: row.avatarSlot + TovanaTheme.space3
             width: parent.width - x - row.farGap
             sourceComponent: TvText {
@@ -215,6 +220,7 @@ Item {
 
         Loader {
             active: row.reactions.length > 0 && !row.isCard
+            visible: active
             x: row.isMe ? 0 : row.avatarSlot
             width: parent.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap)
             sourceComponent: Flow {

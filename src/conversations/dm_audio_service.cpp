@@ -92,7 +92,10 @@ bool DmAudioService::playing() const
 
 qint64 DmAudioService::positionMs() const
 {
-    return _currentUrl.isEmpty() ? 0 : _player->positionMs();
+    // A note played to its end shows from its start again, ready to replay.
+    if (_currentUrl.isEmpty() || _player->processingState() == AudioPlayer::ProcessingState::Completed)
+        return 0;
+    return _player->positionMs();
 }
 
 std::optional<qint64> DmAudioService::durationMs() const

@@ -412,6 +412,7 @@ private Q_SLOTS:
         // Played to its end, a tap plays it from the start.
         f.services.clock().advance(7000);
         QVERIFY(f.runUntil([&] { return !audio.playing(); }));
+        QCOMPARE(audio.positionMs(), 0);
         audio.play(first);
         QVERIFY(f.runUntil([&] { return audio.isPlaying(first); }));
         QVERIFY(audio.positionMs() < 100);
