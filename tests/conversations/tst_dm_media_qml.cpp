@@ -85,29 +85,28 @@ private Q_SLOTS:
         DmMediaFixture f;
         QmlLoadHelper qml;
         const QVariantList reactions{QVariantMap{{u"emoji"_s, u"👍"_s}, {u"count"_s, 2}, {u"mine"_s, true}}};
-        auto *row = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.Conversations"_s, u"DmMessageRow"_s,
-            {{u"index"_s, 0},
-             {u"messageId"_s, u"m1"_s},
-             {u"kind"_s, u"text"_s},
-             {u"text"_s, u"Count me in!"_s},
-             {u"isMe"_s, false},
-             {u"showTimestamp"_s, false},
-             {u"showAvatar"_s, false},
-             {u"timeText"_s, QString()},
-             {u"edited"_s, false},
-             {u"sending"_s, false},
-             {u"reactions"_s, reactions},
-             {u"card"_s, QVariant()},
-             {u"senderName"_s, u"Jamie"_s},
-             {u"showSenderName"_s, true},
-             {u"avatarUrl"_s, QString()},
-             {u"avatarInitial"_s, u"J"_s},
-             {u"interactive"_s, true},
-             {u"media"_s, QVariantMap()},
-             {u"cards"_s, QVariant::fromValue<QObject *>(nullptr)},
-             {u"audio"_s, QVariant::fromValue<QObject *>(&f.audio())},
-             {u"rowWidth"_s, 600}}));
+        auto *row = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmMessageRow"_s,
+                                                            {{u"index"_s, 0},
+                                                             {u"messageId"_s, u"m1"_s},
+                                                             {u"kind"_s, u"text"_s},
+                                                             {u"text"_s, u"Count me in!"_s},
+                                                             {u"isMe"_s, false},
+                                                             {u"showTimestamp"_s, false},
+                                                             {u"showAvatar"_s, false},
+                                                             {u"timeText"_s, QString()},
+                                                             {u"edited"_s, false},
+                                                             {u"sending"_s, false},
+                                                             {u"reactions"_s, reactions},
+                                                             {u"card"_s, QVariant()},
+                                                             {u"senderName"_s, u"Jamie"_s},
+                                                             {u"showSenderName"_s, true},
+                                                             {u"avatarUrl"_s, QString()},
+                                                             {u"avatarInitial"_s, u"J"_s},
+                                                             {u"interactive"_s, true},
+                                                             {u"media"_s, QVariantMap()},
+                                                             {u"cards"_s, QVariant::fromValue<QObject *>(nullptr)},
+                                                             {u"audio"_s, QVariant::fromValue<QObject *>(&f.audio())},
+                                                             {u"rowWidth"_s, 600}}));
         QVERIFY2(row, qPrintable(qml.warnings().join(u'\n')));
         QVERIFY(itemByName(row, u"reactionRow"_s));
         QVERIFY(itemByName(row, u"senderName"_s));
