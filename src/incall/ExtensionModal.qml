@@ -15,7 +15,10 @@ Rectangle {
     }
 
     implicitWidth: 420
-    implicitHeight: views.implicitHeight + TovanaTheme.space6 * 2
+    // As high as the view it shows: a stack is as high as its tallest view.
+    readonly property Item shownView: views.currentIndex === 2 ? successView : views.currentIndex === 1 ? confirmView
+                                                                                                        : offerView
+    implicitHeight: shownView.implicitHeight + TovanaTheme.space6 * 2
     radius: TovanaTheme.radius5
     color: TovanaTheme.modalBg
     border.color: TovanaTheme.cardBorder
@@ -49,6 +52,7 @@ Rectangle {
         currentIndex: root.controller.view === "success" ? 2 : root.controller.view === "confirm" ? 1 : 0
 
         ColumnLayout {
+            id: offerView
             objectName: "offerView"
             spacing: TovanaTheme.space2_5
             Countdown {}
@@ -89,6 +93,7 @@ Rectangle {
         }
 
         ColumnLayout {
+            id: confirmView
             objectName: "confirmView"
             spacing: TovanaTheme.space2_5
             RowLayout {
@@ -127,6 +132,7 @@ Rectangle {
         }
 
         ColumnLayout {
+            id: successView
             objectName: "successView"
             spacing: TovanaTheme.space2_5
             Rectangle {

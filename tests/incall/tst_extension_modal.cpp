@@ -197,8 +197,13 @@ private Q_SLOTS:
         modal->open(0, false);
         QCOMPARE(itemByName(sheet, u"timeText"_s)->property("text").toString(), u"1:10"_s);
         QVERIFY2(toolkitControlsIn(sheet).isEmpty(), qPrintable(toolkitControlsIn(sheet).join(u", "_s)));
+        const auto offerHeight = sheet->implicitHeight();
         modal->selectOption(ArcadeExtension::unlimited);
-        QTRY_VERIFY(itemByName(sheet, u"confirmView"_s)->isVisible());
+        auto *confirm = itemByName(sheet, u"confirmView"_s);
+        QTRY_VERIFY(confirm->isVisible());
+        // The sheet fits the view it shows, not the tallest of its views.
+        QVERIFY(sheet->implicitHeight() < offerHeight);
+        QCOMPARE(sheet->implicitHeight(), confirm->implicitHeight() + 2 * 24);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
