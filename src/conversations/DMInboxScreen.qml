@@ -356,6 +356,10 @@ Item {
         property string typed
         title: "Name Your Group"
         message: entries.length + " members"
+        function create() {
+            groupDialog.done(true)
+            controller.createGroup(groupDialog.entries, groupDialog.typed)
+        }
         content: Component {
             AppTextField {
                 id: groupNameField
@@ -363,13 +367,14 @@ Item {
                 hintText: groupDialog.defaultName
                 Component.onCompleted: groupNameField.forceEditorFocus()
                 onTextChanged: groupDialog.typed = groupNameField.text
+                onFieldSubmitted: groupDialog.create()
             }
         }
         actions: [
             DialogAction {
                 label: "Create"
                 isPrimary: true
-                onPressed: { groupDialog.done(true); controller.createGroup(groupDialog.entries, groupDialog.typed) }
+                onPressed: groupDialog.create()
             },
             DialogAction {
                 label: "Cancel"

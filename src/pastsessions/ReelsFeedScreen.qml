@@ -216,6 +216,7 @@ FocusScope {
         property string pendingFile
         title: "Save clip"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["Videos (*.mp4)"]
         onAccepted: feed.saveSharedFile(pendingFile, selectedFile)
     }

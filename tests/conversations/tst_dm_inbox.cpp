@@ -255,6 +255,35 @@ private Q_SLOTS:
         QVERIFY(f.backend.http().requestsTo(u"/dm/channel/create"_s).isEmpty());
     }
 
+    // The group's name is typed in the dialog's one field, and Enter there
+    // creates the group as the dialog's button does.
+    void enterInTheGroupNameCreatesTheGroup()
+    {
+        InboxFixture f;
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+        QVERIFY(page);
+        auto *controller = page->property("controller").value<DmInboxController *>();
+        QVERIFY(f.runUntil([&] { return !controller->loading() && f.socket().isConnected(); }));
+        const auto recipients = controller->composeRecipients();
+        QVERIFY(recipients.size() >= 2);
+        auto *dialog = page->findChild<QObject *>(u"groupNameDialog"_s);
+        QVERIFY(dialog);
+        dialog->setProperty("entries", QVariantList{recipients.at(0), recipients.at(1)});
+        QMetaObject::invokeMethod(dialog, "show");
+        QVERIFY(f.runUntil([&] { return dialog->property("opened").toBool(); }));
+        f.backend.http().clearRequests();
+        for (const char key : QByteArrayLiteral("Hike crew"))
+            QTest::keyClick(qml.window(), key);
+        QTest::keyClick(qml.window(), Qt::Key_Return);
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        const auto body = f.backend.http().requestsTo(u"/dm/channel/create"_s).constFirst().jsonBody();
+        QCOMPARE(body.value(u"name"_s).toString(), u"Hike crew"_s);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // Contacts management: sort by character code, search, removal and
     // block against the backend, and the open-chat result back to the inbox.
     void contactsManagement()
