@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/condition_wait.h"
 #include "platform/detach.h"
 
 #include <QObject>
@@ -15,26 +16,7 @@
 namespace tovana {
 
 // Settles once: either the awaited work finished or its time ran out.
-class TimeLimitGate : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void settle()
-    {
-        if (_settled)
-            return;
-        _settled = true;
-        Q_EMIT settled();
-    }
-    [[nodiscard]] bool isSettled() const { return _settled; }
-
-Q_SIGNALS:
-    void settled();
-
-private:
-    bool _settled = false;
-};
+using TimeLimitGate = SettleGate;
 
 namespace detail {
 template<typename T>

@@ -14,7 +14,8 @@
 namespace tovana {
 
 class Clock;
-class TimeLimitGate;
+class SettleGate;
+using TimeLimitGate = SettleGate;
 
 // The verse of the day: the backend's personalised verse, kept per person and
 // local day, with a built-in verse whenever the backend is slow or absent.
