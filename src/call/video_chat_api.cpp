@@ -511,16 +511,16 @@ VideoRoom roomOfBody(const QByteArray &body)
 }
 } // namespace
 
-QCoro::Task<QList<VideoRoom>> VideoChatApi::getVideoHistory(QString token)
+QCoro::Task<std::optional<QList<VideoRoom>>> VideoChatApi::getVideoHistory(QString token)
 {
     try {
         if (!co_await CheckConnectivity::isNetworkConnected())
-            co_return {};
+            co_return std::nullopt;
         const auto url = withQuery(u"/video/history"_s, {{u"limit"_s, u"20"_s}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
         if (!kOnlyOk.accepts(response.statusCode))
-            co_return {};
+            co_return std::nullopt;
         const auto object = decodeObject(response.body);
         if (!object)
             throw FormatException(u"the answer is not a JSON object"_s);
@@ -528,7 +528,7 @@ QCoro::Task<QList<VideoRoom>> VideoChatApi::getVideoHistory(QString token)
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Get video history error: "_s + failureText(e);
     }
-    co_return {};
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<VideoRoom>> VideoChatApi::getRoomDetails(QString roomId, QString token)

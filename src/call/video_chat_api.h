@@ -45,8 +45,9 @@ public:
     QCoro::Task<bool> leaveRoom(QString roomId, QString token);
     QCoro::Task<std::optional<QJsonObject>> endSession(qint64 durationSeconds, QString roomId, QString token);
     QCoro::Task<QList<VideoRoom>> searchRooms(QString query, QString token);
-    // The person's past rooms, newest first as the backend orders them.
-    QCoro::Task<QList<VideoRoom>> getVideoHistory(QString token);
+    // The person's past rooms, newest first as the backend orders them; none
+    // on any failure, which is not the same as no rooms.
+    QCoro::Task<std::optional<QList<VideoRoom>>> getVideoHistory(QString token);
     // One room's details; none for an unknown room, an id that is no single
     // path segment or any failure.
     QCoro::Task<std::optional<VideoRoom>> getRoomDetails(QString roomId, QString token);

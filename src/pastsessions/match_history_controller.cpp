@@ -113,10 +113,14 @@ QCoro::Task<> MatchHistoryController::load()
 
     VideoChatApi api(&services->toastHub(), &services->clock());
     auto roomsTask = api.getVideoHistory(*token);
-    auto rooms = co_await std::move(roomsTask);
+    const auto fetched = co_await std::move(roomsTask);
     if (!self)
         co_return;
     _currentUserId = userId.value_or(QString());
+    // A failed read keeps the rooms shown: it says nothing of the history.
+    if (!fetched)
+        qCWarning(lcMatchHistory) << "Error loading video history: the rooms could not be read";
+    auto rooms = fetched.value_or(_rooms);
     if (_isTestAccount)
         rooms = withSampleRooms(rooms, _currentUserId, services->clock().now());
     _rooms = rooms;

@@ -431,7 +431,7 @@ private Q_SLOTS:
         ApiFixture f;
         const auto created = f.run(f.api.createRoom(u"Night Owls"_s, f.token));
         QVERIFY(created);
-        const auto history = f.run(f.api.getVideoHistory(f.token));
+        const auto history = f.run(f.api.getVideoHistory(f.token)).value_or(QList<VideoRoom>{});
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().roomId, created->roomId);
         QCOMPARE(f.backend.http().requestsTo(u"/video/history"_s).first().query.queryItemValue(u"limit"_s), u"20"_s);
@@ -446,11 +446,14 @@ private Q_SLOTS:
         QCOMPARE(f.backend.http().requests().size(), sent);
 
         f.backend.http().script("GET", u"/video/history"_s, raw(200, "{}"));
-        QVERIFY(f.run(f.api.getVideoHistory(f.token)).isEmpty());
+        QVERIFY(f.run(f.api.getVideoHistory(f.token)).value_or(QList<VideoRoom>{}).isEmpty());
         f.backend.http().script("GET", u"/video/history"_s, raw(200, R"({"rooms":{}})"));
-        QVERIFY(f.run(f.api.getVideoHistory(f.token)).isEmpty());
+        QVERIFY(f.run(f.api.getVideoHistory(f.token)).value_or(QList<VideoRoom>{}).isEmpty());
+        // A failure is no history at all, not an empty one.
+        f.backend.http().script("GET", u"/video/history"_s, raw(500, "{}"));
+        QVERIFY(!f.run(f.api.getVideoHistory(f.token)));
         f.connectivity->setOnline(false);
-        QVERIFY(f.run(f.api.getVideoHistory(f.token)).isEmpty());
+        QVERIFY(!f.run(f.api.getVideoHistory(f.token)));
         QVERIFY(!f.run(f.api.getRoomDetails(created->roomId, f.token)));
         QCOMPARE(f.toastSpy.size(), 0);
     }

@@ -169,8 +169,8 @@ private Q_SLOTS:
         QCOMPARE(group.value(u"badge"_s).toString(), u"View Group"_s);
     }
 
-    // A list that fails on a reload keeps the set the last load brought; a
-    // failed history is an empty list, the empty state.
+    // A list that fails on a reload keeps what the last load brought: the
+    // sets, and the rooms shown (a failed read is no empty history).
     void failedListsKeepTheirSets_data()
     {
         QTest::addColumn<QString>("path");
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(history.friendIds(), friends);
         QCOMPARE(history.pendingIds(), pending);
         QVERIFY(history.blockedIds().contains(u"past-partner-omar"_s) || path != u"/getBlockedUserIDs"_s);
-        QCOMPARE(history.isEmpty(), path == u"/video/history"_s);
+        QCOMPARE(history.rows().size(), 4);
     }
 
     // A test account sees the four sample rooms, also when the history

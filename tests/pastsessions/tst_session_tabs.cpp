@@ -27,8 +27,8 @@ namespace {
 VideoRoom seededRoom(PastSessionFixture &f, const QString &roomId)
 {
     VideoRoom found;
-    for (const auto &item :
-         MatchHistoryItem::collapse(f.run(VideoChatApi().getVideoHistory(f.backend->demoToken())), f.demo())) {
+    for (const auto &item : MatchHistoryItem::collapse(
+             f.run(VideoChatApi().getVideoHistory(f.backend->demoToken())).value_or(QList<VideoRoom>{}), f.demo())) {
         for (const auto &room : item.rooms) {
             if (room.roomId == roomId)
                 found = room;
@@ -39,8 +39,8 @@ VideoRoom seededRoom(PastSessionFixture &f, const QString &roomId)
 
 MatchHistoryItem seededItem(PastSessionFixture &f, const QString &roomId)
 {
-    for (const auto &item :
-         MatchHistoryItem::collapse(f.run(VideoChatApi().getVideoHistory(f.backend->demoToken())), f.demo())) {
+    for (const auto &item : MatchHistoryItem::collapse(
+             f.run(VideoChatApi().getVideoHistory(f.backend->demoToken())).value_or(QList<VideoRoom>{}), f.demo())) {
         if (item.latestRoom.roomId == roomId)
             return item;
     }
