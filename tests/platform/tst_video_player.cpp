@@ -3,6 +3,8 @@
 #include "routes_clips.h"
 #include "test_backend.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
@@ -10,6 +12,23 @@
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
+
+namespace {
+
+// Threads of this process that carry the players' name.
+int videoPlayerThreads()
+{
+    int count = 0;
+    const auto tasks = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto &task : tasks) {
+        QFile comm(u"/proc/self/task/%1/comm"_s.arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "video player")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 // Qt Multimedia's player against the stand-in's clip files: ready, looping
 // frames into a sink; an address without a video fails; a released player
@@ -66,6 +85,63 @@ private Q_SLOTS:
             sink.reset();
             QTest::qWait(150);
         }
+    }
+
+    // Paging makes and lets go of players all the time: they share a few
+    // threads, which outlive the players but not the factory, and a player
+    // made after many were let go still plays.
+    void playersShareAFewThreads()
+    {
+        test::TestBackend backend;
+        const auto id = backend->area<standin::ClipsArea>()->order.first();
+        const QUrl clip(backend->origin() + u"/media/clips/"_s + id + u".mp4"_s);
+        QCOMPARE(videoPlayerThreads(), 0);
+        {
+            QtVideoPlayerFactory factory;
+            std::vector<std::unique_ptr<VideoPlayer>> held;
+            for (int round = 0; round < 4; ++round) {
+                for (int i = 0; i < 10; ++i)
+                    held.push_back(factory.create(clip));
+                QVERIFY2(videoPlayerThreads() <= 6, qPrintable(QString::number(videoPlayerThreads())));
+                for (auto &player : held)
+                    releaseVideoPlayer(std::move(player));
+                held.clear();
+            }
+            auto player = factory.create(clip);
+            QSignalSpy prepared(player.get(), &VideoPlayer::prepared);
+            QVideoSink sink;
+            QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+            player->setVideoSink(&sink);
+            player->prepare();
+            QVERIFY(prepared.wait(10000));
+            player->play();
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, 10000);
+            QVERIFY(videoPlayerThreads() <= 6);
+            releaseVideoPlayer(std::move(player));
+        }
+        QTRY_COMPARE(videoPlayerThreads(), 0);
+    }
+
+    // Players fetch through one network manager: letting one go while its
+    // clip is on the way leaves the others' downloads alone.
+    void releasingOneFetchLeavesTheOthers()
+    {
+        test::TestBackend backend;
+        const auto &order = backend->area<standin::ClipsArea>()->order;
+        QtVideoPlayerFactory factory;
+        auto first = factory.create(QUrl(backend->origin() + u"/media/clips/"_s + order.at(0) + u".mp4"_s));
+        auto second = factory.create(QUrl(backend->origin() + u"/media/clips/"_s + order.at(1) + u".mp4"_s));
+        QSignalSpy firstReports(first.get(), &VideoPlayer::prepared);
+        QSignalSpy firstFailed(first.get(), &VideoPlayer::failed);
+        QSignalSpy prepared(second.get(), &VideoPlayer::prepared);
+        QSignalSpy failed(second.get(), &VideoPlayer::failed);
+        first->prepare();
+        second->prepare();
+        releaseVideoPlayer(std::move(first));
+        QVERIFY(prepared.wait(10000));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(firstReports.count() + firstFailed.count(), 0);
+        releaseVideoPlayer(std::move(second));
     }
 
     void missingVideoFails()
