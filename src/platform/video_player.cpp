@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "http_status.h"
 #include "network_manager.h"
@@ -152,8 +153,15 @@ public:
         if (_player)
             _player->pause();
     }
-    // The player goes; its thread stays for the next one.
-    void finish() { delete this; }
+    // The player goes; its thread stays for the next one. The picture it
+    // last showed is handed back to go here too: the last hold on a
+    // decoder's buffer frees it into a pool its pipeline may be tearing
+    // down, which is no work for the GUI thread.
+    void finish(const QVideoFrame &lastFrame)
+    {
+        Q_UNUSED(lastFrame)
+        delete this;
+    }
     void setCount(std::shared_ptr<std::atomic<int>> count) { _count = std::move(count); }
     // The decoder goes first, while the player is whole: torn down inside
     // the player's destructor, its pad callbacks reach a half-destroyed
@@ -303,8 +311,7 @@ public:
         }
         _core->disconnect(this);
         _sink = nullptr;
-        _lastFrame = {};
-        _post(&QtVideoPlayerCore::finish);
+        _post(&QtVideoPlayerCore::finish, std::exchange(_lastFrame, {}));
         _core = nullptr;
     }
     ~QtVideoPlayer() override { release(); }
