@@ -13,6 +13,10 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
 #include <atomic>
 #include <utility>
 
@@ -31,6 +35,21 @@ void releaseVideoPlayer(std::unique_ptr<VideoPlayer> player)
         return;
     player->release();
     player.release()->deleteLater();
+}
+
+// A player's thread wakes for every call handed to it, and a GStreamer
+// state change it then makes runs for milliseconds. Woken on the GUI
+// thread's core, it could take that core over at once and hold a frame up
+// for as long. As a batch thread it never takes a core from the thread that
+// woke it, and has its fair share otherwise; the GStreamer threads it starts
+// inherit that.
+void yieldToTheGuiThread()
+{
+#ifdef Q_OS_LINUX
+    sched_param param{};
+    if (const int error = pthread_setschedparam(pthread_self(), SCHED_BATCH, &param))
+        qCDebug(lcVideoPlayer) << "Video player thread stays a normal thread:" << error;
+#endif
 }
 
 // What a factory's Qt Multimedia players share: the threads they live on
@@ -81,7 +100,8 @@ public:
         });
         if (least == _workers.end() || (least->players->load() > 0 && _workers.size() < kThreads)) {
             auto *thread = new QThread;
-            thread->setObjectName(u"video player"_s);
+            thread->setObjectName(u"video player %1"_s.arg(_workers.size() + 1));
+            QObject::connect(thread, &QThread::started, thread, &yieldToTheGuiThread, Qt::DirectConnection);
             thread->start();
             _workers.append(Worker{thread, std::make_shared<std::atomic<int>>(0)});
             least = _workers.end() - 1;

@@ -5,26 +5,50 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <sched.h>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
 
 namespace {
 
-// Threads of this process that carry the players' name.
-int videoPlayerThreads()
+// Threads of this process that carry the players' names. What a player's
+// thread starts (GStreamer's, a sound server's) carries its name too, and
+// is counted under `named` only once; `batch` counts those that run as
+// batch threads.
+int videoPlayerThreads(int *named = nullptr, int *batch = nullptr)
 {
     int count = 0;
+    QSet<QByteArray> names;
+    if (batch)
+        *batch = 0;
     const auto tasks = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const auto &task : tasks) {
         QFile comm(u"/proc/self/task/%1/comm"_s.arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "video player")
-            ++count;
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const auto name = comm.readAll().trimmed();
+        if (!name.startsWith("video player"))
+            continue;
+        ++count;
+        names.insert(name);
+        // The policy is the 41st field, the 39th after the name's ") ".
+        QFile stat(u"/proc/self/task/%1/stat"_s.arg(task));
+        if (batch && stat.open(QIODevice::ReadOnly)) {
+            const auto line = stat.readAll();
+            const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.value(38).toInt() == SCHED_BATCH)
+                ++*batch;
+        }
     }
+    if (named)
+        *named = int(names.size());
     return count;
 }
 
@@ -116,7 +140,13 @@ private Q_SLOTS:
             QVERIFY(prepared.wait(10000));
             player->play();
             QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, 10000);
-            QVERIFY(videoPlayerThreads() <= 6);
+            // Woken for a call, a player's thread never takes the GUI
+            // thread's core from it.
+            int named = 0;
+            int batch = 0;
+            const int threads = videoPlayerThreads(&named, &batch);
+            QVERIFY(named <= 6);
+            QCOMPARE(batch, threads);
             releaseVideoPlayer(std::move(player));
         }
         QTRY_COMPARE(videoPlayerThreads(), 0);
