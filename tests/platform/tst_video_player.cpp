@@ -22,7 +22,7 @@ namespace {
 // thread starts (GStreamer's, a sound server's) carries its name too, and
 // is counted under `named` only once; `batch` counts those that run as
 // batch threads.
-int videoPlayerThreads(int *named = nullptr, int *batch = nullptr)
+int videoPlayerThreads(int *named = nullptr, int *batch = nullptr, QSet<QString> *ids = nullptr)
 {
     int count = 0;
     QSet<QByteArray> names;
@@ -38,6 +38,8 @@ int videoPlayerThreads(int *named = nullptr, int *batch = nullptr)
             continue;
         ++count;
         names.insert(name);
+        if (ids)
+            ids->insert(task);
         // The policy is the 41st field, the 39th after the name's ") ".
         QFile stat(u"/proc/self/task/%1/stat"_s.arg(task));
         if (batch && stat.open(QIODevice::ReadOnly)) {
@@ -119,14 +121,21 @@ private Q_SLOTS:
         test::TestBackend backend;
         const auto id = backend->area<standin::ClipsArea>()->order.first();
         const QUrl clip(backend->origin() + u"/media/clips/"_s + id + u".mp4"_s);
-        QCOMPARE(videoPlayerThreads(), 0);
+        // What earlier players' threads started may still be there.
+        QSet<QString> earlier;
+        videoPlayerThreads(nullptr, nullptr, &earlier);
+        QSet<QString> pool;
         {
             QtVideoPlayerFactory factory;
             std::vector<std::unique_ptr<VideoPlayer>> held;
             for (int round = 0; round < 4; ++round) {
                 for (int i = 0; i < 10; ++i)
                     held.push_back(factory.create(clip));
-                QVERIFY2(videoPlayerThreads() <= 6, qPrintable(QString::number(videoPlayerThreads())));
+                QSet<QString> ids;
+                const int threads = videoPlayerThreads(nullptr, nullptr, &ids);
+                QVERIFY2(threads - int(earlier.size()) <= 6, qPrintable(QString::number(threads)));
+                if (round == 0)
+                    pool = ids - earlier;
                 for (auto &player : held)
                     releaseVideoPlayer(std::move(player));
                 held.clear();
@@ -149,7 +158,12 @@ private Q_SLOTS:
             QCOMPARE(batch, threads);
             releaseVideoPlayer(std::move(player));
         }
-        QTRY_COMPARE(videoPlayerThreads(), 0);
+        // The pool's own threads end with the factory and its players.
+        QTRY_VERIFY([&] {
+            QSet<QString> ids;
+            videoPlayerThreads(nullptr, nullptr, &ids);
+            return !pool.isEmpty() && !ids.intersects(pool);
+        }());
     }
 
     // Players fetch through one network manager: letting one go while its
