@@ -12,6 +12,14 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <algorithm>
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
+#include <atomic>
+#include <utility>
+
 #include "http_status.h"
 #include "network_manager.h"
 
@@ -29,45 +37,90 @@ void releaseVideoPlayer(std::unique_ptr<VideoPlayer> player)
     player.release()->deleteLater();
 }
 
-// The threads of a factory's Qt Multimedia players, one a player. Making a
-// GStreamer pipeline, its state changes and its teardown block for tens of
-// milliseconds; there they never hold up a frame, and one player's teardown
-// never holds up the next one's start. A thread ends once its player went;
-// the ones still running when the last user goes are ended, and waited for.
-class VideoPlayerThread
+// A player's thread wakes for every call handed to it, and a GStreamer
+// state change it then makes runs for milliseconds. Woken on the GUI
+// thread's core, it could take that core over at once and hold a frame up
+// for as long. As a batch thread it never takes a core from the thread that
+// woke it, and has its fair share otherwise; the GStreamer threads it starts
+// inherit that.
+void yieldToTheGuiThread()
+{
+#ifdef Q_OS_LINUX
+    sched_param param{};
+    if (const int error = pthread_setschedparam(pthread_self(), SCHED_BATCH, &param))
+        qCDebug(lcVideoPlayer) << "Video player thread stays a normal thread:" << error;
+#endif
+}
+
+// What a factory's Qt Multimedia players share: the threads they live on
+// and the network manager that fetches their clips. Making a GStreamer
+// pipeline, its state changes and its teardown block for tens of
+// milliseconds; on these threads they never hold up a frame. Both are made
+// once and reused: a thread started and ended for every player, or a network
+// manager for every player (each with an HTTP thread of its own, which its
+// destructor waits for), now and then held the GUI thread for a frame or
+// two while paging. A player goes to the thread with the fewest players
+// (those being torn down count), a new thread only while every one has some
+// and there are fewer than kThreads: one player's teardown seldom holds up
+// the next one's start. What is left when the last user goes is ended, and
+// waited for.
+class QtVideoPlayerShared
 {
 public:
-    VideoPlayerThread() = default;
-    ~VideoPlayerThread()
+    // The player window's most players, and one more being torn down.
+    static constexpr int kThreads = 6;
+
+    QtVideoPlayerShared() = default;
+    ~QtVideoPlayerShared()
     {
-        for (const auto &thread : std::as_const(_threads)) {
-            if (!thread)
-                continue;
-            thread->quit();
-            thread->wait();
-            delete thread.data();
+        delete _network;
+        for (const auto &worker : std::as_const(_workers)) {
+            worker.thread->quit();
+            worker.thread->wait();
+            delete worker.thread;
         }
     }
-    VideoPlayerThread(const VideoPlayerThread &) = delete;
-    VideoPlayerThread &operator=(const VideoPlayerThread &) = delete;
+    QtVideoPlayerShared(const QtVideoPlayerShared &) = delete;
+    QtVideoPlayerShared &operator=(const QtVideoPlayerShared &) = delete;
 
-    // Moves an object without a parent onto a new thread of its own; what is
-    // left of it when the thread ends goes there too.
-    void adopt(QObject *object)
+    [[nodiscard]] QNetworkAccessManager &network()
     {
-        auto *thread = new QThread;
-        thread->setObjectName(u"video player"_s);
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        if (!_network)
+            _network = createNetworkManager(RedirectRule::SameOrigin);
+        return *_network;
+    }
+
+    // Moves an object without a parent onto one of the threads; it counts
+    // there until it tells the count it went. Whatever is left on a thread
+    // when it ends is deleted there.
+    [[nodiscard]] std::shared_ptr<std::atomic<int>> adopt(QObject *object)
+    {
+        auto least = std::min_element(_workers.begin(), _workers.end(), [](const Worker &a, const Worker &b) {
+            return a.players->load() < b.players->load();
+        });
+        if (least == _workers.end() || (least->players->load() > 0 && _workers.size() < kThreads)) {
+            auto *thread = new QThread;
+            thread->setObjectName(u"video player %1"_s.arg(_workers.size() + 1));
+            QObject::connect(thread, &QThread::started, thread, &yieldToTheGuiThread, Qt::DirectConnection);
+            thread->start();
+            _workers.append(Worker{thread, std::make_shared<std::atomic<int>>(0)});
+            least = _workers.end() - 1;
+        }
         QObject::connect(
-            thread, &QThread::finished, object, [object] { delete object; }, Qt::DirectConnection);
-        object->moveToThread(thread);
-        _threads.removeAll(nullptr);
-        _threads.append(thread);
-        thread->start();
+            least->thread, &QThread::finished, object, [object] { delete object; }, Qt::DirectConnection);
+        object->moveToThread(least->thread);
+        ++*least->players;
+        return least->players;
     }
 
 private:
-    QList<QPointer<QThread>> _threads;
+    struct Worker
+    {
+        QThread *thread = nullptr;
+        std::shared_ptr<std::atomic<int>> players;
+    };
+    QList<Worker> _workers;
+    QNetworkAccessManager *_network = nullptr;
 };
 
 namespace {
@@ -120,13 +173,16 @@ public:
         if (_player)
             _player->pause();
     }
-    // The player goes, then its thread.
-    void finish()
+    // The player goes; its thread stays for the next one. The picture it
+    // last showed is handed back to go here too: the last hold on a
+    // decoder's buffer frees it into a pool its pipeline may be tearing
+    // down, which is no work for the GUI thread.
+    void finish(const QVideoFrame &lastFrame)
     {
-        auto *thread = QThread::currentThread();
+        Q_UNUSED(lastFrame)
         delete this;
-        thread->quit();
     }
+    void setCount(std::shared_ptr<std::atomic<int>> count) { _count = std::move(count); }
     // The decoder goes first, while the player is whole: torn down inside
     // the player's destructor, its pad callbacks reach a half-destroyed
     // player.
@@ -140,6 +196,8 @@ public:
             _player->setAudioOutput(nullptr);
             _player->setSource(QUrl());
         }
+        if (_count)
+            --*_count;
     }
 
 Q_SIGNALS:
@@ -178,6 +236,7 @@ private:
     QVideoSink *_sink = nullptr;
     QAudioOutput *_audio = nullptr;
     QBuffer _buffer{this};
+    std::shared_ptr<std::atomic<int>> _count; // its thread's players
     int _loops = 1;
     bool _reported = false;
 };
@@ -189,9 +248,9 @@ private:
 class QtVideoPlayer final : public VideoPlayer
 {
 public:
-    QtVideoPlayer(const QUrl &source, std::shared_ptr<VideoPlayerThread> thread)
+    QtVideoPlayer(const QUrl &source, std::shared_ptr<QtVideoPlayerShared> shared)
         : VideoPlayer(source)
-        , _thread(std::move(thread))
+        , _shared(std::move(shared))
         , _core(new QtVideoPlayerCore)
     {
         connect(_core, &QtVideoPlayerCore::prepared, this, [this] {
@@ -206,7 +265,7 @@ public:
             if (_sink)
                 _sink->setVideoFrame(frame);
         });
-        _thread->adopt(_core);
+        _core->setCount(_shared->adopt(_core));
         _post(&QtVideoPlayerCore::start);
     }
 
@@ -215,13 +274,12 @@ public:
         if (_started || _released)
             return;
         _started = true;
-        // The clip is fetched whole through our own network manager (same
-        // origin redirects only, size-capped) and played from memory: clips
-        // are short, and GStreamer's own HTTP source is not reliable in every
-        // process. Reports come from the event loop, never from this call.
-        if (!_network)
-            _network = createNetworkManager(RedirectRule::SameOrigin, this);
-        _reply = _network->get(QNetworkRequest(source()));
+        // The clip is fetched whole through the factory's network manager
+        // (same origin redirects only, size-capped) and played from memory:
+        // clips are short, and GStreamer's own HTTP source is not reliable in
+        // every process. Reports come from the event loop, never from this
+        // call.
+        _reply = _shared->network().get(QNetworkRequest(source()));
         connect(_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
             if (received > kMaxClipBytes && _reply)
                 _reply->abort();
@@ -264,12 +322,16 @@ public:
             return;
         _released = true;
         _playing = false;
-        if (_reply)
-            _reply->abort();
+        // The manager outlives this player: its reply goes now.
+        if (QNetworkReply *reply = _reply) {
+            _reply = nullptr;
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
         _core->disconnect(this);
         _sink = nullptr;
-        _lastFrame = {};
-        _post(&QtVideoPlayerCore::finish);
+        _post(&QtVideoPlayerCore::finish, std::exchange(_lastFrame, {}));
         _core = nullptr;
     }
     ~QtVideoPlayer() override { release(); }
@@ -314,9 +376,8 @@ private:
         Q_EMIT failed(message);
     }
 
-    std::shared_ptr<VideoPlayerThread> _thread;
-    QtVideoPlayerCore *_core = nullptr;        // lives on the players' thread, ends itself
-    QNetworkAccessManager *_network = nullptr; // child
+    std::shared_ptr<QtVideoPlayerShared> _shared;
+    QtVideoPlayerCore *_core = nullptr; // lives on a players' thread, ends itself
     QPointer<QNetworkReply> _reply;
     QPointer<QVideoSink> _sink;
     QVideoFrame _lastFrame;
@@ -333,9 +394,9 @@ QtVideoPlayerFactory::~QtVideoPlayerFactory() = default;
 
 std::unique_ptr<VideoPlayer> QtVideoPlayerFactory::create(const QUrl &source)
 {
-    if (!_thread)
-        _thread = std::make_shared<VideoPlayerThread>();
-    return std::make_unique<QtVideoPlayer>(source, _thread);
+    if (!_shared)
+        _shared = std::make_shared<QtVideoPlayerShared>();
+    return std::make_unique<QtVideoPlayer>(source, _shared);
 }
 
 FakeVideoPlayer::FakeVideoPlayer(QUrl source, FakeVideoPlayerFactory *factory)

@@ -59,10 +59,11 @@ public:
     [[nodiscard]] virtual std::unique_ptr<VideoPlayer> create(const QUrl &source) = 0;
 };
 
-class VideoPlayerThread;
+class QtVideoPlayerShared;
 
 // Qt Multimedia's player (the GStreamer back end on Linux). The players live
-// on a thread of their own; what the caller holds only hands calls over.
+// on a few threads of the factory's own, and fetch through its one network
+// manager; what the caller holds only hands calls over.
 class QtVideoPlayerFactory final : public VideoPlayerFactory
 {
 public:
@@ -71,7 +72,7 @@ public:
     [[nodiscard]] std::unique_ptr<VideoPlayer> create(const QUrl &source) override;
 
 private:
-    std::shared_ptr<VideoPlayerThread> _thread;
+    std::shared_ptr<QtVideoPlayerShared> _shared;
 };
 
 class FakeVideoPlayerFactory;
