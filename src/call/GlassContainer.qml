@@ -33,9 +33,12 @@ Item {
         radius: root.borderRadius
         color: "transparent"
         layer.enabled: visible
+        // The shadow of a still shape: blurred once, not on every frame
+        // the video behind it brings.
         layer.effect: DropShadow {
             radius: 16
             samples: 25
+            cached: true
             color: TovanaTheme.blackAt(0.27)
             transparentBorder: true
         }

@@ -193,7 +193,10 @@ void GstCallMediaEngine::stop()
     _pipeline = nullptr;
     _videoOn = false;
     _muted = true;
-    _levels.clear();
+    {
+        const QMutexLocker lock(&_levelsLock);
+        _levels.clear();
+    }
     _pendingLocal = {};
     _patternFrame = {};
     _lastRemoteFrame.invalidate();
@@ -231,7 +234,10 @@ void GstCallMediaEngine::removePeer(const QString &attendeeId)
     if (!peer)
         return;
     delete peer;
-    _levels.remove(attendeeId);
+    {
+        const QMutexLocker lock(&_levelsLock);
+        _levels.remove(attendeeId);
+    }
     _seenFrom.remove(attendeeId);
     if (auto sink = _sinks.value(attendeeId))
         sink->setVideoFrame({});
@@ -312,6 +318,8 @@ void GstCallMediaEngine::_onReceivePad(const QString &attendeeId, void *receiver
     if (_pipeline && GST_ELEMENT_PARENT(receiver) == _pipeline) {
         gst_element_set_state(receiver, GST_STATE_NULL);
         gst_bin_remove(GST_BIN(_pipeline), receiver);
+        const QMutexLocker lock(&_levelsLock);
+        _levels.remove(attendeeId);
     }
     gst_object_unref(receiver);
 }
@@ -368,10 +376,11 @@ void GstCallMediaEngine::_showLocalFrame(const QVideoFrame &frame)
     _localSink->setVideoFrame(frame);
 }
 
-void GstCallMediaEngine::_onRemoteAudioLevel(const QString &attendeeId, double level)
+void GstCallMediaEngine::_storeRemoteAudioLevel(const QString &attendeeId, double level)
 {
-    if (!_peers.contains(attendeeId))
-        return;
+    // A connection's receive branches stop before its level is forgotten
+    // (removePeer), so no level outlives its connection.
+    const QMutexLocker lock(&_levelsLock);
     auto &entry = _levels[attendeeId];
     entry.value = level;
     entry.at.start();
@@ -379,6 +388,7 @@ void GstCallMediaEngine::_onRemoteAudioLevel(const QString &attendeeId, double l
 
 double GstCallMediaEngine::receivedAudioLevel(const QString &attendeeId) const
 {
+    const QMutexLocker lock(&_levelsLock);
     const auto it = _levels.constFind(attendeeId);
     if (it == _levels.cend() || !it->at.isValid() || it->at.elapsed() > kLevelLifetimeMs)
         return 0;

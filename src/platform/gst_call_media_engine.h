@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QVideoFrame>
@@ -59,9 +60,11 @@ public:
     void _onLocalDescription(const QString &attendeeId, const QString &type, const QString &sdp);
     void _onLocalCandidate(const QString &attendeeId, int mlineIndex, const QString &candidate);
     void _onRemoteFrame(const QString &attendeeId, const QVideoFrame &frame);
-    void _onRemoteAudioLevel(const QString &attendeeId, double level);
     void _onReceivePad(const QString &attendeeId, void *receiver);
     void _onConnected(const QString &attendeeId);
+    // A far end's audio level, kept by the streaming thread that measured
+    // it: the Qt thread is not woken for each packet of sound.
+    void _storeRemoteAudioLevel(const QString &attendeeId, double level);
     // Set by start() before any connection exists; read on streaming threads.
     [[nodiscard]] const QByteArray &receivedAudioBranch() const { return _receivedAudioBranch; }
 
@@ -104,6 +107,7 @@ private:
         double value = 0;
         QElapsedTimer at;
     };
+    mutable QMutex _levelsLock;
     QHash<QString, Level> _levels;
 };
 

@@ -290,10 +290,7 @@ GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data)
             sum += double(samples[i]) * samples[i];
         const double level = count ? std::sqrt(sum / double(count)) / 32768.0 : 0.0;
         gst_buffer_unmap(buffer, &map);
-        QMetaObject::invokeMethod(
-            link->engine,
-            [engine = link->engine, id = link->attendeeId, level] { engine->_onRemoteAudioLevel(id, level); },
-            Qt::QueuedConnection);
+        link->engine->_storeRemoteAudioLevel(link->attendeeId, level);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;

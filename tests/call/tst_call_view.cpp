@@ -163,6 +163,26 @@ private Q_SLOTS:
         QCOMPARE(itemByName(glass, u"glassScrim"_s)->isVisible(), blurred);
     }
 
+    // The shadow under a glass control is the costliest thing the call draws
+    // on a rasteriser on the processor when it is blurred anew for each video
+    // frame; its shape does not change with the video, so it is blurred once.
+    void glassShadowIsBlurredOnce()
+    {
+        QmlLoadHelper qml;
+        auto *glass = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Call"_s, u"GlassContainer"_s, {{u"width"_s, 200}, {u"height"_s, 60}}));
+        QVERIFY(glass);
+        QVERIFY(itemByName(glass, u"glassShadow"_s)->isVisible());
+        int effects = 0;
+        for (QQuickItem *child : glass->childItems()) {
+            if (child->metaObject()->indexOfProperty("cached") < 0)
+                continue;
+            ++effects;
+            QVERIFY(child->property("cached").toBool());
+        }
+        QCOMPARE(effects, 1);
+    }
+
     void textsFollowTheirInputs()
     {
         QmlLoadHelper qml;

@@ -15,6 +15,9 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <chrono>
+#include <thread>
+
 using namespace tovana;
 using namespace tovana::standin;
 using namespace tovana::test;
@@ -175,6 +178,10 @@ private Q_SLOTS:
         // The tones arrive with energy.
         QVERIFY(QTest::qWaitFor([&] { return a.farLevel(seatB.attendeeId) > 0.02; }, kLimitMs));
         QVERIFY(QTest::qWaitFor([&] { return b.farLevel(seatA.attendeeId) > 0.02; }, kLimitMs));
+        // The level is kept where the sound is decoded, not handed to this
+        // thread packet by packet: it stays current while this thread is busy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        QVERIFY(a.farLevel(seatB.attendeeId) > 0.02);
 
         // Malformed signalling from inside the meeting is dropped; media goes on.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropped a malformed")));
