@@ -34,10 +34,11 @@ ApplicationWindow {
     // object through AppServices.
     readonly property LanguageProvider language: AppServices.languageProvider
 
-    // The page of each route, by its page name. Only the first screen and
-    // the two panels are compiled with the window; every other page is named
-    // by its file, so it (and what it brings in: the chat, Lottie, the camera,
-    // speech) is loaded the first time it is shown, not at start.
+    // The page of each route, by its page name. Only the first screen is
+    // compiled with the window; every other page, the two panels too, is
+    // named by its file, so it (and what it brings in: the chat, Lottie, the
+    // camera, speech, the panels' fields and buttons) is loaded the first
+    // time it is shown, not at start.
     function pageFile(module, page) {
         return "qrc:/qt/qml/Tovana/" + module + "/" + page + ".qml"
     }
@@ -48,8 +49,8 @@ ApplicationWindow {
         "EnhancedSplashScreen": splashPage,
         "PhoneVerificationScreen": pageFile("SignIn", "PhoneVerificationScreen"),
         "ChatHomeWrapper": pageFile("App", "HomePage"),
-        "SessionsDrawer": sessionsDrawerPage,
-        "SideNavigationScreen": sideMenuPage,
+        "SessionsDrawer": pageFile("Shell", "SessionsDrawer"),
+        "SideNavigationScreen": pageFile("Shell", "SideNavigationScreen"),
         "NotificationPermissionScreen": pageFile("Shell", "NotificationPermissionScreen"),
         "NotificationSettingsScreen": pageFile("Shell", "NotificationSettingsScreen"),
         "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
@@ -232,8 +233,6 @@ ApplicationWindow {
     }
 
     Component { id: splashPage; SignIn.EnhancedSplashScreen {} }
-    Component { id: sessionsDrawerPage; SessionsDrawer { readonly property bool isPanel: true } }
-    Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
 
     // Someone calls: over every page, dialog and sheet.
     IncomingCallPanel {
