@@ -216,27 +216,49 @@ ApplicationWindow {
     Connections {
         target: CommonFunction
         function onDismissKeyboardRequested() { window.contentItem.forceActiveFocus() }
-        function onShowLoadingDialogRequested() { loadingDialog.open() }
-        function onHideLoadingDialogRequested() { loadingDialog.close() }
+        function onShowLoadingDialogRequested() {
+            loadingDialog.active = true
+            loadingDialog.item.open()
+        }
+        function onHideLoadingDialogRequested() {
+            if (loadingDialog.item)
+                loadingDialog.item.close()
+        }
     }
 
-    Popup {
+    // Made the first time a screen asks for it, and kept.
+    Loader {
         id: loadingDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Holds the keyboard too: nothing under it acts while it shows.
-        focus: true
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: TovanaTheme.radius4; color: TovanaTheme.cardBg }
-        contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
+        active: false
+        sourceComponent: Popup {
+            objectName: "loadingDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            // Holds the keyboard too: nothing under it acts while it shows.
+            focus: true
+            closePolicy: Popup.NoAutoClose
+            background: Rectangle { radius: TovanaTheme.radius4; color: TovanaTheme.cardBg }
+            contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
+        }
     }
 
     Component { id: splashPage; SignIn.EnhancedSplashScreen {} }
 
-    // Someone calls: over every page, dialog and sheet.
-    IncomingCallPanel {
+    // Someone calls: over every page, dialog and sheet. The panel (its
+    // popup, picture and buttons) is made at the first ring and kept; until
+    // then only its state listens.
+    IncomingCallPanelState {
+        services: AppServices
+        onChanged: {
+            if (ringing && !incomingCallPanel.item)
+                incomingCallPanel.setSource(window.pageFile("App", "IncomingCallPanel"), { parent: incomingCallPanel })
+        }
+    }
+    Loader {
+        id: incomingCallPanel
         parent: Overlay.overlay
+        anchors.fill: parent
     }
 
     // In the overlay above every dialog and sheet, so a toast raised while
