@@ -218,11 +218,11 @@ ApplicationWindow {
         function onDismissKeyboardRequested() { window.contentItem.forceActiveFocus() }
         function onShowLoadingDialogRequested() {
             loadingDialog.active = true
-            loadingDialog.item.open()
+            loadingDialog.item.open() // qmllint disable type
         }
         function onHideLoadingDialogRequested() {
             if (loadingDialog.item)
-                loadingDialog.item.close()
+                loadingDialog.item.close() // qmllint disable type
         }
     }
 
