@@ -34,10 +34,11 @@ ApplicationWindow {
     // object through AppServices.
     readonly property LanguageProvider language: AppServices.languageProvider
 
-    // The page of each route, by its page name. Only the first screen and
-    // the two panels are compiled with the window; every other page is named
-    // by its file, so it (and what it brings in: the chat, Lottie, the camera,
-    // speech) is loaded the first time it is shown, not at start.
+    // The page of each route, by its page name. Only the first screen is
+    // compiled with the window; every other page, the two panels too, is
+    // named by its file, so it (and what it brings in: the chat, Lottie, the
+    // camera, speech, the panels' fields and buttons) is loaded the first
+    // time it is shown, not at start.
     function pageFile(module, page) {
         return "qrc:/qt/qml/Tovana/" + module + "/" + page + ".qml"
     }
@@ -48,8 +49,8 @@ ApplicationWindow {
         "EnhancedSplashScreen": splashPage,
         "PhoneVerificationScreen": pageFile("SignIn", "PhoneVerificationScreen"),
         "ChatHomeWrapper": pageFile("App", "HomePage"),
-        "SessionsDrawer": sessionsDrawerPage,
-        "SideNavigationScreen": sideMenuPage,
+        "SessionsDrawer": pageFile("Shell", "SessionsDrawer"),
+        "SideNavigationScreen": pageFile("Shell", "SideNavigationScreen"),
         "NotificationPermissionScreen": pageFile("Shell", "NotificationPermissionScreen"),
         "NotificationSettingsScreen": pageFile("Shell", "NotificationSettingsScreen"),
         "UnifiedAuthScreen": pageFile("SignIn", "UnifiedAuthScreen"),
@@ -215,29 +216,49 @@ ApplicationWindow {
     Connections {
         target: CommonFunction
         function onDismissKeyboardRequested() { window.contentItem.forceActiveFocus() }
-        function onShowLoadingDialogRequested() { loadingDialog.open() }
-        function onHideLoadingDialogRequested() { loadingDialog.close() }
+        function onShowLoadingDialogRequested() {
+            loadingDialog.active = true
+            loadingDialog.item.open() // qmllint disable type
+        }
+        function onHideLoadingDialogRequested() {
+            if (loadingDialog.item)
+                loadingDialog.item.close() // qmllint disable type
+        }
     }
 
-    Popup {
+    // Made the first time a screen asks for it, and kept.
+    Loader {
         id: loadingDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Holds the keyboard too: nothing under it acts while it shows.
-        focus: true
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: TovanaTheme.radius4; color: TovanaTheme.cardBg }
-        contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
+        active: false
+        sourceComponent: Popup {
+            objectName: "loadingDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            // Holds the keyboard too: nothing under it acts while it shows.
+            focus: true
+            closePolicy: Popup.NoAutoClose
+            background: Rectangle { radius: TovanaTheme.radius4; color: TovanaTheme.cardBg }
+            contentItem: TvSpinner { diameter: 36; strokeWidth: 3 }
+        }
     }
 
     Component { id: splashPage; SignIn.EnhancedSplashScreen {} }
-    Component { id: sessionsDrawerPage; SessionsDrawer { readonly property bool isPanel: true } }
-    Component { id: sideMenuPage; SideNavigationScreen { readonly property bool isPanel: true } }
 
-    // Someone calls: over every page, dialog and sheet.
-    IncomingCallPanel {
+    // Someone calls: over every page, dialog and sheet. The panel (its
+    // popup, picture and buttons) is made at the first ring and kept; until
+    // then only its state listens.
+    IncomingCallPanelState {
+        services: AppServices
+        onChanged: {
+            if (ringing && !incomingCallPanel.item)
+                incomingCallPanel.setSource(window.pageFile("App", "IncomingCallPanel"), { parent: incomingCallPanel })
+        }
+    }
+    Loader {
+        id: incomingCallPanel
         parent: Overlay.overlay
+        anchors.fill: parent
     }
 
     // In the overlay above every dialog and sheet, so a toast raised while

@@ -47,7 +47,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
-#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcStartup, "tovana.app.startup")
 
@@ -284,8 +283,8 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     }
     // Calls meet in the relay the room's credentials name, with live media
     // where GStreamer's WebRTC is installed; one a test installed stays.
-    // The media engine is made after the first frame (below) or at the
-    // first call, whichever comes first.
+    // The media engine is made after the first frame once someone is signed
+    // in (below) or at the first call, whichever comes first.
     std::weak_ptr<RelayMeetingPlatform> relay;
     if (dynamic_cast<InertMeetingPlatform *>(&MeetingPlatform::instance())) {
         auto platform = std::make_shared<RelayMeetingPlatform>(EnvConfig::isDeveloperBuild(), nullptr);
@@ -313,30 +312,7 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     reportFramesDrawn(window);
     // A minimised call decodes no video; its sound goes on.
     window->installEventFilter(new CallWindowWatcher(relay, window));
-    loadCallMediaAfterFirstFrame(window, std::move(relay));
-}
-
-void AppStartup::loadCallMediaAfterFirstFrame(QQuickWindow *window, std::weak_ptr<RelayMeetingPlatform> relay)
-{
-    if (relay.expired() || !window)
-        return;
-    // Loading GStreamer (its plugin registry, rebuilt on a fresh home) runs
-    // on a pool thread once the first frame is out; the engine is made back
-    // on this thread, cheaply by then.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, relay] {
-        QObject::disconnect(*connection);
-        QThreadPool::globalInstance()->start([relay] {
-            loadCallMedia();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [relay] {
-                    if (const auto platform = relay.lock())
-                        platform->ensureMedia();
-                },
-                Qt::QueuedConnection);
-        });
-    });
+    loadCallMediaOnceSignedIn(window, std::move(relay));
 }
 
 } // namespace tovana

@@ -8,14 +8,12 @@
 #include <memory>
 
 class QQmlApplicationEngine;
-class QQuickWindow;
 
 namespace tovana {
 
 class AppRoot;
 class AppServices;
 class LinkSource;
-class RelayMeetingPlatform;
 
 // Brings the process up in its fixed order, each step awaited before the
 // next, then starts the root. Each step is its own method so tests can
@@ -62,8 +60,6 @@ protected:
     virtual void startRoot(QQmlApplicationEngine *engine, const QString &languageCode);
 
 private:
-    static void loadCallMediaAfterFirstFrame(QQuickWindow *window, std::weak_ptr<RelayMeetingPlatform> relay);
-
     // Declared first: everything the app root builds uses the services.
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppRoot> _root;

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QResource>
 
 Q_LOGGING_CATEGORY(lcFrame, "tovana.design")
 
@@ -32,7 +33,14 @@ QStringList FrameSetup::loadFonts()
         return families;
     const QDir dir(u":/assets/fonts"_s);
     for (const auto &file : dir.entryList({u"*.ttf"_s}, QDir::Files, QDir::Name)) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        // The faces lie uncompressed in the binary: handed to the font
+        // database as they lie instead of a copy of each kept on the heap.
+        const QResource resource(dir.filePath(file));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                                              resource.size())
+                                    : resource.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
         if (id < 0) {
             qCWarning(lcFrame) << "font could not be loaded:" << file;
             continue;

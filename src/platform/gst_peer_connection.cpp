@@ -2,6 +2,7 @@
 
 #include "gst_call_media_engine.h"
 
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -48,6 +49,34 @@ void setIfPresent(GObject *object, const char *property, gboolean value)
         g_object_set(object, property, value, nullptr);
 }
 
+// libnice is in the process once webrtcbin has made its ICE agent (the
+// agent's library links it), so its three calls are looked up there: the app
+// links neither libnice nor the twenty-odd libraries that come with it,
+// which would otherwise be loaded and bound at every start.
+struct NiceCalls
+{
+    decltype(&nice_address_init) addressInit = nullptr;
+    decltype(&nice_address_set_from_string) addressSetFromString = nullptr;
+    decltype(&nice_agent_add_local_address) addLocalAddress = nullptr;
+
+    [[nodiscard]] bool complete() const { return addressInit && addressSetFromString && addLocalAddress; }
+};
+
+const NiceCalls &niceCalls()
+{
+    static const NiceCalls calls = [] {
+        QLibrary library(QStringLiteral("nice"), 10);
+        NiceCalls found;
+        found.addressInit = reinterpret_cast<decltype(found.addressInit)>(library.resolve("nice_address_init"));
+        found.addressSetFromString = reinterpret_cast<decltype(found.addressSetFromString)>(
+            library.resolve("nice_address_set_from_string"));
+        found.addLocalAddress = reinterpret_cast<decltype(found.addLocalAddress)>(
+            library.resolve("nice_agent_add_local_address"));
+        return found;
+    }();
+    return calls;
+}
+
 // libnice leaves 127.0.0.1 out when the machine has another interface; the
 // stand-in's set-up has no STUN or TURN, so loopback host candidates are
 // the ones both ends can reach.
@@ -61,13 +90,17 @@ void useLoopbackOnly(GstElement *webrtc)
     NiceAgent *agent = nullptr;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
         g_object_get(ice, "agent", &agent, nullptr);
-    if (agent) {
+    const auto &nice = niceCalls();
+    if (agent && nice.complete()) {
         NiceAddress address;
-        nice_address_init(&address);
-        nice_address_set_from_string(&address, "127.0.0.1");
-        nice_agent_add_local_address(agent, &address);
-        g_object_unref(agent);
+        nice.addressInit(&address);
+        nice.addressSetFromString(&address, "127.0.0.1");
+        nice.addLocalAddress(agent, &address);
+    } else if (agent) {
+        qCWarning(lcCallMedia) << "libnice's calls not found: loopback candidates left out";
     }
+    if (agent)
+        g_object_unref(agent);
     g_object_unref(ice);
 }
 

@@ -8,6 +8,9 @@ import Tovana.Shell
 Item {
     id: root
 
+    // A panel over the route below: it comes and goes without a
+    // transition and leaves that route in sight.
+    readonly property bool isPanel: true
     readonly property alias controller: controller
 
     NavigationController { id: controller }

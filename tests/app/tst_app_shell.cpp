@@ -8,13 +8,20 @@
 #include "app/app_root.h"
 #include "app/app_routes.h"
 #include "app/app_startup.h"
+#include "app/call_startup.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
 #include "platform/analytics_sink.h"
+#include "platform/call_media_engine.h"
+#include "platform/relay_meeting_platform.h"
 #include "platform/wakelock.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QQuickWindow>
 #include <QTest>
+#include <QThreadPool>
 #include <QWindow>
 
 using namespace tovana;
@@ -258,6 +265,48 @@ private Q_SLOTS:
         QCOMPARE(f.wakelock->enabled, awake);
         QCOMPARE(root.isInactivityTimerActive(), awake);
         QCOMPARE(AppLifecycle::instance().current(), AppLifecycle::State(state));
+    }
+
+    // Call media is no part of the sign-in screen: it loads after the first
+    // frame for someone signed in, otherwise at the sign-in.
+    void callMediaLoadsOnceSomeoneIsSignedIn_data()
+    {
+        QTest::addColumn<bool>("signedInAtStart");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in") << true;
+    }
+    void callMediaLoadsOnceSomeoneIsSignedIn()
+    {
+        QFETCH(bool, signedInAtStart);
+        if (!createCallMediaEngine(false))
+            QSKIP("no GStreamer WebRTC here: calls run without media");
+        TestServices services;
+        const auto signIn = [&services] {
+            TaskProbe<void> save(services.root().preferences().saveUserToken(u"token"_s));
+            QVERIFY(save.done());
+        };
+        const auto settle = [] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        };
+        AuthBridge::clear();
+        if (signedInAtStart)
+            signIn();
+        auto platform = std::make_shared<RelayMeetingPlatform>(false, nullptr);
+        platform->makeMediaOnUse(false);
+        QQuickWindow window;
+        loadCallMediaOnceSignedIn(&window, platform);
+        settle();
+        QVERIFY(!platform->media());
+
+        Q_EMIT window.frameSwapped();
+        settle();
+        QCOMPARE(platform->media() != nullptr, signedInAtStart);
+        if (signedInAtStart)
+            return;
+        signIn();
+        settle();
+        QVERIFY(platform->media());
     }
 
     void routeTable_data()

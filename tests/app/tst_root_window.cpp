@@ -1,4 +1,9 @@
 #include "qml_load_helper.h"
+#include "test_services.h"
+
+#include "foundation/app_services.h"
+#include "foundation/common_function.h"
+#include "platform/incoming_call_source.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -7,6 +12,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+using namespace tovana;
 using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
@@ -69,6 +75,41 @@ private Q_SLOTS:
             QVERIFY2(page.isReady(), qPrintable(it.key() + u": "_s + page.errorString()));
         }
         QVERIFY(byFile > 15);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The incoming-call panel and the loading dialog are made when first
+    // needed: a ring opens the panel over the window with the caller, and a
+    // screen's request opens the dialog and closes it again.
+    void panelAndDialogAreMadeWhenFirstNeeded()
+    {
+        TestServices services;
+        auto source = std::make_shared<DesktopIncomingCallSource>(services.clock());
+        services.root().setIncomingCallSource(source);
+        QmlLoadHelper helper;
+        auto *window = qobject_cast<QQuickWindow *>(helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s)));
+        QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
+        QVERIFY(!window->findChild<QObject *>(u"incomingCallPanel"_s));
+        QVERIFY(!window->findChild<QObject *>(u"loadingDialog"_s));
+
+        source->present(IncomingCallSource::body(u"c1"_s, u"Jamie Rivers"_s, QString(), u"video"_s));
+        QObject *panel = nullptr;
+        QTRY_VERIFY((panel = window->findChild<QObject *>(u"incomingCallPanel"_s)));
+        QTRY_VERIFY(panel->property("opened").toBool());
+        auto *content = qobject_cast<QQuickItem *>(panel->property("contentItem").value<QObject *>());
+        QVERIFY(content);
+        QCOMPARE(itemByName(content, u"callerName"_s)->property("text").toString(), u"Jamie Rivers"_s);
+        QVERIFY(content->isVisible());
+        QCOMPARE(content->window(), window);
+        source->end(u"c1"_s);
+        QTRY_VERIFY(!panel->property("opened").toBool());
+
+        CommonFunction::showLoadingDialog();
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QObject *>(u"loadingDialog"_s)));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        CommonFunction::hideLoadingDialog();
+        QTRY_VERIFY(!dialog->property("opened").toBool());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 };

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
@@ -133,6 +134,9 @@ private Q_SLOTS:
 
     void twoAttendeesSeeAndHearEachOther()
     {
+        // libnice is reached in the process at run time, not linked: each
+        // connection must still find its calls for the loopback candidates.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("libnice's calls not found")));
         MeetingTokenBook book;
         MeetingRelay relay(book);
         QVERIFY(relay.listen());
