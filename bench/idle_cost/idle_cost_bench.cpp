@@ -264,25 +264,26 @@ int main(int argc, char *argv[])
     pumpFor(2000);
     click({u"640"_s, u"584"_s});
     pumpFor(2000);
-    click({u"640"_s, u"640"_s});
-    if (!waitForOutput(process, "ENTERING VIDEO CHAT FLOW", 15'000)) {
-        out << "the guidelines prompt did not open" << Qt::endl;
+    // A click that opens a screen, then the pointer left resting away from
+    // it while nothing happens; false when the screen never came.
+    const auto openAndRest = [&](const QStringList &point, const QByteArray &marker, const QString &screen) {
+        click(point);
+        if (!waitForOutput(process, marker, 15'000)) {
+            out << "the " << screen << " did not open" << Qt::endl;
+            return false;
+        }
+        xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
+        out << screen << ": waiting " << quietMs / 1000 << " s without input" << Qt::endl;
+        pumpFor(quietMs);
+        return true;
+    };
+    if (!openAndRest({u"640"_s, u"640"_s}, "ENTERING VIDEO CHAT FLOW", u"guidelines prompt"_s))
         return 1;
-    }
-    xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
-    out << "guidelines prompt: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
-    pumpFor(quietMs);
     report(u"guidelines prompt, unanswered"_s, measure(pid, spanMs), 100, spanMs);
 
     // "I Understand": the waiting screen, searching while nobody comes.
-    click({u"640"_s, u"526"_s});
-    if (!waitForOutput(process, "push MatchmakingWaitingScreen", 15'000)) {
-        out << "the waiting screen did not open" << Qt::endl;
+    if (!openAndRest({u"640"_s, u"526"_s}, "push MatchmakingWaitingScreen", u"waiting screen"_s))
         return 1;
-    }
-    xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
-    out << "waiting screen: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
-    pumpFor(quietMs);
     if (appOutput.contains("MATCHED!")) {
         out << "the stand-in matched someone: start it with --scripted-match-after=-1" << Qt::endl;
         return 1;

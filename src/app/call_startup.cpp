@@ -71,6 +71,9 @@ void loadCallMediaOnceSignedIn(QQuickWindow *window, std::weak_ptr<RelayMeetingP
         auto signedIn = std::make_shared<QMetaObject::Connection>();
         *signedIn = QObject::connect(&AuthBridgeEvents::instance(), &AuthBridgeEvents::tokenChanged, window,
                                      [signedIn, load] {
+                                         // A token cleared is no sign-in.
+                                         if (AuthBridge::getAuthToken().isEmpty())
+                                             return;
                                          QObject::disconnect(*signedIn);
                                          load();
                                      });

@@ -13,12 +13,12 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #ifdef Q_OS_LINUX
 #include <pthread.h>
 #include <sched.h>
 #endif
-#include <atomic>
-#include <utility>
 
 #include "http_status.h"
 #include "network_manager.h"

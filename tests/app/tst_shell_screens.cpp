@@ -18,6 +18,33 @@ using namespace tovana;
 using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The services, the stand-in and the stored data a shell screen reads, and
+// the window it loads into.
+struct ShellFixture
+{
+    ShellFixture()
+    {
+        TaskProbe<void> storage(StorageService::instance().init());
+        storageReady = storage.wait();
+    }
+
+    // The home container at a laptop's size.
+    QQuickItem *loadHome()
+    {
+        return qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+    }
+
+    TestServices services;
+    TestBackend backend;
+    bool storageReady = false;
+    QmlLoadHelper helper;
+};
+
+} // namespace
+
 // Every screen of the shell, and every placeholder page, loads offscreen
 // with its controller and without a QML warning.
 class TestShellScreens : public QObject
@@ -66,13 +93,11 @@ private Q_SLOTS:
         QFETCH(QString, module);
         QFETCH(QString, type);
         QFETCH(QVariantMap, properties);
-        TestServices services;
-        TestBackend backend;
-        TaskProbe<void> storage(StorageService::instance().init());
-        QVERIFY(storage.wait());
+        ShellFixture f;
+        QVERIFY(f.storageReady);
         properties.insert(u"width"_s, 1024);
         properties.insert(u"height"_s, 720);
-        QmlLoadHelper helper;
+        auto &helper = f.helper;
         auto *root = helper.loadType(module, type, properties, u"shell_"_s + type);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QTest::qWait(50);
@@ -86,13 +111,10 @@ private Q_SLOTS:
     // while the pointer rests on it.
     void tabIconsNameTheirTabs()
     {
-        TestServices services;
-        TestBackend backend;
-        TaskProbe<void> storage(StorageService::instance().init());
-        QVERIFY(storage.wait());
-        QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(
-            helper.loadType(u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        auto &helper = f.helper;
+        auto *root = f.loadHome();
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QStringList names;
         QObject *reelsTip = nullptr;
@@ -117,13 +139,10 @@ private Q_SLOTS:
     // window is not redrawn for a page nobody sees.
     void aTabOutOfViewIsHidden()
     {
-        TestServices services;
-        TestBackend backend;
-        TaskProbe<void> storage(StorageService::instance().init());
-        QVERIFY(storage.wait());
-        QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(
-            helper.loadType(u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        auto &helper = f.helper;
+        auto *root = f.loadHome();
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         QQuickItem *pages = nullptr;
         QTRY_VERIFY((pages = itemByName(root, u"homePages"_s)));
@@ -167,11 +186,9 @@ private Q_SLOTS:
 
     void homeWithItsPagesLoads()
     {
-        TestServices services;
-        TestBackend backend;
-        TaskProbe<void> storage(StorageService::instance().init());
-        QVERIFY(storage.wait());
-        QmlLoadHelper helper;
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        auto &helper = f.helper;
         auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s), {}, u"shell_main"_s);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
@@ -191,11 +208,9 @@ private Q_SLOTS:
     // time it is shown and kept after.
     void homeMakesEachTabWhenFirstShown()
     {
-        TestServices services;
-        TestBackend backend;
-        TaskProbe<void> storage(StorageService::instance().init());
-        QVERIFY(storage.wait());
-        QmlLoadHelper helper;
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        auto &helper = f.helper;
         auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
