@@ -6,12 +6,16 @@
 // polishing, synchronising, rendering and presenting. Work the graph does
 // between frames (its load call, items made from timers) is not in a frame:
 // a probe ticking every 4 ms on the main thread shows the longest wait there.
+// With `--grab FILE` it saves the settled graph at zoom 1 as a picture
+// instead and measures nothing more.
 #include "pastsessions/memory_graph_view.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonObject>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -20,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +106,9 @@ int main(int argc, char *argv[])
     QSurfaceFormat::setDefaultFormat(format);
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
+    const auto arguments = QGuiApplication::arguments();
+    const qsizetype grabAt = arguments.indexOf(u"--grab"_s);
+    const QString grabFile = grabAt > 0 && grabAt + 1 < arguments.size() ? arguments.at(grabAt + 1) : QString();
 
     const auto triplets = benchTriplets();
     // The layout alone, without drawing.
@@ -124,6 +132,16 @@ int main(int argc, char *argv[])
     if (!view.rootObject()) {
         out << "could not load the graph canvas\n";
         return 1;
+    }
+    if (!grabFile.isEmpty()) {
+        // The picture on the page's own background, as the app shows it.
+        QQmlComponent theme(view.engine());
+        theme.setData("import QtQuick\nimport Tovana.Design\nQtObject { property color background: "
+                      "TovanaTheme.scaffoldBg }",
+                      QUrl());
+        std::unique_ptr<QObject> colours(theme.create());
+        if (colours)
+            view.setColor(colours->property("background").value<QColor>());
     }
     view.show();
 
@@ -220,6 +238,16 @@ int main(int argc, char *argv[])
             return;
         settleMs = double(clock.nsecsElapsed() - settleStart) / 1e6;
         rssSettled = residentMemory();
+        if (!grabFile.isEmpty()) {
+            phase = Phase::Done;
+            QTimer::singleShot(0, &view, [&] {
+                const bool saved = view.grabWindow().save(grabFile);
+                out << (saved ? "saved " : "could not save ") << grabFile << "\n";
+                out.flush();
+                app.quit();
+            });
+            return;
+        }
         phase = Phase::Panning;
         QTimer::singleShot(0, &view, [&] {
             panAt = clock.nsecsElapsed();

@@ -3,8 +3,7 @@ import Tovana.Design
 import Tovana.PastSessions
 
 // The knowledge graph drawn natively: the links as one geometry, the
-// circles as another and the names as plain texts, all panned and zoomed by
-// one transform. Pointer events go to the graph's controller, which decides
+// circles and the names as another, all panned and zoomed by one transform. Pointer events go to the graph's controller, which decides
 // drags, pans, clicks and the tooltip.
 Item {
     id: root
@@ -72,16 +71,10 @@ Item {
             graph: root.graph
             outlineColor: TovanaTheme.white
             selectedOutlineColor: TovanaTheme.brand
-            // A node's name, centred under it; plain Text: a thousand of
-            // these are made over the first frames.
-            label: Component {
-                Text {
-                    font.family: TovanaTheme.fontFamily("body")
-                    textFormat: Text.PlainText
-                    color: TovanaTheme.textPrimary
-                    font.pixelSize: TovanaTheme.fontSize2xs
-                }
-            }
+            // A node's name, centred under it, in plain text.
+            labelFont.family: TovanaTheme.fontFamily("body")
+            labelFont.pixelSize: TovanaTheme.fontSize2xs
+            labelColor: TovanaTheme.textPrimary
         }
     }
 

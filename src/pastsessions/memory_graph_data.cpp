@@ -66,7 +66,9 @@ QString MemoryGraphData::tooltipSummary(const QString &summary)
     return summary.isEmpty() ? u"No description available"_s : graphCutText(summary, 150);
 }
 
-QColor MemoryGraphData::typeColour(const QString &type)
+namespace {
+
+const QHash<QString, QColor> &graphTypeColours()
 {
     static const QHash<QString, QColor> colours{
         {u"User"_s, QColor(0x34, 0x98, 0xdb)},   {u"Assistant"_s, QColor(0x9b, 0x59, 0xb6)},
@@ -74,7 +76,19 @@ QColor MemoryGraphData::typeColour(const QString &type)
         {u"Place"_s, QColor(0x1a, 0xbc, 0x9c)},  {u"Event"_s, QColor(0xf3, 0x9c, 0x12)},
         {u"Thing"_s, QColor(0x95, 0xa5, 0xa6)},
     };
-    return colours.value(type, QColor(0x34, 0x49, 0x5e));
+    return colours;
+}
+
+} // namespace
+
+QColor MemoryGraphData::typeColour(const QString &type)
+{
+    return graphTypeColours().value(type, QColor(0x34, 0x49, 0x5e));
+}
+
+QStringList MemoryGraphData::colouredTypes()
+{
+    return graphTypeColours().keys();
 }
 
 double MemoryGraphData::radiusFor(const QString &type)

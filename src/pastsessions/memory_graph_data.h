@@ -37,6 +37,8 @@ struct MemoryGraphData
     // The tooltip's description: at most 150 characters, then "...".
     [[nodiscard]] static QString tooltipSummary(const QString &summary);
     [[nodiscard]] static QColor typeColour(const QString &type);
+    // The types with a colour of their own; every other type takes the colour of "".
+    [[nodiscard]] static QStringList colouredTypes();
     [[nodiscard]] static double radiusFor(const QString &type);
     // "12 entities • 30 connections".
     [[nodiscard]] static QString statsText(qsizetype nodes, qsizetype links);

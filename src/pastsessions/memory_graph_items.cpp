@@ -1,11 +1,10 @@
 #include "memory_graph_items.h"
 
+#include "memory_graph_nodes.h"
 #include "memory_graph_view.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
@@ -25,37 +24,6 @@ constexpr double kSpriteScale = 4;
 // past its rim, and the texture's smaller levels must not mix neighbours.
 constexpr double kSpriteMargin = 1;
 constexpr int kSpritePadding = 8;
-
-// A geometry node that owns the texture its material draws.
-class GraphSpriteNode final : public QSGGeometryNode
-{
-public:
-    GraphSpriteNode()
-    {
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0,
-                                         QSGGeometry::UnsignedIntType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        setGeometry(geometry);
-        auto *material = new QSGTextureMaterial;
-        material->setFiltering(QSGTexture::Linear);
-        material->setMipmapFiltering(QSGTexture::Nearest);
-        setMaterial(material);
-        setFlags(OwnsGeometry | OwnsMaterial);
-    }
-    ~GraphSpriteNode() override { delete texture; }
-
-    void setTexture(QSGTexture *replacement)
-    {
-        delete texture;
-        texture = replacement;
-        texture->setFiltering(QSGTexture::Linear);
-        texture->setMipmapFiltering(QSGTexture::Nearest);
-        static_cast<QSGTextureMaterial *>(material())->setTexture(texture);
-        markDirty(DirtyMaterial);
-    }
-
-    QSGTexture *texture = nullptr;
-};
 
 } // namespace
 
@@ -99,12 +67,46 @@ void MemoryGraphLinks::setStrokeWidth(double width)
 
 QSGNode *MemoryGraphLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    const qsizetype links = _graph ? _graph->layout().links().size() : 0;
-    if (links == 0) {
+    if (!window()) {
         delete old;
-        _colourDirty = true;
         return nullptr;
     }
+    const auto *layout = _graph ? &_graph->layout() : nullptr;
+    const qsizetype links = layout ? layout->links().size() : 0;
+    if (graphPaintsWithPainter(window()->rendererInterface()->graphicsApi())) {
+        if (links == 0) {
+            delete old;
+            return nullptr;
+        }
+        auto *node = static_cast<PaintedLinksNode *>(old);
+        if (!node)
+            node = new PaintedLinksNode(window());
+        node->colour = _colour;
+        node->width = _width;
+        node->ends.resize(links * 2);
+        QPointF *end = node->ends.data();
+        for (const auto &link : layout->links()) {
+            *end++ = layout->position(link.source);
+            *end++ = layout->position(link.target);
+        }
+        double left = 0, top = 0, right = 0, bottom = 0;
+        for (qsizetype i = 0; i < node->ends.size(); ++i) {
+            const QPointF &p = node->ends.at(i);
+            if (i == 0 || p.x() < left)
+                left = p.x();
+            if (i == 0 || p.x() > right)
+                right = p.x();
+            if (i == 0 || p.y() < top)
+                top = p.y();
+            if (i == 0 || p.y() > bottom)
+                bottom = p.y();
+        }
+        const double reach = _width + 1;
+        node->bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-reach, -reach, reach, reach);
+        node->markDirty(QSGNode::DirtyMaterial);
+        return node;
+    }
+
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (!node) {
         node = new QSGGeometryNode;
@@ -115,21 +117,37 @@ QSGNode *MemoryGraphLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
         _colourDirty = true;
     }
-    if (_colourDirty) {
-        static_cast<QSGFlatColorMaterial *>(node->material())->setColor(_colour);
+    // Without links, one invisible unit square in the links' colour: the
+    // first frame makes what drawing them needs.
+    QColor colour = _colour;
+    if (links == 0)
+        colour.setAlpha(0);
+    auto *material = static_cast<QSGFlatColorMaterial *>(node->material());
+    if (_colourDirty || material->color() != colour) {
+        material->setColor(colour);
         node->markDirty(QSGNode::DirtyMaterial);
         _colourDirty = false;
     }
-    // The layout is read while the GUI thread waits for this sync.
-    const auto &layout = _graph->layout();
     auto *geometry = node->geometry();
+    if (links == 0) {
+        if (geometry->vertexCount() != 6) {
+            geometry->allocate(6);
+            auto *v = geometry->vertexDataAsPoint2D();
+            const float square[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+            for (const auto &corner : square)
+                (v++)->set(corner[0], corner[1]);
+            node->markDirty(QSGNode::DirtyGeometry);
+        }
+        return node;
+    }
+    // The layout is read while the GUI thread waits for this sync.
     if (geometry->vertexCount() != links * 6)
         geometry->allocate(int(links * 6));
     auto *v = geometry->vertexDataAsPoint2D();
     const double half = _width / 2;
-    for (const auto &link : layout.links()) {
-        const QPointF a = layout.position(link.source);
-        const QPointF b = layout.position(link.target);
+    for (const auto &link : layout->links()) {
+        const QPointF a = layout->position(link.source);
+        const QPointF b = layout->position(link.target);
         const QPointF d = b - a;
         const double length = std::hypot(d.x(), d.y());
         // Across the link, half the width each way (nothing for a link of no length).
@@ -148,12 +166,14 @@ MemoryGraphNodeLayer::MemoryGraphNodeLayer(QQuickItem *parent)
 {
     setFlag(ItemHasContents);
     _labelTimer.setInterval(0);
-    connect(&_labelTimer, &QTimer::timeout, this, &MemoryGraphNodeLayer::_makeLabels);
-}
-
-MemoryGraphNodeLayer::~MemoryGraphNodeLayer()
-{
-    qDeleteAll(_labels);
+    connect(&_labelTimer, &QTimer::timeout, this, &MemoryGraphNodeLayer::_paintLabels);
+    // Every circle there can be, so that the first nodes need no new texture.
+    QStringList types = MemoryGraphData::colouredTypes();
+    types.append(QString());
+    for (const auto &type : std::as_const(types)) {
+        for (const auto outline : {Outline::Plain, Outline::Pinned, Outline::Selected})
+            _addKind({MemoryGraphData::typeColour(type).rgba(), quint8(MemoryGraphData::radiusFor(type)), outline});
+    }
 }
 
 void MemoryGraphNodeLayer::setGraph(MemoryGraphView *graph)
@@ -167,6 +187,8 @@ void MemoryGraphNodeLayer::setGraph(MemoryGraphView *graph)
     _graph = graph;
     if (_graph) {
         connect(_graph, &MemoryGraphView::positionsChanged, this, &MemoryGraphNodeLayer::_onPositions);
+        // The names sit on whole pixels of the screen: they follow the view.
+        connect(_graph, &MemoryGraphView::viewChanged, this, &QQuickItem::update);
         connect(_graph->nodes(), &QAbstractItemModel::modelReset, this, &MemoryGraphNodeLayer::_reset);
         // Selection and pins change a circle's outline.
         connect(_graph->nodes(), &QAbstractItemModel::dataChanged, this, &QQuickItem::update);
@@ -175,13 +197,22 @@ void MemoryGraphNodeLayer::setGraph(MemoryGraphView *graph)
     Q_EMIT graphChanged();
 }
 
-void MemoryGraphNodeLayer::setLabel(QQmlComponent *component)
+void MemoryGraphNodeLayer::setLabelFont(const QFont &font)
 {
-    if (component == _labelComponent)
+    if (font == _labelFont)
         return;
-    _labelComponent = component;
+    _labelFont = font;
     _reset();
-    Q_EMIT labelChanged();
+    Q_EMIT labelStyleChanged();
+}
+
+void MemoryGraphNodeLayer::setLabelColor(const QColor &colour)
+{
+    if (colour == _labelColour)
+        return;
+    _labelColour = colour;
+    _reset();
+    Q_EMIT labelStyleChanged();
 }
 
 void MemoryGraphNodeLayer::setOutlineColor(const QColor &colour)
@@ -189,7 +220,7 @@ void MemoryGraphNodeLayer::setOutlineColor(const QColor &colour)
     if (colour == _outline)
         return;
     _outline = colour;
-    _sprites.clear();
+    _atlasStale = true;
     update();
     Q_EMIT outlineChanged();
 }
@@ -199,70 +230,63 @@ void MemoryGraphNodeLayer::setSelectedOutlineColor(const QColor &colour)
     if (colour == _selectedOutline)
         return;
     _selectedOutline = colour;
-    _sprites.clear();
+    _atlasStale = true;
     update();
     Q_EMIT outlineChanged();
+}
+
+int MemoryGraphNodeLayer::labelCount() const
+{
+    return _labels.isComplete() ? _labels.count() : 0;
+}
+
+QString MemoryGraphNodeLayer::labelText(int node) const
+{
+    return node >= 0 && node < _labels.count() ? _labels.text(node) : QString();
+}
+
+QRectF MemoryGraphNodeLayer::labelRect(int node) const
+{
+    if (!_graph || node < 0 || node >= _labels.count() || node >= _graph->layout().nodeCount())
+        return {};
+    const QSizeF size = _labels.size(node);
+    const QPointF centre = _graph->layout().position(node) + QPointF(0, kLabelOffset);
+    return {centre - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
 void MemoryGraphNodeLayer::_reset()
 {
     _labelTimer.stop();
-    const bool had = !_labels.isEmpty();
-    qDeleteAll(_labels);
+    const bool had = labelCount() > 0;
     _labels.clear();
+    if (_graph && !_graph->graph().nodes.isEmpty()) {
+        QStringList names;
+        names.reserve(_graph->graph().nodes.size());
+        for (const auto &node : _graph->graph().nodes)
+            names.append(MemoryGraphData::shortLabel(node.name));
+        const double pixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1;
+        _labels.reset(names, _labelFont, _labelColour, pixelRatio);
+        _labelTimer.start();
+    }
+    _labelsChanged = true;
     if (had)
         Q_EMIT labelCountChanged();
-    if (_graph && _labelComponent && !_graph->graph().nodes.isEmpty())
-        _labelTimer.start();
     update();
 }
 
-void MemoryGraphNodeLayer::_makeLabels()
+void MemoryGraphNodeLayer::_paintLabels()
 {
-    if (!_graph || !_labelComponent || _labelComponent->isLoading()) {
-        if (!_labelComponent || !_graph)
-            _labelTimer.stop();
-        return;
-    }
-    const auto &nodes = _graph->graph().nodes;
-    QElapsedTimer spent;
-    spent.start();
-    const int from = int(_labels.size());
     // A few at a time, so that the frames while a large graph comes up stay short.
-    while (_labels.size() < nodes.size() && (spent.nsecsElapsed() < kLabelBatchNs || _labels.size() == from)) {
-        const auto &node = nodes.at(_labels.size());
-        QObject *made = _labelComponent->createWithInitialProperties(
-            {{QStringLiteral("text"), MemoryGraphData::shortLabel(node.name)}}, qmlContext(this));
-        auto *item = qobject_cast<QQuickItem *>(made);
-        if (!item) {
-            delete made;
-            _labelTimer.stop();
-            return;
-        }
-        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-        item->setParentItem(this);
-        _labels.append(item);
-    }
-    _placeLabels(from, int(_labels.size()));
-    if (_labels.size() >= nodes.size())
+    if (_labels.paintSome(kLabelBatchNs)) {
         _labelTimer.stop();
-    Q_EMIT labelCountChanged();
-}
-
-void MemoryGraphNodeLayer::_placeLabels(int from, int to)
-{
-    const auto &layout = _graph->layout();
-    for (int i = from; i < to && i < layout.nodeCount(); ++i) {
-        auto *label = _labels.at(i);
-        const QPointF at = layout.position(i);
-        label->setPosition({at.x() - label->width() / 2, at.y() + kLabelOffset - label->height() / 2});
+        _labelsChanged = true;
+        update();
+        Q_EMIT labelCountChanged();
     }
 }
 
 void MemoryGraphNodeLayer::_onPositions()
 {
-    if (_graph)
-        _placeLabels(0, int(_labels.size()));
     update();
 }
 
@@ -275,21 +299,42 @@ MemoryGraphNodeLayer::Sprite MemoryGraphNodeLayer::_spriteFor(int node) const
     return {MemoryGraphData::typeColour(data.type).rgba(), quint8(MemoryGraphData::radiusFor(data.type)), outline};
 }
 
+void MemoryGraphNodeLayer::_addKind(const Sprite &sprite)
+{
+    _spriteIndex.insert(sprite, int(_spriteKinds.size()));
+    _spriteKinds.append(sprite);
+    _atlasStale = true;
+}
+
+QList<int> MemoryGraphNodeLayer::_kinds()
+{
+    const int count = _graph ? int(_graph->graph().nodes.size()) : 0;
+    QList<int> kinds(count);
+    for (int i = 0; i < count; ++i) {
+        const Sprite sprite = _spriteFor(i);
+        const auto found = _spriteIndex.constFind(sprite);
+        if (found == _spriteIndex.cend())
+            _addKind(sprite);
+        kinds[i] = _spriteIndex.value(sprite);
+    }
+    return kinds;
+}
+
 void MemoryGraphNodeLayer::_rebuildAtlas()
 {
     // One cell a sprite, side by side, each as large as the largest.
     int largest = 0;
-    for (auto it = _sprites.cbegin(); it != _sprites.cend(); ++it)
-        largest = std::max(largest, int(it.key().radius));
+    for (const auto &sprite : std::as_const(_spriteKinds))
+        largest = std::max(largest, int(sprite.radius));
     const int cell = int(std::ceil(2 * (largest + kSpriteMargin) * kSpriteScale)) + 2 * kSpritePadding;
-    _atlas = QImage(cell * int(_sprites.size()), cell, QImage::Format_ARGB32_Premultiplied);
+    _atlas = QImage(cell * int(_spriteKinds.size()), cell, QImage::Format_ARGB32_Premultiplied);
     _atlas.fill(Qt::transparent);
+    _spritePieces.clear();
     QPainter painter(&_atlas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    int column = 0;
-    for (auto it = _sprites.begin(); it != _sprites.end(); ++it, ++column) {
-        const auto &sprite = it.key();
+    for (int column = 0; column < _spriteKinds.size(); ++column) {
+        const auto &sprite = _spriteKinds.at(column);
         const double radius = sprite.radius;
         const QPointF centre(column * cell + cell / 2.0, cell / 2.0);
         const double reach = (radius + kSpriteMargin) * kSpriteScale;
@@ -299,66 +344,159 @@ void MemoryGraphNodeLayer::_rebuildAtlas()
         painter.drawEllipse(centre, radius * kSpriteScale, radius * kSpriteScale);
         painter.setBrush(QColor::fromRgba(sprite.fill));
         painter.drawEllipse(centre, (radius - border) * kSpriteScale, (radius - border) * kSpriteScale);
-        const QRectF pixels(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
-        it.value() = QRectF(pixels.x() / _atlas.width(), pixels.y() / _atlas.height(), pixels.width() / _atlas.width(),
-                            pixels.height() / _atlas.height());
+        _spritePieces.append(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach));
     }
+    _atlasStale = false;
     _atlasDirty = true;
+}
+
+bool MemoryGraphNodeLayer::_labelsDrawn() const
+{
+    return _graph && _labels.isComplete() && !_labels.isEmpty() && labelsShownAt(_graph->zoom());
+}
+
+QRectF MemoryGraphNodeLayer::_labelTarget(int node, const QTransform &toScreen) const
+{
+    const QRect source = _labels.source(node);
+    const double scale = _labels.scale();
+    const double padding = GraphLabelAtlas::kPadding / scale;
+    const QPointF corner = labelRect(node).topLeft() - QPointF(padding, padding);
+    const QPointF onScreen = toScreen.map(corner);
+    const QPointF snapped = toScreen.inverted().map(QPointF(std::round(onScreen.x()), std::round(onScreen.y())));
+    return {snapped, QSizeF(source.width() / scale, source.height() / scale)};
 }
 
 QSGNode *MemoryGraphNodeLayer::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    const int count = _graph ? int(_graph->graph().nodes.size()) : 0;
-    if (count == 0 || !window()) {
+    if (!window()) {
         delete old;
         return nullptr;
     }
-    auto *node = static_cast<GraphSpriteNode *>(old);
-    if (!node)
-        node = new GraphSpriteNode;
-
-    // The sprite of each node; a new kind of circle redraws the texture.
-    QList<Sprite> kinds(count);
-    bool missing = false;
-    for (int i = 0; i < count; ++i) {
-        kinds[i] = _spriteFor(i);
-        if (!_sprites.contains(kinds[i])) {
-            _sprites.insert(kinds[i], {});
-            missing = true;
-        }
-    }
-    if (missing)
+    const QList<int> kinds = _kinds();
+    if (_atlasStale)
         _rebuildAtlas();
-    if (_atlasDirty || !node->texture) {
-        node->setTexture(window()->createTextureFromImage(
+    return graphPaintsWithPainter(window()->rendererInterface()->graphicsApi()) ? _updatePainted(old, kinds)
+                                                                                : _updateGeometry(old, kinds);
+}
+
+QSGNode *MemoryGraphNodeLayer::_updateGeometry(QSGNode *old, const QList<int> &kinds)
+{
+    // The circles, then the names above them.
+    QSGNode *root = old;
+    if (!root) {
+        root = new QSGNode;
+        root->appendChildNode(new TexturedQuadsNode(true));
+        root->appendChildNode(new TexturedQuadsNode(false));
+        _labelsChanged = true;
+    }
+    auto *circles = static_cast<TexturedQuadsNode *>(root->firstChild());
+    auto *names = static_cast<TexturedQuadsNode *>(root->lastChild());
+    if (_atlasDirty || !circles->texture()) {
+        circles->setTexture(window()->createTextureFromImage(
             _atlas, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel)
                         | QQuickWindow::TextureHasMipmaps));
         _atlasDirty = false;
     }
-
-    auto *geometry = node->geometry();
-    if (geometry->vertexCount() != count * 4)
-        geometry->allocate(count * 4, count * 6);
-    auto *v = geometry->vertexDataAsTexturedPoint2D();
-    auto *index = geometry->indexDataAsUInt();
-    const auto &layout = _graph->layout();
-    for (int i = 0; i < count; ++i) {
-        const QPointF at = layout.position(i);
-        const double reach = kinds[i].radius + kSpriteMargin;
-        const QRectF t = _sprites.value(kinds[i]);
-        const auto x0 = float(at.x() - reach), x1 = float(at.x() + reach);
-        const auto y0 = float(at.y() - reach), y1 = float(at.y() + reach);
-        v[0].set(x0, y0, float(t.left()), float(t.top()));
-        v[1].set(x1, y0, float(t.right()), float(t.top()));
-        v[2].set(x0, y1, float(t.left()), float(t.bottom()));
-        v[3].set(x1, y1, float(t.right()), float(t.bottom()));
-        v += 4;
-        const auto first = quint32(i * 4);
-        const quint32 quad[6] = {first, first + 1, first + 2, first + 2, first + 1, first + 3};
-        std::copy(std::begin(quad), std::end(quad), index);
-        index += 6;
+    const QSizeF atlasSize = _atlas.size();
+    const auto inTexture = [&](const QRectF &pixels) {
+        return QRectF(pixels.x() / atlasSize.width(), pixels.y() / atlasSize.height(),
+                      pixels.width() / atlasSize.width(), pixels.height() / atlasSize.height());
+    };
+    if (kinds.isEmpty()) {
+        // Nothing to show yet: one invisible unit square of each, so that
+        // the first frame makes what drawing them needs.
+        circles->resize(1);
+        circles->setQuad(0, QRectF(0, 0, 1, 1), inTexture(QRectF(0, 0, 1, 1)));
+    } else {
+        circles->resize(int(kinds.size()));
+        const auto &layout = _graph->layout();
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QPointF at = layout.position(i);
+            const double reach = _spriteKinds.at(kinds.at(i)).radius + kSpriteMargin;
+            circles->setQuad(i, QRectF(at.x() - reach, at.y() - reach, 2 * reach, 2 * reach),
+                             inTexture(_spritePieces.at(kinds.at(i))));
+        }
     }
-    node->markDirty(QSGNode::DirtyGeometry);
+
+    if (_labelsChanged || !names->texture()) {
+        QImage image = _labelsDrawn() ? _labels.image() : QImage();
+        if (image.isNull()) {
+            image = QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
+        names->setTexture(window()->createTextureFromImage(
+            image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel)));
+        _labelsChanged = false;
+    }
+    if (!_labelsDrawn()) {
+        names->resize(1);
+        names->setQuad(0, QRectF(0, 0, 1, 1), QRectF(0, 0, 0.5, 0.5));
+        return root;
+    }
+    const int count = _labels.count();
+    names->resize(count);
+    const QTransform toScreen = itemTransform(nullptr, nullptr)
+                                * QTransform::fromScale(window()->effectiveDevicePixelRatio(),
+                                                        window()->effectiveDevicePixelRatio());
+    const QSizeF imageSize = _labels.image().size();
+    for (int i = 0; i < count; ++i) {
+        const QRectF source = _labels.source(i);
+        names->setQuad(i, _labelTarget(i, toScreen),
+                       QRectF(source.x() / imageSize.width(), source.y() / imageSize.height(),
+                              source.width() / imageSize.width(), source.height() / imageSize.height()));
+    }
+    return root;
+}
+
+QSGNode *MemoryGraphNodeLayer::_updatePainted(QSGNode *old, const QList<int> &kinds)
+{
+    const int count = int(kinds.size());
+    if (count == 0) {
+        delete old;
+        return nullptr;
+    }
+    auto *node = static_cast<PaintedNodesNode *>(old);
+    if (!node) {
+        node = new PaintedNodesNode(window());
+        _atlasDirty = true;
+        _labelsChanged = true;
+    }
+    node->kinds = kinds;
+    if (_atlasDirty) {
+        node->sprites = _atlas;
+        node->spritePieces = _spritePieces;
+        node->spriteReaches.clear();
+        for (const auto &sprite : std::as_const(_spriteKinds))
+            node->spriteReaches.append(sprite.radius + kSpriteMargin);
+        node->spritesChanged = true;
+        _atlasDirty = false;
+    }
+    const auto &layout = _graph->layout();
+    node->centres.resize(count);
+    QRectF bounds;
+    for (int i = 0; i < count; ++i) {
+        node->centres[i] = layout.position(i);
+        const double reach = node->spriteReaches.at(node->kinds.at(i));
+        bounds |= QRectF(node->centres[i] - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    }
+    const bool labelsDrawn = _labelsDrawn();
+    node->labels = labelsDrawn ? _labels.image() : QImage();
+    node->labelScale = _labels.scale();
+    node->labelTargets.resize(labelsDrawn ? count : 0);
+    node->labelSources.resize(labelsDrawn ? count : 0);
+    if (labelsDrawn) {
+        const QTransform toScreen = itemTransform(nullptr, nullptr)
+                                    * QTransform::fromScale(window()->effectiveDevicePixelRatio(),
+                                                            window()->effectiveDevicePixelRatio());
+        for (int i = 0; i < count; ++i) {
+            node->labelTargets[i] = _labelTarget(i, toScreen);
+            node->labelSources[i] = _labels.source(i);
+            bounds |= node->labelTargets[i];
+        }
+    }
+    _labelsChanged = false;
+    node->bounds = bounds;
+    node->markDirty(QSGNode::DirtyMaterial);
     return node;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "graph_label_atlas.h"
 #include "memory_graph_view.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QRectF>
 #include <QTimer>
@@ -55,16 +56,21 @@ private:
 };
 
 // The graph's nodes in one item: every circle is a quad of one small texture
-// of the circles in use (colour, size and outline), drawn as one piece of
-// geometry, and every node's name is an item of the `label` component, made
-// a few at a time over the first frames and moved by this layer. Nothing
-// here is picked: the graph's controller finds the node under the pointer.
+// of the circles (colour, size and outline), and every node's name a quad of
+// one image of the names (GraphLabelAtlas), each drawn as one piece of
+// geometry. Under the software scene graph a render node copies the same
+// pictures with the scene's painter. From the first frame the layer draws
+// what it needs invisibly, so that the graph's first frame with data makes
+// no shader and uploads no circles. Names are hidden when zoomed out too far
+// to read them. Nothing here is picked: the graph's controller finds the
+// node under the pointer.
 class MemoryGraphNodeLayer : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tovana::MemoryGraphView *graph READ graph WRITE setGraph NOTIFY graphChanged)
-    Q_PROPERTY(QQmlComponent *label READ label WRITE setLabel NOTIFY labelChanged)
+    Q_PROPERTY(QFont labelFont READ labelFont WRITE setLabelFont NOTIFY labelStyleChanged)
+    Q_PROPERTY(QColor labelColor READ labelColor WRITE setLabelColor NOTIFY labelStyleChanged)
     Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor NOTIFY outlineChanged)
     Q_PROPERTY(
         QColor selectedOutlineColor READ selectedOutlineColor WRITE setSelectedOutlineColor NOTIFY outlineChanged)
@@ -73,26 +79,34 @@ class MemoryGraphNodeLayer : public QQuickItem
 public:
     // A name sits this far below its node's centre, in layout units.
     static constexpr double kLabelOffset = 22;
-    // How long one batch of label items may take.
+    // How long one batch of painting names may take.
     static constexpr qint64 kLabelBatchNs = 3'000'000;
+    // Below this zoom the names are too small to read and are not drawn.
+    static constexpr double kLabelMinZoom = 0.5;
 
     explicit MemoryGraphNodeLayer(QQuickItem *parent = nullptr);
-    ~MemoryGraphNodeLayer() override;
 
     [[nodiscard]] MemoryGraphView *graph() const { return _graph; }
     void setGraph(MemoryGraphView *graph);
-    [[nodiscard]] QQmlComponent *label() const { return _labelComponent; }
-    void setLabel(QQmlComponent *component);
+    [[nodiscard]] QFont labelFont() const { return _labelFont; }
+    void setLabelFont(const QFont &font);
+    [[nodiscard]] QColor labelColor() const { return _labelColour; }
+    void setLabelColor(const QColor &colour);
     [[nodiscard]] QColor outlineColor() const { return _outline; }
     void setOutlineColor(const QColor &colour);
     [[nodiscard]] QColor selectedOutlineColor() const { return _selectedOutline; }
     void setSelectedOutlineColor(const QColor &colour);
-    // The label items made so far.
-    [[nodiscard]] int labelCount() const { return int(_labels.size()); }
+    // The names ready to be drawn (all of them, or none while they are painted).
+    [[nodiscard]] int labelCount() const;
+    // A node's name and the box it is drawn centred in, in layout units.
+    [[nodiscard]] Q_INVOKABLE QString labelText(int node) const;
+    [[nodiscard]] Q_INVOKABLE QRectF labelRect(int node) const;
+    // Whether names are drawn at a zoom.
+    [[nodiscard]] static bool labelsShownAt(double zoom) { return zoom >= kLabelMinZoom; }
 
 Q_SIGNALS:
     void graphChanged();
-    void labelChanged();
+    void labelStyleChanged();
     void outlineChanged();
     void labelCountChanged();
 
@@ -114,23 +128,35 @@ private:
     };
 
     void _reset();
-    void _makeLabels();
-    void _placeLabels(int from, int to);
+    void _paintLabels();
     void _onPositions();
     [[nodiscard]] Sprite _spriteFor(int node) const;
+    // The kind of circle of each node; adds kinds not drawn yet.
+    [[nodiscard]] QList<int> _kinds();
+    void _addKind(const Sprite &sprite);
     void _rebuildAtlas();
+    // A name's quad in layout units, its corner on a whole pixel of the screen.
+    [[nodiscard]] QRectF _labelTarget(int node, const QTransform &toScreen) const;
+    [[nodiscard]] bool _labelsDrawn() const;
+    QSGNode *_updateGeometry(QSGNode *old, const QList<int> &kinds);
+    QSGNode *_updatePainted(QSGNode *old, const QList<int> &kinds);
 
     QPointer<MemoryGraphView> _graph;
-    QPointer<QQmlComponent> _labelComponent;
+    QFont _labelFont;
+    QColor _labelColour{Qt::black};
     QColor _outline{Qt::white};
     QColor _selectedOutline{Qt::blue};
-    QList<QQuickItem *> _labels;
+    GraphLabelAtlas _labels;
     QTimer _labelTimer;
+    bool _labelsChanged = false;
 
-    // The circles' texture: every sprite in use side by side.
-    QHash<Sprite, QRectF> _sprites; // in texture coordinates
+    // The circles' texture: every kind of circle side by side.
+    QHash<Sprite, int> _spriteIndex;
+    QList<Sprite> _spriteKinds;
+    QList<QRectF> _spritePieces; // in the texture's pixels
     QImage _atlas;
     bool _atlasDirty = false;
+    bool _atlasStale = true;
 };
 
 } // namespace tovana

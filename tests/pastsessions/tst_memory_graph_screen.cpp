@@ -1,5 +1,6 @@
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
+#include "pastsessions/memory_graph_items.h"
 #include "pastsessions/memory_graph_screen_controller.h"
 #include "pastsessions/memory_graph_view.h"
 
@@ -12,6 +13,7 @@
 
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QTest>
 
 using namespace tovana;
@@ -241,23 +243,21 @@ private Q_SLOTS:
         auto *graph = canvas->property("graph").value<MemoryGraphView *>();
         QVERIFY(graph);
 
-        // Every node gets its name, made over the first frames, centred
+        // Every node gets its name, painted over the first frames, centred
         // under the node, and the names follow the layout as it moves.
-        auto *nodeLayer = itemByName(root, u"graphNodes"_s);
+        auto *nodeLayer = qobject_cast<MemoryGraphNodeLayer *>(itemByName(root, u"graphNodes"_s));
         QVERIFY(nodeLayer);
         const int nodeCount = int(graph->graph().nodes.size());
         QVERIFY(nodeCount > 1);
-        QTRY_COMPARE(nodeLayer->property("labelCount").toInt(), nodeCount);
+        QTRY_COMPARE(nodeLayer->labelCount(), nodeCount);
         graph->settle();
-        const auto labels = nodeLayer->childItems();
-        QCOMPARE(labels.size(), nodeCount);
         for (int i = 0; i < nodeCount; ++i) {
             const QPointF node = graph->layout().position(i);
-            const QRectF label(labels.at(i)->position(), labels.at(i)->size());
+            const QRectF label = nodeLayer->labelRect(i);
+            QVERIFY(!label.isEmpty());
             QCOMPARE(label.center().x(), node.x());
             QCOMPARE(label.center().y(), node.y() + 22);
-            QCOMPARE(labels.at(i)->property("text").toString(),
-                     MemoryGraphData::shortLabel(graph->graph().nodes.at(i).name));
+            QCOMPARE(nodeLayer->labelText(i), MemoryGraphData::shortLabel(graph->graph().nodes.at(i).name));
         }
 
         // A clicked node's tooltip is as wide as its summary needs (up to a
@@ -293,6 +293,53 @@ private Q_SLOTS:
         QVERIFY(!itemsByName(root, u"sectionHeading"_s).isEmpty());
         QVERIFY(!itemsByName(root, u"verdict_keep"_s).isEmpty());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // Under the software scene graph (no graphics card) the graph draws its
+    // links and circles too, not only the names: a circle's centre shows its
+    // type's colour, and the stretch of a link between two circles the
+    // links' colour over the background.
+    void drawnUnderTheSoftwareSceneGraph()
+    {
+        MemoryGraphView graph;
+        graph.setTriplets(smallGraph());
+        graph.settle();
+        QQuickView view;
+        view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view.setColor(Qt::black);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{u"graph"_s, QVariant::fromValue(&graph)}});
+        view.resize(800, 600);
+        view.setSource(QUrl(u"qrc:/qt/qml/Tovana/PastSessions/MemoryGraphCanvas.qml"_s));
+        QVERIFY(view.rootObject());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (view.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the software scene graph runs on the offscreen platform");
+        const QImage image = view.grabWindow();
+
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24
+                   && std::abs(a.blue() - b.blue()) <= 24;
+        };
+        const QPointF ends[2] = {graph.toView(graph.layout().position(0)), graph.toView(graph.layout().position(1))};
+        for (int i = 0; i < 2; ++i) {
+            const QColor shown = image.pixelColor(ends[i].toPoint());
+            const QColor type = MemoryGraphData::typeColour(graph.graph().nodes.at(i).type);
+            QVERIFY2(near(shown, type), qPrintable(shown.name() + u" for "_s + type.name()));
+        }
+        // Along the link outside both circles (radius 12 at most), most
+        // pixels are lit; a name may cover a few.
+        int lit = 0;
+        int samples = 0;
+        const double length = QLineF(ends[0], ends[1]).length();
+        for (double along = 16; along < length - 16; along += 2, ++samples) {
+            const QPointF at = ends[0] + (ends[1] - ends[0]) * (along / length);
+            if (image.pixelColor(at.toPoint()).lightness() > 20)
+                ++lit;
+        }
+        QVERIFY(samples > 5);
+        QVERIFY2(lit * 2 > samples, qPrintable(u"%1 of %2"_s.arg(lit).arg(samples)));
     }
 };
 
