@@ -111,6 +111,22 @@ TvScaffoldSheet {
             anchors.topMargin: controller.showsTabs ? TovanaTheme.space3 : 0
             anchors.bottom: parent.bottom
 
+            // While the memories load, the graph's layers draw nothing
+            // visible but make what drawing them needs, so that the graph's
+            // first frame with data builds no pipeline and uploads no circles.
+            Item {
+                visible: controller.loading
+                width: 1
+                height: 1
+                MemoryGraphLinks {
+                    strokeColor: TovanaTheme.alpha(TovanaTheme.slate, 0.45)
+                }
+                MemoryGraphNodeLayer {
+                    outlineColor: TovanaTheme.white
+                    selectedOutlineColor: TovanaTheme.brand
+                }
+            }
+
             Column {
                 objectName: "loadingState"
                 anchors.centerIn: parent

@@ -125,11 +125,14 @@ int GraphLayout::advance(std::int64_t budgetNs)
     QElapsedTimer spent;
     spent.start();
     int ran = 0;
-    while (!isSettled()) {
+    std::int64_t longest = 0;
+    // At least one tick; no tick that would likely end past the budget,
+    // judged by the longest one of this slice.
+    while (!isSettled() && (ran == 0 || spent.nsecsElapsed() + longest <= budgetNs)) {
+        const std::int64_t before = spent.nsecsElapsed();
         tick();
         ++ran;
-        if (spent.nsecsElapsed() >= budgetNs)
-            break;
+        longest = std::max<std::int64_t>(longest, spent.nsecsElapsed() - before);
     }
     return ran;
 }

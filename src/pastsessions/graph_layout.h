@@ -44,8 +44,9 @@ public:
     void setCentre(QPointF centre);
 
     void tick();
-    // Runs ticks until the layout settles or budgetNs of work has passed;
-    // answers the number of ticks run. At least one tick runs while unsettled.
+    // Runs ticks until the layout settles or the next tick would likely end
+    // past budgetNs (judged by the slice's longest tick so far); answers the
+    // number of ticks run. At least one tick runs while unsettled.
     int advance(std::int64_t budgetNs);
     [[nodiscard]] bool isSettled() const;
     [[nodiscard]] double alpha() const { return _alpha; }

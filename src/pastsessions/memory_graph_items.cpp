@@ -33,6 +33,11 @@ MemoryGraphLinks::MemoryGraphLinks(QQuickItem *parent)
     setFlag(ItemHasContents);
 }
 
+bool MemoryGraphLinks::linksAsLines(double width, double zoom)
+{
+    return width * zoom <= 1.5;
+}
+
 void MemoryGraphLinks::setGraph(MemoryGraphView *graph)
 {
     if (graph == _graph)
@@ -117,8 +122,8 @@ QSGNode *MemoryGraphLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
         _colourDirty = true;
     }
-    // Without links, one invisible unit square in the links' colour: the
-    // first frame makes what drawing them needs.
+    // Without links, one invisible line in the links' colour: the first
+    // frame makes what drawing them needs.
     QColor colour = _colour;
     if (links == 0)
         colour.setAlpha(0);
@@ -130,19 +135,39 @@ QSGNode *MemoryGraphLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     auto *geometry = node->geometry();
     if (links == 0) {
-        if (geometry->vertexCount() != 6) {
-            geometry->allocate(6);
-            auto *v = geometry->vertexDataAsPoint2D();
-            const float square[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
-            for (const auto &corner : square)
-                (v++)->set(corner[0], corner[1]);
+        if (geometry->vertexCount() != 2 || geometry->drawingMode() != QSGGeometry::DrawLines) {
+            geometry->allocate(2);
+            geometry->setDrawingMode(QSGGeometry::DrawLines);
+            geometry->setLineWidth(1);
+            geometry->vertexDataAsPoint2D()[0].set(0, 0);
+            geometry->vertexDataAsPoint2D()[1].set(1, 0);
             node->markDirty(QSGNode::DirtyGeometry);
         }
         return node;
     }
     // The layout is read while the GUI thread waits for this sync.
-    if (geometry->vertexCount() != links * 6)
+    if (linksAsLines(_width, _graph->zoom())) {
+        // A pixel wide on screen: lines, which a rasteriser on the
+        // processor fills for much less than thin triangles.
+        if (geometry->vertexCount() != links * 2 || geometry->drawingMode() != QSGGeometry::DrawLines) {
+            geometry->allocate(int(links * 2));
+            geometry->setDrawingMode(QSGGeometry::DrawLines);
+            geometry->setLineWidth(1);
+        }
+        auto *v = geometry->vertexDataAsPoint2D();
+        for (const auto &link : layout->links()) {
+            const QPointF a = layout->position(link.source);
+            const QPointF b = layout->position(link.target);
+            (v++)->set(float(a.x()), float(a.y()));
+            (v++)->set(float(b.x()), float(b.y()));
+        }
+        node->markDirty(QSGNode::DirtyGeometry);
+        return node;
+    }
+    if (geometry->vertexCount() != links * 6 || geometry->drawingMode() != QSGGeometry::DrawTriangles) {
         geometry->allocate(int(links * 6));
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    }
     auto *v = geometry->vertexDataAsPoint2D();
     const double half = _width / 2;
     for (const auto &link : layout->links()) {
@@ -188,7 +213,7 @@ void MemoryGraphNodeLayer::setGraph(MemoryGraphView *graph)
     if (_graph) {
         connect(_graph, &MemoryGraphView::positionsChanged, this, &MemoryGraphNodeLayer::_onPositions);
         // The names sit on whole pixels of the screen: they follow the view.
-        connect(_graph, &MemoryGraphView::viewChanged, this, &QQuickItem::update);
+        connect(_graph, &MemoryGraphView::viewChanged, this, &MemoryGraphNodeLayer::_onView);
         connect(_graph->nodes(), &QAbstractItemModel::modelReset, this, &MemoryGraphNodeLayer::_reset);
         // Selection and pins change a circle's outline.
         connect(_graph->nodes(), &QAbstractItemModel::dataChanged, this, &QQuickItem::update);
@@ -237,7 +262,7 @@ void MemoryGraphNodeLayer::setSelectedOutlineColor(const QColor &colour)
 
 int MemoryGraphNodeLayer::labelCount() const
 {
-    return _labels.isComplete() ? _labels.count() : 0;
+    return _labels.count();
 }
 
 QString MemoryGraphNodeLayer::labelText(int node) const
@@ -256,32 +281,58 @@ QRectF MemoryGraphNodeLayer::labelRect(int node) const
 
 void MemoryGraphNodeLayer::_reset()
 {
-    _labelTimer.stop();
     const bool had = labelCount() > 0;
     _labels.clear();
-    if (_graph && !_graph->graph().nodes.isEmpty()) {
-        QStringList names;
-        names.reserve(_graph->graph().nodes.size());
-        for (const auto &node : _graph->graph().nodes)
-            names.append(MemoryGraphData::shortLabel(node.name));
-        const double pixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1;
-        _labels.reset(names, _labelFont, _labelColour, pixelRatio);
-        _labelTimer.start();
-    }
+    _paintLabelsAt(_labelScale());
     _labelsChanged = true;
     if (had)
         Q_EMIT labelCountChanged();
     update();
 }
 
+double MemoryGraphNodeLayer::_labelScale() const
+{
+    const double pixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    return _graph && _graph->zoom() > kSharperLabelsZoom ? 2 * pixelRatio : pixelRatio;
+}
+
+void MemoryGraphNodeLayer::_paintLabelsAt(double scale)
+{
+    _labelTimer.stop();
+    _painting.clear();
+    if (!_graph || _graph->graph().nodes.isEmpty())
+        return;
+    QStringList names;
+    names.reserve(_graph->graph().nodes.size());
+    for (const auto &node : _graph->graph().nodes)
+        names.append(MemoryGraphData::shortLabel(node.name));
+    _painting.reset(names, _labelFont, _labelColour, scale);
+    _labelTimer.start();
+}
+
+void MemoryGraphNodeLayer::_onView()
+{
+    // Zoomed in, the names are painted again at twice the pixels; the ones
+    // drawn so far stay until then.
+    const double scale = _labelScale();
+    const double target = _painting.isEmpty() ? _labels.scale() : _painting.scale();
+    if (!_labels.isEmpty() && scale != target)
+        _paintLabelsAt(scale);
+    update();
+}
+
 void MemoryGraphNodeLayer::_paintLabels()
 {
     // A few at a time, so that the frames while a large graph comes up stay short.
-    if (_labels.paintSome(kLabelBatchNs)) {
+    if (_painting.paintSome(kLabelBatchNs)) {
         _labelTimer.stop();
+        const bool had = labelCount() > 0;
+        _labels = std::move(_painting);
+        _painting.clear();
         _labelsChanged = true;
         update();
-        Q_EMIT labelCountChanged();
+        if (!had)
+            Q_EMIT labelCountChanged();
     }
 }
 
@@ -352,7 +403,7 @@ void MemoryGraphNodeLayer::_rebuildAtlas()
 
 bool MemoryGraphNodeLayer::_labelsDrawn() const
 {
-    return _graph && _labels.isComplete() && !_labels.isEmpty() && labelsShownAt(_graph->zoom());
+    return _graph && !_labels.isEmpty() && labelsShownAt(_graph->zoom());
 }
 
 QRectF MemoryGraphNodeLayer::_labelTarget(int node, const QTransform &toScreen) const
@@ -419,7 +470,7 @@ QSGNode *MemoryGraphNodeLayer::_updateGeometry(QSGNode *old, const QList<int> &k
     }
 
     if (_labelsChanged || !names->texture()) {
-        QImage image = _labelsDrawn() ? _labels.image() : QImage();
+        QImage image = _labels.image();
         if (image.isNull()) {
             image = QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -430,7 +481,7 @@ QSGNode *MemoryGraphNodeLayer::_updateGeometry(QSGNode *old, const QList<int> &k
     }
     if (!_labelsDrawn()) {
         names->resize(1);
-        names->setQuad(0, QRectF(0, 0, 1, 1), QRectF(0, 0, 0.5, 0.5));
+        names->setQuad(0, QRectF(0, 0, 1, 1), QRectF());
         return root;
     }
     const int count = _labels.count();

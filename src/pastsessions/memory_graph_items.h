@@ -15,7 +15,8 @@
 
 namespace tovana {
 
-// Every link of the graph as one piece of geometry: a thin quad per link in
+// Every link of the graph as one piece of geometry: a line per link, or a
+// thin quad when zoomed in far enough for a link to be wider than a pixel, in
 // layout units, rebuilt from the layout's positions when they move. The
 // world's transform pans and zooms it like the nodes.
 class MemoryGraphLinks : public QQuickItem
@@ -35,6 +36,9 @@ public:
     void setStrokeColor(const QColor &colour);
     [[nodiscard]] double strokeWidth() const { return _width; }
     void setStrokeWidth(double width);
+    // Whether links of a width (in layout units) are drawn as lines at a
+    // zoom: when about a pixel wide on screen.
+    [[nodiscard]] static bool linksAsLines(double width, double zoom);
 
 Q_SIGNALS:
     void graphChanged();
@@ -62,8 +66,9 @@ private:
 // pictures with the scene's painter. From the first frame the layer draws
 // what it needs invisibly, so that the graph's first frame with data makes
 // no shader and uploads no circles. Names are hidden when zoomed out too far
-// to read them. Nothing here is picked: the graph's controller finds the
-// node under the pointer.
+// to read them, and painted again at twice the pixels when zoomed in.
+// Nothing here is picked: the graph's controller finds the node under the
+// pointer.
 class MemoryGraphNodeLayer : public QQuickItem
 {
     Q_OBJECT
@@ -83,6 +88,8 @@ public:
     static constexpr qint64 kLabelBatchNs = 3'000'000;
     // Below this zoom the names are too small to read and are not drawn.
     static constexpr double kLabelMinZoom = 0.5;
+    // Above this zoom the names are painted at twice the pixels.
+    static constexpr double kSharperLabelsZoom = 1.2;
 
     explicit MemoryGraphNodeLayer(QQuickItem *parent = nullptr);
 
@@ -96,7 +103,7 @@ public:
     void setOutlineColor(const QColor &colour);
     [[nodiscard]] QColor selectedOutlineColor() const { return _selectedOutline; }
     void setSelectedOutlineColor(const QColor &colour);
-    // The names ready to be drawn (all of them, or none while they are painted).
+    // The names ready to be drawn (all of them, or none before they are first painted).
     [[nodiscard]] int labelCount() const;
     // A node's name and the box it is drawn centred in, in layout units.
     [[nodiscard]] Q_INVOKABLE QString labelText(int node) const;
@@ -129,6 +136,9 @@ private:
 
     void _reset();
     void _paintLabels();
+    void _paintLabelsAt(double scale);
+    void _onView();
+    [[nodiscard]] double _labelScale() const;
     void _onPositions();
     [[nodiscard]] Sprite _spriteFor(int node) const;
     // The kind of circle of each node; adds kinds not drawn yet.
@@ -146,7 +156,9 @@ private:
     QColor _labelColour{Qt::black};
     QColor _outline{Qt::white};
     QColor _selectedOutline{Qt::blue};
+    // The names drawn, all painted, and the ones being painted.
     GraphLabelAtlas _labels;
+    GraphLabelAtlas _painting;
     QTimer _labelTimer;
     bool _labelsChanged = false;
 
