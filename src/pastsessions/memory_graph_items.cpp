@@ -316,9 +316,17 @@ void MemoryGraphNodeLayer::_onView()
     // drawn so far stay until then.
     const double scale = _labelScale();
     const double target = _painting.isEmpty() ? _labels.scale() : _painting.scale();
-    if (!_labels.isEmpty() && scale != target)
+    if ((!_labels.isEmpty() || !_painting.isEmpty()) && scale != target)
         _paintLabelsAt(scale);
     update();
+}
+
+void MemoryGraphNodeLayer::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    // On another screen the names are painted for its pixels.
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        _onView();
+    QQuickItem::itemChange(change, value);
 }
 
 void MemoryGraphNodeLayer::_paintLabels()
