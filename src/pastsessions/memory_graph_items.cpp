@@ -45,8 +45,14 @@ void MemoryGraphLinks::setGraph(MemoryGraphView *graph)
     if (_graph)
         _graph->disconnect(this);
     _graph = graph;
-    if (_graph)
+    if (_graph) {
         connect(_graph, &MemoryGraphView::positionsChanged, this, &QQuickItem::update);
+        // Zoomed past the width of a pixel, lines become quads and back.
+        connect(_graph, &MemoryGraphView::viewChanged, this, [this] {
+            if (linksAsLines(_width, _graph->zoom()) != _asLines)
+                update();
+        });
+    }
     update();
     Q_EMIT graphChanged();
 }
@@ -146,7 +152,8 @@ QSGNode *MemoryGraphLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         return node;
     }
     // The layout is read while the GUI thread waits for this sync.
-    if (linksAsLines(_width, _graph->zoom())) {
+    _asLines = linksAsLines(_width, _graph->zoom());
+    if (_asLines) {
         // A pixel wide on screen: lines, which a rasteriser on the
         // processor fills for much less than thin triangles.
         if (geometry->vertexCount() != links * 2 || geometry->drawingMode() != QSGGeometry::DrawLines) {

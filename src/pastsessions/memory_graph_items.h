@@ -49,14 +49,12 @@ protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
-    void _rebuild();
-
     QPointer<MemoryGraphView> _graph;
     QColor _colour;
     double _width = 1;
-    // Two triangles a link, in layout units; copied into the node on sync.
-    QList<float> _vertices;
     bool _colourDirty = true;
+    // Whether the links were last drawn as lines.
+    bool _asLines = true;
 };
 
 // The graph's nodes in one item: every circle is a quad of one small texture
