@@ -118,21 +118,32 @@ QString videoSourceDescription(const CallMediaSources &sources, QSize size, int 
 
 QString soundSourceDescription(const CallMediaSources &sources)
 {
+    // The tone comes in the encoder's frames (20 ms at 48 kHz), as the
+    // microphone does (its buffer is set to a frame where the sound server
+    // allows, `kCallAudioDeviceBufferUs`): one buffer, one Opus packet.
     const auto source = sources.sound == CallMediaSources::Sound::Microphone
                             ? u"autoaudiosrc"_s
-                            : u"audiotestsrc is-live=true wave=sine freq=440 volume=0.3"_s;
+                            : u"audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=%1"_s.arg(
+                                kCallAudioFrameSamples);
     return source
            + u" ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! volume name=avol mute=true"_s;
 }
 
 QString receivedAudioDescription(const CallMediaSources &sources)
 {
+    // The jitter buffer before this branch pushes from a thread of its own:
+    // the packets are decoded and measured there, rather than on a further
+    // thread woken for every 20 ms packet. The speaker's branch is queued
+    // and comes first: its sink waits for the first buffer before the
+    // pipeline plays, which the measuring appsink on the same thread would
+    // otherwise hold back.
     const auto measured = u"audioconvert ! audio/x-raw,format=S16LE,channels=1 "
                           u"! appsink name=sink sync=false max-buffers=4 drop=true"_s;
     if (sources.playback == CallMediaSources::Playback::Silent)
-        return u"queue ! rtpopusdepay ! opusdec ! "_s + measured;
-    return u"queue ! rtpopusdepay ! opusdec ! tee name=heard heard. ! queue ! "_s + measured
-           + u" heard. ! queue ! audioconvert ! audioresample ! autoaudiosink"_s;
+        return u"rtpopusdepay ! opusdec ! "_s + measured;
+    return u"rtpopusdepay ! opusdec ! tee name=heard "
+           u"heard. ! queue ! audioconvert ! audioresample ! autoaudiosink heard. ! "_s
+           + measured;
 }
 
 CallPatternPacer::CallPatternPacer(bool cameraRate, std::function<void()> send, QObject *parent)

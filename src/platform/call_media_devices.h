@@ -104,6 +104,13 @@ private:
 // camera's source is "vcam" and its self-view an appsink "vlocal", the
 // pattern's source an appsrc "vsrc". The sound one ends in a muted volume
 // "avol" with mono audio at 48 kHz.
+// One Opus frame of the call's sound: 20 ms at 48 kHz.
+inline constexpr int kCallAudioFrameSamples = 960;
+// The period of a sound device's buffer (a microphone's or a speaker's): one
+// Opus frame, so the source wakes once per packet it feeds and the speaker
+// once per packet it plays, rather than at the sound server's 10 ms default.
+inline constexpr qint64 kCallAudioDeviceBufferUs = 20'000;
+
 [[nodiscard]] QString videoSourceDescription(const CallMediaSources &sources, QSize size, int framesPerSecond);
 [[nodiscard]] QString soundSourceDescription(const CallMediaSources &sources);
 // The receive branch for an attendee's audio: decoded, measured by an

@@ -40,6 +40,22 @@ void ensureGstInit()
     Q_UNUSED(done);
 }
 
+// A sound device's element (pulsesrc, alsasrc, pulsesink, …, each an
+// audio base source or sink) takes its buffer period from us: one Opus frame
+// instead of the default 10 ms, half the wake-ups for the same sound and, since
+// the encoder waits for a whole frame anyway, no later.
+void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+{
+    // Looked up each time: the types exist only once a sound plugin is loaded.
+    for (const char *name : {"GstAudioBaseSrc", "GstAudioBaseSink"}) {
+        const GType type = g_type_from_name(name);
+        if (type == 0 || !G_TYPE_CHECK_INSTANCE_TYPE(element, type))
+            continue;
+        g_object_set(element, "latency-time", gint64(kCallAudioDeviceBufferUs), nullptr);
+        return;
+    }
+}
+
 } // namespace
 
 GstCallMediaEngine::GstCallMediaEngine(bool machineDevices, QObject *parent)
@@ -76,6 +92,13 @@ QStringList GstCallMediaEngine::missingElements()
     return missing;
 }
 
+void GstCallMediaEngine::paceSoundDevices(GstElement *bin)
+{
+    // The devices of the pipeline, and of the receive branches added to it,
+    // are made by autoaudiosrc and autoaudiosink when they start.
+    g_signal_connect(bin, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
+}
+
 void GstCallMediaEngine::prepare()
 {
     // The first connection of a process waits for its DTLS key; a webrtcbin
@@ -99,6 +122,7 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
         // No sources, no encoders: the connections add their receive
         // branches to an otherwise empty pipeline.
         _pipeline = gst_pipeline_new(nullptr);
+        paceSoundDevices(_pipeline);
         _videoOn = false;
         _muted = true;
         gst_element_set_state(_pipeline, GST_STATE_PLAYING);
@@ -120,8 +144,10 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
                                     + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
         GError *error = nullptr;
         GstElement *made = gst_parse_launch(description.toUtf8().constData(), &error);
-        if (!error)
+        if (!error) {
+            paceSoundDevices(made);
             return made;
+        }
         qCWarning(lcCallMedia) << "the call media pipeline could not be made:" << error->message;
         g_error_free(error);
         if (made)

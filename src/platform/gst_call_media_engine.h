@@ -37,6 +37,10 @@ public:
 
     // The missing elements, empty when every one is installed.
     [[nodiscard]] static QStringList missingElements();
+    // From now on, every sound device (an audio base source or sink, such
+    // as pulsesrc or alsasink) added anywhere in the bin gets one Opus frame
+    // as its buffer period (kCallAudioDeviceBufferUs).
+    static void paceSoundDevices(GstElement *bin);
 
     void prepare() override;
     void start(const CallMediaOptions &options) override;

@@ -365,13 +365,20 @@ GstPeerConnection::GstPeerConnection(GstCallMediaEngine *engine, GstElement *pip
     }
 
     // Our sending branches: a payloader per connection after the shared encoder.
+    // The video's gets a thread of its own (a queue), so that the encoder,
+    // the busiest thread of a call, hands each connection its frame and goes
+    // on. A sound packet is small: the encoder's thread sends it itself
+    // rather than wake another thread 50 times a second.
     const auto branch = [&](GstElement *tee, const char *payloader, const char *rtpCaps, int payloadType,
-                            GstElement *&queue, GstElement *&pay, GstPad *&teePad) {
-        queue = gst_element_factory_make("queue", nullptr);
+                            GstElement **queue, GstElement *&pay, GstPad *&teePad) {
         pay = gst_element_factory_make(payloader, nullptr);
         g_object_set(pay, "pt", payloadType, nullptr);
-        gst_bin_add_many(bin, queue, pay, nullptr);
-        gst_element_link(queue, pay);
+        gst_bin_add(bin, pay);
+        if (queue) {
+            *queue = gst_element_factory_make("queue", nullptr);
+            gst_bin_add(bin, *queue);
+            gst_element_link(*queue, pay);
+        }
         GstCaps *caps = gst_caps_from_string(rtpCaps);
         GstPadTemplate *templ = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(_webrtc), "sink_%u");
         GstPad *sinkPad = gst_element_request_pad(_webrtc, templ, nullptr, caps);
@@ -389,14 +396,15 @@ GstPeerConnection::GstPeerConnection(GstCallMediaEngine *engine, GstElement *pip
         gst_object_unref(sinkPad);
         // Downstream first, the tee's pad last: data meets only running elements.
         gst_element_sync_state_with_parent(pay);
-        gst_element_sync_state_with_parent(queue);
+        if (queue)
+            gst_element_sync_state_with_parent(*queue);
         teePad = gst_element_request_pad_simple(tee, "src_%u");
-        GstPad *queuePad = gst_element_get_static_pad(queue, "sink");
-        gst_pad_link(teePad, queuePad);
-        gst_object_unref(queuePad);
+        GstPad *branchPad = gst_element_get_static_pad(queue ? *queue : pay, "sink");
+        gst_pad_link(teePad, branchPad);
+        gst_object_unref(branchPad);
     };
-    branch(_videoTee, "rtpvp8pay", kVideoRtpCaps, 96, _videoQueue, _videoPay, _videoTeePad);
-    branch(_audioTee, "rtpopuspay", kAudioRtpCaps, 97, _audioQueue, _audioPay, _audioTeePad);
+    branch(_videoTee, "rtpvp8pay", kVideoRtpCaps, 96, &_videoQueue, _videoPay, _videoTeePad);
+    branch(_audioTee, "rtpopuspay", kAudioRtpCaps, 97, nullptr, _audioPay, _audioTeePad);
 }
 
 GstPeerConnection::~GstPeerConnection()
@@ -420,7 +428,7 @@ GstPeerConnection::~GstPeerConnection()
                                          reinterpret_cast<gpointer>(onPadAdded), nullptr);
     g_signal_handlers_disconnect_matched(_webrtc, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(onConnectionState), nullptr);
-    QList<GstElement *> elements{_webrtc, _videoQueue, _videoPay, _audioQueue, _audioPay};
+    QList<GstElement *> elements{_webrtc, _videoQueue, _videoPay, _audioPay};
     elements += _receivers;
     for (GstElement *element : elements) {
         if (!element)

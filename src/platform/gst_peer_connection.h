@@ -54,7 +54,6 @@ private:
     GstElement *_webrtc = nullptr;
     GstElement *_videoQueue = nullptr;
     GstElement *_videoPay = nullptr;
-    GstElement *_audioQueue = nullptr;
     GstElement *_audioPay = nullptr;
     GstPad *_videoTeePad = nullptr;
     GstPad *_audioTeePad = nullptr;

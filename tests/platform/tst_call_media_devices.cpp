@@ -4,6 +4,7 @@
 
 #include "platform/call_media_devices.h"
 #include "platform/call_media_engine.h"
+#include "platform/gst_call_media_engine.h"
 
 #include <QCameraDevice>
 #include <QFontMetrics>
@@ -130,6 +131,17 @@ private Q_SLOTS:
             g_free(device);
             gst_object_unref(source);
         }
+        if (sources.sound == Sound::Tone) {
+            // The tone comes in the encoder's frames, one buffer per packet.
+            GstIterator *tones = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "audiotestsrc");
+            GValue tone = G_VALUE_INIT;
+            QCOMPARE(gst_iterator_next(tones, &tone), GST_ITERATOR_OK);
+            gint samples = 0;
+            g_object_get(g_value_get_object(&tone), "samplesperbuffer", &samples, nullptr);
+            QCOMPARE(samples, kCallAudioFrameSamples);
+            g_value_unset(&tone);
+            gst_iterator_free(tones);
+        }
         gst_object_unref(pipeline);
 
         GError *failure = nullptr;
@@ -139,6 +151,32 @@ private Q_SLOTS:
         QVERIFY(hasElement(received, "sink"));
         QCOMPARE(hasElement(received, "heard"), sources.playback == Playback::Speaker);
         gst_object_unref(received);
+    }
+
+    // A microphone or speaker wakes once per Opus frame, not at the sound
+    // server's 10 ms, wherever in the call's pipeline it is made (autoaudiosrc
+    // and autoaudiosink make theirs inside a bin of their own, on starting).
+    void soundDevicesWakeOncePerFrame_data()
+    {
+        QTest::addColumn<QByteArray>("factory");
+        for (const char *factory : {"pulsesrc", "alsasrc", "pulsesink", "alsasink"})
+            QTest::newRow(factory) << QByteArray(factory);
+    }
+    void soundDevicesWakeOncePerFrame()
+    {
+        QFETCH(QByteArray, factory);
+        GstElement *device = gst_element_factory_make(factory.constData(), nullptr);
+        if (!device)
+            QSKIP("this sound plugin is not installed");
+        GstElement *pipeline = gst_pipeline_new(nullptr);
+        GstCallMediaEngine::paceSoundDevices(pipeline);
+        GstElement *autodetected = gst_bin_new(nullptr);
+        gst_bin_add(GST_BIN(pipeline), autodetected);
+        gst_bin_add(GST_BIN(autodetected), device);
+        gint64 period = 0;
+        g_object_get(device, "latency-time", &period, nullptr);
+        QCOMPARE(period, kCallAudioDeviceBufferUs);
+        gst_object_unref(pipeline);
     }
 
     // The name sits inside the frame: the largest size that fits, smaller
