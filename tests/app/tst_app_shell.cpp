@@ -17,6 +17,7 @@
 #include "platform/relay_meeting_platform.h"
 #include "platform/wakelock.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -29,6 +30,15 @@ using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+// Whether a library whose file name starts so is mapped into this process.
+bool processHasLibrary(const QByteArray &name)
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains('/' + name);
+}
+
 QStringList &journal()
 {
     static QStringList entries;
@@ -138,6 +148,19 @@ class TestAppShell : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The app does not carry GStreamer from its start (its libraries make
+    // every later symbol look-up longer): they come with the first call
+    // media. First of the tests, before any of them makes an engine.
+    void gstreamerComesWithTheFirstCallMedia()
+    {
+        if (!QFile::exists(u"/proc/self/maps"_s))
+            QSKIP("no process map to read here");
+        QVERIFY(!processHasLibrary("libgstreamer-1.0"));
+        if (!createCallMediaEngine(false))
+            QSKIP("no GStreamer WebRTC here: calls run without media");
+        QVERIFY(processHasLibrary("libgstreamer-1.0"));
+    }
+
     void startUpRunsItsStepsInOrder()
     {
         ManualClockGuard clock;
