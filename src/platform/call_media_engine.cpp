@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
+#include <memory>
 #include <optional>
 
 #ifdef TOVANA_CALL_MEDIA_MODULE
@@ -30,6 +31,9 @@ namespace {
 
 struct CallMediaModule
 {
+    // Never unloaded nor deleted: the engines and GStreamer's state live in
+    // it until the process ends.
+    QLibrary *library = nullptr;
     TovanaCallMediaLoad load = nullptr;
     TovanaCallMediaCreate create = nullptr;
 };
@@ -60,20 +64,19 @@ const CallMediaModule &callMediaModule()
             failures << u"%1: not there"_s.arg(path);
             continue;
         }
-        // Never unloaded: the engines and GStreamer's state live in it.
-        auto *library = new QLibrary(path);
+        auto library = std::make_unique<QLibrary>(path);
         library->setLoadHints(QLibrary::PreventUnloadHint);
         if (!library->load()) {
             failures << library->errorString();
-            delete library;
             continue;
         }
-        module->load = reinterpret_cast<TovanaCallMediaLoad>(library->resolve("tovana_call_media_load"));
-        module->create = reinterpret_cast<TovanaCallMediaCreate>(library->resolve("tovana_call_media_create"));
-        if (module->load && module->create)
+        const auto load = reinterpret_cast<TovanaCallMediaLoad>(library->resolve("tovana_call_media_load"));
+        const auto create = reinterpret_cast<TovanaCallMediaCreate>(library->resolve("tovana_call_media_create"));
+        if (load && create) {
+            *module = {library.release(), load, create};
             return *module;
+        }
         failures << u"%1: no entry points"_s.arg(path);
-        *module = {};
     }
     qCWarning(lcCallMediaLoader).noquote() << "calls run without audio and video: the call media module"
                                            << "could not be loaded" << failures.join(u"; "_s);
