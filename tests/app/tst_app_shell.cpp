@@ -16,6 +16,7 @@
 #include "platform/call_media_engine.h"
 #include "platform/relay_meeting_platform.h"
 #include "platform/wakelock.h"
+#include "signin/country_catalog.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -159,6 +160,18 @@ private Q_SLOTS:
         if (!createCallMediaEngine(false))
             QSKIP("no GStreamer WebRTC here: calls run without media");
         QVERIFY(processHasLibrary("libgstreamer-1.0"));
+    }
+
+    // Nor the phone number rules (libphonenumber with protobuf and abseil):
+    // they come with the first phone number.
+    void phoneNumberRulesComeWithTheFirstPhoneNumber()
+    {
+        if (!QFile::exists(u"/proc/self/maps"_s))
+            QSKIP("no process map to read here");
+        QVERIFY(!processHasLibrary("libphonenumber"));
+        QCOMPARE(CountryCatalog::dialCodeFor(u"us"_s), u"+1"_s);
+        QCOMPARE(CountryCatalog::parse(u"415 555 0123"_s, u"US"_s).international, u"+14155550123"_s);
+        QVERIFY(processHasLibrary("libphonenumber"));
     }
 
     void startUpRunsItsStepsInOrder()
