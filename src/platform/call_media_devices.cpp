@@ -183,10 +183,4 @@ void CallPatternPacer::sendNow()
     _send();
 }
 
-ReceivedMediaUse receivedMediaUse(QWindow::Visibility visibility, bool exposed)
-{
-    const bool seen = exposed && visibility != QWindow::Minimized && visibility != QWindow::Hidden;
-    return {seen, true};
-}
-
 } // namespace tovana

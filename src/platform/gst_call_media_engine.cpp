@@ -512,27 +512,4 @@ void GstCallMediaEngine::_forceKeyFrame()
     gst_object_unref(pad);
 }
 
-void loadCallMedia()
-{
-    static const bool loaded = [] {
-        const QStringList missing = GstCallMediaEngine::missingElements();
-        return missing.isEmpty();
-    }();
-    Q_UNUSED(loaded);
-}
-
-std::unique_ptr<CallMediaEngine> createCallMediaEngine(bool machineDevices)
-{
-    const QStringList missing = GstCallMediaEngine::missingElements();
-    if (!missing.isEmpty()) {
-        static bool said = false;
-        if (!said) {
-            said = true;
-            qCWarning(lcCallMedia) << "calls run without audio and video: missing GStreamer elements" << missing;
-        }
-        return nullptr;
-    }
-    return std::make_unique<GstCallMediaEngine>(machineDevices);
-}
-
 } // namespace tovana

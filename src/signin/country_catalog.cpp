@@ -1,14 +1,10 @@
 #include "country_catalog.h"
+#include "phone_number_rules.h"
+#include "platform/program_module.h"
 
 #include <QLocale>
 
-#include <phonenumbers/asyoutypeformatter.h>
-#include <phonenumbers/phonenumberutil.h>
-
 #include <algorithm>
-#include <memory>
-#include <set>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -16,9 +12,28 @@ namespace tovana {
 
 namespace {
 
-using i18n::phonenumbers::AsYouTypeFormatter;
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
+// The rules of a program built without its module: no region, no number.
+class NoPhoneNumberRules final : public PhoneNumberRules
+{
+public:
+    QList<PhoneRegion> regions() const override { return {}; }
+    int dialCodeFor(const QString &) const override { return 0; }
+    ParsedPhoneNumber parse(const QString &, const QString &) const override { return {}; }
+    QString formatDigits(const QString &digits, const QString &) const override { return digits; }
+};
+
+const PhoneNumberRules &phoneNumberRules()
+{
+    static const PhoneNumberRules *const loaded = [] {
+        const auto entry = reinterpret_cast<TovanaPhoneNumberRules>(
+            programModuleEntry(QStringLiteral(TOVANA_PHONE_NUMBERS_MODULE),
+                               QStringLiteral(TOVANA_PHONE_NUMBERS_MODULE_BUILT), "tovana_phone_number_rules"));
+        static const NoPhoneNumberRules none;
+        const PhoneNumberRules *found = entry ? entry() : nullptr;
+        return found ? found : &none;
+    }();
+    return *loaded;
+}
 
 QString regionName(const QString &isoCode)
 {
@@ -49,15 +64,11 @@ const QList<CountryEntry> &CountryCatalog::all()
 {
     static const QList<CountryEntry> entries = [] {
         QList<CountryEntry> list;
-        const auto *util = PhoneNumberUtil::GetInstance();
-        std::set<std::string> regions;
-        util->GetSupportedRegions(&regions);
-        for (const auto &region : regions) {
-            const auto iso = QString::fromStdString(region);
-            const int code = util->GetCountryCodeForRegion(region);
-            if (code <= 0)
+        for (const auto &region : phoneNumberRules().regions()) {
+            if (region.dialCode <= 0)
                 continue;
-            list.append(CountryEntry{iso, regionName(iso), u"+%1"_s.arg(code), flagFor(iso)});
+            list.append(CountryEntry{region.isoCode, regionName(region.isoCode), u"+%1"_s.arg(region.dialCode),
+                                     flagFor(region.isoCode)});
         }
         std::sort(list.begin(), list.end(), [](const CountryEntry &a, const CountryEntry &b) {
             return QString::localeAwareCompare(a.name, b.name) < 0;
@@ -81,7 +92,7 @@ QVariantList CountryCatalog::asVariantList()
 
 QString CountryCatalog::dialCodeFor(const QString &isoCode)
 {
-    const int code = PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(isoCode.toUpper().toStdString());
+    const int code = phoneNumberRules().dialCodeFor(isoCode);
     return code > 0 ? u"+%1"_s.arg(code) : QString();
 }
 
@@ -94,27 +105,14 @@ ParsedPhoneNumber CountryCatalog::parse(const QString &text, const QString &isoC
     if (trimmed.isEmpty())
         return parsed;
 
-    const auto *util = PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    if (util->Parse(trimmed.toStdString(), parsed.isoCode.toStdString(), &number) != PhoneNumberUtil::NO_PARSING_ERROR)
+    const ParsedPhoneNumber number = phoneNumberRules().parse(trimmed, parsed.isoCode);
+    if (number.international.isEmpty())
         return parsed;
-    // Possible (a plausible length for the country), not necessarily assigned:
-    // the backend has the last word, and its test numbers must pass.
-    if (!util->IsPossibleNumber(number))
-        return parsed;
-
-    std::string region;
-    util->GetRegionCodeForNumber(number, &region);
-    if (!region.empty() && region != "ZZ")
-        parsed.isoCode = QString::fromStdString(region);
-    parsed.dialCode = u"+%1"_s.arg(number.country_code());
-
-    std::string out;
-    util->Format(number, PhoneNumberUtil::E164, &out);
-    parsed.international = QString::fromStdString(out);
-    out.clear();
-    util->Format(number, PhoneNumberUtil::INTERNATIONAL, &out);
-    parsed.formatted = QString::fromStdString(out);
+    if (!number.isoCode.isEmpty())
+        parsed.isoCode = number.isoCode;
+    parsed.dialCode = number.dialCode;
+    parsed.international = number.international;
+    parsed.formatted = number.formatted;
     return parsed;
 }
 
@@ -135,12 +133,7 @@ QString CountryCatalog::formatAsTyped(const QString &text, const QString &isoCod
     }
     if (digits.isEmpty() || digits == u"+"_s)
         return digits;
-    std::unique_ptr<AsYouTypeFormatter> formatter(
-        PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(isoCode.toUpper().toStdString()));
-    std::string out;
-    for (const QChar c : std::as_const(digits))
-        formatter->InputDigit(c.unicode(), &out);
-    return QString::fromStdString(out);
+    return phoneNumberRules().formatDigits(digits, isoCode);
 }
 
 } // namespace tovana

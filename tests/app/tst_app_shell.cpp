@@ -16,7 +16,9 @@
 #include "platform/call_media_engine.h"
 #include "platform/relay_meeting_platform.h"
 #include "platform/wakelock.h"
+#include "signin/country_catalog.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -29,6 +31,15 @@ using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+// Whether a library whose file name starts so is mapped into this process.
+bool processHasLibrary(const QByteArray &name)
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains('/' + name);
+}
+
 QStringList &journal()
 {
     static QStringList entries;
@@ -138,6 +149,31 @@ class TestAppShell : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The app does not carry GStreamer from its start (its libraries make
+    // every later symbol look-up longer): they come with the first call
+    // media. First of the tests, before any of them makes an engine.
+    void gstreamerComesWithTheFirstCallMedia()
+    {
+        if (!QFile::exists(u"/proc/self/maps"_s))
+            QSKIP("no process map to read here");
+        QVERIFY(!processHasLibrary("libgstreamer-1.0"));
+        if (!createCallMediaEngine(false))
+            QSKIP("no GStreamer WebRTC here: calls run without media");
+        QVERIFY(processHasLibrary("libgstreamer-1.0"));
+    }
+
+    // Nor the phone number rules (libphonenumber with protobuf and abseil):
+    // they come with the first phone number.
+    void phoneNumberRulesComeWithTheFirstPhoneNumber()
+    {
+        if (!QFile::exists(u"/proc/self/maps"_s))
+            QSKIP("no process map to read here");
+        QVERIFY(!processHasLibrary("libphonenumber"));
+        QCOMPARE(CountryCatalog::dialCodeFor(u"us"_s), u"+1"_s);
+        QCOMPARE(CountryCatalog::parse(u"415 555 0123"_s, u"US"_s).international, u"+14155550123"_s);
+        QVERIFY(processHasLibrary("libphonenumber"));
+    }
+
     void startUpRunsItsStepsInOrder()
     {
         ManualClockGuard clock;
