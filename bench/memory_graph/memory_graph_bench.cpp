@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <random>
 
@@ -148,7 +149,6 @@ int main(int argc, char *argv[])
     enum class Phase { WarmUp, Settling, Panning, Done } phase = Phase::WarmUp;
     QElapsedTimer clock;
     clock.start();
-    qint64 animatedAt = -1;
     qint64 panAt = -1;
     qint64 settleStart = 0;
     double settleMs = 0;
@@ -179,20 +179,29 @@ int main(int argc, char *argv[])
     });
     probe.start();
 
+    // A frame is timed on the threads that make it: from the end of its
+    // animation step on the main thread to its swap on the render thread.
+    // Reading the swap from the main thread instead would add the time the
+    // main thread takes to get to a queued signal, which is not the frame's.
+    std::atomic<qint64> animatedAtomic{-1};
+    qint64 frameStart = -1; // render thread only
     QObject::connect(
-        &view, &QQuickWindow::afterAnimating, &view, [&] { animatedAt = clock.nsecsElapsed(); }, Qt::DirectConnection);
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        const auto now = clock.nsecsElapsed();
-        if (phase == Phase::Settling && animatedAt >= 0) {
-            double work = double(now - animatedAt);
+        &view, &QQuickWindow::afterAnimating, &view, [&] { animatedAtomic = clock.nsecsElapsed(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::beforeSynchronizing, &view, [&] { frameStart = animatedAtomic.load(); },
+        Qt::DirectConnection);
+    const auto onSwapped = [&](qint64 start, qint64 now) {
+        if (phase == Phase::Settling && start >= 0) {
+            double work = double(now - start);
             if (graph.layout().ticks() != seenTicks) {
                 seenTicks = graph.layout().ticks();
                 work += double(graph.lastFrameNs());
             }
             settlingWork.append(work / 1e6);
         } else if (phase == Phase::Panning) {
-            if (panAt >= 0)
-                panningWork.append(double(now - panAt) / 1e6);
+            if (panAt >= 0 && start >= 0)
+                panningWork.append(double(now - start) / 1e6);
             if (++panFrames > kPanFrames) {
                 phase = Phase::Done;
                 QTimer::singleShot(0, &app, [&] {
@@ -232,7 +241,16 @@ int main(int argc, char *argv[])
                 graph.panBy(dx, 1);
             });
         }
-    });
+    };
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            const qint64 start = frameStart;
+            const qint64 now = clock.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                &view, [&onSwapped, start, now] { onSwapped(start, now); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     QObject::connect(&graph, &MemoryGraphView::runningChanged, &view, [&] {
         if (graph.isRunning() || phase != Phase::Settling)
             return;
