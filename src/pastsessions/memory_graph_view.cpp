@@ -179,9 +179,17 @@ void MemoryGraphView::_setZoomAndPan(double zoom, QPointF pan)
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (zoom == _zoom && pan == _pan)
         return;
+    // A tooltip stays beside its node: where it points is kept in layout
+    // units across the change.
+    const QPointF offset(kGraphTooltipOffsetX, kGraphTooltipOffsetY);
+    const QPointF pointedAt = toLayout(_tooltipAt - offset);
     _zoom = zoom;
     _pan = pan;
     Q_EMIT viewChanged();
+    if (_tooltipNode >= 0) {
+        _tooltipAt = toView(pointedAt) + offset;
+        Q_EMIT tooltipChanged();
+    }
 }
 
 void MemoryGraphView::zoomBy(double factor)

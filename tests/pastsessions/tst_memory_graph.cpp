@@ -253,6 +253,11 @@ private Q_SLOTS:
         QVERIFY(view.nodes()->data(view.nodes()->index(1), MemoryGraphNodeModel::SelectedRole).toBool());
         view.hover(-500, -500);
         QVERIFY(view.tooltipVisible());
+        // The selected node's tooltip stays beside it as the view pans and zooms.
+        view.panBy(40, -20);
+        view.zoomBy(1.3);
+        const QPointF moved = view.toView(view.layout().position(1));
+        QCOMPARE(QPointF(view.tooltipX(), view.tooltipY()), moved + QPointF(15, -10));
         view.press(-500, -500);
         view.release(-500, -500);
         QCOMPARE(view.selectedIndex(), -1);
