@@ -9,26 +9,22 @@
 
 namespace tovana {
 
-namespace {
-
-// The painter the software scene graph draws with, set up for a render node:
+// The painter the software scene graph draws with, set up for this node:
 // its clip and the node's transform and opacity.
-QPainter *preparedPainter(QQuickWindow *window, const QSGRenderNode &node, const QSGRenderNode::RenderState *state)
+QPainter *PainterGraphNode::beginPainting(const RenderState *state)
 {
     auto *painter = static_cast<QPainter *>(
-        window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource));
+        _window->rendererInterface()->getResource(_window, QSGRendererInterface::PainterResource));
     if (!painter)
         return nullptr;
     painter->save();
     const QRegion *clip = state->clipRegion();
     if (clip && !clip->isEmpty())
         painter->setClipRegion(*clip, Qt::ReplaceClip);
-    painter->setTransform(node.matrix()->toTransform());
-    painter->setOpacity(node.inheritedOpacity());
+    painter->setTransform(matrix()->toTransform());
+    painter->setOpacity(inheritedOpacity());
     return painter;
 }
-
-} // namespace
 
 bool graphPaintsWithPainter(QSGRendererInterface::GraphicsApi api)
 {
@@ -91,14 +87,9 @@ void TexturedQuadsNode::setQuad(int quad, const QRectF &target, const QRectF &so
     std::copy(std::begin(corners), std::end(corners), geometry()->indexDataAsUInt() + 6 * quad);
 }
 
-PaintedLinksNode::PaintedLinksNode(QQuickWindow *window)
-    : _window(window)
-{
-}
-
 void PaintedLinksNode::render(const RenderState *state)
 {
-    QPainter *painter = preparedPainter(_window, *this, state);
+    QPainter *painter = beginPainting(state);
     if (!painter)
         return;
     // Plain lines as the triangles draw them on a graphics card; a line a
@@ -112,14 +103,9 @@ void PaintedLinksNode::render(const RenderState *state)
     painter->restore();
 }
 
-PaintedNodesNode::PaintedNodesNode(QQuickWindow *window)
-    : _window(window)
-{
-}
-
 void PaintedNodesNode::render(const RenderState *state)
 {
-    QPainter *painter = preparedPainter(_window, *this, state);
+    QPainter *painter = beginPainting(state);
     if (!painter)
         return;
     const QTransform transform = painter->transform();

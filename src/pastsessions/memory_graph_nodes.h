@@ -41,36 +41,53 @@ private:
     bool _mipmapped;
 };
 
-// The links under the software scene graph: lines drawn by its painter.
-class PaintedLinksNode final : public QSGRenderNode
+// A node the software scene graph draws with its painter, within bounds.
+class PainterGraphNode : public QSGRenderNode
 {
 public:
-    explicit PaintedLinksNode(QQuickWindow *window);
+    explicit PainterGraphNode(QQuickWindow *window)
+        : _window(window)
+    {
+    }
+
+    QRectF bounds;
+
+    [[nodiscard]] StateFlags changedStates() const override { return {}; }
+    [[nodiscard]] RenderingFlags flags() const override { return BoundedRectRendering; }
+    [[nodiscard]] QRectF rect() const override { return bounds; }
+
+protected:
+    // The renderer's painter set up for this node (saved: restore it after),
+    // or null when there is none.
+    [[nodiscard]] QPainter *beginPainting(const RenderState *state);
+
+private:
+    QQuickWindow *_window;
+};
+
+// The links under the software scene graph: lines drawn by its painter.
+class PaintedLinksNode final : public PainterGraphNode
+{
+public:
+    using PainterGraphNode::PainterGraphNode;
 
     // End points two a link, in the item's units.
     QList<QPointF> ends;
     QColor colour;
     // The lines' width in the item's units.
     double width = 1;
-    QRectF bounds;
 
     void render(const RenderState *state) override;
-    [[nodiscard]] StateFlags changedStates() const override { return {}; }
-    [[nodiscard]] RenderingFlags flags() const override { return BoundedRectRendering; }
-    [[nodiscard]] QRectF rect() const override { return bounds; }
-
-private:
-    QQuickWindow *_window;
 };
 
 // The circles and names under the software scene graph: pieces of the
 // circles' and the names' images, copied by its painter. The circles are
 // drawn again at the size they take on screen whenever that changes, so that
 // each is copied pixel for pixel.
-class PaintedNodesNode final : public QSGRenderNode
+class PaintedNodesNode final : public PainterGraphNode
 {
 public:
-    explicit PaintedNodesNode(QQuickWindow *window);
+    using PainterGraphNode::PainterGraphNode;
 
     // The circles' image; each kind of circle's piece of it (in its pixels)
     // and half its quad's side (in units); each node's kind and centre.
@@ -84,17 +101,12 @@ public:
     double labelScale = 1;
     QList<QRectF> labelTargets;
     QList<QRect> labelSources;
-    QRectF bounds;
     // Set when the circles' image changed: the ones drawn for the screen are made again.
     bool spritesChanged = true;
 
     void render(const RenderState *state) override;
-    [[nodiscard]] StateFlags changedStates() const override { return {}; }
-    [[nodiscard]] RenderingFlags flags() const override { return BoundedRectRendering; }
-    [[nodiscard]] QRectF rect() const override { return bounds; }
 
 private:
-    QQuickWindow *_window;
     // The circles at the scale last drawn on screen, one image per piece.
     double _screenScale = 0;
     QList<QImage> _screenSprites;
