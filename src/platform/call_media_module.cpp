@@ -5,9 +5,10 @@
 
 #include <QLoggingCategory>
 
+namespace tovana {
+
 Q_DECLARE_LOGGING_CATEGORY(lcCallMedia)
 
-namespace tovana {
 namespace {
 
 bool elementsPresent()
