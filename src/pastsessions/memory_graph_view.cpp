@@ -78,7 +78,8 @@ void MemoryGraphView::setGraph(const MemoryGraphData &graph, std::uint32_t seed)
     links.reserve(graph.links.size());
     for (const auto &link : graph.links)
         links.append({link.source, link.target});
-    _layout.reset(int(graph.nodes.size()), links, seed, {_viewSize.width() / 2, _viewSize.height() / 2});
+    _layout.reset(int(graph.nodes.size()), links, seed,
+                  QPointF(_viewSize.width() / 2, _viewSize.height() / 2) - _homePan);
     const bool hadSelection = _selected >= 0;
     _selected = -1;
     _hovered = -1;
@@ -99,8 +100,9 @@ void MemoryGraphView::setViewWidth(double width)
 {
     if (width <= 0 || width == _viewSize.width())
         return;
+    const double before = _viewSize.width();
     _viewSize.setWidth(width);
-    _layout.setCentre({_viewSize.width() / 2, _viewSize.height() / 2});
+    _followResize({(width - before) / 2, 0});
     Q_EMIT viewSizeChanged();
 }
 
@@ -108,8 +110,9 @@ void MemoryGraphView::setViewHeight(double height)
 {
     if (height <= 0 || height == _viewSize.height())
         return;
+    const double before = _viewSize.height();
     _viewSize.setHeight(height);
-    _layout.setCentre({_viewSize.width() / 2, _viewSize.height() / 2});
+    _followResize({0, (height - before) / 2});
     Q_EMIT viewSizeChanged();
 }
 
@@ -209,7 +212,19 @@ void MemoryGraphView::zoomAt(double factor, double x, double y)
 
 void MemoryGraphView::resetView()
 {
-    _setZoomAndPan(1, {});
+    _setZoomAndPan(1, _homePan);
+}
+
+void MemoryGraphView::_followResize(QPointF shift)
+{
+    // A laid-out graph keeps its place in the middle of the view; before
+    // there is one, the layout's centre follows the view.
+    if (!_loaded) {
+        _layout.setCentre({_viewSize.width() / 2, _viewSize.height() / 2});
+        return;
+    }
+    _homePan += shift;
+    _setZoomAndPan(_zoom, _pan + shift);
 }
 
 void MemoryGraphView::panBy(double dx, double dy)

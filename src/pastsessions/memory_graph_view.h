@@ -142,6 +142,7 @@ private:
 
     void _setRunning(bool running);
     void _setZoomAndPan(double zoom, QPointF pan);
+    void _followResize(QPointF shift);
     void _select(int node, QPointF at);
     void _showTooltip(int node, QPointF at);
     void _publishPositions();
@@ -155,6 +156,8 @@ private:
     bool _running = false;
     double _zoom = 1;
     QPointF _pan;
+    // Where the reset button takes the view: the graph's middle in the view's.
+    QPointF _homePan;
     QSizeF _viewSize{800, 600};
     int _selected = -1;
     int _hovered = -1;

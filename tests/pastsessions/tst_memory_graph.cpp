@@ -182,6 +182,31 @@ private Q_SLOTS:
         QVERIFY(!view.layout().isPinned(5));
     }
 
+    // A resized window keeps the laid-out graph in its middle, and the reset
+    // button brings the graph's middle back to the view's.
+    void resizingKeepsTheGraphInTheMiddle()
+    {
+        MemoryGraphView view;
+        view.setViewWidth(1920);
+        view.setViewHeight(1080);
+        view.setTriplets(starGraph(8));
+        view.settle();
+        const auto fromMiddle = [&view] {
+            return view.toView(view.layout().position(0)) - QPointF(view.viewWidth() / 2, view.viewHeight() / 2);
+        };
+        const QPointF before = fromMiddle();
+        view.setViewWidth(800);
+        view.setViewHeight(600);
+        view.settle();
+        QCOMPARE(fromMiddle(), before);
+
+        view.panBy(300, -200);
+        view.zoomBy(1.3);
+        view.resetView();
+        QCOMPARE(view.zoom(), 1.0);
+        QCOMPARE(fromMiddle(), before);
+    }
+
     void zoomBounds_data()
     {
         QTest::addColumn<QList<double>>("factors");
