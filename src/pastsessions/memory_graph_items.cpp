@@ -379,9 +379,12 @@ QList<int> MemoryGraphNodeLayer::_kinds()
     for (int i = 0; i < count; ++i) {
         const Sprite sprite = _spriteFor(i);
         const auto found = _spriteIndex.constFind(sprite);
-        if (found == _spriteIndex.cend())
+        if (found != _spriteIndex.cend()) {
+            kinds[i] = *found;
+        } else {
+            kinds[i] = int(_spriteKinds.size());
             _addKind(sprite);
-        kinds[i] = _spriteIndex.value(sprite);
+        }
     }
     return kinds;
 }
@@ -421,14 +424,20 @@ bool MemoryGraphNodeLayer::_labelsDrawn() const
     return _graph && !_labels.isEmpty() && labelsShownAt(_graph->zoom());
 }
 
-QRectF MemoryGraphNodeLayer::_labelTarget(int node, const QTransform &toScreen) const
+QTransform MemoryGraphNodeLayer::_toScreen() const
+{
+    const double pixelRatio = window()->effectiveDevicePixelRatio();
+    return itemTransform(nullptr, nullptr) * QTransform::fromScale(pixelRatio, pixelRatio);
+}
+
+QRectF MemoryGraphNodeLayer::_labelTarget(int node, const QTransform &toScreen, const QTransform &fromScreen) const
 {
     const QRect source = _labels.source(node);
     const double scale = _labels.scale();
     const double padding = GraphLabelAtlas::kPadding / scale;
     const QPointF corner = labelRect(node).topLeft() - QPointF(padding, padding);
     const QPointF onScreen = toScreen.map(corner);
-    const QPointF snapped = toScreen.inverted().map(QPointF(std::round(onScreen.x()), std::round(onScreen.y())));
+    const QPointF snapped = fromScreen.map(QPointF(std::round(onScreen.x()), std::round(onScreen.y())));
     return {snapped, QSizeF(source.width() / scale, source.height() / scale)};
 }
 
@@ -501,13 +510,12 @@ QSGNode *MemoryGraphNodeLayer::_updateGeometry(QSGNode *old, const QList<int> &k
     }
     const int count = _labels.count();
     names->resize(count);
-    const QTransform toScreen = itemTransform(nullptr, nullptr)
-                                * QTransform::fromScale(window()->effectiveDevicePixelRatio(),
-                                                        window()->effectiveDevicePixelRatio());
+    const QTransform toScreen = _toScreen();
+    const QTransform fromScreen = toScreen.inverted();
     const QSizeF imageSize = _labels.image().size();
     for (int i = 0; i < count; ++i) {
         const QRectF source = _labels.source(i);
-        names->setQuad(i, _labelTarget(i, toScreen),
+        names->setQuad(i, _labelTarget(i, toScreen, fromScreen),
                        QRectF(source.x() / imageSize.width(), source.y() / imageSize.height(),
                               source.width() / imageSize.width(), source.height() / imageSize.height()));
     }
@@ -551,11 +559,10 @@ QSGNode *MemoryGraphNodeLayer::_updatePainted(QSGNode *old, const QList<int> &ki
     node->labelTargets.resize(labelsDrawn ? count : 0);
     node->labelSources.resize(labelsDrawn ? count : 0);
     if (labelsDrawn) {
-        const QTransform toScreen = itemTransform(nullptr, nullptr)
-                                    * QTransform::fromScale(window()->effectiveDevicePixelRatio(),
-                                                            window()->effectiveDevicePixelRatio());
+        const QTransform toScreen = _toScreen();
+        const QTransform fromScreen = toScreen.inverted();
         for (int i = 0; i < count; ++i) {
-            node->labelTargets[i] = _labelTarget(i, toScreen);
+            node->labelTargets[i] = _labelTarget(i, toScreen, fromScreen);
             node->labelSources[i] = _labels.source(i);
             bounds |= node->labelTargets[i];
         }

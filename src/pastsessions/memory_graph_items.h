@@ -144,8 +144,10 @@ private:
     [[nodiscard]] QList<int> _kinds();
     void _addKind(const Sprite &sprite);
     void _rebuildAtlas();
+    // From the item's units to the window's pixels.
+    [[nodiscard]] QTransform _toScreen() const;
     // A name's quad in layout units, its corner on a whole pixel of the screen.
-    [[nodiscard]] QRectF _labelTarget(int node, const QTransform &toScreen) const;
+    [[nodiscard]] QRectF _labelTarget(int node, const QTransform &toScreen, const QTransform &fromScreen) const;
     [[nodiscard]] bool _labelsDrawn() const;
     QSGNode *_updateGeometry(QSGNode *old, const QList<int> &kinds);
     QSGNode *_updatePainted(QSGNode *old, const QList<int> &kinds);
