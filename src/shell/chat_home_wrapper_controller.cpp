@@ -488,6 +488,13 @@ bool ChatHomeWrapperController::handleKeyEvent(quint64 key, KeyPhase phase, bool
     if (focus == KeyFocus::Control && (key == LogicalKey::Enter || key == LogicalKey::Space))
         return false;
 
+    // A page pushed over the home container keeps its keys: the hidden tabs
+    // and pages under it do not act on them. Escape still closes the top-most
+    // thing, Ctrl+F still opens the inbox, "=" still closes the picker.
+    if (_isCoveredByRoute() && key != LogicalKey::Escape && !(key == LogicalKey::KeyF && controlOrMetaHeld)
+        && !(key == LogicalKey::Equal && _isFilePickerOpen))
+        return false;
+
     if (_currentIndex == 2 && _connectPage) {
         QVariant answer;
         const bool invoked = QMetaObject::invokeMethod(_connectPage, "handleGlobalKey", Q_RETURN_ARG(QVariant, answer),

@@ -280,6 +280,17 @@ private Q_SLOTS:
         QVERIFY(tooltip && tooltip->isVisible());
         QVERIFY2(tooltip->width() >= 200, qPrintable(QString::number(tooltip->width())));
 
+        // The keys pan and zoom the focused graph.
+        canvas->forceActiveFocus();
+        const double panX = graph->panX();
+        const double zoom = graph->zoom();
+        QTest::keyClick(canvas->window(), Qt::Key_Left);
+        QCOMPARE(graph->panX(), panX + 40);
+        QTest::keyClick(canvas->window(), Qt::Key_Minus);
+        QCOMPARE(graph->zoom(), zoom * 0.7);
+        QTest::keyClick(canvas->window(), Qt::Key_0);
+        QCOMPARE(graph->zoom(), 1.0);
+
         // Zoomed all the way out, a link is still a pixel wide on screen.
         for (int i = 0; i < 20; ++i)
             graph->zoomBy(0.7);

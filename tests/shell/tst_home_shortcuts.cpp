@@ -196,6 +196,24 @@ private Q_SLOTS:
         QCOMPARE(home.controller.currentIndex(), 3);
     }
 
+    // A page pushed over the home container keeps its keys: the tabs and
+    // the talk page under it stay as they are; Escape closes the page.
+    void aPageOverTheHomeKeepsItsKeys()
+    {
+        ShellFixture shell;
+        Home home(u"s-1"_s);
+        AppNavigator::instance().push(u"MemoryGraphScreen"_s);
+        for (const quint64 key : {quint64(LogicalKey::ArrowLeft), quint64(LogicalKey::ArrowRight),
+                                  quint64(LogicalKey::Enter), quint64(LogicalKey::Space)})
+            QVERIFY(!home.press(key));
+        QCOMPARE(home.controller.currentIndex(), 0);
+        QVERIFY(home.chat.calls.isEmpty());
+        QVERIFY(home.press(LogicalKey::Escape));
+        QCOMPARE(shell.pages(), QStringList{u"Home"_s});
+        QVERIFY(home.press(LogicalKey::ArrowRight));
+        QCOMPARE(home.controller.currentIndex(), 1);
+    }
+
     void talkPageKeys()
     {
         ShellFixture shell;
