@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
+#include <QSGRendererInterface>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+class QSGGeometry;
 
 namespace tovana {
 
 // Two soft brand glows in opposite corners, behind decorated screens: brand
 // in the upper right, deep brand in the lower left.
-class RadialGlowPainter : public QQuickPaintedItem
+//
+// Drawn as coloured triangle fans: the colour runs from the centre to the
+// rim, so no texture is sampled and nothing is painted. A screen redraws its
+// whole window for any change (a counter, a caret), and on a rasteriser that
+// runs on the CPU a window-sized texture stretched over the window cost more
+// than everything else on the screen together. The software scene graph,
+// which draws no geometry, gets the glows painted into an image.
+class RadialGlowPainter : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,7 +46,15 @@ public:
     // The glows in painting order for a canvas of `size`: each goes from its
     // colour at the centre to transparent at the radius.
     [[nodiscard]] static QList<Layer> layers(bool dark, Style style, QSizeF size);
-    void paint(QPainter *painter) override;
+    // The glows of a canvas of `size` painted into an image of `imageSize`.
+    [[nodiscard]] static QImage paintedImage(bool dark, Style style, QSizeF size, QSize imageSize);
+    // The fans of `layers` into `geometry` (coloured points, triangles), in
+    // painting order. Its colours are premultiplied, as the vertex colour
+    // material blends them.
+    static void fillFans(const QList<Layer> &layers, QSGGeometry *geometry);
+    // Whether the glows come as a painted image: only where the scene graph
+    // draws no geometry.
+    [[nodiscard]] static bool drawnAsImage(QSGRendererInterface::GraphicsApi api);
 
     [[nodiscard]] bool dark() const { return _dark; }
     void setDark(bool dark);
@@ -45,13 +64,24 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    void _changed();
+
     bool _dark = true;
     Style _style = Style::Exact;
+    // The image the software scene graph draws is out of date.
+    bool _imageStale = true;
 };
 
 // White dots drifting upwards; the host animates `time` from 0 to 1 in a loop.
-class ParticlePainter : public QQuickPaintedItem
+// Each dot with its halo is a small image of its own, painted once per size
+// and moved and faded by the scene graph: the window-sized canvas a moving
+// dot would repaint costs a full window of blending in every frame.
+class ParticlePainter : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -80,7 +110,11 @@ public:
     explicit ParticlePainter(QQuickItem *parent = nullptr);
 
     [[nodiscard]] static Dot dotAt(const Particle &particle, double time, QSizeF size);
-    void paint(QPainter *painter) override;
+    // A dot of `particle`'s size at full opacity with its halo, centred in
+    // a square image of `side` pixels scaled by `devicePixelRatio`.
+    [[nodiscard]] static QImage dotImage(const Particle &particle, double devicePixelRatio);
+    // The side of that square in pixels before scaling.
+    [[nodiscard]] static double dotImageSide(const Particle &particle);
 
     [[nodiscard]] QVariantList particlesVariant() const;
     void setParticles(const QVariantList &particles);
@@ -92,7 +126,13 @@ Q_SIGNALS:
     void particlesChanged();
     void timeChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    // The dots' nodes no longer match the list of particles.
+    bool _particlesChanged = true;
     QList<Particle> _particles;
     qreal _time = 0;
 };

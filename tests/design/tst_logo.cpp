@@ -6,6 +6,8 @@
 #include "design/tovana_logo_controller.h"
 #include "design/tovana_logo_painter.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -454,6 +456,79 @@ private Q_SLOTS:
         const double p = std::fmod(time, 1.0);
         QVERIFY(std::abs(dot.centre.y() - (1 - 0.6 * p) * 1000) < 1e-9);
         QVERIFY(std::abs(dot.centre.x() - (200 + 25 * std::sin(2 * std::numbers::pi * p))) < 1e-9);
+    }
+
+    // The glows and a dot as the window shows them, over a black ground:
+    // the glows tint their corners and fade out towards the middle, the dot
+    // is bright at its centre with a halo fading around it.
+    void decorationsAreDrawn()
+    {
+        QmlLoadHelper helper;
+        QQmlComponent component(helper.engine());
+        component.setData("import QtQuick\nimport Tovana.Design\n"
+                          "Rectangle { width: 400; height: 300; color: \"black\"\n"
+                          "  RadialGlowPainter { anchors.fill: parent; dark: true }\n"
+                          "  ParticlePainter { anchors.fill: parent; time: 0.5\n"
+                          "    particles: [{x: 0.25, size: 8, speed: 0.5, opacity: 0.5, phase: 0}] } }",
+                          QUrl());
+        auto *root = qobject_cast<QQuickItem *>(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(400, 300);
+        root->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A few frames of drifting before the one looked at: the dots'
+        // nodes are moved, not made again.
+        auto *field = root->childItems().at(1);
+        for (int i = 0; i < 5; ++i) {
+            field->setProperty("time", 0.45 + 0.01 * i);
+            QTest::qWait(20);
+        }
+        field->setProperty("time", 0.5);
+        const QImage shot = window.grabWindow().scaled(400, 300).convertToFormat(QImage::Format_RGB32);
+        root->deleteLater();
+
+        // Both glows over black, the second over the first, each fading
+        // from its colour at the centre to nothing at its radius.
+        const auto layers = RadialGlowPainter::layers(true, RadialGlowPainter::Style::Exact, QSizeF(400, 300));
+        const auto expectedRed = [&](QPointF at) {
+            double red = 0;
+            for (const auto &layer : layers) {
+                const double distance = std::hypot(at.x() - layer.centre.x(), at.y() - layer.centre.y());
+                const double strength = layer.color.alphaF() * std::max(0.0, 1 - distance / layer.radius);
+                red = layer.color.red() * strength + red * (1 - strength);
+            }
+            return red;
+        };
+        for (const QPoint at : {QPoint(360, 60), QPoint(300, 140), QPoint(240, 220), QPoint(60, 270), QPoint(5, 5)}) {
+            const int seen = qRed(shot.pixel(at));
+            QVERIFY2(
+                std::abs(seen - expectedRed(at)) <= 2,
+                qPrintable(u"at %1,%2: red %3, expected %4"_s.arg(at.x()).arg(at.y()).arg(seen).arg(expectedRed(at))));
+        }
+        // The dot: x 100, a quarter of the way up. White in the middle, its
+        // halo fading to nothing past the halo's reach.
+        const auto red = [&](int dx) { return qRed(shot.pixel(100 + dx, 225)) - qRed(shot.pixel(100 + dx, 20)); };
+        QVERIFY2(red(0) > 100, qPrintable(QString::number(red(0))));
+        QVERIFY2(red(6) > 5 && red(6) < red(0), qPrintable(QString::number(red(6))));
+        QVERIFY2(std::abs(red(16)) <= 3, qPrintable(QString::number(red(16))));
+    }
+
+    void glowsAreImagesOnlyWithoutGeometry_data()
+    {
+        QTest::addColumn<QSGRendererInterface::GraphicsApi>("api");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("software scene graph") << QSGRendererInterface::Software << true;
+        QTest::newRow("OpenVG") << QSGRendererInterface::OpenVG << true;
+        QTest::newRow("OpenGL") << QSGRendererInterface::OpenGL << false;
+        QTest::newRow("Vulkan") << QSGRendererInterface::Vulkan << false;
+    }
+    void glowsAreImagesOnlyWithoutGeometry()
+    {
+        QFETCH(QSGRendererInterface::GraphicsApi, api);
+        QFETCH(bool, image);
+        QCOMPARE(RadialGlowPainter::drawnAsImage(api), image);
     }
 
     void particlePainterRepaintsOnlyOnNewTime()
