@@ -2,6 +2,12 @@
 // 640x360, 30 fps GStreamer source (encoded and decoded as VP8, as a call
 // does) in a large and a small video output, nothing else. Prints the CPU
 // time of the process per measured span and the frames drawn in it.
+//
+// With --sound, the floor of a call nobody looks at: no window and no video,
+// only a call's sound both ways, as one side of a call has it. The call's
+// tone in 20 ms frames, Opus-encoded and sent as RTP over loopback, and the
+// same packets received: jitter buffer, Opus decoding. No encryption and no
+// connectivity checks, which a real call adds on top.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,6 +91,49 @@ GstFlowReturn onSample(GstAppSink *sink, gpointer data)
     return GST_FLOW_OK;
 }
 
+// The sound of a call both ways, measured over the span.
+int soundFloor(QGuiApplication &app, int warmUpMs, int spanMs)
+{
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(
+        "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=960 ! audioconvert ! audioresample "
+        "! audio/x-raw,rate=48000,channels=1 ! opusenc ! rtpopuspay "
+        "! udpsink name=tx host=127.0.0.1 sync=false async=false "
+        "udpsrc name=rx port=0 caps=application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=96 "
+        "! rtpjitterbuffer ! rtpopusdepay ! opusdec ! audioconvert ! audio/x-raw,format=S16LE,channels=1 "
+        "! fakesink sync=false async=false",
+        &error);
+    if (error) {
+        QTextStream(stderr) << "no pipeline: " << error->message << Qt::endl;
+        return 2;
+    }
+    // The receiving socket is bound on the way to paused; the sender is
+    // pointed at it before anything plays.
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    GstElement *rx = gst_bin_get_by_name(GST_BIN(pipeline), "rx");
+    GstElement *tx = gst_bin_get_by_name(GST_BIN(pipeline), "tx");
+    int port = 0;
+    g_object_get(rx, "port", &port, nullptr);
+    g_object_set(tx, "port", port, nullptr);
+    gst_object_unref(rx);
+    gst_object_unref(tx);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+
+    double cpuBefore = 0;
+    QTimer::singleShot(warmUpMs, &app, [&] { cpuBefore = processCpuMs(); });
+    QTimer::singleShot(warmUpMs + spanMs, &app, [&] {
+        const double cpu = processCpuMs() - cpuBefore;
+        QTextStream out(stdout);
+        out << Qt::fixed << qSetRealNumberPrecision(0) << "sound floor: CPU " << cpu * 10'000.0 / spanMs
+            << " ms per 10 s" << Qt::endl;
+        app.quit();
+    });
+    const int code = app.exec();
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -95,9 +144,13 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     QCommandLineOption warmUp(u"warm-up"_s, u"Milliseconds before measuring."_s, u"ms"_s, u"3000"_s);
     QCommandLineOption span(u"span"_s, u"Milliseconds measured."_s, u"ms"_s, u"10000"_s);
+    QCommandLineOption sound(u"sound"_s, u"Only a call's sound, both ways, without a window."_s);
     parser.addOption(warmUp);
     parser.addOption(span);
+    parser.addOption(sound);
     parser.process(app);
+    if (parser.isSet(sound))
+        return soundFloor(app, parser.value(warmUp).toInt(), parser.value(span).toInt());
 
     QQmlApplicationEngine engine;
     engine.loadData(kWindow);
