@@ -65,11 +65,14 @@ public:
     qreal devicePixelRatio = 0;
 };
 
-// The glows' tree: one node of fans, or the painted image.
+// The glows' tree: one node of fans, or the painted image, which the tree
+// owns (a repaint replaces it).
 class GlowNode : public QSGNode
 {
 public:
+    ~GlowNode() override { delete texture; }
     bool image = false;
+    QSGTexture *texture = nullptr;
 };
 
 } // namespace
@@ -166,7 +169,6 @@ QSGNode *RadialGlowPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         if (image) {
             auto *node = window()->createImageNode();
             node->setFiltering(QSGTexture::Linear);
-            node->setOwnsTexture(true);
             root->appendChildNode(node);
         } else {
             auto *node = new QSGGeometryNode;
@@ -185,7 +187,10 @@ QSGNode *RadialGlowPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         if (_imageStale) {
             const QSize imageSize(int(std::ceil(width() / kGlowImageScale)),
                                   int(std::ceil(height() / kGlowImageScale)));
-            node->setTexture(window()->createTextureFromImage(paintedImage(_dark, _style, size(), imageSize)));
+            QSGTexture *painted = window()->createTextureFromImage(paintedImage(_dark, _style, size(), imageSize));
+            node->setTexture(painted);
+            delete root->texture;
+            root->texture = painted;
             _imageStale = false;
         }
         node->setRect(boundingRect());
