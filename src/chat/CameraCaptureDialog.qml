@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtMultimedia
 import Tovana.Chat
 import Tovana.Design
 
@@ -42,7 +41,7 @@ Popup {
 
     CameraCaptureController {
         id: controller
-        videoOutput: preview
+        videoOutput: preview.videoSink
         onPhotoTaken: function(path) {
             root.close()
             root.captured(path)
@@ -67,10 +66,9 @@ Popup {
             color: TovanaTheme.cameraBacking
             clip: true
 
-            VideoOutput {
+            TvVideoSurface {
                 id: preview
                 anchors.fill: parent
-                fillMode: VideoOutput.PreserveAspectCrop
                 visible: controller.cameraReady
             }
 

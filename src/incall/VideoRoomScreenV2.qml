@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtMultimedia
 import Tovana.Design
 import Tovana.Foundation
 import Tovana.Call
@@ -177,12 +176,13 @@ Rectangle {
                             color: TovanaTheme.cameraPanel
                             readonly property int status: callState.cameraPreview ? callState.cameraPreview.status
                                                                                   : CallCameraPreview.Unavailable
-                            VideoOutput {
+                            TvVideoSurface {
                                 id: selfOutput
                                 anchors.fill: parent
                                 visible: parent.status === CallCameraPreview.Ready
-                                fillMode: VideoOutput.PreserveAspectCrop
+                                // The surface's sink can come after it is complete.
                                 Component.onCompleted: if (callState.cameraPreview) callState.cameraPreview.attach(selfOutput)
+                                onVideoSinkChanged: if (callState.cameraPreview) callState.cameraPreview.attach(selfOutput)
                             }
                             TvSpinner {
                                 anchors.centerIn: parent

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Tovana.Design
 import Tovana.Shell
 import Tovana.Matchmaking
@@ -44,13 +43,14 @@ Rectangle {
         color: TovanaTheme.cameraBacking
         clip: true
 
-        VideoOutput {
+        TvVideoSurface {
             id: preview
             objectName: "cameraPreview"
             anchors.fill: parent
-            fillMode: VideoOutput.PreserveAspectCrop
             visible: controller.cameraReady
+            // The surface's sink can come after it is complete.
             Component.onCompleted: controller.attachPreview(preview)
+            onVideoSinkChanged: controller.attachPreview(preview)
         }
         // Without a picture, the camera's state sits in the free space above
         // the intentions, never behind their heading.

@@ -1,31 +1,20 @@
 import QtQuick
-import QtMultimedia
-import Tovana.Call
+import Tovana.Design
 
-// Where a clip's picture is drawn, cropped to cover the item: a VideoOutput,
-// or under the software scene graph (where VideoOutput draws nothing) a
-// painted surface. `sinkReady` fires when the sink to hand the player exists.
+// Where a clip's picture is drawn, cropped to cover the item (a painted
+// surface under the software scene graph). `sinkReady` fires when the sink
+// to hand the player exists.
 Item {
     id: root
 
-    readonly property var videoSink: surface.item ? surface.item.videoSink : null // qmllint disable type
+    readonly property var videoSink: surface.videoSink
 
     signal sinkReady()
+    // The surface's sink comes once the surface has chosen how to draw.
+    onVideoSinkChanged: if (videoSink) root.sinkReady()
 
-    Loader {
+    TvVideoSurface {
         id: surface
         anchors.fill: parent
-        sourceComponent: GraphicsInfo.api === GraphicsInfo.Software ? painted : output
-        onLoaded: root.sinkReady()
-    }
-    Component {
-        id: output
-        VideoOutput {
-            fillMode: VideoOutput.PreserveAspectCrop
-        }
-    }
-    Component {
-        id: painted
-        PaintedVideoSurface {}
     }
 }

@@ -2,7 +2,18 @@
 
 #include "qt_camera_capture.h"
 
+#include <QVideoSink>
+
 namespace tovana {
+
+QVideoSink *previewSink(QObject *preview)
+{
+    if (!preview)
+        return nullptr;
+    if (auto *sink = qobject_cast<QVideoSink *>(preview))
+        return sink;
+    return qvariant_cast<QVideoSink *>(preview->property("videoSink"));
+}
 
 namespace {
 CameraCapture::Factory &factory()

@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+class QVideoSink;
+
 namespace tovana {
 
 // A failure while taking a picture (the device refused, the capture was
@@ -24,6 +26,11 @@ public:
 // One camera for taking a single still picture, with a live preview. The
 // camera dialog starts it, waits for ready() or failed(), takes a picture
 // and drops the object when it closes.
+// The sink behind a preview: the object itself when it is a sink, else its
+// `videoSink` property (a QML VideoOutput, a painted video surface, a view
+// that holds either); null when it has none.
+[[nodiscard]] QVideoSink *previewSink(QObject *preview);
+
 class CameraCapture : public QObject
 {
     Q_OBJECT

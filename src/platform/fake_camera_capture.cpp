@@ -54,7 +54,7 @@ void FakeCameraCapture::showPreviewFrame()
 {
     if (!preview)
         return;
-    auto *sink = qvariant_cast<QVideoSink *>(preview->property("videoSink"));
+    auto *sink = previewSink(preview);
     if (!sink)
         return;
     const QImage image = previewImage().convertToFormat(QImage::Format_ARGB32);

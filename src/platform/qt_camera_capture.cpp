@@ -6,6 +6,7 @@
 #include <QImageCapture>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QVideoSink>
 
 #include <QCoroSignal>
 
@@ -78,7 +79,7 @@ void QtCameraCapture::start()
     _session.setCamera(_camera);
     _session.setImageCapture(_imageCapture);
     if (_preview)
-        _session.setVideoOutput(_preview.data());
+        _session.setVideoOutput(previewOutput());
     _camera->start();
 }
 
@@ -94,7 +95,16 @@ void QtCameraCapture::setPreview(QObject *videoOutput)
 {
     _preview = videoOutput;
     if (_camera)
-        _session.setVideoOutput(videoOutput);
+        _session.setVideoOutput(previewOutput());
+}
+
+QObject *QtCameraCapture::previewOutput() const
+{
+    // A view that holds a video output (rather than being one) is reached
+    // through its sink.
+    if (QVideoSink *sink = previewSink(_preview))
+        return sink;
+    return _preview.data();
 }
 
 void QtCameraCapture::fail(const QString &error)

@@ -33,6 +33,7 @@ Q_SIGNALS:
 
 private:
     void fail(const QString &error);
+    [[nodiscard]] QObject *previewOutput() const;
 
     QMediaCaptureSession _session;
     QCamera *_camera = nullptr;

@@ -1,6 +1,6 @@
 // A painted video tile draws no more often than the video's rate, whatever
 // the rate its frames arrive at.
-#include "painted_video_surface.h"
+#include "design/painted_video_surface.h"
 
 #include "manual_clock.h"
 

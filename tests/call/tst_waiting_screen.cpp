@@ -1,6 +1,7 @@
 #include "matchmaking/matchmaking_service.h"
 
 #include "call/video_chat_api.h"
+#include "design/painted_video_surface.h"
 #include "platform/fake_camera_capture.h"
 #include "qml_load_helper.h"
 #include "routes_video_matchmaking.h"
@@ -142,6 +143,13 @@ private Q_SLOTS:
             auto *preview = itemByName(root, u"mirrorPreview"_s);
             QVERIFY(preview);
             QVERIFY(preview->property("videoSink").value<QObject *>());
+            // The camera's picture is drawn under the software scene graph
+            // too, where a VideoOutput draws nothing.
+            if (helper.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+                auto *painted = qobject_cast<PaintedVideoSurface *>(itemByName(preview, u"paintedVideo"_s));
+                QVERIFY(painted);
+                QTRY_VERIFY(painted->presentedFrames() > 0);
+            }
             if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
                 helper.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR")
                                                    + u"/waiting_mirror_tile.png"_s);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Qt5Compat.GraphicalEffects
 import Tovana.Call
 import Tovana.Design
@@ -77,14 +76,15 @@ Rectangle {
     // The partner's live peep, behind the views of a proposed match. It
     // stays in place the whole time so the viewer has its sink before a peep
     // starts.
-    VideoOutput {
+    TvVideoSurface {
         id: peepVideo
         objectName: "peepVideo"
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectCrop
         visible: model.peepViewer.active // qmllint disable type
                  && (root.viewIdentity === "waitingForPartner" || root.viewIdentity === "matchFound")
+        // The surface's sink can come after it is complete.
         Component.onCompleted: model.peepViewer.videoSink = peepVideo.videoSink
+        onVideoSinkChanged: model.peepViewer.videoSink = peepVideo.videoSink
     }
 
     Loader {

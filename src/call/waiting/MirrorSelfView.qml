@@ -1,5 +1,4 @@
 import QtQuick
-import QtMultimedia
 import Qt5Compat.GraphicalEffects
 import Tovana.Design
 
@@ -56,14 +55,15 @@ Item {
             maskSource: Rectangle { width: frame.width; height: frame.height; radius: root.cornerRadius }
         }
         Rectangle { anchors.fill: parent; color: TovanaTheme.cameraBacking }
-        VideoOutput {
+        TvVideoSurface {
             id: preview
             objectName: "mirrorPreview"
             anchors.fill: parent
-            fillMode: VideoOutput.PreserveAspectCrop
             // Left and right swapped, as people expect to see themselves.
             transform: Scale { origin.x: preview.width / 2; xScale: -1 }
+            // The surface's sink can come after it is complete.
             Component.onCompleted: root.attachPreview()
+            onVideoSinkChanged: root.attachPreview()
         }
     }
 

@@ -1,0 +1,31 @@
+import QtQuick
+import QtMultimedia
+import Tovana.Design
+
+// Where a camera's or a call's picture is drawn, cropped to cover the item:
+// a VideoOutput, or under the software scene graph (where a VideoOutput draws
+// nothing) a painted surface. Hand `videoSink`, or the item itself, to what
+// delivers the frames.
+Item {
+    id: root
+
+    readonly property QtObject videoSink: surface.item ? surface.item.videoSink : null // qmllint disable type
+
+    Loader {
+        id: surface
+        anchors.fill: parent
+        sourceComponent: GraphicsInfo.api === GraphicsInfo.Software ? painted : output
+    }
+    Component {
+        id: output
+        VideoOutput {
+            fillMode: VideoOutput.PreserveAspectCrop
+        }
+    }
+    Component {
+        id: painted
+        PaintedVideoSurface {
+            objectName: "paintedVideo"
+        }
+    }
+}
