@@ -17,11 +17,10 @@ namespace tovana {
 // in the upper right, deep brand in the lower left.
 //
 // Drawn as coloured triangle fans: the colour runs from the centre to the
-// rim, so no texture is sampled and nothing is painted. A screen redraws its
-// whole window for any change (a counter, a caret), and on a rasteriser that
-// runs on the CPU a window-sized texture stretched over the window cost more
-// than everything else on the screen together. The software scene graph,
-// which draws no geometry, gets the glows painted into an image.
+// rim, so nothing is painted and no texture is sampled. A screen redraws its
+// whole window for any change (a counter, a caret), which a rasteriser that
+// runs on the CPU pays at every pixel the glows cover. The software scene
+// graph, which draws no geometry, gets the glows painted into an image.
 class RadialGlowPainter : public QQuickItem
 {
     Q_OBJECT
