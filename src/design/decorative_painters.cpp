@@ -255,7 +255,6 @@ ParticlePainter::Dot ParticlePainter::dotAt(const Particle &particle, double tim
         alpha *= (1 - p) / 0.2;
     dot.alpha = std::clamp(alpha, 0.0, 1.0);
     dot.alpha8 = opacityToAlpha(dot.alpha);
-    dot.haloAlpha8 = opacityToAlpha(dot.alpha * 0.3);
     dot.radius = particle.size / 2;
     return dot;
 }

@@ -103,7 +103,6 @@ public:
         double radius = 0;
         double alpha = 0; // 0..1
         int alpha8 = 0;   // rounded to 8 bits
-        int haloAlpha8 = 0;
     };
 
     explicit ParticlePainter(QQuickItem *parent = nullptr);
