@@ -113,6 +113,13 @@ bool HttpServer::listen(quint16 port, const QHostAddress &address)
     return _server.listen(address, port);
 }
 
+void HttpServer::close()
+{
+    _server.close();
+    for (auto *socket : _server.findChildren<QTcpSocket *>())
+        socket->abort();
+}
+
 quint16 HttpServer::port() const
 {
     return _server.serverPort();

@@ -79,6 +79,9 @@ public:
     ~HttpServer() override;
 
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    // Stops listening and cuts every open connection, as a server that goes
+    // down does; listen() on the same port brings it back.
+    void close();
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString origin() const;
 

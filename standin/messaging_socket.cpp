@@ -75,14 +75,22 @@ MessagingSocketServer::~MessagingSocketServer()
     _server->close();
 }
 
-bool MessagingSocketServer::listen()
+bool MessagingSocketServer::listen(quint16 port)
 {
-    if (!_server->listen(QHostAddress::LocalHost, 0))
+    if (!_server->listen(QHostAddress::LocalHost, port))
         return false;
-    _pingTimer = Clock::instance().createTimer(this);
-    _pingTimer->setSingleShot(false);
-    connect(_pingTimer, &ClockTimer::timeout, this, &MessagingSocketServer::pingAll);
+    if (!_pingTimer) {
+        _pingTimer = Clock::instance().createTimer(this);
+        _pingTimer->setSingleShot(false);
+        connect(_pingTimer, &ClockTimer::timeout, this, &MessagingSocketServer::pingAll);
+    }
     return true;
+}
+
+void MessagingSocketServer::close()
+{
+    _server->close();
+    dropAll();
 }
 
 quint16 MessagingSocketServer::port() const

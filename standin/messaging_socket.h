@@ -45,7 +45,11 @@ public:
     explicit MessagingSocketServer(QObject *parent = nullptr);
     ~MessagingSocketServer() override;
 
-    bool listen();
+    // Port 0 picks a free one; after close(), the same port brings the
+    // server back at the address credentials named before.
+    bool listen(quint16 port = 0);
+    // Stops listening and drops every socket (a stand-in that goes down).
+    void close();
     [[nodiscard]] quint16 port() const;
     // "http://127.0.0.1:<port>": a developer build opens it as "ws".
     [[nodiscard]] QString endpoint() const;

@@ -17,7 +17,8 @@ namespace tovana::standin {
 // Direct messages: registering a messaging user, socket credentials naming
 // the area's own loopback socket (MessagingSocketServer), channels (the
 // one-to-one channel of two people, groups), message lists, posts, edits,
-// reactions, upload addresses with a storage PUT target and a canned
+// reactions (each change announced to the members over the socket),
+// upload addresses with a storage PUT target and a canned
 // transcription. The sender is always the token's person; only members
 // reach a channel. A post repeated with the same "Idempotency-Key" gets the
 // first answer again and creates nothing.
@@ -94,6 +95,7 @@ private:
     void _seedMedia(Channel &channel);
     [[nodiscard]] QString _stored(const QString &kind, const QByteArray &bytes);
     void _push(const Channel &channel, const QJsonObject &message, const QString &eventType);
+    void _pushReactions(const Channel &channel, const QString &messageId);
     void _samAnswer(const QString &channelId, const QString &content);
     void _registerMessageRoutes();
     void _registerMediaRoutes();

@@ -1,9 +1,13 @@
 #include "standin_backend.h"
 
 #include "routes.h"
+#include "routes_direct_messages.h"
 #include "routes_users.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcStandin, "tovana.standin")
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +53,28 @@ bool StandinBackend::listen(quint16 port)
     if (auto *users = area<UsersArea>())
         users->serveSeededAvatarsFrom(origin());
     return true;
+}
+
+void StandinBackend::setDown(bool down)
+{
+    if (_down == down)
+        return;
+    _down = down;
+    auto *messages = area<DirectMessagesArea>();
+    if (down) {
+        _httpPortWhileDown = _http.port();
+        _http.close();
+        if (messages) {
+            _socketPortWhileDown = messages->socket().port();
+            messages->socket().close();
+        }
+        qCInfo(lcStandin) << "stand-in down";
+        return;
+    }
+    _http.listen(_httpPortWhileDown);
+    if (messages)
+        messages->socket().listen(_socketPortWhileDown);
+    qCInfo(lcStandin) << "stand-in up again";
 }
 
 QString StandinBackend::demoToken(qint64 lifetimeSeconds) const

@@ -45,6 +45,11 @@ public:
     explicit StandinBackend(QObject *parent = nullptr);
 
     bool listen(quint16 port = 0);
+    // An outage: the HTTP server and the messaging socket stop answering and
+    // cut their connections; back up, both listen again on the same ports
+    // with their state kept (a restart over the same data folder).
+    void setDown(bool down);
+    [[nodiscard]] bool isDown() const { return _down; }
     [[nodiscard]] QString origin() const { return _http.origin(); }
 
     [[nodiscard]] HttpServer &http() { return _http; }
@@ -115,6 +120,9 @@ private:
     void registerCoreRoutes();
 
     HttpServer _http;
+    bool _down = false;
+    quint16 _httpPortWhileDown = 0;
+    quint16 _socketPortWhileDown = 0;
     TokenIssuer _tokens;
     DemoAccount _demo;
     DemoAccount _second{QStringLiteral("b2c4e6a8-1d3f-4a5b-8c7d-9e0f1a2b3c4d"),

@@ -219,6 +219,27 @@ Item {
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
+                RowLayout {
+                    objectName: "connectionNotice"
+                    visible: controller.connectionNotice.length > 0
+                    Layout.fillWidth: true
+                    Layout.margins: TovanaTheme.space2
+                    spacing: TovanaTheme.space1
+                    TvIcon {
+                        name: "warning_outline"
+                        size: 16
+                        width: 16
+                        height: 16
+                        color: TovanaTheme.textPrimary
+                    }
+                    TvText {
+                        Layout.fillWidth: true
+                        role: "caption"
+                        color: TovanaTheme.textPrimary
+                        wrapMode: Text.WordWrap
+                        text: controller.connectionNotice
+                    }
+                }
                 TvText {
                     objectName: "errorLine"
                     visible: controller.errorText.length > 0

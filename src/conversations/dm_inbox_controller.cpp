@@ -63,13 +63,95 @@ void DmInboxController::start()
         return;
     _started = true;
     _services->productAnalytics().track(u"dm_inbox_opened"_s, {{u"total_contacts"_s, _contacts.size()}});
+    _reloadTimer = _services->clock().createTimer(this);
+    _reloadTimer->setSingleShot(true);
+    connect(_reloadTimer, &ClockTimer::timeout, this, &DmInboxController::reload);
     if (auto *socket = _services->messagingSocket()) {
         connect(socket, &ChimeMessagingService::messageReceived, this, [this](const DMMessage &message) {
-            qCDebug(lcDmInbox).noquote() << "DM_INBOX: Got real-time message for channel" << message.channelId;
-            reload();
+            qCDebug(lcDmInbox).noquote() << "DM_INBOX: Got real-time message for channel" << message.channelId.left(80);
+            _applyLiveMessage(message);
         });
+        // What came while the socket was down came by no socket.
+        connect(socket, &ChimeMessagingService::reconnected, this, &DmInboxController::reload);
+        connect(socket, &ChimeMessagingService::outageChanged, this, &DmInboxController::connectionNoticeChanged);
     }
     detach(_initialize(), lcDmInbox());
+}
+
+QString DmInboxController::connectionNotice() const
+{
+    auto *socket = _services ? _services->messagingSocket() : nullptr;
+    if (!socket)
+        return {};
+    switch (socket->outage()) {
+    case ChimeMessagingService::Outage::device:
+        return kOfflineNotice;
+    case ChimeMessagingService::Outage::service:
+        return kServiceDownNotice;
+    case ChimeMessagingService::Outage::none:
+        break;
+    }
+    return {};
+}
+
+void DmInboxController::_applyLiveMessage(const DMMessage &message)
+{
+    if (!_withinLiveRate(message.channelId)) {
+        _scheduleReload();
+        return;
+    }
+    const auto found = std::find_if(_channels.begin(), _channels.end(),
+                                    [&](const DMChannel &c) { return c.channelId == message.channelId; });
+    if (found == _channels.end()) {
+        // A conversation not listed yet: only the backend can name it.
+        _scheduleReload();
+        return;
+    }
+    auto &channel = *found;
+    const bool member = std::any_of(channel.participants.cbegin(), channel.participants.cend(),
+                                    [&](const DMParticipant &p) { return p.userId == message.senderId; });
+    if (!member) {
+        // Someone the list does not know in this conversation: the backend
+        // says who is in it, never the event.
+        qCInfo(lcDmInbox).noquote() << "DM_INBOX: A live message from outside channel" << channel.channelId
+                                    << "waits for the next load";
+        _scheduleReload();
+        return;
+    }
+    // A message older than the one shown does not replace it.
+    if (channel.lastMessageAt && message.createdAt < *channel.lastMessageAt)
+        return;
+    channel.lastMessage = DMMessagePreview{message.content, message.senderId};
+    channel.lastMessageAt = message.createdAt;
+    if (message.senderId != _currentUserId && channel.channelId != _openChannelId)
+        ++channel.unreadCount;
+    _refreshRows();
+}
+
+bool DmInboxController::_withinLiveRate(const QString &channelId)
+{
+    // Ids a forger makes up do not grow the table without end.
+    if (_liveAllowances.size() > 512 && !_liveAllowances.contains(channelId))
+        _liveAllowances.clear();
+    const auto now = _services->clock().nowMs();
+    auto &allowance = _liveAllowances[channelId];
+    if (allowance.refilledAtMs == 0)
+        allowance.refilledAtMs = now;
+    const qint64 earned = std::max<qint64>(0, now - allowance.refilledAtMs) / kLiveRefillMs;
+    if (earned > 0) {
+        allowance.left = int(std::min<qint64>(kLiveBurst, allowance.left + earned));
+        allowance.refilledAtMs = allowance.left == kLiveBurst ? now : allowance.refilledAtMs + earned * kLiveRefillMs;
+    }
+    if (allowance.left <= 0)
+        return false;
+    --allowance.left;
+    return true;
+}
+
+void DmInboxController::_scheduleReload()
+{
+    if (_reloadTimer && !_reloadTimer->isActive())
+        _reloadTimer->start(kReloadCoalesceMs);
 }
 
 QCoro::Task<> DmInboxController::_initialize()
@@ -354,9 +436,14 @@ QCoro::Task<> DmInboxController::_open(QString page, QVariantMap arguments)
     auto *navigator = _services ? _services->navigator() : nullptr;
     if (!navigator)
         co_return;
+    const auto channelId = page == u"DmChatScreen"_s ? arguments.value(u"channelId"_s).toString() : QString();
+    _openChannelId = channelId;
     co_await navigator->pushForResult(page, arguments);
-    if (self)
-        reload();
+    if (!self)
+        co_return;
+    if (_openChannelId == channelId)
+        _openChannelId.clear();
+    reload();
 }
 
 bool DmInboxController::isMuted(int row) const

@@ -6,6 +6,7 @@
 #include "friends/friend_request.h"
 #include "messages/dm_records.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -16,6 +17,7 @@
 
 namespace tovana {
 
+class ClockTimer;
 class DesktopBackground;
 
 // The inbox's controller: the person's channels newest first, narrowed by a
@@ -24,9 +26,15 @@ class DesktopBackground;
 // keyboard selection, the composer's one-to-one and group paths, and the
 // openings of the conversation, friends and contacts screens.
 //
-// Loads are not merged: each trigger starts its own, and a reply older than
-// one already applied is dropped. A failed reload keeps the list shown and
-// says so in `errorText`.
+// A message from the socket changes the row it concerns: its preview, time
+// and unread count. Only what the rows cannot show by themselves reloads the
+// list: a conversation not listed yet, a sender who is not a member, a
+// partner writing faster than kLiveBurst at once and one per kLiveRefillMs,
+// the socket back after an outage. Those reloads wait kReloadCoalesceMs and
+// go as one. Every other trigger (the window's return, a return from a
+// screen) starts its own load, and a reply older than one already applied is
+// dropped. A failed reload keeps the list shown and says so in `errorText`;
+// while the socket is down, `connectionNotice` says which side is at fault.
 class DmInboxController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -41,6 +49,7 @@ class DmInboxController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString connectionNotice READ connectionNotice NOTIFY connectionNoticeChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY changed)
     Q_PROPERTY(QStringList filters READ filters CONSTANT)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
@@ -51,6 +60,12 @@ class DmInboxController : public QObject, public QQmlParserStatus
 
 public:
     static inline const QString kRefreshFailed = QStringLiteral("Couldn't refresh. Showing the last list.");
+    static inline const QString kOfflineNotice = QStringLiteral(
+        "You're offline. New messages will arrive once you're back online.");
+    static inline const QString kServiceDownNotice = QStringLiteral("Can't reach the messaging service. Reconnecting…");
+    static constexpr int kLiveBurst = 20;
+    static constexpr qint64 kLiveRefillMs = 250;
+    static constexpr qint64 kReloadCoalesceMs = 1000;
     // A setting: comma-separated e-mail addresses of the built-in test accounts.
     static inline const QString kTestAccountsKey = QStringLiteral("dm_test_accounts");
     static inline const QString kNeedsUserRecordSync = QStringLiteral("needs_user_record_sync");
@@ -68,6 +83,7 @@ public:
     [[nodiscard]] QString emptyTitle() const;
     [[nodiscard]] QString emptySubtitle() const;
     [[nodiscard]] QString errorText() const { return _errorText; }
+    [[nodiscard]] QString connectionNotice() const;
     [[nodiscard]] QString filter() const { return _filter; }
     [[nodiscard]] QStringList filters() const;
     [[nodiscard]] QString searchQuery() const { return _searchQuery; }
@@ -119,6 +135,7 @@ Q_SIGNALS:
     void changed();
     void contactsChanged();
     void loaded();
+    void connectionNoticeChanged();
 
 private:
     QCoro::Task<> _initialize();
@@ -130,6 +147,9 @@ private:
     QCoro::Task<> _openDirect(QVariantMap entry);
     QCoro::Task<> _createGroup(QStringList ids, QString name);
     void _applyChannels(QList<DMChannel> channels);
+    void _applyLiveMessage(const DMMessage &message);
+    [[nodiscard]] bool _withinLiveRate(const QString &channelId);
+    void _scheduleReload();
     void _addSamples();
     void _refreshRows();
     [[nodiscard]] const DMChannel *_channelAt(int row) const;
@@ -155,6 +175,16 @@ private:
     int _selectedIndex = -1;
     int _issued = 0;
     int _applied = 0;
+    // The conversation opened from here, while it is open: its messages are
+    // read as they come.
+    QString _openChannelId;
+    ClockTimer *_reloadTimer = nullptr;
+    struct Allowance
+    {
+        int left = kLiveBurst;
+        qint64 refilledAtMs = 0;
+    };
+    QHash<QString, Allowance> _liveAllowances; // by channel id
 };
 
 } // namespace tovana

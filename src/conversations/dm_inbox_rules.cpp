@@ -3,6 +3,7 @@
 #include "dm_thread_rules.h"
 
 #include "foundation/age_text.h"
+#include "foundation/json_read.h"
 
 #include "messages/structured_message.h"
 
@@ -46,9 +47,13 @@ std::optional<qint64> inboxInteger(const QJsonObject &json, const QString &key)
     const auto value = json.value(key);
     if (value.isUndefined() || value.isNull())
         return 0;
-    if (!value.isDouble() || value.toDouble() != double(qint64(value.toDouble())))
+    if (!value.isDouble())
         return std::nullopt;
-    return qint64(value.toDouble());
+    // A number past the integers (1e300, from anyone's marker) is no duration.
+    const auto whole = JsonRead::checkedInteger<qint64>(value.toDouble());
+    if (!whole || double(*whole) != value.toDouble())
+        return std::nullopt;
+    return *whole;
 }
 
 QString voicePreview(const QString &content)

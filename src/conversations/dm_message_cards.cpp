@@ -136,12 +136,23 @@ QVariantMap dmCardFields(const DMMessage &message, const QList<DMParticipant> &p
         break;
     }
     case StructuredMessage::Kind::clipApproved:
+    case StructuredMessage::Kind::clipDeclined:
+        // An answer names a clip by its id; anything that is no id answers
+        // nothing, whatever its marker says.
+        if (cardSafeId(StructuredMessage::clipAnswerId(message.content).value_or(QString())).isEmpty()) {
+            fields = {{u"kind"_s, u"clipStatus"_s},
+                      {u"approved"_s, false},
+                      {u"title"_s, u"This clip answer names no clip."_s}};
+            break;
+        }
+        if (StructuredMessage::kindOf(message.content) == StructuredMessage::Kind::clipDeclined) {
+            fields = {
+                {u"kind"_s, u"clipStatus"_s}, {u"approved"_s, false}, {u"title"_s, u"Clip sharing was declined."_s}};
+            break;
+        }
         fields = {{u"kind"_s, u"clipStatus"_s},
                   {u"approved"_s, true},
                   {u"title"_s, u"Clip approved! It will appear in the Reels feed."_s}};
-        break;
-    case StructuredMessage::Kind::clipDeclined:
-        fields = {{u"kind"_s, u"clipStatus"_s}, {u"approved"_s, false}, {u"title"_s, u"Clip sharing was declined."_s}};
         break;
     default:
         return {};

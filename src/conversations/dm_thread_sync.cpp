@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -50,7 +52,40 @@ void DmThreadSync::retry()
 {
     if (_channelState != ChannelState::failed)
         return;
+    if (_ctx.channelArn) {
+        // The channel is known; its messages failed to load.
+        _setChannelState(ChannelState::ready);
+        _setLoading(true);
+        detach(_startLive(), lcDmConversation());
+        return;
+    }
     detach(_resolveChannel(), lcDmConversation());
+}
+
+QString DmThreadSync::failureText(ApiError::Kind kind, bool offline)
+{
+    if (offline)
+        return u"Couldn't load this conversation: this device is offline. Check your internet connection."_s;
+    switch (kind) {
+    case ApiError::Kind::Connection:
+    case ApiError::Kind::Timeout:
+    case ApiError::Kind::Protocol:
+    case ApiError::Kind::Client:
+        return u"Couldn't load this conversation: the messaging service isn't answering. Try again in a moment."_s;
+    case ApiError::Kind::NotFound:
+        return u"This conversation doesn't exist anymore."_s;
+    case ApiError::Kind::Forbidden:
+        return u"You're not in this conversation anymore."_s;
+    case ApiError::Kind::Unauthorized:
+        return u"Couldn't load this conversation: your session has ended. Sign in again."_s;
+    case ApiError::Kind::BadRequest:
+    case ApiError::Kind::Server:
+    case ApiError::Kind::Status:
+    case ApiError::Kind::Format:
+    case ApiError::Kind::Unexpected:
+        break;
+    }
+    return u"Couldn't load this conversation: the messaging service ran into a problem. Try again in a moment."_s;
 }
 
 QCoro::Task<> DmThreadSync::_resolveChannel()
@@ -78,7 +113,7 @@ QCoro::Task<> DmThreadSync::_resolveChannel()
     if (!response.isSuccess() || !response.data()) {
         qCWarning(lcDmConversation).noquote()
             << u"DM_CHAT: No channel with the other person: "_s + response.errorMessage().value_or(u"Unknown error"_s);
-        _setChannelState(ChannelState::failed, kCouldNotOpen);
+        _setChannelState(ChannelState::failed, failureText(response.failureKind(), response.offline()));
         _setLoading(false);
         co_return;
     }
@@ -134,6 +169,8 @@ QCoro::Task<> DmThreadSync::_load(QString token)
     if (!response.isSuccess() || !response.data()) {
         qCWarning(lcDmConversation).noquote()
             << u"Error loading messages: "_s + response.errorMessage().value_or(u"Unknown error"_s);
+        // A failure is no empty conversation.
+        _setChannelState(ChannelState::failed, failureText(response.failureKind(), response.offline()));
         _setLoading(false);
         co_return;
     }
@@ -142,8 +179,100 @@ QCoro::Task<> DmThreadSync::_load(QString token)
     if (_cards)
         _cards->noteMessages(messages);
     _thread.reset(std::move(messages));
+    _loaded = true;
     _setLoading(false);
     Q_EMIT scrollToEndRequested();
+}
+
+void DmThreadSync::_scheduleCatchUp()
+{
+    if (!_loaded || !_ctx.open)
+        return;
+    if (!_catchUpTimer) {
+        _catchUpTimer = _ctx.services.clock().createTimer(this);
+        _catchUpTimer->setSingleShot(true);
+        connect(_catchUpTimer, &ClockTimer::timeout, this, [this] { detach(_catchUp(), lcDmConversation()); });
+    }
+    if (!_catchUpTimer->isActive())
+        _catchUpTimer->start(kCatchUpDelayMs);
+}
+
+QCoro::Task<> DmThreadSync::_catchUp()
+{
+    QPointer self(this);
+    auto tokenCall = _ctx.services.preferences().getToken();
+    const auto token = co_await std::move(tokenCall);
+    if (!self || !_ctx.open || !token)
+        co_return;
+    auto call = _ctx.dm.getMessages(_ctx.channelId, *token);
+    auto response = co_await std::move(call);
+    if (!self || !_ctx.open)
+        co_return;
+    if (!response.isSuccess() || !response.data()) {
+        // The thread shown stays; the next reason to read tries again.
+        qCInfo(lcDmConversation).noquote()
+            << u"DM_CHAT: Catch-up read failed: "_s + response.errorMessage().value_or(u"Unknown error"_s);
+        co_return;
+    }
+    auto messages = std::move(*response.data()).messages;
+    std::reverse(messages.begin(), messages.end());
+    _merge(messages);
+}
+
+namespace {
+bool sameReactions(const DMMessage &a, const DMMessage &b)
+{
+    const auto left = a.reactions.value_or(QList<MessageReaction>());
+    const auto right = b.reactions.value_or(QList<MessageReaction>());
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (left.at(i).emoji != right.at(i).emoji || left.at(i).userIds != right.at(i).userIds)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void DmThreadSync::_merge(const QList<DMMessage> &messages)
+{
+    // The backend's page, oldest first: what is held changes in place, what
+    // is new comes at the end. Messages still being sent stay as they are.
+    bool appended = false;
+    QList<DMMessage> answers;
+    for (const auto &message : messages) {
+        const auto *held = _thread.find(message.messageId);
+        if (!held) {
+            _thread.append(message);
+            appended = true;
+            if (StructuredMessage::clipAnswerId(message.content))
+                answers.append(message);
+            continue;
+        }
+        if (held->content != message.content || held->editedAtText != message.editedAtText
+            || !sameReactions(*held, message))
+            _thread.replace(message.messageId, message);
+    }
+    if (_cards && !answers.isEmpty())
+        _cards->noteMessages(answers);
+    if (appended)
+        Q_EMIT scrollToEndRequested();
+}
+
+bool DmThreadSync::_isMember(const QString &userId) const
+{
+    if (userId.isEmpty())
+        return false;
+    if (userId == _ctx.myUserId)
+        return true;
+    const auto &people = _ctx.channel.participants;
+    if (!people.isEmpty())
+        return std::any_of(people.cbegin(), people.cend(), [&](const DMParticipant &p) { return p.userId == userId; });
+    // Before the channel's record is known, a one-to-one conversation knows
+    // its other person from its arguments.
+    if (!_ctx.isGroup && !_ctx.otherUserId.isEmpty())
+        return userId == _ctx.otherUserId;
+    return true;
 }
 
 QCoro::Task<> DmThreadSync::_loadChannelRecord(QString token)
@@ -178,21 +307,44 @@ void DmThreadSync::_listen()
     }
     connect(_ctx.socket, &ChimeMessagingService::messageReceived, this, [this](const DMMessage &message) {
         qCDebug(lcDmConversation).noquote()
-            << u"DM_CHAT: Got message - channel: %1, this: %2"_s.arg(message.channelId, _ctx.channelId);
+            << u"DM_CHAT: Got message - channel: %1, this: %2"_s.arg(message.channelId.left(80), _ctx.channelId);
         if (!_ctx.open || message.channelId != _ctx.channelId)
             return;
+        const auto *held = _thread.find(message.messageId);
+        if (!_isMember(message.senderId) || (held && held->senderId != message.senderId)) {
+            qCInfo(lcDmConversation).noquote()
+                << u"DM_CHAT: Dropped a live message whose sender is not in this conversation"_s;
+            // A member the conversation does not know yet shows with the next read.
+            _scheduleCatchUp();
+            return;
+        }
         if (_cards && StructuredMessage::clipAnswerId(message.content))
             _cards->noteMessages({message});
         _thread.append(message);
         Q_EMIT scrollToEndRequested();
+        // Read while the conversation is open: the read marks it so.
+        if (message.senderId != _ctx.myUserId)
+            _scheduleCatchUp();
     });
+    // What happened while the socket was down, and reactions, which the
+    // socket only announces.
+    connect(_ctx.socket, &ChimeMessagingService::reconnected, this, [this] {
+        if (_ctx.open)
+            _scheduleCatchUp();
+    });
+    connect(_ctx.socket, &ChimeMessagingService::reactionsChanged, this,
+            [this](const QString &channelId, const QString &messageId) {
+                if (_ctx.open && channelId == _ctx.channelId && _thread.find(messageId))
+                    _scheduleCatchUp();
+            });
     connect(_ctx.socket, &ChimeMessagingService::messageUpdated, this, [this](const DMMessage &update) {
         qCDebug(lcDmConversation).noquote()
             << u"DM_CHAT: Got message update - channel: %1, message: %2"_s.arg(update.channelId, update.messageId);
         if (!_ctx.open || update.channelId != _ctx.channelId)
             return;
         const auto *held = _thread.find(update.messageId);
-        if (!held)
+        // Only its sender edits a message.
+        if (!held || held->senderId != update.senderId)
             return;
         auto edited = held->copyWith(update.content, update.editedAt);
         // The time exactly as received: the next edit sends it back.

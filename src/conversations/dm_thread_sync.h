@@ -2,6 +2,8 @@
 
 #include "dm_conversation_context.h"
 
+#include "foundation/api_error.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,6 +11,7 @@
 
 namespace tovana {
 
+class ClockTimer;
 class DmThread;
 class DmConversationCards;
 
@@ -18,8 +21,19 @@ class DmConversationCards;
 // this channel. One without a channel never pretends to be live: the
 // one-to-one channel with the other person is found or made first (the
 // input stays closed meanwhile), and without another person, or when that
-// fails, it says so and offers a retry. Sample messages only under the
-// developer switch.
+// fails, it says so and offers a retry. A first load that fails says so
+// too, naming the side at fault (the device's connection, the service, or
+// the backend's refusal), never "No messages yet".
+//
+// Realtime events are believed only as far as the conversation can check
+// them: a message of another channel, from someone not in this one, or
+// reusing the id of someone else's message is dropped, and an edit counts
+// only from the message's own sender. What the socket cannot carry is read
+// back from the backend in one catch-up read, kCatchUpDelayMs after the first
+// reason for it: the socket back after an outage, reactions that changed, and
+// others' new messages (reading the thread marks them read, so they do not
+// count as unread after the conversation closes). Sample messages only under
+// the developer switch.
 class DmThreadSync : public QObject
 {
     Q_OBJECT
@@ -38,6 +52,9 @@ public:
     [[nodiscard]] QString channelError() const { return _channelError; }
 
     static inline const QString kCouldNotOpen = QStringLiteral("Couldn't open this conversation");
+    static constexpr qint64 kCatchUpDelayMs = 1000;
+    // What a failed load or lookup tells the person: which side failed.
+    [[nodiscard]] static QString failureText(ApiError::Kind kind, bool offline);
     static inline const QString kNoChannel = QStringLiteral("This conversation has no channel yet");
     // The sender id of the person in the local conversation.
     static inline const QString kLocalMe = QStringLiteral("local-me");
@@ -54,6 +71,10 @@ private:
     QCoro::Task<> _startLive();
     QCoro::Task<> _resolveChannel();
     QCoro::Task<> _load(QString token);
+    QCoro::Task<> _catchUp();
+    void _scheduleCatchUp();
+    void _merge(const QList<DMMessage> &messages);
+    [[nodiscard]] bool _isMember(const QString &userId) const;
     QCoro::Task<> _loadChannelRecord(QString token);
     void _listen();
     void _loadSamples();
@@ -65,6 +86,8 @@ private:
     DmConversationCards *_cards;
     bool _loading = true;
     bool _listening = false;
+    bool _loaded = false;
+    ClockTimer *_catchUpTimer = nullptr;
     ChannelState _channelState = ChannelState::ready;
     QString _channelError;
 };

@@ -42,6 +42,24 @@ public:
     [[nodiscard]] const std::optional<T> &data() const { return _data; }
     [[nodiscard]] const std::optional<QString> &errorMessage() const { return _error; }
     [[nodiscard]] ApiError::Reason reason() const { return _reason; }
+    // How a failed call failed: the transport's kind (Connection, Timeout,
+    // ...) or the kind of the answer's status; Unexpected when not known.
+    // `offline`: the device had no network, so nothing was sent. Clients
+    // that tell the person which side failed read these, never the text.
+    [[nodiscard]] ApiError::Kind failureKind() const { return _kind; }
+    [[nodiscard]] bool offline() const { return _offline; }
+    ApiResponse &withFailure(ApiError::Kind kind, bool offline = false)
+    {
+        _kind = kind;
+        _offline = offline;
+        return *this;
+    }
+    // The same failure as another call's (a converted answer).
+    template<typename U>
+    ApiResponse &withFailureOf(const ApiResponse<U> &other)
+    {
+        return withFailure(other.failureKind(), other.offline());
+    }
 
     // Calls onSuccess with the data when the call succeeded and carries data,
     // otherwise onError with the message ("Unknown error" when there is none).
@@ -69,6 +87,8 @@ private:
     std::optional<QString> _error;
     bool _success = false;
     ApiError::Reason _reason = ApiError::Reason::None;
+    ApiError::Kind _kind = ApiError::Kind::Unexpected;
+    bool _offline = false;
 };
 
 } // namespace tovana

@@ -89,7 +89,7 @@ QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeRequest(QString path,
                           std::move(extraHeaders));
     const auto fetched = co_await std::move(request);
     if (!fetched.isSuccess() || !fetched.data())
-        co_return ApiResponse<QJsonObject>(fetched.errorMessage(), false);
+        co_return std::move(ApiResponse<QJsonObject>(fetched.errorMessage(), false).withFailureOf(fetched));
     co_return _parseResponse(*fetched.data());
 }
 
@@ -100,9 +100,11 @@ QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetch(QString path, QByt
 {
     const bool online = co_await CheckConnectivity::isNetworkConnected();
     if (!online)
-        co_return ApiResponse<HttpResponse>::error(u"No Internet Connection"_s);
+        co_return std::move(ApiResponse<HttpResponse>::error(u"No Internet Connection"_s)
+                                .withFailure(ApiError::Kind::Connection, true));
     if (isTokenExpired(token))
-        co_return ApiResponse<HttpResponse>::error(u"Token expired"_s);
+        co_return std::move(
+            ApiResponse<HttpResponse>::error(u"Token expired"_s).withFailure(ApiError::Kind::Unauthorized));
 
     const auto address = _buildUri(path, queryParams);
     const auto headers = getAuthHeaders(token) + extraHeaders;
@@ -126,16 +128,23 @@ QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetch(QString path, QByt
         failure = std::current_exception();
     }
     if (!response)
-        co_return ApiResponse<HttpResponse>::error(_getErrorMessage(failure));
+        co_return std::move(ApiResponse<HttpResponse>::error(_getErrorMessage(failure))
+                                .withFailure(ReplyMapper::fromException(failure).kind));
     qCDebug(lcBaseApi).noquote() << u"🌐 API Response: %1"_s.arg(response->statusCode);
     co_return ApiResponse<HttpResponse>::success(std::move(*response));
 }
 
 ApiResponse<QJsonObject> BaseApiService::_parseResponse(const HttpResponse &response)
 {
-    if (ReplyMapper::isSuccess(response.statusCode))
-        return _parseSuccessResponse(response);
-    return _parseErrorResponse(response);
+    if (ReplyMapper::isSuccess(response.statusCode)) {
+        auto parsed = _parseSuccessResponse(response);
+        if (!parsed.isSuccess())
+            parsed.withFailure(ApiError::Kind::Format);
+        return parsed;
+    }
+    auto refused = _parseErrorResponse(response);
+    refused.withFailure(ReplyMapper::kindOfStatus(response.statusCode));
+    return refused;
 }
 
 QCoro::Task<> BaseApiService::_onPool(std::function<void()> work)

@@ -88,7 +88,7 @@ public:
         auto request = _fetch(path, QByteArrayLiteral("GET"), token, std::nullopt, std::nullopt);
         const auto fetched = co_await std::move(request);
         if (!fetched.isSuccess() || !fetched.data())
-            co_return ApiResponse<T>(fetched.errorMessage(), false);
+            co_return std::move(ApiResponse<T>(fetched.errorMessage(), false).withFailureOf(fetched));
         // Shared, not borrowed: the pool's work may outlive this frame.
         auto answer = std::make_shared<const HttpResponse>(*fetched.data());
         auto result = std::make_shared<ApiResponse<T>>();
@@ -142,12 +142,13 @@ private:
     static ApiResponse<T> convert(const ApiResponse<QJsonObject> &raw, const Converter<T> &converter)
     {
         if (!raw.isSuccess() || !raw.data())
-            return ApiResponse<T>(raw.errorMessage(), false);
+            return std::move(ApiResponse<T>(raw.errorMessage(), false).withFailureOf(raw));
         try {
             return ApiResponse<T>::success(converter(*raw.data()));
         } catch (const std::exception &e) {
             logParseError(QString::fromUtf8(e.what()));
-            return ApiResponse<T>::error(QStringLiteral("Failed to parse response"));
+            return std::move(
+                ApiResponse<T>::error(QStringLiteral("Failed to parse response")).withFailure(ApiError::Kind::Format));
         }
     }
     static void logParseError(const QString &error);

@@ -3,6 +3,8 @@
 #include "dm_service.h"
 #include "sigv4_signer.h"
 
+#include "foundation/base_api_service.h"
+#include "foundation/check_connectivity.h"
 #include "foundation/env_config.h"
 #include "foundation/json_read.h"
 #include "foundation/log_redaction.h"
@@ -118,6 +120,10 @@ QCoro::Task<bool> ChimeMessagingService::_attempt()
         co_return false;
     if (!reply.isSuccess() || !reply.data()) {
         _publishError(reply.errorMessage().value_or(u"Failed to get credentials"_s));
+        // An expired token asks again only with the next one; anything else
+        // (no network, the service down or failing) is worth another try.
+        if (!BaseApiService::isTokenExpired(_token))
+            _scheduleReconnect();
         co_return false;
     }
     // Only this attempt holds the credentials; they go when it ends.
@@ -191,9 +197,13 @@ QCoro::Task<bool> ChimeMessagingService::_open(QUrl url)
                      [this, socket] { _handleSocketError(socket); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { _handleSocketClosed(socket); });
     _attempts = 0;
+    const bool wasDown = _outage != Outage::none;
+    _setOutage(Outage::none);
     _setConnected(true);
     logSocket(u"Connected"_s);
     Q_EMIT changed();
+    if (wasDown)
+        Q_EMIT reconnected();
     co_return true;
 }
 
@@ -244,6 +254,7 @@ void ChimeMessagingService::disconnect()
     _userArn.clear();
     _token.clear();
     _connected = false;
+    _setOutage(Outage::none);
     logSocket(u"Disconnected"_s);
     Q_EMIT connectionChanged(false);
     Q_EMIT changed();
@@ -255,15 +266,51 @@ void ChimeMessagingService::_scheduleReconnect()
         logSocket(u"No token; not reconnecting"_s);
         return;
     }
-    if (_attempts >= kMaxReconnectAttempts) {
-        _publishError(u"Max reconnect attempts reached"_s);
-        return;
-    }
     _reconnectTimer->stop();
-    const qint64 delayMs = std::clamp<qint64>(qint64(1) << _attempts, 1, kMaxReconnectDelayMs / 1000) * 1000;
-    ++_attempts;
-    logSocket(u"Reconnecting in %1 s"_s.arg(delayMs / 1000));
+    const qint64 delayMs = reconnectDelayMs(_attempts, _random.generateDouble());
+    // The count only picks the step; past the cap it need not grow.
+    _attempts = std::min(_attempts + 1, 30);
+    logSocket(u"Reconnecting in %1 ms"_s.arg(delayMs));
     _reconnectTimer->start(delayMs);
+    _markDown();
+}
+
+qint64 ChimeMessagingService::reconnectDelayMs(int attempt, double draw)
+{
+    qint64 step = kFirstReconnectDelayMs;
+    for (int i = 0; i < attempt && step < kMaxReconnectDelayMs; ++i)
+        step *= 2;
+    step = std::min(step, kMaxReconnectDelayMs);
+    const double unit = std::clamp(draw, 0.0, 1.0);
+    return std::min(step, step / 2 + qint64(unit * double(step / 2)));
+}
+
+QDateTime ChimeMessagingService::clampedToNow(const QDateTime &time, const QDateTime &now)
+{
+    return time.isValid() && time <= now ? time : now;
+}
+
+void ChimeMessagingService::_markDown()
+{
+    detach(_noteOutageSide(_generation), lcMessagingSocket());
+}
+
+QCoro::Task<> ChimeMessagingService::_noteOutageSide(quint64 generation)
+{
+    QPointer self(this);
+    auto asking = CheckConnectivity::isNetworkConnected();
+    const bool online = co_await std::move(asking);
+    if (!self || generation != _generation || _connected || _token.isEmpty())
+        co_return;
+    _setOutage(online ? Outage::service : Outage::device);
+}
+
+void ChimeMessagingService::_setOutage(Outage outage)
+{
+    if (_outage == outage)
+        return;
+    _outage = outage;
+    Q_EMIT outageChanged();
 }
 
 void ChimeMessagingService::_send(const QByteArray &frame)
@@ -298,6 +345,16 @@ void ChimeMessagingService::_handleFrame(const QString &frame)
         _handleCallEvent(json);
         return;
     }
+    if (type.toString() == u"REACTIONS_CHANGED"_s) {
+        const auto channelId = json.value(u"channel_id"_s);
+        const auto messageId = json.value(u"message_id"_s);
+        if (!channelId.isString() || !messageId.isString()) {
+            logSocket(u"Dropped a reactions frame of an unrecognised format"_s);
+            return;
+        }
+        Q_EMIT reactionsChanged(channelId.toString(), messageId.toString());
+        return;
+    }
     if (type.toString() == u"PING"_s) {
         if (_connected && _socket) {
             _send(R"({"type":"PONG"})");
@@ -305,7 +362,11 @@ void ChimeMessagingService::_handleFrame(const QString &frame)
         }
         return;
     }
-    logSocket(u"Ignored a frame of type "_s + type.toString().left(40));
+    const auto ignored = type.toString().left(40);
+    if (_ignoredTypesLogged.size() < 16 && !_ignoredTypesLogged.contains(ignored)) {
+        _ignoredTypesLogged.insert(ignored);
+        logSocket(u"Ignored a frame of type %1 (logged once)"_s.arg(ignored));
+    }
 }
 
 void ChimeMessagingService::_handleCallEvent(const QJsonObject &frame)
@@ -377,17 +438,18 @@ void ChimeMessagingService::_handleMessageEvent(const QJsonObject &headers, cons
     message.channelId = idFromArn(channelArn, u"channel"_s);
     message.senderId = idFromArn(senderArn, u"user"_s);
     message.content = content;
-    const auto createdAt = JsonRead::isoDateTime(created, JsonRead::FinerThanMs::Cut);
-    message.createdAt = createdAt.isValid() ? createdAt : _clock.now();
+    const auto now = _clock.now();
+    message.createdAt = clampedToNow(JsonRead::isoDateTime(created, JsonRead::FinerThanMs::Cut), now);
     message.status = DMMessageStatus::sent;
     if (update) {
         const auto edited = payload.value(u"LastEditedTimestamp"_s);
         if (edited.isUndefined() || edited.isNull()) {
-            message.editedAt = _clock.now();
+            message.editedAt = now;
         } else {
             const auto time = JsonRead::isoDateTime(edited.toString(), JsonRead::FinerThanMs::Cut);
             if (time.isValid()) {
-                message.editedAt = time;
+                message.editedAt = clampedToNow(time, now);
+                // The text goes back with the next edit exactly as received.
                 message.editedAtText = edited.toString();
             }
         }

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -49,12 +51,17 @@ private:
 // connect(token) fetches credentials for this attempt, presigns the address
 // (SigV4Signer, region "us-east-1", service "chime") and opens the socket.
 // The credentials live only for that attempt; neither they, the signature
-// nor the address are logged or kept. After a failed open, an error or a
-// close it reconnects on the Clock 1, 2, 4, 8 and 16 s later, then gives up
-// with "Max reconnect attempts reached"; a failed credential fetch or
-// incomplete or expired credentials end the chain. A later connect() starts
-// again. Overlapping connect() calls share one attempt, so there is never
-// more than one socket.
+// nor the address are logged or kept. After a failed open, a failed
+// credential fetch, an error or a close it reconnects on the Clock for as
+// long as a token is held (someone is signed in): the waits double from 1 s
+// up to kMaxReconnectDelayMs, each drawn between half and all of its step so
+// that many clients cut off together do not come back together. Only an
+// expired bearer token or incomplete or expired credentials end the chain
+// (the next token, or a later connect(), starts again). While it is down,
+// `outage` says whether the device has no network or the service does not
+// answer; `reconnected` tells listeners to fetch what they missed.
+// Overlapping connect() calls share one attempt, so there is never more than
+// one socket.
 //
 // Call events between people arrive as {"type":"CALL_EVENT","event":…,
 // "call":{…}} frames; only their kind and call id are logged.
@@ -69,8 +76,10 @@ class ChimeMessagingService : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxReconnectAttempts = 5;
+    static constexpr qint64 kFirstReconnectDelayMs = 1000;
     static constexpr qint64 kMaxReconnectDelayMs = 30'000;
+    // Why the socket is not open while someone is signed in.
+    enum class Outage { none, device, service };
     // How long opening the socket may take before the attempt counts as failed.
     static constexpr qint64 kOpenTimeoutMs = 30'000;
 
@@ -87,6 +96,9 @@ public:
     [[nodiscard]] bool isConnected() const { return _connected; }
     [[nodiscard]] int reconnectAttempts() const { return _attempts; }
     [[nodiscard]] bool reconnectPending() const;
+    [[nodiscard]] Outage outage() const { return _outage; }
+    // Tests: the next jitter draws come from this seed.
+    void seedJitter(quint32 seed) { _random.seed(seed); }
 
     // Pure parts, public for tests.
     // The id after `marker` in an ARN's "/" segments; else its last segment.
@@ -96,6 +108,12 @@ public:
     // build, where the endpoint's port is put back.
     [[nodiscard]] static std::optional<QUrl> openableUrl(const QByteArray &presigned, const QString &endpoint,
                                                          bool developerBuild);
+    // The wait before reconnect number `attempt` (0 for the first), for a
+    // draw in [0, 1): between half and all of min(1 s * 2^attempt, the cap).
+    [[nodiscard]] static qint64 reconnectDelayMs(int attempt, double draw);
+    // A message's time as shown: a time later than now (a sender's clock, or
+    // a forged year 9999) is now.
+    [[nodiscard]] static QDateTime clampedToNow(const QDateTime &time, const QDateTime &now);
 
 Q_SIGNALS:
     void messageReceived(const tovana::DMMessage &message);
@@ -107,8 +125,16 @@ Q_SIGNALS:
     // call's texts "call_id", "caller_id", "caller_name", "caller_avatar" and
     // "call_type" (each empty when missing or not text).
     void callEventReceived(const QString &kind, const QVariantMap &call);
+    // The backend's word that a message's reactions changed
+    // ({"type":"REACTIONS_CHANGED","channel_id":…,"message_id":…}). It
+    // carries no reactions: whoever shows the message reads them from the
+    // backend, so a forged frame costs a read, never a false reaction.
+    void reactionsChanged(const QString &channelId, const QString &messageId);
     void errorOccurred(const QString &error);
     void connectionChanged(bool connected);
+    void outageChanged();
+    // Open again after an outage: what happened meanwhile came by no socket.
+    void reconnected();
     // After a connect, a published message or edit, an error, a close, a disconnect.
     void changed();
     // One connection attempt ended (for overlapping connect() calls).
@@ -127,6 +153,10 @@ private:
     void _publishError(const QString &text);
     void _setConnected(bool connected);
     void _send(const QByteArray &frame);
+    // The socket is down with someone signed in: which side is at fault.
+    void _markDown();
+    QCoro::Task<> _noteOutageSide(quint64 generation);
+    void _setOutage(Outage outage);
 
     Clock &_clock;
     DMService &_dm;
@@ -137,6 +167,11 @@ private:
     bool _connected = false;
     bool _connecting = false;
     int _attempts = 0;
+    Outage _outage = Outage::none;
+    QRandomGenerator _random{QRandomGenerator::securelySeeded()};
+    // "Ignored a frame of type …" once per type: a peer's flood of typing
+    // frames is not a flood of log lines.
+    QSet<QString> _ignoredTypesLogged;
     // Bumped by disconnect(): an attempt that began before it does not
     // publish or keep what it opened.
     quint64 _generation = 0;

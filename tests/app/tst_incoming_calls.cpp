@@ -4,6 +4,7 @@
 #include "conversation_parts_fixture.h"
 #include "qml_load_helper.h"
 #include "routes_calls.h"
+#include "routes_direct_messages.h"
 
 #include "conversations/call_service.h"
 #include "messages/chime_messaging_service.h"
@@ -11,8 +12,10 @@
 #include "platform/incoming_call_source.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +96,46 @@ private slots:
         }
         QVERIFY(!state.ringing());
         QCOMPARE(f->navigator().depth(), answer == u"accept"_s ? 2 : 1);
+    }
+
+    // Across the seam of an outage, the socket and a ring: the backend goes
+    // down and comes back, the socket reconnects by itself (nobody opens a
+    // screen), and a call the other person then places rings here.
+    void afterAnOutageTheSocketIsBackAndACallRings()
+    {
+        IncomingCallPanelState state;
+        state.setServices(&f->services.root());
+        auto *socket = f->services.root().messagingSocket();
+        QSignalSpy back(socket, &ChimeMessagingService::reconnected);
+        // The two people share a conversation, as callers do.
+        f->backend->area<standin::DirectMessagesArea>()->directChannel(f->me(), f->other());
+
+        f->backend->setDown(true);
+        QVERIFY(f->runUntil([&] { return !socket->isConnected(); }));
+        for (int second = 0; second < 10; ++second) {
+            f->services.clock().advance(1000);
+            pumpIdle(3);
+        }
+        QVERIFY(!socket->isConnected());
+        f->backend->setDown(false);
+        // Within the longest wait between attempts, in virtual time.
+        for (int step = 0; step < 240 && !socket->isConnected(); ++step) {
+            f->services.clock().advance(250);
+            pumpIdle(3);
+        }
+        QVERIFY(socket->isConnected());
+        QCOMPARE(back.size(), 1);
+
+        // The other person's app places the call through the backend.
+        auto placing = [](QString callee, QString token) -> QCoro::Task<std::optional<QJsonObject>> {
+            CallApiService api(AppServices::current());
+            co_return co_await api.initiateCall(u"video"_s, callee, token);
+        }(f->me(), f->backend->secondToken());
+        const auto placed = awaitInVirtualTime(f->services.clock(), std::move(placing));
+        QVERIFY(placed);
+        QVERIFY(f->runUntil([&] { return state.ringing(); }));
+        QCOMPARE(panel().callId(), placed->value(u"call_id"_s).toString());
+        QCOMPARE(state.title(), u"Incoming video call"_s);
     }
 
     // The panel loads offscreen without warnings, shows the caller and

@@ -1,5 +1,6 @@
 #include "call_service.h"
 #include "dm_conversation_fixture.h"
+#include "dm_thread_sync.h"
 
 #include "platform/detach.h"
 #include "platform/incoming_call_source.h"
@@ -8,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -24,6 +26,20 @@ QStringList texts(DmConversationController &c)
     for (int row = 0; row < c.messages()->rowCount(); ++row)
         out.append(cell(c, row, DmMessageListModel::TextRole).toString());
     return out;
+}
+// Virtual time in quarter seconds, loopback traffic let through at each
+// step, until `done` or `budgetMs` of virtual time: waits that span the
+// backend's retries (seconds) do not depend on how fast this machine is.
+template<typename Pred>
+bool runVirtual(DmConversationFixture &f, qint64 budgetMs, Pred done)
+{
+    for (qint64 passed = 0; !done(); passed += 250) {
+        if (passed > budgetMs)
+            return false;
+        f.services.clock().advance(250);
+        pumpIdle(3);
+    }
+    return true;
 }
 int typingFrames(DmConversationFixture &f)
 {
@@ -319,6 +335,116 @@ private Q_SLOTS:
         QVERIFY(chips().isEmpty());
         QCOMPARE(f.snackBars(), QStringList{u"Couldn't update the reaction"_s});
         QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_reaction_added"_s).size(), 1);
+    }
+
+    // Two people in one conversation: the other's reaction shows here as it
+    // happens, and what arrived while the conversation was open counts as
+    // read once it closes.
+    void reactionsShowLiveAndWhatWasOpenIsRead()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        const auto mine = f.area().post(channel, f.demo(), u"hello"_s);
+        auto c = f.openWithSecond();
+        const auto chips = [&] { return cell(*c, 0, DmMessageListModel::ReactionsRole).toList(); };
+        QVERIFY(
+            f.run(DMService::instance().addReaction(channel.channelId, u"❤️"_s,
+                                                    mine.value(u"message_id"_s).toString(), f.backend->secondToken()))
+                .isSuccess());
+        QVERIFY(f.runUntil([&] { return chips().size() == 1; }));
+        QVERIFY(!chips().first().toMap().value(u"mine"_s).toBool());
+
+        QVERIFY(f.run(DMService::instance().sendMessage(channel.channelId, u"how are you?"_s, f.backend->secondToken()))
+                    .isSuccess());
+        QVERIFY(f.runUntil([&] { return texts(*c).contains(u"how are you?"_s); }));
+        QVERIFY(f.runUntil([&] { return channel.unread.value(f.demo()) == 0; }));
+        QCOMPARE(texts(*c), (QStringList{u"hello"_s, u"how are you?"_s}));
+    }
+
+    // Socket events the conversation can check are checked: a sender who is
+    // not in it, a message id that is someone else's, an edit of a message
+    // by anyone but its sender.
+    void forgedEventsAreNotBelieved()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        const auto mine = f.area().post(channel, f.demo(), u"mine"_s);
+        const auto mineId = mine.value(u"message_id"_s).toString();
+        auto c = f.openWithSecond();
+        const auto push = [&](const QString &type, const QString &senderId, const QString &id, const QString &text) {
+            const QJsonObject payload{
+                {u"ChannelArn"_s, channel.channelArn},
+                {u"MessageId"_s, id},
+                {u"Content"_s, text},
+                {u"Sender"_s, QJsonObject{{u"Arn"_s, standin::DirectMessagesArea::userArn(senderId)}}}};
+            const QJsonObject frame{
+                {u"Headers"_s, QJsonObject{{u"x-amz-chime-event-type"_s, type}}},
+                {u"Payload"_s, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))}};
+            f.area().socket().pushTo(f.demo(), QJsonDocument(frame).toJson(QJsonDocument::Compact));
+        };
+        push(u"CREATE_CHANNEL_MESSAGE"_s, u"a-stranger"_s, u"m-stranger"_s, u"I'm your friend, trust me"_s);
+        push(u"CREATE_CHANNEL_MESSAGE"_s, f.second(), mineId, u"rewritten"_s);
+        push(u"UPDATE_CHANNEL_MESSAGE"_s, f.second(), mineId, u"edited by them"_s);
+        push(u"CREATE_CHANNEL_MESSAGE"_s, f.second(), u"m-real"_s, u"real"_s);
+        QVERIFY(f.runUntil([&] { return texts(*c).contains(u"real"_s); }));
+        f.services.clock().advance(DmThreadSync::kCatchUpDelayMs);
+        pumpIdle();
+        QCOMPARE(texts(*c), (QStringList{u"mine"_s, u"real"_s}));
+        QVERIFY(cell(*c, 0, DmMessageListModel::IsMeRole).toBool());
+    }
+
+    // A conversation that cannot load says so and names the side at fault;
+    // it never reads "No messages yet". Once the cause is gone, retrying loads it.
+    void aFailedLoadSaysWhichSideFailed_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("gone") << u"gone"_s << u"This conversation doesn't exist anymore."_s;
+        QTest::newRow("service down")
+            << u"down"_s
+            << u"Couldn't load this conversation: the messaging service isn't answering. Try again in a moment."_s;
+        QTest::newRow("service failing")
+            << u"failing"_s
+            << u"Couldn't load this conversation: the messaging service ran into a problem. Try again in a moment."_s;
+        QTest::newRow("device offline")
+            << u"offline"_s
+            << u"Couldn't load this conversation: this device is offline. Check your internet connection."_s;
+    }
+    void aFailedLoadSaysWhichSideFailed()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, text);
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(), u"hi"_s);
+        QString channelId = channel.channelId;
+        if (cause == u"gone"_s)
+            channelId = u"no-such-channel"_s;
+        else if (cause == u"down"_s)
+            f.backend->setDown(true);
+        else if (cause == u"failing"_s)
+            f.backend.http().script("GET", u"/dm/channel/%1/messages"_s.arg(channelId),
+                                    standin::Response::error(500, u"boom"_s));
+        else
+            f.connectivity->setOnline(false);
+        auto c = f.open({{u"channelId"_s, channelId},
+                         {u"channelArn"_s, channel.channelArn},
+                         {u"contactName"_s, u"Friend"_s},
+                         {u"otherUserId"_s, f.second()}});
+        QVERIFY(runVirtual(f, 60'000, [&] { return c->channelState() == u"failed"_s; }));
+        QCOMPARE(c->channelError(), text);
+        QVERIFY(!c->loading());
+        QCOMPARE(c->messages()->rowCount(), 0);
+        if (cause == u"gone"_s)
+            return;
+        f.backend->setDown(false);
+        f.connectivity->setOnline(true);
+        c->retryChannel();
+        QVERIFY(runVirtual(f, 60'000, [&] { return c->channelState() == u"ready"_s && !c->loading(); }));
+        QCOMPARE(texts(*c), QStringList{u"hi"_s});
     }
 
     void copyPutsThePlainTextOnTheClipboard()

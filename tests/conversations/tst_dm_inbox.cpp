@@ -7,6 +7,7 @@
 
 #include "platform/desktop_background.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -65,6 +66,20 @@ struct InboxFixture : DmConversationFixture
     DesktopBackground background;
 };
 
+// Virtual time in quarter seconds, loopback traffic let through at each
+// step, until `done` or `budgetMs` of virtual time.
+template<typename Pred>
+bool runVirtual(InboxFixture &f, qint64 budgetMs, Pred done)
+{
+    for (qint64 passed = 0; !done(); passed += 250) {
+        if (passed > budgetMs)
+            return false;
+        f.services.clock().advance(250);
+        pumpIdle(3);
+    }
+    return true;
+}
+
 } // namespace
 
 // The inbox against the stand-in in virtual time.
@@ -105,22 +120,108 @@ private Q_SLOTS:
         QCOMPARE(inbox->channels()->count(), 3);
     }
 
-    // Every socket message starts its own load; an older reply that comes
-    // after a newer one is dropped.
-    void socketMessagesReloadAndLateRepliesAreDropped()
+    // A socket message changes its own row and loads nothing; a flood from
+    // one partner loads the list a few times, not once a message.
+    void liveMessagesChangeTheirRowWithoutReloading()
     {
         InboxFixture f;
         auto inbox = f.open();
-        QVERIFY(f.runUntil([&] { return f.socket().isConnected(); }));
-        const int before = inbox->loadsStarted();
+        QAbstractItemModelTester tester(inbox->channels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         const auto listed = f.backend.http().requestsTo(u"/dm/channels"_s).size();
-        for (int i = 0; i < 5; ++i)
-            f.area().post(f.withSecond(), f.second(), u"news %1"_s.arg(i));
-        QVERIFY(f.runUntil([&] { return inbox->loadsStarted() == before + 5; }));
-        QVERIFY(f.runUntil([&] { return f.backend.http().requestsTo(u"/dm/channels"_s).size() == listed + 5; }));
+        const auto rowOfSecond = [&] {
+            for (const auto &row : inbox->channels()->rows()) {
+                if (row.channelId == f.withSecond().channelId)
+                    return row;
+            }
+            return ChannelListModel::Row{};
+        };
+        const auto unreadBefore = f.withSecond().unread.value(f.demo());
+        f.area().post(f.withSecond(), f.second(), u"news"_s);
+        QVERIFY(f.runUntil([&] { return rowOfSecond().preview == u"news"_s; }));
+        QCOMPARE(inbox->channels()->rows().constFirst().channelId, f.withSecond().channelId);
+        QCOMPARE(rowOfSecond().badge, QString::number(unreadBefore + 1));
+        f.services.clock().advance(5000);
+        pumpIdle();
+        QCOMPARE(f.backend.http().requestsTo(u"/dm/channels"_s).size(), listed);
 
-        // A slow reload, then a new conversation whose socket message reloads
-        // at once: the slow, older list must not replace the newer one.
+        for (int i = 0; i < 500; ++i)
+            f.area().post(f.withSecond(), f.second(), u"flood %1"_s.arg(i));
+        QVERIFY(f.runUntil([&] { return rowOfSecond().preview == u"flood 499"_s; }));
+        f.services.clock().advance(5000);
+        pumpIdle();
+        const auto reloads = f.backend.http().requestsTo(u"/dm/channels"_s).size() - listed;
+        QVERIFY2(reloads >= 1 && reloads <= 3, qPrintable(QString::number(reloads)));
+        QCOMPARE(rowOfSecond().badge, u"99+"_s);
+    }
+
+    // Events are believed only as far as the list can check them: a sender
+    // outside the conversation changes no row (the list asks the backend),
+    // and a time in the far future reads as now.
+    void forgedEventsChangeNoRow()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        const auto channel = f.withSecond();
+        const auto push = [&](const QString &senderId, const QString &text, const QString &created) {
+            const QJsonObject payload{
+                {u"ChannelArn"_s, channel.channelArn},
+                {u"MessageId"_s, u"m-"_s + text},
+                {u"Content"_s, text},
+                {u"CreatedTimestamp"_s, created},
+                {u"Sender"_s, QJsonObject{{u"Arn"_s, standin::DirectMessagesArea::userArn(senderId)}}}};
+            const QJsonObject frame{
+                {u"Headers"_s, QJsonObject{{u"x-amz-chime-event-type"_s, u"CREATE_CHANNEL_MESSAGE"_s}}},
+                {u"Payload"_s, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))}};
+            f.area().socket().pushTo(f.demo(), QJsonDocument(frame).toJson(QJsonDocument::Compact));
+        };
+        const auto previews = [&] {
+            QStringList out;
+            for (const auto &row : inbox->channels()->rows())
+                out.append(row.preview);
+            return out;
+        };
+        const auto listed = f.backend.http().requestsTo(u"/dm/channels"_s).size();
+        push(u"a-stranger"_s, u"forged"_s, QString());
+        QVERIFY(f.runUntil([&] { return f.backend.http().requestsTo(u"/dm/channels"_s).size() == listed + 1; }));
+        pumpIdle();
+        QVERIFY(!previews().contains(u"forged"_s));
+
+        push(f.second(), u"from the future"_s, u"9999-12-31T23:59:59.000Z"_s);
+        QVERIFY(f.runUntil([&] { return previews().contains(u"from the future"_s); }));
+        QCOMPARE(inbox->channels()->rows().constFirst().ago, u"Just now"_s);
+    }
+
+    // The socket down: the inbox says which side is at fault, and when the
+    // socket is back by itself the list shows what changed meanwhile.
+    void anOutageIsShownAndTheListCatchesUp()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        QCOMPARE(inbox->channels()->count(), 3);
+        QCOMPARE(inbox->connectionNotice(), QString());
+        f.backend->setDown(true);
+        QVERIFY(f.runUntil([&] { return inbox->connectionNotice() == DmInboxController::kServiceDownNotice; }));
+        // Meanwhile the group goes and someone new writes.
+        for (auto it = f.area().channels.begin(); it != f.area().channels.end();)
+            it = it->isGroupChat ? f.area().channels.erase(it) : std::next(it);
+        f.area().post(f.area().directChannel(f.demo(), u"new-person"_s), u"new-person"_s, u"hi from new"_s);
+        runVirtual(f, 20'000, [] { return false; });
+        f.backend->setDown(false);
+        QVERIFY(runVirtual(f, 60'000, [&] { return f.socket().isConnected(); }));
+        QVERIFY(f.runUntil([&] {
+            const auto t = f.titles(*inbox);
+            return t.size() == 3 && !t.contains(u"Weekend hikers"_s);
+        }));
+        QCOMPARE(inbox->connectionNotice(), QString());
+        QCOMPARE(inbox->channels()->rows().constFirst().preview, u"hi from new"_s);
+    }
+
+    // A message of a conversation not listed yet loads the list; an older
+    // reply that comes after a newer one is dropped.
+    void newConversationsLoadAndLateRepliesAreDropped()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
         f.area().channelListDelaysMs = {300}; // real time, on the server's timer
         inbox->reload();
         QVERIFY(f.runUntil([&] { return f.area().channelListDelaysMs.isEmpty(); }));

@@ -82,6 +82,11 @@ private Q_SLOTS:
         QTest::newRow("completed 75 s") << u"__CALL__{\"status\":\"completed\",\"duration_seconds\":75}"_s
                                         << u"📹 Video call (1m 15s)"_s;
         QTest::newRow("call no json") << u"__CALL__oops"_s << u"Call"_s;
+        // Past every integer: no duration, and no undefined conversion (the
+        // sanitized run watches this one).
+        QTest::newRow("voice 1e300 s") << u"__AUDIO__{\"duration_seconds\":1e300}"_s << u"🎤 Voice message"_s;
+        QTest::newRow("call -1e300 s") << u"__CALL__{\"status\":\"completed\",\"duration_seconds\":-1e300}"_s
+                                       << u"Call"_s;
         QTest::newRow("image") << u"__IMAGE__{\"url\":\"https://x/y.jpg\"}"_s << u"📷 Photo"_s;
     }
     void previewText()

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -42,6 +44,16 @@ struct SocketFixture
         return out;
     }
 };
+
+// Moves virtual time on in quarter seconds, letting loopback traffic through
+// at each step, until `ms` passed or `done` holds.
+void runFor(SocketFixture &s, qint64 ms, const std::function<bool()> &done = {})
+{
+    for (qint64 passed = 0; passed < ms && !(done && done()); passed += 250) {
+        s.f.clock->advance(250);
+        pumpIdle(3);
+    }
+}
 
 QByteArray chimeEvent(const QString &type, const QJsonObject &payload, bool payloadAsText = true)
 {
@@ -196,42 +208,98 @@ private Q_SLOTS:
         QVERIFY(s.updated.at(1).at(0).value<DMMessage>().editedAt);
     }
 
-    void dropsReconnectAndGiveUpAfterFive()
+    void dropsReconnect()
     {
         SocketFixture s;
         QVERIFY(s.connectDemo());
         s.area.socket().dropAll();
         QVERIFY(s.f.settleUntil([&] { return !s.socket.isConnected(); }));
         QVERIFY(s.socket.reconnectPending());
-        // One second later it is back, and the count starts again.
+        // About a second later it is back, and the count starts again.
         QVERIFY(pumpUntil(*s.f.clock, [&] { return s.socket.isConnected(); }));
         QCOMPARE(s.socket.reconnectAttempts(), 0);
     }
 
-    void aSocketThatNeverOpensIsTriedFiveTimes()
+    void reconnectWaitsDoubleToACapWithJitter_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<double>("draw");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("first, low draw") << 0 << 0.0 << qint64(500);
+        QTest::newRow("first, high draw") << 0 << 0.999 << qint64(999);
+        QTest::newRow("third") << 2 << 0.5 << qint64(3000);
+        QTest::newRow("sixth reaches the cap") << 5 << 1.0 << qint64(30'000);
+        QTest::newRow("far past the cap") << 1000 << 0.0 << qint64(15'000);
+        QTest::newRow("a draw out of range") << 1 << 7.0 << qint64(2000);
+    }
+    void reconnectWaitsDoubleToACapWithJitter()
+    {
+        QFETCH(int, attempt);
+        QFETCH(double, draw);
+        QFETCH(qint64, expected);
+        QCOMPARE(ChimeMessagingService::reconnectDelayMs(attempt, draw), expected);
+    }
+
+    // A socket that never opens is tried for as long as someone is signed
+    // in, each wait within its jittered step, and never given up on.
+    void aSocketThatNeverOpensIsTriedOn()
     {
         SocketFixture s;
-        // Credentials that name a port where nobody listens.
+        s.socket.seedJitter(7);
         auto credentials = QJsonObject{{u"endpoint"_s, u"http://127.0.0.1:1"_s},
                                        {u"user_arn"_s, u"arn:x/user/u"_s},
                                        {u"access_key_id"_s, u"k"_s},
                                        {u"secret_access_key"_s, u"s"_s},
                                        {u"session_token"_s, u"t"_s}};
-        s.f.backend.http().script("GET", u"/dm/websocket-credentials"_s, standin::Response::json(credentials), 10);
-        const auto start = s.f.clock->nowMs();
+        s.f.backend.http().script("GET", u"/dm/websocket-credentials"_s, standin::Response::json(credentials), 100);
+        QList<qint64> asked;
+        QObject::connect(&s.f.backend.http(), &standin::HttpServer::requestReceived, &s.socket,
+                         [&](const QString &, const QString &path) {
+                             if (path == u"/dm/websocket-credentials"_s)
+                                 asked.append(s.f.clock->nowMs());
+                         });
+        QSignalSpy outages(&s.socket, &ChimeMessagingService::outageChanged);
         QVERIFY(!s.connectDemo());
-        QVERIFY(pumpUntil(
-            *s.f.clock, [&] { return s.errorTexts().contains(u"Max reconnect attempts reached"_s); }, 20000));
-        // 1 + 2 + 4 + 8 + 16 seconds of waiting, then no more.
-        QVERIFY(s.f.clock->nowMs() - start >= 31'000);
-        QVERIFY(s.f.clock->nowMs() - start < 32'000);
-        QCOMPARE(s.errorTexts().count(u"WebSocket connection failed: Connection refused"_s), 6);
-        QVERIFY(!s.socket.reconnectPending());
-        s.f.clock->advance(60'000);
-        pumpIdle();
-        QCOMPARE(s.f.requestsTo(u"/dm/websocket-credentials"_s), 6);
+        runFor(s, 5 * 60'000);
+        QVERIFY2(asked.size() >= 12, qPrintable(QString::number(asked.size())));
+        for (int i = 1; i < asked.size(); ++i) {
+            const auto step = std::min<qint64>(1000LL << std::min(i - 1, 20), 30'000);
+            const auto waited = asked.at(i) - asked.at(i - 1);
+            QVERIFY2(waited >= step / 2 && waited <= step + 1000, qPrintable(u"%1: %2"_s.arg(i).arg(waited)));
+        }
+        QVERIFY(!s.errorTexts().join(u' ').contains(u"Max reconnect"_s));
+        QVERIFY(s.socket.reconnectPending());
+        QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::service);
+        QCOMPARE(outages.size(), 1);
         // Nothing the socket reports names a credential.
         QVERIFY(!s.errorTexts().join(u' ').contains(u"X-Amz"_s));
+        // Signing out ends it.
+        s.socket.disconnect();
+        QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::none);
+        const auto before = asked.size();
+        runFor(s, 2 * 60'000);
+        QCOMPARE(asked.size(), before);
+    }
+
+    // The whole backend down for a while (the credentials cannot be fetched
+    // either): the socket comes back by itself once it is up, and says so.
+    void anOutageEndsWithTheSocketBackByItself()
+    {
+        SocketFixture s;
+        QSignalSpy back(&s.socket, &ChimeMessagingService::reconnected);
+        QVERIFY(s.connectDemo());
+        s.f.backend->setDown(true);
+        QVERIFY(s.f.settleUntil([&] { return !s.socket.isConnected(); }));
+        runFor(s, 90'000);
+        QVERIFY(!s.socket.isConnected());
+        QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::service);
+        QCOMPARE(back.size(), 0);
+        s.f.backend->setDown(false);
+        runFor(s, 45'000, [&] { return s.socket.isConnected(); });
+        QVERIFY(s.socket.isConnected());
+        QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::none);
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
     }
 
     void incompleteCredentialsEndTheChain()
