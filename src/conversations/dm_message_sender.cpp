@@ -3,6 +3,7 @@
 #include "dm_composer.h"
 #include "dm_thread.h"
 #include "dm_thread_rules.h"
+#include "dm_thread_sync.h"
 
 #include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -64,16 +65,19 @@ QCoro::Task<> DmMessageSender::_sendLive(QString text)
     if (!self || !_ctx.open)
         co_return;
     std::optional<DMMessage> sent;
+    QString side;
     if (token) {
         auto call = _ctx.dm.sendMessage(_ctx.channelId, text, *token);
         const auto response = co_await std::move(call);
         if (!self || !_ctx.open)
             co_return;
-        if (response.isSuccess() && response.data())
+        if (response.isSuccess() && response.data()) {
             sent = *response.data();
-        else
+        } else {
             qCWarning(lcDmConversation).noquote()
                 << u"Error sending message: "_s + response.errorMessage().value_or(u"Unknown error"_s);
+            side = DmThreadSync::outageText(response.failureKind(), response.offline());
+        }
     } else {
         qCWarning(lcDmConversation) << "Error sending message: no token";
     }
@@ -86,7 +90,8 @@ QCoro::Task<> DmMessageSender::_sendLive(QString text)
         // The words are not lost: back in the input unless a new text is there.
         if (_composer.text().isEmpty())
             _composer.setText(text);
-        Q_EMIT errorRaised(kSendFailed);
+        // Whose fault it was when nothing answered; the plain failure otherwise.
+        Q_EMIT errorRaised(side.isEmpty() ? kSendFailed : kSendFailed + u": "_s + side + u'.');
     }
     _setSending(false);
 }
@@ -142,7 +147,11 @@ QCoro::Task<> DmMessageSender::_saveEdit(QString text)
         co_return;
     if (!response.isSuccess() || !response.data()) {
         _rollbackEdit(messageId, before, editedBefore, editedBeforeText);
-        Q_EMIT errorRaised(response.errorMessage().value_or(kEditFailed));
+        // The backend's own refusal ("edited in the meantime") is its to
+        // word; a call that got no answer names the side that failed.
+        const auto side = DmThreadSync::outageText(response.failureKind(), response.offline());
+        Q_EMIT errorRaised(side.isEmpty() ? response.errorMessage().value_or(kEditFailed)
+                                          : kEditFailed + u": "_s + side + u'.');
         _setSending(false);
         co_return;
     }

@@ -62,30 +62,47 @@ void DmThreadSync::retry()
     detach(_resolveChannel(), lcDmConversation());
 }
 
-QString DmThreadSync::failureText(ApiError::Kind kind, bool offline)
+QString DmThreadSync::outageText(ApiError::Kind kind, bool offline)
 {
     if (offline)
-        return u"Couldn't load this conversation: this device is offline. Check your internet connection."_s;
+        return u"this device is offline"_s;
     switch (kind) {
     case ApiError::Kind::Connection:
     case ApiError::Kind::Timeout:
     case ApiError::Kind::Protocol:
     case ApiError::Kind::Client:
-        return u"Couldn't load this conversation: the messaging service isn't answering. Try again in a moment."_s;
+        return u"the messaging service isn't answering"_s;
+    case ApiError::Kind::Server:
+    case ApiError::Kind::Status:
+    case ApiError::Kind::Format:
+    case ApiError::Kind::Unexpected:
+        return u"the messaging service ran into a problem"_s;
+    case ApiError::Kind::BadRequest:
+    case ApiError::Kind::Unauthorized:
+    case ApiError::Kind::Forbidden:
+    case ApiError::Kind::NotFound:
+        break;
+    }
+    return {};
+}
+
+QString DmThreadSync::failureText(ApiError::Kind kind, bool offline)
+{
+    if (offline)
+        return u"Couldn't load this conversation: this device is offline. Check your internet connection."_s;
+    switch (kind) {
     case ApiError::Kind::NotFound:
         return u"This conversation doesn't exist anymore."_s;
     case ApiError::Kind::Forbidden:
         return u"You're not in this conversation anymore."_s;
     case ApiError::Kind::Unauthorized:
         return u"Couldn't load this conversation: your session has ended. Sign in again."_s;
-    case ApiError::Kind::BadRequest:
-    case ApiError::Kind::Server:
-    case ApiError::Kind::Status:
-    case ApiError::Kind::Format:
-    case ApiError::Kind::Unexpected:
+    default:
         break;
     }
-    return u"Couldn't load this conversation: the messaging service ran into a problem. Try again in a moment."_s;
+    const auto side = outageText(kind, offline);
+    return u"Couldn't load this conversation: "_s + (side.isEmpty() ? u"the messaging service refused it"_s : side)
+           + u". Try again in a moment."_s;
 }
 
 QCoro::Task<> DmThreadSync::_resolveChannel()

@@ -55,6 +55,10 @@ public:
     static constexpr qint64 kCatchUpDelayMs = 1000;
     // What a failed load or lookup tells the person: which side failed.
     [[nodiscard]] static QString failureText(ApiError::Kind kind, bool offline);
+    // The side at fault when a call got no answer or a broken one ("this
+    // device is offline", "the messaging service isn't answering", "… ran
+    // into a problem"); empty when the backend answered and refused.
+    [[nodiscard]] static QString outageText(ApiError::Kind kind, bool offline);
     static inline const QString kNoChannel = QStringLiteral("This conversation has no channel yet");
     // The sender id of the person in the local conversation.
     static inline const QString kLocalMe = QStringLiteral("local-me");

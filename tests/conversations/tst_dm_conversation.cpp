@@ -170,17 +170,24 @@ private Q_SLOTS:
         QCOMPARE(sent.first().value(u"is_live"_s).toBool(), true);
     }
 
-    // A refused or token-less send gives the words back and says so; only a
-    // sent message is counted.
+    // A refused, token-less or unanswered send gives the words back and says
+    // so, naming the side at fault when nothing answered; only a sent
+    // message is counted.
     void failedSendKeepsTheText_data()
     {
         QTest::addColumn<bool>("withToken");
-        QTest::newRow("refused") << true;
-        QTest::newRow("no token") << false;
+        QTest::addColumn<bool>("serviceDown");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("refused") << true << false << u"Failed to send message"_s;
+        QTest::newRow("no token") << false << false << u"Failed to send message"_s;
+        QTest::newRow("service down") << true << true
+                                      << u"Failed to send message: the messaging service isn't answering."_s;
     }
     void failedSendKeepsTheText()
     {
         QFETCH(bool, withToken);
+        QFETCH(bool, serviceDown);
+        QFETCH(QString, snack);
         DmConversationFixture f;
         f.signInAsDemo(withToken);
         auto &channel = f.withSecond();
@@ -190,12 +197,14 @@ private Q_SLOTS:
                          {u"otherUserId"_s, f.second()}});
         QVERIFY(f.runUntil([&] { return !c->loading(); }));
         f.backend->area<standin::UsersArea>()->blocked[f.second()].insert(f.demo());
+        if (serviceDown)
+            f.backend->setDown(true);
         c->setDraftText(u"hello"_s);
         c->send();
-        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QVERIFY(runVirtual(f, 60'000, [&] { return !c->sending(); }));
         QCOMPARE(c->messages()->rowCount(), 0);
         QCOMPARE(c->draftText(), u"hello"_s);
-        QCOMPARE(f.snackBars(), QStringList{u"Failed to send message"_s});
+        QCOMPARE(f.snackBars(), QStringList{snack});
         QVERIFY(f.services.analytics().propertiesWithKey(u"dm_message_sent"_s).isEmpty());
         QVERIFY(channel.messages.isEmpty());
     }
