@@ -208,6 +208,49 @@ private Q_SLOTS:
         QVERIFY(s.updated.at(1).at(0).value<DMMessage>().editedAt);
     }
 
+    // A peer's flood of frames the app does not act on is not a flood of
+    // log lines: one line per kind of frame.
+    void ignoredFramesAreLoggedOncePerKind()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        static QStringList lines;
+        lines.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.contains(u"Ignored a frame"_s))
+                lines.append(text);
+        });
+        for (int i = 0; i < 200; ++i)
+            s.area.socket().pushTo(s.demo(), QByteArray(R"({"type":"TYPING","channel_id":"c"})"));
+        s.area.socket().pushTo(s.demo(), QByteArray(R"({"type":"SOMETHING_ELSE"})"));
+        QVERIFY(s.f.settleUntil([&] { return lines.size() >= 2; }));
+        pumpIdle();
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(s.socket.isConnected());
+    }
+
+    // A time later than now (a forged year 9999) reads as now; the text of
+    // an edited time is kept as it came, for the next edit to send back.
+    void futureTimesAreNow()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        const auto far = u"9999-12-31T23:59:59.000Z"_s;
+        s.area.socket().pushTo(s.demo(),
+                               chimeEvent(u"CREATE_CHANNEL_MESSAGE"_s, QJsonObject{{u"CreatedTimestamp"_s, far}}));
+        s.area.socket().pushTo(s.demo(),
+                               chimeEvent(u"UPDATE_CHANNEL_MESSAGE"_s,
+                                          QJsonObject{{u"CreatedTimestamp"_s, far}, {u"LastEditedTimestamp"_s, far}}));
+        QVERIFY(s.f.settleUntil([&] { return s.received.size() == 1 && s.updated.size() == 1; }));
+        const auto now = s.f.clock->now();
+        QCOMPARE(s.received.first().at(0).value<DMMessage>().createdAt, now);
+        const auto edit = s.updated.first().at(0).value<DMMessage>();
+        QCOMPARE(edit.createdAt, now);
+        QCOMPARE(edit.editedAt, std::optional(now));
+        QCOMPARE(edit.editedAtText, std::optional(far));
+    }
+
     void dropsReconnect()
     {
         SocketFixture s;
