@@ -205,35 +205,44 @@ void DmThreadSync::_scheduleCatchUp()
 {
     if (!_loaded || !_ctx.open)
         return;
-    if (!_catchUpTimer) {
-        _catchUpTimer = _ctx.services.clock().createTimer(this);
-        _catchUpTimer->setSingleShot(true);
-        connect(_catchUpTimer, &ClockTimer::timeout, this, [this] { detach(_catchUp(), lcDmConversation()); });
+    if (_catchingUp) {
+        _catchUpAgain = true;
+        return;
     }
-    if (!_catchUpTimer->isActive())
-        _catchUpTimer->start(kCatchUpDelayMs);
+    detach(_catchUp(), lcDmConversation());
 }
 
 QCoro::Task<> DmThreadSync::_catchUp()
 {
     QPointer self(this);
+    _catchingUp = true;
+    _catchUpAgain = false;
     auto tokenCall = _ctx.services.preferences().getToken();
     const auto token = co_await std::move(tokenCall);
-    if (!self || !_ctx.open || !token)
+    if (!self)
         co_return;
+    if (!_ctx.open || !token) {
+        _catchingUp = false;
+        co_return;
+    }
     auto call = _ctx.dm.getMessages(_ctx.channelId, *token);
     auto response = co_await std::move(call);
-    if (!self || !_ctx.open)
+    if (!self)
         co_return;
-    if (!response.isSuccess() || !response.data()) {
+    _catchingUp = false;
+    if (!_ctx.open)
+        co_return;
+    if (response.isSuccess() && response.data()) {
+        auto messages = std::move(*response.data()).messages;
+        std::reverse(messages.begin(), messages.end());
+        _merge(messages);
+    } else {
         // The thread shown stays; the next reason to read tries again.
         qCInfo(lcDmConversation).noquote()
             << u"DM_CHAT: Catch-up read failed: "_s + response.errorMessage().value_or(u"Unknown error"_s);
-        co_return;
     }
-    auto messages = std::move(*response.data()).messages;
-    std::reverse(messages.begin(), messages.end());
-    _merge(messages);
+    if (std::exchange(_catchUpAgain, false))
+        _scheduleCatchUp();
 }
 
 namespace {

@@ -11,7 +11,6 @@
 
 namespace tovana {
 
-class ClockTimer;
 class DmThread;
 class DmConversationCards;
 
@@ -29,11 +28,12 @@ class DmConversationCards;
 // them: a message of another channel, from someone not in this one, or
 // reusing the id of someone else's message is dropped, and an edit counts
 // only from the message's own sender. What the socket cannot carry is read
-// back from the backend in one catch-up read, kCatchUpDelayMs after the first
-// reason for it: the socket back after an outage, reactions that changed, and
-// others' new messages (reading the thread marks them read, so they do not
-// count as unread after the conversation closes). Sample messages only under
-// the developer switch.
+// back from the backend in a catch-up read, at once, and never more than one
+// at a time (reasons that come meanwhile make one more read after it): the
+// socket back after an outage, reactions that changed, and others' new
+// messages (reading the thread marks them read, so they do not count as
+// unread after the conversation closes). Sample messages only under the
+// developer switch.
 class DmThreadSync : public QObject
 {
     Q_OBJECT
@@ -52,7 +52,6 @@ public:
     [[nodiscard]] QString channelError() const { return _channelError; }
 
     static inline const QString kCouldNotOpen = QStringLiteral("Couldn't open this conversation");
-    static constexpr qint64 kCatchUpDelayMs = 1000;
     // What a failed load or lookup tells the person: which side failed.
     [[nodiscard]] static QString failureText(ApiError::Kind kind, bool offline);
     // The side at fault when a call got no answer or a broken one ("this
@@ -91,7 +90,8 @@ private:
     bool _loading = true;
     bool _listening = false;
     bool _loaded = false;
-    ClockTimer *_catchUpTimer = nullptr;
+    bool _catchingUp = false;
+    bool _catchUpAgain = false;
     ChannelState _channelState = ChannelState::ready;
     QString _channelError;
 };

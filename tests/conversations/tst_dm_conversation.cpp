@@ -398,7 +398,9 @@ private Q_SLOTS:
         push(u"UPDATE_CHANNEL_MESSAGE"_s, f.second(), mineId, u"edited by them"_s);
         push(u"CREATE_CHANNEL_MESSAGE"_s, f.second(), u"m-real"_s, u"real"_s);
         QVERIFY(f.runUntil([&] { return texts(*c).contains(u"real"_s); }));
-        f.services.clock().advance(DmThreadSync::kCatchUpDelayMs);
+        QVERIFY(f.runUntil([&] {
+            return f.backend.http().requestsTo(u"/dm/channel/%1/messages"_s.arg(channel.channelId)).size() >= 2;
+        }));
         pumpIdle();
         QCOMPARE(texts(*c), (QStringList{u"mine"_s, u"real"_s}));
         QVERIFY(cell(*c, 0, DmMessageListModel::IsMeRole).toBool());
