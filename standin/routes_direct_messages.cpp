@@ -471,11 +471,14 @@ void DirectMessagesArea::_push(const Channel &channel, const QJsonObject &messag
         _socket->pushTo(member, bytes);
 }
 
-void DirectMessagesArea::_pushReactions(const Channel &channel, const QString &messageId)
+void DirectMessagesArea::_pushReactions(const Channel &channel, const QString &messageId, const QString &byUserId)
 {
-    // Only that they changed: the members read the message's reactions back.
-    const QJsonObject frame{
-        {u"type"_s, u"REACTIONS_CHANGED"_s}, {u"channel_id"_s, channel.channelId}, {u"message_id"_s, messageId}};
+    // Only that they changed, and who changed them: the members read the
+    // message's reactions back.
+    const QJsonObject frame{{u"type"_s, u"REACTIONS_CHANGED"_s},
+                            {u"channel_id"_s, channel.channelId},
+                            {u"message_id"_s, messageId},
+                            {u"user_id"_s, byUserId}};
     const auto bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
     for (const auto &member : channel.participants)
         _socket->pushTo(member, bytes);
@@ -615,7 +618,7 @@ void DirectMessagesArea::_registerMessageRoutes()
                    if (!found)
                        reactions.append(QJsonObject{{u"emoji"_s, emoji}, {u"user_ids"_s, QJsonArray{who}}});
                    message->insert(u"reactions"_s, reactions);
-                   _pushReactions(*channel, message->value(u"message_id"_s).toString());
+                   _pushReactions(*channel, message->value(u"message_id"_s).toString(), who);
                    return Response::json(QJsonObject{{u"success"_s, true}});
                });
 
@@ -644,7 +647,7 @@ void DirectMessagesArea::_registerMessageRoutes()
                        kept.append(reaction);
                    }
                    message->insert(u"reactions"_s, kept);
-                   _pushReactions(*channel, message->value(u"message_id"_s).toString());
+                   _pushReactions(*channel, message->value(u"message_id"_s).toString(), who);
                    return Response::json(QJsonObject{{u"success"_s, true}});
                });
 }

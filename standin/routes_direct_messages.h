@@ -95,7 +95,7 @@ private:
     void _seedMedia(Channel &channel);
     [[nodiscard]] QString _stored(const QString &kind, const QByteArray &bytes);
     void _push(const Channel &channel, const QJsonObject &message, const QString &eventType);
-    void _pushReactions(const Channel &channel, const QString &messageId);
+    void _pushReactions(const Channel &channel, const QString &messageId, const QString &byUserId);
     void _samAnswer(const QString &channelId, const QString &content);
     void _registerMessageRoutes();
     void _registerMediaRoutes();

@@ -224,6 +224,8 @@ Item {
                     visible: controller.connectionNotice.length > 0
                     Layout.fillWidth: true
                     Layout.margins: TovanaTheme.space2
+                    Layout.leftMargin: TovanaTheme.space4
+                    Layout.rightMargin: TovanaTheme.space4
                     spacing: TovanaTheme.space1
                     TvIcon {
                         name: "warning_outline"

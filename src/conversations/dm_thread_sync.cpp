@@ -73,10 +73,10 @@ QString DmThreadSync::outageText(ApiError::Kind kind, bool offline)
     case ApiError::Kind::Client:
         return u"the messaging service isn't answering"_s;
     case ApiError::Kind::Server:
-    case ApiError::Kind::Status:
     case ApiError::Kind::Format:
     case ApiError::Kind::Unexpected:
         return u"the messaging service ran into a problem"_s;
+    case ApiError::Kind::Status: // a conflict, a limit: the backend's own word
     case ApiError::Kind::BadRequest:
     case ApiError::Kind::Unauthorized:
     case ApiError::Kind::Forbidden:
@@ -358,9 +358,11 @@ void DmThreadSync::_listen()
         if (_ctx.open)
             _scheduleCatchUp();
     });
+    // The person's own reactions show already, and a read while one of them
+    // is on its way would briefly undo it.
     connect(_ctx.socket, &ChimeMessagingService::reactionsChanged, this,
-            [this](const QString &channelId, const QString &messageId) {
-                if (_ctx.open && channelId == _ctx.channelId && _thread.find(messageId))
+            [this](const QString &channelId, const QString &messageId, const QString &byUserId) {
+                if (_ctx.open && channelId == _ctx.channelId && byUserId != _ctx.myUserId && _thread.find(messageId))
                     _scheduleCatchUp();
             });
     connect(_ctx.socket, &ChimeMessagingService::messageUpdated, this, [this](const DMMessage &update) {

@@ -352,7 +352,7 @@ void ChimeMessagingService::_handleFrame(const QString &frame)
             logSocket(u"Dropped a reactions frame of an unrecognised format"_s);
             return;
         }
-        Q_EMIT reactionsChanged(channelId.toString(), messageId.toString());
+        Q_EMIT reactionsChanged(channelId.toString(), messageId.toString(), json.value(u"user_id"_s).toString());
         return;
     }
     if (type.toString() == u"PING"_s) {

@@ -125,11 +125,12 @@ Q_SIGNALS:
     // call's texts "call_id", "caller_id", "caller_name", "caller_avatar" and
     // "call_type" (each empty when missing or not text).
     void callEventReceived(const QString &kind, const QVariantMap &call);
-    // The backend's word that a message's reactions changed
-    // ({"type":"REACTIONS_CHANGED","channel_id":…,"message_id":…}). It
-    // carries no reactions: whoever shows the message reads them from the
-    // backend, so a forged frame costs a read, never a false reaction.
-    void reactionsChanged(const QString &channelId, const QString &messageId);
+    // The backend's word that someone changed a message's reactions
+    // ({"type":"REACTIONS_CHANGED","channel_id":…,"message_id":…,
+    // "user_id":…}). It carries no reactions: whoever shows the message
+    // reads them from the backend, so a forged frame costs a read, never a
+    // false reaction.
+    void reactionsChanged(const QString &channelId, const QString &messageId, const QString &byUserId);
     void errorOccurred(const QString &error);
     void connectionChanged(bool connected);
     void outageChanged();
