@@ -32,11 +32,12 @@ QString digitsOf(const QString &phone)
 
 bool validHandle(const QString &handle)
 {
-    static const QRegularExpression pattern(u"^[a-z0-9_]{3,20}$"_s);
+    // The editor's own rule: letters, digits, full stops and underscores, 4 to 30.
+    static const QRegularExpression pattern(u"^[a-z0-9._]{4,30}$"_s);
     return pattern.match(handle).hasMatch();
 }
 
-const QString kHandleFormatError = u"Usernames use 3 to 20 lower-case letters, digits or underscores"_s;
+const QString kHandleFormatError = u"Usernames use 4 to 30 letters, digits, full stops or underscores"_s;
 
 } // namespace
 
@@ -191,7 +192,10 @@ void UsersArea::registerRoutes()
         const auto *p = find(id);
         if (!p)
             return Response::error(404, u"User not found"_s);
-        return Response::json(toJson(*p));
+        auto record = toJson(*p);
+        if (p->summary.contains(u"bio"_s))
+            record.insert(u"bio"_s, p->summary.value(u"bio"_s));
+        return Response::json(record);
     });
 
     http.route("GET", u"/getUserId"_s, [this](const Request &r) {
@@ -304,7 +308,8 @@ void UsersArea::registerRoutes()
             const auto last = QDateTime::fromString(me->handleUpdatedAt, Qt::ISODateWithMs);
             const auto cooldownEnd = last.addDays(kHandleCooldownDays);
             if (last.isValid() && now < cooldownEnd) {
-                return Response::json(QJsonObject{{u"error"_s, u"You can change your username once every 30 days"_s},
+                return Response::json(QJsonObject{{u"error"_s, u"You can change your username once every %1 days"_s.arg(
+                                                                   kHandleCooldownDays)},
                                                   {u"cooldown_end"_s, cooldownEnd.toString(Qt::ISODateWithMs)}},
                                       429);
             }

@@ -37,7 +37,7 @@ public:
     // Sessions a person needs before the backend writes a bio.
     static constexpr int kSessionsForBio = 3;
     // Days between two handle changes.
-    static constexpr int kHandleCooldownDays = 30;
+    static constexpr int kHandleCooldownDays = 14;
 
     explicit UsersArea(StandinBackend &backend);
 

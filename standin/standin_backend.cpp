@@ -1,5 +1,6 @@
 #include "standin_backend.h"
 
+#include "platform/clock.h"
 #include "routes.h"
 #include "routes_direct_messages.h"
 #include "routes_users.h"
@@ -18,14 +19,16 @@ StandinBackend::StandinBackend(QObject *parent)
 {
     registerCoreRoutes();
     installAllRoutes(*this);
-    const auto ends = QDateTime::currentDateTimeUtc().addDays(3);
+    const auto ends = Clock::instance().now().toUTC().addDays(3);
     suspensions.insert(
         _suspended.userId,
         QJsonObject{{u"is_banned"_s, true},
                     {u"ban_type"_s, u"temporary_ban"_s},
                     {u"ban_reason"_s, u"harassment"_s},
                     {u"ban_expires_at"_s, ends.toString(Qt::ISODate)},
-                    {u"ban_message"_s, u"Your account has been suspended for 3 days after reports of harassment."_s},
+                    // No length in the text: the screen counts the time left
+                    // itself, and a fixed "3 days" soon disagrees with it.
+                    {u"ban_message"_s, u"Your account has been suspended after reports of harassment."_s},
                     {u"can_appeal"_s, true},
                     {u"is_device_banned"_s, false}});
 }
@@ -38,7 +41,7 @@ bool StandinBackend::isSuspended(const QString &userId) const
     if (found->value(u"ban_type"_s).toString() != u"temporary_ban"_s)
         return true;
     const auto ends = QDateTime::fromString(found->value(u"ban_expires_at"_s).toString(), Qt::ISODateWithMs);
-    return !ends.isValid() || ends > QDateTime::currentDateTimeUtc();
+    return !ends.isValid() || ends > Clock::instance().now();
 }
 
 QString StandinBackend::suspendedToken(qint64 lifetimeSeconds) const

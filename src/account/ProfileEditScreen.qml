@@ -394,7 +394,8 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: TovanaTheme.space1_5
                 readonly property color tone: controller.saveStatusKind === "saved" ? TovanaTheme.success
-                                            : controller.saveStatusKind === "savedLocally" ? TovanaTheme.warning
+                                            : controller.saveStatusKind === "savedLocally"
+                                              || controller.saveStatusKind === "pending" ? TovanaTheme.warning
                                             : controller.saveStatusKind === "saving" ? TovanaTheme.textSecondary
                                             : TovanaTheme.textTertiary
                 TvSpinner {
@@ -406,7 +407,8 @@ Item {
                 TvIcon {
                     visible: controller.saveStatusKind !== "saving"
                     name: controller.saveStatusKind === "saved" ? "check_circle_outline"
-                        : controller.saveStatusKind === "savedLocally" ? "warning_outline" : "info_circle"
+                        : controller.saveStatusKind === "savedLocally" || controller.saveStatusKind === "pending"
+                          ? "warning_outline" : "info_circle"
                     size: 16
                     width: 16
                     height: 16

@@ -7,8 +7,10 @@ import Tovana.Account
 
 // "Before You Start": the community rules, safety, age and data terms, the
 // three legal pages on the website, and the button that accepts the terms.
-// Opened as a plain page it has a back button and closes once accepted; in
-// its first-time form it has none and goes on to `nextPage`.
+// In its first-time form it has no back button and accepting goes on to
+// `nextPage`. Opened as a plain page (from the profile, the side menu, the
+// sign-in screen) it is there to be read: a back button and no acceptance,
+// which the person gave when they signed in.
 Rectangle {
     id: root
     objectName: "termsAndPrivacy"
@@ -54,7 +56,7 @@ Rectangle {
             anchors.centerIn: parent
             role: "barTitle"
             color: TovanaTheme.white
-            text: "Before You Start"
+            text: root.isFirstTime ? "Before You Start" : "Terms & Privacy"
         }
     }
 
@@ -190,6 +192,7 @@ Rectangle {
         Rectangle {
             id: agreeButton
             objectName: "agreeButton"
+            visible: root.isFirstTime
             anchors.horizontalCenter: parent.horizontalCenter
             width: page.columnWidth
             height: agreeLabel.implicitHeight + 2 * TovanaTheme.space4

@@ -131,9 +131,11 @@ Item {
                 }
             }
         }
-        Row {
+        // A long refusal from the backend wraps within the column.
+        RowLayout {
             objectName: "availability"
             visible: controller.statusKind !== "idle"
+            Layout.fillWidth: true
             spacing: TovanaTheme.space1_5
             readonly property color tone: controller.statusKind === "available" ? TovanaTheme.success
                                         : controller.statusKind === "taken" ? TovanaTheme.danger
@@ -144,7 +146,7 @@ Item {
                 visible: controller.statusKind === "checking"
                 diameter: 16
                 strokeWidth: 2
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.alignment: Qt.AlignTop
             }
             TvIcon {
                 visible: controller.statusKind !== "checking"
@@ -155,15 +157,17 @@ Item {
                 width: 16
                 height: 16
                 color: parent.tone
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.alignment: Qt.AlignTop
             }
             TvText {
                 objectName: "availabilityText"
+                Layout.fillWidth: true
                 text: controller.statusText
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 role: "bodySmall"
                 color: parent.tone
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.alignment: Qt.AlignTop
             }
         }
 

@@ -185,6 +185,9 @@ QCoro::Task<> PersonalDataController::deleteUserAccount()
         _setDeleting(false);
     if (services && services->navigator())
         services->navigator()->pushAndRemoveUntil(u"UnifiedAuthScreen"_s);
+    // The toasts outlive the routes: the sign-in screen shows why it is back.
+    if (services)
+        services->toastHub().showToast(u"Your account has been deleted"_s, ToastHub::Type::Success);
 }
 
 } // namespace tovana

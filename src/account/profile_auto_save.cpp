@@ -1,9 +1,8 @@
 #include "profile_auto_save.h"
 
 #include "foundation/app_services.h"
+#include "foundation/pending_profile_change.h"
 #include "foundation/preferences.h"
-#include "foundation/user_api_service.h"
-#include "foundation/user_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -18,8 +17,20 @@ namespace tovana {
 ProfileAutoSave::ProfileAutoSave(AppServices &services)
     : _services(services)
     , _timer(services.clock().createTimer(this))
+    , _retryTimer(services.clock().createTimer(this))
 {
     connect(_timer, &ClockTimer::timeout, this, &ProfileAutoSave::_start);
+    connect(_retryTimer, &ClockTimer::timeout, this, [this] {
+        if (_running)
+            return;
+        detach(_retry(), lcProfileAutoSave());
+    });
+}
+
+void ProfileAutoSave::resumePending()
+{
+    _setStatus(SaveStatus::Pending);
+    _retryTimer->start(kRetryMs);
 }
 
 void ProfileAutoSave::schedule()
@@ -46,7 +57,7 @@ void ProfileAutoSave::release()
 
 void ProfileAutoSave::_finishIfReleased()
 {
-    if (_released && !_running)
+    if (_released && !_running && !_retryTimer->isActive())
         deleteLater();
 }
 
@@ -66,14 +77,37 @@ QCoro::Task<> ProfileAutoSave::_run()
     do {
         _again = false;
         _setStatus(SaveStatus::Saving);
-        const bool sent = co_await _save(_values);
-        _setStatus(sent ? SaveStatus::Saved : SaveStatus::SavedLocally);
+        const auto outcome = co_await _save(_values);
+        if (outcome == SaveStatus::Pending)
+            _retryTimer->start(kRetryMs);
+        else
+            _retryTimer->stop();
+        _setStatus(outcome);
     } while (_again);
     _running = false;
     _finishIfReleased();
 }
 
-QCoro::Task<bool> ProfileAutoSave::_save(ProfileValues values)
+QCoro::Task<> ProfileAutoSave::_retry()
+{
+    _running = true;
+    const bool waiting = co_await PendingProfileChange::sendStored(_services);
+    _running = false;
+    if (_again) {
+        // A newer change waited for this send; it supersedes the kept one.
+        _start();
+        co_return;
+    }
+    if (waiting) {
+        _retryTimer->start(kRetryMs);
+    } else {
+        // Sent, or dropped by a sign-out: either way nothing is left to send.
+        _setStatus(SaveStatus::Saved);
+    }
+    _finishIfReleased();
+}
+
+QCoro::Task<SaveStatus> ProfileAutoSave::_save(ProfileValues values)
 {
     auto &preferences = _services.preferences();
     const auto first = values.firstName.trimmed();
@@ -89,23 +123,19 @@ QCoro::Task<bool> ProfileAutoSave::_save(ProfileValues values)
         const auto userId = co_await preferences.getUserId();
         const auto token = co_await preferences.getToken();
         if (!userId || !token || userId->isEmpty() || token->isEmpty() || first.isEmpty())
-            co_return false;
+            co_return SaveStatus::SavedLocally;
 
-        UserService users;
-        co_await users.createUser(UserService::Context(), first, last, *token, *userId);
-        // An emptied bio is sent too, so the backend forgets the old one.
-        UserApiService profiles;
-        QJsonObject changes;
-        changes.insert(u"bio"_s, bio);
-        const auto bioUpdate = co_await profiles.updateUserProfile(*token, changes, *userId);
-        if (!bioUpdate.isSuccess()) {
-            qCWarning(lcProfileAutoSave) << "bio update failed";
-            co_return false;
+        const PendingProfileChange change{*userId, first, last, bio};
+        if (co_await PendingProfileChange::send(change, *token)) {
+            // What was kept from before is older than what just arrived.
+            PendingProfileChange::clear(_services);
+            co_return SaveStatus::Saved;
         }
-        co_return true;
+        change.store(_services);
+        co_return SaveStatus::Pending;
     } catch (const std::exception &error) {
         qCWarning(lcProfileAutoSave) << "profile save failed:" << error.what();
-        co_return false;
+        co_return SaveStatus::SavedLocally;
     }
 }
 

@@ -35,6 +35,8 @@ ProfileEditController::SaveState saveStateOf(SaveStatus status)
         return ProfileEditController::SaveState::Saved;
     case SaveStatus::SavedLocally:
         return ProfileEditController::SaveState::SavedLocally;
+    case SaveStatus::Pending:
+        return ProfileEditController::SaveState::Pending;
     }
     return ProfileEditController::SaveState::Idle;
 }
@@ -134,6 +136,8 @@ QCoro::Task<> ProfileEditController::_load()
     _lastUsernameChange = loaded.lastUsernameChange;
     _photo->setPhotoUrl(loaded.profileImageUrl);
     _autoSave->setValues(_values);
+    if (loaded.changePending)
+        _autoSave->resumePending();
     _isLoading = false;
     Q_EMIT fieldsChanged();
     Q_EMIT usernameChanged();
@@ -233,6 +237,8 @@ QString ProfileEditController::saveStatusText() const
         return u"All changes saved"_s;
     case SaveState::SavedLocally:
         return u"Saved locally (offline)"_s;
+    case SaveState::Pending:
+        return u"Not sent yet: it will be sent when the connection is back"_s;
     }
     return {};
 }
@@ -248,6 +254,8 @@ QString ProfileEditController::saveStatusKind() const
         return u"saved"_s;
     case SaveState::SavedLocally:
         return u"savedLocally"_s;
+    case SaveState::Pending:
+        return u"pending"_s;
     }
     return {};
 }

@@ -42,14 +42,14 @@ class ProfileEditController : public QObject
     Q_PROPERTY(int completenessPercent READ completenessPercent NOTIFY completenessChanged)
     Q_PROPERTY(SaveState saveStatus READ saveStatus NOTIFY saveStatusChanged)
     Q_PROPERTY(QString saveStatusText READ saveStatusText NOTIFY saveStatusChanged)
-    // "idle", "saving", "saved" or "savedLocally", for the view's icon and colour.
+    // "idle", "saving", "saved", "savedLocally" or "pending", for the view's icon and colour.
     Q_PROPERTY(QString saveStatusKind READ saveStatusKind NOTIFY saveStatusChanged)
     Q_PROPERTY(bool isGeneratingBio READ isGeneratingBio NOTIFY isGeneratingBioChanged)
     Q_PROPERTY(QUrl photoSource READ photoSource NOTIFY photoChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
     Q_PROPERTY(bool isUploadingImage READ isUploadingImage NOTIFY photoChanged)
 public:
-    enum class SaveState { Idle, Saving, Saved, SavedLocally };
+    enum class SaveState { Idle, Saving, Saved, SavedLocally, Pending };
     Q_ENUM(SaveState)
     enum class MessageKind { Success, Warning, Error };
     Q_ENUM(MessageKind)

@@ -4,6 +4,7 @@
 #include "username_rules.h"
 
 #include "foundation/app_services.h"
+#include "foundation/pending_profile_change.h"
 #include "foundation/preferences.h"
 #include "foundation/user_service.h"
 
@@ -56,15 +57,22 @@ QCoro::Task<LoadedProfile> loadProfile(AppServices &services)
     auto &preferences = services.preferences();
     LoadedProfile profile;
     try {
+        // A change kept while the backend was unreachable goes first, so the
+        // record read next already holds it.
+        co_await PendingProfileChange::sendStored(services);
         const auto userId = co_await preferences.getUserId();
         const auto token = co_await preferences.getToken();
+        std::optional<QString> backendBio;
         if (!userId || !token || userId->isEmpty() || token->isEmpty()) {
             fillNamesFromStore(preferences, profile);
             fillHandleFromStore(preferences, profile);
         } else {
             try {
                 UserService users;
-                const auto user = co_await users.getUserData(UserService::Context(), *userId, *token);
+                const auto record = co_await users.getUserRecord(UserService::Context(), *userId, *token);
+                const auto user = UserModel::fromJson(record);
+                if (record.value(u"bio"_s).isString())
+                    backendBio = record.value(u"bio"_s).toString();
                 const auto first = user.firstName.value_or(QString());
                 if (!first.isEmpty()) {
                     profile.firstName = first;
@@ -95,7 +103,18 @@ QCoro::Task<LoadedProfile> loadProfile(AppServices &services)
             profile.lastUsernameChange = username::parseTime(
                 preferences.getString(QString::fromLatin1(HandleChangeService::kChangeDateKey)).value_or(QString()));
         }
-        profile.bio = preferences.getString(u"user_bio"_s).value_or(QString());
+        if (backendBio) {
+            profile.bio = *backendBio;
+            preferences.setString(u"user_bio"_s, *backendBio);
+        } else {
+            profile.bio = preferences.getString(u"user_bio"_s).value_or(QString());
+        }
+        if (const auto pending = PendingProfileChange::stored(services, userId.value_or(QString()))) {
+            profile.firstName = pending->firstName;
+            profile.lastName = pending->lastName;
+            profile.bio = pending->bio;
+            profile.changePending = true;
+        }
         profile.email = preferences.getEmail().value_or(QString());
         const auto photo = preferences.getString(u"profile_image_url"_s);
         if (photo && !photo->isEmpty())

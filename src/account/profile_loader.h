@@ -12,8 +12,9 @@ namespace tovana {
 
 class AppServices;
 
-// What the editor opens with. The backend wins for the names, the username
-// and its change date; the settings give the rest.
+// What the editor opens with. The backend wins for the names, the bio, the
+// username and its change date; the settings give the rest. A change kept
+// from before that still cannot be sent wins over both.
 struct LoadedProfile
 {
     QString firstName;
@@ -24,6 +25,8 @@ struct LoadedProfile
     QString email;
     std::optional<QString> profileImageUrl;
     QStringList interests;
+    // The names and bio are a change the backend has not taken yet.
+    bool changePending = false;
 };
 
 // The stored display name split at blanks: the first piece is the first

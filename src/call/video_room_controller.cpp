@@ -91,10 +91,15 @@ QCoro::Task<> VideoRoomController::_initialize()
         service->followDesktopBackground();
         service->addMessageListener(_onDataMessage);
         // The name the far side sees on our camera's stand-in pattern: the
-        // one the person gave, else the first name of their cached record
-        // (an email sign-in keeps only that).
+        // one the person gave, else the names the sign-in kept, else the
+        // first name of their cached record (an email sign-in keeps only that).
         const auto &preferences = AppServices::current().preferences();
         auto name = preferences.getName().value_or(QString());
+        if (name.isEmpty()) {
+            name = (preferences.getString(u"first_name"_s).value_or(QString()) + u' '
+                    + preferences.getString(u"last_name"_s).value_or(QString()))
+                       .trimmed();
+        }
         if (name.isEmpty())
             name = preferences.getString(u"firstName"_s).value_or(QString());
         service->setLocalDisplayName(name);

@@ -1,6 +1,7 @@
 #include "dictation_controller.h"
 
 #include "foundation/common_function.h"
+#include "foundation/toast_hub.h"
 #include "platform/audio_session.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -33,8 +34,10 @@ void DictationController::setServices(AppServices *services)
                 [this](const QString &words, bool) { _onSpeechResult(words); });
         connect(recognizer, &SpeechRecognizer::statusChanged, this,
                 [](const QString &status) { qCDebug(lcDictation).noquote() << u"Speech status: "_s + status; });
-        connect(recognizer, &SpeechRecognizer::errorOccurred, this,
-                [](const QString &error) { qCDebug(lcDictation).noquote() << u"Speech error: "_s + error; });
+        connect(recognizer, &SpeechRecognizer::errorOccurred, this, [this](const QString &error) {
+            qCDebug(lcDictation).noquote() << u"Speech error: "_s + error;
+            _lastError = error;
+        });
     }
     Q_EMIT servicesChanged();
 }
@@ -145,6 +148,22 @@ QCoro::Task<> DictationController::startListening()
     auto *recognizer = _recognizer();
     if (!recognizer)
         co_return;
+    if (!_recognizerReady) {
+        // Set up again: a key stored since the field opened counts.
+        QPointer<SpeechRecognizer> guard(recognizer);
+        const bool ready = co_await recognizer->initialize();
+        if (!self || !guard || _closed)
+            co_return;
+        if (ready != _recognizerReady) {
+            _recognizerReady = ready;
+            Q_EMIT recognizerReadyChanged();
+        }
+        if (!ready) {
+            // Nothing is recorded: no listening look, no counter that never moves.
+            _sayUnavailable();
+            co_return;
+        }
+    }
     _setSeconds(0);
     _setListening(true);
     _ownsRecognizer = true;
@@ -152,9 +171,10 @@ QCoro::Task<> DictationController::startListening()
     if (!self)
         co_return;
     if (!listening) {
-        // The field keeps its listening look with a still counter; the next
-        // tap reports "end" and returns it to idle.
         qCWarning(lcDictation) << "The speech recogniser did not start";
+        _ownsRecognizer = false;
+        _setListening(false);
+        _sayUnavailable();
         co_return;
     }
     if (_closed || !_isListening)
@@ -178,6 +198,20 @@ QCoro::Task<> DictationController::stopListening()
     _stopTimer();
     _setSeconds(0);
     _setListening(false);
+}
+
+QString DictationController::unavailableText(const QString &error)
+{
+    if (error == u"error_speech_key_missing"_s)
+        return u"Dictation is unavailable: no speech-to-text key is set up. Set GROQ_API_KEY in the environment of "
+               u"the app (or store it as \"groq_api_key\" in the secure store) and restart."_s;
+    return u"Dictation is unavailable: speech recognition could not start. You can type instead."_s;
+}
+
+void DictationController::_sayUnavailable()
+{
+    if (_services)
+        _services->toastHub().showToast(unavailableText(_lastError), ToastHub::Type::Error);
 }
 
 void DictationController::_onSpeechResult(const QString &words)

@@ -59,6 +59,9 @@ public:
     QCoro::Task<> startListening();
     QCoro::Task<> stopListening();
 
+    // What the person reads when dictation cannot run, for the recogniser's error.
+    [[nodiscard]] static QString unavailableText(const QString &error);
+
 Q_SIGNALS:
     void servicesChanged();
     void isListeningChanged();
@@ -79,10 +82,14 @@ private:
     void _setListening(bool listening);
     void _setSeconds(int seconds);
     void _stopTimer();
+    // Tells the person dictation cannot run, and why.
+    void _sayUnavailable();
 
     QPointer<AppServices> _services;
     QPointer<ClockTimer> _timer;
     bool _recognizerReady = false;
+    // The recogniser's last error ("error_speech_key_missing", ...).
+    QString _lastError;
     bool _isListening = false;
     int _seconds = 0;
     // This field asked the recogniser to listen since it came on screen:

@@ -3,6 +3,7 @@
 #include "chat_home_logging.h"
 #include "chat_session_context.h"
 #include "chat_view_decisions.h"
+#include "history_page.h"
 
 #include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -249,13 +250,58 @@ void MessageActions::report(int index)
         return;
     const auto &bubble = _conversation.at(index);
     if (bubble.assistantMessageId.value_or(QString()).isEmpty()) {
-        qCWarning(lcChatHome) << "⚠️ Unable to report message without assistant id";
-        _services.toastHub().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
+        detach(_reportAfterLookup(bubble.bubbleId), lcChatHome());
         return;
     }
+    _openReport(bubble);
+}
+
+void MessageActions::_openReport(const ChatDisplayMessagesResponse &bubble)
+{
     _context.setOnChatPage(false);
     Q_EMIT narrationVolumeRequested(0.0);
     Q_EMIT reportRequested(*bubble.assistantMessageId, bubble.bubbleId);
+}
+
+QCoro::Task<> MessageActions::_reportAfterLookup(quint64 bubbleId)
+{
+    QPointer<MessageActions> self(this);
+    int index = _conversation.indexOf(bubbleId);
+    if (index < 0)
+        co_return;
+    const auto answer = _conversation.at(index).responseText.value_or(QString()).trimmed();
+    std::optional<QString> found;
+    if (!answer.isEmpty()) {
+        try {
+            auto request = _chatService.getConversationThread(this, _context.authToken(), std::nullopt);
+            const auto page = co_await std::move(request);
+            if (!self)
+                co_return;
+            // The newest stored answer with these words is the one on screen.
+            const auto stored = HistoryPage::bubblesOf(page);
+            for (auto it = stored.crbegin(); it != stored.crend(); ++it) {
+                if (!it->assistantMessageId.value_or(QString()).isEmpty()
+                    && it->responseText.value_or(QString()).trimmed() == answer) {
+                    found = it->assistantMessageId;
+                    break;
+                }
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcChatHome).noquote() << u"Answer id lookup failed: "_s + QString::fromUtf8(e.what());
+            if (!self)
+                co_return;
+        }
+    }
+    index = _conversation.indexOf(bubbleId);
+    if (index < 0 || _conversation.at(index).isReported)
+        co_return;
+    if (!found) {
+        qCWarning(lcChatHome) << "⚠️ Unable to report message without assistant id";
+        _services.toastHub().showToast(u"Unable to report this response right now"_s, ToastHub::Type::Error);
+        co_return;
+    }
+    _conversation.updateInPlace(bubbleId, [&](ChatDisplayMessagesResponse &b) { b.assistantMessageId = found; });
+    _openReport(_conversation.at(_conversation.indexOf(bubbleId)));
 }
 
 void MessageActions::reportFinished(quint64 bubbleId, const QString &result)

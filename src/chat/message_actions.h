@@ -58,6 +58,11 @@ Q_SIGNALS:
     void narrationVolumeRequested(double volume);
 
 private:
+    // An answer streamed in this visit has no backend id yet: it is read
+    // from the newest page of the thread, then the popup opens.
+    QCoro::Task<> _reportAfterLookup(quint64 bubbleId);
+    void _openReport(const ChatDisplayMessagesResponse &bubble);
+
     AppServices &_services;
     ChatSessionContext &_context;
     ChatConversation &_conversation;

@@ -60,41 +60,61 @@ const auto kReferralCode = u"referral_code"_s;
 const auto kSeenFriendRequestIds = u"seen_friend_request_ids"_s;
 const auto kDismissedUpdateVersion = u"dismissed_update_version"_s;
 const auto kLastUpdateCheckTime = u"last_update_check_time"_s;
-// The subject id of the person the stored personal keys belong to. It
-// outlives the sign-out wipe on purpose: the same person coming back keeps
-// their progress, anyone else starts clean.
+// The subject id of the person the stored personal keys belong to: a token
+// of someone else arriving without a sign-out first clears the keys.
 const auto kPersonDataOwner = u"person_data_owner"_s;
 const auto kConversationMutedPrefix = u"dm_muted_"_s;
 const auto kConversationDeletedPrefix = u"dm_deleted_"_s;
 
-// Personal keys that the sign-out wipe leaves for the person's return.
+// Every key that belongs to the signed-in person. Signing out and another
+// person signing in both remove them all: what one person chose (their
+// matching place, age range, intake answers) is never shown to the next, nor
+// left on the disk. What the person needs again comes back from the backend
+// at their next sign-in.
 const QStringList &personKeys()
 {
     static const QStringList keys{
-        // names, phone and avatar
+        // the account and the profile
+        kUserId, kUserEmail, u"user_phone"_s, kUserName, kIsVerifiedUser, u"profile_image_url"_s,
+        u"profile_image_local_path"_s, u"user_location"_s, u"user_bio"_s, kUserInterests, u"sms_reminder_enabled"_s,
         u"first_name"_s, u"last_name"_s, u"name_source"_s, u"name_updated_at"_s, u"name_locked_by_user"_s,
         u"needs_user_record_sync"_s, u"userHandle"_s, u"phone_verified"_s, u"verified_phone_number"_s,
+        u"pending_profile_change"_s,
         // the cached user record
         u"userId"_s, u"firstName"_s, u"lastName"_s, u"email"_s, u"phoneNumber"_s, u"userData"_s,
         // progress and account state
-        u"In_take_status"_s, u"cached_intake"_s, u"login_status"_s, u"terms_accepted"_s, u"terms_accepted_date"_s,
-        u"has_seen_notification_screen"_s, u"handle_autogen_last_attempt_at"_s, u"ban_status_cached"_s,
-        u"ban_status_last_check"_s, u"signup_date"_s, u"total_messages"_s, u"total_sessions"_s, u"user_has_activated"_s,
-        u"user_is_engaged"_s, u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s, u"ban_status_user_id"_s,
+        u"In_take_status"_s, u"cached_intake"_s, u"intake_question_deferrals"_s, kLoginStatus, kTermsAccepted,
+        kTermsAcceptedDate, u"has_seen_notification_screen"_s, u"handle_autogen_last_attempt_at"_s,
+        u"ban_status_cached"_s, u"ban_status_last_check"_s, u"ban_status_user_id"_s, u"signup_date"_s,
+        u"total_messages"_s, u"total_sessions"_s, u"user_has_activated"_s, u"user_is_engaged"_s,
+        u"user_is_power_user"_s, u"adjust_tracked_week_retention"_s,
+        // matching: whom and where the person looks for
+        kUserGender, kGenderPreference, kPreferredLanguage, kPreferredAgeMin, kPreferredAgeMax, kIntentionText,
+        kLocalRadiusMiles, kLocalPinLatitude, kLocalPinLongitude, kLocalPinName,
         // account settings and the second facade's copies of the person
         u"response_pace_level"_s, u"user_handle"_s, u"last_username_change_date"_s, u"isUserLoggedIn"_s, u"userName"_s,
-        // chat caches: the last request (with the person's own words) and playback
+        // friends, parties and chat: the last request (with the person's own words) and playback
+        kSeenFriendRequestIds, kPendingPartyJoinId, kPendingPartyJoinIntent, kPendingPartyJoinShareCode, kActiveSession,
         kLastApiSessionId, kLastApiMessage, kLastApiMessageIndex, kLastApiTimestamp, u"tts_playback_state"_s};
     return keys;
 }
 
-// Personal keys named after the person or one of their chat sessions; the
-// first also carries the person's id into the file.
+// Personal keys named after the person or one of their chat sessions (the
+// intake keeps each answer as "intake_<question>_<user id>").
 const QStringList &personKeyPrefixes()
 {
-    static const QStringList prefixes{u"has_seen_onboarding_"_s,         u"last_resume_timestamp_"_s,
-                                      u"last_user_message_timestamp_"_s, u"screen_time_"_s,
-                                      kConversationMutedPrefix,          kConversationDeletedPrefix};
+    static const QStringList prefixes{u"intake_"_s,
+                                      u"onboarding_completed_"_s,
+                                      u"has_seen_onboarding_"_s,
+                                      u"phase2_last_prompted_"_s,
+                                      u"successful_connects_"_s,
+                                      u"counted_sessions_"_s,
+                                      u"personalized_verse_"_s,
+                                      u"last_resume_timestamp_"_s,
+                                      u"last_user_message_timestamp_"_s,
+                                      u"screen_time_"_s,
+                                      kConversationMutedPrefix,
+                                      kConversationDeletedPrefix};
     return prefixes;
 }
 
@@ -230,22 +250,6 @@ QCoro::Task<> Preferences::saveUserId(QString id)
 QCoro::Task<> Preferences::clearAll()
 {
     co_await _services.secureStore().remove(kUserToken);
-    for (const auto &key :
-         {kUserId, kUserEmail, u"user_phone"_s, kUserName, kActiveSession, kIsVerifiedUser, kSeenFriendRequestIds,
-          kPendingPartyJoinId, kPendingPartyJoinIntent, kPendingPartyJoinShareCode, u"profile_image_url"_s,
-          u"profile_image_local_path"_s, u"user_location"_s, u"user_bio"_s, kUserInterests, u"sms_reminder_enabled"_s,
-          // A ban answer belongs to the account it was fetched for.
-          u"ban_status_cached"_s, u"ban_status_last_check"_s, u"ban_status_user_id"_s}) {
-        store().remove(key);
-    }
-    // The chat package reads the bridge synchronously; left filled, the next
-    // person to sign in would send the previous person's bearer token.
-    AuthBridge::clear();
-}
-
-QCoro::Task<> Preferences::clearPersonData()
-{
-    co_await clearAll();
     for (const auto &key : personKeys())
         store().remove(key);
     for (const auto &key : store().keys()) {
@@ -256,6 +260,14 @@ QCoro::Task<> Preferences::clearPersonData()
             }
         }
     }
+    // The chat package reads the bridge synchronously; left filled, the next
+    // person to sign in would send the previous person's bearer token.
+    AuthBridge::clear();
+}
+
+QCoro::Task<> Preferences::clearPersonData()
+{
+    co_await clearAll();
     store().remove(kPersonDataOwner);
 }
 

@@ -106,6 +106,11 @@ QString UserService::failureText(const HttpResponse &response)
 
 QCoro::Task<UserModel> UserService::getUserData(Context context, QString userId, QString token)
 {
+    co_return UserModel::fromJson(co_await getUserRecord(std::move(context), std::move(userId), std::move(token)));
+}
+
+QCoro::Task<QJsonObject> UserService::getUserRecord(Context context, QString userId, QString token)
+{
     std::exception_ptr failure;
     try {
         qCDebug(lcUserService).noquote() << u"🔍 [UserService] Getting user data for userId: "_s + userId;
@@ -120,9 +125,11 @@ QCoro::Task<UserModel> UserService::getUserData(Context context, QString userId,
 
         const auto answer = kUserInfoAnswers.of(response.statusCode);
         if (answer == UserInfoAnswer::Found) {
-            auto user = UserModel::fromJson(parseJsonResponse(response.text()));
+            auto record = parseJsonResponse(response.text());
+            // A malformed record fails here, as the typed read would.
+            static_cast<void>(UserModel::fromJson(record));
             qCDebug(lcUserService).noquote() << u"✅ [UserService] Successfully got user data"_s;
-            co_return user;
+            co_return record;
         }
         if (answer == UserInfoAnswer::Missing) {
             qCDebug(lcUserService).noquote()

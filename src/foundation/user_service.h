@@ -7,6 +7,7 @@
 #include "user_model.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     using Context = QPointer<QObject>;
 
     QCoro::Task<UserModel> getUserData(Context context, QString userId, QString token);
+    // The same read, with the record's members beyond UserModel (the bio).
+    QCoro::Task<QJsonObject> getUserRecord(Context context, QString userId, QString token);
     QCoro::Task<CreateUserModal> createUser(Context context, QString firstName, QString lastName, QString token,
                                             QString userId);
     QCoro::Task<CreateUserModal> createUserWithTimezone(Context context, QString firstName, QString lastName,

@@ -84,12 +84,13 @@ QImage callMediaPattern(const QString &attendeeId, const QString &displayName, Q
     pattern.fill(QColor::fromHsv(int(hue), 200, 220));
     // Fonts need a GUI application; a console host (a bench, a test
     // without one) sends the colour alone.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    // Without a name the colour alone: an id is nothing a person reads.
+    if (!displayName.trimmed().isEmpty() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QPainter painter(&pattern);
         painter.setRenderHint(QPainter::TextAntialiasing);
         QFont font = painter.font();
         font.setBold(true);
-        const auto fitted = fitCallPatternText(displayName.isEmpty() ? attendeeId : displayName, font, size);
+        const auto fitted = fitCallPatternText(displayName, font, size);
         font.setPixelSize(fitted.pixelSize);
         painter.setFont(font);
         painter.setPen(Qt::white);

@@ -65,7 +65,7 @@ struct CallPatternText
 [[nodiscard]] CallPatternText fitCallPatternText(const QString &name, const QFont &font, QSize frame);
 
 // The camera's stand-in: a colour from the attendee id with the person's
-// name drawn on it (the id when the name is empty), in RGBx.
+// name drawn on it (the colour alone when there is no name), in RGBx.
 [[nodiscard]] QImage callMediaPattern(const QString &attendeeId, const QString &displayName, QSize size);
 
 // When the camera's stand-in sends its picture. The pattern never changes,

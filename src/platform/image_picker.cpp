@@ -16,6 +16,7 @@
 #include <QCoroSignal>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -28,12 +29,55 @@ namespace {
 // must not make the app allocate gigabytes.
 constexpr qint64 kMaxPickedPixels = 100'000'000;
 
+// The most pixels one decode may hold: the reader's allocation limit (it
+// refuses anything bigger) at four bytes a pixel.
+qint64 decodablePixels()
+{
+    const qint64 limitMb = QImageReader::allocationLimit();
+    return limitMb > 0 ? limitMb * 1024 * 1024 / 4 : kMaxPickedPixels;
+}
+
+// The size to decode a picture of `stored` pixels at (before its turn by the
+// orientation tag): within the caller's limits and within what one decode
+// may hold, the aspect kept. A JPEG decoder scales by halves and reads at the
+// next half above the size asked, up to twice as wide and high: a quarter of
+// what a decode may hold keeps that within it. A camera's photo is far
+// larger than any use here.
+QSize decodeSize(QSize stored, const ImagePickLimits &limits, bool turned)
+{
+    int boxWidth = limits.maxWidth > 0 ? limits.maxWidth : stored.width();
+    int boxHeight = limits.maxHeight > 0 ? limits.maxHeight : stored.height();
+    if (turned)
+        std::swap(boxWidth, boxHeight);
+    QSize target = stored;
+    if (target.width() > boxWidth || target.height() > boxHeight)
+        target = stored.scaled(boxWidth, boxHeight, Qt::KeepAspectRatio);
+    const qint64 most = decodablePixels() / 4;
+    if (qint64(target.width()) * target.height() > most) {
+        const double factor = std::sqrt(double(most) / (double(target.width()) * target.height()));
+        target = QSize(int(target.width() * factor), int(target.height() * factor));
+    }
+    return target.expandedTo(QSize(1, 1));
+}
+
 QString writeScaled(QImageReader &reader, const ImagePickLimits &limits, const QString &folder)
 {
     reader.setAutoTransform(true);
     const auto size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPickedPixels)
         throw ImagePickerException("The picture is too large");
+    if (size.isValid()) {
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const auto target = decodeSize(size, limits, turned);
+        if (target != size) {
+            // A decoder that scales while it reads never holds the whole
+            // picture; one that cannot would have to, beyond what it may.
+            if (reader.supportsOption(QImageIOHandler::ScaledSize))
+                reader.setScaledSize(target);
+            else if (qint64(size.width()) * size.height() > decodablePixels())
+                throw ImagePickerException("The picture is too large");
+        }
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         throw ImagePickerException(("Not a picture: " + reader.errorString()).toStdString());

@@ -475,9 +475,8 @@ void RelayMeetingPlatform::_startMedia()
     // Nothing is captured before the meeting admitted us; the sources start
     // muted with the camera off.
     const QUrl url(_configuration.signalingUrl);
-    const QString name = !_displayName.isEmpty()                 ? _displayName
-                         : !_configuration.displayName.isEmpty() ? _configuration.displayName
-                                                                 : _configuration.externalUserId;
+    // Never the user id: a pattern shows a person's name or none.
+    const QString name = !_displayName.isEmpty() ? _displayName : _configuration.displayName;
     _media->start({_configuration.attendeeId, name, _videoSize,
                    QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1, _previewing});
     _syncPeers();

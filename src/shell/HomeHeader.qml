@@ -157,14 +157,13 @@ Rectangle {
             border.width: 2 + 2 * root.glow
             clip: true
 
-            Image {
+            TvRoundImage {
                 id: photo
+                objectName: "headerPhoto"
                 anchors.fill: parent
                 anchors.margins: TovanaTheme.space0_5
-                visible: root.controller.avatarUrl.length > 0 && status === Image.Ready
+                visible: ready
                 source: root.controller.avatarUrl
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
             }
 
             TvText {

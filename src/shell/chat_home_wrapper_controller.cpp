@@ -3,8 +3,10 @@
 #include "platform/back_button_dispatcher.h"
 
 #include "app_navigator.h"
+#include "foundation/app_services.h"
 #include "foundation/auth_api.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/pending_profile_change.h"
 #include "foundation/preferences.h"
 #include "foundation/user_api.h"
 #include "keyboard_shortcut_manager.h"
@@ -76,8 +78,17 @@ void ChatHomeWrapperController::start()
     _contacts.clear();
 
     _routeDepth = std::max(1, AppNavigator::instance().depth());
+    // Back from a page over the home (the profile editor among them): a
+    // photo changed there shows in the header at once.
+    connect(&AppNavigator::instance(), &AppNavigator::stackChanged, this, [this] {
+        if (!_isCoveredByRoute())
+            _refreshAvatarFromStore();
+    });
     detach(checkGuestMode(), lcHome());
     checkBanStatus();
+    // A profile change kept while the backend was unreachable, from this
+    // run or an earlier one.
+    detach([]() -> QCoro::Task<> { co_await PendingProfileChange::sendStored(AppServices::current()); }(), lcHome());
 
     // Keys are watched only where there are windows; a plain core
     // application (tests without a GUI) has no keys to watch.
@@ -432,6 +443,15 @@ void ChatHomeWrapperController::_closePickerRoute()
 {
     AppNavigator::instance().maybePop();
     _isFilePickerOpen = false;
+}
+
+void ChatHomeWrapperController::_refreshAvatarFromStore()
+{
+    const auto stored = Preferences::instance().getString(u"profile_image_url"_s).value_or(QString());
+    if (stored == _avatarUrl)
+        return;
+    _avatarUrl = stored;
+    Q_EMIT profileChanged();
 }
 
 bool ChatHomeWrapperController::_isCoveredByRoute() const

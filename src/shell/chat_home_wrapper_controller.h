@@ -156,6 +156,7 @@ private:
     void _track(const QString &event, const QVariantMap &properties);
     bool _chatPageIsTextInputMode() const;
     bool _isCoveredByRoute() const;
+    void _refreshAvatarFromStore();
     bool _handleEscape();
     bool _invokeChatPage(const char *method);
     void _closePickerRoute();

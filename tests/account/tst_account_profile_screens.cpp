@@ -101,6 +101,35 @@ private Q_SLOTS:
             QTest::keyClick(helper.window(), c);
         QCOMPARE(field->property("text").toString(), u"demo_new"_s);
     }
+
+    // The backend's refusal can be long: it wraps inside the form's column.
+    void longRefusalStaysInTheColumn()
+    {
+        AccountProfileFixture f;
+        const auto reason = u"This username cannot be used because it is reserved for the team; please pick another"_s;
+        f.backend.http().script("GET", u"/handle/check"_s,
+                                f.rawJson(200, R"({"available":false,"reason":")" + reason.toUtf8() + R"("})"));
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Account"_s, u"UsernameChangeScreen"_s,
+                            {{u"currentHandle"_s, u"demo"_s}, {u"width"_s, 400}, {u"height"_s, 700}}));
+        QVERIFY(root);
+        auto *field = root->findChild<QQuickItem *>(u"usernameField"_s);
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const char c : QByteArrayLiteral("reserved"))
+            QTest::keyClick(helper.window(), c);
+        f.clock->advance(500);
+        auto *text = root->findChild<QQuickItem *>(u"availabilityText"_s);
+        QVERIFY(text);
+        QTRY_COMPARE(text->property("text").toString(), reason);
+        auto *confirm = root->findChild<QQuickItem *>(u"confirmButton"_s);
+        QVERIFY(confirm);
+        const auto textRight = text->mapToItem(root, QPointF(text->width(), 0)).x();
+        const auto columnRight = confirm->mapToItem(root, QPointF(confirm->width(), 0)).x();
+        QVERIFY2(textRight <= columnRight + 0.5, qPrintable(u"%1 > %2"_s.arg(textRight).arg(columnRight)));
+        QVERIFY(text->property("lineCount").toInt() > 1);
+    }
 };
 
 QTEST_MAIN(TestAccountProfileScreens)

@@ -14,6 +14,7 @@
 #include "routes_account.h"
 #include "shell/app_navigator.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -293,6 +294,7 @@ private Q_SLOTS:
         preferences().setString(u"profile_image_url"_s, u"https://images.tovana.local/demo.jpg"_s);
         preferences().saveLanguageCode(u"fr"_s);
         QSignalSpy cleared(root().navigator(), &AppNavigator::clearAndPushRequested);
+        ToastLog toasts(root().toastHub());
 
         PersonalDataController data;
         data.setServices(&root());
@@ -306,6 +308,8 @@ private Q_SLOTS:
         QCOMPARE(preferences().getLanguageCode(), u"fr"_s); // the device's own setting stays
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(cleared.first().at(0).toString(), u"UnifiedAuthScreen"_s);
+        // The sign-in screen says why the person is back there.
+        QCOMPARE(toasts.all(), QStringList{ToastLog::of(ToastHub::Type::Success, u"Your account has been deleted"_s)});
     }
 
     void deletionFailureKeepsEverything()
@@ -490,6 +494,21 @@ private Q_SLOTS:
         QTEST(screen.showsAppeal(), "appeal");
         QTEST(screen.showsCheckAgain(), "checkAgain");
         QVERIFY(!screen.supportEmail().isEmpty());
+    }
+
+    // Minutes into the backend's suspension, the message and the time left
+    // tell the same length.
+    void suspensionTextsAgree()
+    {
+        const auto record = _f->backend->suspensions.value(_f->backend->suspended().userId);
+        _f->clock->advance(5 * 60 * 1000);
+        BannedUserController screen;
+        screen.setServices(&root());
+        screen.setStatus(BanStatus::fromJson(record));
+        QCOMPARE(screen.timeRemainingText(), u"Time remaining: 2 days"_s);
+        const auto told = QRegularExpression(u"\\d+ (day|hour|minute)s?"_s).match(screen.message());
+        if (told.hasMatch())
+            QVERIFY2(screen.timeRemainingText().endsWith(told.captured(0)), qPrintable(screen.message()));
     }
 };
 

@@ -39,7 +39,10 @@ struct EditorFixture : AccountProfileFixture
     void saveNow(ProfileEditController &editor)
     {
         clock->advance(ProfileAutoSave::kDelayMs);
-        if (!until([&] { return editor.saveStatus() == Save::Saved || editor.saveStatus() == Save::SavedLocally; }))
+        if (!until([&] {
+                return editor.saveStatus() == Save::Saved || editor.saveStatus() == Save::SavedLocally
+                       || editor.saveStatus() == Save::Pending;
+            }))
             qFatal("the save did not end");
     }
 
@@ -190,16 +193,87 @@ private Q_SLOTS:
         QCOMPARE(f.bioUpdates().first().jsonBody(), (QJsonObject{{u"user_id"_s, f.userId}, {u"bio"_s, QString()}}));
     }
 
-    void failedBioUpdateIsShown()
+    // Signing out clears the stored bio; the backend's record still holds it.
+    void bioFromTheBackendRecord_data()
+    {
+        QTest::addColumn<QString>("backendBio"); // "-": the record has none
+        QTest::addColumn<QString>("storedBio");  // "-": nothing stored
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("signed in again") << u"Backend bio"_s << u"-"_s << u"Backend bio"_s;
+        QTest::newRow("backend wins") << u"Backend bio"_s << u"Stale bio"_s << u"Backend bio"_s;
+        QTest::newRow("emptied on the backend") << QString() << u"Stale bio"_s << QString();
+        QTest::newRow("record without a bio") << u"-"_s << u"Stored bio"_s << u"Stored bio"_s;
+    }
+    void bioFromTheBackendRecord()
+    {
+        QFETCH(QString, backendBio);
+        QFETCH(QString, storedBio);
+        QFETCH(QString, shown);
+        EditorFixture f;
+        if (backendBio != u"-"_s)
+            f.me().summary.insert(u"bio"_s, backendBio);
+        if (storedBio != u"-"_s)
+            f.preferences().setString(u"user_bio"_s, storedBio);
+        auto editor = f.open();
+        QCOMPARE(editor->bio(), shown);
+        QCOMPARE(f.preferences().getString(u"user_bio"_s).value_or(QString()), shown);
+    }
+
+    // A bio the backend did not take is never called saved: it waits, is
+    // sent again once the backend answers, and survives the editor closing.
+    void failedBioUpdateIsSentLater()
     {
         EditorFixture f;
         auto editor = f.open();
         f.backend.http().script("PATCH", u"/updateUserInfo"_s, f.rawJson(500, R"({"error":"down"})"));
         editor->setBio(u"A new bio"_s);
         f.saveNow(*editor);
-        QCOMPARE(editor->saveStatus(), Save::SavedLocally);
-        QCOMPARE(editor->saveStatusText(), u"Saved locally (offline)"_s);
+        QCOMPARE(editor->saveStatus(), Save::Pending);
+        QCOMPARE(editor->saveStatusText(), u"Not sent yet: it will be sent when the connection is back"_s);
+        QCOMPARE(editor->saveStatusKind(), u"pending"_s);
         QCOMPARE(f.preferences().getString(u"user_bio"_s), std::optional(u"A new bio"_s));
+        QVERIFY(f.preferences().getString(u"pending_profile_change"_s));
+        QVERIFY(!f.me().summary.contains(u"bio"_s));
+
+        f.clock->advance(ProfileAutoSave::kRetryMs);
+        QVERIFY(f.until([&] { return editor->saveStatus() == Save::Saved; }));
+        QCOMPARE(f.me().summary.value(u"bio"_s), u"A new bio"_s);
+        QVERIFY(!f.preferences().getString(u"pending_profile_change"_s));
+    }
+
+    void keptChangeSentWhenTheEditorOpensAgain()
+    {
+        EditorFixture f;
+        {
+            auto editor = f.open();
+            f.backend.http().script("PATCH", u"/updateUserInfo"_s, f.rawJson(503, R"({"error":"down"})"), 2);
+            editor->setBio(u"Written offline"_s);
+            f.saveNow(*editor);
+            QCOMPARE(editor->saveStatus(), Save::Pending);
+        }
+        // The next start: another editor, the backend still refusing once.
+        auto again = f.open();
+        QCOMPARE(again->bio(), u"Written offline"_s);
+        QCOMPARE(again->saveStatus(), Save::Pending);
+        QVERIFY(!f.me().summary.contains(u"bio"_s));
+        auto third = f.open();
+        QCOMPARE(third->bio(), u"Written offline"_s);
+        QCOMPARE(f.me().summary.value(u"bio"_s), u"Written offline"_s);
+        QCOMPARE(third->saveStatus(), Save::Idle);
+        QVERIFY(!f.preferences().getString(u"pending_profile_change"_s));
+    }
+
+    // A kept change is the person's own: another person's token never sends it.
+    void keptChangeOfAnotherPersonIsNotSent()
+    {
+        EditorFixture f;
+        f.preferences().setString(
+            u"pending_profile_change"_s,
+            u"{\"user_id\":\"someone-else\",\"first_name\":\"X\",\"last_name\":\"Y\",\"bio\":\"theirs\"}"_s);
+        auto editor = f.open();
+        QVERIFY(editor->bio() != u"theirs"_s);
+        QCOMPARE(editor->saveStatus(), Save::Idle);
+        QVERIFY(f.bioUpdates().isEmpty());
     }
 
     void emptyFirstNameStaysLocal()

@@ -396,7 +396,12 @@ private Q_SLOTS:
         if (type == u"TermsAndPrivacy"_s) {
             auto *back = page->findChild<QQuickItem *>(u"backButton"_s);
             QVERIFY(back);
-            QCOMPARE(back->isVisible(), !properties.value(u"isFirstTime"_s).toBool());
+            const bool firstTime = properties.value(u"isFirstTime"_s).toBool();
+            QCOMPARE(back->isVisible(), !firstTime);
+            // Opened to be read, the page asks for no acceptance.
+            auto *agree = page->findChild<QQuickItem *>(u"agreeButton"_s);
+            QVERIFY(agree);
+            QCOMPARE(agree->isVisible(), firstTime);
             QCOMPARE(itemsByName(page, u"termsCard0"_s).size(), 1);
         } else {
             // Opening the topic list shows the five topics over the form.

@@ -201,6 +201,52 @@ private Q_SLOTS:
         QVERIFY(screen->isSubmitting());
     }
 
+    // What the screen lets through, the backend takes: dots, 4 and 30 characters.
+    void backendTakesWhatTheScreenAccepts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("four") << u"abcd"_s;
+        QTest::newRow("dots") << u"ada.lovelace"_s;
+        QTest::newRow("thirty") << QString(30, u'z');
+    }
+    void backendTakesWhatTheScreenAccepts()
+    {
+        QFETCH(QString, name);
+        AccountProfileFixture f;
+        auto screen = makeScreen(f);
+        typeAndCheck(f, *screen, name);
+        QCOMPARE(screen->status(), Status::Available);
+        QSignalSpy changed(screen.get(), &UsernameChangeController::changed);
+        screen->confirm();
+        QVERIFY(changed.wait());
+        QCOMPARE(changed.first().first().toString(), name);
+    }
+
+    // The backend's cooldown is the screen's lock: 14 days after a change.
+    void backendCooldownIsTheScreensLock_data()
+    {
+        QTest::addColumn<qint64>("sinceChangeMs");
+        QTest::addColumn<bool>("taken");
+        constexpr qint64 kLockMs = qint64(username::kLockDays) * 24 * 3600 * 1000;
+        QTest::newRow("a minute before") << kLockMs - 60'000 << false;
+        QTest::newRow("on the day") << kLockMs << true;
+    }
+    void backendCooldownIsTheScreensLock()
+    {
+        QFETCH(qint64, sinceChangeMs);
+        QFETCH(bool, taken);
+        AccountProfileFixture f;
+        const auto changedAt = f.services.clock().now().toUTC().addMSecs(-sinceChangeMs);
+        f.backend->area<standin::UsersArea>()->find(f.userId)->handleUpdatedAt = changedAt.toString(Qt::ISODateWithMs);
+        QCOMPARE(username::isEditable(u"demo"_s, changedAt, f.services.clock().now()), taken);
+        auto screen = makeScreen(f);
+        typeAndCheck(f, *screen, u"second.name"_s);
+        QSignalSpy changed(screen.get(), &UsernameChangeController::changed);
+        screen->confirm();
+        QVERIFY(f.until([&] { return !changed.isEmpty() || !screen->isSubmitting(); }));
+        QCOMPARE(!changed.isEmpty(), taken);
+    }
+
     // The screen closed while the change was on its way: it still counts.
     void lateSuccessAfterTheScreenClosed()
     {

@@ -572,14 +572,36 @@ private Q_SLOTS:
         QCOMPARE(requested.size(), reported ? 1 : 2);
     }
 
+    // An answer streamed in this visit carries no id yet: the report finds
+    // it in the stored thread and the popup opens.
+    void reportOfAJustStreamedAnswer()
+    {
+        auto &state = open();
+        state.setInputText(u"how are you"_s);
+        await(state.sendCurrentMessage(u"send_button"_s));
+        QVERIFY(pump([&] { return state.bubbles().last().status == u"success"_s; }));
+        const auto streamed = state.bubbles().last();
+        QSignalSpy requested(&state, &ChatHomeState::reportRequested);
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        state.chooseMessageAction(streamed.bubbleId, u"report_response"_s);
+        QVERIFY(pump([&] { return !requested.isEmpty() || !toasts.isEmpty(); }));
+        QVERIFY2(toasts.isEmpty(), toasts.isEmpty() ? "" : qPrintable(toasts.last().at(0).toString()));
+        const auto &thread = chat().threads.value(userId());
+        QCOMPARE(requested.first().at(0).toString(), thread.last().value(u"assistant_message_id"_s).toString());
+        QCOMPARE(requested.first().at(1).toULongLong(), streamed.bubbleId);
+        QVERIFY(!state.isOnChatPage());
+    }
+
+    // An answer the backend does not hold cannot be reported.
     void reportWithoutAnswerIdIsRefused()
     {
         auto &state = open();
         pump([] { return false; }, 50);
-        show({answer(u"Streamed just now."_s, std::nullopt)});
+        show({answer(u"Never stored."_s, std::nullopt)});
         QSignalSpy requested(&state, &ChatHomeState::reportRequested);
         QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
         state.chooseMessageAction(state.bubbles().at(0).bubbleId, u"report_response"_s);
+        QVERIFY(pump([&] { return !toasts.isEmpty(); }));
         QCOMPARE(requested.size(), 0);
         QCOMPARE(toasts.last().at(0).toString(), u"Unable to report this response right now"_s);
         QVERIFY(state.isOnChatPage());

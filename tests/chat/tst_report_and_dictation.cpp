@@ -148,27 +148,58 @@ private Q_SLOTS:
         dictation->close();
     }
 
-    void unavailableRecogniserKeepsAStillCounter()
+    // Without a speech key the field does not pretend to record: it says
+    // why dictation is unavailable, as push-to-talk does.
+    void unavailableRecogniserSaysWhy_data()
     {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no key") << u"error_speech_key_missing"_s
+                                << DictationController::unavailableText(u"error_speech_key_missing"_s);
+        QTest::newRow("other") << QString() << DictationController::unavailableText(QString());
+    }
+    void unavailableRecogniserSaysWhy()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, told);
         _recognizer->initializeSucceeds = false;
         auto dictation = field();
         QSignalSpy states(dictation.get(), &DictationController::listeningState);
+        QSignalSpy toasts(&root().toastHub(), &ToastHub::toastRequested);
         dictation->start();
         settle();
+        // What the desktop recogniser reports when it finds no key.
+        if (!error.isEmpty())
+            Q_EMIT _recognizer->errorOccurred(error);
         QVERIFY(!dictation->recognizerReady());
 
+        dictation->toggle();
+        settle();
+        QVERIFY(!dictation->isListening());
+        QVERIFY(states.isEmpty());
+        QVERIFY(_recognizer->listens.isEmpty());
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), told);
+        QVERIFY(told.startsWith(u"Dictation is unavailable"_s));
+        if (!error.isEmpty())
+            QVERIFY(told.contains(u"key"_s));
+    }
+
+    // A recogniser that refuses to listen leaves the field idle, and says so.
+    void refusedListeningReturnsToIdle()
+    {
+        _recognizer->listenSucceeds = false;
+        auto dictation = field();
+        QSignalSpy toasts(&root().toastHub(), &ToastHub::toastRequested);
+        dictation->start();
+        settle();
         QTest::ignoreMessage(QtWarningMsg, "The speech recogniser did not start");
         dictation->toggle();
         settle();
-        QVERIFY(dictation->isListening());
+        QVERIFY(!dictation->isListening());
         _f->clock->advance(3'000);
         QCOMPARE(dictation->counterText(), u"00:00"_s);
-        QVERIFY(states.isEmpty());
-
-        dictation->toggle();
-        settle();
-        QCOMPARE(firstArguments(states), QStringList{u"end"_s});
-        QVERIFY(!dictation->isListening());
+        QCOMPARE(toasts.size(), 1);
     }
 
     void recogniserInitialisesOncePerProcess()

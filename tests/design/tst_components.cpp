@@ -7,11 +7,13 @@
 #include "design/scene_renderer.h"
 #include "design/tv_snack_bar.h"
 
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovana;
@@ -99,6 +101,7 @@ private Q_SLOTS:
             {u"ToastLayer"_s, {{u"width"_s, 400}, {u"height"_s, 300}}},
             {u"TovanaLogoWidget"_s, {{u"size"_s, 160}}},
             {u"TvRadialGlow"_s, {{u"width"_s, 400}, {u"height"_s, 300}}},
+            {u"TvRoundImage"_s, {{u"width"_s, 120}, {u"height"_s, 120}}},
             {u"TvParticleField"_s,
              {{u"width"_s, 400},
               {u"height"_s, 300},
@@ -537,6 +540,35 @@ private Q_SLOTS:
 
     // Where the processor rasterises, the spinner steps a few times a turn
     // instead of asking for a frame at the display's rate.
+    // A photo in a round frame is round on screen, whatever the renderer:
+    // the corners of its square show what lies under it.
+    void roundImageCutsTheCorners()
+    {
+        QTemporaryDir dir;
+        const auto path = dir.filePath(u"wide.png"_s);
+        QImage picture(300, 150, QImage::Format_RGB32);
+        picture.fill(QColor(230, 20, 20));
+        QVERIFY(picture.save(path));
+        QmlLoadHelper helper;
+        auto *image = qobject_cast<QQuickItem *>(
+            helper.loadType(designModule, u"TvRoundImage"_s,
+                            {{u"width"_s, 120}, {u"height"_s, 120}, {u"source"_s, QUrl::fromLocalFile(path)}}));
+        QVERIFY(image);
+        QTRY_VERIFY(image->property("ready").toBool());
+        QImage shot;
+        QTRY_VERIFY((shot = helper.window()->grabWindow(), shot.pixelColor(60, 60).red() > 200));
+        const auto origin = image->mapToScene(QPointF(0, 0)).toPoint();
+        const auto at = [&](int x, int y) { return shot.pixelColor(origin + QPoint(x, y)); };
+        // Filled as a cover, edge to edge through the middle...
+        QVERIFY(at(2, 60).red() > 200);
+        QVERIFY(at(60, 2).red() > 200);
+        // ...and nothing of it in the corners.
+        for (const auto &corner : {QPoint(3, 3), QPoint(116, 3), QPoint(3, 116), QPoint(116, 116)})
+            QVERIFY2(!(at(corner.x(), corner.y()).red() > 200 && at(corner.x(), corner.y()).green() < 60),
+                     qPrintable(u"%1,%2"_s.arg(corner.x()).arg(corner.y())));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
     void spinnerStepsOnASoftwareRasteriser_data()
     {
         QTest::addColumn<QByteArray>("device");

@@ -191,6 +191,8 @@ private Q_SLOTS:
         QCOMPARE(prefs().getSeenFriendRequestIds(), QSet<QString>({u"a"_s, u"b"_s}));
     }
 
+    // Signing out leaves nothing of the person: no matching place or choices,
+    // no intake answer, beside the session itself.
     void clearAllRemovesTheSessionAndKeepsTheRest()
     {
         TestServices services;
@@ -209,9 +211,20 @@ private Q_SLOTS:
                                   u"profile_image_url"_s,
                                   u"profile_image_local_path"_s,
                                   u"user_location"_s,
-                                  u"user_bio"_s};
+                                  u"user_bio"_s,
+                                  u"local_pin_name"_s,
+                                  u"intake_dob_user-1"_s,
+                                  u"intake_gender_user-1"_s,
+                                  u"intake_pending_sync_user-1"_s,
+                                  u"intention_text"_s,
+                                  u"gender_preference"_s,
+                                  u"terms_accepted_date"_s,
+                                  u"first_name"_s,
+                                  u"userData"_s};
         for (const auto &key : removed)
             kv().setString(key, u"x"_s);
+        prefs().saveLocalPin(u"London"_s, 51.5, -0.12);
+        prefs().saveLocalRadiusMiles(25);
         kv().setBool(u"is_verified_user"_s, true);
         kv().setBool(u"sms_reminder_enabled"_s, true);
         prefs().setStringList({u"chess"_s});
@@ -228,11 +241,14 @@ private Q_SLOTS:
 
         QVERIFY(!secureToken());
         QVERIFY(!kv().contains(u"user_id"_s));
-        for (const auto &key : removed
-                                   + QStringList{u"is_verified_user"_s, u"sms_reminder_enabled"_s, u"user_interests"_s,
-                                                 u"seen_friend_request_ids"_s})
+        for (const auto &key :
+             removed
+                 + QStringList{u"is_verified_user"_s, u"sms_reminder_enabled"_s, u"user_interests"_s,
+                               u"seen_friend_request_ids"_s, u"preferred_age_min"_s, u"local_pin_latitude"_s,
+                               u"local_pin_longitude"_s, u"local_radius_miles"_s})
             QVERIFY2(!kv().contains(key), qPrintable(key));
-        for (const auto &key : kept + QStringList{u"ff_hearts"_s, u"preferred_age_min"_s})
+        QVERIFY(!prefs().getLocalPin());
+        for (const auto &key : kept + QStringList{u"ff_hearts"_s})
             QVERIFY2(kv().contains(key), qPrintable(key));
         // The next person must not inherit the cached bearer token.
         QCOMPARE(AuthBridge::getAuthToken(), QString());
@@ -240,8 +256,8 @@ private Q_SLOTS:
     }
 
     // The settings hold one person's data at a time: a token of anyone else
-    // clears it before the newcomer's own is written, while the same person
-    // keeps theirs, also across a sign-out.
+    // clears it before the newcomer's own is written, and a sign-out clears
+    // it too; only the same person signed in throughout keeps theirs.
     void anotherPersonsTokenClearsThePreviousPersonsData_data()
     {
         QTest::addColumn<QString>("next");
@@ -250,7 +266,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cleared");
         QTest::newRow("the same person again") << u"sub-ada"_s << false << false << false;
         QTest::newRow("another person") << u"sub-bob"_s << false << false << true;
-        QTest::newRow("the same person after signing out") << u"sub-ada"_s << true << false << false;
+        QTest::newRow("the same person after signing out") << u"sub-ada"_s << true << false << true;
         QTest::newRow("another person after a sign-out") << u"sub-bob"_s << true << false << true;
         QTest::newRow("older settings, the same person") << u"sub-ada"_s << false << true << false;
         QTest::newRow("older settings, another person") << u"sub-bob"_s << false << true << true;
@@ -276,7 +292,15 @@ private Q_SLOTS:
                                    u"last_resume_timestamp_s-1"_s,
                                    u"screen_time_s-1"_s,
                                    u"tts_playback_state"_s,
-                                   u"has_seen_onboarding_sub-ada"_s};
+                                   u"has_seen_onboarding_sub-ada"_s,
+                                   u"intake_dob_sub-ada"_s,
+                                   u"intake_gender_sub-ada"_s,
+                                   u"local_pin_name"_s,
+                                   u"local_pin_latitude"_s,
+                                   u"local_pin_longitude"_s,
+                                   u"local_radius_miles"_s,
+                                   u"preferred_age_max"_s,
+                                   u"successful_connects_sub-ada"_s};
         for (const auto &key : personal)
             kv().setString(key, u"ada's"_s);
         kv().setBool(u"phone_verified"_s, true);

@@ -307,6 +307,18 @@ private Q_SLOTS:
         QVERIFY(callMediaPattern(u"attendee-8"_s, name, frame).pixel(0, 0) != background);
     }
 
+    // A person without a name shows the colour alone, never an id of theirs.
+    void patternWithoutANameShowsNoId()
+    {
+        const QSize frame(640, 360);
+        const QImage pattern = callMediaPattern(u"3d5e7f90-6584-4b72-a28b-a0b1c2d3e4f5"_s, QString(), frame);
+        const QRgb background = pattern.pixel(0, 0);
+        for (int y = 0; y < frame.height(); y += 2) {
+            for (int x = 0; x < frame.width(); x += 2)
+                QVERIFY2(pattern.pixel(x, y) == background, qPrintable(u"text at %1,%2"_s.arg(x).arg(y)));
+        }
+    }
+
     // On this machine's own devices: without a camera the engine sends the
     // pattern (its self-view shows it); with one, the camera, closed again
     // when the video goes off.

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,30 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(out) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
+    // A camera's photo decodes into more memory than one decode may take
+    // (8000x6000 against the reader's 128 MB, here scaled down to a lower
+    // limit): it is read scaled, straight into the limits.
+    void largePhotoIsReadScaled()
+    {
+        const auto path = _dir.filePath(u"camera.jpg"_s);
+        {
+            QImage image(2400, 1800, QImage::Format_RGB888);
+            image.fill(QColor(200, 40, 90));
+            QVERIFY(image.save(path, "jpeg", 90));
+        }
+        const int previousLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(8); // MB; the photo needs 16 decoded
+        const auto restore = qScopeGuard([previousLimit] { QImageReader::setAllocationLimit(previousLimit); });
+        QVERIFY(QImageReader(path).read().isNull()); // the fault as it was
+        const auto out = ImagePicker::reencodeFile(path, {800, 800, 85}, _dir.path());
+        QCOMPARE(QImageReader(out).size(), QSize(800, 600));
+        // Without a caller's limit it is still read, within what a decode may hold.
+        const auto whole = ImagePicker::reencodeFile(path, {}, _dir.path());
+        const auto wholeSize = QImageReader(whole).size();
+        QVERIFY(qint64(wholeSize.width()) * wholeSize.height() * 4 <= 8LL * 1024 * 1024);
+        QVERIFY(wholeSize.width() >= 800);
+    }
+
     void notAPictureRaises()
     {
         const auto path = _dir.filePath(u"notes.png"_s);
@@ -61,7 +86,12 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("plain text");
         file.close();
-        QVERIFY_THROWS_EXCEPTION(ImagePickerException, ImagePicker::reencodeFile(path, {800, 800, 85}, _dir.path()));
+        try {
+            static_cast<void>(ImagePicker::reencodeFile(path, {800, 800, 85}, _dir.path()));
+            QFAIL("a text file was taken as a picture");
+        } catch (const ImagePickerException &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).startsWith(u"Not a picture"_s), error.what());
+        }
     }
 
     // The gallery waits for the view's file dialog; a cancel gives nothing.

@@ -445,6 +445,22 @@ private Q_SLOTS:
         QCOMPARE(shell.pages(), QStringList{u"Home"_s});
     }
 
+    // A photo uploaded in the editor over the home shows in the header as
+    // soon as the editor closes, not at the next sign-in.
+    void headerPhotoFollowsAnUpload()
+    {
+        ShellFixture shell;
+        Home home;
+        auto &preferences = Preferences::instance();
+        QSignalSpy changed(&home.controller, &ChatHomeWrapperController::profileChanged);
+        AppNavigator::instance().push(u"ProfileEditScreen"_s);
+        preferences.setString(u"profile_image_url"_s, u"https://img.example/new.jpg"_s);
+        QCOMPARE(home.controller.avatarUrl(), QString());
+        AppNavigator::instance().pop();
+        QCOMPARE(home.controller.avatarUrl(), u"https://img.example/new.jpg"_s);
+        QVERIFY(!changed.isEmpty());
+    }
+
     void signedOutPersonIsSentToSignIn()
     {
         ShellFixture shell;

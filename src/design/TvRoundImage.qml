@@ -1,0 +1,56 @@
+import QtQuick
+
+// A picture cut to a circle, filling it as a cropped cover. Drawn on a
+// canvas, so the circle holds on the software scene graph too, where shader
+// masks are not drawn and a clipping rectangle would leave the corners.
+Canvas {
+    id: root
+
+    property url source
+    // Whether the picture has loaded and is drawn.
+    readonly property bool ready: _loaded && source.toString().length > 0
+    property bool _loaded: false
+
+    onSourceChanged: {
+        root._loaded = false
+        if (source.toString().length === 0) {
+            requestPaint()
+            return
+        }
+        if (isImageLoaded(source))
+            root._loaded = true
+        else
+            loadImage(source)
+        requestPaint()
+    }
+    onImageLoaded: {
+        root._loaded = isImageLoaded(source)
+        requestPaint()
+    }
+    onWidthChanged: requestPaint()
+    onHeightChanged: requestPaint()
+
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        if (!root.ready || width <= 0 || height <= 0)
+            return
+        const picture = ctx.createImageData(source)
+        const sourceWidth = picture ? picture.width : 0
+        const sourceHeight = picture ? picture.height : 0
+        if (sourceWidth <= 0 || sourceHeight <= 0)
+            return
+        // The largest centred part of the picture with the item's shape.
+        const scale = Math.max(width / sourceWidth, height / sourceHeight)
+        const cropWidth = width / scale
+        const cropHeight = height / scale
+        ctx.save()
+        ctx.beginPath()
+        ctx.ellipse(0, 0, width, height)
+        ctx.closePath()
+        ctx.clip()
+        ctx.drawImage(source, (sourceWidth - cropWidth) / 2, (sourceHeight - cropHeight) / 2, cropWidth, cropHeight,
+                      0, 0, width, height)
+        ctx.restore()
+    }
+}
