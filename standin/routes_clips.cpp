@@ -58,12 +58,15 @@ ClipsArea::ClipsArea(StandinBackend &backend)
 
     auto &http = _backend.http();
 
-    // A clip's video, as storage serves it: no token, the file whole.
+    // A clip's video, as storage serves it: no token, the file whole. A
+    // clip not yet public needs the key of the address its people got.
     http.route("GET", u"/media/clips/{file}"_s, [this](const Request &r) {
         const auto file = r.params.value(u"file"_s);
         const auto id = file.endsWith(kClipMediaSuffix) ? file.chopped(kClipMediaSuffix.size()) : QString();
         const auto it = clips.constFind(id);
         if (it == clips.cend() || it->mediaFile.isEmpty())
+            return Response::error(404, u"No such file"_s);
+        if (!isPublic(*it) && r.query.queryItemValue(u"key"_s) != it->mediaKey)
             return Response::error(404, u"No such file"_s);
         ++mediaRequests[id];
         return Response::text(clipMediaBytes(it->mediaFile), 200, "video/mp4");
@@ -139,7 +142,8 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         if (!who)
             return {{}, nullptr};
         auto it = clips.find(r.params.value(u"clipId"_s));
-        if (it == clips.end()) {
+        // A clip not yet public does not exist for anyone but its people.
+        if (it == clips.end() || (!isPublic(*it) && !isParticipant(*it, who->userId))) {
             *refusal = Response::error(404, u"Clip not found"_s);
             return {{}, nullptr};
         }
@@ -246,8 +250,7 @@ ClipsArea::ClipsArea(StandinBackend &backend)
         const auto [userId, clip] = onClip(r, &refusal, true);
         if (!clip)
             return refusal;
-        return Response::json(QJsonObject{
-            {u"export_url"_s, _backend.origin() + u"/media/clips/"_s + r.params.value(u"clipId"_s) + u".mp4"_s}});
+        return Response::json(QJsonObject{{u"export_url"_s, mediaAddress(r.params.value(u"clipId"_s), *clip)}});
     });
 }
 
@@ -298,6 +301,7 @@ QString ClipsArea::addClip(const QString &roomId, const QString &creatorUserId, 
          QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs(), Qt::UTC).toString(Qt::ISODateWithMs)},
     };
     clip.mediaFile = kMediaFiles.at(clips.size() % kMediaFiles.size());
+    clip.mediaKey = newId();
     order.prepend(id);
     clips.insert(id, clip);
     return id;
@@ -309,11 +313,21 @@ QJsonObject ClipsArea::clipFor(const Clip &clip, const QString &userId) const
     // The address is made when asked: seeded clips exist before the server
     // knows its port.
     if (!clip.mediaFile.isEmpty())
-        item.insert(u"video_url"_s,
-                    _backend.origin() + u"/media/clips/"_s + item.value(u"clip_id"_s).toString() + u".mp4"_s);
+        item.insert(u"video_url"_s, mediaAddress(item.value(u"clip_id"_s).toString(), clip));
     item.insert(u"like_count"_s, clip.likedBy.size());
     item.insert(u"user_liked"_s, clip.likedBy.contains(userId));
     return item;
+}
+
+bool ClipsArea::isPublic(const Clip &clip)
+{
+    return clip.record.value(u"consent_status"_s).toString() == u"approved"_s
+           && clip.record.value(u"feed_status"_s).toString() == u"published"_s;
+}
+
+QString ClipsArea::mediaAddress(const QString &clipId, const Clip &clip) const
+{
+    return _backend.origin() + u"/media/clips/"_s + clipId + kClipMediaSuffix + u"?key="_s + clip.mediaKey;
 }
 
 bool ClipsArea::isParticipant(const Clip &clip, const QString &userId)

@@ -16,7 +16,8 @@ namespace tovana::standin {
 // cursor), a room's clips for its participants, and what people do with a
 // clip (impressions, views, likes, not interested, hidden creators, consent,
 // the export address), and the clips' video files at "/media/clips/<id>.mp4"
-// (test patterns kept with the stand-in).
+// (test patterns kept with the stand-in). A clip that is not public is its
+// two people's alone: others neither act on it nor fetch its video.
 class ClipsArea : public RouteArea
 {
 public:
@@ -26,6 +27,9 @@ public:
         QSet<QString> likedBy;
         QHash<QString, bool> consent; // participant -> approved
         QString mediaFile;            // the video served at its "/media/clips/" address
+        // Part of the video's address as the clip's people get it: the
+        // video of a clip that is not public is served only with it.
+        QString mediaKey;
         // A clip still rendering turns "completed" this long after its room's
         // clips were first asked for (0: it stays as it is).
         qint64 renderDelayMs = 0;
@@ -63,6 +67,9 @@ public:
 private:
     [[nodiscard]] QJsonObject clipFor(const Clip &clip, const QString &userId) const;
     [[nodiscard]] static bool isParticipant(const Clip &clip, const QString &userId);
+    // Both people agreed and the clip is published: what the feed shows.
+    [[nodiscard]] static bool isPublic(const Clip &clip);
+    [[nodiscard]] QString mediaAddress(const QString &clipId, const Clip &clip) const;
 
     StandinBackend &_backend;
 };

@@ -246,6 +246,11 @@ QString VideoRoomsArea::seedPastRooms()
             room.scriptedMembers.append(other);
         }
         rooms.insert(room.roomId, room);
+        // Counted as the end of a live call counts them.
+        if (seed.lastedMs / 1000 >= kSuccessfulCallSeconds) {
+            for (const auto &userId : std::as_const(room.participants))
+                ++successfulConnections[userId];
+        }
         // The strangers met are people of the backend too (a friend request
         // reaches them).
         if (auto *users = _backend.area<UsersArea>()) {
@@ -288,7 +293,7 @@ void VideoRoomsArea::addHistoryDetailsAndCreation()
         QJsonArray found;
         for (const auto *room : std::as_const(mine)) {
             if (found.size() < limit)
-                found.append(roomJson(*room));
+                found.append(roomJson(*room, People::Everyone));
         }
         return Response::json(QJsonObject{{u"rooms"_s, found}});
     });
@@ -484,7 +489,7 @@ QJsonObject VideoRoomsArea::credentialsFor(const Room &room, const Attendee &att
     return {{u"meeting"_s, meeting}, {u"attendee"_s, person}};
 }
 
-QJsonObject VideoRoomsArea::roomJson(const Room &room) const
+QJsonObject VideoRoomsArea::roomJson(const Room &room, People listed) const
 {
     QJsonArray people;
     for (const auto &member : room.scriptedMembers) {
@@ -492,7 +497,7 @@ QJsonObject VideoRoomsArea::roomJson(const Room &room) const
             {u"user_id"_s, member.userId}, {u"username"_s, member.name}, {u"joined_at"_s, isoUtc(room.createdAtMs)}});
     }
     for (const auto &attendee : room.attendees) {
-        if (room.left.contains(attendee.userId))
+        if (listed == People::Present && room.left.contains(attendee.userId))
             continue;
         QJsonObject person{{u"user_id"_s, attendee.userId},
                            {u"joined_at"_s, isoUtc(room.createdAtMs)},

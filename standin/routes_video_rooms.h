@@ -122,7 +122,10 @@ public:
 
 private:
     [[nodiscard]] QJsonObject credentialsFor(const Room &room, const Attendee &attendee) const;
-    [[nodiscard]] QJsonObject roomJson(const Room &room) const;
+    // A live room lists who is in it now; the history lists everyone who
+    // took part, those who left included.
+    enum class People { Present, Everyone };
+    [[nodiscard]] QJsonObject roomJson(const Room &room, People people = People::Present) const;
     void addHistoryDetailsAndCreation();
     [[nodiscard]] QJsonObject transcriptJson(const Room &room, const TranscriptJob &job, const QString &userId) const;
 

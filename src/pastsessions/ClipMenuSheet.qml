@@ -8,6 +8,8 @@ Popup {
 
     property int clipIndex: -1
     property string hideSubtitle
+    // Not on the person's own clip: they would hide themselves.
+    property bool canHideCreator: true
 
     signal notInterested(int index)
     signal hideCreator(int index)
@@ -59,6 +61,7 @@ Popup {
         }
         ClipMenuRow {
             objectName: "hideCreator"
+            visible: sheet.canHideCreator
             width: sheet.width
             icon: "eye_off"
             title: "Hide This Creator"

@@ -111,6 +111,7 @@ FocusScope {
     function openMenu(index) {
         menu.clipIndex = index
         menu.hideSubtitle = feed.hideSubtitle(index)
+        menu.canHideCreator = feed.canHideCreator(index)
         menu.open()
     }
 

@@ -52,6 +52,8 @@ Item {
         id: page
         anchors.fill: parent
         title: detail.isGroup ? detail.title : "Session"
+        // The sheet is not the page the stack holds, so it cannot pop itself.
+        onBack: AppNavigator.pop()
 
         Flickable {
             anchors.fill: parent

@@ -29,7 +29,8 @@ class MatchHistoryController : public QObject
     QML_ELEMENT
     Q_PROPERTY(tovana::AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    // No room at all (an item-less room list still counts as not empty).
+    // Nobody to list: no room, or only rooms that name nobody else (the
+    // page would otherwise stand blank).
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY rowsChanged)
     // One map per row, already decided: "kind" ("single" or "group"),
     // "title", "avatarUrl", "blocked", "durationText", "ageText",
@@ -47,7 +48,7 @@ public:
     [[nodiscard]] AppServices *services() const { return _services; }
     void setServices(AppServices *services);
     [[nodiscard]] bool isLoading() const { return _isLoading; }
-    [[nodiscard]] bool isEmpty() const { return _rooms.isEmpty(); }
+    [[nodiscard]] bool isEmpty() const { return items().isEmpty(); }
     [[nodiscard]] QVariantList rows() const;
     [[nodiscard]] QList<MatchHistoryItem> items() const;
 

@@ -126,6 +126,11 @@ QCoro::Task<> ReelsFeedController::loadFeed(bool refresh)
         _setLoading(false);
         co_return;
     }
+    auto readingUser = _services->preferences().getUserId();
+    const auto userId = co_await std::move(readingUser);
+    if (!self || !_open)
+        co_return;
+    _currentUserId = userId.value_or(QString());
     // Every request is held in a variable before it is awaited: a temporary
     // argument inside the awaited expression is not safe with this compiler.
     const std::optional<QString> cursor = refresh ? std::nullopt : _nextToken;
@@ -315,7 +320,7 @@ void ReelsFeedController::hideCreator(int index)
 
 QCoro::Task<> ReelsFeedController::hideCreatorTask(int index)
 {
-    if (!_open || index < 0 || index >= count())
+    if (!_open || !canHideCreator(index))
         co_return;
     QPointer<ReelsFeedController> self(this);
     const auto clipId = _pages->clip(index).clipId;
@@ -427,6 +432,14 @@ QUrl ReelsFeedController::suggestedSaveLocation(const QString &fileName) const
 QString ReelsFeedController::hideSubtitle(int index) const
 {
     return index >= 0 && index < count() ? ClipFeedRules::hideCreatorSubtitle(_pages->clip(index)) : QString();
+}
+
+bool ReelsFeedController::canHideCreator(int index) const
+{
+    if (index < 0 || index >= count())
+        return false;
+    const auto &creator = _pages->clip(index).creatorUserId;
+    return _currentUserId.isEmpty() || creator != _currentUserId;
 }
 
 QString ReelsFeedController::exportFolder() const

@@ -83,6 +83,9 @@ public:
     Q_INVOKABLE QUrl suggestedSaveLocation(const QString &fileName) const;
     // The menu's line under "Hide This Creator" for the page.
     Q_INVOKABLE QString hideSubtitle(int index) const;
+    // Whether the menu offers to hide the page's creator: not on the
+    // person's own clip.
+    Q_INVOKABLE bool canHideCreator(int index) const;
 
     // The actions as tasks, for tests that wait for their end.
     QCoro::Task<> loadFeed(bool refresh = false);
@@ -134,6 +137,7 @@ private:
     QSet<QString> _impressedClipIds;
     std::optional<qint64> _viewStartedAtMs;
     int _lastCount = 0;
+    QString _currentUserId; // read with the token of each feed load
 };
 
 } // namespace tovana

@@ -2,6 +2,7 @@
 #include "pastsessions/match_history_item.h"
 #include "pastsessions/session_detail_controller.h"
 
+#include "call/video_chat_api.h"
 #include "foundation/age_text.h"
 #include "platform/key_value_store.h"
 
@@ -167,6 +168,9 @@ private Q_SLOTS:
         QCOMPARE(group.value(u"moreCount"_s).toInt(), 1);
         QCOMPARE(group.value(u"countChip"_s).toString(), u"6"_s);
         QCOMPARE(group.value(u"badge"_s).toString(), u"View Group"_s);
+        // The backend counts the four calls of two minutes or more among
+        // them as intros, as the profile shows them.
+        QCOMPARE(f.run(VideoChatApi().getSuccessfulConnectionCount(f.backend->demoToken())), std::optional<qint64>(4));
     }
 
     // A list that fails on a reload keeps what the last load brought: the
@@ -204,6 +208,38 @@ private Q_SLOTS:
         QCOMPARE(history.pendingIds(), pending);
         QVERIFY(history.blockedIds().contains(u"past-partner-omar"_s) || path != u"/getBlockedUserIDs"_s);
         QCOMPARE(history.rows().size(), 4);
+    }
+
+    // A call that both people left before it ended (as "Exit to Home"
+    // does) is still the partner's meeting in the history of each of them.
+    void aCallBothLeftIsListed_data()
+    {
+        QTest::addColumn<bool>("partnerStays");
+        QTest::newRow("both left") << false;
+        QTest::newRow("the partner still in it") << true;
+    }
+    void aCallBothLeftIsListed()
+    {
+        QFETCH(bool, partnerStays);
+        PastSessionFixture f;
+        const auto roomId = f.rooms().createRoom(u"1on1"_s, {f.demo(), f.second()});
+        VideoChatApi api;
+        QVERIFY(f.run(api.joinRoom(roomId, f.backend->demoToken())));
+        QVERIFY(f.run(api.joinRoom(roomId, f.backend->secondToken())));
+        f.services.clock().advance(150'000);
+        QVERIFY(f.run(api.leaveRoom(roomId, f.backend->demoToken())));
+        if (!partnerStays)
+            QVERIFY(f.run(api.leaveRoom(roomId, f.backend->secondToken())));
+        QVERIFY(f.run(api.endSession(150, roomId, f.backend->demoToken())));
+
+        MatchHistoryController history;
+        history.setServices(&f.services.root());
+        history.open();
+        QVERIFY(f.runUntil([&] { return !history.isLoading() && !history.rows().isEmpty(); }));
+        const auto first = history.rows().first().toMap();
+        QCOMPARE(first.value(u"title"_s).toString(), u"Jamie"_s);
+        QCOMPARE(first.value(u"countChip"_s).toString(), u"3x"_s);
+        QCOMPARE(history.items().first().latestRoom.roomId, roomId);
     }
 
     // A test account sees the four sample rooms, also when the history

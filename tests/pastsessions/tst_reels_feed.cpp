@@ -402,6 +402,30 @@ private Q_SLOTS:
         QVERIFY(f.playerOf(5)->isPlaying());
     }
 
+    // The person's own clip offers no "Hide This Creator": they would hide
+    // themselves, and the task asks nothing of the backend.
+    void ownClipsCannotHideTheirCreator()
+    {
+        FeedFixture f;
+        f.run(f.services.root().preferences().saveUserId(f.backend->demo().userId));
+        f.open();
+        int own = -1;
+        int theirs = -1;
+        for (int i = f.feed.count() - 1; i >= 0; --i) {
+            if (f.feed.clips()->clip(i).creatorUserId == f.backend->demo().userId)
+                own = i;
+            else
+                theirs = i;
+        }
+        QVERIFY(own >= 0 && theirs >= 0);
+        QVERIFY(!f.feed.canHideCreator(own));
+        QVERIFY(f.feed.canHideCreator(theirs));
+        const int before = f.feed.count();
+        f.run(f.feed.hideCreatorTask(own));
+        QCOMPARE(f.feed.count(), before);
+        QVERIFY(f.backend.http().requestsTo(u"/video/clips/"_s + f.clipId(own) + u"/hide-creator"_s).isEmpty());
+    }
+
     // "Not interested" on the only clip empties the feed; refused, the clip
     // stays and the person is told.
     void notInterested_data()

@@ -371,6 +371,61 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // A history without anyone to list loads when opened and says so in
+    // words, also when its only rooms name nobody else.
+    void emptyHistorySaysSo_data()
+    {
+        QTest::addColumn<bool>("aRoomAlone");
+        QTest::newRow("a new account") << false;
+        QTest::newRow("a room with nobody else") << true;
+    }
+    void emptyHistorySaysSo()
+    {
+        QFETCH(bool, aRoomAlone);
+        PastSessionFixture f;
+        f.rooms().rooms.clear();
+        if (aRoomAlone) {
+            const auto roomId = f.rooms().createRoom(u"1on1"_s, {f.demo()});
+            f.rooms().rooms[roomId].status = u"ENDED"_s;
+        }
+        f.backend.http().clearRequests();
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.PastSessions"_s, u"MatchHistoryScreen"_s,
+                                                             {{u"width"_s, 800}, {u"height"_s, 600}},
+                                                             u"match_history_empty"_s));
+        QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
+        auto *empty = itemByName(page, u"emptyState"_s);
+        QVERIFY(f.runUntil([&] { return empty->isVisible(); }));
+        QCOMPARE(f.requestsTo(u"/video/history"_s), 1);
+        QVERIFY(!itemByName(page, u"matchList"_s)->isVisible());
+        QVERIFY(!itemByName(page, u"loading"_s)->isVisible());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The header's back arrow leaves the detail, as Escape does.
+    void backArrowLeaves()
+    {
+        PastSessionFixture f;
+        f.navigator->attach(u"ChatHomeWrapper"_s);
+        f.navigator->push(u"MatchHistoryScreen"_s);
+        f.navigator->push(u"SessionDetailScreen"_s);
+        QSignalSpy pops(f.navigator.get(), &AppNavigator::popRequested);
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.PastSessions"_s, u"SessionDetailScreen"_s,
+                         {{u"width"_s, 800},
+                          {u"height"_s, 600},
+                          {u"item"_s, QVariant::fromValue(seededItem(f, u"past-room-maya"_s))},
+                          {u"roomId"_s, u"past-room-maya"_s}}));
+        QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
+        auto *back = itemByName(page, u"backButton"_s);
+        QVERIFY(back && back->isVisible());
+        const auto centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint();
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centre);
+        QCOMPARE(pops.size(), 1);
+        QCOMPARE(f.navigator->depth(), 2);
+    }
+
     // The detail with both tabs, and the history, load without warnings.
     void screensLoad_data()
     {

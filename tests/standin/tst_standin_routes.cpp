@@ -129,6 +129,45 @@ private Q_SLOTS:
         QVERIFY(!seen.contains(declined));
     }
 
+    // A clip not yet public is its two people's: nobody else likes it,
+    // reports on it or fetches its video by its id; a public clip is
+    // anyone's to like and watch.
+    void aClipNotYetPublicIsItsPeoplesAlone_data()
+    {
+        QTest::addColumn<QString>("consent");
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("awaiting consent") << u"consent_pending"_s << u"published"_s << false;
+        QTest::newRow("approved, kept private") << u"approved"_s << u"private"_s << false;
+        QTest::newRow("public") << u"approved"_s << u"published"_s << true;
+    }
+    void aClipNotYetPublicIsItsPeoplesAlone()
+    {
+        QFETCH(QString, consent);
+        QFETCH(QString, feed);
+        QFETCH(bool, open);
+        Fixture f;
+        auto *clips = f.backend->area<standin::ClipsArea>();
+        const auto id = clips->addClip(u"room-x"_s, u"someone"_s, f.demo, u"ours"_s);
+        clips->clips[id].record.insert(u"consent_status"_s, consent);
+        clips->clips[id].record.insert(u"feed_status"_s, feed);
+        const auto stranger = f.backend->secondToken();
+        const auto clip = u"/video/clips/"_s + id;
+        QCOMPARE(f.post(clip + u"/like"_s, {}, stranger).status, open ? 200 : 404);
+        QCOMPARE(f.call("DELETE", clip + u"/like"_s, {}, stranger).status, open ? 200 : 404);
+        QCOMPARE(f.post(clip + u"/view"_s, {{u"watch_ms"_s, 900}, {u"completion_rate"_s, 0.5}}, stranger).status,
+                 open ? 200 : 404);
+        QCOMPARE(f.post(clip + u"/not-interested"_s, {}, stranger).status, open ? 200 : 404);
+        QCOMPARE(clips->clips[id].likedBy.size(), 0);
+        QCOMPARE(f.call("GET", u"/media/clips/"_s + id + u".mp4"_s, {}, {}).status, open ? 200 : 404);
+
+        // Its person likes it and plays it from the address they were given.
+        QCOMPARE(f.post(clip + u"/like"_s, {}, f.backend->demoToken()).status, 200);
+        const auto mine = f.call("GET", u"/video/clips/room/room-x"_s, {}, f.backend->demoToken());
+        const auto address = QUrl(mine.body[u"clips"_s].toArray().first()[u"video_url"_s].toString());
+        QCOMPARE(f.call("GET", address.path() + u'?' + address.query(), {}, {}).status, 200);
+    }
+
     // Credentials end with the person's leave and with the session's end.
     void spentMeetingCredentialsDoNotJoin()
     {
