@@ -63,6 +63,12 @@ void DmInboxController::start()
         return;
     _started = true;
     _services->productAnalytics().track(u"dm_inbox_opened"_s, {{u"total_contacts"_s, _contacts.size()}});
+    _ageTick = _services->clock().createTimer(this);
+    connect(_ageTick, &ClockTimer::timeout, this, [this] {
+        if (!_loading)
+            _refreshRows();
+    });
+    _ageTick->start(kAgeTickMs);
     if (auto *socket = _services->messagingSocket()) {
         connect(socket, &ChimeMessagingService::messageReceived, this, [this](const DMMessage &message) {
             qCDebug(lcDmInbox).noquote() << "DM_INBOX: Got real-time message for channel" << message.channelId;

@@ -16,6 +16,7 @@
 
 namespace tovana {
 
+class ClockTimer;
 class DesktopBackground;
 
 // The inbox's controller: the person's channels newest first, narrowed by a
@@ -50,6 +51,8 @@ class DmInboxController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool creatingGroup READ creatingGroup NOTIFY changed)
 
 public:
+    // The rows' ages ("Just now", "5m ago") are written again this often.
+    static constexpr qint64 kAgeTickMs = 60'000;
     static inline const QString kRefreshFailed = QStringLiteral("Couldn't refresh. Showing the last list.");
     // A setting: comma-separated e-mail addresses of the built-in test accounts.
     static inline const QString kTestAccountsKey = QStringLiteral("dm_test_accounts");
@@ -146,6 +149,7 @@ private:
     QString _searchQuery;
     QString _errorText;
     bool _started = false;
+    ClockTimer *_ageTick = nullptr;
     bool _loading = true;
     bool _everLoaded = false;
     bool _isTestAccount = false;
