@@ -60,6 +60,7 @@ Popup {
             }
             TvButton {
                 objectName: "nextButton"
+                Layout.fillWidth: false
                 enabled: picker.selectedIds.length > 0
                 label: "Next"
                 size: TvButton.Small

@@ -202,6 +202,14 @@ Column {
                     Keys.onEscapePressed: function(event) {
                         event.accepted = root.controller.closeInner()
                     }
+                    // Back from edit mode, the draft goes on where it ended.
+                    Connections {
+                        target: root.controller
+                        function onEditingChanged() {
+                            if (!root.controller.editing)
+                                field.cursorPosition = field.length
+                        }
+                    }
                 }
             }
 

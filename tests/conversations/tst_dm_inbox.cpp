@@ -344,7 +344,9 @@ private Q_SLOTS:
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmInboxController *>();
         auto *list = itemByName(page, u"channelList"_s);
-        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 3 && list->isVisible(); }));
+        // Loaded and listening: the socket's attempt ends before the fixture.
+        QVERIFY(f.runUntil(
+            [&] { return list->property("count").toInt() == 3 && list->isVisible() && f.socket().isConnected(); }));
         qml.window()->requestActivate();
         auto *newMessage = itemByName(page, u"newMessageButton"_s);
         newMessage->forceActiveFocus(Qt::TabFocusReason);
@@ -387,6 +389,8 @@ private Q_SLOTS:
         auto *page = qobject_cast<QQuickItem *>(
             qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
         QVERIFY(page);
+        auto *list = itemByName(page, u"channelList"_s);
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 3 && f.socket().isConnected(); }));
         qml.window()->resize(800, 600);
         page->setSize(QSizeF(800, 600));
         QVariantList people;
