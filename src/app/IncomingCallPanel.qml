@@ -30,14 +30,17 @@ Popup {
     // Only Escape closes it without an answer: that declines.
     onClosed: if (panelState.ringing) panelState.decline()
 
+    // Below the home's tab bar, which stays in reach while it rings.
     x: Math.round((parent.width - width) / 2)
-    y: TovanaTheme.space6
+    y: TovanaTheme.homeHeaderHeight + TovanaTheme.space2
     width: Math.min(parent.width - 2 * TovanaTheme.space4, 420)
     padding: TovanaTheme.space4
 
+    // Opaque: the page's own titles must not show through the caller's.
     background: Rectangle {
+        objectName: "panelBackground"
         radius: TovanaTheme.radius4
-        color: TovanaTheme.cardBg
+        color: TovanaTheme.modalBg
         border.width: 1
         border.color: TovanaTheme.cardBorder
     }

@@ -123,13 +123,17 @@ Item {
                         onPressed: { Haptics.light(); controller.videoCall() }
                     }
                 }
+                // No heading over nothing: the section shows with a bio only.
                 TvText {
+                    objectName: "aboutHeading"
+                    visible: controller.bio.trim().length > 0
                     role: "sectionHeading"
                     color: TovanaTheme.textPrimary
                     text: "About"
                 }
                 TvText {
                     objectName: "bio"
+                    visible: controller.bio.trim().length > 0
                     width: parent.width
                     role: "body"
                     color: TovanaTheme.textSecondary

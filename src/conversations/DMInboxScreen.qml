@@ -260,6 +260,11 @@ Item {
                     visible: !controller.loading
                     clip: true
                     focus: true
+                    // Tab reaches the list after the bar's buttons; arriving
+                    // there selects a row, which then shows the focus ring.
+                    activeFocusOnTab: true
+                    onActiveFocusChanged: if (activeFocus && controller.selectedIndex < 0 && count > 0)
+                                              controller.moveSelection(1)
                     model: controller.channels
                     reuseItems: true
                     cacheBuffer: 600
@@ -282,6 +287,7 @@ Item {
                         id: rowDelegate
                         width: ListView.view.width
                         selected: rowDelegate.index === root.controller.selectedIndex
+                        keyboardFocus: selected && list.activeFocus
                         onOpened: root.controller.openChannel(rowDelegate.index)
                         onMenuRequested: function(item) { rowMenu.openFor(rowDelegate.index, item) }
                     }
@@ -290,27 +296,25 @@ Item {
         }
     }
 
-    Menu {
+    DmMenu {
         id: filterMenu
         objectName: "filterMenu"
         Repeater {
             model: controller.filters
-            delegate: MenuItem {
+            delegate: DmMenuItem {
                 id: filterEntry
                 required property string modelData
                 readonly property int invites: root.controller.partyInviteCount
                 objectName: "filter_" + modelData
                 text: modelData === "Party Invites" && invites > 0
                       ? modelData + " (" + (invites > 9 ? "9+" : invites) + ")" : modelData
-                checkable: true
-                checked: root.controller.filter === modelData
-                font.bold: checked
+                current: root.controller.filter === modelData
                 onTriggered: root.controller.setFilter(filterEntry.modelData)
             }
         }
     }
 
-    Menu {
+    DmMenu {
         id: rowMenu
         objectName: "rowMenu"
         property int row: -1
@@ -319,12 +323,12 @@ Item {
             muteItem.text = controller.isMuted(row) ? "Unmute" : "Mute"
             rowMenu.popup(item, item.width / 2, item.height / 2)
         }
-        MenuItem {
+        DmMenuItem {
             id: muteItem
             objectName: "muteItem"
             onTriggered: controller.toggleMute(rowMenu.row)
         }
-        MenuItem {
+        DmMenuItem {
             objectName: "deleteItem"
             text: "Delete"
             onTriggered: deleteDialog.ask(rowMenu.row)
@@ -378,7 +382,8 @@ Item {
         property string defaultName
         property string typed
         title: "Name Your Group"
-        message: entries.length + " members"
+        // The group counts the person too, as its conversation header does.
+        message: (entries.length + 1) + " members"
         function create() {
             groupDialog.done(true)
             controller.createGroup(groupDialog.entries, groupDialog.typed)

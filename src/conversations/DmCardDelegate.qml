@@ -297,8 +297,10 @@ Item {
                     anchors.margins: TovanaTheme.space4
                     spacing: TovanaTheme.space2
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: TovanaTheme.space2
                         TvIcon {
+                            Layout.alignment: Qt.AlignTop
                             name: "play_circle_outline"
                             size: 20
                             width: 20
@@ -310,6 +312,10 @@ Item {
                             Layout.fillWidth: true
                             text: root.card.title
                             textFormat: Text.PlainText
+                            // The sender's name and the ask read whole; a
+                            // very long name gives way after two lines.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             color: TovanaTheme.white
                             font.pixelSize: TovanaTheme.fontSizeMd

@@ -37,8 +37,12 @@ Item {
         isGroup: root.isGroup
         memberCount: root.memberCount
         otherUserId: root.otherUserId
+        page: root
         onScrollToEndRequested: Qt.callLater(list.toEnd) // qmllint disable type
-        onFocusInputRequested: composer.field.forceActiveFocus()
+        onFocusInputRequested: {
+            composer.field.forceActiveFocus()
+            composer.field.cursorPosition = composer.field.length
+        }
         onPageRequested: function(name, args) { AppNavigator.push(name, args) }
         onCloseRequested: AppNavigator.pop()
         onImageFileRequested: imageDialog.open()
@@ -71,7 +75,14 @@ Item {
             visible: controller.searching
             Layout.fillWidth: true
             Layout.preferredHeight: visible ? 52 : 0
-            onVisibleChanged: if (visible) searchField.forceActiveFocus()
+            onVisibleChanged: {
+                if (visible) {
+                    searchField.forceActiveFocus()
+                } else {
+                    searchField.text = ""
+                    composer.field.forceActiveFocus()
+                }
+            }
             Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: TovanaTheme.space3
@@ -102,6 +113,7 @@ Item {
                         font.pixelSize: TovanaTheme.fontSizeBase
                         clip: true
                         onTextEdited: controller.setSearchText(text)
+                        Keys.onEscapePressed: function(event) { event.accepted = controller.closeInner() }
                         Text {
                             visible: searchField.text.length === 0
                             text: "Search messages..."
@@ -215,6 +227,23 @@ Item {
                 property bool followsEnd: true
                 onMovementEnded: followsEnd = atYEnd
                 onContentHeightChanged: if (followsEnd) Qt.callLater(list.positionViewAtEnd) // qmllint disable type
+                // A smaller window or a taller input keeps in sight what
+                // was: the message being edited, else the newest.
+                property int editedRow: -1
+                onHeightChanged: Qt.callLater(list.settle) // qmllint disable type
+                function settle() {
+                    if (list.editedRow >= 0 && controller.editing)
+                        list.positionViewAtIndex(list.editedRow, ListView.Contain)
+                    else if (list.followsEnd)
+                        list.positionViewAtEnd()
+                }
+                Connections {
+                    target: controller
+                    function onEditingChanged() {
+                        if (!controller.editing)
+                            list.editedRow = -1
+                    }
+                }
 
                 delegate: DmMessageRow {
                     x: (list.width - list.rowWidth) / 2
@@ -223,6 +252,7 @@ Item {
                     audio: controller.audio
                     onLongPressed: function(index) { root.openMenu(index) }
                     onReactionTapped: function(index, emoji) { controller.toggleReaction(index, emoji) }
+                    onLinkActivated: function(link) { controller.openLink(link) }
                 }
             }
         }
@@ -239,6 +269,14 @@ Item {
             controller: controller
             onAttachRequested: attachmentSheet.open()
         }
+    }
+
+    // Snack bars float above the input while this page is the one in sight.
+    Binding {
+        target: TvSnackBar
+        property: "bottomInset"
+        value: composer.height + TovanaTheme.space3
+        when: root.visible
     }
 
     DmAttachmentSheet {
@@ -275,7 +313,9 @@ Item {
             } else if (action === "copy") {
                 controller.copyMessage(row)
             } else if (action === "edit") {
+                list.editedRow = row
                 controller.editMessage(row)
+                Qt.callLater(list.settle) // qmllint disable type
             }
         }
     }

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Conversations
 
-// The composer's recipient picker: search, several picks, "Next".
+// The composer's recipient picker: search, several picks, "Next". Nothing
+// above the list changes height as people are picked, so the rows stay
+// under the pointer between clicks.
 Popup {
     focus: true
     id: sheet
@@ -25,13 +27,17 @@ Popup {
     height: parent ? parent.height * 0.65 : 400
     modal: true
     padding: TovanaTheme.space4
+    // Opaque: the page under the sheet must not show through.
     background: Rectangle {
         radius: TovanaTheme.radius5
-        color: TovanaTheme.cardBg
+        color: TovanaTheme.modalBg
         border.color: TovanaTheme.cardBorder
     }
 
-    DmComposePicker { id: picker }
+    DmComposePicker {
+        id: picker
+        objectName: "composePicker"
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -54,7 +60,8 @@ Popup {
             }
             TvButton {
                 objectName: "nextButton"
-                visible: picker.selectedIds.length > 0
+                Layout.fillWidth: false
+                enabled: picker.selectedIds.length > 0
                 label: "Next"
                 size: TvButton.Small
                 onPressed: {
@@ -64,36 +71,36 @@ Popup {
                 }
             }
         }
-        Flow {
+        ListView {
             objectName: "chips"
             Layout.fillWidth: true
-            visible: picker.selectedIds.length > 0
+            Layout.preferredHeight: 32
+            orientation: ListView.Horizontal
+            clip: true
             spacing: TovanaTheme.space2
-            Repeater {
-                model: picker.selected
-                delegate: Rectangle {
-                    id: chip
-                    required property var modelData
-                    implicitWidth: chipRow.implicitWidth + TovanaTheme.space3
-                    implicitHeight: 32
-                    radius: 16
-                    color: TovanaTheme.faintFill
-                    RowLayout {
-                        id: chipRow
-                        anchors.centerIn: parent
-                        spacing: TovanaTheme.space1
-                        TvText {
-                            role: "caption"
-                            color: TovanaTheme.textPrimary
-                            text: chip.modelData.name
-                            textFormat: Text.PlainText
-                        }
-                        AppIconButton {
-                            icon: "close"
-                            color: TovanaTheme.textSecondary
-                            toolTip: "Remove " + chip.modelData.name
-                            onPressed: picker.toggle(chip.modelData.id)
-                        }
+            model: picker.selected
+            delegate: Rectangle {
+                id: chip
+                required property var modelData
+                implicitWidth: chipRow.implicitWidth + TovanaTheme.space3
+                implicitHeight: 32
+                radius: 16
+                color: TovanaTheme.faintFill
+                RowLayout {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: TovanaTheme.space1
+                    TvText {
+                        role: "caption"
+                        color: TovanaTheme.textPrimary
+                        text: chip.modelData.name
+                        textFormat: Text.PlainText
+                    }
+                    AppIconButton {
+                        icon: "close"
+                        color: TovanaTheme.textSecondary
+                        toolTip: "Remove " + chip.modelData.name
+                        onPressed: picker.toggle(chip.modelData.id)
                     }
                 }
             }

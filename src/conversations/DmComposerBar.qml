@@ -13,6 +13,14 @@ Column {
 
     required property DmConversationController controller
     property alias field: field
+    // Five lines, then the field scrolls.
+    readonly property real fieldMaxHeight: 5 * fontMetrics.lineSpacing + 2 * TovanaTheme.space2
+
+    FontMetrics {
+        id: fontMetrics
+        font.family: TovanaTheme.fontFamily("body")
+        font.pixelSize: TovanaTheme.fontSizeBase
+    }
 
     // The attachment button: the page opens the sheet.
     signal attachRequested()
@@ -102,7 +110,7 @@ Column {
     Rectangle {
         visible: !root.controller.recording
         width: parent.width
-        height: 52
+        height: Math.max(52, fieldScroll.height + 8)
         radius: TovanaTheme.radius6
         color: TovanaTheme.inputFill
         border.width: 1
@@ -152,31 +160,55 @@ Column {
                 }
             }
 
-            Basic.TextField {
-                id: field
-                objectName: "messageField"
+            // Grows with its lines up to a few, then scrolls: Enter sends,
+            // Shift+Enter breaks the line.
+            Basic.ScrollView {
+                id: fieldScroll
                 Layout.fillWidth: true
-                Layout.preferredHeight: 44
-                enabled: root.controller.inputEnabled
-                text: root.controller.draftText
-                placeholderText: root.controller.editing ? "Edit your message..." : "Type a message..."
-                placeholderTextColor: TovanaTheme.textHint
-                color: TovanaTheme.textPrimary
-                selectionColor: TovanaTheme.alpha(TovanaTheme.brand, 0.3)
-                font.family: TovanaTheme.fontFamily("body")
-                font.pixelSize: TovanaTheme.fontSizeBase
-                verticalAlignment: TextInput.AlignVCenter
-                inputMethodHints: Qt.ImhNone
-                background: null
-                onTextEdited: root.controller.draftText = text
-                onCursorPositionChanged: if (activeFocus) root.controller.cursorMoved()
-                onAccepted: root.controller.send()
-                Keys.onEscapePressed: function(event) {
-                    if (root.controller.editing) {
-                        root.controller.cancelEdit()
+                Layout.preferredHeight: Math.min(Math.max(44, field.implicitHeight), root.fieldMaxHeight)
+                Layout.alignment: Qt.AlignVCenter
+                clip: true
+                Basic.ScrollBar.horizontal.policy: Basic.ScrollBar.AlwaysOff
+
+                Basic.TextArea {
+                    id: field
+                    objectName: "messageField"
+                    enabled: root.controller.inputEnabled
+                    text: root.controller.draftText
+                    placeholderText: root.controller.editing ? "Edit your message..." : "Type a message..."
+                    placeholderTextColor: TovanaTheme.textHint
+                    color: TovanaTheme.textPrimary
+                    selectionColor: TovanaTheme.alpha(TovanaTheme.brand, 0.3)
+                    font.family: TovanaTheme.fontFamily("body")
+                    font.pixelSize: TovanaTheme.fontSizeBase
+                    wrapMode: TextEdit.Wrap
+                    verticalAlignment: TextEdit.AlignVCenter
+                    topPadding: TovanaTheme.space2
+                    bottomPadding: TovanaTheme.space2
+                    leftPadding: 0
+                    rightPadding: 0
+                    inputMethodHints: Qt.ImhNone
+                    background: null
+                    onTextChanged: if (text !== root.controller.draftText) root.controller.draftText = text
+                    onCursorPositionChanged: if (activeFocus) root.controller.cursorMoved()
+                    Keys.onPressed: function(event) {
+                        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                            return
+                        if (event.modifiers & Qt.ShiftModifier)
+                            return
                         event.accepted = true
-                    } else {
-                        event.accepted = false
+                        root.controller.send()
+                    }
+                    Keys.onEscapePressed: function(event) {
+                        event.accepted = root.controller.closeInner()
+                    }
+                    // Back from edit mode, the draft goes on where it ended.
+                    Connections {
+                        target: root.controller
+                        function onEditingChanged() {
+                            if (!root.controller.editing)
+                                field.cursorPosition = field.length
+                        }
                     }
                 }
             }

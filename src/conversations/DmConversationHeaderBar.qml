@@ -90,7 +90,7 @@ Rectangle {
         AppIconButton {
             objectName: "audioCallButton"
             visible: root.header.callsVisible
-            icon: "volume_up"
+            icon: "call"
             color: TovanaTheme.white
             toolTip: "Audio call"
             onPressed: root.header.startCall(false)

@@ -19,6 +19,8 @@ Item {
     required property bool muted
     required property bool isGroup
     property bool selected: false
+    // The inbox list has the keyboard and this is its row.
+    property bool keyboardFocus: false
 
     signal opened()
     signal menuRequested(Item item)
@@ -33,6 +35,13 @@ Item {
         color: TovanaTheme.brand
         opacity: row.selected ? 0.12 : (mouse.containsMouse ? 0.05 : 0)
         Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+
+    TvFocusRing {
+        objectName: "rowFocusRing"
+        anchors.margins: 3
+        visible: row.keyboardFocus
+        radius: TovanaTheme.radius3
     }
 
     MouseArea {

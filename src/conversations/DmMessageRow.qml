@@ -5,7 +5,8 @@ import Tovana.Conversations
 // One row of the thread: the time header, then a text bubble, a card, a
 // picture or a voice note. Others'
 // rows carry the avatar at the end of a run; in a group each names its sender.
-// Everything is drawn as plain text.
+// Everything is drawn as plain text, but for the web addresses of a text,
+// which open in the browser (linkedText, from the model).
 //
 // A long thread makes and reuses many rows while it scrolls, so a row only
 // makes the parts it shows: the card, the picture, the voice note, the
@@ -20,6 +21,7 @@ Item {
     required property string messageId
     required property string kind
     required property string text
+    required property string linkedText
     required property bool isMe
     required property bool showTimestamp
     required property bool showAvatar
@@ -41,6 +43,7 @@ Item {
     required property real rowWidth
 
     signal longPressed(int index)
+    signal linkActivated(string link)
     signal reactionTapped(int index, string emoji)
 
     readonly property bool isCard: kind !== "text" && kind !== "image" && kind !== "audio"
@@ -170,8 +173,11 @@ Item {
                         objectName: "messageText"
                         width: parent.width
                         role: "body"
-                        text: row.kind === "image" ? "Photo" : row.kind === "audio" ? "Voice message" : row.text
-                        textFormat: Text.PlainText
+                        readonly property bool linked: row.kind === "text" && row.linkedText.length > 0
+                        text: row.kind === "image" ? "Photo" : row.kind === "audio" ? "Voice message"
+                              : linked ? row.linkedText : row.text
+                        textFormat: linked ? Text.StyledText : Text.PlainText
+                        linkColor: color
                         wrapMode: Text.Wrap
                         font.italic: row.kind === "image" || row.kind === "audio"
                         color: row.isMe ? TovanaTheme.white : TovanaTheme.textPrimary
@@ -205,14 +211,31 @@ Item {
                 }
 
                 MouseArea {
+                    id: bubbleMouse
                     anchors.fill: parent
                     enabled: row.interactive
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     pressAndHoldInterval: 450
+                    hoverEnabled: content.linked
+                    property string linkUnder: ""
+                    cursorShape: linkUnder.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    function linkAt(x, y) {
+                        if (!content.linked)
+                            return ""
+                        const at = bubbleMouse.mapToItem(content, x, y)
+                        return content.linkAt(at.x, at.y)
+                    }
+                    onPositionChanged: function(mouse) { linkUnder = linkAt(mouse.x, mouse.y) }
+                    onExited: linkUnder = ""
                     onPressAndHold: row.longPressed(row.index)
                     onClicked: function(mouse) {
-                        if (mouse.button === Qt.RightButton)
+                        if (mouse.button === Qt.RightButton) {
                             row.longPressed(row.index)
+                            return
+                        }
+                        const link = linkAt(mouse.x, mouse.y)
+                        if (link.length > 0)
+                            row.linkActivated(link)
                     }
                 }
             }

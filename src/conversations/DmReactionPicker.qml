@@ -48,7 +48,11 @@ T.Popup {
                 width: root.choiceSize
                 height: root.choiceSize
                 Text {
+                    objectName: "pickGlyph"
                     anchors.centerIn: parent
+                    // An emoji drawn from a one-colour face takes this ink,
+                    // never the toolkit's black, which vanishes at night.
+                    color: TovanaTheme.textPrimary
                     text: choice.modelData
                     textFormat: Text.PlainText
                     font.pixelSize: TovanaTheme.fontSize3xl

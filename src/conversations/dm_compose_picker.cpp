@@ -17,6 +17,7 @@ void DmComposePicker::setRecipients(const QVariantList &recipients)
     _selectedIds.clear();
     _query.clear();
     Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 QVariantList DmComposePicker::filtered() const
@@ -63,7 +64,7 @@ void DmComposePicker::toggle(const QString &id)
 {
     if (!_selectedIds.removeOne(id))
         _selectedIds.append(id);
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 } // namespace tovana

@@ -9,7 +9,9 @@ namespace tovana {
 
 // The composer's recipient picker: the entries handed in when it opened
 // (fixed while it is open), a search over their names and the selection,
-// which survives the search and is handed over in list order.
+// which survives the search and is handed over in list order. A pick moves
+// only the selection: the shown list stays as it is, so the view under the
+// pointer does not move.
 class DmComposePicker : public QObject
 {
     Q_OBJECT
@@ -17,9 +19,9 @@ class DmComposePicker : public QObject
     Q_PROPERTY(QVariantList recipients READ recipients WRITE setRecipients NOTIFY changed)
     Q_PROPERTY(QString query READ query NOTIFY changed)
     Q_PROPERTY(QVariantList filtered READ filtered NOTIFY changed)
-    Q_PROPERTY(QVariantList selected READ selected NOTIFY changed)
-    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QVariantList selected READ selected NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
+    Q_PROPERTY(QString title READ title NOTIFY selectionChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
 
 public:
@@ -40,6 +42,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void selectionChanged();
 
 private:
     QVariantList _recipients;

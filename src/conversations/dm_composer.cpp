@@ -1,5 +1,6 @@
 #include "dm_composer.h"
 
+#include "dm_drafts.h"
 #include "dm_thread_rules.h"
 
 #include "foundation/app_services.h"
@@ -46,28 +47,48 @@ void DmComposer::enterEdit(const DMMessage &message)
 
 void DmComposer::cancelEdit()
 {
-    clearEditFields();
-    _replaceText(QString());
+    if (_editingMessageId) {
+        _editingMessageId.reset();
+        _contentBeforeEdit.clear();
+        _editedAtBeforeEdit.reset();
+        _editedAtBeforeEditText.reset();
+        Q_EMIT editingChanged();
+    }
+    _replaceText(_draftKey.isEmpty() ? QString() : DmDrafts::of(_ctx.services).text(_draftKey));
 }
 
-void DmComposer::clearEditFields()
+void DmComposer::restoreDraft(const QString &userId, const QString &channelId)
 {
-    if (!_editingMessageId)
+    if (!_draftKey.isEmpty() || userId.isEmpty() || channelId.isEmpty())
         return;
-    _editingMessageId.reset();
-    _contentBeforeEdit.clear();
-    _editedAtBeforeEdit.reset();
-    _editedAtBeforeEditText.reset();
-    Q_EMIT editingChanged();
+    _draftKey = DmDrafts::key(userId, channelId);
+    if (editing() || !_text.isEmpty()) {
+        _keepDraft();
+        return;
+    }
+    // Coming back to words is not typing: the other side is not told.
+    const auto draft = DmDrafts::of(_ctx.services).text(_draftKey);
+    if (draft.isEmpty())
+        return;
+    _text = draft;
+    Q_EMIT textChanged();
 }
 
 void DmComposer::_replaceText(const QString &text)
 {
     const bool changed = text != _text;
     _text = text;
-    if (changed)
+    if (changed) {
+        _keepDraft();
         Q_EMIT textChanged();
+    }
     _signalTyping();
+}
+
+void DmComposer::_keepDraft()
+{
+    if (!_draftKey.isEmpty() && !editing())
+        DmDrafts::of(_ctx.services).keep(_draftKey, _text);
 }
 
 void DmComposer::_signalTyping()

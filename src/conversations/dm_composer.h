@@ -17,6 +17,9 @@ class ClockTimer;
 // conversation every change of the input with at least one character
 // signals at once, then at most once every 3 s (a one-shot timer on the
 // Clock), whether the person typed, moved the cursor or edit mode put text in.
+// What the person typed outside edit mode is kept as the conversation's draft
+// (DmDrafts) once the person is known; edit mode sets it aside and leaving
+// edit mode brings it back.
 class DmComposer : public QObject
 {
     Q_OBJECT
@@ -40,10 +43,11 @@ public:
     [[nodiscard]] QString actionKind() const;
 
     void enterEdit(const DMMessage &message);
-    // Leaves edit mode and empties the input.
+    // Leaves edit mode; the input holds the draft from before it again.
     void cancelEdit();
-    // Leaves edit mode, keeping the text.
-    void clearEditFields();
+    // The person and the conversation became known: the input takes the
+    // draft kept for them unless something was typed meanwhile.
+    void restoreDraft(const QString &userId, const QString &channelId);
 
 Q_SIGNALS:
     void textChanged();
@@ -54,6 +58,7 @@ Q_SIGNALS:
 private:
     void _replaceText(const QString &text);
     void _signalTyping();
+    void _keepDraft();
 
     DmConversationContext &_ctx;
     QString _text;
@@ -62,6 +67,7 @@ private:
     std::optional<QDateTime> _editedAtBeforeEdit;
     std::optional<QString> _editedAtBeforeEditText;
     ClockTimer *_typingThrottle = nullptr;
+    QString _draftKey;
 
     friend class DmMessageSender;
 };

@@ -10,14 +10,17 @@
 #include "dm_voice_note_sender.h"
 
 #include "design/haptics_bridge.h"
+#include "dm_drafts.h"
 #include "foundation/feature_flags.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
 #include "messages/dm_service.h"
+#include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +55,8 @@ DmConversationController::DmConversationController(QObject *parent)
 
 DmConversationController::~DmConversationController()
 {
+    if (_backInterceptor)
+        BackButtonDispatcher::instance().remove(_backInterceptor);
     // Answers that arrive after the page went change nothing.
     if (_parts) {
         _parts->context.open = false;
@@ -173,6 +178,10 @@ void DmConversationController::start()
     }
     _conversationKnown();
 
+    QPointer self(this);
+    _backInterceptor = BackButtonDispatcher::instance().add(
+        [self] { return self && self->_keyboardInPage() && self->closeInner(); });
+
     _services->productAnalytics().track(
         u"dm_chat_opened"_s, {{u"contact_name"_s, ctx.contactName}, {u"has_channel"_s, ctx.channelArn.has_value()}});
     _parts->sync->start();
@@ -192,6 +201,8 @@ void DmConversationController::_conversationKnown()
     _parts->model->setConversation(conversation);
     _parts->header->setConversation(ctx.channel, ctx.otherUserId, ctx.myUserId);
     _parts->cards->setConversation(ctx.channel, ctx.myUserId);
+    if (!ctx.myUserId.isEmpty())
+        _parts->composer->restoreDraft(ctx.myUserId, ctx.channelId);
     Q_EMIT channelChanged();
 }
 
@@ -302,6 +313,38 @@ void DmConversationController::cancelEdit()
 {
     if (_parts)
         _parts->composer->cancelEdit();
+}
+
+void DmConversationController::openLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (DmThreadRules::isWebLink(url))
+        QDesktopServices::openUrl(url);
+}
+
+bool DmConversationController::closeInner()
+{
+    if (!_parts)
+        return false;
+    if (_parts->composer->editing()) {
+        _parts->composer->cancelEdit();
+        return true;
+    }
+    if (_searching) {
+        toggleSearch();
+        return true;
+    }
+    return false;
+}
+
+bool DmConversationController::_keyboardInPage() const
+{
+    auto *item = qobject_cast<QQuickItem *>(QGuiApplication::focusObject());
+    for (; item && _page; item = item->parentItem()) {
+        if (item == _page)
+            return _page->isVisible();
+    }
+    return false;
 }
 
 void DmConversationController::retryChannel()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -43,6 +44,9 @@ class DmConversationController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool isGroup MEMBER _isGroup NOTIFY argumentsChanged)
     Q_PROPERTY(QVariant memberCount MEMBER _memberCount NOTIFY argumentsChanged)
     Q_PROPERTY(QString otherUserId MEMBER _otherUserId NOTIFY argumentsChanged)
+    // The page: Escape and back close what is open in it while the keyboard
+    // is there.
+    Q_PROPERTY(QQuickItem *page MEMBER _page NOTIFY argumentsChanged)
 
     Q_PROPERTY(tovana::DmMessageListModel *messages READ messages NOTIFY partsChanged)
     Q_PROPERTY(tovana::DmConversationHeader *header READ header NOTIFY partsChanged)
@@ -120,6 +124,10 @@ public:
     Q_INVOKABLE void send();
     Q_INVOKABLE void cursorMoved();
     Q_INVOKABLE void cancelEdit();
+    // Escape or back in the conversation: leaves edit mode, else closes the
+    // search row; false when nothing is open (the page closes, the draft
+    // stays for the next visit).
+    Q_INVOKABLE bool closeInner();
     Q_INVOKABLE void retryChannel();
     Q_INVOKABLE void toggleSearch();
     Q_INVOKABLE void setSearchText(const QString &text);
@@ -128,6 +136,8 @@ public:
     // that have no menu).
     Q_INVOKABLE QStringList menuEntries(int row) const;
     Q_INVOKABLE void copyMessage(int row);
+    // A link of a row: web addresses open in the browser, nothing else does.
+    Q_INVOKABLE void openLink(const QString &link);
     Q_INVOKABLE void editMessage(int row);
     Q_INVOKABLE void toggleReaction(int row, const QString &emoji);
 
@@ -168,6 +178,7 @@ private:
     void _conversationKnown();
     void _showError(const QString &text);
     void _setOtherTyping(bool typing);
+    [[nodiscard]] bool _keyboardInPage() const;
 
     QPointer<AppServices> _services;
     std::unique_ptr<Parts> _parts;
@@ -183,6 +194,8 @@ private:
     bool _isGroup = false;
     QVariant _memberCount;
     QString _otherUserId;
+    QPointer<QQuickItem> _page;
+    int _backInterceptor = 0;
 };
 
 } // namespace tovana

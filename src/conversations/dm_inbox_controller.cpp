@@ -66,6 +66,12 @@ void DmInboxController::start()
     _reloadTimer = _services->clock().createTimer(this);
     _reloadTimer->setSingleShot(true);
     connect(_reloadTimer, &ClockTimer::timeout, this, &DmInboxController::reload);
+    _ageTick = _services->clock().createTimer(this);
+    connect(_ageTick, &ClockTimer::timeout, this, [this] {
+        if (!_loading)
+            _refreshRows();
+    });
+    _ageTick->start(kAgeTickMs);
     if (auto *socket = _services->messagingSocket()) {
         connect(socket, &ChimeMessagingService::messageReceived, this, [this](const DMMessage &message) {
             qCDebug(lcDmInbox).noquote() << "DM_INBOX: Got real-time message for channel" << message.channelId.left(80);

@@ -59,6 +59,8 @@ class DmInboxController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool creatingGroup READ creatingGroup NOTIFY changed)
 
 public:
+    // The rows' ages ("Just now", "5m ago") are written again this often.
+    static constexpr qint64 kAgeTickMs = 60'000;
     static inline const QString kRefreshFailed = QStringLiteral("Couldn't refresh. Showing the last list.");
     static inline const QString kOfflineNotice = QStringLiteral(
         "You're offline. New messages will arrive once you're back online.");
@@ -166,6 +168,7 @@ private:
     QString _searchQuery;
     QString _errorText;
     bool _started = false;
+    ClockTimer *_ageTick = nullptr;
     bool _loading = true;
     bool _everLoaded = false;
     bool _isTestAccount = false;

@@ -126,6 +126,8 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
         return kind;
     case TextRole:
         return kind == u"text"_s ? message.content : QString();
+    case LinkedTextRole:
+        return kind == u"text"_s ? DmThreadRules::linkedText(message.content) : QString();
     case IsMeRole:
         return isMe;
     case ShowTimestampRole:
@@ -190,6 +192,7 @@ QHash<int, QByteArray> DmMessageListModel::roleNames() const
     return {{MessageIdRole, "messageId"},
             {KindRole, "kind"},
             {TextRole, "text"},
+            {LinkedTextRole, "linkedText"},
             {IsMeRole, "isMe"},
             {ShowTimestampRole, "showTimestamp"},
             {ShowAvatarRole, "showAvatar"},

@@ -42,6 +42,7 @@ public:
         MessageIdRole = Qt::UserRole + 1,
         KindRole,
         TextRole,
+        LinkedTextRole,
         IsMeRole,
         ShowTimestampRole,
         ShowAvatarRole,

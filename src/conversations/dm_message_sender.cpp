@@ -126,8 +126,7 @@ QCoro::Task<> DmMessageSender::_saveEdit(QString text)
         co_return;
     }
     _thread.replace(messageId, held->copyWith(text, _ctx.services.clock().now()));
-    _composer.clearEditFields();
-    _composer.setText(QString());
+    _composer.cancelEdit();
     _setSending(true);
 
     auto tokenCall = _ctx.services.preferences().getToken();

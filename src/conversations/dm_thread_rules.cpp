@@ -1,5 +1,7 @@
 #include "dm_thread_rules.h"
 
+#include <QRegularExpression>
+
 #include "conversations.h"
 
 #include "messages/structured_message.h"
@@ -108,6 +110,39 @@ QList<MessageReaction> updateReactions(const QList<MessageReaction> &reactions, 
     if (!found && !removing)
         updated.append(MessageReaction{emoji, {userId}});
     return updated;
+}
+
+QString linkedText(const QString &text)
+{
+    static const QRegularExpression web(uR"((?<![\w@/])https?://[^\s<>"]+)"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    bool any = false;
+    const auto plain = [](const QString &part) { return part.toHtmlEscaped().replace(u'\n', u"<br>"_s); };
+    for (auto it = web.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        auto address = match.captured();
+        while (!address.isEmpty() && QStringView(u".,;:!?)]}'").contains(address.back()))
+            address.chop(1);
+        const QUrl url(address, QUrl::StrictMode);
+        if (!isWebLink(url))
+            continue;
+        out += plain(text.mid(from, match.capturedStart() - from));
+        const auto shown = address.toHtmlEscaped();
+        out += u"<a href=\""_s + QString::fromUtf8(url.toEncoded()).toHtmlEscaped() + u"\">"_s + shown + u"</a>"_s;
+        from = match.capturedStart() + address.size();
+        any = true;
+    }
+    if (!any)
+        return {};
+    return out + plain(text.mid(from));
+}
+
+bool isWebLink(const QUrl &url)
+{
+    const auto scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
 }
 
 QStringList pickerEmoji()

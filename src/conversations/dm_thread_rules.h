@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tovana {
 
@@ -45,6 +46,12 @@ namespace DmThreadRules {
 
 // The picker's six emoji, in order.
 [[nodiscard]] QStringList pickerEmoji();
+// A text's web addresses (http and https only) as links, the rest escaped,
+// for the row's styled text; empty when the text holds none, so the row
+// stays plain text. The trailing punctuation of a sentence is left out.
+[[nodiscard]] QString linkedText(const QString &text);
+// Whether a link the row offers may leave for the browser.
+[[nodiscard]] bool isWebLink(const QUrl &url);
 
 } // namespace DmThreadRules
 

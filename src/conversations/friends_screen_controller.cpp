@@ -39,6 +39,19 @@ void FriendsScreenController::setServices(AppServices *services)
     _services = services;
     _search = new FriendSearch(*services, this);
     _contacts = new ContactSuggestions(*services, this);
+    // The friend list is the service's: an accept, a removal anywhere or a
+    // newer list shows here at once.
+    auto &friends = FriendRequestService::instance();
+    connect(&friends, &FriendRequestService::friendsChanged, this, [this] {
+        _search->setFriends(FriendRequestService::instance().friends());
+        emit friendsChanged();
+    });
+    _search->setFriends(friends.friends());
+    _sentPoll = services->clock().createTimer(this);
+    connect(_sentPoll, &ClockTimer::timeout, this, [this] {
+        if (!_loadingRequests && !sentRequests().isEmpty())
+            detach(loadRequests(), lcFriendsScreen());
+    });
     if (_pendingProvider)
         _contacts->setProvider(_pendingProvider);
     emit partsChanged();
@@ -80,6 +93,7 @@ void FriendsScreenController::start()
     if (_started || !_services)
         return;
     _started = true;
+    _sentPoll->start(kSentPollMs);
     detach(_initialize(), lcFriendsScreen());
 }
 
@@ -121,14 +135,10 @@ QCoro::Task<> FriendsScreenController::loadFriends()
     if (!self)
         co_return;
     if (token && !token->isEmpty()) {
-        const auto response = co_await FriendRequestService::instance().getFriends(*token);
+        auto call = FriendRequestService::instance().getFriends(*token);
+        co_await std::move(call);
         if (!self)
             co_return;
-        if (response.isSuccess() && response.data() && load > _shownFriendLoad) {
-            _shownFriendLoad = load;
-            _friends = response.data()->friends;
-            _search->setFriends(_friends);
-        }
     }
     if (load == _friendLoads)
         _loadingFriends = false;
@@ -196,7 +206,7 @@ QCoro::Task<> FriendsScreenController::_markSeenAfterDelay()
 QVariantList FriendsScreenController::friends() const
 {
     QVariantList rows;
-    for (const auto &info : _friends)
+    for (const auto &info : FriendRequestService::instance().friends())
         rows.append(friendRow(info));
     return rows;
 }
@@ -405,7 +415,7 @@ QCoro::Task<> FriendsScreenController::_report(QString userId, QString reason, Q
 void FriendsScreenController::openProfile(const QString &userId)
 {
     auto *navigator = _services ? _services->navigator() : nullptr;
-    for (const auto &info : std::as_const(_friends)) {
+    for (const auto &info : FriendRequestService::instance().friends()) {
         if (info.userId != userId || !navigator)
             continue;
         const QVariantMap contact{{u"name"_s, info.displayName()}, {u"avatar"_s, info.avatarUrl.value_or(QString())},
@@ -418,7 +428,7 @@ void FriendsScreenController::openProfile(const QString &userId)
 
 void FriendsScreenController::openChat(const QString &userId)
 {
-    for (const auto &info : std::as_const(_friends)) {
+    for (const auto &info : FriendRequestService::instance().friends()) {
         if (info.userId == userId && !userId.isEmpty()) {
             detach(_openChat(info), lcFriendsScreen());
             return;

@@ -16,6 +16,7 @@
 
 namespace tovana {
 
+class ClockTimer;
 class ContactSuggestions;
 class DeviceContactsProvider;
 class FriendSearch;
@@ -25,7 +26,10 @@ class FriendSearch;
 // The handle search and the contact suggestions are its parts.
 //
 // A request load whose reply is older than one already shown is dropped, so
-// a slow reload never puts back a request that a later one answered.
+// a slow reload never puts back a request that a later one answered. The
+// friend list is FriendRequestService's one list. While the person's own
+// requests wait, the requests are asked for again every 15 s on the Clock,
+// so an accept on the other side shows without a refresh.
 class FriendsScreenController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -53,6 +57,7 @@ class FriendsScreenController : public QObject, public QQmlParserStatus
 
 public:
     static constexpr qint64 kSeenDelayMs = 2000;
+    static constexpr qint64 kSentPollMs = 15'000;
     // The settings key listing the built-in test accounts' addresses.
     static constexpr auto kTestAccountsKey = "test_account_emails";
 
@@ -129,14 +134,13 @@ private:
     int _initialTab = 0;
     int _currentTab = 0;
     bool _started = false;
-    QList<FriendInfo> _friends;
     bool _loadingFriends = false;
     FriendRequestsResponse _requests;
     bool _loadingRequests = false;
     quint64 _requestLoads = 0;
     quint64 _shownRequestLoad = 0;
     quint64 _friendLoads = 0;
-    quint64 _shownFriendLoad = 0;
+    ClockTimer *_sentPoll = nullptr;
     QSet<QString> _seenIds;
     QSet<QString> _blockedIds;
     QString _currentUserId;

@@ -130,6 +130,8 @@ class TovanaTheme : public QObject
     Q_PROPERTY(int formColumnWidth READ formColumnWidth CONSTANT)
     Q_PROPERTY(int conversationColumnWidth READ conversationColumnWidth CONSTANT)
     Q_PROPERTY(int sheetMaxWidth READ sheetMaxWidth CONSTANT)
+    // The home's tab bar; what floats over the window keeps below it.
+    Q_PROPERTY(int homeHeaderHeight READ homeHeaderHeight CONSTANT)
     Q_PROPERTY(int pageGutter READ pageGutter NOTIFY sizeClassChanged)
     Q_PROPERTY(int minimumWindowWidth READ minimumWindowWidth CONSTANT)
     Q_PROPERTY(int minimumWindowHeight READ minimumWindowHeight CONSTANT)
@@ -371,6 +373,7 @@ public:
     static constexpr int formColumnWidth() { return 440; }
     static constexpr int conversationColumnWidth() { return 760; }
     static constexpr int sheetMaxWidth() { return 560; }
+    static constexpr int homeHeaderHeight() { return 60; }
     static constexpr int minimumWindowWidth() { return 800; }
     static constexpr int minimumWindowHeight() { return 600; }
     QColor frostedFill() const { return frostedFillFor(true); }

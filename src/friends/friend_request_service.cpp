@@ -10,6 +10,7 @@
 #include "platform/service_parts.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QStringList>
 
 #include <QLoggingCategory>
@@ -116,16 +117,39 @@ QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> FriendRequestServic
 
 QCoro::Task<ApiResponse<FriendsListResponse>> FriendRequestService::getFriends(QString token)
 {
+    QPointer self(this);
+    const auto load = ++_friendLoads;
     auto call = get<FriendsListResponse>(u"friends"_s, &FriendsListResponse::fromJson, token);
-    co_return co_await std::move(call);
+    auto response = co_await std::move(call);
+    // A slower list asked for earlier never undoes a newer one.
+    if (self && response.isSuccess() && response.data() && load > _shownFriendLoad) {
+        _shownFriendLoad = load;
+        _setFriends(response.data()->friends);
+    }
+    co_return response;
 }
 
 QCoro::Task<ApiResponse<FriendRequestsResponse>> FriendRequestService::getPendingRequests(QString token)
 {
+    QPointer self(this);
     auto call = get<FriendRequestsResponse>(u"friend-requests"_s, &FriendRequestsResponse::fromJson, token);
     auto response = co_await std::move(call);
-    if (response.isSuccess() && response.data())
-        _setPending(*response.data());
+    if (!self || !response.isSuccess() || !response.data())
+        co_return response;
+    // One of the person's own requests left the list: the other side
+    // answered it, and an accept made a friend.
+    const auto &sent = response.data()->sent;
+    const bool answered = std::any_of(_pending.sent.cbegin(), _pending.sent.cend(), [&](const FriendRequest &was) {
+        return was.status == FriendRequestStatus::pending
+               && std::none_of(sent.cbegin(), sent.cend(), [&](const FriendRequest &now) {
+                      return now.requestId == was.requestId && now.status == FriendRequestStatus::pending;
+                  });
+    });
+    _setPending(*response.data());
+    if (answered && _friendsKnown) {
+        auto reload = getFriends(token);
+        co_await std::move(reload);
+    }
     co_return response;
 }
 
@@ -151,8 +175,24 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::_answer(QString ve
         co_return ApiResponse<FriendRequest>::error(u"Invalid request id"_s);
     auto call = post<FriendRequest>(u"friend-request/%1/%2"_s.arg(verb, *segment), QJsonObject(),
                                     &FriendRequest::fromJson, token);
+    QPointer self(this);
     auto response = co_await std::move(call);
-    if (response.isSuccess()) {
+    if (self && response.isSuccess()) {
+        // An accepted sender is a friend from now on.
+        const auto received = std::find_if(_pending.received.cbegin(), _pending.received.cend(),
+                                           [&](const FriendRequest &r) { return r.requestId == requestId; });
+        if (verb == u"accept"_s && received != _pending.received.cend()
+            && std::none_of(_friends.cbegin(), _friends.cend(),
+                            [&](const FriendInfo &f) { return f.userId == received->fromUserId; })) {
+            FriendInfo info;
+            info.userId = received->fromUserId;
+            info.firstName = received->fromUserName;
+            info.avatarUrl = received->fromUserAvatar;
+            auto friends = _friends;
+            friends.append(info);
+            _friendsChangedHere();
+            _setFriends(std::move(friends));
+        }
         // The answered request leaves the pending lists.
         auto pending = _pending;
         const auto answered = [&](const FriendRequest &r) { return r.requestId == requestId; };
@@ -168,10 +208,18 @@ QCoro::Task<ApiResponse<bool>> FriendRequestService::removeFriend(QString friend
     const auto segment = PathSegment::encode(friendUserId);
     if (!segment)
         co_return ApiResponse<bool>::error(u"Invalid user id"_s);
+    QPointer self(this);
     auto call = deleteRequest<bool>(
         u"friends/"_s + *segment, [](const QJsonObject &json) { return json.value(u"success"_s) == QJsonValue(true); },
         token);
-    co_return co_await std::move(call);
+    auto response = co_await std::move(call);
+    if (self && response.isSuccess() && response.data().value_or(false)) {
+        auto friends = _friends;
+        friends.removeIf([&](const FriendInfo &f) { return f.userId == friendUserId; });
+        _friendsChangedHere();
+        _setFriends(std::move(friends));
+    }
+    co_return response;
 }
 
 int FriendRequestService::pendingReceivedCount() const
@@ -183,6 +231,24 @@ int FriendRequestService::pendingReceivedCount() const
 void FriendRequestService::forgetPendingRequests()
 {
     _setPending({});
+    _friendsChangedHere();
+    _setFriends({});
+    _friendsKnown = false;
+}
+
+void FriendRequestService::_setFriends(QList<FriendInfo> friends)
+{
+    const auto ids = [](const QList<FriendInfo> &list) {
+        QStringList out;
+        for (const auto &info : list)
+            out.append(info.userId + u'\n' + info.displayName() + u'\n' + info.avatarUrl.value_or(QString()));
+        return out;
+    };
+    _friendsKnown = true;
+    const bool moved = ids(friends) != ids(_friends);
+    _friends = std::move(friends);
+    if (moved)
+        Q_EMIT friendsChanged();
 }
 
 void FriendRequestService::_setPending(FriendRequestsResponse pending)

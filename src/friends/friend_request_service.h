@@ -25,8 +25,14 @@ namespace tovana {
 // The pending requests: the last list getPendingRequests received is kept
 // (pendingRequests(), pendingReceivedCount()) and pendingRequestsChanged
 // tells when it moved, also when an accept, decline or cancel took one off.
+// The friend list: the one every screen shows. It is the last list
+// getFriends received, changed at once by this client's accept and removal
+// (a list asked for before such a change is dropped when it comes), and
+// fetched anew when a pending list shows that someone answered one of the
+// person's own requests. friendsChanged tells when it moved.
+//
 // A sign-out (AuthBridgeEvents::cleared, wired by whoever owns the instance)
-// calls forgetPendingRequests().
+// calls forgetPendingRequests(), which forgets the friend list too.
 class FriendRequestService : public QObject, public BaseApiService
 {
     Q_OBJECT
@@ -56,16 +62,28 @@ public:
     [[nodiscard]] int pendingReceivedCount() const;
     void forgetPendingRequests();
 
+    // The friend list as last known; empty before the first list.
+    [[nodiscard]] const QList<FriendInfo> &friends() const { return _friends; }
+    [[nodiscard]] bool friendsKnown() const { return _friendsKnown; }
+
 Q_SIGNALS:
     void pendingRequestsChanged();
+    void friendsChanged();
 
 private:
     FriendRequestService() = default;
 
     QCoro::Task<ApiResponse<FriendRequest>> _answer(QString verb, QString requestId, QString token);
     void _setPending(FriendRequestsResponse pending);
+    void _setFriends(QList<FriendInfo> friends);
+    // Lists asked for before now no longer count.
+    void _friendsChangedHere() { _shownFriendLoad = _friendLoads; }
 
     FriendRequestsResponse _pending;
+    QList<FriendInfo> _friends;
+    bool _friendsKnown = false;
+    quint64 _friendLoads = 0;
+    quint64 _shownFriendLoad = 0;
 };
 
 } // namespace tovana

@@ -24,7 +24,7 @@ Rectangle {
     readonly property real tabValue: Math.max(0, Math.min(3, pagePosition))
     readonly property real effectiveShrink: controller.currentIndex === 4 && shrink === 0 ? 1 : shrink
 
-    height: 60
+    height: TovanaTheme.homeHeaderHeight
     color: TovanaTheme.headerBg
 
     function mix(a, b, t) {

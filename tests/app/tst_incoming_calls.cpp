@@ -7,6 +7,7 @@
 #include "routes_direct_messages.h"
 
 #include "conversations/call_service.h"
+#include "design/tovana_theme.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
 #include "platform/incoming_call_source.h"
@@ -163,6 +164,15 @@ private slots:
         QVERIFY(content);
         QCOMPARE(itemByName(content, u"callerName"_s)->property("text").toString(), u"Jamie Rivers"_s);
         QCOMPARE(itemByName(content, u"callTitle"_s)->property("text").toString(), u"Incoming video call"_s);
+        // The tab bar stays clear and nothing under the panel shows through
+        // it, in either palette.
+        QVERIFY(view->property("y").toReal() >= TovanaTheme::homeHeaderHeight());
+        auto *background = qobject_cast<QQuickItem *>(view->property("background").value<QObject *>());
+        QVERIFY(background);
+        QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
+        const auto modal = background->property("color").value<QColor>();
+        QVERIFY(modal == TovanaTheme::token(TovanaTheme::Token::ModalBg, true)
+                || modal == TovanaTheme::token(TovanaTheme::Token::ModalBg, false));
         QVERIFY(QMetaObject::invokeMethod(itemByName(content, u"declineButton"_s), "pressed"));
         QVERIFY(f->runUntil([&] { return !view->property("opened").toBool(); }));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));

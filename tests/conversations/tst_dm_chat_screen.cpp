@@ -1,6 +1,11 @@
 #include "dm_conversation_fixture.h"
 #include "qml_load_helper.h"
 
+#include "design/contrast.h"
+#include "design/tv_snack_bar.h"
+#include "platform/back_button_dispatcher.h"
+
+#include <QDesktopServices>
 #include <QQuickItem>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +26,24 @@ QQuickItem *openWithSecond(QmlLoadHelper &qml, DmConversationFixture &f, const Q
                                                     {u"otherUserId"_s, f.second()}},
                                                    grabName));
 }
+int typingFrames(DmConversationFixture &f)
+{
+    int count = 0;
+    for (const auto &frame : std::as_const(f.area().socket().received))
+        count += frame.value(u"type"_s).toString() == u"TYPING"_s ? 1 : 0;
+    return count;
+}
 } // namespace
+
+// Stands in for the browser: records what it was asked to open.
+class FakeBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 // The conversation page loads offscreen without a warning, shows the thread
 // as plain text and sends from its input.
@@ -76,6 +98,15 @@ private Q_SLOTS:
         QVERIFY(f.runUntil([&] { return picker->property("opened").toBool(); }));
         QVERIFY(picker->property("width").toReal() >= 6 * 48);
         QVERIFY(picker->property("height").toReal() >= 48);
+        // Each reaction reads on the card, also one drawn from a face
+        // without colours of its own.
+        const auto glyphs = itemsByName(page->window()->contentItem(), u"pickGlyph"_s);
+        QCOMPARE(glyphs.size(), 6);
+        const auto card = qobject_cast<QQuickItem *>(picker->property("background").value<QObject *>())
+                              ->property("color")
+                              .value<QColor>();
+        for (auto *glyph : glyphs)
+            QVERIFY(contrast::ratio(glyph->property("color").value<QColor>(), card) >= 4.5);
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
@@ -149,6 +180,125 @@ private Q_SLOTS:
         f.area().post(channel, f.second(), u"One more"_s);
         QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 61; }));
         QVERIFY(f.runUntil(atEnd));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // Enter sends and Shift+Enter breaks the line; Escape (the app's back)
+    // leaves edit mode first and gives the draft back, then leaves the page,
+    // and the draft waits for the next visit to this conversation.
+    void composerKeysEscapeAndTheDraft()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.demo(), u"mine to edit"_s);
+        auto qml = std::make_unique<QmlLoadHelper>();
+        auto *page = openWithSecond(*qml, f, u"Friend"_s);
+        QVERIFY(page);
+        auto *controller = page->property("controller").value<DmConversationController *>();
+        QVERIFY(f.runUntil([&] { return !controller->loading() && controller->inputEnabled(); }));
+        auto *field = itemByName(page, u"messageField"_s);
+        const auto fieldText = [&] { return field->property("text").toString(); };
+        qml->window()->requestActivate();
+        field->forceActiveFocus();
+        QVERIFY(field->hasActiveFocus());
+        const auto type = [&](const QByteArray &keys) {
+            for (const char key : keys)
+                QTest::keyClick(qml->window(), key);
+        };
+        type("first line");
+        QTest::keyClick(qml->window(), Qt::Key_Return, Qt::ShiftModifier);
+        type("second");
+        QCOMPARE(fieldText(), u"first line\nsecond"_s);
+        QCOMPARE(channel.messages.size(), 1);
+        const auto oneLine = field->height();
+        QTest::keyClick(qml->window(), Qt::Key_Return, Qt::ShiftModifier);
+        type("third");
+        QVERIFY(f.runUntil([&] { return field->height() > oneLine; }));
+
+        // Edit mode sets the draft aside; Escape gives it back.
+        controller->editMessage(0);
+        QVERIFY(controller->editing());
+        QCOMPARE(fieldText(), u"mine to edit"_s);
+        QVERIFY(field->hasActiveFocus());
+        QVERIFY(BackButtonDispatcher::instance().dispatch());
+        QVERIFY(!controller->editing());
+        QCOMPARE(fieldText(), u"first line\nsecond\nthird"_s);
+        // Nothing left open: the page goes, as the app's back would take it.
+        QVERIFY(!BackButtonDispatcher::instance().dispatch());
+        QVERIFY(f.runUntil([&] { return typingFrames(f) >= 1; }));
+        const int typed = typingFrames(f);
+        qml.reset();
+        QCOMPARE(BackButtonDispatcher::instance().count(), 0);
+
+        qml = std::make_unique<QmlLoadHelper>();
+        page = openWithSecond(*qml, f, u"Friend"_s);
+        controller = page->property("controller").value<DmConversationController *>();
+        field = itemByName(page, u"messageField"_s);
+        QVERIFY(f.runUntil([&] { return !controller->loading() && controller->inputEnabled(); }));
+        QCOMPARE(fieldText(), u"first line\nsecond\nthird"_s);
+        // Words come back without telling the other side someone types.
+        QCOMPARE(typingFrames(f), typed);
+        qml->window()->requestActivate();
+        field->forceActiveFocus();
+        QTest::keyClick(qml->window(), Qt::Key_Return);
+        QVERIFY(f.runUntil([&] { return channel.messages.size() == 2 && !controller->sending(); }));
+        QCOMPARE(channel.messages.last().value(u"content"_s).toString(), u"first line\nsecond\nthird"_s);
+        QCOMPARE(fieldText(), QString());
+        QVERIFY2(qml->warnings().isEmpty(), qPrintable(qml->warnings().join(u'\n')));
+    }
+
+    // What the person looks at stays in sight as the page changes under it:
+    // the newest message when the window gets shorter, the message being
+    // edited when the banner opens; snack bars float above the input, and a
+    // web address in a message opens in the browser.
+    void keepsInSightWhatThePersonLooksAt()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        for (int i = 0; i < 40; ++i)
+            f.area().post(channel, i % 2 ? f.demo() : f.second(), u"Message %1"_s.arg(i));
+        f.area().post(channel, f.second(), u"look at https://tovana.dev/x and file:///etc/passwd"_s);
+        f.area().post(channel, f.demo(), u"mine, the newest"_s);
+        QmlLoadHelper qml;
+        auto *page = openWithSecond(qml, f, u"Friend"_s);
+        QVERIFY(page);
+        qml.window()->resize(800, 600);
+        page->setSize(QSizeF(800, 600));
+        auto *list = itemByName(page, u"messageList"_s);
+        const auto atEnd = [&] { return list->property("atYEnd").toBool(); };
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 42 && list->isVisible() && atEnd(); }));
+        QVERIFY(TvSnackBar::instance().bottomInset() >= itemByName(page, u"messageField"_s)->height());
+
+        page->setHeight(420);
+        QVERIFY(f.runUntil(atEnd));
+
+        auto *menu = page->findChild<QObject *>(u"messageMenu"_s);
+        QVERIFY(QMetaObject::invokeMethod(menu, "chosen", Q_ARG(int, 41), Q_ARG(QString, u"edit"_s)));
+        QVERIFY(f.runUntil([&] { return itemByName(page, u"editBanner"_s)->isVisible(); }));
+        QVERIFY(f.runUntil([&] {
+            QQuickItem *edited = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, edited), Q_ARG(int, 41));
+            return edited && edited->mapToItem(list, QPointF(0, edited->height())).y() <= list->height() + 0.5;
+        }));
+
+        FakeBrowser browser;
+        QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+        QDesktopServices::setUrlHandler(u"file"_s, &browser, "open");
+        auto *controller = page->property("controller").value<DmConversationController *>();
+        controller->openLink(u"file:///etc/passwd"_s);
+        controller->openLink(u"https://tovana.dev/x"_s);
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(u"https://tovana.dev/x"_s)});
+        const auto texts = itemsByName(page, u"messageText"_s);
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](QQuickItem *text) {
+            return text->property("textFormat").toInt() != int(Qt::PlainText)
+                   && text->property("text").toString().contains(u"<a href=\"https://tovana.dev/x\">"_s);
+        }));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 

@@ -110,6 +110,13 @@ private slots:
             auto *caption = itemByName(delegate, u"clipCaption"_s);
             QCOMPARE(caption->property("textFormat").toInt(), int(Qt::PlainText));
             QVERIFY(itemByName(delegate, u"clipApproveButton"_s)->isVisible());
+            // The ask reads whole on the card, also on a narrow one.
+            auto *title = itemByName(delegate, u"clipTitle"_s);
+            QVERIFY(title->property("text").toString().endsWith(u"wants to share a clip"_s));
+            delegate->setWidth(330);
+            QTRY_VERIFY(title->width() > 0 && title->width() < 200);
+            QTest::qWait(50);
+            QVERIFY2(!title->property("truncated").toBool(), qPrintable(QString::number(title->width())));
         }
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }

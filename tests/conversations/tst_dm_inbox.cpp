@@ -433,6 +433,118 @@ private Q_SLOTS:
         QVERIFY(!arguments.contains(u"channelArn"_s));
     }
 
+    // The keyboard reaches the conversations: Tab goes on from the bar's
+    // last button to the list, which selects a row and shows it. The filter
+    // menu is the design's: an opaque card, the choice marked by a check.
+    void tabReachesTheListAndTheFilterMenuIsTheDesigns()
+    {
+        InboxFixture f;
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, false}}));
+        QVERIFY(page);
+        auto *controller = page->property("controller").value<DmInboxController *>();
+        auto *list = itemByName(page, u"channelList"_s);
+        // Loaded and listening: the socket's attempt ends before the fixture.
+        QVERIFY(f.runUntil(
+            [&] { return list->property("count").toInt() == 3 && list->isVisible() && f.socket().isConnected(); }));
+        qml.window()->requestActivate();
+        auto *newMessage = itemByName(page, u"newMessageButton"_s);
+        newMessage->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(newMessage->hasActiveFocus());
+        QTest::keyClick(qml.window(), Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus());
+        QCOMPARE(controller->selectedIndex(), 0);
+        QTRY_VERIFY(!itemsByName(page, u"rowFocusRing"_s).isEmpty());
+        const auto rings = itemsByName(page, u"rowFocusRing"_s);
+        QCOMPARE(std::count_if(rings.cbegin(), rings.cend(), [](QQuickItem *ring) { return ring->isVisible(); }), 1);
+        QTest::keyClick(qml.window(), Qt::Key_Down);
+        QCOMPARE(controller->selectedIndex(), 1);
+        // Tab goes on from the list, and the ring goes with the keyboard.
+        QTest::keyClick(qml.window(), Qt::Key_Tab);
+        QVERIFY(!list->hasActiveFocus());
+        QTRY_VERIFY(std::none_of(rings.cbegin(), rings.cend(), [](QQuickItem *ring) { return ring->isVisible(); }));
+
+        auto *menu = page->findChild<QObject *>(u"filterMenu"_s);
+        QMetaObject::invokeMethod(menu, "open");
+        QVERIFY(f.runUntil([&] { return menu->property("opened").toBool(); }));
+        auto *background = qobject_cast<QQuickItem *>(menu->property("background").value<QObject *>());
+        QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
+        const auto entries = itemsByName(qml.window()->contentItem(), u"filter_All"_s);
+        QCOMPARE(entries.size(), 1);
+        auto *all = entries.constFirst();
+        QVERIFY(!all->property("indicator").value<QObject *>());
+        QVERIFY(itemByName(all, u"currentMark"_s)->isVisible());
+        QVERIFY(!itemByName(itemsByName(qml.window()->contentItem(), u"filter_Unread"_s).constFirst(), u"currentMark"_s)
+                     ->isVisible());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The New Message sheet is opaque and holds still while people are
+    // picked: the second click picks the person under the pointer. The
+    // group's dialog counts the person too.
+    void composeSheetHoldsStillAndCountsTheGroup()
+    {
+        InboxFixture f;
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+        QVERIFY(page);
+        auto *list = itemByName(page, u"channelList"_s);
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 3 && f.socket().isConnected(); }));
+        qml.window()->resize(800, 600);
+        page->setSize(QSizeF(800, 600));
+        QVariantList people;
+        for (int i = 0; i < 30; ++i)
+            people.append(
+                QVariantMap{{u"id"_s, u"p-%1"_s.arg(i)}, {u"name"_s, u"Person %1"_s.arg(i)}, {u"avatar"_s, QString()}});
+        auto *sheet = page->findChild<QObject *>(u"composeSheet"_s);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "openWith", Q_ARG(QVariant, people)));
+        QVERIFY(f.runUntil([&] { return sheet->property("opened").toBool(); }));
+        auto *background = qobject_cast<QQuickItem *>(sheet->property("background").value<QObject *>());
+        QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
+        auto *recipients = itemsByName(qml.window()->contentItem(), u"recipientList"_s).constFirst();
+        QTRY_VERIFY(recipients->height() > 100);
+        recipients->setProperty("contentY", 300.0);
+        QTest::qWait(50);
+        const auto clickAt = [&](qreal listY) {
+            const auto at = recipients->mapToScene(QPointF(recipients->width() / 2, listY)).toPoint();
+            QTest::mouseClick(qml.window(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        const auto pickedIds = [&] {
+            return sheet->findChild<QObject *>(u"composePicker"_s)->property("selectedIds").toStringList();
+        };
+        // The row 300 + 28 px into the content is the sixth (56 px rows).
+        clickAt(28);
+        QTRY_COMPARE(pickedIds(), QStringList{u"p-5"_s});
+        QCOMPARE(recipients->property("contentY").toReal(), 300.0);
+        clickAt(28 + 56);
+        QTRY_COMPARE(pickedIds(), (QStringList{u"p-5"_s, u"p-6"_s}));
+
+        QMetaObject::invokeMethod(itemsByName(qml.window()->contentItem(), u"nextButton"_s).constFirst(), "pressed");
+        auto *dialog = page->findChild<QObject *>(u"groupNameDialog"_s);
+        QVERIFY(f.runUntil([&] { return dialog->property("opened").toBool(); }));
+        QCOMPARE(dialog->property("message").toString(), u"3 members"_s);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // The rows' ages move on with the clock while the inbox stays open.
+    void agesMoveOnWithTheClock()
+    {
+        InboxFixture f;
+        auto inbox = f.open();
+        const auto ages = [&] {
+            QStringList out;
+            for (const auto &row : inbox->channels()->rows())
+                out.append(row.ago);
+            return out;
+        };
+        QVERIFY(ages().contains(u"Just now"_s));
+        f.services.clock().advance(DmInboxController::kAgeTickMs);
+        QVERIFY(f.runUntil([&] { return ages().contains(u"1m ago"_s); }));
+        QVERIFY(!ages().contains(u"Just now"_s));
+    }
+
     void screensLoadOffscreen_data()
     {
         QTest::addColumn<QString>("type");

@@ -90,6 +90,7 @@ private Q_SLOTS:
                                                              {u"messageId"_s, u"m1"_s},
                                                              {u"kind"_s, u"text"_s},
                                                              {u"text"_s, u"Count me in!"_s},
+                                                             {u"linkedText"_s, QString()},
                                                              {u"isMe"_s, false},
                                                              {u"showTimestamp"_s, false},
                                                              {u"showAvatar"_s, false},

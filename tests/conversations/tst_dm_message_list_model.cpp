@@ -199,6 +199,31 @@ private Q_SLOTS:
         QCOMPARE(DmThreadRules::timestampText(time, QDate(2026, 3, 10)), text);
     }
 
+    // Web addresses become links and nothing else does; the rest is
+    // escaped, and a sentence's last mark stays out of the address.
+    void webAddressesBecomeLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("none") << u"no links <b>here</b>"_s << QString();
+        QTest::newRow("https")
+            << u"see https://tovana.dev/a?b=1&c=2."_s
+            << u"see <a href=\"https://tovana.dev/a?b=1&amp;c=2\">https://tovana.dev/a?b=1&amp;c=2</a>."_s;
+        QTest::newRow("http, lines, markup")
+            << u"<i>x</i>\n(http://example.com)"_s
+            << u"&lt;i&gt;x&lt;/i&gt;<br>(<a href=\"http://example.com\">http://example.com</a>)"_s;
+        QTest::newRow("other schemes") << u"file:///etc/passwd javascript:alert(1) ftp://x.org"_s << QString();
+        QTest::newRow("inside a word") << u"xhttps://a.org"_s << QString();
+        QTest::newRow("quote breaks out")
+            << u"https://a.org/\"onclick=x"_s << u"<a href=\"https://a.org/\">https://a.org/</a>&quot;onclick=x"_s;
+    }
+    void webAddressesBecomeLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, linked);
+        QCOMPARE(DmThreadRules::linkedText(text), linked);
+    }
+
     void menuEntries_data()
     {
         QTest::addColumn<QString>("sender");

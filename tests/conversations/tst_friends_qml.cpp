@@ -62,6 +62,12 @@ private slots:
         QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
         QCOMPARE(itemByName(page, u"contactName"_s)->property("text").toString(), u"<b>Ada</b>"_s);
         QCOMPARE(itemByName(page, u"contactName"_s)->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(itemByName(page, u"aboutHeading"_s)->isVisible());
+        // Without a bio there is no "About" heading over nothing.
+        auto without = contact;
+        without.insert(u"bio"_s, u" "_s);
+        page->setProperty("contact", without);
+        QTRY_VERIFY(!itemByName(page, u"aboutHeading"_s)->isVisible());
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 

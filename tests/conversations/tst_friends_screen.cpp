@@ -1,3 +1,4 @@
+#include "contact_profile_controller.h"
 #include "contact_suggestions.h"
 #include "friend_search.h"
 #include "friends_rules.h"
@@ -8,6 +9,7 @@
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 
+#include "friends/friend_request_service.h"
 #include "platform/device_contacts_provider.h"
 #include "platform/key_value_store.h"
 
@@ -197,6 +199,46 @@ private slots:
         if (action == u"accept"_s)
             QVERIFY(f->runUntil([&] { return screen->friends().size() == 2; }));
         QCOMPARE(screen->busy(), false);
+    }
+
+    // One friend list for every screen: a contact removed from the contact
+    // profile leaves the open friends screen at once, and a request the
+    // other person accepts shows without a refresh within one 15 s round.
+    void oneFriendListFollowsEachChange()
+    {
+        open();
+        const QString priya = QString::fromLatin1(standin::FriendsArea::kPriyaId);
+        const auto adaId = FriendRequestService::instance().friends().constFirst().userId;
+        QCOMPARE(column(screen->friends(), u"name"_s), QStringList{u"Ada Lovelace"_s});
+        const auto friendLoads = f->backend.http().requestsTo(u"/friends"_s).size();
+
+        ContactProfileController profile;
+        profile.setServices(&f->services.root());
+        profile.setContact({{u"name"_s, u"Ada Lovelace"_s}, {u"user_id"_s, adaId}});
+        QSignalSpy changed(screen.get(), &FriendsScreenController::friendsChanged);
+        profile.remove();
+        QVERIFY(f->runUntil([&] { return screen->friends().isEmpty(); }));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(f->backend.http().requestsTo(u"/friends"_s).size(), friendLoads);
+
+        // Priya accepts on her side.
+        for (auto &request : friendsArea().requests) {
+            if (request.value(u"request_id"_s).toString() == kPriyaRequest)
+                request.insert(u"status"_s, u"accepted"_s);
+        }
+        friendsArea().makeFriends(f->me(), priya);
+        f->services.clock().advance(FriendsScreenController::kSentPollMs - 1000);
+        pumpIdle();
+        QVERIFY(screen->friends().isEmpty());
+        f->services.clock().advance(1000);
+        QVERIFY(f->runUntil([&] {
+            return column(screen->friends(), u"userId"_s) == QStringList{priya} && screen->sentRequests().isEmpty();
+        }));
+        // Nothing of the person's waits any more: no further rounds.
+        const auto rounds = f->backend.http().requestsTo(u"/friend-requests"_s).size();
+        f->services.clock().advance(3 * FriendsScreenController::kSentPollMs);
+        pumpIdle();
+        QCOMPARE(f->backend.http().requestsTo(u"/friend-requests"_s).size(), rounds);
     }
 
     // Two loads overlap and the older answer comes last: it is dropped, so
