@@ -36,11 +36,14 @@ ColumnLayout {
                 GradientStop { position: 1; color: TovanaTheme.deepBrand }
             }
             RotationAnimator on rotation {
+                objectName: "ringTurn"
                 from: 0
                 to: 360
                 duration: 3000
                 loops: Animation.Infinite
-                running: root.visible
+                // A decoration: it turns while the person uses the window and
+                // rests with it, since every turn redraws the whole window.
+                running: root.visible && ActivityMonitor.decorationsRunning
             }
         }
         Rectangle {

@@ -120,12 +120,13 @@ QCoro::Task<> ChatSessionContext::updateUserTimezone()
 QCoro::Task<> ChatSessionContext::followActiveSession()
 {
     QPointer<ChatSessionContext> self(this);
-    auto &manager = SessionManagementService::instance();
     try {
-        auto init = manager.initialize();
+        auto init = SessionManagementService::instance().initialize();
         co_await std::move(init);
         if (!self || !mounted())
             co_return;
+        // Asked for again: the manager may have been replaced while we waited.
+        auto &manager = SessionManagementService::instance();
         _sessionListener = manager.addListener([self] {
             if (!self || !self->mounted())
                 return;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcNetworkService, "tovana.chat.network")
 
@@ -61,6 +62,8 @@ QCoro::Task<QJsonObject> NetworkService::postMethod(QJsonObject body, bool isRet
 QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, std::optional<QJsonObject> body,
                                               bool isRetry)
 {
+    // The client goes with its owner, which may happen while a request is out.
+    QPointer<QObject> alive(&_context);
     const auto url = ApiConfig::urlFor(path);
     const auto headers = co_await getAuthHeaders();
     std::optional<QByteArray> payload;
@@ -87,6 +90,8 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
         throw;
     }
 
+    if (!alive)
+        throw NetworkServiceError(u"Request dropped: its client is gone"_s);
     const auto refusal = ReplyMapper::fromResponse(response, {});
     if (refusal && refusal->kind == ApiError::Kind::Unauthorized && !isRetry && !_isRefreshing) {
         _isRefreshing = true;
@@ -102,6 +107,8 @@ QCoro::Task<QJsonObject> NetworkService::send(QByteArray method, QString path, s
             // The new token could not be kept: the answer stays the refusal.
             qCWarning(lcNetworkService).noquote() << u"❌ Token refresh failed: %1"_s.arg(QString::fromUtf8(e.what()));
         }
+        if (!alive)
+            throw NetworkServiceError(u"Request dropped: its client is gone"_s);
         _isRefreshing = false;
         if (refreshed)
             co_return co_await send(method, path, body, true);

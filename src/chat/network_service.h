@@ -5,6 +5,7 @@
 #include "foundation/request_pipeline.h"
 
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -54,6 +55,8 @@ private:
 
     AuthApi _authApi;
     bool _isRefreshing = false;
+    // Tells a request in flight whether its client is still there.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcSessions, "tovana.chat.session")
@@ -69,8 +70,13 @@ QCoro::Task<> SessionManagementService::refreshActiveSession()
 
 QCoro::Task<std::optional<ActiveSession>> SessionManagementService::getActiveSessionFromBackend()
 {
+    // The manager goes with its services (sign-out, a test's next set-up)
+    // while a question may still be out: an answer then belongs to nobody.
+    QPointer<QObject> alive(&_context);
     try {
         const auto userId = co_await Preferences::instance().getUserID();
+        if (!alive)
+            co_return std::nullopt;
         if (!userId || userId->isEmpty()) {
             qCWarning(lcSessions).noquote() << u"❌ Cannot get active session: No user ID"_s;
             co_return std::nullopt;
@@ -78,6 +84,8 @@ QCoro::Task<std::optional<ActiveSession>> SessionManagementService::getActiveSes
         // The id is encoded so that it can only ever be the one query value.
         const auto path = u"/getActiveSession?user_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(*userId));
         const auto reply = co_await _networkService->getMethod(path);
+        if (!alive)
+            co_return std::nullopt;
         const auto session = reply.value(u"session"_s);
         if (session.isObject()) {
             auto active = ActiveSession::fromJson(session.toObject());
@@ -91,14 +99,19 @@ QCoro::Task<std::optional<ActiveSession>> SessionManagementService::getActiveSes
     } catch (const std::exception &e) {
         qCWarning(lcSessions).noquote() << u"❌ Error getting active session: %1"_s.arg(errorText(e));
     }
+    if (!alive)
+        co_return std::nullopt;
     std::optional<ActiveSession> current = _activeSession; // a copy: GCC 12 moves from a co_returned member
     co_return current;
 }
 
 QCoro::Task<std::optional<ActiveSession>> SessionManagementService::createSession(QString initialMessage)
 {
+    QPointer<QObject> alive(&_context);
     try {
         const auto userId = co_await Preferences::instance().getUserId();
+        if (!alive)
+            co_return std::nullopt;
         if (!userId || userId->isEmpty()) {
             qCWarning(lcSessions).noquote() << u"Cannot create session: No user ID"_s;
             co_return std::nullopt;
@@ -107,6 +120,8 @@ QCoro::Task<std::optional<ActiveSession>> SessionManagementService::createSessio
         body.insert(u"user_id"_s, *userId);
         body.insert(u"initial_message_text"_s, initialMessage);
         const auto reply = co_await _networkService->postMethod(body);
+        if (!alive)
+            co_return std::nullopt;
         if (reply.contains(u"session"_s)) {
             auto session = ActiveSession::fromJson(reply.value(u"session"_s).toObject());
             co_await setActiveSession(session);

@@ -25,6 +25,13 @@ Item {
 
     signal menuRequested(int index)
 
+    // Whether any of the page shows in its pager. The pager makes the page
+    // that touches the one on screen too; drawn behind the pager's clip, a
+    // spinner of that page would still redraw the window at every step.
+    readonly property bool inView: !ListView.view
+                                   || (y < ListView.view.contentY + ListView.view.height
+                                       && y + height > ListView.view.contentY)
+
     function bindSurface() {
         if (playerId > 0 && video.videoSink)
             feed.bindSurface(index, video.videoSink)
@@ -46,8 +53,9 @@ Item {
         asynchronous: true
     }
     TvSpinner {
+        objectName: "clipSpinner"
         anchors.centerIn: parent
-        visible: !page.failed && page.thumbnail.length === 0 && !page.playerReady
+        visible: page.inView && !page.failed && page.thumbnail.length === 0 && !page.playerReady
         diameter: 28
         strokeWidth: 3
         color: TovanaTheme.whiteAt(0.6)

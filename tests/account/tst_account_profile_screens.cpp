@@ -2,6 +2,8 @@
 
 #include "qml_load_helper.h"
 
+#include "design/activity_monitor.h"
+
 #include <QQmlEngine>
 
 #include <QQuickItem>
@@ -11,6 +13,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace tovana::test;
+using tovana::ActivityMonitor;
 
 // Every screen of the profile area loads offscreen without a warning.
 class TestAccountProfileScreens : public QObject
@@ -38,6 +41,29 @@ private Q_SLOTS:
         // Let the load and its first requests finish.
         QTest::qWait(500);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The ring around the photo is a decoration: it turns while the person
+    // uses the window and rests with it, as each turn redraws the window.
+    void photoRingRestsWithTheWindow()
+    {
+        AccountProfileFixture f;
+        ActivityMonitor::resetForTesting();
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Account"_s, u"ProfileEditScreen"_s, {});
+        QVERIFY(root);
+        auto *turn = root->findChild<QObject *>(u"ringTurn"_s);
+        QVERIFY(turn);
+        auto &monitor = ActivityMonitor::instance();
+        monitor.reportInput();
+        QVERIFY(turn->property("running").toBool());
+        f.clock->advance(ActivityMonitor::idleAfterMs);
+        QVERIFY(!turn->property("running").toBool());
+        monitor.reportInput();
+        QVERIFY(turn->property("running").toBool());
+        monitor.setWindowActive(false);
+        QVERIFY(!turn->property("running").toBool());
+        ActivityMonitor::resetForTesting();
     }
 
     // The options sheet grows with its options and stays inside the window,

@@ -229,6 +229,36 @@ private Q_SLOTS:
         QVERIFY(!manager.activeSession());
     }
 
+    // The manager goes with its services (sign-out, the next test's set-up)
+    // while its question may still be out: the late answer is dropped, not
+    // written into a manager that is gone or into the store of the next.
+    void aManagerGoneWhileAskingDropsTheAnswer_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("active session") << false;
+        QTest::newRow("new session") << true;
+    }
+    void aManagerGoneWhileAskingDropsTheAnswer()
+    {
+        QFETCH(bool, create);
+        QJsonObject session{{u"session_id"_s, u"late-1"_s}, {u"user_id"_s, userId()}, {u"is_active"_s, true}};
+        auto late = Response::json(QJsonObject{{u"session"_s, session}});
+        late.delayMs = 300;
+        http().script(create ? "POST" : "GET", create ? u"/createDailySession"_s : u"/getActiveSession"_s, late);
+        auto &gone = SessionManagementService::instance();
+        int told = 0;
+        gone.addListener([&] { ++told; });
+        TaskProbe<std::optional<ActiveSession>> asking(create ? gone.createSession(u"hello"_s)
+                                                              : gone.getActiveSessionFromBackend());
+        QTRY_VERIFY(!http().requestsTo(create ? u"/createDailySession"_s : u"/getActiveSession"_s).isEmpty());
+        SessionManagementService::resetForTesting();
+        QVERIFY(asking.wait());
+        QVERIFY(!asking.result());
+        QCOMPARE(told, 0);
+        QVERIFY(!Preferences::instance().getActiveSession());
+        QVERIFY(!SessionManagementService::instance().activeSession());
+    }
+
     void initializeLoadsCacheAndKeepsItOnFailure()
     {
         ManualClockGuard clock;

@@ -13,6 +13,9 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -174,6 +177,58 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(itemByName(root, u"errorView"_s)->isVisible(), state == u"error"_s);
         QCOMPARE(itemByName(root, u"playPause"_s)->isVisible(), state == u"playing"_s);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // A page waiting for its clip shows a spinner only while it is in view:
+    // the page the pager makes beside the one on screen, hidden behind the
+    // pager's clip, would otherwise redraw the window at every step of it.
+    void onlyThePageInViewTurnsItsSpinner()
+    {
+        TestServices services;
+        TestBackend backend;
+        // The players never get ready and the stand-in's clips have no
+        // thumbnail: every page waits.
+        auto players = std::make_shared<FakeVideoPlayerFactory>();
+        services.root().setVideoPlayerFactory(players);
+        awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.PastSessions"_s, u"ReelsFeedScreen"_s,
+                         {{u"width"_s, 800}, {u"height"_s, 600}, {u"isActive"_s, true}}));
+        QVERIFY2(root, qPrintable(qml.warnings().join(u'\n')));
+        auto *feed = root->property("controller").value<ReelsFeedController *>();
+        QVERIFY(feed);
+        QVERIFY(pumpUntil(services.clock(), [&] { return !feed->isLoading() && feed->count() > 2; }));
+        // The pages are the pager's items, not its children.
+        const std::function<void(QQuickItem *, QList<int> &)> collect = [&](QQuickItem *item, QList<int> &pages) {
+            for (auto *child : item->childItems()) {
+                if (child->objectName() == u"clipSpinner"_s && child->property("turning").toBool())
+                    pages.append(child->parentItem()->property("index").toInt());
+                collect(child, pages);
+            }
+        };
+        int made = 0;
+        const auto turning = [&] {
+            QList<int> pages;
+            collect(root, pages);
+            made = 0;
+            const std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
+                for (auto *child : item->childItems()) {
+                    made += child->objectName() == u"clipSpinner"_s;
+                    count(child);
+                }
+            };
+            count(root);
+            std::sort(pages.begin(), pages.end());
+            return pages;
+        };
+        QTRY_COMPARE(turning(), QList<int>{0});
+        // The page below is made too, ready to be swiped in.
+        QVERIFY2(made >= 2, qPrintable(QString::number(made)));
+        QTest::keyClick(qml.window(), Qt::Key_Down);
+        QVERIFY(pumpUntil(services.clock(), [&] { return feed->currentIndex() == 1; }));
+        QTRY_COMPARE(turning(), QList<int>{1});
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
