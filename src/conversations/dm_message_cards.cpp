@@ -69,7 +69,7 @@ QVariantMap callCardFields(const StructuredMessage::CallEvent &call, bool isMe)
     } else {
         subtitle = u"Ended"_s;
     }
-    const QString icon = audio ? u"volume_up"_s : u"videocam"_s;
+    const QString icon = audio ? u"call"_s : u"videocam"_s;
     return {{u"kind"_s, u"call"_s}, {u"title"_s, title}, {u"subtitle"_s, subtitle}, {u"audio"_s, audio},
             {u"missed"_s, missed},  {u"icon"_s, icon},   {u"outgoing"_s, isMe}};
 }

@@ -197,8 +197,18 @@ QCoro::Task<> RoomBrowserController::_join(VideoRoom room)
 
 void RoomBrowserController::createGroup()
 {
-    if (auto *navigator = _services ? _services->navigator() : nullptr)
-        navigator->push(u"CreateRoomScreen"_s);
+    detach(_createGroup(), lcRoomBrowser());
+}
+
+QCoro::Task<> RoomBrowserController::_createGroup()
+{
+    QPointer<RoomBrowserController> self(this);
+    auto *navigator = _services ? _services->navigator() : nullptr;
+    if (!navigator)
+        co_return;
+    co_await navigator->pushForResult(u"CreateRoomScreen"_s, {});
+    if (self && !_query.trimmed().isEmpty())
+        setQuery(_query);
 }
 
 void RoomBrowserController::openSettings()

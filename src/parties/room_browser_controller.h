@@ -22,7 +22,8 @@ class VideoChatApi;
 // last change, never for blanks), the state the page shows (first visit,
 // searching, results, none found), and joining a chosen group after the
 // full check and the camera and microphone permissions. Only the answer to
-// the query the field still holds is shown; an older one is dropped.
+// the query the field still holds is shown; an older one is dropped. Back
+// from creating a group, the search runs again, so the new group shows.
 class RoomBrowserController : public QObject
 {
     Q_OBJECT
@@ -82,6 +83,7 @@ Q_SIGNALS:
     void permissionsDialogRequested();
 
 private:
+    QCoro::Task<> _createGroup();
     QCoro::Task<> _search(QString query, int serial);
     QCoro::Task<> _join(VideoRoom room);
     VideoChatApi &_api();

@@ -109,6 +109,8 @@ private slots:
         QCOMPARE(fields.value(u"subtitle"_s).toString(), subtitle);
         QCOMPARE(fields.value(u"missed"_s).toBool(), missed);
         QCOMPARE(fields.value(u"outgoing"_s).toBool(), mine);
+        // A voice call shows the handset, never the speaker.
+        QCOMPARE(fields.value(u"icon"_s).toString(), title.contains(u"audio"_s) ? u"call"_s : u"videocam"_s);
     }
 
     void cardKindsAndPlainText()

@@ -95,6 +95,21 @@ private Q_SLOTS:
         QCOMPARE(c->body(), u"noResults"_s);
     }
 
+    // A group made from the search's "create" shows in the search on the
+    // way back, without typing the query again.
+    void aCreatedGroupShowsOnReturn()
+    {
+        search(u"hiking"_s);
+        QCOMPARE(c->body(), u"noResults"_s);
+        c->createGroup();
+        QVERIFY(f->runUntil([&] { return f->navigator().topPage() == u"CreateRoomScreen"_s; }));
+        f->backend->area<standin::VideoRoomsArea>()->createRoom(u"GROUP"_s, {f->backend->demo().userId},
+                                                                u"Hiking Club"_s, true);
+        f->navigator().pop();
+        QVERIFY(f->runUntil([&] { return c->body() == u"results"_s && !c->isSearching(); }));
+        QCOMPARE(c->results().first().toMap().value(u"name"_s).toString(), u"Hiking Club"_s);
+    }
+
     // Blanks and the clear button send nothing and bring back the first state.
     void blanksAndClearingSendNothing()
     {
