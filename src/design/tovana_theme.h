@@ -452,7 +452,7 @@ public:
     [[nodiscard]] static QColor packageErrorContainer() { return QColor::fromRgba(0xFFFFDAD6); }
     [[nodiscard]] static QColor packageOnErrorContainer() { return QColor::fromRgba(0xFF410002); }
     // Text fields: the hint and the label.
-    [[nodiscard]] static QColor fieldHint() { return QColor::fromRgba(0xFF656C79); }
+    [[nodiscard]] static QColor fieldHint() { return QColor::fromRgba(0xFF969B9E); }
     [[nodiscard]] static QColor fieldLabel() { return QColor::fromRgba(0xFF555555); }
     // The plain dialog: body text, the secondary button's fill and label, the destructive fill, the close glyph.
     [[nodiscard]] static QColor dialogBody() { return QColor::fromRgba(0xFF757575); }
