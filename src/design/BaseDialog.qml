@@ -32,6 +32,11 @@ T.Popup {
         return null
     }
     function pressDefault() {
+        // A field in the content answers Enter itself (and lets the key
+        // through afterwards): the dialog then does not press a second time.
+        const focused = contentItem.Window.activeFocusItem
+        if (focused && focused.cursorPosition !== undefined)
+            return
         const action = defaultAction()
         if (action) {
             Haptics.light()
