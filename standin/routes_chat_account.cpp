@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
@@ -41,7 +43,13 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
         const auto who = authorize(r, &rejection);
         if (!who)
             return rejection;
-        const auto all = sessions.value(who->userId);
+        // Newest first, as a backend lists a history: the chat just had
+        // heads the list and paging walks back in time.
+        const auto stored = sessions.value(who->userId);
+        QList<QJsonValue> all(stored.cbegin(), stored.cend());
+        std::stable_sort(all.begin(), all.end(), [](const QJsonValue &a, const QJsonValue &b) {
+            return a[u"timestamp"_s].toDouble() > b[u"timestamp"_s].toDouble();
+        });
         // Paging is optional: without a limit the whole list comes back.
         const int limit = r.query.queryItemValue(u"limit"_s).toInt();
         const int offset = std::max(0, r.query.queryItemValue(u"offset"_s).toInt());
@@ -50,7 +58,8 @@ ChatAccountArea::ChatAccountArea(StandinBackend &backend)
             for (int i = offset; i < all.size() && i < offset + limit; ++i)
                 list.append(all.at(i));
         } else {
-            list = all;
+            for (const auto &session : std::as_const(all))
+                list.append(session);
         }
         return Response::json(QJsonObject{{u"sessions"_s, list}, {u"count"_s, int(all.size())}});
     });

@@ -154,7 +154,7 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: mailRow.implicitHeight + TovanaTheme.space6
                     radius: TovanaTheme.radius2
-                    color: TovanaTheme.faintFill
+                    color: TovanaTheme.softSurface
                     RowLayout {
                         id: mailRow
                         anchors.fill: parent
@@ -167,7 +167,8 @@ Rectangle {
                             readOnly: true
                             selectByMouse: true
                             text: controller.supportEmail
-                            color: TovanaTheme.textPrimary
+                            // The dialog is white by day and at night.
+                            color: TovanaTheme.ink
                             font.pixelSize: TovanaTheme.fontSizeMd
                         }
                     }
@@ -176,7 +177,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: "Please include your account email and a brief explanation of why you believe the suspension should be reviewed."
                     role: "caption"
-                    color: TovanaTheme.textSecondary
+                    color: TovanaTheme.dialogBody
                     wrapMode: Text.Wrap
                 }
             }

@@ -39,7 +39,8 @@ TvScaffoldSheet {
                         Layout.bottomMargin: 0
                         text: "⚠️ Warning"
                         role: "sectionHeading"
-                        color: TovanaTheme.textPrimary
+                        // The section cards stay light at night.
+                        color: TovanaTheme.ink
                     }
                     TvText {
                         Layout.fillWidth: true
@@ -61,13 +62,13 @@ TvScaffoldSheet {
                         Layout.bottomMargin: 0
                         text: "API Endpoint Version"
                         role: "listTitle"
-                        color: TovanaTheme.textPrimary
+                        color: TovanaTheme.ink
                     }
                     TvText {
                         Layout.leftMargin: TovanaTheme.space4
                         text: "Select which API version to use for chat (in use: " + controller.endpointVersion + ")"
                         role: "listSubtitle"
-                        color: TovanaTheme.textSecondary
+                        color: TovanaTheme.slate
                     }
                     RowLayout {
                         Layout.margins: TovanaTheme.space4
@@ -75,7 +76,7 @@ TvScaffoldSheet {
                         spacing: TovanaTheme.space4
                         Repeater {
                             model: ["v2", "v3"]
-                            RadioButton {
+                            TvRadioButton {
                                 required property string modelData
                                 objectName: "version_" + modelData
                                 text: modelData

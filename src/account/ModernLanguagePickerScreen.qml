@@ -54,7 +54,7 @@ Rectangle {
                         Layout.fillWidth: true
                         text: controller.subtitle
                         role: "bodySmall"
-                        color: TovanaTheme.whiteAt(0.8)
+                        color: TovanaTheme.whiteAt(0.9)
                         wrapMode: Text.Wrap
                     }
                 }
@@ -96,7 +96,7 @@ Rectangle {
                                 width: 64
                                 height: 42
                                 radius: TovanaTheme.radius3
-                                color: card.modelData.selected ? TovanaTheme.translucent(TovanaTheme.brand, 0.15) : TovanaTheme.whiteAt(0.2)
+                                color: card.modelData.selected ? TovanaTheme.translucent(TovanaTheme.brand, 0.15) : TovanaTheme.blackAt(0.15)
                                 TvText {
                                     anchors.centerIn: parent
                                     text: card.modelData.code.toUpperCase()

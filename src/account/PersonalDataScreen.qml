@@ -42,12 +42,16 @@ TvScaffoldSheet {
                 objectName: "firstNameField"
                 Layout.fillWidth: true
                 labelText: "First Name"
+                // On the page, which turns dark at night.
+                labelColor: TovanaTheme.textSecondary
             }
             AppTextField {
                 id: lastNameField
                 objectName: "lastNameField"
                 Layout.fillWidth: true
                 labelText: "Last Name"
+                // On the page, which turns dark at night.
+                labelColor: TovanaTheme.textSecondary
             }
             TvButton {
                 objectName: "updateNameButton"

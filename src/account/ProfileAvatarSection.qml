@@ -210,7 +210,7 @@ ColumnLayout {
         TvButtonFeedback { radius: TovanaTheme.radius3; veilColor: TovanaTheme.alpha(TovanaTheme.ink, 0.04); toolTip: row.title; onActivated: row.activate() }
     }
 
-    FileDialog {
+    TvFileDialog {
         id: files
         title: "Choose a photo"
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif)"]

@@ -34,7 +34,8 @@ TvScaffoldSheet {
                 Layout.fillWidth: true
                 text: "How long should Tovana’s replies be by default?"
                 role: "sectionHeading"
-                color: TovanaTheme.brand
+                // The brand colour reads on the page by day only.
+                color: TovanaTheme.isDark ? TovanaTheme.textPrimary : TovanaTheme.brand
                 wrapMode: Text.Wrap
             }
             TvText {
@@ -71,10 +72,10 @@ TvScaffoldSheet {
                         Layout.rightMargin: TovanaTheme.space4
                         text: controller.levelDescription
                         role: "bodySmall"
-                        color: TovanaTheme.textSecondary
+                        color: TovanaTheme.slate
                         wrapMode: Text.Wrap
                     }
-                    Slider {
+                    TvSlider {
                         id: slider
                         objectName: "paceSlider"
                         Layout.fillWidth: true
@@ -92,14 +93,14 @@ TvScaffoldSheet {
                         Layout.fillWidth: true
                         Layout.margins: TovanaTheme.space4
                         Layout.topMargin: 0
-                        TvText { text: "Very Brief"; role: "caption"; color: TovanaTheme.textSecondary }
+                        TvText { text: "Very Brief"; role: "caption"; color: TovanaTheme.slate }
                         Item { Layout.fillWidth: true }
-                        TvText { text: "Detailed"; role: "caption"; color: TovanaTheme.textSecondary }
+                        TvText { text: "Detailed"; role: "caption"; color: TovanaTheme.slate }
                     }
                 }
             }
 
-            TvText { text: "Tip"; role: "label"; color: TovanaTheme.brand }
+            TvText { text: "Tip"; role: "label"; color: TovanaTheme.isDark ? TovanaTheme.textPrimary : TovanaTheme.brand }
             TvText {
                 Layout.fillWidth: true
                 text: "You can still say \"shorter\" or \"give me more detail\" anytime during a conversation to override the default for that turn."

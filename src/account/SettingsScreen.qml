@@ -64,7 +64,8 @@ TvScaffoldSheet {
                             TvText {
                                 text: section.modelData.heading
                                 role: "sectionHeading"
-                                color: TovanaTheme.textPrimary
+                                // The section card stays light at night.
+                                color: TovanaTheme.ink
                             }
                         }
                         Repeater {

@@ -1,5 +1,6 @@
 #include "support_and_feedback_controller.h"
 
+#include "foundation/api_requests.h"
 #include "foundation/common_function.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/network_failure.h"
@@ -137,7 +138,10 @@ QCoro::Task<> SupportAndFeedbackController::submitFeedback()
                 Q_EMIT selectedCategoryChanged();
         } else {
             _track(u"support_submission_failed"_s, {{u"error_message"_s, response.message}});
-            toasts.showSnackBar(response.message, ToastHub::Type::Error);
+            // Without a network there is no answer to quote; the snack bar
+            // still says why nothing went out and that the text is kept.
+            toasts.showSnackBar(response.status ? response.message : ApiRequests::kSupportOffline,
+                                ToastHub::Type::Error);
         }
     } catch (const std::exception &e) {
         qCWarning(lcSupportForm).noquote() << u"Support message failed: "_s + NetworkFailure::typeName(e);

@@ -19,6 +19,23 @@ ApplicationWindow {
     title: "Tovana"
     color: TovanaTheme.scaffoldBg
     font.family: TovanaTheme.fontFamily("body")
+    // What the toolkit draws itself (a file dialog where the system has none
+    // of its own) takes the app's light dialog look, as the app's dialogs
+    // do by day and at night: ink on white, brand-coloured selection.
+    palette.window: TovanaTheme.white
+    palette.windowText: TovanaTheme.ink
+    palette.base: TovanaTheme.white
+    palette.alternateBase: TovanaTheme.softSurface
+    palette.text: TovanaTheme.ink
+    palette.button: TovanaTheme.softSurface
+    palette.buttonText: TovanaTheme.ink
+    palette.highlight: TovanaTheme.brand
+    palette.highlightedText: TovanaTheme.white
+    palette.placeholderText: TovanaTheme.slate
+    palette.light: TovanaTheme.white
+    palette.midlight: TovanaTheme.line
+    palette.mid: TovanaTheme.fieldLine
+    palette.dark: TovanaTheme.slate
     locale: language.locale // qmllint disable type
     LayoutMirroring.enabled: language.layoutDirection === Qt.RightToLeft // qmllint disable type
     LayoutMirroring.childrenInherit: true

@@ -74,7 +74,7 @@ Popup {
         onCloseRequested: root.close()
     }
 
-    FileDialog {
+    TvFileDialog {
         id: fileDialog
         title: "Choose a photo"
         nameFilters: controller.imageNameFilters

@@ -285,7 +285,7 @@ Item {
         onChosen: function(source) { controller.pickImage(source) }
     }
 
-    FileDialog {
+    TvFileDialog {
         id: imageDialog
         title: "Choose a picture"
         nameFilters: ["Pictures (*.jpg *.jpeg *.png *.gif *.webp *.bmp *.heic)"]

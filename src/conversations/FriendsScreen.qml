@@ -689,8 +689,9 @@ Item {
         objectName: "profileSheet"
     }
 
-    FileDialog {
+    TvFileDialog {
         id: contactsFile
+        place: FilePlaces.Documents
         title: "Choose your contacts (vCard)"
         nameFilters: ["vCard files (*.vcf *.vcard)", "All files (*)"]
         onAccepted: controller.contacts.filePicked(selectedFile)

@@ -22,6 +22,27 @@ T.Popup {
         Haptics.medium()
         open()
     }
+    // The action Enter presses while no action has the focus: the primary
+    // one, unless it destroys something (that one takes a deliberate press).
+    function defaultAction() {
+        for (let i = 0; i < actions.length; ++i) {
+            if (actions[i].isPrimary && !actions[i].isDestructive)
+                return actions[i]
+        }
+        return null
+    }
+    function pressDefault() {
+        // A field in the content answers Enter itself (and lets the key
+        // through afterwards): the dialog then does not press a second time.
+        const focused = contentItem.Window.activeFocusItem
+        if (focused && focused.cursorPosition !== undefined)
+            return
+        const action = defaultAction()
+        if (action) {
+            Haptics.light()
+            action.pressed()
+        }
+    }
     function done(result) {
         close()
         finished(result)
@@ -72,6 +93,8 @@ T.Popup {
         spacing: 0
         focus: true
         Keys.onEscapePressed: root.done(null)
+        Keys.onReturnPressed: root.pressDefault()
+        Keys.onEnterPressed: root.pressDefault()
         // The arrows step through the actions (from the dialog itself, to
         // the first or last); every other key stays with the dialog.
         Keys.onDownPressed: root.stepFocus(true)

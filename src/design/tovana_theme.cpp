@@ -64,10 +64,12 @@ Pair pairOf(TovanaTheme::Token token)
         return {0xFFFFFFFF, 0xFF1F2937};
     case T::TextSecondary:
         return {0xA6FFFFFF, 0xFF656C79};
+    // Tertiary texts and hints still read at 4.5:1 on the page and on the
+    // fields and cards that lie on it, in both palettes.
     case T::TextTertiary:
-        return {0x66FFFFFF, 0xFF9CA3AF};
+        return {0x8CFFFFFF, 0xFF656C79};
     case T::TextHint:
-        return {0x66FFFFFF, 0xFF9CA3AF};
+        return {0x8CFFFFFF, 0xFF656C79};
     case T::IconSecondary:
         return {0x99FFFFFF, 0xFF6B7280};
     case T::ChevronColor:

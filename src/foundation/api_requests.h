@@ -131,6 +131,13 @@ public:
     // refusal without an "error" text, a page that is no JSON).
     static inline const QString kSupportNotSent = QStringLiteral(
         "Your message could not be sent. Please try again later.");
+    // A support message whose connection failed although the device is
+    // online: the service, not the person's network, is out of reach.
+    static inline const QString kSupportUnreachable = QStringLiteral(
+        "Could not reach Tovana's servers, so your message was not sent. It is still here: try again in a moment.");
+    // A support message not sent because the device has no network.
+    static inline const QString kSupportOffline = QStringLiteral(
+        "No internet connection, so your message was not sent. It is still here: send it once you are online.");
 
 private:
     // The token to send, renewed when needed; empty when none can be had.

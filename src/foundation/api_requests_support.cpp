@@ -18,16 +18,17 @@ namespace {
 
 const QString kSupportPath = u"/sendUserFeedback"_s;
 
-// The failure text of a support message: a lost connection and an HTTP
-// protocol failure keep their usual words; whatever else went wrong (a body
-// that is no JSON, a success without a text "message") is told plainly,
+// The failure text of a support message: a lost connection says that the
+// service could not be reached (the device was online when the send began),
+// an HTTP protocol failure keeps its usual words; whatever else went wrong (a
+// body that is no JSON, a success without a text "message") is told plainly,
 // never as a parser's message.
 QString supportFailureText(std::exception_ptr failure)
 {
     const auto error = ReplyMapper::fromException(failure);
     switch (error.kind) {
     case ApiError::Kind::Connection:
-        return u"Something went wrong please try again later."_s;
+        return ApiRequests::kSupportUnreachable;
     case ApiError::Kind::Protocol:
     case ApiError::Kind::Timeout:
         return error.message.isEmpty() ? ApiRequests::kSupportNotSent : error.message;

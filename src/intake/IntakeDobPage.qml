@@ -44,7 +44,8 @@ Rectangle {
         implicitHeight: 56
         maximumLength: maxLength
         placeholderText: hint
-        placeholderTextColor: TovanaTheme.whiteAt(0.85)
+        // Full white: anything fainter falls under 4.5:1 on the brand card.
+        placeholderTextColor: TovanaTheme.white
         inputMethodHints: Qt.ImhDigitsOnly
         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
         horizontalAlignment: TextInput.AlignHCenter
@@ -52,6 +53,26 @@ Rectangle {
         font.pixelSize: TovanaTheme.fontSize2xl
         font.weight: Font.DemiBold
         selectByMouse: true
+        // Focus coming to a box, by Tab, a click or the move after a full
+        // box, selects what it holds, so a date typed again replaces it. A
+        // click places the cursor after the focus came, so the click that
+        // brought the focus selects again when it ends (unless it dragged
+        // out a selection of its own).
+        property bool focusJustCame: false
+        onActiveFocusChanged: {
+            focusJustCame = activeFocus
+            if (activeFocus)
+                selectAll()
+        }
+        onReleased: {
+            if (focusJustCame && selectedText.length === 0)
+                selectAll()
+            focusJustCame = false
+        }
+        Keys.onPressed: (event) => {
+            focusJustCame = false
+            event.accepted = false
+        }
         background: Rectangle {
             radius: TovanaTheme.radius3
             color: TovanaTheme.whiteAt(0.12)
@@ -146,7 +167,7 @@ Rectangle {
                     }
                     Text {
                         text: "MM / DD / YYYY"
-                        color: TovanaTheme.whiteAt(0.85)
+                        color: TovanaTheme.white
                         font.pixelSize: TovanaTheme.fontSizeXs
                     }
                     Text {

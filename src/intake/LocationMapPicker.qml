@@ -41,6 +41,26 @@ Rectangle {
     }
     Component.onDestruction: picker.close()
 
+    // Moves the keyboard to a result row (or the retry when the search
+    // failed); above the first row it goes back to the field.
+    function focusResult(index) {
+        if (picker.searchFailed) {
+            retrySearch.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        if (index < 0) {
+            searchField.forceActiveFocus(Qt.BacktabFocusReason)
+            return
+        }
+        if (index >= resultList.count)
+            return
+        resultList.currentIndex = index
+        resultList.positionViewAtIndex(index, ListView.Contain)
+        const row = resultList.itemAtIndex(index)
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     TileMapView {
         id: map
         objectName: "tileMap"
@@ -54,6 +74,8 @@ Rectangle {
         deviceBorderColor: TovanaTheme.white
         backgroundColor: TovanaTheme.softSurface
         gridColor: TovanaTheme.line
+        // In the Tab order: the arrows move the map, + and - zoom.
+        activeFocusOnTab: true
         onCameraMoved: picker.cameraMoved(map.latitude, map.longitude)
         onMoveEnded: picker.moveEnded(map.latitude, map.longitude)
 
@@ -63,6 +85,12 @@ Rectangle {
                 if (picker.hasDevicePosition)
                     map.setDevicePosition(picker.deviceLatitude, picker.deviceLongitude)
             }
+        }
+
+        TvFocusRing {
+            objectName: "mapFocusRing"
+            anchors.margins: TovanaTheme.space1
+            visible: map.activeFocus
         }
 
         PinchHandler {
@@ -216,6 +244,8 @@ Rectangle {
             onTextEdited: picker.setSearchText(text)
             onAccepted: picker.submitSearch(text)
             Keys.onEscapePressed: picker.leaveSearchMode()
+            // Down walks into the results (or to the retry after a failure).
+            Keys.onDownPressed: root.focusResult(0)
         }
         AppIconButton {
             id: trailing
@@ -240,21 +270,51 @@ Rectangle {
     // Search results under the top bar.
     Rectangle {
         objectName: "searchResults"
-        visible: picker.isSearchMode && (picker.searchResults.length > 0 || picker.isSearching)
+        visible: picker.isSearchMode && (picker.searchResults.length > 0 || picker.isSearching || picker.searchNote !== "")
         anchors.top: topBar.bottom
         anchors.topMargin: TovanaTheme.space2
         anchors.horizontalCenter: topBar.horizontalCenter
         width: topBar.width
-        height: Math.min(280, picker.isSearching ? 64 : resultList.contentHeight)
+        height: Math.min(280, picker.isSearching ? 64 : picker.searchNote !== "" ? searchNote.implicitHeight
+                                                                                 : resultList.contentHeight)
         radius: TovanaTheme.radius3
         color: TovanaTheme.white
         clip: true
         TvSpinner { anchors.centerIn: parent; visible: picker.isSearching; diameter: 24; color: TovanaTheme.brand }
+        // A search that failed or found nothing says so; a failure offers a retry.
+        Column {
+            id: searchNote
+            objectName: "searchNote"
+            visible: !picker.isSearching && picker.searchNote !== ""
+            width: parent.width
+            topPadding: TovanaTheme.space3
+            bottomPadding: TovanaTheme.space3
+            spacing: TovanaTheme.space2
+            Text {
+                x: TovanaTheme.space4
+                width: parent.width - 2 * TovanaTheme.space4
+                text: picker.searchNote
+                color: picker.searchFailed ? TovanaTheme.dialogDestructive : TovanaTheme.slate
+                font.pixelSize: TovanaTheme.fontSizeSm
+                wrapMode: Text.WordWrap
+            }
+            AppTextButton {
+                id: retrySearch
+                objectName: "retrySearch"
+                x: TovanaTheme.space2
+                visible: picker.searchFailed
+                label: "Try again"
+                color: TovanaTheme.brand
+                onPressed: picker.retrySearch()
+                Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
+            }
+        }
         ListView {
             id: resultList
             anchors.fill: parent
             visible: !picker.isSearching
             model: picker.searchResults
+            keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
             delegate: Item {
                 id: row
@@ -264,7 +324,11 @@ Rectangle {
                 height: 52
                 activeFocusOnTab: true
                 Keys.onReturnPressed: picker.chooseResult(index)
+                Keys.onEnterPressed: picker.chooseResult(index)
                 Keys.onSpacePressed: picker.chooseResult(index)
+                Keys.onDownPressed: root.focusResult(index + 1)
+                Keys.onUpPressed: root.focusResult(index - 1)
+                Keys.onEscapePressed: picker.leaveSearchMode()
                 Rectangle { anchors.fill: parent; color: TovanaTheme.ink; opacity: rowArea.pressed ? 0.1 : rowArea.containsMouse ? 0.05 : 0 }
                 TvIcon { x: TovanaTheme.space3; anchors.verticalCenter: parent.verticalCenter; name: "location_pin"; size: 20; color: TovanaTheme.slate }
                 Text {
@@ -375,39 +439,16 @@ Rectangle {
                     Text { id: radiusText; objectName: "radiusLabel"; anchors.centerIn: parent; text: picker.radiusLabel; color: TovanaTheme.white; font.pixelSize: TovanaTheme.fontSizeSm; font.weight: Font.Bold }
                 }
             }
-            Slider {
+            TvSlider {
                 id: slider
                 objectName: "radiusSlider"
                 width: parent.width
-                // The drawn track and handle give the control no size of its
-                // own; without one it takes no clicks.
-                height: 32
                 from: 1
                 to: picker.sliderMaximum
                 stepSize: 1
                 snapMode: Slider.SnapAlways
                 value: picker.sliderValue
                 onMoved: picker.setRadius(value)
-                background: Rectangle {
-                    x: slider.leftPadding
-                    y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                    width: slider.availableWidth
-                    height: 4
-                    radius: 2
-                    color: TovanaTheme.line
-                    Rectangle { width: slider.visualPosition * parent.width; height: parent.height; radius: 2; color: TovanaTheme.brand }
-                }
-                handle: Rectangle {
-                    x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
-                    y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                    width: 22
-                    height: 22
-                    radius: 11
-                    color: TovanaTheme.brand
-                    border.color: TovanaTheme.white
-                    border.width: 2
-                }
-                TvFocusRing { visible: slider.activeFocus }
             }
             Item {
                 width: parent.width

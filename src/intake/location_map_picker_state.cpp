@@ -265,6 +265,20 @@ void LocationMapPickerState::setResults(QVariantList results)
     Q_EMIT searchResultsChanged();
 }
 
+void LocationMapPickerState::setSearchNote(const QString &note, bool failed)
+{
+    if (note == _searchNote && failed == _searchFailed)
+        return;
+    _searchNote = note;
+    _searchFailed = failed;
+    Q_EMIT searchNoteChanged();
+}
+
+void LocationMapPickerState::retrySearch()
+{
+    submitSearch(_searchText);
+}
+
 void LocationMapPickerState::enterSearchMode()
 {
     if (_isSearchMode || !searchAvailable())
@@ -314,6 +328,7 @@ void LocationMapPickerState::clearSearch()
         Q_EMIT searchTextChanged();
     }
     setResults({});
+    setSearchNote({}, false);
     setSearching(false);
 }
 
@@ -323,9 +338,11 @@ QCoro::Task<> LocationMapPickerState::searchLocation(QString query)
     const auto trimmed = query.trimmed();
     if (trimmed.isEmpty() || _geocoder == nullptr || !shown()) {
         setResults({});
+        setSearchNote({}, false);
         setSearching(false);
         co_return;
     }
+    setSearchNote({}, false);
     setSearching(true);
     QPointer self(this);
     QPointer geocoder(_geocoder);
@@ -342,6 +359,7 @@ QCoro::Task<> LocationMapPickerState::searchLocation(QString query)
         if (EnvConfig::isDeveloperBuild())
             qCDebug(lcMapPicker).noquote() << "Location search error: " + failure;
         setResults({});
+        setSearchNote(QString::fromLatin1(kSearchFailed), true);
         setSearching(false);
         co_return;
     }
@@ -349,6 +367,7 @@ QCoro::Task<> LocationMapPickerState::searchLocation(QString query)
     for (const auto &place : places)
         results.append(
             QVariantMap{{u"name"_s, place.name}, {u"latitude"_s, place.latitude}, {u"longitude"_s, place.longitude}});
+    setSearchNote(results.isEmpty() ? QString::fromLatin1(kNoPlaces) : QString(), false);
     setResults(std::move(results));
     setSearching(false);
 }

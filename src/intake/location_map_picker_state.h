@@ -64,6 +64,10 @@ class LocationMapPickerState : public QObject
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchResultsChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    // What the last search ended in when it found nothing: the failure's
+    // text, or that no place matched; empty otherwise.
+    Q_PROPERTY(QString searchNote READ searchNote NOTIFY searchNoteChanged)
+    Q_PROPERTY(bool searchFailed READ searchFailed NOTIFY searchNoteChanged)
 
 public:
     static constexpr double kDefaultLatitude = 37.7749;
@@ -76,6 +80,8 @@ public:
     static constexpr qint64 kSearchDelayMs = 500;
     static constexpr int kSnackBarMs = 4000;
     static constexpr auto kUnknownLocation = "Unknown location";
+    static constexpr auto kSearchFailed = "Could not reach the place search. Check your connection and try again.";
+    static constexpr auto kNoPlaces = "No places found";
 
     explicit LocationMapPickerState(QObject *parent = nullptr);
     ~LocationMapPickerState() override;
@@ -121,6 +127,8 @@ public:
     [[nodiscard]] QString searchText() const { return _searchText; }
     [[nodiscard]] QVariantList searchResults() const { return _searchResults; }
     [[nodiscard]] bool isSearching() const { return _isSearching; }
+    [[nodiscard]] QString searchNote() const { return _searchNote; }
+    [[nodiscard]] bool searchFailed() const { return _searchFailed; }
     [[nodiscard]] bool isConfirmed() const { return _confirmed; }
 
     // The page opened: the start values (latitude and longitude may be
@@ -142,6 +150,8 @@ public:
     Q_INVOKABLE void submitSearch(const QString &text);
     Q_INVOKABLE void clearSearch();
     Q_INVOKABLE void chooseResult(int index);
+    // Runs the search in the field again (after a failure).
+    Q_INVOKABLE void retrySearch();
 
     Q_INVOKABLE void goToCurrentLocation();
     Q_INVOKABLE void confirm();
@@ -159,6 +169,7 @@ Q_SIGNALS:
     void searchTextChanged();
     void searchResultsChanged();
     void isSearchingChanged();
+    void searchNoteChanged();
     // The map is to show this spot (the picker moved it, not the person).
     void moveMapTo(double latitude, double longitude, double zoom);
     void snackBar(const QString &text, int durationMs);
@@ -175,6 +186,7 @@ private:
     void setLocating(bool locating);
     void setSearching(bool searching);
     void setResults(QVariantList results);
+    void setSearchNote(const QString &note, bool failed);
     void setDevice(double latitude, double longitude);
     [[nodiscard]] bool shown() const { return _started && !_closed; }
 
@@ -189,6 +201,8 @@ private:
     ClockTimer *_searchDebounce = nullptr;
     QString _pendingQuery;
 
+    QString _searchNote;
+    bool _searchFailed = false;
     bool _started = false;
     bool _closed = false;
     bool _confirmed = false;

@@ -2,6 +2,7 @@
 
 #include "tile_loader.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -277,6 +278,8 @@ void TileMapView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 void TileMapView::mousePressEvent(QMouseEvent *event)
 {
     stopFlick();
+    // A click on the map gives it the keys, as Tab does.
+    forceActiveFocus(Qt::MouseFocusReason);
     _dragging = true;
     _lastPos = event->position();
     _lastTimestamp = event->timestamp();
@@ -353,6 +356,37 @@ void TileMapView::stopFlick()
     flick->stop();
     flick->deleteLater();
     endMove();
+}
+
+void TileMapView::keyPressEvent(QKeyEvent *event)
+{
+    stopFlick();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        panBy(kKeyPanStep, 0);
+        break;
+    case Qt::Key_Right:
+        panBy(-kKeyPanStep, 0);
+        break;
+    case Qt::Key_Up:
+        panBy(0, kKeyPanStep);
+        break;
+    case Qt::Key_Down:
+        panBy(0, -kKeyPanStep);
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(kKeyZoomStep);
+        break;
+    case Qt::Key_Minus:
+        zoomBy(-kKeyZoomStep);
+        break;
+    default:
+        QQuickItem::keyPressEvent(event);
+        return;
+    }
+    endMove();
+    event->accept();
 }
 
 void TileMapView::wheelEvent(QWheelEvent *event)

@@ -47,6 +47,9 @@ public:
     static constexpr double kCircleFillAlpha = 0.15;
     static constexpr double kCircleStrokeWidth = 2;
     static constexpr double kDeviceDotSize = 24;
+    // One arrow key's move of the map, in pixels, and one +/- key's zoom.
+    static constexpr double kKeyPanStep = 96;
+    static constexpr double kKeyZoomStep = 1;
 
     [[nodiscard]] QString urlTemplate() const;
     void setUrlTemplate(const QString &urlTemplate);
@@ -95,6 +98,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseUngrabEvent() override;
     void wheelEvent(QWheelEvent *event) override;
+    // The arrows move the map as a drag would (each press is a whole move),
+    // + and - zoom around the focal point.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Layout

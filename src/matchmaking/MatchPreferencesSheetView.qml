@@ -11,14 +11,21 @@ ConnectSheet {
 
     required property var state
     property MatchPreferencesSheet sheet: null
-    // The language page is open and the sheet comes back after it.
-    property bool reopenAfterLanguage: false
+    // A page opened from the sheet (the language, the matching location) is
+    // shown and the sheet comes back after it, whether it was confirmed or left.
+    property bool reopenAfterPage: false
     readonly property int ageMinimum: state.ageMin
     readonly property int ageMaximum: state.ageMax
 
     function openSheet() {
         sheet = state.openPreferences()
         open()
+    }
+    // The sheet makes way for a page and returns when the page closes.
+    function openPage(name) {
+        close()
+        reopenAfterPage = true
+        AppNavigator.push(name, { "controller": state })
     }
     function ageText(age) { return age >= 65 ? "65+" : String(age) }
 
@@ -33,8 +40,8 @@ ConnectSheet {
     Connections {
         target: AppNavigator
         function onStackChanged() {
-            if (root.reopenAfterLanguage && AppNavigator.depth <= 1) {
-                root.reopenAfterLanguage = false
+            if (root.reopenAfterPage && AppNavigator.depth <= 1) {
+                root.reopenAfterPage = false
                 root.openSheet()
             }
         }
@@ -80,8 +87,7 @@ ConnectSheet {
             value: root.state.localMode
             onChanged: on => {
                 if (on) {
-                    root.close()
-                    AppNavigator.push("LocationMapPicker", { "controller": root.state })
+                    root.openPage("LocationMapPicker")
                 } else if (root.sheet) {
                     root.sheet.switchLocalModeOff()
                 }
@@ -96,7 +102,8 @@ ConnectSheet {
         font.pixelSize: TovanaTheme.fontSizeSm
         MouseArea {
             anchors.fill: parent
-            onClicked: { root.close(); AppNavigator.push("LocationMapPicker", { "controller": root.state }) }
+            objectName: "changePlace"
+            onClicked: root.openPage("LocationMapPicker")
         }
     }
 
@@ -183,8 +190,10 @@ ConnectSheet {
             width: parent.width
             spacing: TovanaTheme.space2
             Text { id: lowEnd; anchors.verticalCenter: parent.verticalCenter; text: root.sheet ? root.sheet.windowLow : 18; color: TovanaTheme.whiteAt(0.5); font.pixelSize: TovanaTheme.fontSizeXs }
-            RangeSlider {
+            TvRangeSlider {
                 id: ages
+                objectName: "ageRange"
+                trackColor: TovanaTheme.whiteAt(0.25)
                 width: parent.width - lowEnd.width - highEnd.width - 2 * parent.spacing
                 from: root.sheet ? root.sheet.windowLow : 18
                 to: root.sheet ? root.sheet.windowHigh : 65
@@ -217,11 +226,7 @@ ConnectSheet {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                root.close()
-                root.reopenAfterLanguage = true
-                AppNavigator.push("LanguagePickerScreen", { "controller": root.state })
-            }
+            onClicked: root.openPage("LanguagePickerScreen")
         }
     }
 

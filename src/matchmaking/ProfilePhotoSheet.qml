@@ -46,7 +46,7 @@ ConnectSheet {
         variant: TvButton.Outline
         onPressed: files.open()
     }
-    FileDialog {
+    TvFileDialog {
         id: files
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp)"]
         onAccepted: root.flow.photo.upload(selectedFile.toString().replace(/^file:\/\//, "")) // qmllint disable type

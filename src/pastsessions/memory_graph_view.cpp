@@ -1,6 +1,7 @@
 #include "memory_graph_view.h"
 
 #include <QElapsedTimer>
+#include <QRectF>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,7 @@ void MemoryGraphView::setGraph(const MemoryGraphData &graph, std::uint32_t seed)
     _pressed = false;
     _dragNode = -1;
     _loaded = true;
+    _fitting = true;
     _nodes.endResetModel();
     _publishPositions();
     if (hadSelection)
@@ -143,6 +145,8 @@ void MemoryGraphView::advanceFrame()
     QElapsedTimer spent;
     spent.start();
     _layout.advance(kSliceBudgetNs);
+    if (_fitting)
+        _fit();
     _publishPositions();
     _lastFrameNs = spent.nsecsElapsed();
     if (_layout.isSettled())
@@ -153,6 +157,8 @@ void MemoryGraphView::settle()
 {
     while (!_layout.isSettled())
         _layout.tick();
+    if (_fitting)
+        _fit();
     _publishPositions();
     _setRunning(false);
 }
@@ -197,6 +203,7 @@ void MemoryGraphView::_setZoomAndPan(double zoom, QPointF pan)
 
 void MemoryGraphView::zoomBy(double factor)
 {
+    _fitting = false;
     zoomAt(factor, _viewSize.width() / 2, _viewSize.height() / 2);
 }
 
@@ -204,6 +211,7 @@ void MemoryGraphView::zoomAt(double factor, double x, double y)
 {
     if (!(factor > 0))
         return;
+    _fitting = false;
     const double zoom = std::clamp(_zoom * factor, kMinZoom, kMaxZoom);
     // The point under the pointer stays where it is.
     const QPointF at(x, y);
@@ -212,7 +220,29 @@ void MemoryGraphView::zoomAt(double factor, double x, double y)
 
 void MemoryGraphView::resetView()
 {
-    _setZoomAndPan(1, _homePan);
+    _fitting = true;
+    _fit();
+}
+
+void MemoryGraphView::_fit()
+{
+    if (_graph.nodes.isEmpty()) {
+        _setZoomAndPan(1, _homePan);
+        return;
+    }
+    // Each node with room for its name beside and below it.
+    QRectF bounds;
+    for (int i = 0; i < _layout.nodeCount(); ++i) {
+        const QPointF at = _layout.position(i);
+        const double r = MemoryGraphData::radiusFor(_graph.nodes.at(i).type);
+        bounds |= QRectF(at.x() - r - kFitLabelRoomX, at.y() - r, 2 * (r + kFitLabelRoomX), 2 * r + kFitLabelRoomY);
+    }
+    const double width = std::max(1.0, _viewSize.width() - 2 * kFitMargin);
+    const double height = std::max(1.0, _viewSize.height() - 2 * kFitMargin);
+    // A small graph keeps its natural size; a large one shrinks to fit.
+    const double zoom = std::clamp(std::min({1.0, width / bounds.width(), height / bounds.height()}), kMinZoom,
+                                   kMaxZoom);
+    _setZoomAndPan(zoom, QPointF(_viewSize.width() / 2, _viewSize.height() / 2) - bounds.center() * zoom);
 }
 
 void MemoryGraphView::_followResize(QPointF shift)
@@ -224,11 +254,15 @@ void MemoryGraphView::_followResize(QPointF shift)
         return;
     }
     _homePan += shift;
-    _setZoomAndPan(_zoom, _pan + shift);
+    if (_fitting)
+        _fit();
+    else
+        _setZoomAndPan(_zoom, _pan + shift);
 }
 
 void MemoryGraphView::panBy(double dx, double dy)
 {
+    _fitting = false;
     _setZoomAndPan(_zoom, _pan + QPointF(dx, dy));
 }
 
@@ -280,6 +314,8 @@ void MemoryGraphView::move(double x, double y)
         if ((at - _pressAt).manhattanLength() < kClickSlop)
             return;
         _moved = true;
+        // The person takes the view over: it no longer follows the layout.
+        _fitting = false;
         if (_dragNode >= 0) {
             _layout.setAlphaTarget(GraphLayout::kReheatTarget);
             _setNodeRole(_dragNode, MemoryGraphNodeModel::PinnedRole);

@@ -73,6 +73,12 @@ public:
     static constexpr std::int64_t kSliceBudgetNs = 4'000'000;
     static constexpr double kClickSlop = 4;
     static constexpr std::uint32_t kDefaultSeed = 7;
+    // Fitting the graph to the view: the free edge around it, and the room
+    // kept beside and below each node for its name, in view pixels and
+    // layout units.
+    static constexpr double kFitMargin = 24;
+    static constexpr double kFitLabelRoomX = 48;
+    static constexpr double kFitLabelRoomY = 24;
 
     explicit MemoryGraphView(QObject *parent = nullptr);
 
@@ -110,6 +116,9 @@ public:
 
     Q_INVOKABLE void zoomBy(double factor);
     Q_INVOKABLE void zoomAt(double factor, double x, double y);
+    // Fits the whole graph into the view (never magnified past its natural
+    // size) and keeps it fitted while the layout runs, until the person pans
+    // or zooms. A new graph starts fitted the same way.
     Q_INVOKABLE void resetView();
     Q_INVOKABLE void panBy(double dx, double dy);
 
@@ -143,6 +152,7 @@ private:
     void _setRunning(bool running);
     void _setZoomAndPan(double zoom, QPointF pan);
     void _followResize(QPointF shift);
+    void _fit();
     void _select(int node, QPointF at);
     void _showTooltip(int node, QPointF at);
     void _publishPositions();
@@ -158,6 +168,8 @@ private:
     QPointF _pan;
     // Where the reset button takes the view: the graph's middle in the view's.
     QPointF _homePan;
+    // The view follows the layout to keep the whole graph in sight.
+    bool _fitting = false;
     QSizeF _viewSize{800, 600};
     int _selected = -1;
     int _hovered = -1;

@@ -90,7 +90,8 @@ TvScaffoldSheet {
                     TvText {
                         text: "Why enable notifications?"
                         role: "listTitle"
-                        color: TovanaTheme.textPrimary
+                        // The card stays white at night.
+                        color: TovanaTheme.ink
                     }
                     Repeater {
                         model: ["Gentle reminders to check in with yourself", "Weekly insights about your progress",
@@ -99,14 +100,14 @@ TvScaffoldSheet {
                             required property string modelData
                             spacing: TovanaTheme.space2_5
                             Rectangle { width: 6; height: 6; radius: 3; color: TovanaTheme.brand }
-                            TvText { text: modelData; role: "body"; color: TovanaTheme.textSecondary; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                            TvText { text: modelData; role: "body"; color: TovanaTheme.slate; Layout.fillWidth: true; wrapMode: Text.Wrap }
                         }
                     }
                     TvText {
                         Layout.fillWidth: true
                         text: "We respect your privacy and only send helpful, relevant notifications."
                         role: "bodySmall"
-                        color: TovanaTheme.textTertiary
+                        color: TovanaTheme.slate
                         wrapMode: Text.Wrap
                     }
                 }

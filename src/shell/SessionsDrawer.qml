@@ -42,7 +42,7 @@ Item {
     Rectangle {
         id: panel
         objectName: "drawerPanel"
-        width: root.width * 0.85
+        width: Math.min(root.width * 0.85, 420)
         height: root.height
         x: root.shown ? 0 : -width
         color: TovanaTheme.drawerBg

@@ -299,6 +299,26 @@ private Q_SLOTS:
         QVERIFY(!form->isLoading());
     }
 
+    // The service closing the connection unanswered (stopped, restarting)
+    // is told as the service out of reach, not as a vague failure; the form
+    // keeps what was typed.
+    void serviceOutOfReachSaysSo()
+    {
+        standin::Response dropped;
+        dropped.drop = true;
+        // The network layer sends a request again once on a connection
+        // closed before any answer; the service stays away for both.
+        _f->backend.http().script("POST", u"/sendUserFeedback"_s, dropped, 3);
+        auto form = supportForm();
+        SnackLog snacks(root().toastHub());
+        form->selectCategory(u"Bug Report"_s);
+        form->textEdited(u"Crash on start"_s);
+        finishTask(form->submitFeedback());
+        QCOMPARE(snacks.all(), QStringList{SnackLog::of(ToastHub::Type::Error, ApiRequests::kSupportUnreachable)});
+        QCOMPARE(form->selectedCategory(), u"Bug Report"_s);
+        QCOMPARE(form->text(), u"Crash on start"_s);
+    }
+
     void offlineSendsNothing()
     {
         _f->connectivity->setOnline(false);
@@ -310,8 +330,9 @@ private Q_SLOTS:
         finishTask(form->submitFeedback());
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().at(0).toString(), ApiRequests::kNoInternet);
-        QCOMPARE(snacks.all(), QStringList{SnackLog::of(ToastHub::Type::Error, QString())});
+        QCOMPARE(snacks.all(), QStringList{SnackLog::of(ToastHub::Type::Error, ApiRequests::kSupportOffline)});
         QVERIFY(_f->backend.http().requestsTo(u"/sendUserFeedback"_s).isEmpty());
+        QCOMPARE(form->text(), u"Nice app"_s);
         QCOMPARE(analytics().propertiesWithKey(u"support_submission_failed"_s).size(), 1);
     }
 

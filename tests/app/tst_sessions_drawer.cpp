@@ -56,12 +56,13 @@ struct DrawerFixture
         PastSessionsProvider::setInstance(nullptr);
         SessionManagementService::resetForTesting();
     }
-    // n sessions s1..sn; titles only where `titled` says.
+    // n sessions s1..sn, s1 the newest (the backend lists them newest
+    // first); titles only where `titled` says.
     void seed(int n, bool titled = true)
     {
         QJsonArray list;
         for (int i = 1; i <= n; ++i) {
-            QJsonObject session{{u"session_id"_s, u"s%1"_s.arg(i)}, {u"timestamp"_s, 1'700'000'000 + i}};
+            QJsonObject session{{u"session_id"_s, u"s%1"_s.arg(i)}, {u"timestamp"_s, 1'700'000'000 - i}};
             if (titled)
                 session.insert(u"title"_s, u"Talk %1"_s.arg(i));
             list.append(session);

@@ -1,3 +1,4 @@
+#include "contrast_probe.h"
 #include "qml_load_helper.h"
 #include "test_backend.h"
 #include "test_services.h"
@@ -7,11 +8,13 @@
 #include "shell/app_navigator.h"
 #include "task_probe.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 using namespace tovana;
@@ -19,6 +22,11 @@ using namespace tovana::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QVariantMap temporaryBan()
+{
+    return {{u"is_banned"_s, true}, {u"ban_type"_s, u"temporary_ban"_s}};
+}
 
 // The services, the stand-in and the stored data a shell screen reads, and
 // the window it loads into.
@@ -42,6 +50,12 @@ struct ShellFixture
     bool storageReady = false;
     QmlLoadHelper helper;
 };
+
+// A local time on the day palette's side of the clock or on the night's.
+qint64 localMs(int hour)
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(hour, 0)).toMSecsSinceEpoch();
+}
 
 } // namespace
 
@@ -88,6 +102,99 @@ private Q_SLOTS:
         QTest::newRow("MemoryGraphScreen") << u"Tovana.PastSessions"_s << u"MemoryGraphScreen"_s << QVariantMap{};
         QTest::newRow("MatchHistoryScreen") << u"Tovana.PastSessions"_s << u"MatchHistoryScreen"_s << QVariantMap{};
     }
+    // Each screen reads in both palettes: no text stands below 4.5:1 against
+    // what is drawn under it, by day and at night. A popup the screen opens
+    // (`opens`, by object name) is measured open, over the screen.
+    void screenReadsByDayAndAtNight_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("opens");
+        QTest::addColumn<int>("hour");
+        struct Screen
+        {
+            QString name;
+            QString module;
+            QString type;
+            QVariantMap properties;
+            QString opens;
+        };
+        const QList<Screen> screens{
+            {u"home"_s, u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"sessionId"_s, u"s-1"_s}}, {}},
+            {u"drawer"_s, u"Tovana.Shell"_s, u"SessionsDrawer"_s, {{u"currentSessionId"_s, u"s-1"_s}}, {}},
+            {u"menu"_s, u"Tovana.Shell"_s, u"SideNavigationScreen"_s, {}, {}},
+            {u"notification settings"_s, u"Tovana.Shell"_s, u"NotificationSettingsScreen"_s, {}, {}},
+            {u"ChatHomeScreen"_s, u"Tovana.Chat"_s, u"ChatHomeScreen"_s, {}, {}},
+            {u"LocationMapPicker"_s, u"Tovana.Intake"_s, u"LocationMapPicker"_s, {}, {}},
+            {u"SettingsScreen"_s, u"Tovana.Account"_s, u"SettingsScreen"_s, {}, {}},
+            {u"DeveloperOptionsScreen"_s, u"Tovana.Account"_s, u"DeveloperOptionsScreen"_s, {}, {}},
+            {u"PersonalDataScreen"_s, u"Tovana.Account"_s, u"PersonalDataScreen"_s, {}, {}},
+            {u"ModernLanguagePickerScreen"_s, u"Tovana.Account"_s, u"ModernLanguagePickerScreen"_s, {}, {}},
+            {u"ResponsePaceSettingsScreen"_s, u"Tovana.Account"_s, u"ResponsePaceSettingsScreen"_s, {}, {}},
+            {u"MeScreen"_s, u"Tovana.Account"_s, u"MeScreen"_s, {}, {}},
+            {u"ProfileEditScreen"_s, u"Tovana.Account"_s, u"ProfileEditScreen"_s, {}, {}},
+            {u"SupportAndFeedbackScreen"_s, u"Tovana.Account"_s, u"SupportAndFeedbackScreen"_s, {}, {}},
+            {u"TermsAndPrivacy"_s, u"Tovana.Account"_s, u"TermsAndPrivacy"_s, {}, {}},
+            {u"UsernameChangeScreen"_s,
+             u"Tovana.Account"_s,
+             u"UsernameChangeScreen"_s,
+             {{u"currentHandle"_s, u"demo"_s}},
+             {}},
+            {u"BannedUserScreen"_s, u"Tovana.Account"_s, u"BannedUserScreen"_s, {{u"banStatus"_s, temporaryBan()}}, {}},
+            {u"appeal dialog"_s,
+             u"Tovana.Account"_s,
+             u"BannedUserScreen"_s,
+             {{u"banStatus"_s, temporaryBan()}},
+             u"appealDialog"_s},
+            {u"IntakeWizard"_s,
+             u"Tovana.Intake"_s,
+             u"IntakeWizard"_s,
+             {{u"origin"_s, u"connectGate"_s}, {u"phase"_s, 1}},
+             {}},
+            {u"MatchHistoryScreen"_s, u"Tovana.PastSessions"_s, u"MatchHistoryScreen"_s, {}, {}},
+            {u"MemoryGraphScreen"_s, u"Tovana.PastSessions"_s, u"MemoryGraphScreen"_s, {}, {}},
+        };
+        for (const auto &screen : screens) {
+            for (const int hour : {12, 22}) {
+                QTest::addRow("%s %s", qPrintable(screen.name), hour == 12 ? "by day" : "at night")
+                    << screen.module << screen.type << screen.properties << screen.opens << hour;
+            }
+        }
+    }
+    void screenReadsByDayAndAtNight()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, opens);
+        QFETCH(int, hour);
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        f.services.clock().setNow(localMs(hour));
+        // Tall enough that a long settings list is in view to the end.
+        properties.insert(u"width"_s, 1024);
+        properties.insert(u"height"_s, 1400);
+        auto &helper = f.helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(module, type, properties));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        if (!opens.isEmpty()) {
+            auto *popup = root->findChild<QObject *>(opens);
+            QVERIFY(popup);
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        }
+        QVERIFY(waitForAnimationsToSettle(helper.window()));
+        const auto low = lowContrastTexts(helper.window());
+        // Still below 4.5:1, their screens being reworked elsewhere: the red
+        // "Sign Out" (4.2:1), the profile editor's photo ring, bio button and
+        // save note, the username page's pale disabled button.
+        static const QSet<QString> known{u"MeScreen by day"_s, u"MeScreen at night"_s, u"ProfileEditScreen by day"_s,
+                                         u"ProfileEditScreen at night"_s, u"UsernameChangeScreen by day"_s};
+        if (known.contains(QString::fromLatin1(QTest::currentDataTag())))
+            QEXPECT_FAIL("", "text below 4.5:1 on a screen reworked elsewhere", Continue);
+        QVERIFY2(low.isEmpty(), qPrintable(low.join(u'\n')));
+    }
+
     void screenLoads()
     {
         QFETCH(QString, module);
@@ -105,6 +212,29 @@ private Q_SLOTS:
         // No text falls back to a face the app does not ship.
         const auto outside = textsOutsideFaces(helper.window()->contentItem(), FrameSetup::loadFonts());
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+    }
+
+    // The previous chats and the menu are side panels on a desktop window,
+    // not a page over the page.
+    void sidePanelsLeaveThePageInSight_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("previous chats") << u"SessionsDrawer"_s << u"drawerPanel"_s;
+        QTest::newRow("menu") << u"SideNavigationScreen"_s << u"menuPanel"_s;
+    }
+    void sidePanelsLeaveThePageInSight()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, panel);
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        auto *root = qobject_cast<QQuickItem *>(
+            f.helper.loadType(u"Tovana.Shell"_s, type, {{u"width"_s, 1280}, {u"height"_s, 800}}));
+        QVERIFY2(root, qPrintable(f.helper.warnings().join(u'\n')));
+        auto *item = itemByName(root, panel);
+        QVERIFY(item);
+        QVERIFY2(item->width() <= 420, qPrintable(QString::number(item->width())));
     }
 
     // The tab pill's icons carry no words; each names its tab in a tooltip

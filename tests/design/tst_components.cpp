@@ -3,15 +3,19 @@
 #include "task_probe.h"
 
 #include "design/contrast.h"
+#include "design/file_places.h"
 #include "design/frame_setup.h"
 #include "design/scene_renderer.h"
 #include "design/tv_snack_bar.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +87,9 @@ private Q_SLOTS:
             {u"TvListItem"_s, {{u"icon"_s, u"info_circle"_s}, {u"title"_s, u"Help"_s}, {u"subtitle"_s, u"FAQ"_s}}},
             {u"TvListDivider"_s, {}},
             {u"TvSwitch"_s, {{u"value"_s, true}}},
+            {u"TvSlider"_s, {{u"from"_s, 0}, {u"to"_s, 3}, {u"value"_s, 1}, {u"width"_s, 240}}},
+            {u"TvRangeSlider"_s, {{u"from"_s, 18}, {u"to"_s, 65}, {u"width"_s, 240}}},
+            {u"TvRadioButton"_s, {{u"text"_s, u"v3"_s}, {u"checked"_s, true}}},
             {u"TvSwitchListItem"_s, {{u"icon"_s, u"eye"_s}, {u"title"_s, u"Online"_s}, {u"subtitle"_s, u"Visible"_s}}},
             {u"TvHeaderIconButton"_s, {{u"icon"_s, u"arrow_back"_s}}},
             {u"TvScaffoldSheet"_s, {{u"title"_s, u"Notifications"_s}, {u"width"_s, 400}, {u"height"_s, 500}}},
@@ -129,6 +136,81 @@ private Q_SLOTS:
                                      u"frame_%1_%2"_s.arg(type, night ? u"night"_s : u"day"_s));
         QVERIFY2(root, qPrintable(joined(helper.warnings())));
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
+    // The sliders and the radio button are drawn by the design, not the
+    // toolkit, and take the keyboard: Tab reaches them, the arrows step a
+    // slider, Space checks a radio button.
+    void slidersAndRadioTakeTheKeyboard()
+    {
+        QmlLoadHelper helper;
+        QQmlComponent component(helper.engine());
+        component.setData(R"(import QtQuick
+import Tovana.Design
+Column {
+    width: 300; height: 200
+    property alias slider: slider
+    property alias range: range
+    property alias radio: radio
+    TvSlider { id: slider; width: 240; from: 0; to: 3; stepSize: 1; value: 1 }
+    TvRangeSlider { id: range; width: 240; from: 18; to: 65; stepSize: 1; first.value: 25; second.value: 40 }
+    TvRadioButton { id: radio; text: "v3" }
+})",
+                          QUrl(u"qrc:/tovana-test/Controls.qml"_s));
+        auto *root = qobject_cast<QQuickItem *>(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(300, 200);
+        root->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *slider = root->property("slider").value<QQuickItem *>();
+        auto *radio = root->property("radio").value<QQuickItem *>();
+        for (auto *control : {slider, root->property("range").value<QQuickItem *>(), radio}) {
+            // Not the toolkit's look: the design's own classes draw them.
+            QVERIFY2(QString::fromLatin1(control->metaObject()->className()).startsWith(u"Tv"_s),
+                     control->metaObject()->className());
+        }
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(slider->property("value").toDouble(), 2.0);
+        radio->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Space);
+        QVERIFY(radio->property("checked").toBool());
+        delete root;
+    }
+
+    // A file dialog opens in the folder of what it asks for (pictures,
+    // documents), or home, never in the program's working folder.
+    void fileDialogsOpenInThePersonsFolders()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir(home.path()).mkpath(u"config"_s));
+        QVERIFY(QDir(home.path()).mkpath(u"Pics"_s));
+        QFile dirs(home.filePath(u"config/user-dirs.dirs"_s));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"$HOME/Pics\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+        dirs.close();
+        const auto oldHome = qgetenv("HOME");
+        const auto oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        QCOMPARE(FilePlaces::folderPath(FilePlaces::Kind::Pictures), home.filePath(u"Pics"_s));
+        // The documents folder is named but was never made: home instead.
+        QCOMPARE(FilePlaces::folderPath(FilePlaces::Kind::Documents), home.path());
+
+        QmlLoadHelper helper;
+        QQmlComponent component(helper.engine());
+        component.setData("import QtQuick\nimport Tovana.Design\nTvFileDialog { nameFilters: [\"Images (*.png)\"] }\n",
+                          QUrl(u"qrc:/tovana-test/Files.qml"_s));
+        std::unique_ptr<QObject> dialog(component.create());
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.filePath(u"Pics"_s)));
     }
 
     void fixturesLoadWithoutWarnings_data()
@@ -415,6 +497,22 @@ private Q_SLOTS:
         QCOMPARE(field->property("obscured").toBool(), false);
         QCOMPARE(editor->property("echoMode").toInt(), 0);
         QCOMPARE(toggle->property("icon").toString(), u"eye_off"_s);
+    }
+
+    // Enter presses the default action, the primary one, without Tab first.
+    void dialogEnterPressesTheDefaultAction()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/DialogFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->property("dialog").value<QObject *>();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QSignalSpy finished(dialog, SIGNAL(finished(QVariant)));
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QCOMPARE(root->property("confirmed").toInt(), 1);
+        QCOMPARE(root->property("cancelled").toInt(), 0);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(root->property("result").toString(), u"keep"_s);
     }
 
     void dialogClosesOnlyThroughItsActions()

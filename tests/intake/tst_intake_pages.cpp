@@ -84,6 +84,48 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
+    // Typing a whole date again over full boxes replaces each box in turn
+    // (a box selects its content when the focus comes to it), and Enter on
+    // a date that does not exist says so.
+    void dobRetypedOverFullBoxes()
+    {
+        IntakeWizardFixture f;
+        f.intake().answers.remove(f.userId());
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Intake"_s, u"IntakeWizard"_s,
+                            {{u"origin"_s, u"connectGate"_s}, {u"phase"_s, 1}, {u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *wizard = root->property("controller").value<IntakeWizardState *>();
+        QVERIFY(f.until([&] { return wizard->isReady(); }));
+        f.settle();
+        QQuickItem *month = nullptr;
+        QTRY_VERIFY((month = itemByName(root, u"monthBox"_s)));
+        auto *day = itemByName(root, u"dayBox"_s);
+        auto *year = itemByName(root, u"yearBox"_s);
+        QTRY_VERIFY(month->hasActiveFocus());
+        const auto type = [&helper](const char *digits) {
+            for (const char *at = digits; *at; ++at)
+                QTest::keyClick(helper.window(), *at);
+        };
+        type("05171990");
+        QCOMPARE(year->property("text").toString(), u"1990"_s);
+
+        const QPoint inMonth = month->mapToScene({month->width() - 4, month->height() / 2}).toPoint();
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {}, inMonth);
+        QTRY_VERIFY(month->hasActiveFocus());
+        type("02301990");
+        QCOMPARE(month->property("text").toString(), u"02"_s);
+        QCOMPARE(day->property("text").toString(), u"30"_s);
+        QCOMPARE(year->property("text").toString(), u"1990"_s);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QCOMPARE(wizard->pageKind(), u"dob"_s);
+        auto *error = itemByName(root, u"dobError"_s);
+        QVERIFY(error->isVisible());
+        QVERIFY(!error->property("text").toString().isEmpty());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
     void freeTextPageLoads()
     {
         IntakeWizardFixture f;

@@ -265,12 +265,22 @@ private Q_SLOTS:
         QCOMPARE(f.searches().size(), 1);
         QVERIFY(f.picker.searchResults().isEmpty());
 
-        // Submitting searches at once; a failure leaves no results.
+        // Submitting searches at once; a failure leaves no results and says
+        // so, and a retry asks again.
         f.picker.submitSearch(u"Nowhere"_s);
         QCOMPARE(f.searches().last(), u"Nowhere"_s);
         f.fail(f.last());
         QVERIFY(f.picker.searchResults().isEmpty());
         QVERIFY(!f.picker.isSearching());
+        QVERIFY(f.picker.searchFailed());
+        QCOMPARE(f.picker.searchNote(), QString::fromLatin1(LocationMapPickerState::kSearchFailed));
+        f.picker.retrySearch();
+        QCOMPARE(f.searches().size(), 3);
+        QCOMPARE(f.searches().last(), u"Nowhere"_s);
+        QVERIFY(f.picker.searchNote().isEmpty());
+        f.answerSearch(f.last(), {});
+        QVERIFY(!f.picker.searchFailed());
+        QCOMPARE(f.picker.searchNote(), QString::fromLatin1(LocationMapPickerState::kNoPlaces));
 
         // The close cross empties the field and the results.
         f.picker.submitSearch(u"Oak"_s);

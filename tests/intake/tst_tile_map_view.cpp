@@ -8,6 +8,7 @@
 #include "test_services.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -59,6 +60,39 @@ private Q_SLOTS:
         view->setFocalPoint({400, 200});
         QCOMPARE(view->pointFor(view->latitude(), longitude), QPointF(400, 200));
         QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // The map takes the keys: the arrows move it as a drag does, a whole
+    // move each, and + and - zoom.
+    void keysMoveAndZoomTheMap()
+    {
+        test::TestServices services;
+        TileMapView view;
+        view.setSize({800, 600});
+        view.moveTo(37.7749, -122.4194, 12);
+        QSignalSpy moved(&view, &TileMapView::cameraMoved);
+        QSignalSpy ended(&view, &TileMapView::moveEnded);
+        const auto press = [&view](int key) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(press(Qt::Key_Left));
+        QVERIFY(view.longitude() < -122.4194);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(press(Qt::Key_Right));
+        QVERIFY(qAbs(view.longitude() + 122.4194) < 1e-9);
+        QVERIFY(press(Qt::Key_Up));
+        QVERIFY(view.latitude() > 37.7749);
+        QVERIFY(press(Qt::Key_Down));
+        QCOMPARE(ended.count(), 4);
+        QVERIFY(press(Qt::Key_Plus));
+        QCOMPARE(view.zoom(), 13.0);
+        QVERIFY(press(Qt::Key_Minus));
+        QVERIFY(press(Qt::Key_Minus));
+        QCOMPARE(view.zoom(), 11.0);
+        QVERIFY(!press(Qt::Key_A));
     }
 
     // A pointer that jumps between two events (200 px in 1 ms) glides a

@@ -1,6 +1,7 @@
 #include "connect_fixture.h"
 
 #include "qml_load_helper.h"
+#include "shell/app_navigator.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -167,6 +168,37 @@ private Q_SLOTS:
         QTest::mouseClick(card->window(), Qt::LeftButton, {}, centre.toPoint());
         f.settle();
         QTRY_COMPARE(wheel->property("currentIndex").toInt(), target);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The matching location is picked on a page of its own; when that page
+    // closes (the place confirmed or left) the preferences sheet is back.
+    void preferencesSheetReturnsAfterThePlacePicker()
+    {
+        ConnectFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Matchmaking"_s, u"ConnectHomeScreenV2"_s,
+                            {{u"width"_s, 1280}, {u"height"_s, 800}, {u"takesKeyboardFocus"_s, true}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        f.settle();
+        auto &navigator = AppNavigator::instance();
+        navigator.attach(u"ChatHomeWrapper"_s);
+        auto *state = root->property("state").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(state, "confirmLocalPin", Q_ARG(double, 40.7), Q_ARG(double, -74.0),
+                                          Q_ARG(QString, u"New York"_s), Q_ARG(double, 10.0)));
+        auto *sheet = root->findChild<QObject *>(u"preferencesSheet"_s);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "openSheet"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QQuickItem *change = nullptr;
+        QTRY_VERIFY((change = itemByName(sheet->property("contentItem").value<QQuickItem *>(), u"changePlace"_s)));
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {},
+                          change->mapToScene({change->width() / 2, change->height() / 2}).toPoint());
+        QCOMPARE(navigator.depth(), 2);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        navigator.pop();
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        navigator.detach();
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 

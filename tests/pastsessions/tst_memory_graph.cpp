@@ -39,6 +39,20 @@ QJsonArray starGraph(int n)
     return triplets;
 }
 
+// The nodes drawn outside the view, by index.
+QList<int> nodesOutOfView(const MemoryGraphView &view)
+{
+    QList<int> out;
+    const QRectF shown(0, 0, view.viewWidth(), view.viewHeight());
+    for (int i = 0; i < view.layout().nodeCount(); ++i) {
+        const double r = MemoryGraphData::radiusFor(view.graph().nodes.at(i).type) * view.zoom();
+        const QPointF at = view.toView(view.layout().position(i));
+        if (!shown.contains(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r)))
+            out << i;
+    }
+    return out;
+}
+
 QList<QPointF> positions(const GraphLayout &layout)
 {
     QList<QPointF> all;
@@ -204,7 +218,35 @@ private Q_SLOTS:
         view.zoomBy(1.3);
         view.resetView();
         QCOMPARE(view.zoom(), 1.0);
-        QCOMPARE(fromMiddle(), before);
+        QVERIFY(QLineF(fromMiddle(), before).length() < 60);
+        QCOMPARE(nodesOutOfView(view), QList<int>{});
+    }
+
+    // A graph larger than the window opens shrunk to fit it, stays fitted
+    // while the layout spreads, and "Reset zoom" fits it again after the
+    // person zoomed in and panned away.
+    void aLargeGraphOpensAndResetsFitted()
+    {
+        MemoryGraphView view;
+        view.setViewWidth(800);
+        view.setViewHeight(600);
+        view.setTriplets(starGraph(60));
+        for (int frame = 0; frame < 3; ++frame)
+            view.advanceFrame();
+        QCOMPARE(nodesOutOfView(view), QList<int>{});
+        view.settle();
+        QVERIFY(view.zoom() < 1);
+        QCOMPARE(nodesOutOfView(view), QList<int>{});
+        view.zoomBy(1.3);
+        view.zoomBy(1.3);
+        view.panBy(400, 0);
+        QVERIFY(!nodesOutOfView(view).isEmpty());
+        view.resetView();
+        QCOMPARE(nodesOutOfView(view), QList<int>{});
+        // A smaller window keeps the fitted graph whole.
+        view.setViewWidth(500);
+        view.setViewHeight(400);
+        QCOMPARE(nodesOutOfView(view), QList<int>{});
     }
 
     void zoomBounds_data()
@@ -232,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(QLineF(view.toView(under), pointer).length() < 1e-9);
         view.resetView();
         QCOMPARE(view.zoom(), 1.0);
-        QCOMPARE(QPointF(view.panX(), view.panY()), QPointF());
+        QCOMPARE(nodesOutOfView(view), QList<int>{});
     }
 
     // Pressing the background and moving pans; the graph stays put.

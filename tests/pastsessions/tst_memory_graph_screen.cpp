@@ -262,16 +262,13 @@ private Q_SLOTS:
 
         // A clicked node's tooltip is as wide as its summary needs (up to a
         // cap), not as narrow as its type tag.
-        QPointF onNode(-1, -1);
-        for (int y = 0; y < canvas->height() && onNode.x() < 0; y += 3) {
-            for (int x = 0; x < canvas->width(); x += 3) {
-                if (graph->nodeAt(x, y) >= 0) {
-                    onNode = QPointF(x, y);
-                    break;
-                }
-            }
+        int longest = 0;
+        for (int i = 1; i < graph->graph().nodes.size(); ++i) {
+            if (graph->graph().nodes.at(i).summary.size() > graph->graph().nodes.at(longest).summary.size())
+                longest = i;
         }
-        QVERIFY(onNode.x() >= 0);
+        const QPointF onNode = graph->toView(graph->layout().position(longest));
+        QCOMPARE(graph->nodeAt(onNode.x(), onNode.y()), longest);
         graph->press(onNode.x(), onNode.y());
         graph->release(onNode.x(), onNode.y());
         QVERIFY(graph->tooltipVisible());
@@ -286,10 +283,11 @@ private Q_SLOTS:
         const double zoom = graph->zoom();
         QTest::keyClick(canvas->window(), Qt::Key_Left);
         QCOMPARE(graph->panX(), panX + 40);
-        QTest::keyClick(canvas->window(), Qt::Key_Minus);
-        QCOMPARE(graph->zoom(), zoom * 0.7);
+        QTest::keyClick(canvas->window(), Qt::Key_Plus);
+        QCOMPARE(graph->zoom(), zoom * 1.3);
+        // Reset fits the whole graph again, as it opened.
         QTest::keyClick(canvas->window(), Qt::Key_0);
-        QCOMPARE(graph->zoom(), 1.0);
+        QCOMPARE(graph->zoom(), zoom);
 
         // Zoomed all the way out, a link is still a pixel wide on screen.
         for (int i = 0; i < 20; ++i)

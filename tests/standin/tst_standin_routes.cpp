@@ -103,6 +103,25 @@ private Q_SLOTS:
                  403);
     }
 
+    // The past chats come newest first, the one just started at the top,
+    // and a page continues back in time.
+    void pastChatsComeNewestFirst()
+    {
+        Fixture f;
+        const auto token = f.backend->demoToken();
+        f.services.clock().advance(60'000);
+        QCOMPARE(f.post(u"/createDailySession"_s, {{u"user_id"_s, f.demo}}, token).status, 200);
+        const auto listed = f.call("GET", u"/getPastSessions?user_id="_s + f.demo, {}, token);
+        QCOMPARE(listed.status, 200);
+        const auto sessions = listed.body[u"sessions"_s].toArray();
+        QVERIFY(sessions.size() > 2);
+        QVERIFY(sessions.first()[u"title"_s].toString().startsWith(u"Conversation"_s));
+        for (int i = 1; i < sessions.size(); ++i)
+            QVERIFY(sessions[i - 1][u"timestamp"_s].toDouble() >= sessions[i][u"timestamp"_s].toDouble());
+        const auto page = f.call("GET", u"/getPastSessions?limit=2&offset=1&user_id="_s + f.demo, {}, token);
+        QCOMPARE(page.body[u"sessions"_s].toArray().first(), sessions[1]);
+    }
+
     void thePublicFeedShowsOnlyClipsBothAgreedTo()
     {
         Fixture f;

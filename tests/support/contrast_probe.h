@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+class QQuickWindow;
+
+namespace tovana::test {
+
+// Waits until no finite animation in the window runs any more (entries,
+// fades), so that what is measured is the screen at rest. False on time-out.
+bool waitForAnimationsToSettle(QQuickWindow *window, int timeoutMs = 5000);
+
+// Every text in view in `window` (texts, fields, editors; enabled and drawn
+// at all) that reads below `minimum` against what lies under it, described
+// for a failure message. What lies under a text is taken from the window
+// rendered with every text hidden: each pixel of the text's laid-out area is
+// compared with the text's colour at the opacity it is drawn with, and the
+// median of those ratios is the text's contrast, so that a stray border or
+// icon edge in the area neither hides nor raises a fault.
+QStringList lowContrastTexts(QQuickWindow *window, double minimum = 4.5);
+
+} // namespace tovana::test
