@@ -275,6 +275,9 @@ void DmThreadSync::_merge(const QList<DMMessage> &messages)
                 answers.append(message);
             continue;
         }
+        // A read that left before a live edit arrived must not undo it.
+        if (held->editedAt && (!message.editedAt || *message.editedAt < *held->editedAt))
+            continue;
         if (held->content != message.content || held->editedAtText != message.editedAtText
             || !sameReactions(*held, message))
             _thread.replace(message.messageId, message);

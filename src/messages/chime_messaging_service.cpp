@@ -98,14 +98,19 @@ QCoro::Task<bool> ChimeMessagingService::connect(QString token)
     _token = token;
     if (_connected && _socket)
         co_return true;
+    QPointer self(this);
     if (_connecting) {
         // Another call is fetching credentials or opening: share its result.
         const bool connected = co_await qCoro(this, &ChimeMessagingService::attemptFinished);
-        co_return connected;
+        co_return self &&connected;
     }
     _connecting = true;
     auto attempt = _attempt();
     const bool connected = co_await std::move(attempt);
+    // The service may have gone with its owner (a signed-out root, a test's
+    // fixture) while the backend was answering.
+    if (!self)
+        co_return false;
     _connecting = false;
     Q_EMIT attemptFinished(connected);
     co_return connected;
@@ -113,10 +118,11 @@ QCoro::Task<bool> ChimeMessagingService::connect(QString token)
 
 QCoro::Task<bool> ChimeMessagingService::_attempt()
 {
+    QPointer self(this);
     const auto generation = _generation;
     auto fetching = _dm.getWebSocketCredentials(_token);
     const auto reply = co_await std::move(fetching);
-    if (generation != _generation)
+    if (!self || generation != _generation)
         co_return false;
     if (!reply.isSuccess() || !reply.data()) {
         _publishError(reply.errorMessage().value_or(u"Failed to get credentials"_s));
@@ -148,7 +154,8 @@ QCoro::Task<bool> ChimeMessagingService::_attempt()
     }
     credentials = {};
     auto opening = _open(*url);
-    co_return co_await std::move(opening);
+    const bool opened = co_await std::move(opening);
+    co_return self &&opened;
 }
 
 QCoro::Task<bool> ChimeMessagingService::_open(QUrl url)
@@ -168,8 +175,12 @@ QCoro::Task<bool> ChimeMessagingService::_open(QUrl url)
     logSocket(u"Opening the socket to %1"_s.arg(url.host()));
     socket->open(url);
     url.clear();
+    QPointer self(this);
+    QPointer guard(opening);
     if (!opening->isDone())
         co_await qCoro(opening, &MessagingSocketOpening::settled);
+    if (!self || !guard)
+        co_return false;
     limit->stop();
     const auto error = opening->error();
     opening->deleteLater();

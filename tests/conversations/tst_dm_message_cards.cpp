@@ -124,6 +124,12 @@ private slots:
         QCOMPARE(approved.value(u"title"_s).toString(), u"Clip approved! It will appear in the Reels feed."_s);
         QCOMPARE(card(f->me(), u"__CLIP_DECLINED__clip-1"_s).value(u"title"_s).toString(),
                  u"Clip sharing was declined."_s);
+        // An answer whose id is no id (a forged one) approves nothing.
+        for (const auto &forged : {u"__CLIP_APPROVED__../../../x"_s, u"__CLIP_APPROVED__"_s}) {
+            const auto answer = card(f->other(), forged);
+            QCOMPARE(answer.value(u"title"_s).toString(), u"This clip answer names no clip."_s);
+            QVERIFY(!answer.value(u"approved"_s).toBool());
+        }
         const auto own = card(f->me(), invite(u"p-1"_s));
         QCOMPARE(own.value(u"title"_s).toString(), u"Invite sent"_s);
         QCOMPARE(own.value(u"line"_s).toString(), u"Make Friends party • 2/4 members"_s);
