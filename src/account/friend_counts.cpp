@@ -1,5 +1,6 @@
 #include "friend_counts.h"
 
+#include "call/video_chat_api.h"
 #include "friends/friend_request_service.h"
 
 #include <algorithm>
@@ -23,6 +24,13 @@ QCoro::Task<std::optional<int>> ServiceFriendCounts::friends(QString token)
     if (!response.isSuccess() || !response.data())
         co_return std::nullopt;
     co_return int(response.data()->count);
+}
+
+QCoro::Task<std::optional<qint64>> ServiceFriendCounts::successfulConnections(QString token)
+{
+    VideoChatApi api;
+    auto asking = api.getSuccessfulConnectionCount(token);
+    co_return co_await std::move(asking);
 }
 
 } // namespace tovana

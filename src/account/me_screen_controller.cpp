@@ -10,6 +10,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <limits>
+
 Q_LOGGING_CATEGORY(lcMeScreen, "tovana.account.me")
 
 using namespace Qt::StringLiterals;
@@ -126,6 +129,20 @@ QCoro::Task<> MeScreenController::loadUserData()
         const auto token = co_await preferences.getToken();
         if (!self || !token || token->isEmpty())
             co_return;
+        // The device counts only its own calls: the backend's count, when
+        // higher, is the one the match history agrees with (the connect
+        // screen raises the stored count the same way).
+        const auto userId = co_await preferences.getUserId();
+        if (!self)
+            co_return;
+        const auto counted = co_await _counts->successfulConnections(*token);
+        if (!self)
+            co_return;
+        if (counted && userId && !userId->isEmpty() && *counted > _intros) {
+            _intros = int(std::min<qint64>(*counted, std::numeric_limits<int>::max()));
+            preferences.setInt(u"successful_connects_"_s + *userId, _intros);
+            Q_EMIT changed();
+        }
         const auto pending = co_await _counts->pendingReceived(*token);
         if (!self)
             co_return;

@@ -299,7 +299,10 @@ QCoro::Task<> DmConversationCards::_answerClip(QString clipId, bool approved)
         co_return;
     d->answering.remove(clipId);
     if (!response.isSuccess()) {
-        emit errorRaised(u"Failed to update consent: "_s + response.errorMessage().value_or(u"Unknown error"_s));
+        // The backend's text is for us, not for the person.
+        qCWarning(lcDmCards).noquote() << u"Consent for a clip failed: "_s
+                                              + response.errorMessage().value_or(u"Unknown error"_s);
+        emit errorRaised(kClipAnswerFailed);
         co_return;
     }
     d->respondedClipIds.insert(clipId);

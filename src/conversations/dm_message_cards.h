@@ -38,6 +38,11 @@ class DmConversationCards : public QObject
     Q_PROPERTY(QStringList respondedClipIds READ respondedClipIds NOTIFY respondedClipsChanged)
 
 public:
+    // What the person reads when their answer to a clip request was not
+    // recorded (the reason goes to the log).
+    static inline const QString kClipAnswerFailed = QStringLiteral(
+        "Couldn't send your answer about this clip. Please try again.");
+
     DmConversationCards(AppServices &services, QObject *parent = nullptr);
     ~DmConversationCards() override;
 

@@ -47,10 +47,27 @@ void PaintedVideoSurface::_present()
     update();
 }
 
+void PaintedVideoSurface::setFit(bool fit)
+{
+    if (_fit == fit)
+        return;
+    _fit = fit;
+    Q_EMIT fitChanged();
+    update();
+}
+
 void PaintedVideoSurface::paint(QPainter *painter)
 {
     if (_image.isNull()) {
         painter->fillRect(boundingRect(), Qt::black);
+        return;
+    }
+    if (_fit) {
+        // Fit: the whole picture, centred, black on the sides it leaves.
+        painter->fillRect(boundingRect(), Qt::black);
+        const QSizeF shown = QSizeF(_image.size()).scaled(size(), Qt::KeepAspectRatio);
+        const QRectF to(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+        painter->drawImage(to, _image);
         return;
     }
     // Cover: scale to fill, cropping the overflow of the longer side.

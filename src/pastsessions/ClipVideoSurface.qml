@@ -1,8 +1,8 @@
 import QtQuick
 import Tovana.Design
 
-// Where a clip's picture is drawn, cropped to cover the item (a painted
-// surface under the software scene graph). `sinkReady` fires when the sink
+// Where a clip's picture is drawn, fitted in the item (a painted surface
+// under the software scene graph). `sinkReady` fires when the sink
 // to hand the player exists.
 Item {
     id: root
@@ -16,5 +16,7 @@ Item {
     TvVideoSurface {
         id: surface
         anchors.fill: parent
+        // A clip is seen whole: a square one in a wide window is not cut.
+        fit: true
     }
 }

@@ -1,9 +1,11 @@
 #include "clip_share_request.h"
 
+#include "call/clip_service.h"
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
 #include "messages/dm_service.h"
 #include "messages/structured_message.h"
+#include "results/clip_share_request.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +28,23 @@ QCoro::Task<std::optional<ClipShareNotice>> sendClipShareRequest(AppServices &se
     const auto token = co_await std::move(tokenTask);
     if (!token || token->isEmpty())
         co_return std::nullopt;
+    auto userTask = services.preferences().getUserId();
+    const auto ownUserId = co_await std::move(userTask);
+    const auto target = ClipShareRequest::target(clip, ownUserId, partnerUserId);
     const auto name = services.preferences().getName();
-    if (!caller)
+    if (!caller || !target)
         co_return std::nullopt;
+    if (target->ownAnswer) {
+        auto approving = ClipService::instance().updateConsent(clip.clipId, true, *token);
+        const auto approved = co_await std::move(approving);
+        if (!caller)
+            co_return std::nullopt;
+        if (!approved.isSuccess())
+            co_return ClipShareNotice{ClipShareRequest::kOwnApprovalFailed, u"error"_s};
+        co_return ClipShareNotice{ClipShareRequest::kOwnApproval, u"success"_s};
+    }
     auto &dm = DMService::instance();
-    auto channelTask = dm.getOrCreateDirectChannel(partnerUserId, *token);
+    auto channelTask = dm.getOrCreateDirectChannel(target->askUserId, *token);
     const auto channel = co_await std::move(channelTask);
     if (!caller)
         co_return std::nullopt;

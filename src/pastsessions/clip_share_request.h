@@ -28,8 +28,9 @@ struct ClipShareNotice
 // requester's name ("Someone" when none is stored).
 [[nodiscard]] QString clipShareRequestContent(const ClipItem &clip, const std::optional<QString> &requesterName);
 
-// Asks the partner to agree to sharing the clip: the request goes into the
-// one-to-one channel with them. Nothing is sent, and nothing said, without a
+// Asks the clip's partner to agree to sharing the clip: the request goes
+// into the one-to-one channel with them (partnerUserId when the clip names
+// no partner). The clip's partner sharing it approves it instead. Nothing is sent, and nothing said, without a
 // token or once the caller is gone (checked before each request and after
 // each answer). Not retried; each call sends one more request.
 QCoro::Task<std::optional<ClipShareNotice>> sendClipShareRequest(AppServices &services, ClipItem clip,

@@ -8,6 +8,21 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
+std::optional<ClipShareRequest::Target> ClipShareRequest::target(const ClipItem &clip,
+                                                                 const std::optional<QString> &ownUserId,
+                                                                 const std::optional<QString> &callPartner)
+{
+    const bool mine = ownUserId && !ownUserId->isEmpty();
+    if (!clip.partnerUserId.isEmpty()) {
+        if (mine && clip.partnerUserId == *ownUserId)
+            return Target{true, {}};
+        return Target{false, clip.partnerUserId};
+    }
+    if (callPartner && !callPartner->isEmpty() && !(mine && *callPartner == *ownUserId))
+        return Target{false, *callPartner};
+    return std::nullopt;
+}
+
 QString ClipShareRequest::displayCaption(const ClipItem &clip)
 {
     return clip.captionText.isEmpty() ? clip.highlightReason : clip.captionText;

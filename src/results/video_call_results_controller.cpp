@@ -382,8 +382,9 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
     const auto ownUserId = co_await std::move(readingUser);
     if (!self)
         co_return;
-    const auto partner = ResultsDecisions::clipSharePartner(_result, ownUserId);
-    if (!partner)
+    const auto target = ClipShareRequest::target(clip, ownUserId,
+                                                 ResultsDecisions::clipSharePartner(_result, ownUserId));
+    if (!target)
         co_return;
     auto reading = _services->preferences().getToken();
     const auto token = co_await std::move(reading);
@@ -393,7 +394,18 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
     if (!isShown())
         co_return;
     Q_EMIT clipPickerCloseRequested();
-    auto opening = DMService::instance().getOrCreateDirectChannel(*partner, *token);
+    if (target->ownAnswer) {
+        auto approving = ClipService::instance().updateConsent(clip.clipId, true, *token);
+        const auto approved = co_await std::move(approving);
+        if (!self || !isShown())
+            co_return;
+        if (approved.isSuccess())
+            Q_EMIT snackBarRequested(ClipShareRequest::kOwnApproval, u"success"_s, 4000);
+        else
+            Q_EMIT snackBarRequested(ClipShareRequest::kOwnApprovalFailed, u"error"_s, 4000);
+        co_return;
+    }
+    auto opening = DMService::instance().getOrCreateDirectChannel(target->askUserId, *token);
     const auto channel = co_await std::move(opening);
     if (!self)
         co_return;

@@ -101,6 +101,25 @@ QCoro::Task<bool> PostSignInChecks::checkIfUserHasSeenOnboarding(QPointer<QObjec
     }
 }
 
+QCoro::Task<> PostSignInChecks::storeBackendName(QPointer<QObject> screen, QString userId, QString token)
+{
+    auto &preferences = Preferences::instance();
+    try {
+        UserService users;
+        auto read = users.getUserData(screen, userId, token);
+        const auto user = co_await std::move(read);
+        if (!NameUtils::isNameLockedByUser(preferences)) {
+            const auto first = user.firstName.value_or(QString());
+            const auto last = user.lastName.value_or(QString());
+            preferences.setString(u"first_name"_s, first);
+            preferences.setString(u"last_name"_s, last);
+            saveJoinedName(first, last);
+        }
+    } catch (const std::exception &error) {
+        qCDebug(lcSignIn).noquote() << kAuthScreenLogTag + u"Could not read the user record: "_s + apiErrorText(error);
+    }
+}
+
 QCoro::Task<> PostSignInChecks::navigateToMainAppOrPhoneVerification(QPointer<QObject> screen)
 {
     auto &preferences = Preferences::instance();
@@ -138,6 +157,11 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
                 if (options.lastName)
                     preferences.setString(u"last_name"_s, *options.lastName);
                 saveJoinedName(options.firstName, options.lastName);
+            } else if (!options.isSocialSignIn) {
+                // An e-mail sign-in brings no name: without the backend's,
+                // the person would go by no name at all (their clip requests
+                // say "Someone") until the profile page happens to read it.
+                co_await storeBackendName(screen, *userId, *token);
             }
             co_await navigateToMainAppOrPhoneVerification(screen);
         } else if (onboarded) {
@@ -183,23 +207,8 @@ QCoro::Task<> PostSignInChecks::checkAndNavigateUser(QPointer<QObject> screen, s
             }
             co_await navigateToMainAppOrPhoneVerification(screen);
         } else {
-            if (!options.isSocialSignIn) {
-                try {
-                    UserService users;
-                    auto read = users.getUserData(screen, *userId, *token);
-                    const auto user = co_await std::move(read);
-                    if (!NameUtils::isNameLockedByUser(preferences)) {
-                        const auto first = user.firstName.value_or(QString());
-                        const auto last = user.lastName.value_or(QString());
-                        preferences.setString(u"first_name"_s, first);
-                        preferences.setString(u"last_name"_s, last);
-                        saveJoinedName(first, last);
-                    }
-                } catch (const std::exception &error) {
-                    qCDebug(lcSignIn).noquote()
-                        << kAuthScreenLogTag + u"Could not read the user record: "_s + apiErrorText(error);
-                }
-            }
+            if (!options.isSocialSignIn)
+                co_await storeBackendName(screen, *userId, *token);
             co_await navigateToMainAppOrPhoneVerification(screen);
         }
         finish();

@@ -42,6 +42,9 @@ public:
     static QCoro::Task<bool> checkIfUserHasSeenOnboarding(QPointer<QObject> screen, QString userId);
     // Records the terms acceptance and opens the gate.
     static QCoro::Task<> navigateToMainAppOrPhoneVerification(QPointer<QObject> screen);
+    // The backend's first and last name, stored (empty parts included)
+    // unless the person locked their name; a failed read is only logged.
+    static QCoro::Task<> storeBackendName(QPointer<QObject> screen, QString userId, QString token);
 
     // The local time as ISO-8601 text, as the name and terms keys keep it.
     [[nodiscard]] static QString localNowIso();

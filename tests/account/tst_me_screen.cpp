@@ -16,17 +16,21 @@ namespace {
 class ScriptedFriendCounts final : public FriendCounts
 {
 public:
-    ScriptedFriendCounts(std::optional<int> pending, std::optional<int> friends)
+    ScriptedFriendCounts(std::optional<int> pending, std::optional<int> friends,
+                         std::optional<qint64> connections = std::nullopt)
         : _pending(pending)
         , _friends(friends)
+        , _connections(connections)
     {
     }
     QCoro::Task<std::optional<int>> pendingReceived(QString) override { co_return _pending; }
     QCoro::Task<std::optional<int>> friends(QString) override { co_return _friends; }
+    QCoro::Task<std::optional<qint64>> successfulConnections(QString) override { co_return _connections; }
 
 private:
     std::optional<int> _pending;
     std::optional<int> _friends;
+    std::optional<qint64> _connections;
 };
 
 struct MeFixture : AccountProfileFixture
@@ -125,6 +129,32 @@ private Q_SLOTS:
         QCOMPARE(page->friends(), friends);
         QCOMPARE(page->friendsLabel(), friendsLabel);
         QCOMPARE(page->intros(), 4);
+    }
+
+    // Intros count the calls of every device: the backend's count, when
+    // higher than this device's, is shown and kept.
+    void introsTakeTheBackendsCount_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("backend"); // -1: the backend could not tell
+        QTest::addColumn<int>("shown");
+        QTest::newRow("a new device") << 0 << 4 << 4;
+        QTest::newRow("more on the device") << 6 << 4 << 6;
+        QTest::newRow("no answer") << 2 << -1 << 2;
+    }
+    void introsTakeTheBackendsCount()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, backend);
+        QFETCH(int, shown);
+        MeFixture f;
+        f.preferences().setInt(u"successful_connects_"_s + f.userId, stored);
+        auto page = f.open(
+            std::make_unique<ScriptedFriendCounts>(0, 0, backend < 0 ? std::nullopt : std::optional<qint64>(backend)));
+        QVERIFY(f.until([&] { return page->intros() == shown; }));
+        QVERIFY(f.loaded());
+        QCOMPARE(page->intros(), shown);
+        QCOMPARE(f.preferences().getInt(u"successful_connects_"_s + f.userId), std::optional<qint64>(shown));
     }
 
     // The real friends client against the stand-in: received requests that

@@ -4,9 +4,13 @@
 
 #include "manual_clock.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+
+#include <algorithm>
 
 using namespace tovana;
 using namespace tovana::test;
@@ -71,6 +75,40 @@ private Q_SLOTS:
         follow(at + 200);
         QCOMPARE(surface.presentedFrames(), drawn);
         QCOMPARE(lastDrawn, lastDrawnAt);
+    }
+
+    // A square picture in a wide tile: covering crops it to the tile's
+    // width (top and bottom cut), fitting shows it whole with black beside.
+    void coverOrFit_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::newRow("cover") << false;
+        QTest::newRow("fit") << true;
+    }
+    void coverOrFit()
+    {
+        QFETCH(bool, fit);
+        ManualClockGuard clock;
+        PaintedVideoSurface surface;
+        surface.setFit(fit);
+        surface.setSize(QSizeF(192, 108));
+        QVideoFrame frame(QVideoFrameFormat(QSize(8, 8), QVideoFrameFormat::Format_RGBA8888));
+        QVERIFY(frame.map(QVideoFrame::WriteOnly));
+        std::fill_n(frame.bits(0), frame.mappedBytes(0), uchar(0xff));
+        frame.unmap();
+        surface.videoSink()->setVideoFrame(frame);
+        QCOMPARE(surface.presentedFrames(), 1);
+        QImage canvas(192, 108, QImage::Format_ARGB32);
+        canvas.fill(Qt::red);
+        QPainter painter(&canvas);
+        surface.paint(&painter);
+        painter.end();
+        QCOMPARE(canvas.pixelColor(96, 54), QColor(Qt::white));
+        // The sides: picture when covering, black when fitting.
+        QCOMPARE(canvas.pixelColor(4, 54), fit ? QColor(Qt::black) : QColor(Qt::white));
+        QCOMPARE(canvas.pixelColor(187, 54), fit ? QColor(Qt::black) : QColor(Qt::white));
+        // The whole height is picture either way.
+        QCOMPARE(canvas.pixelColor(96, 1), QColor(Qt::white));
     }
 };
 

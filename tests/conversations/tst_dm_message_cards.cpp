@@ -278,7 +278,8 @@ private slots:
         QSignalSpy errors(cards.get(), &DmConversationCards::errorRaised);
         cards->answerClip(u"clip-nobody-knows"_s, f->other(), false);
         QVERIFY(f->runUntil([&] { return errors.size() == 1; }));
-        QVERIFY(errors.first().at(0).toString().startsWith(u"Failed to update consent: "_s));
+        // In the person's words: the backend's own text stays in the log.
+        QCOMPARE(errors.first().at(0).toString(), DmConversationCards::kClipAnswerFailed);
         QVERIFY(!cards->clipAnswered(u"clip-nobody-knows"_s));
         QVERIFY(!channelContents().contains(u"__CLIP_DECLINED__clip-nobody-knows"_s));
     }

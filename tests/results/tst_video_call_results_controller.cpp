@@ -231,8 +231,9 @@ private Q_SLOTS:
         QVERIFY(!screen->showPartnerSection());
     }
 
-    // Without a partner id the clip goes to the other participant, never to
-    // the person themselves, whichever place the list gives them.
+    // A clip that names no partner, on a result without a partner id: the
+    // request goes to the other participant, never to the person themselves,
+    // whichever place the list gives them.
     void clipShareAsksThePartnerByDirectMessage_data()
     {
         QTest::addColumn<bool>("meFirst");
@@ -246,7 +247,7 @@ private Q_SLOTS:
         awaitInVirtualTime(f.services.clock(), f.services.root().preferences().saveUserId(f.me));
         f.services.root().preferences().saveName(u"Ada"_s);
         auto *clips = f.backend->area<standin::ClipsArea>();
-        const auto clipId = clips->addClip(f.roomId, f.partner, f.me, u"A laugh"_s);
+        const auto clipId = clips->addClip(f.roomId, f.me, QString(), u"A laugh"_s);
         VideoSessionResult result;
         result.roomId = f.roomId;
         result.duration = std::chrono::seconds(90);

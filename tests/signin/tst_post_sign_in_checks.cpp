@@ -106,16 +106,18 @@ private Q_SLOTS:
         QVERIFY(f->backend.http().requests().isEmpty());
     }
 
-    // An e-mail sign-in of someone who has done onboarding writes no name,
-    // records the terms and opens the home through the gate.
-    void emailSignInOnboardedWritesNoName()
+    // An e-mail sign-in of someone who has done onboarding brings no name:
+    // it takes the backend's (what the person's clip requests are signed
+    // with), records the terms and opens the home through the gate.
+    void emailSignInOnboardedTakesBackendName()
     {
         signedIn();
         f->setIntake(kSub, QJsonObject{{u"gender"_s, u"male"_s}});
+        f->addBackendUser(kSub, u"Sam"_s, u"Reed"_s);
         runChecks();
-        QVERIFY(!f->text(u"first_name"_s));
-        QVERIFY(!f->text(u"last_name"_s));
-        QVERIFY(!f->text(u"user_name"_s));
+        QCOMPARE(f->text(u"first_name"_s), u"Sam"_s);
+        QCOMPARE(f->text(u"last_name"_s), u"Reed"_s);
+        QCOMPARE(f->text(u"user_name"_s), u"Sam Reed"_s);
         QCOMPARE(f->flag(u"terms_accepted"_s), true);
         QVERIFY(!f->text(u"terms_accepted_date"_s).value_or(QString()).isEmpty());
         QCOMPARE(AppNavigator::instance().topPage(), u"ChatHomeWrapper"_s);
