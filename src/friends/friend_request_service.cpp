@@ -10,6 +10,7 @@
 #include "platform/service_parts.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QStringList>
 
 #include <QLoggingCategory>
@@ -122,9 +123,10 @@ QCoro::Task<ApiResponse<FriendsListResponse>> FriendRequestService::getFriends(Q
 
 QCoro::Task<ApiResponse<FriendRequestsResponse>> FriendRequestService::getPendingRequests(QString token)
 {
+    QPointer<FriendRequestService> self(this);
     auto call = get<FriendRequestsResponse>(u"friend-requests"_s, &FriendRequestsResponse::fromJson, token);
     auto response = co_await std::move(call);
-    if (response.isSuccess() && response.data())
+    if (self && response.isSuccess() && response.data())
         _setPending(*response.data());
     co_return response;
 }
@@ -149,10 +151,11 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::_answer(QString ve
     const auto segment = PathSegment::encode(requestId);
     if (!segment)
         co_return ApiResponse<FriendRequest>::error(u"Invalid request id"_s);
+    QPointer<FriendRequestService> self(this);
     auto call = post<FriendRequest>(u"friend-request/%1/%2"_s.arg(verb, *segment), QJsonObject(),
                                     &FriendRequest::fromJson, token);
     auto response = co_await std::move(call);
-    if (response.isSuccess()) {
+    if (self && response.isSuccess()) {
         // The answered request leaves the pending lists.
         auto pending = _pending;
         const auto answered = [&](const FriendRequest &r) { return r.requestId == requestId; };

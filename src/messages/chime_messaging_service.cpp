@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -102,8 +103,11 @@ QCoro::Task<bool> ChimeMessagingService::connect(QString token)
         co_return connected;
     }
     _connecting = true;
+    QPointer<ChimeMessagingService> self(this);
     auto attempt = _attempt();
     const bool connected = co_await std::move(attempt);
+    if (!self)
+        co_return false;
     _connecting = false;
     Q_EMIT attemptFinished(connected);
     co_return connected;
@@ -112,9 +116,10 @@ QCoro::Task<bool> ChimeMessagingService::connect(QString token)
 QCoro::Task<bool> ChimeMessagingService::_attempt()
 {
     const auto generation = _generation;
+    QPointer<ChimeMessagingService> self(this);
     auto fetching = _dm.getWebSocketCredentials(_token);
     const auto reply = co_await std::move(fetching);
-    if (generation != _generation)
+    if (!self || generation != _generation)
         co_return false;
     if (!reply.isSuccess() || !reply.data()) {
         _publishError(reply.errorMessage().value_or(u"Failed to get credentials"_s));
@@ -162,8 +167,11 @@ QCoro::Task<bool> ChimeMessagingService::_open(QUrl url)
     logSocket(u"Opening the socket to %1"_s.arg(url.host()));
     socket->open(url);
     url.clear();
+    QPointer<ChimeMessagingService> self(this);
     if (!opening->isDone())
         co_await qCoro(opening, &MessagingSocketOpening::settled);
+    if (!self)
+        co_return false;
     limit->stop();
     const auto error = opening->error();
     opening->deleteLater();
