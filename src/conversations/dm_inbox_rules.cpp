@@ -3,6 +3,7 @@
 #include "dm_thread_rules.h"
 
 #include "foundation/age_text.h"
+#include "foundation/json_read.h"
 
 #include "messages/structured_message.h"
 
@@ -46,9 +47,12 @@ std::optional<qint64> inboxInteger(const QJsonObject &json, const QString &key)
     const auto value = json.value(key);
     if (value.isUndefined() || value.isNull())
         return 0;
-    if (!value.isDouble() || value.toDouble() != double(qint64(value.toDouble())))
+    if (!value.isDouble())
         return std::nullopt;
-    return qint64(value.toDouble());
+    const auto whole = JsonRead::checkedInteger<qint64>(value.toDouble());
+    if (!whole || double(*whole) != value.toDouble())
+        return std::nullopt;
+    return whole;
 }
 
 QString voicePreview(const QString &content)
