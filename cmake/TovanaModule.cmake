@@ -4,8 +4,9 @@ function(tovana_target_defaults target)
 endfunction()
 
 # The tests of the readers of outside data (parsers, streams, identity, the
-# chat package, the stand-in's HTTP reader, meeting relay and routes as a
-# hostile client reaches them). Labelled "core": the sanitizer run in CI covers these and the
+# chat package, direct messages and their socket, friend requests, party
+# answers, the stand-in's HTTP reader, meeting relay and routes as a hostile
+# client reaches them). Labelled "core": the sanitizer run in CI covers these and the
 # fuzz corpus when the whole suite under the sanitizers does not fit its time.
 set(TOVANA_CORE_TESTS
     chat_sse_client chat_sse_manager chat_records chat_sessions
@@ -13,7 +14,8 @@ set(TOVANA_CORE_TESTS
     foundation_token_checks foundation_account_records foundation_api_client
     platform_identity_client shell_links_and_notifications
     voice_sentences voice_speech_timing
-    standin_http standin_meeting_relay standin_routes)
+    standin_http standin_meeting_relay standin_routes
+    messages_dm_records messages_dm_service messages_socket friends_requests parties_service)
 
 # A test: its sources, compiled on their own (target tst_NAME, which takes
 # include folders, definitions and properties as a program would), and a CTest

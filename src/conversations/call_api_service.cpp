@@ -10,6 +10,8 @@
 #include "foundation/request_pipeline.h"
 #include "foundation/toast_hub.h"
 
+#include <QPointer>
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcCallApi, "tovana.conversations.callapi")
@@ -84,10 +86,12 @@ QCoro::Task<std::optional<QJsonObject>> CallApiService::_send(QString operation,
                                                               QString token, StatusTable accepted, Offline offline,
                                                               bool readsBody)
 {
+    // The services (and this client among them) may go while the check runs.
+    QPointer<AppServices> root(&_services);
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
         logCallApi(operation + u": no network"_s);
-        if (offline == Offline::Toast)
+        if (offline == Offline::Toast && root)
             _services.toastHub().showToast(u"No Internet Connection"_s, ToastHub::Type::Error);
         co_return std::nullopt;
     }

@@ -11,6 +11,7 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -93,9 +94,12 @@ void DeepLinkService::init()
 
 QCoro::Task<> DeepLinkService::_captureInitialLink()
 {
+    QPointer<DeepLinkService> self(this);
     try {
         auto query = LinkSource::instance().initialLink();
         const auto text = co_await std::move(query);
+        if (!self)
+            co_return;
         const QUrl uri(text, QUrl::StrictMode);
         if (!text.isEmpty() && uri.isValid() && UserPoolIdentityClient::isHostedPageRedirect(uri)) {
             logDeepLink(u"[DeepLink] Ignored a sign-in redirect as the launch link"_s);
@@ -106,6 +110,8 @@ QCoro::Task<> DeepLinkService::_captureInitialLink()
     } catch (const std::exception &error) {
         logDeepLink(u"[DeepLink] Error capturing initial link: "_s + QString::fromUtf8(error.what()));
     }
+    if (!self)
+        co_return;
     _initialLinkCaptured = true;
     Q_EMIT initialLinkCaptured();
 }
@@ -122,8 +128,10 @@ QCoro::Task<bool> DeepLinkService::processPendingInitialLink()
     _pendingInitialLink.reset();
     logDeepLink(u"[DeepLink] Processing deferred initial link: "_s + uri.toString());
     _handlingInitialLink = true;
+    QPointer<DeepLinkService> self(this);
     co_await handleDeepLinkUri(uri);
-    _handlingInitialLink = false;
+    if (self)
+        _handlingInitialLink = false;
     co_return true;
 }
 

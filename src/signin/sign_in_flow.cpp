@@ -97,8 +97,9 @@ void SignInFlow::_handleAuthNextStep(const QString &nextStep)
 
 QCoro::Task<bool> SignInFlow::_adoptSession(QString address)
 {
+    QPointer<SignInFlow> self(this);
     auto adoptable = adoptableSession(address);
-    if (!co_await std::move(adoptable))
+    if (!co_await std::move(adoptable) || !self)
         co_return false;
     auto store = SessionEstablisher::storeSignedInSession(*_services, address);
     const auto token = co_await std::move(store);

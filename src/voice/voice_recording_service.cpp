@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -330,9 +331,12 @@ void VoiceRecordingService::dispose()
 
 QCoro::Task<bool> VoiceRecordingService::loadApiKey()
 {
+    QPointer<VoiceRecordingService> self(this);
     const QString entry = QString::fromLatin1(SpeechServiceConfig::kSpeechToTextKeyEntry);
     try {
         const auto stored = co_await SecureStore::instance().read(entry);
+        if (!self)
+            co_return false;
         if (stored && !stored->isEmpty()) {
             _apiKey = *stored;
             co_return true;
@@ -340,6 +344,8 @@ QCoro::Task<bool> VoiceRecordingService::loadApiKey()
         const QString configured = SpeechServiceConfig::configuredSpeechToTextKey();
         if (!configured.isEmpty())
             co_await SecureStore::instance().write(entry, configured);
+        if (!self)
+            co_return false;
         _apiKey = configured;
         co_return true;
     } catch (const std::exception &e) {

@@ -286,11 +286,14 @@ QCoro::Task<QString> WhisperTranscriptionService::stopRecording()
     if (_isDirectMode)
         co_return co_await stopDirectCapture();
     if (_frameSource && _frameSourceRunning) {
+        QPointer<WhisperTranscriptionService> self(this);
         try {
             co_await _frameSource->stop();
         } catch (const std::exception &e) {
             qCWarning(lcWhisper).noquote() << u"Stopping the frame source failed: "_s + QString::fromUtf8(e.what());
         }
+        if (!self)
+            co_return QString();
         _frameSourceRunning = false;
     }
     co_return QString();

@@ -18,13 +18,13 @@ struct AccountProfileFixture : AccountFixture
 
     // Runs the event loop until `done` holds (loopback answers arrive in real time).
     template<typename Predicate>
-    static bool until(Predicate done, int timeoutMs = 5000)
+    static bool until(Predicate done, int timeoutMs = kRealTimeLimitMs)
     {
         return QTest::qWaitFor(done, timeoutMs);
     }
 
     // Waits until `count` requests reached the path.
-    bool requestsReach(const QString &path, int count, int timeoutMs = 5000)
+    bool requestsReach(const QString &path, int count, int timeoutMs = kRealTimeLimitMs)
     {
         return until([&] { return backend.http().requestsTo(path).size() >= count; }, timeoutMs);
     }

@@ -96,7 +96,7 @@ public:
     QString userId() { return (**_backend).demo().userId; }
 
     template<typename Pred>
-    bool pump(Pred done, int realMs = 8000)
+    bool pump(Pred done, int realMs = kRealTimeLimitMs)
     {
         return pumpUntil(**_clock, done, realMs);
     }

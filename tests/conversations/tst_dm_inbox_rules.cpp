@@ -70,6 +70,8 @@ private Q_SLOTS:
         QTest::newRow("invite unreadable") << u"__PARTY_INVITE__nope"_s << u"🎉 Party invite"_s;
         QTest::newRow("voice alone") << u"__AUDIO__"_s << u"🎤 Voice message"_s;
         QTest::newRow("voice duration") << u"__AUDIO__{\"duration_seconds\":75}"_s << u"🎤 Voice message (1m 15s)"_s;
+        QTest::newRow("voice duration past any integer")
+            << u"__AUDIO__{\"duration_seconds\":1e300}"_s << u"🎤 Voice message"_s;
         QTest::newRow("voice transcript 50") << u"__AUDIO__{\"transcript\":\"%1\"}"_s.arg(QString(50, u'a'))
                                              << u"🎤 Voice message: "_s + QString(50, u'a');
         QTest::newRow("voice transcript 51") << u"__AUDIO__{\"transcript\":\"%1\"}"_s.arg(QString(51, u'a'))

@@ -22,6 +22,23 @@ namespace {
 // thread starts (GStreamer's, a sound server's) carries its name too, and
 // is counted under `named` only once; `batch` counts those that run as
 // batch threads.
+// "id name" of each thread of `ids` still there, for a failure's message.
+QString threadNames(const QSet<QString> &ids)
+{
+    QStringList out;
+    for (const auto &id : ids) {
+        QFile comm(u"/proc/self/task/%1/comm"_s.arg(id));
+        if (comm.open(QIODevice::ReadOnly))
+            out.append(id + u' ' + QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return u"threads left: "_s + out.join(u", "_s);
+}
+
+// How long a step may take before it counts as failed. On a loaded machine
+// (a CI runner at load 20) GStreamer starts, decodes and tears pipelines down
+// in seconds: every wait below ends on its condition, this only bounds it.
+constexpr int kLoadedMs = 60'000;
+
 int videoPlayerThreads(int *named = nullptr, int *batch = nullptr, QSet<QString> *ids = nullptr)
 {
     int count = 0;
@@ -77,14 +94,14 @@ private Q_SLOTS:
         player->setVideoSink(&sink);
         player->prepare();
         QCOMPARE(prepared.count(), 0); // never from within prepare()
-        QVERIFY(prepared.wait(10000));
+        QVERIFY(prepared.wait(kLoadedMs));
         QCOMPARE(failed.count(), 0);
         player->setLooping(true);
         player->play();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 3, kLoadedMs);
         QVERIFY(player->isPlaying());
         player->pause();
-        QTRY_VERIFY(!player->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), kLoadedMs);
         releaseVideoPlayer(std::move(player));
     }
 
@@ -103,10 +120,10 @@ private Q_SLOTS:
             QSignalSpy frames(sink.get(), &QVideoSink::videoFrameChanged);
             player->setVideoSink(sink.get());
             player->prepare();
-            QVERIFY(prepared.wait(10000));
+            QVERIFY(prepared.wait(kLoadedMs));
             player->setLooping(true);
             player->play();
-            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, kLoadedMs);
             releaseVideoPlayer(std::move(player));
             sink.reset();
             QTest::qWait(150);
@@ -146,9 +163,9 @@ private Q_SLOTS:
             QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
             player->setVideoSink(&sink);
             player->prepare();
-            QVERIFY(prepared.wait(10000));
+            QVERIFY(prepared.wait(kLoadedMs));
             player->play();
-            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 2, kLoadedMs);
             // Woken for a call, a player's thread never takes the GUI
             // thread's core from it.
             int named = 0;
@@ -159,11 +176,15 @@ private Q_SLOTS:
             releaseVideoPlayer(std::move(player));
         }
         // The pool's own threads end with the factory and its players.
-        QTRY_VERIFY([&] {
-            QSet<QString> ids;
-            videoPlayerThreads(nullptr, nullptr, &ids);
-            return !pool.isEmpty() && !ids.intersects(pool);
-        }());
+        QSet<QString> left;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                QSet<QString> ids;
+                videoPlayerThreads(nullptr, nullptr, &ids);
+                left = ids & pool;
+                return !pool.isEmpty() && left.isEmpty();
+            }(),
+            qPrintable(threadNames(left)), kLoadedMs);
     }
 
     // Players fetch through one network manager: letting one go while its
@@ -182,7 +203,7 @@ private Q_SLOTS:
         first->prepare();
         second->prepare();
         releaseVideoPlayer(std::move(first));
-        QVERIFY(prepared.wait(10000));
+        QVERIFY(prepared.wait(kLoadedMs));
         QCOMPARE(failed.count(), 0);
         QCOMPARE(firstReports.count() + firstFailed.count(), 0);
         releaseVideoPlayer(std::move(second));
@@ -196,7 +217,7 @@ private Q_SLOTS:
         QSignalSpy prepared(player.get(), &VideoPlayer::prepared);
         QSignalSpy failed(player.get(), &VideoPlayer::failed);
         player->prepare();
-        QVERIFY(failed.wait(10000));
+        QVERIFY(failed.wait(kLoadedMs));
         QCOMPARE(prepared.count(), 0);
     }
 
@@ -213,8 +234,8 @@ private Q_SLOTS:
         good->prepare();
         bad->prepare();
         QCOMPARE(prepared.count() + failed.count(), 0);
-        QTRY_COMPARE(prepared.count(), 1);
-        QTRY_COMPARE(failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, kLoadedMs);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kLoadedMs);
         QCOMPARE(factory.alive(), 2);
         releaseVideoPlayer(std::move(bad));
         QCOMPARE(factory.alive(), 1);

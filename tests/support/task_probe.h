@@ -12,6 +12,12 @@
 
 namespace tovana::test {
 
+// How long a wait in real time may take before it counts as failed. Every
+// wait ends as soon as its condition holds; this only bounds a failure. On a
+// loaded machine (a CI runner at load 20, the suite beside a stress run) a
+// loopback answer or a few hundred turns of the event loop take seconds.
+inline constexpr int kRealTimeLimitMs = 60'000;
+
 // Starts a coroutine and keeps its outcome, so a test can advance virtual
 // time or wait for loopback traffic and then look at the result.
 template<typename T>
@@ -35,7 +41,7 @@ public:
     [[nodiscard]] bool failed() const { return _state->done && _state->error; }
 
     // Waits in real time for loopback traffic; false on time-out.
-    bool wait(int timeoutMs = 5000) const
+    bool wait(int timeoutMs = kRealTimeLimitMs) const
     {
         return QTest::qWaitFor([this] { return _state->done; }, timeoutMs);
     }
@@ -99,7 +105,7 @@ private:
 // Advances a virtual clock in small steps, letting loopback traffic through
 // between them, until done() holds; false after realMs of real time.
 template<typename VirtualClock, typename Pred>
-bool pumpUntil(VirtualClock &clock, Pred done, int realMs = 8000)
+bool pumpUntil(VirtualClock &clock, Pred done, int realMs = kRealTimeLimitMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();

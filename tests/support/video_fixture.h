@@ -30,7 +30,7 @@ struct VideoFixture
     }
     // Lets loopback traffic through until pred holds (real time, no clock move).
     template<typename Pred>
-    bool settleUntil(Pred pred, int realMs = 5000)
+    bool settleUntil(Pred pred, int realMs = kRealTimeLimitMs)
     {
         return QTest::qWaitFor(pred, realMs);
     }
