@@ -24,6 +24,8 @@ Canvas {
         requestPaint()
     }
     on_AddressChanged: _load()
+    // A picture asked for before the canvas can draw is not loaded: ask again.
+    onAvailableChanged: if (available) _load()
     Component.onCompleted: _load()
     onImageLoaded: {
         root._loaded = isImageLoaded(_address)
