@@ -11,7 +11,7 @@ Canvas {
     readonly property bool ready: _loaded && _address.length > 0
     property bool _loaded: false
     // The canvas takes pictures by their address as text.
-    readonly property string _address: source.toString()
+    readonly property string _address: "" + root.source
 
     function _load() {
         root._loaded = false
