@@ -62,23 +62,27 @@ ColumnLayout {
             color: TovanaTheme.avatarFallbackBg
             border.width: 2
             border.color: TovanaTheme.whiteAt(0.8)
+            clip: true
 
             TvIcon {
                 anchors.centerIn: parent
-                visible: !picture.ready
+                visible: picture.status !== Image.Ready
                 name: "person_outline"
                 size: 50
                 width: 50
                 height: 50
                 color: TovanaTheme.textTertiary
             }
-            TvRoundImage {
+            Image {
                 id: picture
                 objectName: "photo"
                 anchors.fill: parent
                 anchors.margins: 2
                 source: root.controller.photoSource
-                visible: ready
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                cache: false
+                visible: status === Image.Ready
             }
         }
         Rectangle {

@@ -8,23 +8,27 @@ Canvas {
 
     property url source
     // Whether the picture has loaded and is drawn.
-    readonly property bool ready: _loaded && source.toString().length > 0
+    readonly property bool ready: _loaded && _address.length > 0
     property bool _loaded: false
+    // The canvas takes pictures by their address as text.
+    readonly property string _address: "" + root.source
 
-    onSourceChanged: {
+    function _load() {
         root._loaded = false
-        if (source.toString().length === 0) {
-            requestPaint()
-            return
+        if (_address.length > 0) {
+            if (isImageLoaded(_address))
+                root._loaded = true
+            else
+                loadImage(_address)
         }
-        if (isImageLoaded(source))
-            root._loaded = true
-        else
-            loadImage(source)
         requestPaint()
     }
+    on_AddressChanged: _load()
+    // A picture asked for before the canvas can draw is not loaded: ask again.
+    onAvailableChanged: if (available) _load()
+    Component.onCompleted: _load()
     onImageLoaded: {
-        root._loaded = isImageLoaded(source)
+        root._loaded = isImageLoaded(_address)
         requestPaint()
     }
     onWidthChanged: requestPaint()
@@ -35,7 +39,7 @@ Canvas {
         ctx.reset()
         if (!root.ready || width <= 0 || height <= 0)
             return
-        const picture = ctx.createImageData(source)
+        const picture = ctx.createImageData(root._address)
         const sourceWidth = picture ? picture.width : 0
         const sourceHeight = picture ? picture.height : 0
         if (sourceWidth <= 0 || sourceHeight <= 0)
@@ -49,7 +53,7 @@ Canvas {
         ctx.ellipse(0, 0, width, height)
         ctx.closePath()
         ctx.clip()
-        ctx.drawImage(source, (sourceWidth - cropWidth) / 2, (sourceHeight - cropHeight) / 2, cropWidth, cropHeight,
+        ctx.drawImage(root._address, (sourceWidth - cropWidth) / 2, (sourceHeight - cropHeight) / 2, cropWidth, cropHeight,
                       0, 0, width, height)
         ctx.restore()
     }

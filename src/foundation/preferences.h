@@ -44,16 +44,15 @@ public:
     QCoro::Task<std::optional<QString>> getUserID() { return getUserId(); }
     QCoro::Task<> saveUserId(QString id);
 
-    // Removes the signed-in person's keys (sign-out, failed session check,
-    // sign-up start, banned account) and forgets the cached bearer token.
+    // Removes every key of the signed-in person (sign-out, failed session
+    // check, sign-up start, banned account): account, profile, intake
+    // answers, matching choices and place, chat caches; and forgets the
+    // cached bearer token. Device-wide settings stay.
     QCoro::Task<> clearAll();
 
-    // Removes everything of the person whose data the settings hold: the
-    // keys of clearAll, and also their names, phone, avatar, cached user
-    // record, chat caches and onboarding progress, which a plain sign-out
-    // keeps for their return. saveUserToken runs it on its own when the token
-    // is another person's; a start whose stored session cannot be restored
-    // runs it too. Device-wide settings, pending links and codes stay.
+    // clearAll, and forgets whose data the settings held. saveUserToken runs
+    // it on its own when the token is another person's; a start whose stored
+    // session cannot be restored runs it too.
     QCoro::Task<> clearPersonData();
 
     // Profile and session flags.

@@ -162,13 +162,12 @@ Rectangle {
                 objectName: "headerPhoto"
                 anchors.fill: parent
                 anchors.margins: TovanaTheme.space0_5
-                visible: ready
                 source: root.controller.avatarUrl
             }
 
             TvText {
                 anchors.centerIn: parent
-                visible: !photo.visible
+                visible: !photo.ready
                 text: root.controller.initials
                 role: "label"
                 color: TovanaTheme.brand

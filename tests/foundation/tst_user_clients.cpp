@@ -358,7 +358,8 @@ private Q_SLOTS:
         const auto refused = finished(second);
         QVERIFY(!refused.success);
         QVERIFY(refused.cooldownEnd);
-        QCOMPARE(refused.cooldownEnd->toMSecsSinceEpoch(), f.clock->nowMs() + 30LL * 24 * 3600 * 1000);
+        // The editor's 14 days.
+        QCOMPARE(refused.cooldownEnd->toMSecsSinceEpoch(), f.clock->nowMs() + 14LL * 24 * 3600 * 1000);
     }
 
     void generateBio()
