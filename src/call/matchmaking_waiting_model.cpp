@@ -43,10 +43,6 @@ void MatchmakingWaitingModel::setArguments(const QVariantMap &arguments)
 void MatchmakingWaitingModel::componentComplete()
 {
     _queue = qobject_cast<MatchmakingService *>(_arguments.value(u"matchmakingService"_s).value<QObject *>());
-    // A queue handed over by a page that goes away (the party lobby) is
-    // this page's to keep.
-    if (_queue && !_queue->parent() && _arguments.value(u"adoptMatchmakingService"_s).toBool())
-        _queue->setParent(this);
     auto &services = _services ? *_services : AppServices::current();
     _controller = std::make_unique<MatchmakingWaitingController>(WaitingScreenParams::fromVariant(_arguments), services,
                                                                  *_api, _queue.data(), nullptr, nullptr,
