@@ -65,6 +65,7 @@ private Q_SLOTS:
         parties->addMember(partyId, shell.backend->second().userId);
 
         shell.identity->signedIn = true;
+        shell.identity->idToken = shell.backend->demoToken();
         settle(shell.services.root().preferences().saveUserToken(shell.backend->demoToken()));
         settle(shell.services.root().preferences().saveUserId(demo.userId));
         TaskProbe<void> storage(StorageService::instance().init());

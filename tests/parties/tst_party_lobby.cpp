@@ -369,7 +369,9 @@ private Q_SLOTS:
         member->dispose();
         QVERIFY(f->runUntil([&] { return leader->memberCount() == 1; }));
         const auto dropped = f->services.clock().nowMs() - gone;
-        QVERIFY2(dropped > standin::PartiesArea::kPresenceLapseMs, qPrintable(QString::number(dropped)));
+        // Counted from their last poll, at most one poll before they went.
+        QVERIFY2(dropped >= standin::PartiesArea::kPresenceLapseMs - PartyLobbySession::kPollMs,
+                 qPrintable(QString::number(dropped)));
         QVERIFY2(dropped <= standin::PartiesArea::kPresenceLapseMs + 2 * PartyLobbySession::kPollMs,
                  qPrintable(QString::number(dropped)));
         QCOMPARE(leader.closed->count(), 0);
@@ -393,15 +395,13 @@ private Q_SLOTS:
         const auto id = leader->partyId();
         f->parties().addMember(id, friendId());
 
-        standin::Response dropped;
-        dropped.drop = true;
-        f->backend.http().script("GET", u"/party/"_s + id + u"/status"_s, dropped);
-        f->poll(leader);
-        QVERIFY(leader->isUnreachable());
+        // The service is down behind its gateway for one poll.
+        f->backend.http().script("GET", u"/party/"_s + id + u"/status"_s,
+                                 standin::Response::error(503, u"Service unavailable"_s));
+        QVERIFY(f->runUntil([&] { return leader->isUnreachable(); }));
         QCOMPARE(leader.closed->count(), 0);
-        f->poll(leader);
-        QVERIFY(!leader->isUnreachable());
-        QCOMPARE(leader->memberCount(), 2);
+        QVERIFY(f->runUntil([&] { return !leader->isUnreachable(); }));
+        QVERIFY(f->runUntil([&] { return leader->memberCount() == 2; }));
 
         f->parties().parties.remove(id);
         if (byStart)
