@@ -15,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcStandinParties, "tovana.standin.parties")
 
 using namespace Qt::StringLiterals;
@@ -58,6 +60,7 @@ void PartiesArea::registerMemberRoutes()
         if (!intent.isString() || intent.toString().isEmpty())
             return Response::error(400, u"intent is required"_s);
         auto &created = *party(createParty(who->userId, intent.toString()));
+        noteSeen(created, who->userId);
         return Response::json(QJsonObject{{u"party_id"_s, created.partyId},
                                           {u"share_code"_s, created.shareCode},
                                           {u"lobby_room_id"_s, created.lobbyRoomId},
@@ -79,6 +82,7 @@ void PartiesArea::registerMemberRoutes()
                 return Response::error(409, u"This party is full"_s);
             addMember(found->partyId, who->userId);
         }
+        noteSeen(*found, who->userId);
         return Response::json(QJsonObject{{u"lobby_room_id"_s, found->lobbyRoomId},
                                           {u"is_leader"_s, found->leaderId == who->userId},
                                           {u"members"_s, membersJson(*found)}});
@@ -88,9 +92,12 @@ void PartiesArea::registerMemberRoutes()
     // shows the party before the person decides to join.
     http.route("GET", u"/party/{partyId}/status"_s, [this](const Request &r) {
         Response rejection;
-        const auto found = callerAndParty(r, &rejection).second;
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
             return rejection;
+        // A member's lobby asks every few seconds: that is their presence.
+        if (found->members.contains(who->userId))
+            noteSeen(*found, who->userId);
         return Response::json(statusJson(*found));
     });
 
@@ -130,17 +137,24 @@ void PartiesArea::registerMemberRoutes()
         return Response::json(QJsonObject{{u"success"_s, true}, {u"disbanded"_s, disbands}});
     });
 
-    // Without a token: a party link may be opened before signing in.
+    // Without a token: a party link may be opened before signing in. It
+    // answers only what opening the link needs, never for a party that is
+    // over, and only a few unknown codes a minute, so that codes cannot be
+    // found by trying them.
     http.route("GET", u"/party/info/{shareCode}"_s, [this](const Request &r) {
+        const auto now = Clock::instance().nowMs();
+        while (!_lookupMissesAtMs.isEmpty() && now - _lookupMissesAtMs.first() >= kLookupWindowMs)
+            _lookupMissesAtMs.removeFirst();
+        if (_lookupMissesAtMs.size() >= kLookupMissesPerWindow)
+            return Response::error(429, u"Too many lookups, try again later"_s);
         auto *found = partyByShareCode(r.params.value(u"shareCode"_s));
-        if (!found)
+        if (found)
+            dropLapsedMembers(*found);
+        if (!found || partyOver(found->status)) {
+            _lookupMissesAtMs.append(now);
             return Response::error(404, u"Party not found"_s);
-        return Response::json(QJsonObject{{u"party_id"_s, found->partyId},
-                                          {u"intent"_s, found->intent},
-                                          {u"status"_s, found->status},
-                                          {u"leader_name"_s, nameOf(found->leaderId)},
-                                          {u"member_count"_s, found->members.size()},
-                                          {u"max_size"_s, kMaxPartySize}});
+        }
+        return Response::json(QJsonObject{{u"party_id"_s, found->partyId}, {u"intent"_s, found->intent}});
     });
 }
 
@@ -206,29 +220,44 @@ void PartiesArea::registerScriptRoutes()
 {
     auto &http = _backend.http();
 
+    // The leader seats a seeded person (Sam when no id is given).
     http.route("POST", u"/standin/parties/{partyId}/members"_s, [this](const Request &r) {
-        const auto partyId = r.params.value(u"partyId"_s);
+        Response rejection;
+        const auto [who, found] = callerAndParty(r, &rejection);
+        if (!found)
+            return rejection;
+        if (found->leaderId != who->userId)
+            return Response::error(403, u"Only the party leader can seat someone"_s);
         const auto given = r.jsonBody().value(u"user_id"_s).toString();
         const auto userId = given.isEmpty() ? VideoMatchmakingArea::kScriptedPartnerId : given;
-        if (!party(partyId))
-            return Response::error(404, u"Party not found"_s);
-        if (!addMember(partyId, userId))
+        if (!addMember(found->partyId, userId))
             return Response::error(409, u"The party takes no one now"_s);
-        return Response::json(statusJson(*party(partyId)));
+        return Response::json(statusJson(*party(found->partyId)));
     });
 
+    // A member leaves: the leader may send anyone out, anyone else only themselves.
     http.route("POST", u"/standin/parties/{partyId}/members/{userId}/leave"_s, [this](const Request &r) {
-        auto *found = party(r.params.value(u"partyId"_s));
-        if (!found || !found->members.contains(r.params.value(u"userId"_s)))
+        Response rejection;
+        const auto [who, found] = callerAndParty(r, &rejection);
+        if (!found)
+            return rejection;
+        const auto userId = r.params.value(u"userId"_s);
+        if (found->leaderId != who->userId && userId != who->userId)
+            return Response::error(403, u"Only the party leader can remove someone else"_s);
+        if (!found->members.contains(userId))
             return Response::error(404, u"No such member"_s);
-        removeMember(found->partyId, r.params.value(u"userId"_s));
+        removeMember(found->partyId, userId);
         return Response::json(statusJson(*found));
     });
 
+    // The leader sets the party's status as it stands.
     http.route("POST", u"/standin/parties/{partyId}/state"_s, [this](const Request &r) {
-        auto *found = party(r.params.value(u"partyId"_s));
+        Response rejection;
+        const auto [who, found] = callerAndParty(r, &rejection);
         if (!found)
-            return Response::error(404, u"Party not found"_s);
+            return rejection;
+        if (found->leaderId != who->userId)
+            return Response::error(403, u"Only the party leader can set its state"_s);
         const auto body = r.jsonBody();
         if (body.value(u"status"_s).isString())
             found->status = body.value(u"status"_s).toString();
@@ -255,7 +284,7 @@ QString PartiesArea::createParty(const QString &leaderId, const QString &intent)
         created.lobbyRoomId = rooms->createRoom(u"group"_s, {leaderId}, u"Party lobby"_s);
     parties.insert(created.partyId, created);
     addMember(created.partyId, leaderId);
-    qCInfo(lcStandinParties).noquote() << u"party %1 created, share code %2"_s.arg(created.partyId, created.shareCode);
+    qCInfo(lcStandinParties).noquote() << u"party %1 created"_s.arg(created.partyId);
     return created.partyId;
 }
 
@@ -293,6 +322,7 @@ void PartiesArea::removeMember(const QString &partyId, const QString &userId)
     found->members.removeAll(userId);
     found->muted.removeAll(userId);
     found->joinedAtMs.remove(userId);
+    found->seenAtMs.remove(userId);
     if (auto *rooms = _backend.area<VideoRoomsArea>(); rooms && rooms->rooms.contains(found->lobbyRoomId)) {
         auto &left = rooms->rooms[found->lobbyRoomId].left;
         if (!left.contains(userId))
@@ -351,6 +381,7 @@ QJsonArray PartiesArea::membersJson(const Party &party) const
 QJsonObject PartiesArea::statusJson(Party &party)
 {
     advanceSearch(party);
+    dropLapsedMembers(party);
     QJsonObject json{{u"party_id"_s, party.partyId},
                      {u"status"_s, party.status},
                      {u"members"_s, membersJson(party)},
@@ -364,6 +395,34 @@ QJsonObject PartiesArea::statusJson(Party &party)
     if (party.totalParticipants)
         json.insert(u"total_participants"_s, *party.totalParticipants);
     return json;
+}
+
+void PartiesArea::noteSeen(Party &party, const QString &userId)
+{
+    if (party.members.contains(userId))
+        party.seenAtMs.insert(userId, Clock::instance().nowMs());
+}
+
+void PartiesArea::dropLapsedMembers(Party &party)
+{
+    // Only while the party gathers or searches: a matched party's members
+    // are deciding on or in their group call, not in the lobby.
+    if (party.status != u"lobby"_s && party.status != u"queued"_s)
+        return;
+    const auto now = Clock::instance().nowMs();
+    QStringList lapsed;
+    for (auto it = party.seenAtMs.cbegin(); it != party.seenAtMs.cend(); ++it) {
+        if (now - it.value() > presenceLapseMs)
+            lapsed.append(it.key());
+    }
+    // The leader last: their going ends the party for everyone.
+    std::stable_partition(lapsed.begin(), lapsed.end(), [&](const QString &id) { return id != party.leaderId; });
+    for (const auto &userId : std::as_const(lapsed)) {
+        if (party.status != u"lobby"_s && party.status != u"queued"_s)
+            break;
+        qCInfo(lcStandinParties).noquote() << u"party %1: a member's presence lapsed"_s.arg(party.partyId);
+        removeMember(party.partyId, userId);
+    }
 }
 
 QString PartiesArea::newShareCode()
@@ -380,6 +439,21 @@ QString PartiesArea::newShareCode()
 
 void PartiesArea::advanceSearch(Party &party)
 {
+    if (party.status == u"matched"_s) {
+        // Someone declined the group: the party gathers again, and nobody
+        // counts as gone for the time they spent deciding.
+        auto *matching = _backend.area<VideoMatchmakingArea>();
+        if (matching && matching->failedPartyMatches.contains(party.roomId)) {
+            qCInfo(lcStandinParties).noquote() << u"party %1's match failed, back to its lobby"_s.arg(party.partyId);
+            party.status = u"lobby"_s;
+            party.roomId.clear();
+            party.totalParticipants.reset();
+            const auto now = Clock::instance().nowMs();
+            for (auto it = party.seenAtMs.begin(); it != party.seenAtMs.end(); ++it)
+                it.value() = now;
+        }
+        return;
+    }
     if (party.status != u"queued"_s || matchAfterMs < 0)
         return;
     if (Clock::instance().nowMs() - party.queuedAtMs < matchAfterMs)
@@ -408,6 +482,7 @@ void PartiesArea::matchParty(Party &party)
         match.roomId = party.roomId;
         match.userIds = people;
         match.groupMode = true;
+        match.forParty = true;
         match.responses.insert(VideoMatchmakingArea::kScriptedPartnerId, u"accept"_s);
         matching->matches.insert(match.roomId, match);
     }

@@ -27,8 +27,15 @@ namespace tovana::standin {
 // matchmaking area holds the match, so the waiting screen's preview and
 // answers work as for any group match.
 //
+// A member who has been heard from (create, join, their lobby's status
+// polls) and then stays silent for presenceLapseMs while the party gathers
+// or searches has gone (a closed or killed app): they are removed, and a
+// leader's going disbands the party. A declined group returns the party to
+// its lobby.
+//
 // Scripting, for tests here and for a person trying the app (the routes
-// below /standin/ are the stand-in's own and need no token):
+// below /standin/ are the stand-in's own; they take the caller's token and
+// let only the party's leader act, or a member leave themselves):
 //   POST /standin/parties/{partyId}/members  {"user_id": id?}  a seeded person
 //        joins (Sam when no id is given);
 //   POST /standin/parties/{partyId}/members/{userId}/leave     they leave;
@@ -45,6 +52,8 @@ public:
         QString leaderId;
         QStringList members; // the leader first, then in the order they joined
         QHash<QString, qint64> joinedAtMs;
+        // When each member was last heard from; seeded members never are.
+        QHash<QString, qint64> seenAtMs;
         QStringList muted;
         // "lobby", "queued", "matched", "disbanded" or "expired".
         QString status = QStringLiteral("lobby");
@@ -59,10 +68,16 @@ public:
 
     static constexpr int kMaxPartySize = 4;
     static constexpr qint64 kMatchAfterMs = 6000;
+    // Five missed polls of a lobby (every 3 s).
+    static constexpr qint64 kPresenceLapseMs = 15000;
+    // Unknown share codes looked up before the lookup refuses for a while.
+    static constexpr int kLookupMissesPerWindow = 20;
+    static constexpr qint64 kLookupWindowMs = 60000;
 
     explicit PartiesArea(StandinBackend &backend);
 
     qint64 matchAfterMs = kMatchAfterMs;
+    qint64 presenceLapseMs = kPresenceLapseMs;
     SearchOutcome searchOutcome = SearchOutcome::Match;
     QHash<QString, Party> parties; // by party id
     // Every invitation accepted, as {"party_id", "from", "to"}.
@@ -89,6 +104,8 @@ private:
     [[nodiscard]] QString nameOf(const QString &userId) const;
     [[nodiscard]] QString newShareCode();
     void advanceSearch(Party &party);
+    void noteSeen(Party &party, const QString &userId);
+    void dropLapsedMembers(Party &party);
     void matchParty(Party &party);
     // The inviter's message in the direct channel with the friend.
     void sendInvite(const Party &party, const QString &fromId, const QString &toId);
@@ -97,6 +114,7 @@ private:
     void registerScriptRoutes();
 
     StandinBackend &_backend;
+    QList<qint64> _lookupMissesAtMs;
 };
 
 } // namespace tovana::standin

@@ -177,6 +177,11 @@ Response VideoMatchmakingArea::respond(const Request &r)
     const auto answer = body.value(u"response"_s).toString();
     if (answer != u"accept"_s && answer != u"decline"_s)
         return Response::error(400, u"response must be accept or decline"_s);
+    if (const auto failed = failedPartyMatches.constFind(roomId);
+        failed != failedPartyMatches.cend() && failed->userIds.contains(who->userId)) {
+        return Response::json(QJsonObject{{u"status"_s, answer == u"decline"_s ? u"declined"_s : u"match_failed"_s},
+                                          {u"room_id"_s, roomId}});
+    }
     auto it = matches.find(roomId);
     if (it == matches.end() || !it->userIds.contains(who->userId))
         return Response::json(QJsonObject{{u"reason_code"_s, u"match_not_found"_s}}, 409);
@@ -203,26 +208,39 @@ Response VideoMatchmakingArea::preview(const Request &r)
     if (const auto scripted = takeScript(_previewScripts, who->userId))
         return Response::json(scripted->body, scripted->status);
     const auto roomId = r.query.queryItemValue(u"room_id"_s, QUrl::FullyDecoded);
-    const auto it = matches.constFind(roomId);
-    if (it == matches.cend() || !it->userIds.contains(who->userId))
+    const Match *match = nullptr;
+    bool failed = false;
+    if (const auto live = matches.constFind(roomId); live != matches.cend()) {
+        match = &*live;
+    } else if (const auto off = failedPartyMatches.constFind(roomId); off != failedPartyMatches.cend()) {
+        match = &*off;
+        failed = true;
+    }
+    if (!match || !match->userIds.contains(who->userId))
         return Response::error(404, u"Match not found"_s);
-    bool partnerAccepted = true;
+    bool partnerAccepted = !failed;
+    int accepted = 0;
     QJsonArray members;
-    for (const auto &userId : it->userIds) {
-        if (userId != who->userId && it->responses.value(userId) != u"accept"_s)
+    for (const auto &userId : match->userIds) {
+        const auto said = match->responses.value(userId);
+        accepted += said == u"accept"_s ? 1 : 0;
+        if (userId != who->userId && said != u"accept"_s)
             partnerAccepted = false;
         auto member = person(userId);
-        member.insert(u"accepted"_s, it->responses.value(userId) == u"accept"_s);
-        member.insert(u"declined"_s, false);
+        member.insert(u"accepted"_s, said == u"accept"_s);
+        member.insert(u"declined"_s, said == u"decline"_s);
         member.insert(u"is_current_user"_s, userId == who->userId);
         members.append(member);
     }
-    return Response::json(QJsonObject{{u"partner_accepted"_s, partnerAccepted},
-                                      {u"partner_declined"_s, false},
-                                      {u"partner_peeped"_s, false},
-                                      {u"group_members"_s, members},
-                                      {u"accepted_count"_s, it->responses.size()},
-                                      {u"total_participants"_s, it->userIds.size()}});
+    QJsonObject answer{{u"partner_accepted"_s, partnerAccepted},
+                       {u"partner_declined"_s, failed},
+                       {u"partner_peeped"_s, false},
+                       {u"group_members"_s, members},
+                       {u"accepted_count"_s, accepted},
+                       {u"total_participants"_s, match->userIds.size()}};
+    if (failed)
+        answer.insert(u"status"_s, u"match_failed"_s);
+    return Response::json(answer);
 }
 
 Response VideoMatchmakingArea::peep(const Request &r)
@@ -255,7 +273,7 @@ Response VideoMatchmakingArea::peep(const Request &r)
 VideoMatchmakingArea::Match *VideoMatchmakingArea::matchOf(const QString &userId)
 {
     for (auto it = matches.begin(); it != matches.end(); ++it) {
-        if (it->userIds.contains(userId))
+        if (!it->forParty && it->userIds.contains(userId))
             return &it.value();
     }
     return nullptr;
@@ -330,7 +348,14 @@ void VideoMatchmakingArea::pair(const QStringList &userIds, bool groupMode)
 
 void VideoMatchmakingArea::dissolve(const QString &roomId, const QString &decliningUser)
 {
-    const auto match = matches.take(roomId);
+    auto match = matches.take(roomId);
+    if (match.forParty) {
+        // The party's members were never in the queue: their group is off,
+        // and each learns it from their next answer about the room.
+        match.responses.insert(decliningUser, u"decline"_s);
+        failedPartyMatches.insert(roomId, match);
+        return;
+    }
     // The others go back to searching, told once that the partner skipped.
     for (const auto &userId : match.userIds) {
         if (userId == decliningUser || userId == kScriptedPartnerId)

@@ -37,6 +37,9 @@ public:
         QHash<QString, QString> responses; // user id -> "accept" / "decline"
         QHash<QString, QString> queueSessionIds;
         bool groupMode = false;
+        // A party's group: its members are not in the queue, and a decline
+        // fails the match for all of them instead of sending them searching.
+        bool forParty = false;
     };
     struct Scripted
     {
@@ -71,8 +74,11 @@ public:
     // Pairs whoever can be paired now.
     void runMatching();
 
-    QHash<QString, Searcher> queue;       // by user id
-    QHash<QString, Match> matches;        // by room id
+    QHash<QString, Searcher> queue; // by user id
+    QHash<QString, Match> matches;  // by room id
+    // Party matches someone declined, by room id: whoever answers later is
+    // told "match_failed", and the party returns to its lobby.
+    QHash<QString, Match> failedPartyMatches;
     QHash<QString, QString> reasonByUser; // why someone last left the queue
     QSet<QString> timedOut;               // shown "TIMEOUT" on the next status
     QHash<QString, int> peepsUsed;
@@ -92,6 +98,7 @@ private:
     [[nodiscard]] QJsonObject matchedStatus(const Match &match, const QString &userId) const;
     [[nodiscard]] bool compatible(const Searcher &a, const Searcher &b) const;
     void pair(const QStringList &userIds, bool groupMode);
+    // The person's match through the queue (a party's match is not one).
     Match *matchOf(const QString &userId);
     void dissolve(const QString &roomId, const QString &decliningUser);
     [[nodiscard]] QJsonObject person(const QString &userId) const;

@@ -48,7 +48,9 @@ QCoro::Task<bool> ChimeService::joinRoom(ChimeCredentials credentials, QString r
 QCoro::Task<> ChimeService::_configure(const ChimeCredentials &credentials, const QString &roomId)
 {
     // The configuration carries the join token: it is passed on, never logged.
-    co_await _platform.configure(credentials.meetingConfiguration(roomId, _localDisplayName));
+    auto configuration = credentials.meetingConfiguration(roomId, _localDisplayName);
+    configuration.soundOnly = _soundOnly;
+    co_await _platform.configure(std::move(configuration));
 }
 
 QCoro::Task<bool> ChimeService::_joinRoom(ChimeCredentials credentials, QString roomId, bool byReconnection)

@@ -44,6 +44,8 @@ public:
     QCoro::Task<bool> joinRoom(ChimeCredentials credentials, QString roomId);
     // The local person's name, handed to the meeting with every join.
     void setLocalDisplayName(const QString &name) { _localDisplayName = name; }
+    // Joins the next meeting for sound only (see MeetingConfiguration).
+    void setSoundOnly(bool soundOnly) { _soundOnly = soundOnly; }
     QCoro::Task<> leaveRoom();
     QCoro::Task<> toggleVideo();
     QCoro::Task<> toggleAudio();
@@ -134,6 +136,7 @@ private:
     int _reconnectAttempts = 0;
     int _joinGeneration = 0;
     QString _localDisplayName;
+    bool _soundOnly = false;
     MeetingOperationQueue _operations;
     InCallMessageHub *_messages; // child
 

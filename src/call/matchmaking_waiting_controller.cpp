@@ -106,6 +106,14 @@ void MatchmakingWaitingController::_returnToParty(const QString &notice)
     if (!notice.isEmpty())
         _toast(notice);
     _setAllowPop();
+    // The lobby gave its place to this page: the way back to the party is
+    // its lobby again, not the page the lobby was opened from.
+    if (_params.partyId && !_closed && _mounted()) {
+        _closed = true;
+        Q_EMIT partyLobbyRequested(
+            {{u"intent"_s, _params.partyCategory.value_or(u"make_friends"_s)}, {u"partyId"_s, *_params.partyId}});
+        return;
+    }
     _close();
 }
 
@@ -119,16 +127,14 @@ void MatchmakingWaitingController::skipMatch()
     _party->stop();
     detach(_pair->stopPeep(), lcWaiting());
     _party->sendDecline();
-    _setAllowPop();
-    _close();
+    _returnToParty({});
 }
 
 void MatchmakingWaitingController::cancelPartyWaiting()
 {
     _party->sendDecline();
     _party->stop();
-    _setAllowPop();
-    _close();
+    _returnToParty({});
 }
 
 void MatchmakingWaitingController::_sendDecline(const std::optional<QString> &roomId)
@@ -516,7 +522,10 @@ QCoro::Task<> MatchmakingWaitingController::_cancelMatchmaking()
     setVideoChatFlowActive(false);
     if (_mounted()) {
         _setAllowPop();
-        _close();
+        if (isPartyMatch())
+            _returnToParty({});
+        else
+            _close();
     }
 }
 

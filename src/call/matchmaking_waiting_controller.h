@@ -132,6 +132,10 @@ Q_SIGNALS:
     void closeRequested();
     // The page replaces itself with the call screen given these arguments.
     void videoRoomRequested(const QVariantMap &arguments);
+    // A party's match ended without a call: the page replaces itself with
+    // the party's lobby ("PartyLobbyScreen" with these arguments), which
+    // joins the party again. Emitted once, in place of closeRequested.
+    void partyLobbyRequested(const QVariantMap &arguments);
 
 private:
     [[nodiscard]] bool _mounted() const { return !_disposed; }

@@ -10,6 +10,7 @@
 #include <QQmlParserStatus>
 
 #include <memory>
+#include <optional>
 
 namespace tovana {
 
@@ -75,6 +76,9 @@ private:
     // Outlives the controller, which stops it on disposal.
     std::unique_ptr<MeetingPeepViewer> _peepViewer;
     std::unique_ptr<MatchmakingWaitingController> _controller;
+    // Escape reaches the controller's back while this page is on top, as
+    // the page's own back would, rather than the navigator popping it.
+    std::optional<int> _backInterceptor;
 };
 
 } // namespace tovana

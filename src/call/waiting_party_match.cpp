@@ -183,8 +183,15 @@ QCoro::Task<> WaitingPartyMatch::_previewTick(QString roomId)
     QPointer<WaitingPartyMatch> self(this);
     auto previewTask = _api.matchPreviewStatus(roomId, _options.token);
     const auto answer = co_await previewTask;
-    if (self && !_stopped && answer)
-        _updateFromAnswer(*answer);
+    if (!self || _stopped || !answer || _phase != Phase::preview)
+        co_return;
+    _updateFromAnswer(*answer);
+    // Someone declined while the person still looks: the group is off, and
+    // waiting out the countdown would only delay the way back.
+    if (answer->value(u"status"_s).toString() == u"match_failed"_s) {
+        stop();
+        _finish(u"Someone declined. Returning to party..."_s);
+    }
 }
 
 void WaitingPartyMatch::_startConfirmationPolling(const QString &roomId)
@@ -281,6 +288,9 @@ QCoro::Task<> WaitingPartyMatch::_accept()
             if (_stopped || _phase != Phase::waiting)
                 return;
             _cancel(_confirmationPollTimer);
+            // The person gives the group up: the backend hears it, so the
+            // party is not left matched to a room nobody enters.
+            sendDecline();
             _finish(u"Not everyone accepted. Returning to party..."_s);
         });
     }

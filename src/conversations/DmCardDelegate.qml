@@ -135,13 +135,19 @@ Item {
             property string status: root.card.checkable ? root.cards.partyStatus(party.partyId) : ""
             readonly property bool loading: root.card.checkable && (status === "" || status === "loading")
             readonly property bool open: root.card.checkable && status === "lobby"
+            // Set by each status answer: the person is in the party already.
+            property bool joined: root.card.checkable && root.cards.partyJoined(party.partyId)
             implicitHeight: partyBox.implicitHeight
 
             Connections {
                 target: root.cards
                 function onPartyStatusChanged(partyId) {
-                    if (partyId === party.partyId)
-                        party.status = root.cards.partyStatus(party.partyId)
+                    if (partyId !== party.partyId)
+                        return
+                    party.status = root.cards.partyStatus(party.partyId)
+                    party.joined = root.cards.partyJoined(party.partyId)
+                    partyLine.text = root.cards.partyLine(party.partyId, root.card.label, root.card.memberCount,
+                                                          root.card.maxSize)
                 }
             }
 
@@ -184,8 +190,11 @@ Item {
                         }
                     }
                     Label {
+                        id: partyLine
                         objectName: "partyLine"
-                        text: root.card.line
+                        text: root.card.checkable ? root.cards.partyLine(party.partyId, root.card.label,
+                                                                         root.card.memberCount, root.card.maxSize)
+                                                  : root.card.line
                         color: TovanaTheme.whiteAt(0.9)
                         font.pixelSize: TovanaTheme.fontSizeSm
                     }
@@ -203,8 +212,18 @@ Item {
                         Layout.preferredWidth: 20
                         Layout.preferredHeight: 20
                     }
+                    // In the party already: its lobby opens again (the join
+                    // answers as a first one).
+                    TvButton {
+                        objectName: "openPartyButton"
+                        Layout.fillWidth: true
+                        visible: party.open && party.joined
+                        label: "Open Party"
+                        size: TvButton.Small
+                        onPressed: root.cards.acceptPartyInvite(party.partyId, root.card.intent)
+                    }
                     RowLayout {
-                        visible: party.open
+                        visible: party.open && !party.joined
                         spacing: TovanaTheme.space2
                         TvButton {
                             objectName: "acceptButton"

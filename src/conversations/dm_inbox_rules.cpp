@@ -6,6 +6,7 @@
 #include "foundation/json_read.h"
 
 #include "messages/structured_message.h"
+#include "parties/party_lobby_rules.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -108,7 +109,8 @@ QString partyInvitePreview(const QString &content)
     const auto intent = inboxText(*json, u"intent"_s, u"make_friends"_s);
     if (!intent)
         return u"🎉 Party invite"_s;
-    return u"🎉 Party invite: "_s + (*intent == u"bible_study"_s ? u"Bible Study"_s : u"Make Friends"_s);
+    // The lobby's name for the party, as the invite card and the lobby read.
+    return u"🎉 Party invite: "_s + PartyLobbyRules::intentLabel(*intent);
 }
 
 QDateTime sortTime(const DMChannel &channel)

@@ -12,6 +12,7 @@
 #include "foundation/toast_hub.h"
 #include "messages/dm_service.h"
 #include "messages/structured_message.h"
+#include "parties/party_lobby_rules.h"
 #include "platform/detach.h"
 
 #include <QHash>
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDmCards, "tovana.conversations.cards")
 
@@ -75,6 +78,17 @@ QVariantMap callCardFields(const StructuredMessage::CallEvent &call, bool isMe)
 }
 } // namespace
 
+QString knownPartyIntent(const QString &intent)
+{
+    static const QStringList known{u"make_friends"_s, u"bible_study"_s, u"emotional_support"_s};
+    return known.contains(intent) ? intent : u"make_friends"_s;
+}
+
+QString partyCardLine(const QString &label, qint64 memberCount, qint64 maxSize)
+{
+    return label + u" • "_s + QString::number(memberCount) + u'/' + QString::number(maxSize) + u" members"_s;
+}
+
 bool dmCardThumbnailAllowed(const QString &address, bool developerBuild)
 {
     const QUrl url(address, QUrl::StrictMode);
@@ -99,16 +113,20 @@ QVariantMap dmCardFields(const DMMessage &message, const QList<DMParticipant> &p
         break;
     case StructuredMessage::Kind::partyInvite: {
         const auto invite = StructuredMessage::partyInvite(message.content).value_or(StructuredMessage::PartyInvite{});
-        const bool bible = invite.intent == u"bible_study"_s;
+        const QString intent = knownPartyIntent(invite.intent);
         const QString partyId = cardSafeId(invite.partyId);
+        // Named as the lobby names the party, so that the invite and the
+        // lobby it opens read alike.
+        const QString label = PartyLobbyRules::intentLabel(intent);
         fields = {
             {u"kind"_s, u"partyInvite"_s},
             {u"partyId"_s, partyId},
-            {u"intent"_s, bible ? u"bible_study"_s : u"make_friends"_s},
+            {u"intent"_s, intent},
             {u"title"_s, isMe ? u"Invite sent"_s : cardSenderName(message.senderId, participants) + u" invited you!"_s},
-            {u"line"_s, (bible ? u"Bible Study"_s : u"Make Friends"_s) + u" party • "_s
-                            + QString::number(invite.memberCount) + u'/' + QString::number(invite.maxSize)
-                            + u" members"_s},
+            {u"label"_s, label},
+            {u"memberCount"_s, invite.memberCount},
+            {u"maxSize"_s, invite.maxSize},
+            {u"line"_s, partyCardLine(label, invite.memberCount, invite.maxSize)},
             // Only someone else's invite to a party we can name is checked.
             {u"checkable"_s, !isMe && !partyId.isEmpty()}};
         break;
@@ -173,6 +191,9 @@ struct DmConversationCards::Impl
     DMChannel channel;
     QString myUserId;
     QHash<QString, QString> partyStatuses;
+    // What the last status answer said: members now, and whether I am one.
+    QHash<QString, int> partyMemberCounts;
+    QSet<QString> joinedParties;
     QSet<QString> respondedClipIds;
     QSet<QString> answering;
 };
@@ -237,7 +258,31 @@ QCoro::Task<> DmConversationCards::_checkPartyStatus(QString partyId)
     if (!self)
         co_return;
     d->partyStatuses.insert(partyId, answer && !answer->status.isEmpty() ? answer->status : kStatusExpired);
+    if (answer && !answer->members.isEmpty()) {
+        d->partyMemberCounts.insert(partyId, int(answer->members.size()));
+        const bool joined = std::any_of(answer->members.cbegin(), answer->members.cend(),
+                                        [&](const PartyMember &m) { return m.userId == d->myUserId; });
+        if (joined && !d->myUserId.isEmpty())
+            d->joinedParties.insert(partyId);
+        else
+            d->joinedParties.remove(partyId);
+    }
     emit partyStatusChanged(partyId);
+}
+
+int DmConversationCards::partyMemberCount(const QString &partyId) const
+{
+    return d->partyMemberCounts.value(partyId, -1);
+}
+
+bool DmConversationCards::partyJoined(const QString &partyId) const
+{
+    return d->joinedParties.contains(partyId);
+}
+
+QString DmConversationCards::partyLine(const QString &partyId, const QString &label, int sentCount, int maxSize) const
+{
+    return partyCardLine(label, d->partyMemberCounts.value(partyId, sentCount), maxSize);
 }
 
 bool DmConversationCards::clipAnswered(const QString &clipId) const
@@ -249,7 +294,7 @@ void DmConversationCards::acceptPartyInvite(const QString &partyId, const QStrin
 {
     if (d->partyStatuses.value(partyId) != kStatusLobby)
         return;
-    detach(_acceptPartyInvite(partyId, intent == u"bible_study"_s ? intent : u"make_friends"_s), lcDmCards());
+    detach(_acceptPartyInvite(partyId, knownPartyIntent(intent)), lcDmCards());
 }
 
 QCoro::Task<> DmConversationCards::_acceptPartyInvite(QString partyId, QString intent)
@@ -263,6 +308,12 @@ QCoro::Task<> DmConversationCards::_acceptPartyInvite(QString partyId, QString i
     const auto joined = co_await parties.joinParty(partyId, *token);
     if (!self || !joined)
         co_return;
+    // The card now reads as the party stands: with me in it.
+    if (!joined->members.isEmpty())
+        d->partyMemberCounts.insert(partyId, int(joined->members.size()));
+    if (!d->myUserId.isEmpty())
+        d->joinedParties.insert(partyId);
+    emit partyStatusChanged(partyId);
     d->services.productAnalytics().track(u"party_invite_accepted_from_dm"_s,
                                          {{u"party_id"_s, partyId}, {u"intent"_s, intent}});
     emit pageRequested(u"PartyLobbyScreen"_s, {{u"intent"_s, intent}, {u"partyId"_s, partyId}});

@@ -23,6 +23,12 @@ class AppServices;
 [[nodiscard]] QVariantMap dmCardFields(const DMMessage &message, const QList<DMParticipant> &participants,
                                        const QString &myUserId);
 
+// A party invite's intent as the lobby takes it: one of the three it knows,
+// else "make_friends".
+[[nodiscard]] QString knownPartyIntent(const QString &intent);
+// "Fellowship • 2/4 members": the lobby's name for the party and its places.
+[[nodiscard]] QString partyCardLine(const QString &label, qint64 memberCount, qint64 maxSize);
+
 // Whether a clip's thumbnail may be loaded: https only, or plain http to
 // this machine in a developer build (the stand-in).
 [[nodiscard]] bool dmCardThumbnailAllowed(const QString &address, bool developerBuild);
@@ -55,6 +61,12 @@ public:
     // "loading", "lobby", "expired" or the backend's status; the first call
     // for a party starts its one check.
     Q_INVOKABLE QString partyStatus(const QString &partyId);
+    // After the party's check: its members now (-1 before), and whether the
+    // person is one of them (their invite then opens the party again).
+    Q_INVOKABLE int partyMemberCount(const QString &partyId) const;
+    Q_INVOKABLE bool partyJoined(const QString &partyId) const;
+    // The card's line with the members as they stand, or as sent.
+    Q_INVOKABLE QString partyLine(const QString &partyId, const QString &label, int sentCount, int maxSize) const;
     Q_INVOKABLE bool clipAnswered(const QString &clipId) const;
     Q_INVOKABLE void acceptPartyInvite(const QString &partyId, const QString &intent);
     Q_INVOKABLE void declinePartyInvite(const QString &partyId, const QString &intent);

@@ -31,6 +31,15 @@ const auto kInviteTrace = u"🎉 PartyService.inviteToParty: "_s;
 // A new party answers 200 or 201; every other party request takes only 200.
 constexpr StatusTable kPartyCreated{200, 201};
 
+// What a refused status request says about the party.
+enum class StatusRefusal { Gone, Unreachable, Other };
+constexpr StatusCases<StatusRefusal, 5> kStatusRefusals{{{{404, StatusRefusal::Gone},
+                                                          {410, StatusRefusal::Gone},
+                                                          {500, StatusRefusal::Unreachable},
+                                                          {502, StatusRefusal::Unreachable},
+                                                          {503, StatusRefusal::Unreachable}}},
+                                                        StatusRefusal::Other};
+
 // A party id that would leave its path segment is never sent: it counts as a
 // failed request of the operation that was asked for.
 QUrl partyUrl(const QString &partyId, const QString &action)
@@ -197,20 +206,37 @@ QCoro::Task<std::optional<PartyJoinAnswer>> PartyService::joinParty(QString part
 
 QCoro::Task<std::optional<PartyStatusAnswer>> PartyService::getPartyStatus(QString partyId, QString token)
 {
+    auto fetching = fetchPartyStatus(std::move(partyId), std::move(token));
+    co_return (co_await std::move(fetching)).answer;
+}
+
+QCoro::Task<PartyStatusReply> PartyService::fetchPartyStatus(QString partyId, QString token)
+{
+    PartyStatusReply reply;
     // Polled every few seconds: being offline is no news worth a toast.
     auto checking = CheckConnectivity::isNetworkConnected();
-    if (!co_await std::move(checking))
-        co_return std::nullopt;
+    if (!co_await std::move(checking)) {
+        reply.unreachable = true;
+        co_return reply;
+    }
     try {
         auto sending = sendPartyRequest("GET", partyUrl(partyId, u"status"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
-        if (kOnlyOk.accepts(response.statusCode))
-            co_return statusAnswerFromJson(JsonRead::bodyObject(response.body));
+        if (kOnlyOk.accepts(response.statusCode)) {
+            reply.answer = statusAnswerFromJson(JsonRead::bodyObject(response.body));
+            co_return reply;
+        }
         qCDebug(lcPartyService).noquote() << u"Get party status failed: %1"_s.arg(response.statusCode);
+        const auto refusal = kStatusRefusals.of(response.statusCode);
+        reply.gone = refusal == StatusRefusal::Gone;
+        reply.unreachable = refusal == StatusRefusal::Unreachable;
+    } catch (const NetworkFailureException &error) {
+        qCDebug(lcPartyService).noquote() << u"Get party status error: "_s + failureText(error);
+        reply.unreachable = true;
     } catch (const std::exception &error) {
         qCDebug(lcPartyService).noquote() << u"Get party status error: "_s + failureText(error);
     }
-    co_return std::nullopt;
+    co_return reply;
 }
 
 QCoro::Task<std::optional<QJsonObject>> PartyService::startPartyMatchmaking(QString partyId, QString token)

@@ -57,6 +57,16 @@ struct PartyStatusAnswer
     QString intent;
 };
 
+// A status request's outcome for the lobby, which follows the party: the
+// answer, or why there is none. A party the backend no longer knows (404,
+// 410) is gone; no answer at all, or a server failure, is unreachable.
+struct PartyStatusReply
+{
+    std::optional<PartyStatusAnswer> answer;
+    bool gone = false;
+    bool unreachable = false;
+};
+
 // The backend's party endpoints. Holds no state: create one where it is
 // needed. No operation raises; each failure ends in nothing or false after
 // its toast and log line.
@@ -68,6 +78,8 @@ public:
     QCoro::Task<std::optional<PartyCreateAnswer>> createParty(QString intent, QString token);
     QCoro::Task<std::optional<PartyJoinAnswer>> joinParty(QString partyId, QString token);
     QCoro::Task<std::optional<PartyStatusAnswer>> getPartyStatus(QString partyId, QString token);
+    // getPartyStatus with the reason of a missing answer (same log, no toast).
+    QCoro::Task<PartyStatusReply> fetchPartyStatus(QString partyId, QString token);
     QCoro::Task<std::optional<QJsonObject>> startPartyMatchmaking(QString partyId, QString token);
     QCoro::Task<bool> inviteToParty(QString friendUserId, QString partyId, QString token);
     QCoro::Task<bool> muteMember(QString memberUserId, bool mute, QString partyId, QString token);

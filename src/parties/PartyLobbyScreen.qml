@@ -128,6 +128,18 @@ Item {
             }
         }
 
+        // The service stopped answering: the voice and the start wait for it.
+        TvText {
+            objectName: "unreachableNotice"
+            Layout.fillWidth: true
+            visible: controller.isUnreachable
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Can't reach the party service. Trying again…"
+            font.pixelSize: TovanaTheme.fontSizeSm
+            color: TovanaTheme.textSecondary
+        }
+
         // The members and free places, or the empty state.
         Flickable {
             Layout.fillWidth: true

@@ -9,14 +9,13 @@
 #include "foundation/party_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
-#include "matchmaking/matchmaking_api_provider.h"
-#include "matchmaking/matchmaking_service.h"
+#include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/detach.h"
 #include "platform/meeting_platform.h"
+#include "shell/app_navigator.h"
 
-#include <QJSEngine>
 #include <QLoggingCategory>
 
 using namespace Qt::StringLiterals;
@@ -177,6 +176,11 @@ bool PartyLobbyController::isMicMuted() const
     return !_voice || _voice->isMicMuted();
 }
 
+bool PartyLobbyController::isUnreachable() const
+{
+    return _session && _session->isUnreachable();
+}
+
 void PartyLobbyController::_build()
 {
     auto &services = *_services;
@@ -221,6 +225,7 @@ QCoro::Task<> PartyLobbyController::run()
         co_return;
     _started = true;
     _build();
+    _takeBack();
     QPointer<PartyLobbyController> self(this);
     auto &preferences = _services->preferences();
     const auto token = co_await preferences.getToken();
@@ -254,6 +259,7 @@ void PartyLobbyController::_publish()
     now.canInvite = canInvite();
     now.micAvailable = micAvailable();
     now.isMicMuted = isMicMuted();
+    now.isUnreachable = isUnreachable();
     now.partyId = partyId();
     const Published before = std::exchange(_published, now);
     if (before.partyId != now.partyId)
@@ -278,6 +284,8 @@ void PartyLobbyController::_publish()
         Q_EMIT micAvailableChanged();
     if (before.isMicMuted != now.isMicMuted)
         Q_EMIT isMicMutedChanged();
+    if (before.isUnreachable != now.isUnreachable)
+        Q_EMIT isUnreachableChanged();
 }
 
 void PartyLobbyController::toggleMicrophone()
@@ -353,6 +361,7 @@ void PartyLobbyController::_close()
     if (!_shown())
         return;
     _closed = true;
+    _releaseBack();
     if (_session)
         _session->finish();
     if (_voice)
@@ -367,6 +376,9 @@ void PartyLobbyController::_onMatched(std::optional<QString> roomId, int groupSi
     // The match's call needs the process's one meeting.
     _voice->leave();
     _closed = true;
+    _releaseBack();
+    // The waiting screen follows the party's match alone: the party's queue
+    // entry is the lobby's, so no queue service goes with it.
     QVariantMap arguments{
         {u"token"_s, _session->token()}, {u"mockMode"_s, false},
         {u"isLocalMode"_s, false},       {u"showPartnerNoShowMessage"_s, false},
@@ -375,16 +387,6 @@ void PartyLobbyController::_onMatched(std::optional<QString> roomId, int groupSi
     };
     if (roomId)
         arguments.insert(u"roomId"_s, *roomId);
-    // The waiting screen reads its queue service from its arguments, as the
-    // connect screen hands it one. Without an owner here: the waiting page,
-    // which outlives this lobby, adopts it.
-    if (auto *api = MatchmakingApiProvider::api()) {
-        auto *queue = new MatchmakingService(*api, &_services->clock());
-        QJSEngine::setObjectOwnership(queue, QJSEngine::CppOwnership);
-        arguments.insert(u"matchmakingService"_s, QVariant::fromValue<QObject *>(queue));
-        // The lobby goes away: the waiting page keeps the queue.
-        arguments.insert(u"adoptMatchmakingService"_s, true);
-    }
     Q_EMIT waitingScreenRequested(arguments);
 }
 
@@ -397,8 +399,39 @@ void PartyLobbyController::_onEnded(const QString &message)
     _close();
 }
 
+bool PartyLobbyController::_isTop() const
+{
+    auto *navigator = _services ? _services->navigator() : nullptr;
+    return navigator && _routeId != 0 && !navigator->routes().isEmpty()
+           && navigator->routes().constLast().id == _routeId;
+}
+
+void PartyLobbyController::_takeBack()
+{
+    auto *navigator = _services ? _services->navigator() : nullptr;
+    if (_backInterceptor || !navigator || navigator->routes().isEmpty()
+        || navigator->topPage() != u"PartyLobbyScreen"_s)
+        return;
+    _routeId = navigator->routes().constLast().id;
+    QPointer<PartyLobbyController> self(this);
+    _backInterceptor = BackButtonDispatcher::instance().add([self] {
+        if (!self || !self->_shown() || !self->_isTop())
+            return false;
+        self->requestLeave();
+        return true;
+    });
+}
+
+void PartyLobbyController::_releaseBack()
+{
+    if (_backInterceptor)
+        BackButtonDispatcher::instance().remove(*_backInterceptor);
+    _backInterceptor.reset();
+}
+
 void PartyLobbyController::dispose()
 {
+    _releaseBack();
     if (_disposed)
         return;
     _disposed = true;

@@ -54,6 +54,9 @@ class PartyLobbyController : public QObject
     Q_PROPERTY(bool canInvite READ canInvite NOTIFY canInviteChanged)
     Q_PROPERTY(bool micAvailable READ micAvailable NOTIFY micAvailableChanged)
     Q_PROPERTY(bool isMicMuted READ isMicMuted NOTIFY isMicMutedChanged)
+    // The service did not answer the last status request: the page says so
+    // (the voice and the start cannot work meanwhile).
+    Q_PROPERTY(bool isUnreachable READ isUnreachable NOTIFY isUnreachableChanged)
     // Friends invited from this lobby; the invite sheet starts from them.
     Q_PROPERTY(QStringList invitedUserIds READ invitedUserIds NOTIFY invitedUserIdsChanged)
 public:
@@ -85,6 +88,7 @@ public:
     [[nodiscard]] bool canInvite() const;
     [[nodiscard]] bool micAvailable() const;
     [[nodiscard]] bool isMicMuted() const;
+    [[nodiscard]] bool isUnreachable() const;
     [[nodiscard]] QStringList invitedUserIds() const { return _invitedUserIds; }
     [[nodiscard]] bool isClosed() const { return _closed; }
     [[nodiscard]] PartyLobbySession *session() const { return _session.get(); }
@@ -94,8 +98,10 @@ public:
     Q_INVOKABLE void start();
     Q_INVOKABLE void toggleMicrophone();
     Q_INVOKABLE void startMatchmaking();
-    // The back arrow: closes at once without a party or for a leader alone;
-    // otherwise asks first (leaveConfirmationRequested, then confirmLeave).
+    // The back arrow and Escape: closes at once without a party or for a
+    // leader alone; otherwise asks first (leaveConfirmationRequested, then
+    // confirmLeave). Escape reaches it through the back dispatcher while the
+    // lobby is the top page, so the navigator does not simply pop it.
     Q_INVOKABLE void requestLeave();
     Q_INVOKABLE void confirmLeave();
     Q_INVOKABLE void toggleMuteMember(const QString &userId, bool mute);
@@ -120,6 +126,7 @@ Q_SIGNALS:
     void canInviteChanged();
     void micAvailableChanged();
     void isMicMutedChanged();
+    void isUnreachableChanged();
     void invitedUserIdsChanged();
 
     void closeRequested();
@@ -133,6 +140,9 @@ private:
     void _close();
     void _onMatched(std::optional<QString> roomId, int groupSize);
     void _onEnded(const QString &message);
+    void _takeBack();
+    void _releaseBack();
+    [[nodiscard]] bool _isTop() const;
     [[nodiscard]] bool _shown() const { return !_closed && !_disposed; }
 
     QPointer<AppServices> _services;
@@ -145,6 +155,8 @@ private:
     std::unique_ptr<PartyLobbySession> _session;
     std::unique_ptr<PartyLobbyVoice> _voice;
     QStringList _invitedUserIds;
+    std::optional<int> _backInterceptor;
+    int _routeId = 0;
     bool _started = false;
     bool _closed = false;
     bool _disposed = false;
@@ -162,6 +174,7 @@ private:
         bool canInvite = false;
         bool micAvailable = false;
         bool isMicMuted = true;
+        bool isUnreachable = false;
         QString partyId;
     } _published;
 };

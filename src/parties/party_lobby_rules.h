@@ -51,6 +51,8 @@ struct LeaveDialogTexts
 inline constexpr auto kSearchFellThroughText = "Match didn't go through. Ready to search again!";
 inline constexpr auto kDisbandedText = "Party has been disbanded";
 inline constexpr auto kExpiredText = "This party has expired";
+inline constexpr auto kGoneText = "This party no longer exists";
+inline constexpr auto kUnreachableText = "Can't reach the party service. Trying again…";
 inline constexpr auto kMutedByLeaderText = "You have been muted by the party leader";
 
 } // namespace PartyLobbyRules

@@ -104,12 +104,26 @@ QCoro::Task<> PartyLobbySession::_tick()
     if (!_partyId || _token.isEmpty() || _finished)
         co_return;
     QPointer<PartyLobbySession> self(this);
-    const auto answer = co_await _parties.getPartyStatus(*_partyId, _token);
+    const auto reply = co_await _parties.fetchPartyStatus(*_partyId, _token);
     // A tick that was already under way when the party was handed over or
     // ended brings nothing more: a second "matched" must not hand over twice.
-    if (!self || !answer || _finished)
+    if (!self || _finished)
         co_return;
-    _apply(*answer);
+    if (reply.gone) {
+        // The backend no longer knows the party (it ended while the service
+        // was down, or was removed): nothing here can work any more.
+        _stopPolling();
+        _finished = true;
+        qCDebug(lcPartyLobby) << "Party gone from the backend";
+        Q_EMIT ended(QString::fromUtf8(PartyLobbyRules::kGoneText));
+        co_return;
+    }
+    if (_unreachable != reply.unreachable) {
+        _unreachable = reply.unreachable;
+        Q_EMIT changed();
+    }
+    if (reply.answer)
+        _apply(*reply.answer);
 }
 
 void PartyLobbySession::_apply(const PartyStatusAnswer &answer)
@@ -178,6 +192,10 @@ QCoro::Task<> PartyLobbySession::startMatchmaking()
         co_return;
     }
     Q_EMIT changed();
+    // A refused start may mean the party is gone: ask now rather than
+    // leave the button seeming to do nothing until the next poll.
+    if (!answer)
+        co_await _tick();
 }
 
 QCoro::Task<> PartyLobbySession::setMemberMuted(QString userId, bool mute)

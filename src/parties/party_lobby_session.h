@@ -50,6 +50,9 @@ public:
     [[nodiscard]] const QList<PartyMember> &members() const { return _members; }
     [[nodiscard]] const QSet<QString> &mutedMembers() const { return _mutedMembers; }
     [[nodiscard]] bool isPolling() const { return _pollTimer != nullptr; }
+    // The last status request got no answer from the service (down, or
+    // the network gone); the next answer clears it.
+    [[nodiscard]] bool isUnreachable() const { return _unreachable; }
     [[nodiscard]] bool isFinished() const { return _finished; }
 
 Q_SIGNALS:
@@ -63,7 +66,8 @@ Q_SIGNALS:
     // The search returned to the lobby without a group.
     void searchFellThrough();
     void matched(std::optional<QString> roomId, int groupSize);
-    // Disbanded or expired: the person is told the message and the lobby closes.
+    // Disbanded, expired or gone from the backend: the person is told the
+    // message and the lobby closes.
     void ended(QString message);
     // The status lists the person among the members the leader muted.
     void mutedByLeader();
@@ -89,6 +93,7 @@ private:
     bool _isSearching = false;
     bool _isStartingMatchmaking = false;
     bool _finished = false;
+    bool _unreachable = false;
     QList<PartyMember> _members;
     QSet<QString> _mutedMembers;
     QPointer<ClockTimer> _pollTimer;

@@ -47,6 +47,8 @@ QCoro::Task<> PartyLobbyVoice::join(QString roomId, QString token, QString displ
         // Not a child: a leave outlives the lobby until the meeting is left.
         auto *meeting = new ChimeService(_platform, _connectivity, _clock);
         meeting->setLocalDisplayName(displayName);
+        // Avatars only in the lobby: its meeting carries sound alone.
+        meeting->setSoundOnly(true);
         _meeting = meeting;
         const bool joined = co_await meeting->joinRoom(*credentials, roomId);
         if (!self || _left || !_meeting || !joined)

@@ -29,6 +29,9 @@ struct CallMediaOptions
     // camera's rate instead, as a person's moving picture would come (the
     // stand-in's partner, whose far end is measured as in a real call).
     bool patternAtCameraRate = false;
+    // Sound only, both ways: no video source, encoder or connection, and the
+    // sound source closed while muted (a voice lobby).
+    bool soundOnly = false;
 };
 
 // Live audio and video with the other attendees of one meeting: one

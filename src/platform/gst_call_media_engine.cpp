@@ -128,6 +128,10 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
         gst_element_set_state(_pipeline, GST_STATE_PLAYING);
         return;
     }
+    if (options.soundOnly) {
+        _startSoundOnly(sources);
+        return;
+    }
     const QSize size = options.videoSize.isValid() ? options.videoSize : QSize(640, 360);
 
     _pattern = callMediaPattern(options.attendeeId, options.displayName, size);
@@ -193,6 +197,48 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
         options.patternAtCameraRate, [this] { _pushPatternFrame(); }, this);
 }
 
+void GstCallMediaEngine::_startSoundOnly(CallMediaSources sources)
+{
+    // No camera, pattern or video encoder: the connections carry sound alone,
+    // and any far video is dropped as it arrives.
+    const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+        auto description = soundSourceDescription(from) + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
+        // The source first, named, so that muting can close it.
+        description.replace(description.indexOf(u" ! "_s), 3, u" name=asrc ! "_s);
+        GError *error = nullptr;
+        GstElement *made = gst_parse_launch(description.toUtf8().constData(), &error);
+        if (!error) {
+            paceSoundDevices(made);
+            return made;
+        }
+        qCWarning(lcCallMedia) << "the sound pipeline could not be made:" << error->message;
+        g_error_free(error);
+        if (made)
+            gst_object_unref(made);
+        return nullptr;
+    };
+    GstElement *pipeline = launch(sources);
+    if (!pipeline && sources != CallMediaSources{}) {
+        sources = CallMediaSources{};
+        _receivedAudioBranch = receivedAudioDescription(sources).toUtf8();
+        pipeline = launch(sources);
+    }
+    if (!pipeline)
+        return;
+    _pipeline = pipeline;
+    auto bin = GST_BIN(_pipeline);
+    _audioVolume = gst_bin_get_by_name(bin, "avol");
+    _audioTee = gst_bin_get_by_name(bin, "atee");
+    _soundSource = gst_bin_get_by_name(bin, "asrc");
+    _videoOn = false;
+    _muted = true;
+    _receivedVideoWantedOutside = _receivedVideoWanted.exchange(false);
+    // Muted from the start: the source stays closed until the microphone opens.
+    if (_soundSource)
+        gst_element_set_locked_state(_soundSource, TRUE);
+    gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+}
+
 void GstCallMediaEngine::stop()
 {
     const auto ids = _peers.keys();
@@ -205,18 +251,23 @@ void GstCallMediaEngine::stop()
     if (!_pipeline)
         return;
     // A locked element keeps its state when the pipeline changes: the
-    // camera is closed by hand.
+    // camera and a closed sound source are closed by hand.
     if (_camera)
         gst_element_set_state(_camera, GST_STATE_NULL);
+    if (_soundSource)
+        gst_element_set_state(_soundSource, GST_STATE_NULL);
     gst_element_set_state(_pipeline, GST_STATE_NULL);
-    for (GstElement **element :
-         {&_videoSource, &_videoValve, &_videoEncoder, &_videoTee, &_audioVolume, &_audioTee, &_camera}) {
+    for (GstElement **element : {&_videoSource, &_videoValve, &_videoEncoder, &_videoTee, &_audioVolume, &_audioTee,
+                                 &_camera, &_soundSource}) {
         if (*element)
             gst_object_unref(*element);
         *element = nullptr;
     }
     gst_object_unref(_pipeline);
     _pipeline = nullptr;
+    if (_options.soundOnly)
+        _receivedVideoWanted = _receivedVideoWantedOutside;
+    _options.soundOnly = false;
     _videoOn = false;
     _muted = true;
     {
@@ -453,10 +504,22 @@ void GstCallMediaEngine::setMuted(bool muted)
         return;
     _muted = muted;
     g_object_set(_audioVolume, "mute", muted ? TRUE : FALSE, nullptr);
+    if (_soundSource) {
+        // Sound only: muted, nothing is captured, made or encoded at all.
+        gst_element_set_locked_state(_soundSource, muted ? TRUE : FALSE);
+        if (muted)
+            gst_element_set_state(_soundSource, GST_STATE_NULL);
+        else
+            gst_element_sync_state_with_parent(_soundSource);
+    }
 }
 
 void GstCallMediaEngine::setReceivedVideoWanted(bool wanted)
 {
+    if (_pipeline && _options.soundOnly) {
+        _receivedVideoWantedOutside = wanted;
+        return;
+    }
     if (_receivedVideoWanted.exchange(wanted) == wanted)
         return;
     // Packets dropped as they arrive, before the queue's thread and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_media_devices.h"
 #include "call_media_engine.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ private:
     void _pushPatternFrame();
     void _showLocalFrame(const QVideoFrame &frame);
     void _forceKeyFrame();
+    void _startSoundOnly(CallMediaSources sources);
     GstPeerConnection *_createPeer(const QString &attendeeId);
 
     CallMediaOptions _options;
@@ -87,6 +89,8 @@ private:
     GstElement *_videoEncoder = nullptr;
     GstElement *_videoTee = nullptr;
     GstElement *_audioVolume = nullptr;
+    // A sound-only meeting's source, closed while muted.
+    GstElement *_soundSource = nullptr;
     GstElement *_audioTee = nullptr;
     GstElement *_camera = nullptr;
     GstElement *_warmUp = nullptr;
@@ -95,6 +99,9 @@ private:
     bool _videoOn = false;
     bool _muted = true;
     std::atomic<bool> _receivedVideoWanted{true};
+    // What the window asked for, kept while a sound-only meeting holds the
+    // far video off, and given back when it stops.
+    bool _receivedVideoWantedOutside = true;
     QPointer<QVideoSink> _localSink;
     // The self-view's newest frame while far video flows: shown with the
     // next far frame, so that both change in one redraw.

@@ -403,7 +403,9 @@ GstPeerConnection::GstPeerConnection(GstCallMediaEngine *engine, GstElement *pip
         gst_pad_link(teePad, branchPad);
         gst_object_unref(branchPad);
     };
-    branch(_videoTee, "rtpvp8pay", kVideoRtpCaps, 96, &_videoQueue, _videoPay, _videoTeePad);
+    // A sound-only meeting has no video to send, and offers none.
+    if (_videoTee)
+        branch(_videoTee, "rtpvp8pay", kVideoRtpCaps, 96, &_videoQueue, _videoPay, _videoTeePad);
     branch(_audioTee, "rtpopuspay", kAudioRtpCaps, 97, nullptr, _audioPay, _audioTeePad);
 }
 

@@ -63,6 +63,9 @@ struct MeetingConfiguration
     // The local person's name as the app knows it (drawn on the camera's
     // stand-in pattern); empty when unknown.
     QString displayName;
+    // A voice meeting (a party's lobby): sound both ways, no video made,
+    // sent or received, and nothing captured while the microphone is off.
+    bool soundOnly = false;
 };
 
 // A failure of the native side (a toggle or a join that could not be made).

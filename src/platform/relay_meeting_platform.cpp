@@ -198,6 +198,9 @@ QCoro::Task<> RelayMeetingPlatform::toggleLocalVideo()
 {
     if (!_joined)
         throw MeetingPlatformError("not in a meeting");
+    // A voice meeting has no picture to turn on.
+    if (_configuration.soundOnly && !localVideoState())
+        co_return;
     const bool on = !localVideoState();
     const QSize size = _media ? _videoSize : QSize(640, 480);
     if (_media)
@@ -477,8 +480,10 @@ void RelayMeetingPlatform::_startMedia()
     const QUrl url(_configuration.signalingUrl);
     // Never the user id: a pattern shows a person's name or none.
     const QString name = !_displayName.isEmpty() ? _displayName : _configuration.displayName;
-    _media->start({_configuration.attendeeId, name, _videoSize,
-                   QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1, _previewing});
+    CallMediaOptions options{_configuration.attendeeId, name, _videoSize,
+                             QHostAddress(url.host()).isLoopback() || url.host() == "localhost"_L1, _previewing};
+    options.soundOnly = _configuration.soundOnly && !_previewing;
+    _media->start(options);
     _syncPeers();
 }
 

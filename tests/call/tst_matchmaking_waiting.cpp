@@ -86,6 +86,7 @@ struct WaitingFixture : ServicesFirst, VideoFixture
         toastSpy = std::make_unique<QSignalSpy>(&services.root().toastHub(), &ToastHub::toastRequested);
         closeSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::closeRequested);
         roomSpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::videoRoomRequested);
+        lobbySpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::partyLobbyRequested);
         controller->start();
         controller->firstFrameDrawn();
     }
@@ -130,7 +131,7 @@ struct WaitingFixture : ServicesFirst, VideoFixture
     NoPeepViewer peeps;
     std::unique_ptr<MatchmakingService> service;
     std::unique_ptr<MatchmakingWaitingController> controller;
-    std::unique_ptr<QSignalSpy> toastSpy, closeSpy, roomSpy;
+    std::unique_ptr<QSignalSpy> toastSpy, closeSpy, roomSpy, lobbySpy;
 };
 
 WaitingScreenParams party(const QString &category, std::optional<int> groupSize = 4)
@@ -672,9 +673,9 @@ private Q_SLOTS:
         QCOMPARE(members[3].userId, u"pending_3"_s);
         f.step(19'000, 1000);
         QCOMPARE(f.controller->party()->countdownSeconds(), 1);
-        QCOMPARE(f.closeSpy->size(), 0);
+        QCOMPARE(f.lobbySpy->size(), 0);
         f.step(1000, 1000);
-        QCOMPARE(f.closeSpy->size(), 1);
+        QCOMPARE(f.lobbySpy->size(), 1);
         QCOMPARE(f.lastToast(), u"Time expired. Returning to party..."_s);
         QVERIFY(f.settleUntil([&] { return f.respondAnswers().contains(u"decline"_s); }));
         QVERIFY(!f.controller->isRingtoneRunning());
@@ -714,9 +715,9 @@ private Q_SLOTS:
         f.controller->acceptMatch(); // a second tap sends nothing
         QVERIFY(f.settleUntil([&] { return f.controller->party()->hasAccepted() && f.requestsTo(kRespondPath) == 1; }));
         if (answer.contains("match_failed")) {
-            QVERIFY(f.settleUntil([&] { return f.closeSpy->size() == 1; }));
+            QVERIFY(f.settleUntil([&] { return f.lobbySpy->size() == 1; }));
             QCOMPARE(f.lastToast(), u"Someone declined. Returning to party..."_s);
-            QCOMPARE(f.closeSpy->size(), 1);
+            QCOMPARE(f.lobbySpy->size(), 1);
             return;
         }
         QVERIFY(f.settleUntil([&] { return f.controller->state() == state; }));
@@ -739,10 +740,12 @@ private Q_SLOTS:
         // Only "make_friends" gives up after 25 s.
         f.step(25'500, 500);
         if (category == u"make_friends"_s) {
-            QCOMPARE(f.closeSpy->size(), 1);
+            QCOMPARE(f.lobbySpy->size(), 1);
             QCOMPARE(f.lastToast(), u"Not everyone accepted. Returning to party..."_s);
+            // Given up, the group is declined: the party is not left matched.
+            QVERIFY(f.settleUntil([&] { return f.respondAnswers().contains(u"decline"_s); }));
         } else {
-            QCOMPARE(f.closeSpy->size(), 0);
+            QCOMPARE(f.lobbySpy->size(), 0);
             QCOMPARE(f.controller->state(), State::waitingForPartner);
         }
     }
@@ -806,7 +809,12 @@ private Q_SLOTS:
         f.step(3000);
         QVERIFY(!f.controller->requeueNoticeVisible());
         f.controller->skipMatch();
-        QCOMPARE(f.closeSpy->size(), 1);
+        // Back to the party: its lobby takes this page's place.
+        QCOMPARE(f.closeSpy->size(), 0);
+        QCOMPARE(f.lobbySpy->size(), 1);
+        const auto lobby = f.lobbySpy->first().at(0).toMap();
+        QCOMPARE(lobby.value(u"partyId"_s).toString(), u"party-1"_s);
+        QCOMPARE(lobby.value(u"intent"_s).toString(), u"make_friends"_s);
         QVERIFY(f.controller->allowPop());
         QVERIFY(f.settleUntil([&] { return f.respondAnswers() == QStringList{u"decline"_s}; }));
     }

@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(inbox->partyInviteCount(), 1);
         inbox->setFilter(u"Party Invites"_s);
         QCOMPARE(inbox->channels()->count(), 1);
-        QCOMPARE(inbox->channels()->rows().at(0).preview, u"🎉 Party invite: Make Friends"_s);
+        QCOMPARE(inbox->channels()->rows().at(0).preview, u"🎉 Party invite: Fellowship"_s);
         inbox->setFilter(u"Unread"_s);
         QCOMPARE(inbox->channels()->count(), 3);
         inbox->setFilter(u"All"_s);

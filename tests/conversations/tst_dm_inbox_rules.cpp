@@ -64,9 +64,11 @@ private Q_SLOTS:
         QTest::newRow("clip declined") << u"__CLIP_DECLINED__c1"_s << u"Declined your clip"_s;
         QTest::newRow("disbanded") << u"__PARTY_DISBANDED__{}"_s << u"Party has been disbanded"_s;
         QTest::newRow("invite bible") << u"__PARTY_INVITE__{\"intent\":\"bible_study\"}"_s
-                                      << u"🎉 Party invite: Bible Study"_s;
-        QTest::newRow("invite other intent")
-            << u"__PARTY_INVITE__{\"intent\":\"emotional_support\"}"_s << u"🎉 Party invite: Make Friends"_s;
+                                      << u"🎉 Party invite: Group Bible Study"_s;
+        QTest::newRow("invite support") << u"__PARTY_INVITE__{\"intent\":\"emotional_support\"}"_s
+                                        << u"🎉 Party invite: Emotional Support & Prayer"_s;
+        QTest::newRow("invite unknown intent")
+            << u"__PARTY_INVITE__{\"intent\":\"knitting\"}"_s << u"🎉 Party invite: Fellowship"_s;
         QTest::newRow("invite unreadable") << u"__PARTY_INVITE__nope"_s << u"🎉 Party invite"_s;
         QTest::newRow("voice alone") << u"__AUDIO__"_s << u"🎤 Voice message"_s;
         QTest::newRow("voice duration") << u"__AUDIO__{\"duration_seconds\":75}"_s << u"🎤 Voice message (1m 15s)"_s;

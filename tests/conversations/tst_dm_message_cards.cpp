@@ -132,10 +132,10 @@ private slots:
         }
         const auto own = card(f->me(), invite(u"p-1"_s));
         QCOMPARE(own.value(u"title"_s).toString(), u"Invite sent"_s);
-        QCOMPARE(own.value(u"line"_s).toString(), u"Make Friends party • 2/4 members"_s);
+        QCOMPARE(own.value(u"line"_s).toString(), u"Fellowship • 2/4 members"_s);
         QVERIFY(!own.value(u"checkable"_s).toBool());
         QCOMPARE(card(f->other(), u"__PARTY_INVITE__not json"_s).value(u"line"_s).toString(),
-                 u"Make Friends party • 1/4 members"_s);
+                 u"Fellowship • 1/4 members"_s);
     }
 
     // Names come from the channel: a message cannot claim to be from someone.
@@ -245,6 +245,36 @@ private slots:
         QCOMPARE(pages.first().at(1).toMap().value(u"partyId"_s).toString(), open);
         QCOMPARE(pages.first().at(1).toMap().value(u"intent"_s).toString(), u"make_friends"_s);
         QVERIFY(parties->party(open)->members.size() == 2);
+        // The card follows the party now: two members, and I am one.
+        QVERIFY(cards->partyJoined(open));
+        QCOMPARE(cards->partyMemberCount(open), 2);
+        QCOMPARE(cards->partyLine(open, u"Fellowship"_s, 1, 4), u"Fellowship • 2/4 members"_s);
+    }
+
+    // The lobby an invite opens is the party's own kind, named alike on the
+    // card; an invite read before joining shows the members as they stand.
+    void inviteCardFollowsTheParty()
+    {
+        auto *parties = f->backend->area<standin::PartiesArea>();
+        const QString open = parties->createParty(f->other(), u"emotional_support"_s);
+        const auto fields = card(f->other(), u"__PARTY_INVITE__{\"party_id\":\"%1\",\"intent\":\"emotional_support\","
+                                             "\"member_count\":1,\"max_size\":4}"_s.arg(open));
+        QCOMPARE(fields.value(u"intent"_s).toString(), u"emotional_support"_s);
+        QCOMPARE(fields.value(u"line"_s).toString(), u"Emotional Support & Prayer • 1/4 members"_s);
+        parties->addMember(open, u"someone-else"_s);
+        auto cards = openCards();
+        QSignalSpy pages(cards.get(), &DmConversationCards::pageRequested);
+        QSignalSpy changed(cards.get(), &DmConversationCards::partyStatusChanged);
+        cards->partyStatus(open);
+        QVERIFY(f->runUntil([&] { return changed.size() == 1; }));
+        QVERIFY(!cards->partyJoined(open));
+        QCOMPARE(cards->partyLine(open, fields.value(u"label"_s).toString(), 1, 4),
+                 u"Emotional Support & Prayer • 2/4 members"_s);
+        cards->acceptPartyInvite(open, fields.value(u"intent"_s).toString());
+        QVERIFY(f->runUntil([&] { return pages.size() == 1; }));
+        QCOMPARE(pages.first().at(1).toMap().value(u"intent"_s).toString(), u"emotional_support"_s);
+        QVERIFY(cards->partyJoined(open));
+        QCOMPARE(cards->partyMemberCount(open), 3);
     }
 
     void consentIsRecordedAndAnsweredInTheConversation()

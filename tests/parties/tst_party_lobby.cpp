@@ -2,7 +2,8 @@
 #include "party_lobby_rules.h"
 #include "routes_video_rooms.h"
 
-#include "matchmaking/matchmaking_service.h"
+#include "call/matchmaking_waiting_controller.h"
+#include "platform/back_button_dispatcher.h"
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -207,8 +208,8 @@ private Q_SLOTS:
         QVERIFY(!args.value(u"isLocalMode"_s).toBool());
         QVERIFY(!args.value(u"showPartnerNoShowMessage"_s).toBool());
         QVERIFY(!args.contains(u"interests"_s));
-        std::unique_ptr<QObject> queue(args.value(u"matchmakingService"_s).value<QObject *>());
-        QVERIFY(qobject_cast<MatchmakingService *>(queue.get()));
+        // The party's queue entry is the lobby's: the waiting screen gets none.
+        QVERIFY(!args.contains(u"matchmakingService"_s));
 
         // The voice was left (one meeting per process) and nothing follows.
         QVERIFY(!lobby->micAvailable());
@@ -324,6 +325,199 @@ private Q_SLOTS:
             QCOMPARE(f->parties().party(id)->status, u"disbanded"_s);
         else
             QVERIFY(!f->parties().party(id)->members.contains(friendId()));
+    }
+
+    // Escape goes through the lobby while it is the top page: a member is
+    // asked first, and leaving tells the backend, so the leader's lobby
+    // drops them at its next poll.
+    void escapeAsksThenLeaves()
+    {
+        const auto id = partyWithFriend();
+        f->signInAsDemo();
+        auto &leader = f->open(u"make_friends"_s, id, false);
+        // The member's lobby is the page on top.
+        f->navigator().push(u"PartyLobbyScreen"_s, {{u"partyId"_s, id}});
+        f->signInAsFriend();
+        auto &member = f->open(u"make_friends"_s, id);
+        QVERIFY(f->runUntil([&] { return leader->memberCount() == 2; }));
+
+        QVERIFY(BackButtonDispatcher::instance().dispatch());
+        QCOMPARE(member.confirmations->count(), 1);
+        QCOMPARE(member.confirmations->first().at(0).toString(), u"Leave Party?"_s);
+        QCOMPARE(member.closed->count(), 0);
+        QVERIFY(f->parties().party(id)->members.contains(friendId()));
+
+        member->confirmLeave();
+        QVERIFY(f->runUntil([&] { return member.closed->count() == 1; }));
+        QVERIFY(!f->parties().party(id)->members.contains(friendId()));
+        QVERIFY(f->runUntil([&] { return leader->memberCount() == 1; }));
+        // Closed, the lobby no longer takes the back.
+        QVERIFY(!BackButtonDispatcher::instance().dispatch());
+    }
+
+    // A member whose app went away without leaving (killed) stops asking
+    // for the party's status; the party lets them go once their presence
+    // lapses, and the leader's lobby shows it.
+    void lapsedMemberIsDropped()
+    {
+        const auto id = partyWithFriend();
+        auto &member = f->open(u"make_friends"_s, id);
+        f->signInAsDemo();
+        auto &leader = f->open(u"make_friends"_s, id, false);
+        QCOMPARE(leader->memberCount(), 2);
+        const auto gone = f->services.clock().nowMs();
+        member->dispose();
+        QVERIFY(f->runUntil([&] { return leader->memberCount() == 1; }));
+        const auto dropped = f->services.clock().nowMs() - gone;
+        // Counted from their last poll, at most one poll before they went.
+        QVERIFY2(dropped >= standin::PartiesArea::kPresenceLapseMs - PartyLobbySession::kPollMs,
+                 qPrintable(QString::number(dropped)));
+        QVERIFY2(dropped <= standin::PartiesArea::kPresenceLapseMs + 2 * PartyLobbySession::kPollMs,
+                 qPrintable(QString::number(dropped)));
+        QCOMPARE(leader.closed->count(), 0);
+        QCOMPARE(f->parties().party(id)->status, u"lobby"_s);
+    }
+
+    // A lobby says when the service does not answer, and closes with word
+    // when its party is gone (the backend lost it while it was down); a
+    // refused start finds that out at once.
+    void outageIsSaidAndAGonePartyCloses_data()
+    {
+        QTest::addColumn<bool>("byStart");
+        QTest::newRow("next poll") << false;
+        QTest::newRow("start matchmaking") << true;
+    }
+    void outageIsSaidAndAGonePartyCloses()
+    {
+        QFETCH(bool, byStart);
+        f->signInAsDemo();
+        auto &leader = f->open(u"make_friends"_s);
+        const auto id = leader->partyId();
+        f->parties().addMember(id, friendId());
+
+        // The service is down behind its gateway for one poll.
+        f->backend.http().script("GET", u"/party/"_s + id + u"/status"_s,
+                                 standin::Response::error(503, u"Service unavailable"_s));
+        QVERIFY(f->runUntil([&] { return leader->isUnreachable(); }));
+        QCOMPARE(leader.closed->count(), 0);
+        QVERIFY(f->runUntil([&] { return !leader->isUnreachable(); }));
+        QVERIFY(f->runUntil([&] { return leader->memberCount() == 2; }));
+
+        f->parties().parties.remove(id);
+        if (byStart)
+            leader->startMatchmaking();
+        else
+            f->services.clock().advance(PartyLobbySession::kPollMs);
+        QVERIFY(f->runUntil([&] { return leader.closed->count() == 1; }));
+        QCOMPARE(f->snackTexts().last(), QString::fromUtf8(PartyLobbyRules::kGoneText));
+        QVERIFY(!leader->session()->isPolling());
+        if (byStart)
+            QVERIFY(f->toastTexts().contains(u"Failed to start matchmaking"_s));
+    }
+
+    // Across the seam from the lobby to the call, for two people: the
+    // leader starts, the stand-in forms the group, both lobbies hand over,
+    // both waiting screens (built from the lobbies' arguments as the page
+    // builds them) show the group, both accept, and both are sent into the
+    // same group room, which admits each of them.
+    void partyMatchReachesTheCallForBoth()
+    {
+        const auto id = partyWithFriend();
+        auto &member = f->open(u"make_friends"_s, id);
+        f->signInAsDemo();
+        auto &leader = f->open(u"make_friends"_s, id);
+        leader->startMatchmaking();
+        QVERIFY(f->runUntil([&] { return leader.handedOver->count() == 1 && member.handedOver->count() == 1; }));
+        const auto roomId = f->parties().party(id)->roomId;
+        QVERIFY(!roomId.isEmpty());
+
+        VideoChatApi api(nullptr, &f->services.clock());
+        struct Waiting
+        {
+            std::unique_ptr<MatchmakingWaitingController> controller;
+            std::unique_ptr<QSignalSpy> room, lobby, closed;
+            QString token;
+        };
+        std::vector<Waiting> screens;
+        for (auto *lobby : {&leader, &member}) {
+            const auto args = lobby->handedOver->first().at(0).toMap();
+            QCOMPARE(args.value(u"roomId"_s).toString(), roomId);
+            Waiting w;
+            w.token = args.value(u"token"_s).toString();
+            w.controller = std::make_unique<MatchmakingWaitingController>(WaitingScreenParams::fromVariant(args),
+                                                                          f->services.root(), api, nullptr);
+            w.room = std::make_unique<QSignalSpy>(w.controller.get(),
+                                                  &MatchmakingWaitingController::videoRoomRequested);
+            w.lobby = std::make_unique<QSignalSpy>(w.controller.get(),
+                                                   &MatchmakingWaitingController::partyLobbyRequested);
+            w.closed = std::make_unique<QSignalSpy>(w.controller.get(), &MatchmakingWaitingController::closeRequested);
+            w.controller->start();
+            w.controller->firstFrameDrawn();
+            QCOMPARE(w.controller->state(), MatchmakingWaitingController::MatchmakingState::matchPreview);
+            screens.push_back(std::move(w));
+        }
+        QVERIFY(screens[0].token != screens[1].token);
+        for (auto &w : screens)
+            w.controller->acceptMatch();
+        QVERIFY(f->runUntil([&] { return screens[0].room->count() == 1 && screens[1].room->count() == 1; }));
+        for (auto &w : screens) {
+            const auto call = w.room->first().at(0).toMap();
+            QCOMPARE(call.value(u"roomId"_s).toString(), roomId);
+            QVERIFY(call.value(u"isGroupRoom"_s).toBool());
+            QCOMPARE(call.value(u"participantCount"_s).toInt(), 3);
+            QCOMPARE(w.lobby->count(), 0);
+            QCOMPARE(w.closed->count(), 0);
+            QVERIFY(awaitInVirtualTime(f->services.clock(), api.joinRoom(roomId, w.token)).has_value());
+        }
+        QCOMPARE(f->toastTexts().filter(u"Returning to party"_s), QStringList{});
+        for (auto &w : screens)
+            w.controller->dispose();
+    }
+
+    // A group one of them declines fails for all: the other is told, both
+    // go back to the party's lobby (not the page it was opened from), the
+    // party gathers again, and nobody was put in the one-to-one queue.
+    void declinedGroupReturnsBothToTheParty()
+    {
+        const auto id = partyWithFriend();
+        auto &member = f->open(u"make_friends"_s, id);
+        f->signInAsDemo();
+        auto &leader = f->open(u"make_friends"_s, id);
+        leader->startMatchmaking();
+        QVERIFY(f->runUntil([&] { return leader.handedOver->count() == 1 && member.handedOver->count() == 1; }));
+
+        VideoChatApi api(nullptr, &f->services.clock());
+        auto make = [&](PartyLobbyFixture::Lobby &lobby) {
+            auto c = std::make_unique<MatchmakingWaitingController>(
+                WaitingScreenParams::fromVariant(lobby.handedOver->first().at(0).toMap()), f->services.root(), api,
+                nullptr);
+            c->start();
+            c->firstFrameDrawn();
+            return c;
+        };
+        auto leaderScreen = make(leader);
+        auto memberScreen = make(member);
+        QSignalSpy leaderBack(leaderScreen.get(), &MatchmakingWaitingController::partyLobbyRequested);
+        QSignalSpy memberBack(memberScreen.get(), &MatchmakingWaitingController::partyLobbyRequested);
+        memberScreen->skipMatch();
+        QCOMPARE(memberBack.count(), 1);
+        QCOMPARE(memberBack.first().at(0).toMap().value(u"partyId"_s).toString(), id);
+        QVERIFY(f->runUntil(
+            [&] { return f->backend->area<standin::VideoMatchmakingArea>()->failedPartyMatches.size() == 1; }));
+        leaderScreen->acceptMatch();
+        QVERIFY(f->runUntil([&] { return leaderBack.count() == 1; }));
+        QVERIFY(f->toastTexts().contains(u"Someone declined. Returning to party..."_s));
+
+        // Back in the lobby the party gathers again.
+        auto &again = f->open(u"make_friends"_s, id);
+        QVERIFY(again->isLeader());
+        f->poll(again);
+        QCOMPARE(f->parties().party(id)->status, u"lobby"_s);
+        QVERIFY(!again->isSearching());
+        QCOMPARE(again.handedOver->count(), 0);
+        QVERIFY(f->backend->area<standin::VideoMatchmakingArea>()->queue.isEmpty());
+        leaderScreen->dispose();
+        memberScreen->dispose();
     }
 
     // Closing the lobby some other way leaves the voice, not the party.

@@ -1,3 +1,4 @@
+#include "foundation/http_transport.h"
 #include "foundation/json_read.h"
 #include "foundation/party_service.h"
 #include "foundation/public_party_service.h"
@@ -394,7 +395,8 @@ private Q_SLOTS:
         QVERIFY(party);
         QCOMPARE(party->value(u"party_id"_s).toString(), created->partyId);
         QCOMPARE(party->value(u"intent"_s).toString(), u"bible_study"_s);
-        QCOMPARE(party->value(u"leader_name"_s).toString(), u"Demo User"_s);
+        // Without a token it tells what opening the link needs, nothing more.
+        QCOMPARE(party->keys(), (QStringList{u"intent"_s, u"party_id"_s}));
         QVERIFY(backend()
                     .http()
                     .requestsTo(u"/party/info/"_s + created->shareCode)
@@ -404,6 +406,65 @@ private Q_SLOTS:
         LogCapture logs;
         QCOMPARE(run(lookup.getPartyByShareCode(u"NOPE42"_s)), std::nullopt);
         QVERIFY(!logs.anyContains(u"[PublicParty]"_s));
+        QVERIFY(!logs.anyContains(created->shareCode));
+        // An ended party's code finds nothing; codes cannot be found by trying
+        // them: after a few unknown ones a minute, the lookup refuses.
+        parties().party(created->partyId)->status = u"disbanded"_s;
+        QCOMPARE(run(lookup.getPartyByShareCode(created->shareCode)), std::nullopt);
+        for (int i = 0; i < standin::PartiesArea::kLookupMissesPerWindow; ++i)
+            run(lookup.getPartyByShareCode(u"TRY%1"_s.arg(i)));
+        QVERIFY(logs.anyContains(u"getPartyByShareCode failed: 429"_s));
+        _services->clock().advance(standin::PartiesArea::kLookupWindowMs);
+        const auto later = run(service.createParty(u"make_friends"_s, backend().demoToken()));
+        QVERIFY(run(lookup.getPartyByShareCode(later->shareCode)));
+    }
+
+    // The stand-in's scripting routes act only for the party's leader (or a
+    // member leaving themselves), never without a token.
+    void scriptRoutesCheckWhoAsks_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("as");
+        QTest::addColumn<int>("status");
+        QTest::newRow("state, no token") << u"state"_s << u""_s << 401;
+        QTest::newRow("state, member") << u"state"_s << u"friend"_s << 403;
+        QTest::newRow("state, leader") << u"state"_s << u"demo"_s << 200;
+        QTest::newRow("seat, member") << u"members"_s << u"friend"_s << 403;
+        QTest::newRow("seat, leader") << u"members"_s << u"demo"_s << 200;
+        QTest::newRow("remove the leader, member") << u"leaveLeader"_s << u"friend"_s << 403;
+        QTest::newRow("leave, self") << u"leaveSelf"_s << u"friend"_s << 200;
+        QTest::newRow("leave, no token") << u"leaveSelf"_s << u""_s << 401;
+    }
+    void scriptRoutesCheckWhoAsks()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, as);
+        QFETCH(int, status);
+        const auto &demo = backend().demo();
+        const auto &other = backend().second();
+        const auto partyId = parties().createParty(demo.userId, u"make_friends"_s);
+        QVERIFY(parties().addMember(partyId, other.userId));
+        QString path = backend().origin() + u"/standin/parties/"_s + partyId;
+        QByteArray body = "{}";
+        if (route == u"state"_s) {
+            path += u"/state"_s;
+            body = R"({"status":"matched"})";
+        } else if (route == u"members"_s) {
+            path += u"/members"_s;
+        } else {
+            path += u"/members/"_s + (route == u"leaveLeader"_s ? demo.userId : other.userId) + u"/leave"_s;
+        }
+        HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}};
+        if (!as.isEmpty())
+            headers.append({u"Authorization"_s,
+                            u"Bearer "_s + (as == u"demo"_s ? backend().demoToken() : backend().secondToken())});
+        const auto answer = run(HttpTransport::send("POST", QUrl(path), headers, body));
+        QCOMPARE(answer.statusCode, status);
+        const auto *party = parties().party(partyId);
+        QCOMPARE(party->status == u"matched"_s, route == u"state"_s && status == 200);
+        QCOMPARE(party->members.size(), route == u"members"_s && status == 200     ? 3
+                                        : route == u"leaveSelf"_s && status == 200 ? 1
+                                                                                   : 2);
     }
 
     // A seeded person joins and leaves through the scripting routes; a

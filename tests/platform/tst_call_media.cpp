@@ -75,7 +75,7 @@ struct Side
     QVideoSink far;
     int farFrames = 0;
 
-    Side(const MeetingSeat &seat, const QUrl &relay, const QString &name)
+    Side(const MeetingSeat &seat, const QUrl &relay, const QString &name, bool soundOnly = false)
     {
         auto engine = createCallMediaEngine();
         [&] { QVERIFY(engine); }();
@@ -87,6 +87,7 @@ struct Side
         c.attendeeId = seat.attendeeId;
         c.externalUserId = seat.externalUserId;
         c.joinToken = seat.joinToken;
+        c.soundOnly = soundOnly;
         await(platform->configure(c));
         QObject::connect(&far, &QVideoSink::videoFrameChanged, &far, [this](const QVideoFrame &f) {
             if (f.isValid())
@@ -224,6 +225,37 @@ private Q_SLOTS:
         QVERIFY(!b.platform->media()->isRunning());
         QVERIFY(QTest::qWaitFor([&] { return !a.platform->media()->hasPeer(seatB.attendeeId); }, kLimitMs));
         QCOMPARE(a.farLevel(seatB.attendeeId), 0.0);
+    }
+
+    // A voice meeting (a party's lobby): the tones go both ways, no picture
+    // is made or comes, and a muted side sends nothing.
+    void soundOnlyMeetingCarriesSoundAlone()
+    {
+        MeetingTokenBook book;
+        MeetingRelay relay(book);
+        QVERIFY(relay.listen());
+        const auto seatA = book.issue(QStringLiteral("m-2"), QStringLiteral("user-a"));
+        const auto seatB = book.issue(QStringLiteral("m-2"), QStringLiteral("user-b"));
+        Side a(seatA, relay.url(), QStringLiteral("Ada"), true);
+        Side b(seatB, relay.url(), QStringLiteral("Bo"), true);
+        QVERIFY(await(a.platform->join()));
+        QVERIFY(await(b.platform->join()));
+        QVERIFY(a.platform->attachVideoSink(0, true, &a.self));
+        for (Side *side : {&a, &b})
+            await(side->platform->toggleLocalVideo());
+        QVERIFY(!a.platform->localVideoState());
+        await(b.platform->toggleMute());
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(seatB.attendeeId) > 0.02; }, kLimitMs));
+        QVERIFY(!a.platform->attendee(seatB.attendeeId)->tile);
+        QVERIFY(!a.self.videoFrame().isValid());
+        QCOMPARE(a.farFrames, 0);
+
+        await(b.platform->toggleMute());
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(seatB.attendeeId) < 0.001; }, kLimitMs));
+        await(b.platform->toggleMute());
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(seatB.attendeeId) > 0.02; }, kLimitMs));
+        await(a.platform->stop());
+        await(b.platform->stop());
     }
 
     void theScriptedPartnerIsSeenAndHeard()

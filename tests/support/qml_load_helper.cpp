@@ -1,20 +1,65 @@
 #include "qml_load_helper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace tovana::test {
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// A warning of the QML engine or of QML code: the engine's own carry the
+// document's place ("qrc:/…/Main.qml:173: Cannot assign to non-existent
+// property …"), console.warn and console.error come in the "qml" and "js"
+// categories, the QML runtime's own in "qt.qml.*".
+bool isQmlWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return false;
+    const auto category = QLatin1StringView(context.category ? context.category : "");
+    if (category == "qml"_L1 || category == "js"_L1 || category.startsWith("qt.qml"_L1))
+        return true;
+    static const QRegularExpression inDocument(uR"(^(qrc|file):\S*\.(qml|js|mjs):)"_s);
+    return message.startsWith(u"<Unknown File>"_s) || inDocument.match(message).hasMatch();
+}
+
+// Every QML warning fails the test that is running: it is handed to Qt Test
+// as a warning that fails, so a message the test said it expects
+// (QTest::ignoreMessage) is still taken as expected.
+void failOnQmlWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread() && isQmlWarning(type, context, message))
+        QTest::failOnWarning(message.toUtf8().constData());
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+void failTestsOnQmlWarnings()
+{
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    previousHandler = qInstallMessageHandler(failOnQmlWarning);
+}
+
 QmlLoadHelper::QmlLoadHelper()
     : _engine(std::make_unique<QQmlEngine>())
 {
+    failTestsOnQmlWarnings();
     _engine->addImportPath(u"qrc:/qt/qml"_s);
     QObject::connect(_engine.get(), &QQmlEngine::warnings, _engine.get(), [this](const QList<QQmlError> &errors) {
         for (const auto &e : errors)

@@ -13,8 +13,14 @@ class QQuickWindow;
 
 namespace tovana::test {
 
+// From the first call on, every QML warning (at load or later, from any
+// engine of the test program) fails the test that is running, unless the
+// test expects it with QTest::ignoreMessage. QmlLoadHelper calls it.
+void failTestsOnQmlWarnings();
+
 // Loads a QML file or module type offscreen and records every QML warning, so
-// a load test fails on any of them. When TOVANA_GRAB_DIR is set, load() also
+// a load test fails on any of them; from its making on, a QML warning fails
+// the running test even where the test does not look at warnings(). When TOVANA_GRAB_DIR is set, load() also
 // saves a PNG of what it rendered there, named after `shotName`.
 class QmlLoadHelper
 {

@@ -58,6 +58,7 @@ Rectangle {
         target: root.controller
         function onCloseRequested() { AppNavigator.pop() }
         function onVideoRoomRequested(args) { AppNavigator.replace("VideoRoomScreenV2", args) }
+        function onPartyLobbyRequested(args) { AppNavigator.replace("PartyLobbyScreen", args) }
     }
 
     Component.onCompleted: Qt.callLater(function() { if (root.controller) root.controller.firstFrameDrawn() }) // qmllint disable type
