@@ -13,7 +13,8 @@ set(TOVANA_CORE_TESTS
     foundation_token_checks foundation_account_records foundation_api_client
     platform_identity_client shell_links_and_notifications
     voice_sentences voice_speech_timing
-    standin_http standin_meeting_relay standin_routes)
+    standin_http standin_meeting_relay standin_routes
+    standin_social_bounds)
 
 # A test: its sources, compiled on their own (target tst_NAME, which takes
 # include folders, definitions and properties as a program would), and a CTest

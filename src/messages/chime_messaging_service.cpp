@@ -4,6 +4,7 @@
 #include "sigv4_signer.h"
 
 #include "foundation/env_config.h"
+#include "foundation/field_limits.h"
 #include "foundation/json_read.h"
 #include "foundation/log_redaction.h"
 #include "foundation/ordered_json.h"
@@ -149,6 +150,10 @@ QCoro::Task<bool> ChimeMessagingService::_open(QUrl url)
 {
     const auto generation = _generation;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // No event of the service comes near this (a message's content is
+    // bounded); a bigger one closes the socket before it is held whole.
+    socket->setMaxAllowedIncomingMessageSize(quint64(FieldLimits::kSocketMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(FieldLimits::kSocketMessageBytes));
     auto *opening = new MessagingSocketOpening(socket);
     QObject::connect(socket, &QWebSocket::connected, opening, [opening] { opening->settle({}); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), opening,
