@@ -2,6 +2,7 @@
 
 #include "record_values.h"
 #include "routes_direct_messages.h"
+#include "routes_friends.h"
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
@@ -43,9 +44,9 @@ CallsArea::CallsArea(StandinBackend &backend)
             return Response::error(404, u"User not found"_s);
         if (users && users->blockedBetween(who->userId, calleeId))
             return Response::error(403, u"You can't call this user"_s);
-        // Only people who already talk ring each other: a stranger's ring
-        // would otherwise be anyone's to send.
-        if (!shareAConversation(who->userId, calleeId))
+        // Only people who already talk, or are friends, ring each other: a
+        // stranger's ring would otherwise be anyone's to send.
+        if (!knowEachOther(who->userId, calleeId))
             return Response::error(403, u"You can only call people you have a conversation with"_s);
         const auto now = Clock::instance().nowMs();
         auto &started = _recentCalls[who->userId];
@@ -142,8 +143,10 @@ QString CallsArea::ring(const QString &callerId, const QString &calleeId, const 
     return callId;
 }
 
-bool CallsArea::shareAConversation(const QString &a, const QString &b) const
+bool CallsArea::knowEachOther(const QString &a, const QString &b) const
 {
+    if (const auto *friends = _backend.area<FriendsArea>(); friends && friends->friends.value(a).contains(b))
+        return true;
     const auto *messages = _backend.area<DirectMessagesArea>();
     if (!messages)
         return true;

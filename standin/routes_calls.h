@@ -48,8 +48,8 @@ public:
     // A ringing call from one person to another, rung over the socket; its id.
     QString ring(const QString &callerId, const QString &calleeId, const QString &callType);
     [[nodiscard]] const Call *call(const QString &callId) const;
-    // Whether the two are people of one conversation (direct or group).
-    [[nodiscard]] bool shareAConversation(const QString &a, const QString &b) const;
+    // Whether the two are friends or people of one conversation (direct or group).
+    [[nodiscard]] bool knowEachOther(const QString &a, const QString &b) const;
     // Sam calls that person (after kSamCallDelayMs).
     void samCalls(const QString &calleeId, const QString &callType);
 

@@ -223,6 +223,7 @@ Item {
                     audio: controller.audio
                     onLongPressed: function(index) { root.openMenu(index) }
                     onReactionTapped: function(index, emoji) { controller.toggleReaction(index, emoji) }
+                    onShowMoreRequested: function(index) { controller.messages.showWholeText(index) }
                 }
             }
         }

@@ -214,7 +214,8 @@ private Q_SLOTS:
         QCOMPARE(f.backend->area<standin::DirectMessagesArea>()->storage.size(), 1);
     }
 
-    // Only people of one conversation ring each other, and not in a storm.
+    // Only people of one conversation, or friends, ring each other, and not
+    // in a storm.
     void callsOnlyBetweenPeopleWhoTalkAndNotInAStorm()
     {
         BoundsFixture f;
@@ -226,6 +227,9 @@ private Q_SLOTS:
         };
         QCOMPARE(ring(f.tokenOf(stranger), f.demo), 403);
         QCOMPARE(ring(f.demoToken, f.second), 403);
+        // Friends without a conversation yet ring each other (from a profile).
+        f.backend->area<standin::FriendsArea>()->makeFriends(stranger, f.demo);
+        QCOMPARE(ring(f.tokenOf(stranger), f.demo), 201);
         f.channelWith(f.second, f.demoToken);
         for (int i = 0; i < standin::CallsArea::kCallsPerWindow; ++i)
             QCOMPARE(ring(f.demoToken, f.second), 201);
