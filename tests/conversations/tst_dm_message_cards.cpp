@@ -193,8 +193,9 @@ private slots:
         QVERIFY(bare.value(u"thumbnailUrl"_s).toString().isEmpty());
         QVERIFY(bare.value(u"durationText"_s).toString().isEmpty());
         QCOMPARE(bare.value(u"caption"_s).toString(), u"Laughing"_s);
-        const auto shown = card(f->other(), clipRequest(u"c-1"_s, u"https://cdn.example.com/t.jpg"_s));
-        QCOMPARE(shown.value(u"thumbnailUrl"_s).toString(), u"https://cdn.example.com/t.jpg"_s);
+        const auto own = u"https://%1/t.jpg"_s.arg(QUrl(EnvConfig::backendOrigin()).host());
+        const auto shown = card(f->other(), clipRequest(u"c-1"_s, own));
+        QCOMPARE(shown.value(u"thumbnailUrl"_s).toString(), own);
         QCOMPARE(shown.value(u"durationText"_s).toString(), u"12s"_s);
         QCOMPARE(card(f->other(), u"__CLIP_REQUEST__{}"_s).value(u"caption"_s).toString(),
                  u"A moment from your conversation"_s);
