@@ -15,7 +15,8 @@ set(TOVANA_CORE_TESTS
     platform_identity_client shell_links_and_notifications
     voice_sentences voice_speech_timing
     standin_http standin_meeting_relay standin_routes
-    messages_dm_records messages_dm_service messages_socket friends_requests parties_service)
+    messages_dm_records messages_dm_service messages_socket friends_requests parties_service
+    standin_social_bounds)
 
 # A test: its sources, compiled on their own (target tst_NAME, which takes
 # include folders, definitions and properties as a program would), and a CTest

@@ -1,5 +1,6 @@
 #include "messaging_socket.h"
 
+#include "foundation/field_limits.h"
 #include "platform/clock.h"
 
 #include <QCryptographicHash>
@@ -181,6 +182,10 @@ void MessagingSocketServer::_accept()
 {
     while (auto *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
+        // A client sends pongs and typing frames: anything larger is no
+        // frame of ours, and the socket refuses it before holding it.
+        socket->setMaxAllowedIncomingMessageSize(quint64(FieldLimits::kClientSocketMessageBytes));
+        socket->setMaxAllowedIncomingFrameSize(quint64(FieldLimits::kClientSocketMessageBytes));
         const auto verdict = verify(socket->requestUrl(), Clock::instance().nowMs());
         if (!verdict.userId) {
             refusals.append(verdict.refusal);
@@ -197,6 +202,9 @@ void MessagingSocketServer::_accept()
         qCInfo(lcStandinSocket).noquote() << u"messaging socket opened for "_s + *verdict.userId;
         connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
             const auto frame = QJsonDocument::fromJson(text.toUtf8()).object();
+            // Only the latest frames: a client that types for hours leaves no pile.
+            if (received.size() >= kKeptFrames)
+                received.removeFirst();
             received.append(frame);
             if (frame.value(u"type"_s) == u"PONG"_s)
                 qCInfo(lcStandinSocket) << "messaging socket: PONG";

@@ -41,6 +41,7 @@ public:
 
     static constexpr qint64 kPingIntervalMs = 20'000;
     static constexpr qint64 kMaxExpirySeconds = 300;
+    static constexpr qsizetype kKeptFrames = 100;
 
     explicit MessagingSocketServer(QObject *parent = nullptr);
     ~MessagingSocketServer() override;
@@ -71,7 +72,7 @@ public:
 
     [[nodiscard]] int openSockets() const;
     [[nodiscard]] int openSocketsOf(const QString &userId) const;
-    // What clients sent, in order (PONGs, typing frames).
+    // What clients sent, in order (PONGs, typing frames): the last kKeptFrames.
     QList<QJsonObject> received;
     // Addresses refused, with the reason (tests).
     QStringList refusals;

@@ -2,6 +2,7 @@
 
 #include "record_values.h"
 #include "routes_direct_messages.h"
+#include "routes_friends.h"
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
@@ -43,6 +44,16 @@ CallsArea::CallsArea(StandinBackend &backend)
             return Response::error(404, u"User not found"_s);
         if (users && users->blockedBetween(who->userId, calleeId))
             return Response::error(403, u"You can't call this user"_s);
+        // Only people who already talk, or are friends, ring each other: a
+        // stranger's ring would otherwise be anyone's to send.
+        if (!knowEachOther(who->userId, calleeId))
+            return Response::error(403, u"You can only call people you have a conversation with"_s);
+        const auto now = Clock::instance().nowMs();
+        auto &started = _recentCalls[who->userId];
+        started.removeIf([now](qint64 at) { return at <= now - kCallWindowMs; });
+        if (started.size() >= kCallsPerWindow)
+            return Response::error(429, u"Too many calls. Please try again later."_s);
+        started.append(now);
         const auto callId = ring(who->userId, calleeId, callType);
         return Response::json(QJsonObject{{u"call_id"_s, callId}, {u"status"_s, kRinging}}, 201);
     });
@@ -130,6 +141,20 @@ QString CallsArea::ring(const QString &callerId, const QString &calleeId, const 
     if (calleeId == VideoMatchmakingArea::kScriptedPartnerId)
         _samTakes(callId);
     return callId;
+}
+
+bool CallsArea::knowEachOther(const QString &a, const QString &b) const
+{
+    if (const auto *friends = _backend.area<FriendsArea>(); friends && friends->friends.value(a).contains(b))
+        return true;
+    const auto *messages = _backend.area<DirectMessagesArea>();
+    if (!messages)
+        return true;
+    for (const auto &channel : messages->channels) {
+        if (channel.participants.contains(a) && channel.participants.contains(b))
+            return true;
+    }
+    return false;
 }
 
 const CallsArea::Call *CallsArea::call(const QString &callId) const

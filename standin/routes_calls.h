@@ -39,12 +39,17 @@ public:
 
     static constexpr qint64 kSamReplyDelayMs = 3'000;
     static constexpr qint64 kSamCallDelayMs = 2'000;
+    // A caller starts at most kCallsPerWindow calls in any kCallWindowMs.
+    static constexpr int kCallsPerWindow = 10;
+    static constexpr qint64 kCallWindowMs = 60'000;
 
     explicit CallsArea(StandinBackend &backend);
 
     // A ringing call from one person to another, rung over the socket; its id.
     QString ring(const QString &callerId, const QString &calleeId, const QString &callType);
     [[nodiscard]] const Call *call(const QString &callId) const;
+    // Whether the two are friends or people of one conversation (direct or group).
+    [[nodiscard]] bool knowEachOther(const QString &a, const QString &b) const;
     // Sam calls that person (after kSamCallDelayMs).
     void samCalls(const QString &calleeId, const QString &callType);
 
@@ -70,6 +75,7 @@ private:
 
     StandinBackend &_backend;
     bool _samAnswersNext = true;
+    QHash<QString, QList<qint64>> _recentCalls; // caller -> when their recent calls started
 };
 
 } // namespace tovana::standin

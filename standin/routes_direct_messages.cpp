@@ -8,6 +8,7 @@
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 
+#include "foundation/field_limits.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrlQuery>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcStandinDirectMessages, "tovana.standin.dm")
@@ -27,6 +30,21 @@ Q_LOGGING_CATEGORY(lcStandinDirectMessages, "tovana.standin.dm")
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
+
+namespace {
+Response tooLong(const QString &field, qsizetype limit)
+{
+    return Response::error(400, u"%1 is longer than %2 characters"_s.arg(field).arg(limit));
+}
+
+// "__AUDIO__ " for a structured message, nothing for plain text.
+QString structuredMarker(const QString &content)
+{
+    static const QRegularExpression marker(u"^__[A-Z_]+?__"_s);
+    const auto match = marker.match(content);
+    return match.hasMatch() ? match.captured() + u' ' : QString();
+}
+} // namespace
 
 DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
     : _backend(backend)
@@ -106,6 +124,8 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto content = r.jsonBody().value(u"content"_s);
         if (!content.isString() || content.toString().isEmpty())
             return Response::error(400, u"content is required"_s);
+        if (content.toString().size() > FieldLimits::kMessageChars)
+            return tooLong(u"content"_s, FieldLimits::kMessageChars);
         const auto key = who->userId + u'|' + QString::fromUtf8(r.header("idempotency-key"));
         if (!r.header("idempotency-key").isEmpty() && _answered.contains(key))
             return Response::json(_answered.value(key), 201);
@@ -393,6 +413,11 @@ DirectMessagesArea::Channel &DirectMessagesArea::directChannel(const QString &a,
     return _seedChannel(a, b);
 }
 
+QByteArray DirectMessagesArea::uploadSignature(const QString &key, const QString &expires) const
+{
+    return _backend.tokens().sign("dm-storage-upload", key.toUtf8() + '\n' + expires.toUtf8());
+}
+
 QString DirectMessagesArea::userArn(const QString &userId)
 {
     return u"arn:aws:chime:us-east-1:000000000000:app-instance/tovana-standin/user/"_s + userId;
@@ -423,11 +448,10 @@ QJsonObject DirectMessagesArea::post(Channel &channel, const QString &senderId, 
         if (member != senderId)
             ++channel.unread[member];
     }
-    // Structured messages are logged whole (their format is what a developer
-    // checks); plain text by length only.
-    qCInfo(lcStandinDirectMessages).noquote() << u"dm: message in channel %1 from %2: %3"_s.arg(
-        channel.channelId, senderId,
-        content.startsWith(u"__"_s) ? content : u"(%1 characters of text)"_s.arg(content.size()));
+    // A structured message by its marker, any message by its length: their
+    // bodies hold what people said (a voice note's transcript) and codes.
+    qCInfo(lcStandinDirectMessages).noquote() << u"dm: message in channel %1 from %2: %3(%4 characters)"_s.arg(
+        channel.channelId, senderId, structuredMarker(content), QString::number(content.size()));
     _push(channel, message, u"CREATE_CHANNEL_MESSAGE"_s);
     if (samAnswers && senderId != VideoMatchmakingArea::kScriptedPartnerId
         && channel.participants.contains(VideoMatchmakingArea::kScriptedPartnerId)) {
@@ -578,6 +602,8 @@ void DirectMessagesArea::_registerMessageRoutes()
         const auto content = body.value(u"content"_s);
         if (!content.isString() || content.toString().isEmpty())
             return Response::error(400, u"content is required"_s);
+        if (content.toString().size() > FieldLimits::kMessageChars)
+            return tooLong(u"content"_s, FieldLimits::kMessageChars);
         // The edit names the edited time it saw, exactly as it was sent.
         const auto expected = body.value(u"expected_last_edited_at"_s);
         const auto current = message->value(u"edited_at"_s);
@@ -601,6 +627,8 @@ void DirectMessagesArea::_registerMessageRoutes()
                    const auto emoji = r.jsonBody().value(u"emoji"_s).toString();
                    if (emoji.isEmpty())
                        return Response::error(400, u"emoji is required"_s);
+                   if (emoji.size() > FieldLimits::kReactionChars)
+                       return tooLong(u"emoji"_s, FieldLimits::kReactionChars);
                    const auto who = _backend.authorize(r, nullptr)->userId;
                    auto reactions = message->value(u"reactions"_s).toArray();
                    bool found = false;
@@ -666,9 +694,16 @@ void DirectMessagesArea::_registerMediaRoutes()
             return Response::error(403, u"You are not a member of this channel"_s);
         if (!body.value(u"content_type"_s).isString())
             return Response::error(400, u"content_type is required"_s);
+        // The upload address is the public one with an expiry and a signature
+        // over both: only this answer's holder may store these bytes, once.
         const auto key = kind + u'-' + newId();
-        return Response::json(QJsonObject{{u"upload_url"_s, _backend.origin() + u"/dm/storage/"_s + key},
-                                          {u"public_url"_s, _backend.origin() + u"/dm/storage/"_s + key}});
+        const auto expires = QString::number((Clock::instance().nowMs() + kUploadLifetimeMs) / 1000);
+        QUrlQuery query;
+        query.addQueryItem(u"expires"_s, expires);
+        query.addQueryItem(u"signature"_s, QString::fromLatin1(uploadSignature(key, expires)));
+        const auto publicUrl = _backend.origin() + u"/dm/storage/"_s + key;
+        return Response::json(QJsonObject{{u"upload_url"_s, publicUrl + u'?' + query.toString(QUrl::FullyEncoded)},
+                                          {u"public_url"_s, publicUrl}});
     };
     http.route("POST", u"/dm/image/upload-url"_s,
                [uploadAddress](const Request &r) { return uploadAddress(r, u"image"_s); });
@@ -677,15 +712,28 @@ void DirectMessagesArea::_registerMediaRoutes()
             return Response::error(400, u"duration_seconds is required"_s);
         return uploadAddress(r, u"audio"_s);
     });
-    // The storage takes the bytes without a bearer token, as presigned storage does.
+    // The storage takes no bearer token, as presigned storage does: the
+    // address's signature and expiry stand for it. A stored file never
+    // changes, which also makes an address good for one upload.
     http.route("PUT", u"/dm/storage/{key}"_s, [this](const Request &r) {
+        const auto key = r.params.value(u"key"_s);
+        const auto expires = r.query.queryItemValue(u"expires"_s);
+        const auto signature = r.query.queryItemValue(u"signature"_s).toLatin1();
+        if (signature.isEmpty() || signature != uploadSignature(key, expires))
+            return Response::error(403, u"Signature does not match"_s);
+        if (Clock::instance().nowMs() / 1000 > expires.toLongLong())
+            return Response::error(403, u"Request has expired"_s);
+        if (storage.contains(key))
+            return Response::error(403, u"This file is already stored"_s);
+        if (r.body.size() > FieldLimits::kDmMediaBytes)
+            return Response::error(413, u"A file has at most %1 bytes"_s.arg(FieldLimits::kDmMediaBytes));
         if (r.header("content-type").isEmpty())
             return Response::error(400, u"Content-Type is required"_s);
         if (refuseStorageUploads > 0) {
             --refuseStorageUploads;
             return Response::error(403, u"Request has expired"_s);
         }
-        storage.insert(r.params.value(u"key"_s), r.body);
+        storage.insert(key, r.body);
         return Response::text({}, 200);
     });
     http.route("GET", u"/dm/storage/{key}"_s, [this](const Request &r) {

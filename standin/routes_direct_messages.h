@@ -47,6 +47,8 @@ public:
 
     static constexpr qint64 kCredentialLifetimeMs = 15 * 60 * 1000;
     static constexpr qint64 kSamReplyDelayMs = 1500;
+    // How long an upload address takes bytes.
+    static constexpr qint64 kUploadLifetimeMs = 15 * 60 * 1000;
     static inline const QString kCannedTranscript = QStringLiteral("Hey, just checking in. Talk soon!");
 
     explicit DirectMessagesArea(StandinBackend &backend);
@@ -69,6 +71,9 @@ public:
 
     [[nodiscard]] MessagingSocketServer &socket() { return *_socket; }
     [[nodiscard]] static QString userArn(const QString &userId);
+    // The signature an upload address carries for a storage key and expiry
+    // (seconds since the epoch).
+    [[nodiscard]] QByteArray uploadSignature(const QString &key, const QString &expires) const;
     void seedConversations();
     // Stores a message from that person and pushes it to the members' sockets.
     QJsonObject post(Channel &channel, const QString &senderId, const QString &content);

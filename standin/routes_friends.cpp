@@ -5,6 +5,7 @@
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 
+#include "foundation/field_limits.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -37,6 +38,9 @@ FriendsArea::FriendsArea(StandinBackend &backend)
         if (to.isEmpty() || (body.contains(u"message"_s) && !body.value(u"message"_s).isString())
             || (body.contains(u"source"_s) && !body.value(u"source"_s).isString()))
             return Response::error(400, u"to_user_id is required; message and source are texts"_s);
+        if (body.value(u"message"_s).toString().size() > FieldLimits::kFriendRequestMessageChars)
+            return Response::error(
+                400, u"message is longer than %1 characters"_s.arg(FieldLimits::kFriendRequestMessageChars));
         if (to == who->userId)
             return Response::error(400, u"You cannot send a friend request to yourself"_s);
         if (auto *users = _backend.area<UsersArea>()) {
@@ -48,6 +52,18 @@ FriendsArea::FriendsArea(StandinBackend &backend)
         if (friends.value(who->userId).contains(to))
             return Response::error(409, u"You are already friends"_s);
         const auto now = Clock::instance().nowMs();
+        // Two people who ask each other agree: the crossing request is the
+        // other's, accepted, and they are friends.
+        for (auto &crossing : requests) {
+            if (crossing.value(u"from_user_id"_s).toString() == to
+                && crossing.value(u"to_user_id"_s).toString() == who->userId
+                && crossing.value(u"status"_s) == u"pending"_s) {
+                crossing.insert(u"status"_s, u"accepted"_s);
+                crossing.insert(u"responded_at"_s, isoUtc(now));
+                makeFriends(to, who->userId);
+                return Response::json(crossing, 201);
+            }
+        }
         int sentThisWeek = 0;
         for (const auto &request : std::as_const(requests)) {
             if (request.value(u"from_user_id"_s).toString() != who->userId)

@@ -8,6 +8,7 @@
 #include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
 
+#include "foundation/field_limits.h"
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -59,6 +60,8 @@ void PartiesArea::registerMemberRoutes()
         const auto intent = r.jsonBody().value(u"intent"_s);
         if (!intent.isString() || intent.toString().isEmpty())
             return Response::error(400, u"intent is required"_s);
+        if (intent.toString().size() > FieldLimits::kPartyIntentChars)
+            return Response::error(400, u"intent is longer than %1 characters"_s.arg(FieldLimits::kPartyIntentChars));
         auto &created = *party(createParty(who->userId, intent.toString()));
         noteSeen(created, who->userId);
         return Response::json(QJsonObject{{u"party_id"_s, created.partyId},

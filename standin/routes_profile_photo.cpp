@@ -113,10 +113,9 @@ ProfilePhotoArea::ProfilePhotoArea(StandinBackend &backend)
             if (!value.isString())
                 return Response::error(400, u"profile_picture must be text"_s);
             const auto url = value.toString();
-            const QUrl parsed(url);
-            if (!url.isEmpty()
-                && (!parsed.isValid() || !(parsed.scheme() == u"https"_s || parsed.scheme() == u"http"_s)))
-                return Response::error(400, u"profile_picture must be an address"_s);
+            const auto *users = _backend.area<UsersArea>();
+            if (users && !users->isOwnPicture(url))
+                return Response::error(400, u"profile_picture must be a picture of this service"_s);
             setProfilePicture(who->userId, url);
         }
         return Response::json(QJsonObject{{u"message"_s, u"User updated successfully"_s}});

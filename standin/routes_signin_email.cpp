@@ -2,6 +2,8 @@
 
 #include "routes_users.h"
 
+#include "platform/clock.h"
+
 #include <QJsonObject>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,11 @@ void SigninEmailArea::registerRoutes()
     // whether an account uses the address and whether it is confirmed, never
     // whose account it is.
     http.route("POST", u"/checkUserExists"_s, [this](const Request &r) {
+        const auto now = Clock::instance().nowMs();
+        _recentLookups.removeIf([now](qint64 at) { return at <= now - kLookupWindowMs; });
+        if (_recentLookups.size() >= kLookupsPerWindow)
+            return Response::error(429, u"Too many requests. Please try again later."_s);
+        _recentLookups.append(now);
         const auto body = r.jsonBody();
         const auto email = body.value(u"email"_s).toString().trimmed().toLower();
         if (email.isEmpty())

@@ -15,6 +15,12 @@ class SigninEmailArea : public RouteArea
 public:
     explicit SigninEmailArea(StandinBackend &backend);
 
+    // The lookup takes no token (nobody is signed in yet), so it is bounded
+    // instead: at most kLookupsPerWindow answers in any kLookupWindowMs, or
+    // walking a list of addresses would tell which have accounts.
+    static constexpr int kLookupsPerWindow = 20;
+    static constexpr qint64 kLookupWindowMs = 60'000;
+
     struct Referral
     {
         QString code;
@@ -32,6 +38,7 @@ private:
     void registerRoutes();
 
     StandinBackend &_backend;
+    QList<qint64> _recentLookups; // when the recent lookups came
 };
 
 } // namespace tovana::standin

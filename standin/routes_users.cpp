@@ -1,5 +1,6 @@
 #include "routes_users.h"
 
+#include "foundation/field_limits.h"
 #include "platform/clock.h"
 #include "routes_video_matchmaking.h"
 
@@ -35,6 +36,11 @@ bool validHandle(const QString &handle)
     // The editor's own rule: letters, digits, full stops and underscores, 4 to 30.
     static const QRegularExpression pattern(u"^[a-z0-9._]{4,30}$"_s);
     return pattern.match(handle).hasMatch();
+}
+
+Response nameTooLong()
+{
+    return Response::error(400, u"A name has at most %1 characters"_s.arg(FieldLimits::kNameChars));
 }
 
 const QString kHandleFormatError = u"Usernames use 4 to 30 letters, digits, full stops or underscores"_s;
@@ -121,6 +127,15 @@ void UsersArea::serveSeededAvatarsFrom(const QString &origin)
         if (person.avatarUrl.startsWith(QLatin1StringView(kSeededAvatarPath)))
             person.avatarUrl = origin + person.avatarUrl;
     }
+}
+
+bool UsersArea::isOwnPicture(const QString &address) const
+{
+    if (address.isEmpty())
+        return true;
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"https"_s || url.scheme() == u"http"_s) && url.userInfo().isEmpty()
+           && url.host().compare(QUrl(_backend.origin()).host(), Qt::CaseInsensitive) == 0;
 }
 
 UsersArea::Person *UsersArea::find(const QString &userId)
@@ -216,6 +231,8 @@ void UsersArea::registerRoutes()
         const auto last = body.value(u"last_name"_s).toString();
         if (!body.value(u"user_id"_s).isString() || first.isEmpty())
             return Response::error(400, u"user_id and first_name are required"_s);
+        if (first.size() > FieldLimits::kNameChars || last.size() > FieldLimits::kNameChars)
+            return nameTooLong();
         auto *p = find(who->userId);
         if (!p) {
             Person fresh;
@@ -251,6 +268,19 @@ void UsersArea::registerRoutes()
         auto *p = find(who->userId);
         if (!p)
             return Response::error(404, u"User not found"_s);
+        for (const auto &key : {u"first_name"_s, u"last_name"_s}) {
+            if (body.value(key).toString().size() > FieldLimits::kNameChars)
+                return nameTooLong();
+        }
+        if (const auto avatar = body.value(u"avatar_url"_s); avatar.isString() && !isOwnPicture(avatar.toString()))
+            return Response::error(400, u"avatar_url must be a picture of this service"_s);
+        // An address another account holds stays theirs.
+        if (const auto email = body.value(u"email"_s).toString().trimmed(); !email.isEmpty()) {
+            for (const auto &other : std::as_const(people)) {
+                if (other.userId != p->userId && other.email.compare(email, Qt::CaseInsensitive) == 0)
+                    return Response::error(409, u"This e-mail address belongs to another account"_s);
+            }
+        }
         const auto text = [&body](const QString &key, QString &field) {
             if (body.value(key).isString())
                 field = body.value(key).toString();

@@ -53,6 +53,9 @@ public:
     QJsonObject lastUpdateBody;
 
     [[nodiscard]] Person *find(const QString &userId);
+    // A picture address a person may put on their record: empty, or one of
+    // this service's own (http or https, its host, no credentials).
+    [[nodiscard]] bool isOwnPicture(const QString &address) const;
     // Whether either of the two blocked the other: nothing passes between them.
     [[nodiscard]] bool blockedBetween(const QString &a, const QString &b) const
     {

@@ -59,11 +59,19 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         auto it = rooms.find(roomId);
         if (roomId.isEmpty() || it == rooms.end())
             return Response::error(404, u"Room not found"_s);
-        // A public community group takes anyone while it has room.
-        if (isCommunityGroup(*it) && !it->participants.contains(who->userId)) {
-            if (currentCountOf(*it) >= maxParticipantsOf(*it))
+        // A public community group takes anyone while it has room. Every
+        // member holds a place until they leave, joined to the meeting or
+        // not yet (the creator), and a member who left takes one again.
+        if (isCommunityGroup(*it) && (!it->participants.contains(who->userId) || it->left.contains(who->userId))) {
+            qint64 taken = 0;
+            for (const auto &member : std::as_const(it->scriptedMembers))
+                taken += it->participants.contains(member.userId) ? 0 : 1;
+            for (const auto &member : std::as_const(it->participants))
+                taken += it->left.contains(member) ? 0 : 1;
+            if (taken >= maxParticipantsOf(*it))
                 return Response::error(403, u"This group is full"_s);
-            it->participants.append(who->userId);
+            if (!it->participants.contains(who->userId))
+                it->participants.append(who->userId);
         }
         // Only the room's own people get its meeting credentials.
         if (!it->participants.contains(who->userId))

@@ -97,4 +97,10 @@ std::optional<QJsonObject> TokenIssuer::verify(const QString &token) const
     return claims;
 }
 
+QByteArray TokenIssuer::sign(const QByteArray &purpose, const QByteArray &data) const
+{
+    const auto key = QMessageAuthenticationCode::hash(purpose, _key, QCryptographicHash::Sha256);
+    return QMessageAuthenticationCode::hash(data, key, QCryptographicHash::Sha256).toHex();
+}
+
 } // namespace tovana::standin

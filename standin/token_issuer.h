@@ -30,6 +30,10 @@ public:
                                 const QJsonObject &extraClaims = {}) const;
     // The verified claims, or nothing when the signature, shape or expiry is wrong.
     [[nodiscard]] std::optional<QJsonObject> verify(const QString &token) const;
+    // HMAC-SHA256 of `data` under a key drawn from the issuer's key for one
+    // `purpose`, as hex: other signed things (upload addresses) that stop
+    // verifying when the key rotates, and never pass for a token.
+    [[nodiscard]] QByteArray sign(const QByteArray &purpose, const QByteArray &data) const;
 
 private:
     QByteArray _key;

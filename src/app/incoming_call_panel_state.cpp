@@ -1,6 +1,7 @@
 #include "incoming_call_panel_state.h"
 
 #include "foundation/app_services.h"
+#include "foundation/profile_image_service.h"
 #include "platform/incoming_call_source.h"
 
 using namespace Qt::StringLiterals;
@@ -38,7 +39,8 @@ QString IncomingCallPanelState::callerName() const
 
 QString IncomingCallPanelState::callerAvatar() const
 {
-    return _source ? _source->callerAvatar() : QString();
+    // The caller chose it: the panel fetches only the backend's own pictures.
+    return _source ? ProfileImageService::peerPicture(_source->callerAvatar()) : QString();
 }
 
 QString IncomingCallPanelState::initial() const

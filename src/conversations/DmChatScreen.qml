@@ -253,6 +253,7 @@ Item {
                     onLongPressed: function(index) { root.openMenu(index) }
                     onReactionTapped: function(index, emoji) { controller.toggleReaction(index, emoji) }
                     onLinkActivated: function(link) { controller.openLink(link) }
+                    onShowMoreRequested: function(index) { controller.messages.showWholeText(index) }
                 }
             }
         }

@@ -36,6 +36,8 @@ Item {
     required property string avatarInitial
     required property bool interactive
     required property var media
+    required property var textPieces
+    required property bool textCut
 
     required property DmConversationCards cards
     required property DmAudioService audio
@@ -45,6 +47,7 @@ Item {
     signal longPressed(int index)
     signal linkActivated(string link)
     signal reactionTapped(int index, string emoji)
+    signal showMoreRequested(int index)
 
     readonly property bool isCard: kind !== "text" && kind !== "image" && kind !== "audio"
                                    && card !== undefined && card !== null && card.kind !== undefined
@@ -163,6 +166,8 @@ Item {
 
                 Column {
                     id: bubbleColumn
+                    // Over the bubble's press area: "Show more" takes its own clicks.
+                    z: 1
                     x: TovanaTheme.space4
                     y: TovanaTheme.space2_5
                     width: parent.width - 2 * TovanaTheme.space4
@@ -173,15 +178,49 @@ Item {
                         objectName: "messageText"
                         width: parent.width
                         role: "body"
-                        readonly property bool linked: row.kind === "text" && row.linkedText.length > 0
+                        // A long text comes in pieces (the model cuts it): one
+                        // text item never lays out all of a huge message. A text
+                        // of one piece shows its web addresses as links.
+                        readonly property bool linked: row.kind === "text" && row.textPieces.length <= 1
+                                                       && !row.textCut && row.linkedText.length > 0
                         text: row.kind === "image" ? "Photo" : row.kind === "audio" ? "Voice message"
-                              : linked ? row.linkedText : row.text
+                              : linked ? row.linkedText : row.textPieces.length > 0 ? row.textPieces[0] : ""
                         textFormat: linked ? Text.StyledText : Text.PlainText
                         linkColor: color
                         wrapMode: Text.Wrap
                         font.italic: row.kind === "image" || row.kind === "audio"
                         color: row.isMe ? TovanaTheme.white : TovanaTheme.textPrimary
                         horizontalAlignment: Text.AlignLeft
+                    }
+                    Repeater {
+                        model: row.kind === "text" && row.textPieces.length > 1 ? row.textPieces.length - 1 : 0
+                        delegate: TvText {
+                            required property int index
+                            objectName: "messageTextPiece"
+                            width: bubbleColumn.width
+                            role: "body"
+                            text: row.textPieces[index + 1]
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: content.color
+                        }
+                    }
+                    Loader {
+                        active: row.textCut
+                        visible: active
+                        sourceComponent: TvText {
+                            objectName: "showMore"
+                            role: "caption"
+                            font.weight: Font.DemiBold
+                            text: "Show more"
+                            color: row.isMe ? TovanaTheme.onBrandMuted : TovanaTheme.textSecondary
+                            MouseArea {
+                                anchors.fill: parent
+                                anchors.margins: -TovanaTheme.space1
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: row.showMoreRequested(row.index)
+                            }
+                        }
                     }
                     Row {
                         id: marks

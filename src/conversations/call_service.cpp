@@ -96,6 +96,14 @@ void CallService::_onCallEvent(const QString &kind, const QVariantMap &body)
         detach(_handleAcceptCall(callId), lcCallService());
     } else if (kind == IncomingCallSource::kDecline || kind == IncomingCallSource::kTimeout) {
         detach(_handleDeclineCall(callId), lcCallService());
+    } else if (kind == IncomingCallSource::kMissed) {
+        // Rang while another call rang: the person hears of it, and the
+        // caller is let go rather than kept ringing (their side writes it
+        // into the conversation as missed).
+        const auto name = _incomingNames.value(callId);
+        _services.toastHub().showToast(name.isEmpty() ? kMissedCallText : kMissedCallFromText.arg(name),
+                                       ToastHub::Type::Info);
+        detach(_handleDeclineCall(callId), lcCallService());
     } else if (kind == IncomingCallSource::kEnded) {
         // A call taken here ends in the call screen, not with a decline.
         if (!_answered.contains(callId))

@@ -48,6 +48,8 @@ public:
     static inline const QString kCallPage = QStringLiteral("VideoRoomScreenV2");
     // Shown when the callee answered but the backend named no room.
     static inline const QString kNoRoomText = QStringLiteral("The call could not be connected");
+    static inline const QString kMissedCallText = QStringLiteral("Missed call");
+    static inline const QString kMissedCallFromText = QStringLiteral("Missed call from %1");
 
     CallService(AppServices &services, IncomingCallSource &source, QObject *parent = nullptr);
     ~CallService() override;

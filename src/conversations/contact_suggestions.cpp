@@ -5,6 +5,7 @@
 #include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/profile_image_service.h"
 #include "foundation/toast_hub.h"
 #include "foundation/user_api_service.h"
 #include "friends/friend_request_service.h"
@@ -50,12 +51,13 @@ QVariantList ContactSuggestions::suggestions() const
                 name = handle;
         }
         const auto userId = match.value(u"user_id"_s).toString();
-        rows.append(QVariantMap{{u"userId"_s, userId},
-                                {u"name"_s, name},
-                                {u"handle"_s, handle},
-                                {u"avatar"_s, match.value(u"profile_picture"_s).toString()},
-                                {u"initial"_s, FriendsRules::initialOf(name)},
-                                {u"sent"_s, _sentIds.contains(userId)}});
+        rows.append(
+            QVariantMap{{u"userId"_s, userId},
+                        {u"name"_s, name},
+                        {u"handle"_s, handle},
+                        {u"avatar"_s, ProfileImageService::peerPicture(match.value(u"profile_picture"_s).toString())},
+                        {u"initial"_s, FriendsRules::initialOf(name)},
+                        {u"sent"_s, _sentIds.contains(userId)}});
     }
     return rows;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/api_error.h"
 #include "foundation/app_services.h"
+#include "foundation/field_limits.h"
 #include "foundation/preferences.h"
 #include "foundation/request_pipeline.h"
 #include "messages/dm_service.h"
@@ -268,8 +269,17 @@ QCoro::Task<std::optional<QString>> DmAudioService::uploadAndTranscribe(QString 
         }
         if (!self)
             co_return std::nullopt;
-        const auto content = StructuredMessage::writeAudio(publicUrl, recording.durationSeconds, transcript,
-                                                           recording.waveform);
+        auto content = StructuredMessage::writeAudio(publicUrl, recording.durationSeconds, transcript,
+                                                     recording.waveform);
+        // A long transcript is cut so the note stays one message the backend
+        // takes (escaping may grow it, hence the loop).
+        while (content.size() > FieldLimits::kMessageChars && !transcript.isEmpty()) {
+            transcript.chop(std::min(transcript.size(), content.size() - FieldLimits::kMessageChars));
+            if (!transcript.isEmpty() && transcript.back().isHighSurrogate())
+                transcript.chop(1);
+            content = StructuredMessage::writeAudio(publicUrl, recording.durationSeconds, transcript,
+                                                    recording.waveform);
+        }
         qCInfo(lcDmAudio).noquote() << u"DmAudio: Built __AUDIO__ content (%1 chars)"_s.arg(content.size());
         co_return content;
     } catch (const std::exception &error) {

@@ -4,6 +4,7 @@
 #include "dm_thread_rules.h"
 
 #include "foundation/app_services.h"
+#include "foundation/field_limits.h"
 #include "messages/chime_messaging_service.h"
 #include "platform/clock.h"
 
@@ -19,6 +20,16 @@ DmComposer::DmComposer(DmConversationContext &context, QObject *parent)
 
 void DmComposer::setText(const QString &text)
 {
+    // A paste past the bound is cut; the field is told even when the cut
+    // text is what it already held, so it drops the overflow it shows.
+    if (text.size() > FieldLimits::kMessageChars) {
+        const auto cut = text.left(FieldLimits::kMessageChars);
+        if (cut == _text)
+            Q_EMIT textChanged();
+        else
+            _replaceText(cut);
+        return;
+    }
     if (text == _text)
         return;
     _replaceText(text);

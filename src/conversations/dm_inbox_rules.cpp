@@ -128,8 +128,9 @@ QString previewText(const std::optional<QString> &content)
     const QString &text = *content;
     // The same marker decides the preview as decides the thread's row.
     const auto kind = DmThreadRules::rowKind(text);
+    // The row shows one line: a partner's long message is not laid out whole.
     if (kind == u"text"_s)
-        return text;
+        return text.left(kPreviewChars);
     if (kind == u"partyInvite"_s)
         return partyInvitePreview(text);
     if (kind == u"audio"_s)
@@ -141,7 +142,7 @@ QString previewText(const std::optional<QString> &content)
     static const QHash<QString, QString> fixed{{u"clipRequest"_s, u"Wants to share a conversation clip"_s},
                                                {u"partyDisbanded"_s, u"Party has been disbanded"_s},
                                                {u"image"_s, u"📷 Photo"_s}};
-    return fixed.value(kind, text);
+    return fixed.value(kind, text.left(kPreviewChars));
 }
 
 QString durationText(qint64 seconds)

@@ -22,6 +22,8 @@ inline const QString kFilterAll = QStringLiteral("All");
 inline const QString kFilterUnread = QStringLiteral("Unread");
 inline const QString kFilterPartyInvites = QStringLiteral("Party Invites");
 
+// The preview's most characters: more than one line never shows.
+inline constexpr qsizetype kPreviewChars = 200;
 // One line for a last message: structured messages get their own words.
 [[nodiscard]] QString previewText(const std::optional<QString> &content);
 // "45s", "1m 15s": a call's length in the inbox preview and on the call card.

@@ -94,6 +94,9 @@ bool dmCardThumbnailAllowed(const QString &address, bool developerBuild)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
+    // Chosen by whoever wrote the card: only the backend's own hosts.
+    if (!EnvConfig::imageHosts().contains(url.host().toLower()))
+        return false;
     if (url.scheme() == u"https"_s)
         return true;
     if (!developerBuild || url.scheme() != u"http"_s)

@@ -5,8 +5,12 @@
 #include "dm_thread.h"
 #include "dm_thread_rules.h"
 
+#include "foundation/field_limits.h"
+#include "foundation/profile_image_service.h"
 #include "messages/structured_message.h"
 #include "platform/clock.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,11 +28,43 @@ QString fetchableOrEmpty(const QString &address)
 }
 } // namespace
 
+QStringList dmTextPieces(const QString &text, bool whole)
+{
+    const auto safeEnd = [&text](qsizetype end) {
+        // Never between the two halves of one character.
+        return end < text.size() && end > 0 && text.at(end).isLowSurrogate() ? end - 1 : end;
+    };
+    if (!whole && text.size() > FieldLimits::kMessageShownChars)
+        return {text.left(safeEnd(FieldLimits::kMessageShownChars)) + u'…'};
+    const auto shown = safeEnd(std::min(text.size(), FieldLimits::kMessageChars));
+    QStringList pieces;
+    qsizetype start = 0;
+    while (start < shown) {
+        auto end = std::min(shown, start + FieldLimits::kMessagePieceChars);
+        if (end < shown) {
+            // A break where the text breaks anyway, in the piece's last fifth.
+            for (auto at = end; at > end - FieldLimits::kMessagePieceChars / 5; --at) {
+                if (text.at(at - 1).isSpace()) {
+                    end = at;
+                    break;
+                }
+            }
+            end = safeEnd(end);
+        }
+        pieces.append(text.mid(start, end - start));
+        start = end;
+    }
+    if (shown < text.size())
+        pieces.last().append(u'…');
+    return pieces;
+}
+
 QVariantMap dmMediaFields(const QString &kind, const QString &content)
 {
     if (kind == u"image"_s) {
         const auto image = StructuredMessage::image(content).value_or(StructuredMessage::Image{});
-        return {{u"imageUrl"_s, fetchableOrEmpty(image.imageUrl)},
+        // The sender wrote the address: a picture only from the backend's hosts.
+        return {{u"imageUrl"_s, ProfileImageService::peerPicture(image.imageUrl)},
                 {u"width"_s, image.width.value_or(0)},
                 {u"height"_s, image.height.value_or(0)},
                 {u"boxHeight"_s, DmMediaRules::imageBubbleHeight(image.width, image.height)}};
@@ -146,6 +182,9 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
         if (_conversation.local || !message.reactions)
             return chips;
         for (const auto &reaction : *message.reactions) {
+            // No emoji is that long: a chip of someone's essay is not drawn.
+            if (reaction.emoji.size() > FieldLimits::kReactionChars)
+                continue;
             chips.append(QVariantMap{{u"emoji"_s, reaction.emoji},
                                      {u"count"_s, reaction.userIds.size()},
                                      {u"mine"_s, reaction.userIds.contains(_conversation.myUserId)}});
@@ -182,6 +221,12 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
         return dmMediaFields(kind, message.content);
     case InteractiveRole:
         return !_conversation.local && kind == u"text"_s;
+    case TextPiecesRole:
+        return kind == u"text"_s ? dmTextPieces(message.content, _wholeTexts.contains(message.messageId))
+                                 : QStringList();
+    case TextCutRole:
+        return kind == u"text"_s && message.content.size() > FieldLimits::kMessageShownChars
+               && !_wholeTexts.contains(message.messageId);
     default:
         return {};
     }
@@ -206,7 +251,9 @@ QHash<int, QByteArray> DmMessageListModel::roleNames() const
             {AvatarUrlRole, "avatarUrl"},
             {AvatarInitialRole, "avatarInitial"},
             {InteractiveRole, "interactive"},
-            {MediaRole, "media"}};
+            {MediaRole, "media"},
+            {TextPiecesRole, "textPieces"},
+            {TextCutRole, "textCut"}};
 }
 
 void DmMessageListModel::_rebuild()
@@ -223,6 +270,15 @@ void DmMessageListModel::_rebuild()
     }
     endResetModel();
     Q_EMIT countChanged();
+}
+
+void DmMessageListModel::showWholeText(int row)
+{
+    const auto at = threadRow(row);
+    if (at < 0)
+        return;
+    _wholeTexts.insert(_thread.at(at).messageId);
+    Q_EMIT dataChanged(index(row), index(row), {TextPiecesRole, TextCutRole});
 }
 
 void DmMessageListModel::_refreshRow(int row)

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +31,14 @@ class DmThread;
 // "audio" audioUrl, durationSeconds, transcript and waveform. An address
 // that may not be fetched is given as "" (the bubble's unavailable state).
 [[nodiscard]] QVariantMap dmMediaFields(const QString &kind, const QString &content);
+
+// A text as a bubble shows it. A text longer than
+// FieldLimits::kMessageShownChars is cut there with an ellipsis unless
+// `whole`; whole, it is given in pieces of about kMessagePieceChars (broken
+// after a space or a line where one is near, never inside a surrogate pair)
+// and at most FieldLimits::kMessageChars in all, so no text item lays out a
+// partner's megabyte at once.
+[[nodiscard]] QStringList dmTextPieces(const QString &text, bool whole);
 
 class DmMessageListModel : public QAbstractListModel
 {
@@ -58,6 +67,12 @@ public:
         InteractiveRole,
         // A picture's or voice note's fields (see dmMediaFields).
         MediaRole,
+        // A text message as the bubble lays it out: pieces of at most about
+        // FieldLimits::kMessagePieceChars, only the beginning while the
+        // message is cut (see dmTextPieces).
+        TextPiecesRole,
+        // A long text shown cut, with "Show more".
+        TextCutRole,
     };
     Q_ENUM(Role)
 
@@ -84,6 +99,9 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // "Show more": the whole of that row's text from now on.
+    Q_INVOKABLE void showWholeText(int row);
 
     // The thread's row shown at `row`, or -1.
     [[nodiscard]] qsizetype threadRow(int row) const;
@@ -113,6 +131,7 @@ private:
     // after the thread holds it).
     QList<qsizetype> _visible;
     qsizetype _shown = 0;
+    QSet<QString> _wholeTexts; // message ids opened with "Show more"
 };
 
 } // namespace tovana

@@ -4,6 +4,7 @@
 
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
+#include "foundation/profile_image_service.h"
 #include "foundation/user_api_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -107,12 +108,13 @@ QVariantList FriendSearch::results() const
     for (const auto &result : _results) {
         const auto handle = result.value(u"handle"_s).toString();
         const auto name = searchResultName(result);
-        rows.append(QVariantMap{{u"userId"_s, result.value(u"user_id"_s).toString()},
-                                {u"handle"_s, handle},
-                                {u"title"_s, name.isEmpty() ? handle : name},
-                                {u"subtitle"_s, u"@"_s + handle},
-                                {u"avatar"_s, result.value(u"profile_picture"_s).toString()},
-                                {u"initial"_s, FriendsRules::initialOf(result.value(u"first_name"_s).toString())}});
+        rows.append(
+            QVariantMap{{u"userId"_s, result.value(u"user_id"_s).toString()},
+                        {u"handle"_s, handle},
+                        {u"title"_s, name.isEmpty() ? handle : name},
+                        {u"subtitle"_s, u"@"_s + handle},
+                        {u"avatar"_s, ProfileImageService::peerPicture(result.value(u"profile_picture"_s).toString())},
+                        {u"initial"_s, FriendsRules::initialOf(result.value(u"first_name"_s).toString())}});
     }
     return rows;
 }
@@ -144,10 +146,11 @@ void FriendSearch::openResult(int row)
     const auto &result = _results.at(row);
     const auto handle = result.value(u"handle"_s).toString();
     const auto name = searchResultName(result);
-    emit profileRequested({{u"userId"_s, result.value(u"user_id"_s).toString()},
-                           {u"handle"_s, handle},
-                           {u"displayName"_s, name.isEmpty() ? handle : name},
-                           {u"profilePicture"_s, result.value(u"profile_picture"_s).toString()}});
+    emit profileRequested(
+        {{u"userId"_s, result.value(u"user_id"_s).toString()},
+         {u"handle"_s, handle},
+         {u"displayName"_s, name.isEmpty() ? handle : name},
+         {u"profilePicture"_s, ProfileImageService::peerPicture(result.value(u"profile_picture"_s).toString())}});
 }
 
 } // namespace tovana

@@ -98,6 +98,29 @@ QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetch(QString path, QByt
                                                               std::optional<QueryParams> queryParams,
                                                               HttpHeaders extraHeaders)
 {
+    auto request = _fetchEncoded(std::move(path), std::move(method), std::move(token), encode(body),
+                                 std::move(queryParams), std::move(extraHeaders));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> BaseApiService::_makeEncodedRequest(QString path, QByteArray method,
+                                                                          QString token,
+                                                                          std::optional<QByteArray> encodedBody,
+                                                                          HttpHeaders extraHeaders)
+{
+    auto request = _fetchEncoded(std::move(path), std::move(method), std::move(token), std::move(encodedBody),
+                                 std::nullopt, std::move(extraHeaders));
+    const auto fetched = co_await std::move(request);
+    if (!fetched.isSuccess() || !fetched.data())
+        co_return ApiResponse<QJsonObject>(fetched.errorMessage(), false);
+    co_return _parseResponse(*fetched.data());
+}
+
+QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetchEncoded(QString path, QByteArray method, QString token,
+                                                                     std::optional<QByteArray> encodedBody,
+                                                                     std::optional<QueryParams> queryParams,
+                                                                     HttpHeaders extraHeaders)
+{
     const bool online = co_await CheckConnectivity::isNetworkConnected();
     if (!online)
         co_return std::move(ApiResponse<HttpResponse>::error(u"No Internet Connection"_s)
@@ -108,7 +131,7 @@ QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetch(QString path, QByt
 
     const auto address = _buildUri(path, queryParams);
     const auto headers = getAuthHeaders(token) + extraHeaders;
-    const auto encoded = encode(body);
+    const auto encoded = std::move(encodedBody);
 
     auto attemptNumber = std::make_shared<int>(0);
     const RequestPipeline::Attempt attempt = [=] {

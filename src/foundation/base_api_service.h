@@ -55,6 +55,15 @@ public:
         const auto raw = co_await std::move(request);
         co_return convert(raw, converter);
     }
+    // As post(), with the body's bytes written by the caller: for a field
+    // whose spelling matters to the peer (a real number written "7.0").
+    template<typename T>
+    QCoro::Task<ApiResponse<T>> postEncoded(QString path, QByteArray body, Converter<T> converter, QString token)
+    {
+        auto request = _makeEncodedRequest(path, QByteArrayLiteral("POST"), token, body);
+        const auto raw = co_await std::move(request);
+        co_return convert(raw, converter);
+    }
     template<typename T>
     QCoro::Task<ApiResponse<T>> put(QString path, QJsonValue body, Converter<T> converter, QString token)
     {
@@ -121,12 +130,19 @@ protected:
                                                        std::optional<QJsonValue> body,
                                                        std::optional<QueryParams> queryParams,
                                                        HttpHeaders extraHeaders = {});
+    QCoro::Task<ApiResponse<QJsonObject>> _makeEncodedRequest(QString path, QByteArray method, QString token,
+                                                              std::optional<QByteArray> encodedBody,
+                                                              HttpHeaders extraHeaders = {});
     // The same request as _makeRequest, with the answer left undecoded: a
     // failure to get one is the failure text.
     QCoro::Task<ApiResponse<HttpResponse>> _fetch(QString path, QByteArray method, QString token,
                                                   std::optional<QJsonValue> body,
                                                   std::optional<QueryParams> queryParams,
                                                   HttpHeaders extraHeaders = {});
+    QCoro::Task<ApiResponse<HttpResponse>> _fetchEncoded(QString path, QByteArray method, QString token,
+                                                         std::optional<QByteArray> encodedBody,
+                                                         std::optional<QueryParams> queryParams,
+                                                         HttpHeaders extraHeaders = {});
     // The answer of any status as _makeRequest gives it.
     [[nodiscard]] static ApiResponse<QJsonObject> _parseResponse(const HttpResponse &response);
     // Runs `work` on the thread pool; resumes on the caller's thread once it ran.

@@ -8,6 +8,7 @@
 #include "network_failure.h"
 #include "path_segment.h"
 #include "platform/clock.h"
+#include "profile_image_service.h"
 #include "request_pipeline.h"
 #include "toast_hub.h"
 
@@ -81,7 +82,8 @@ PartyMember PartyMember::fromJson(const QJsonObject &json)
     member.userId = JsonRead::text(json, u"user_id"_s, JsonRead::Wording::Record).value_or(QString());
     if (const auto name = JsonRead::text(json, u"display_name"_s, JsonRead::Wording::Record))
         member.displayName = *name;
-    member.avatarUrl = JsonRead::text(json, u"avatar_url"_s, JsonRead::Wording::Record);
+    member.avatarUrl = ProfileImageService::peerPicture(
+        JsonRead::text(json, u"avatar_url"_s, JsonRead::Wording::Record));
     const auto joined = JsonRead::text(json, u"joined_at"_s, JsonRead::Wording::Record).value_or(QString());
     member.joinedAt = joined.isEmpty() ? QDateTime() : JsonRead::isoDateTime(joined);
     if (!member.joinedAt.isValid())

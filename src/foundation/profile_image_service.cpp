@@ -122,6 +122,18 @@ bool ProfileImageService::isAcceptableImageAddress(const QUrl &url)
            && EnvConfig::imageHosts().contains(url.host().toLower());
 }
 
+std::optional<QString> ProfileImageService::peerPicture(const std::optional<QString> &address)
+{
+    if (!address || !isAcceptableImageAddress(QUrl(*address, QUrl::StrictMode)))
+        return std::nullopt;
+    return address;
+}
+
+QString ProfileImageService::peerPicture(const QString &address)
+{
+    return peerPicture(std::optional<QString>(address)).value_or(QString());
+}
+
 bool ProfileImageService::hasBackendPhoto(const Preferences &preferences)
 {
     const auto address = preferences.getString(kImageUrlKey).value_or(QString());

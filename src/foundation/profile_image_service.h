@@ -60,6 +60,10 @@ public:
     // the same terms as an upload address: otherwise the person who wrote it
     // picks a host that learns the viewer's address and when they looked.
     [[nodiscard]] static bool isAcceptableImageAddress(const QUrl &url);
+    // The address of a picture someone else chose when it is acceptable, or
+    // nothing: what every reader of a peer's picture keeps.
+    [[nodiscard]] static std::optional<QString> peerPicture(const std::optional<QString> &address);
+    [[nodiscard]] static QString peerPicture(const QString &address);
 
 private:
     struct PresignedUpload

@@ -1,7 +1,9 @@
 #include "friend_request.h"
 
+#include "foundation/field_limits.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
+#include "foundation/profile_image_service.h"
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -81,13 +83,16 @@ FriendRequest FriendRequest::fromJson(const QJsonObject &json)
     FriendRequest r;
     r.requestId = requiredText(json, u"request_id"_s);
     r.fromUserId = requiredText(json, u"from_user_id"_s);
-    r.fromUserName = requiredText(json, u"from_user_name"_s);
-    r.fromUserAvatar = JsonRead::text(json, u"from_user_avatar"_s);
+    // Names and the message are read bounded, as the backend takes them.
+    r.fromUserName = requiredText(json, u"from_user_name"_s).left(FieldLimits::kDisplayNameChars);
+    // Pictures others chose: only from the backend's own hosts.
+    r.fromUserAvatar = ProfileImageService::peerPicture(JsonRead::text(json, u"from_user_avatar"_s));
     r.toUserId = requiredText(json, u"to_user_id"_s);
-    r.toUserName = JsonRead::text(json, u"to_user_name"_s).value_or(QString());
-    r.toUserAvatar = JsonRead::text(json, u"to_user_avatar"_s);
+    r.toUserName = JsonRead::text(json, u"to_user_name"_s).value_or(QString()).left(FieldLimits::kDisplayNameChars);
+    r.toUserAvatar = ProfileImageService::peerPicture(JsonRead::text(json, u"to_user_avatar"_s));
     r.status = friendRequestStatusFromString(requiredText(json, u"status"_s));
-    r.message = JsonRead::text(json, u"message"_s);
+    if (const auto message = JsonRead::text(json, u"message"_s))
+        r.message = message->left(FieldLimits::kFriendRequestMessageChars);
     r.createdAt = strictTime(u"created_at"_s, requiredText(json, u"created_at"_s));
     r.expiresAt = strictTime(u"expires_at"_s, requiredText(json, u"expires_at"_s));
     if (const auto responded = JsonRead::text(json, u"responded_at"_s))
@@ -133,9 +138,9 @@ FriendInfo FriendInfo::fromJson(const QJsonObject &json)
 {
     FriendInfo f;
     f.userId = requiredText(json, u"user_id"_s);
-    f.firstName = JsonRead::text(json, u"first_name"_s).value_or(QString());
-    f.lastName = JsonRead::text(json, u"last_name"_s).value_or(QString());
-    f.avatarUrl = JsonRead::text(json, u"avatar_url"_s);
+    f.firstName = JsonRead::text(json, u"first_name"_s).value_or(QString()).left(FieldLimits::kNameChars);
+    f.lastName = JsonRead::text(json, u"last_name"_s).value_or(QString()).left(FieldLimits::kNameChars);
+    f.avatarUrl = ProfileImageService::peerPicture(JsonRead::text(json, u"avatar_url"_s));
     (void)JsonRead::text(json, u"created_at"_s);
     return f;
 }

@@ -6,6 +6,7 @@
 #include "foundation/base_api_service.h"
 #include "foundation/check_connectivity.h"
 #include "foundation/env_config.h"
+#include "foundation/field_limits.h"
 #include "foundation/json_read.h"
 #include "foundation/log_redaction.h"
 #include "foundation/ordered_json.h"
@@ -162,6 +163,10 @@ QCoro::Task<bool> ChimeMessagingService::_open(QUrl url)
 {
     const auto generation = _generation;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // No event of the service comes near this (a message's content is
+    // bounded); a bigger one closes the socket before it is held whole.
+    socket->setMaxAllowedIncomingMessageSize(quint64(FieldLimits::kSocketMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(FieldLimits::kSocketMessageBytes));
     auto *opening = new MessagingSocketOpening(socket);
     QObject::connect(socket, &QWebSocket::connected, opening, [opening] { opening->settle({}); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), opening,

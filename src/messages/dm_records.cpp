@@ -1,8 +1,10 @@
 #include "dm_records.h"
 
+#include "foundation/field_limits.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 #include "foundation/ordered_json.h"
+#include "foundation/profile_image_service.h"
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -194,8 +196,11 @@ DMParticipant DMParticipant::fromJson(const QJsonObject &json)
 {
     DMParticipant p;
     p.userId = requiredText(json, u"user_id"_s);
-    p.displayName = JsonRead::text(json, u"display_name"_s);
-    p.avatarUrl = JsonRead::text(json, u"avatar_url"_s);
+    // Read bounded: a name past the limit is shown cut, never laid out whole.
+    if (const auto name = JsonRead::text(json, u"display_name"_s))
+        p.displayName = name->left(FieldLimits::kDisplayNameChars);
+    // Another person chose it: only a picture of the backend's own hosts.
+    p.avatarUrl = ProfileImageService::peerPicture(JsonRead::text(json, u"avatar_url"_s));
     p.isOnline = JsonRead::flag(json, u"is_online"_s).value_or(false);
     return p;
 }

@@ -3,7 +3,11 @@
 #include "foundation/path_segment.h"
 #include "platform/service_parts.h"
 
+#include <cmath>
+
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QUuid>
@@ -24,6 +28,24 @@ ApiResponse<T> refusedId(const QString &what)
 DMService::Nothing ignoreBody(const QJsonObject &)
 {
     return {};
+}
+
+QByteArray jsonString(const QString &text)
+{
+    const auto wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// A real number always with a fraction or an exponent: 7 is "7.0", 7.25 is
+// "7.25". JSON has no infinity or NaN; a duration that is neither is 0.0.
+QByteArray realNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "0.0";
+    auto text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains('.') && !text.contains('e'))
+        text += ".0";
+    return text;
 }
 } // namespace
 
@@ -160,12 +182,11 @@ QCoro::Task<ApiResponse<QJsonObject>> DMService::getAudioUploadUrl(QString chann
                                                                    double durationSeconds)
 {
     qCDebug(lcDMService).noquote() << u"DMService: Getting an audio upload address for channel "_s + channelId;
-    // A QJsonValue made from a double is written as a real number.
-    auto call = post<QJsonObject>(u"dm/audio/upload-url"_s,
-                                  QJsonObject{{u"channel_id"_s, channelId},
-                                              {u"duration_seconds"_s, durationSeconds},
-                                              {u"content_type"_s, u"audio/mp4"_s}},
-                                  &BaseApiService::wholeObject, token);
+    // QJsonDocument writes a whole double without its fraction (7), and the
+    // backend reads the duration as a real number: the body is written here.
+    const QByteArray body = "{\"channel_id\":" + jsonString(channelId) + ",\"duration_seconds\":"
+                            + realNumber(durationSeconds) + ",\"content_type\":\"audio/mp4\"}";
+    auto call = postEncoded<QJsonObject>(u"dm/audio/upload-url"_s, body, &BaseApiService::wholeObject, token);
     co_return co_await std::move(call);
 }
 

@@ -35,9 +35,10 @@ void DesktopIncomingCallSource::present(const QVariantMap &body)
     if (ringing()) {
         if (id == callId())
             return;
-        // One call rings at a time: the person is busy with the first.
-        qCInfo(lcIncomingCallPanel).noquote() << u"Busy: declining call "_s + id;
-        Q_EMIT callEvent(kDecline, body);
+        // One call rings at a time: a second one is missed, and said so,
+        // rather than taken for the person's decline.
+        qCInfo(lcIncomingCallPanel).noquote() << u"Busy: missed call "_s + id;
+        Q_EMIT callEvent(kMissed, body);
         return;
     }
     _body = body;

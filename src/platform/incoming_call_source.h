@@ -13,8 +13,9 @@ class ClockTimer;
 // ringing call to the person and tells the app what they did with it. Each
 // event has a kind and a body:
 //   kinds "incoming" (the call is shown), "accept", "decline", "ended" (the
-//   caller or the backend ended it before an answer) and "timeout" (nobody
-//   answered in time);
+//   caller or the backend ended it before an answer), "timeout" (nobody
+//   answered in time) and "missed" (it came while another rang, and was
+//   never shown);
 //   body keys "id" (the call id), "callerName", "avatar" (the caller's
 //   picture address, may be empty) and "extra" (a map; "call_type" is
 //   "video" or "audio").
@@ -27,6 +28,7 @@ public:
     static inline const QString kDecline = QStringLiteral("decline");
     static inline const QString kEnded = QStringLiteral("ended");
     static inline const QString kTimeout = QStringLiteral("timeout");
+    static inline const QString kMissed = QStringLiteral("missed");
 
     using QObject::QObject;
     ~IncomingCallSource() override = default;
@@ -41,9 +43,9 @@ Q_SIGNALS:
 
 // The desktop's: an in-app panel over the root window shows the ringing call
 // (the caller's name and picture, Accept, Decline). The app feeds it with
-// the backend's call events; it rings one call at a time, declines a second
-// one while the first rings, and stops ringing after kRingTimeoutMs with a
-// "timeout" event of its own.
+// the backend's call events; it rings one call at a time, reports a second
+// one that comes while the first rings as "missed", and stops ringing after
+// kRingTimeoutMs with a "timeout" event of its own.
 class DesktopIncomingCallSource final : public IncomingCallSource
 {
     Q_OBJECT

@@ -5,9 +5,11 @@
 #include "qml_load_helper.h"
 #include "routes_calls.h"
 #include "routes_direct_messages.h"
+#include "routes_video_matchmaking.h"
 
 #include "conversations/call_service.h"
 #include "design/tovana_theme.h"
+#include "foundation/toast_hub.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
 #include "platform/incoming_call_source.h"
@@ -137,6 +139,48 @@ private slots:
         QVERIFY(f->runUntil([&] { return state.ringing(); }));
         QCOMPARE(panel().callId(), placed->value(u"call_id"_s).toString());
         QCOMPARE(state.title(), u"Incoming video call"_s);
+    }
+
+    // A call that comes while another rings is a missed call the person
+    // hears of: the first keeps ringing, the second's caller is let go.
+    void aSecondRingIsAMissedCall()
+    {
+        IncomingCallPanelState state;
+        state.setServices(&f->services.root());
+        QSignalSpy toasts(&f->services.root().toastHub(), &ToastHub::toastRequested);
+        const auto first = area().ring(f->other(), f->me(), u"video"_s);
+        QVERIFY(f->runUntil([&] { return state.ringing(); }));
+        const auto second = area().ring(standin::VideoMatchmakingArea::kScriptedPartnerId, f->me(), u"audio"_s);
+        QVERIFY(f->runUntil([&] { return area().call(second)->status == u"declined"_s; }));
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY(toasts.first().first().toString().startsWith(
+            CallService::kMissedCallFromText.arg(standin::VideoMatchmakingArea::kScriptedPartnerName)));
+        QVERIFY(state.ringing());
+        QCOMPARE(panel().callId(), first);
+        QCOMPARE(area().call(first)->status, u"ringing"_s);
+    }
+
+    // The caller names their picture: the panel shows it only from the
+    // backend's own hosts.
+    void theCallersPictureComesFromTheBackendOnly_data()
+    {
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("own") << u"{origin}/media/avatars/jamie.svg"_s << true;
+        QTest::newRow("other host") << u"https://tracker.example/p.png"_s << false;
+        QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+    }
+    void theCallersPictureComesFromTheBackendOnly()
+    {
+        QFETCH(QString, avatar);
+        QFETCH(bool, shown);
+        avatar.replace(u"{origin}"_s, f->backend->origin());
+        IncomingCallPanelState state;
+        state.setServices(&f->services.root());
+        panel().present(IncomingCallSource::body(u"c-1"_s, u"Jamie"_s, avatar, u"video"_s));
+        QVERIFY(state.ringing());
+        QCOMPARE(state.callerAvatar(), shown ? avatar : QString());
     }
 
     // The panel loads offscreen without warnings, shows the caller and

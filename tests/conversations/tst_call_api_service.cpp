@@ -146,10 +146,13 @@ private slots:
     }
 
     // The whole road against the stand-in: ring, answer, read, and a
-    // second answer of the same call refused.
+    // second answer of the same call refused. Only people of one
+    // conversation ring each other.
     void callRoad()
     {
         CallApiService api(f->services.root());
+        QVERIFY(!settle(api.initiateCall(u"audio"_s, f->other(), f->backend->demoToken())));
+        f->messages().directChannel(f->backend->demo().userId, f->other());
         const auto reply = settle(api.initiateCall(u"audio"_s, f->other(), f->backend->demoToken()));
         QVERIFY(reply);
         const auto callId = reply->value(u"call_id"_s).toString();

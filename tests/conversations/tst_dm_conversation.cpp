@@ -2,6 +2,7 @@
 #include "dm_conversation_fixture.h"
 #include "dm_thread_sync.h"
 
+#include "foundation/field_limits.h"
 #include "platform/detach.h"
 #include "platform/incoming_call_source.h"
 
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -140,6 +142,27 @@ private Q_SLOTS:
         c->setDraftText(u"x"_s);
         QVERIFY(f.runUntil([&] { return typingFrames(f) >= 3; }));
         QCOMPARE(typingFrames(f), 3);
+    }
+
+    // A paste past the message limit is cut to it, also when the cut text is
+    // what the field held already, and the backend takes what is sent.
+    void aLongPasteIsCutToTheLimit()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto c = f.openWithSecond();
+        QSignalSpy draft(c.get(), &DmConversationController::draftTextChanged);
+        const QString pasted(FieldLimits::kMessageChars + 5, u'a');
+        c->setDraftText(pasted);
+        QCOMPARE(c->draftText(), pasted.left(FieldLimits::kMessageChars));
+        const auto told = draft.size();
+        c->setDraftText(pasted + u"more"_s);
+        QCOMPARE(draft.size(), told + 1);
+        QCOMPARE(c->draftText().size(), FieldLimits::kMessageChars);
+        c->send();
+        QVERIFY(f.runUntil([&] { return !c->sending(); }));
+        QCOMPARE(f.withSecond().messages.size(), 1);
+        QCOMPARE(f.withSecond().messages.first().value(u"content"_s).toString().size(), FieldLimits::kMessageChars);
     }
 
     void sendShowsTheMessageAtOnceAndKeepsTheBackendsAnswer()

@@ -2,6 +2,7 @@
 #include "dm_conversation_header.h"
 
 #include "conversation_parts_fixture.h"
+#include "routes_direct_messages.h"
 #include "routes_friends.h"
 #include "routes_safety.h"
 #include "routes_users.h"
@@ -229,6 +230,8 @@ private slots:
         QVERIFY(!open(f->group(), f->other())->callsVisible());
         auto header = open(f->direct(), f->other());
         QVERIFY(header->callsVisible());
+        // The backend rings only people who share a conversation.
+        f->backend->area<standin::DirectMessagesArea>()->directChannel(f->me(), f->other());
         header->startCall(video);
         QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kRingPage; }));
         const auto body = f->backend.http().requestsTo(u"/call/initiate"_s).constFirst().jsonBody();

@@ -163,6 +163,11 @@ private Q_SLOTS:
     {
         const auto image = dmMediaFields(u"image"_s, u"__IMAGE__{\"image_url\":\"http://tracker.example/p.png\"}"_s);
         QCOMPARE(image.value(u"imageUrl"_s).toString(), QString());
+        // The sender chose the host: a secure one is still not the backend's.
+        QCOMPARE(dmMediaFields(u"image"_s, u"__IMAGE__{\"image_url\":\"https://tracker.example/p.png\"}"_s)
+                     .value(u"imageUrl"_s)
+                     .toString(),
+                 QString());
         QCOMPARE(image.value(u"boxHeight"_s).toInt(), 240);
         const auto note = dmMediaFields(
             u"audio"_s, u"__AUDIO__{\"audio_url\":\"https://cdn.example.com/n.m4a\",\"duration_seconds\":65}"_s);

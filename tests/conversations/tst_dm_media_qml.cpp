@@ -1,7 +1,10 @@
 #include "dm_media_fixture.h"
 #include "qml_load_helper.h"
 
+#include "foundation/field_limits.h"
+
 #include <QQuickItem>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -77,6 +80,37 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // A long message shows its beginning and "Show more"; a click lays the
+    // rest out below it in pieces.
+    void aLongMessageOpensWithShowMore()
+    {
+        DmMediaFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(), u"word "_s.repeated(FieldLimits::kMessageChars / 5));
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+                                                             {{u"channelId"_s, channel.channelId},
+                                                              {u"channelArn"_s, channel.channelArn},
+                                                              {u"contactName"_s, u"Jamie Rivers"_s},
+                                                              {u"contactAvatar"_s, QString()},
+                                                              {u"otherUserId"_s, f.second()}},
+                                                             u"dm_long_message"_s));
+        QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
+        QVERIFY(f.runUntil([&] { return itemByName(page, u"showMore"_s); }));
+        QCOMPARE(itemByName(page, u"messageText"_s)->property("text").toString().size(),
+                 FieldLimits::kMessageShownChars + 1);
+        QVERIFY(itemsByName(page, u"messageTextPiece"_s).isEmpty());
+        auto *more = itemByName(page, u"showMore"_s);
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {},
+                          more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
+        QVERIFY(f.runUntil([&] { return !itemByName(page, u"showMore"_s); }));
+        QCOMPARE(itemsByName(page, u"messageTextPiece"_s).size(),
+                 FieldLimits::kMessageChars / FieldLimits::kMessagePieceChars - 1);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // The thread reuses its rows: a row that showed a sender's name and
     // reactions and now shows a bare picture is as high as the picture, with
     // no room left where the parts it no longer shows were.
@@ -105,6 +139,8 @@ private Q_SLOTS:
                                                              {u"avatarInitial"_s, u"J"_s},
                                                              {u"interactive"_s, true},
                                                              {u"media"_s, QVariantMap()},
+                                                             {u"textPieces"_s, QStringList{u"Count me in!"_s}},
+                                                             {u"textCut"_s, false},
                                                              {u"cards"_s, QVariant::fromValue<QObject *>(nullptr)},
                                                              {u"audio"_s, QVariant::fromValue<QObject *>(&f.audio())},
                                                              {u"rowWidth"_s, 600}}));

@@ -5,6 +5,8 @@
 #include "routes_direct_messages.h"
 #include "routes_parties.h"
 
+#include "foundation/env_config.h"
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -173,10 +175,12 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("developer");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << u"https://cdn.example.com/t.jpg"_s << false << true;
+        QTest::newRow("https, the backend's") << u"https://{own}/t.jpg"_s << false << true;
+        QTest::newRow("https elsewhere") << u"https://cdn.example.com/t.jpg"_s << false << false;
         QTest::newRow("http elsewhere") << u"http://cdn.example.com/t.jpg"_s << true << false;
         QTest::newRow("loopback, developer") << u"http://127.0.0.1:18162/t.png"_s << true << true;
-        QTest::newRow("localhost, developer") << u"http://localhost:18162/t.png"_s << true << true;
+        // Another name of the machine is not the backend's host.
+        QTest::newRow("localhost, developer") << u"http://localhost:18162/t.png"_s << true << false;
         QTest::newRow("loopback, release") << u"http://127.0.0.1:18162/t.png"_s << false << false;
         QTest::newRow("file") << u"file:///etc/passwd"_s << true << false;
         QTest::newRow("credentials") << u"https://user:pw@cdn.example.com/t.jpg"_s << false << false;
@@ -187,6 +191,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, developer);
         QFETCH(bool, allowed);
+        address.replace(u"{own}"_s, QUrl(EnvConfig::backendOrigin()).host());
         QCOMPARE(dmCardThumbnailAllowed(address, developer), allowed);
     }
 
@@ -196,8 +201,9 @@ private slots:
         QVERIFY(bare.value(u"thumbnailUrl"_s).toString().isEmpty());
         QVERIFY(bare.value(u"durationText"_s).toString().isEmpty());
         QCOMPARE(bare.value(u"caption"_s).toString(), u"Laughing"_s);
-        const auto shown = card(f->other(), clipRequest(u"c-1"_s, u"https://cdn.example.com/t.jpg"_s));
-        QCOMPARE(shown.value(u"thumbnailUrl"_s).toString(), u"https://cdn.example.com/t.jpg"_s);
+        const auto own = u"https://%1/t.jpg"_s.arg(QUrl(EnvConfig::backendOrigin()).host());
+        const auto shown = card(f->other(), clipRequest(u"c-1"_s, own));
+        QCOMPARE(shown.value(u"thumbnailUrl"_s).toString(), own);
         QCOMPARE(shown.value(u"durationText"_s).toString(), u"12s"_s);
         QCOMPARE(card(f->other(), u"__CLIP_REQUEST__{}"_s).value(u"caption"_s).toString(),
                  u"A moment from your conversation"_s);

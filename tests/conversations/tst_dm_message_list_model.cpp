@@ -2,9 +2,11 @@
 #include "dm_thread.h"
 #include "dm_thread_rules.h"
 
+#include "foundation/field_limits.h"
 #include "manual_clock.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(tovana::MessageReaction)
@@ -157,6 +159,53 @@ private Q_SLOTS:
         QVERIFY(f.at(2, DmMessageListModel::TextRole).toString().isEmpty()); // a marker is never text
         QVERIFY(!f.at(2, DmMessageListModel::InteractiveRole).toBool());
         QCOMPARE(f.at(0, DmMessageListModel::TimeTextRole).toString(), u"Today 9:00 AM"_s);
+    }
+
+    // A partner's megabyte: the bubble gets its beginning and "Show more";
+    // opened, pieces no longer than a piece each, bounded in all.
+    void aLongTextShowsCutUntilOpened()
+    {
+        ModelFixture f;
+        const QString huge(1'000'000, u'x');
+        auto reacted = message(u"2"_s, u"a"_s, 1, u"short"_s);
+        reacted.reactions = QList<MessageReaction>{{huge.left(100'000), {u"a"_s}}, {u"👍"_s, {u"a"_s}}};
+        f.thread.reset({message(u"1"_s, u"a"_s, 0, huge), reacted});
+        // A "reaction" past the limit is no emoji: it gets no chip.
+        QCOMPARE(f.at(1, DmMessageListModel::ReactionsRole).toList().size(), 1);
+        const auto cut = f.at(0, DmMessageListModel::TextPiecesRole).toStringList();
+        QCOMPARE(cut.size(), 1);
+        QCOMPARE(cut.first(), huge.left(FieldLimits::kMessageShownChars) + u'…');
+        QVERIFY(f.at(0, DmMessageListModel::TextCutRole).toBool());
+        QCOMPARE(f.at(1, DmMessageListModel::TextPiecesRole).toStringList(), QStringList{u"short"_s});
+        QVERIFY(!f.at(1, DmMessageListModel::TextCutRole).toBool());
+
+        QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+        f.model.showWholeText(0);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!f.at(0, DmMessageListModel::TextCutRole).toBool());
+        const auto pieces = f.at(0, DmMessageListModel::TextPiecesRole).toStringList();
+        QCOMPARE(pieces.join(QString()), huge.left(FieldLimits::kMessageChars) + u'…');
+        for (const auto &piece : pieces)
+            QVERIFY(piece.size() <= FieldLimits::kMessagePieceChars + 1);
+    }
+
+    void textPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("firstPiece");
+        const QString words = QString(u"word "_s).repeated(400); // 2000 characters
+        QTest::newRow("after a space") << words << 1000;
+        // 999 letters then an emoji: the pair stays whole in the next piece.
+        QTest::newRow("surrogate pair") << QString(999, u'a') + u"😀"_s + QString(1000, u'b') << 999;
+        QTest::newRow("no space near") << QString(700, u'a') + u' ' + QString(1500, u'b') << 1000;
+    }
+    void textPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, firstPiece);
+        const auto pieces = dmTextPieces(text, true);
+        QCOMPARE(pieces.first().size(), firstPiece);
+        QCOMPARE(pieces.join(QString()), text);
     }
 
     // Each group message names its own sender, from the channel's

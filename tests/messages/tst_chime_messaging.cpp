@@ -2,6 +2,8 @@
 #include "messages/dm_service.h"
 #include "messages/sigv4_signer.h"
 
+#include "foundation/field_limits.h"
+
 #include "routes_direct_messages.h"
 #include "routes_video_matchmaking.h"
 #include "video_fixture.h"
@@ -155,6 +157,29 @@ private Q_SLOTS:
         const auto update = s.updated.first().at(0).value<DMMessage>();
         QCOMPARE(update.content, u"mine!"_s);
         QCOMPARE(update.editedAtIso(), edited.data()->editedAtIso());
+    }
+
+    // Frames are bounded both ways: the app drops a socket that sends it
+    // more than any event weighs, and the stand-in keeps only the latest of
+    // what a client sends.
+    void framesAreBoundedBothWays()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        QVERIFY(s.f.settleUntil([&] { return s.area.socket().openSocketsOf(s.demo()) == 1; }));
+        for (int i = 0; i < standin::MessagingSocketServer::kKeptFrames + 50; ++i)
+            s.socket.sendTypingIndicator(u"c-%1"_s.arg(i));
+        QVERIFY(s.f.settleUntil([&] {
+            return !s.area.socket().received.isEmpty()
+                   && s.area.socket().received.last().value(u"channel_id"_s) == u"c-149"_s;
+        }));
+        QCOMPARE(s.area.socket().received.size(), standin::MessagingSocketServer::kKeptFrames);
+
+        const QString huge(FieldLimits::kSocketMessageBytes, u'x');
+        s.area.socket().pushTo(
+            s.demo(), chimeEvent(u"CREATE_CHANNEL_MESSAGE"_s, {{u"MessageId"_s, u"m-1"_s}, {u"Content"_s, huge}}));
+        QVERIFY(s.f.settleUntil([&] { return s.area.socket().openSocketsOf(s.demo()) == 0; }));
+        QVERIFY(s.received.isEmpty());
     }
 
     void framesAreReadOneByOne_data()

@@ -4,6 +4,7 @@
 
 #include "manual_clock.h"
 
+#include "foundation/env_config.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 
@@ -175,6 +176,27 @@ private Q_SLOTS:
         QCOMPARE(StructuredMessage::clipAnswerId(u"__CLIP_APPROVED__id__CLIP_APPROVED__"_s),
                  std::optional<QString>(u"id__CLIP_APPROVED__"_s));
         QVERIFY(!StructuredMessage::clipAnswerId(u"x__CLIP_APPROVED__id"_s));
+    }
+
+    // A participant's picture is another person's choice: it is kept only
+    // from the backend's own hosts.
+    void participantPicturesOnlyFromTheBackend_data()
+    {
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<bool>("kept");
+        const auto own = QUrl(EnvConfig::backendOrigin()).host();
+        QTest::newRow("own host") << u"https://%1/media/avatars/a.svg"_s.arg(own) << true;
+        QTest::newRow("other host") << u"https://tracker.example/p.png"_s << false;
+        QTest::newRow("credentials") << u"https://me:pw@%1/p.png"_s.arg(own) << false;
+        QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+    }
+    void participantPicturesOnlyFromTheBackend()
+    {
+        QFETCH(QString, avatar);
+        QFETCH(bool, kept);
+        const auto person = DMParticipant::fromJson(QJsonObject{{u"user_id"_s, u"u-1"_s}, {u"avatar_url"_s, avatar}});
+        QCOMPARE(person.avatarUrl, kept ? std::optional<QString>(avatar) : std::nullopt);
     }
 
     // AWS's published examples: the signing-key derivation and the S3

@@ -174,10 +174,13 @@ private Q_SLOTS:
         QVERIFY(image.data()->value(u"upload_url"_s).toString().startsWith(f.backend->origin()));
         QCOMPARE(http.requestsTo(u"/dm/image/upload-url"_s).last().jsonBody(),
                  (QJsonObject{{u"channel_id"_s, channel}, {u"content_type"_s, u"image/png"_s}}));
+        // The bytes, not their parse: a whole duration keeps its fraction.
         const auto audio = f.run(service.getAudioUploadUrl(channel, token, 7.0));
-        QCOMPARE(http.requestsTo(u"/dm/audio/upload-url"_s).last().jsonBody(),
-                 (QJsonObject{
-                     {u"channel_id"_s, channel}, {u"duration_seconds"_s, 7.0}, {u"content_type"_s, u"audio/mp4"_s}}));
+        QCOMPARE(http.requestsTo(u"/dm/audio/upload-url"_s).last().body,
+                 "{\"channel_id\":\"" + channel.toUtf8()
+                     + "\",\"duration_seconds\":7.0,\"content_type\":\"audio/mp4\"}");
+        QVERIFY(f.run(service.getAudioUploadUrl(channel, token, 2.5)).isSuccess());
+        QVERIFY(http.requestsTo(u"/dm/audio/upload-url"_s).last().body.contains("\"duration_seconds\":2.5,"));
         QVERIFY(audio.data()->contains(u"public_url"_s));
         const auto transcript = f.run(service.transcribeAudio(audio.data()->value(u"public_url"_s).toString(), token));
         QCOMPARE(transcript.data()->value(u"transcript"_s).toString(), standin::DirectMessagesArea::kCannedTranscript);

@@ -1,3 +1,4 @@
+#include "foundation/env_config.h"
 #include "foundation/http_transport.h"
 #include "foundation/json_read.h"
 #include "foundation/party_service.h"
@@ -314,11 +315,15 @@ private Q_SLOTS:
 
     void statusReading()
     {
-        const QByteArray body = R"({"status":"matched","room_id":"room-9","muted_members":[12, "u-2", 3.5],)"
-                                R"("members":[{"user_id":"u-1","display_name":null,"joined_at":"","is_guest":"true"},)"
-                                R"({"user_id":"u-2","display_name":"","avatar_url":"https://a/b.png",)"
-                                R"("joined_at":"2026-03-07T10:00:00Z","is_guest":true}],)"
-                                R"("intent":"emotional_support","share_code":"K7Q2XM"})";
+        // A member's picture is kept only from the backend's own hosts.
+        const auto own = "https://" + QUrl(EnvConfig::backendOrigin()).host().toUtf8() + "/b.png";
+        const QByteArray body = QByteArray(R"({"status":"matched","room_id":"room-9","muted_members":[12, "u-2", 3.5],)"
+                                           R"("members":[{"user_id":"u-1","display_name":null,"joined_at":"",)"
+                                           R"("is_guest":"true","avatar_url":"https://tracker.example/p.png"},)"
+                                           R"({"user_id":"u-2","display_name":"","avatar_url":"OWN",)"
+                                           R"("joined_at":"2026-03-07T10:00:00Z","is_guest":true}],)"
+                                           R"("intent":"emotional_support","share_code":"K7Q2XM"})")
+                                    .replace("OWN", own);
         backend().http().script("GET", pathOf(Op::Status, kScriptedParty),
                                 standin::Response::text(body, 200, "application/json"));
         _services->clock().setNow(1'800'000'000'000);
@@ -340,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(!first.isGuest);
         const auto &second = status->members.at(1);
         QCOMPARE(second.displayName, QString());
-        QCOMPARE(second.avatarUrl, std::optional<QString>(u"https://a/b.png"_s));
+        QCOMPARE(second.avatarUrl, std::optional<QString>(QString::fromUtf8(own)));
         QCOMPARE(second.joinedAt, QDateTime(QDate(2026, 3, 7), QTime(10, 0), Qt::UTC));
         QVERIFY(second.isGuest);
     }

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(events.constLast().at(1).toMap().value(u"callerName"_s), QVariant(u"Jamie Rivers"_s));
     }
 
-    // One call rings at a time: a second is declined, the same one ignored.
+    // One call rings at a time: a second is missed, the same one ignored.
     void secondCallWhileRinging()
     {
         ManualClockGuard clock;
@@ -76,7 +76,7 @@ private slots:
         panel.present(IncomingCallSource::body(u"c-1"_s, u"Jamie"_s, QString(), u"video"_s));
         panel.present(IncomingCallSource::body(u"c-2"_s, u"Sam"_s, QString(), u"video"_s));
         panel.present(IncomingCallSource::body(QString(), u"Nobody"_s, QString(), u"video"_s));
-        QCOMPARE(kinds(events), (QStringList{u"incoming c-1"_s, u"decline c-2"_s}));
+        QCOMPARE(kinds(events), (QStringList{u"incoming c-1"_s, u"missed c-2"_s}));
         QCOMPARE(panel.callId(), u"c-1"_s);
     }
 };
