@@ -14,6 +14,8 @@
 
 Q_LOGGING_CATEGORY(lcNavigationService, "tovana.foundation.navigation")
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -46,11 +48,17 @@ void writeCache(const QString &key, const QJsonObject &json)
     StorageService::instance().setString(key, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
 }
 
+// By the sessions' own times, not the list's order: the history comes
+// newest first, the drawer pages through it in that order, and a cached
+// list may be older than that rule.
 QList<SessionsData> lastThreeNewestFirst(const QList<SessionsData> &sessions)
 {
-    QList<SessionsData> recent;
-    for (auto i = sessions.size() - 1; i >= 0 && recent.size() < 3; --i)
-        recent.append(sessions[i]);
+    QList<SessionsData> recent(sessions.cbegin(), sessions.cend());
+    std::stable_sort(recent.begin(), recent.end(), [](const SessionsData &a, const SessionsData &b) {
+        return a.timestamp.value_or(0) > b.timestamp.value_or(0);
+    });
+    if (recent.size() > 3)
+        recent.resize(3);
     return recent;
 }
 

@@ -99,6 +99,33 @@ void GstCallMediaEngine::paceSoundDevices(GstElement *bin)
     g_signal_connect(bin, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
 }
 
+GstElement *GstCallMediaEngine::_launch(CallMediaSources &sources,
+                                        const std::function<QString(const CallMediaSources &)> &describe)
+{
+    const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+        GError *error = nullptr;
+        GstElement *made = gst_parse_launch(describe(from).toUtf8().constData(), &error);
+        if (!error) {
+            paceSoundDevices(made);
+            return made;
+        }
+        qCWarning(lcCallMedia) << "the call media pipeline could not be made:" << error->message;
+        g_error_free(error);
+        if (made)
+            gst_object_unref(made);
+        return nullptr;
+    };
+    GstElement *pipeline = launch(sources);
+    // A device element that is not installed: the call still goes on, on
+    // the pattern and tone.
+    if (!pipeline && sources != CallMediaSources{}) {
+        sources = CallMediaSources{};
+        _receivedAudioBranch = receivedAudioDescription(sources).toUtf8();
+        pipeline = launch(sources);
+    }
+    return pipeline;
+}
+
 void GstCallMediaEngine::prepare()
 {
     // The first connection of a process waits for its DTLS key; a webrtcbin
@@ -137,35 +164,15 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     _pattern = callMediaPattern(options.attendeeId, options.displayName, size);
     _patternFrame = {};
 
-    const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+    const auto describe = [&](const CallMediaSources &from) {
         const bool cameraRate = from.video == CallMediaSources::Video::Camera || options.patternAtCameraRate;
-        const QString description = videoSourceDescription(from, size, kFramesPerSecond)
-                                    + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
-                                      u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
-                                      u"! tee name=vtee allow-not-linked=true "_s.arg(
-                                          CallPatternPacer::keyFrameDistance(cameraRate))
-                                    + soundSourceDescription(from)
-                                    + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
-        GError *error = nullptr;
-        GstElement *made = gst_parse_launch(description.toUtf8().constData(), &error);
-        if (!error) {
-            paceSoundDevices(made);
-            return made;
-        }
-        qCWarning(lcCallMedia) << "the call media pipeline could not be made:" << error->message;
-        g_error_free(error);
-        if (made)
-            gst_object_unref(made);
-        return nullptr;
+        return videoSourceDescription(from, size, kFramesPerSecond)
+               + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
+                 u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
+                 u"! tee name=vtee allow-not-linked=true "_s.arg(CallPatternPacer::keyFrameDistance(cameraRate))
+               + soundSourceDescription(from) + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
     };
-    GstElement *pipeline = launch(sources);
-    // A device element that is not installed: the call still goes on, on
-    // the pattern and tone.
-    if (!pipeline && sources != CallMediaSources{}) {
-        sources = CallMediaSources{};
-        _receivedAudioBranch = receivedAudioDescription(sources).toUtf8();
-        pipeline = launch(sources);
-    }
+    GstElement *pipeline = _launch(sources, describe);
     if (!pipeline)
         return;
     _pipeline = pipeline;
@@ -201,28 +208,13 @@ void GstCallMediaEngine::_startSoundOnly(CallMediaSources sources)
 {
     // No camera, pattern or video encoder: the connections carry sound alone,
     // and any far video is dropped as it arrives.
-    const auto launch = [&](const CallMediaSources &from) -> GstElement * {
+    const auto describe = [](const CallMediaSources &from) {
         auto description = soundSourceDescription(from) + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
         // The source first, named, so that muting can close it.
         description.replace(description.indexOf(u" ! "_s), 3, u" name=asrc ! "_s);
-        GError *error = nullptr;
-        GstElement *made = gst_parse_launch(description.toUtf8().constData(), &error);
-        if (!error) {
-            paceSoundDevices(made);
-            return made;
-        }
-        qCWarning(lcCallMedia) << "the sound pipeline could not be made:" << error->message;
-        g_error_free(error);
-        if (made)
-            gst_object_unref(made);
-        return nullptr;
+        return description;
     };
-    GstElement *pipeline = launch(sources);
-    if (!pipeline && sources != CallMediaSources{}) {
-        sources = CallMediaSources{};
-        _receivedAudioBranch = receivedAudioDescription(sources).toUtf8();
-        pipeline = launch(sources);
-    }
+    GstElement *pipeline = _launch(sources, describe);
     if (!pipeline)
         return;
     _pipeline = pipeline;

@@ -13,6 +13,7 @@
 #include <QVideoSink>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -78,6 +79,9 @@ private:
     void _showLocalFrame(const QVideoFrame &frame);
     void _forceKeyFrame();
     void _startSoundOnly(CallMediaSources sources);
+    // The pipeline described for these sources, or for the pattern and tone
+    // when a device element is missing (then `sources` says so).
+    GstElement *_launch(CallMediaSources &sources, const std::function<QString(const CallMediaSources &)> &describe);
     GstPeerConnection *_createPeer(const QString &attendeeId);
 
     CallMediaOptions _options;

@@ -272,7 +272,9 @@ private Q_SLOTS:
                 return !c->uploadingImage()
                        && (!snackBar.isEmpty() ? !f.snackBars().isEmpty() : f.picker.pickCount > 0 || settingsOpened);
             }));
-            f.runUntil([] { return false; });
+            // Whatever else the failure would set off has its time to show.
+            pumpUntil(
+                f.services.clock(), [] { return false; }, 8000);
         }
         QCOMPARE(f.snackBars(), snackBar.isEmpty() ? QStringList() : QStringList{snackBar});
         QCOMPARE(f.permissions->settingsOpened, settingsOpened);

@@ -198,7 +198,8 @@ private Q_SLOTS:
         TaskProbe<SessionsResponse> sessions(api.getSessionList(f.userId, f.token));
         const auto list = finished(sessions);
         QCOMPARE(list.sessions->size(), 5);
-        QCOMPARE(list.sessions->last().sessionId.value_or(QString()), u"demo-session-5"_s);
+        // Newest first, as the history pages back in time.
+        QCOMPARE(list.sessions->first().sessionId.value_or(QString()), u"demo-session-5"_s);
 
         TaskProbe<StreakResponse> streak(api.getStreak(f.userId, f.token));
         const auto s = finished(streak);

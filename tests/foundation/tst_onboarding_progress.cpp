@@ -148,7 +148,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cache");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("fewer than three")
-            << u"{\"sessions\":[{\"session_id\":\"a\"},{\"session_id\":\"b\"}]}"_s << QStringList{u"b"_s, u"a"_s};
+            << u"{\"sessions\":[{\"session_id\":\"a\",\"timestamp\":1},{\"session_id\":\"b\",\"timestamp\":2}]}"_s
+            << QStringList{u"b"_s, u"a"_s};
+        // A history listed newest first keeps its order.
+        QTest::newRow("newest first")
+            << u"{\"sessions\":[{\"session_id\":\"c\",\"timestamp\":3},{\"session_id\":\"b\",\"timestamp\":2},{\"session_id\":\"a\",\"timestamp\":1},{\"session_id\":\"z\",\"timestamp\":0}]}"_s
+            << QStringList{u"c"_s, u"b"_s, u"a"_s};
         QTest::newRow("empty list") << u"{\"sessions\":[]}"_s << QStringList{};
         QTest::newRow("not json") << u"[oops"_s << QStringList{};
     }
