@@ -35,7 +35,7 @@ T.Popup {
         // A field in the content answers Enter itself (and lets the key
         // through afterwards): the dialog then does not press a second time.
         const focused = contentItem.Window.activeFocusItem
-        if (focused && focused.cursorPosition !== undefined)
+        if (focused && ("cursorPosition" in focused))
             return
         const action = defaultAction()
         if (action) {

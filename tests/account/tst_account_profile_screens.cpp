@@ -151,10 +151,11 @@ private Q_SLOTS:
         QTRY_COMPARE(text->property("text").toString(), reason);
         auto *confirm = root->findChild<QQuickItem *>(u"confirmButton"_s);
         QVERIFY(confirm);
-        const auto textRight = text->mapToItem(root, QPointF(text->width(), 0)).x();
-        const auto columnRight = confirm->mapToItem(root, QPointF(confirm->width(), 0)).x();
-        QVERIFY2(textRight <= columnRight + 0.5, qPrintable(u"%1 > %2"_s.arg(textRight).arg(columnRight)));
-        QVERIFY(text->property("lineCount").toInt() > 1);
+        // Once the new text is laid out (a polish after the change).
+        const auto textRight = [&] { return text->mapToItem(root, QPointF(text->width(), 0)).x(); };
+        const auto columnRight = [&] { return confirm->mapToItem(root, QPointF(confirm->width(), 0)).x(); };
+        QTRY_VERIFY2(textRight() <= columnRight() + 0.5, qPrintable(u"%1 > %2"_s.arg(textRight()).arg(columnRight())));
+        QTRY_VERIFY(text->property("lineCount").toInt() > 1);
     }
 };
 
