@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.Shell
@@ -8,7 +9,7 @@ import Tovana.Conversations
 
 // One direct or group conversation: the header, the search row, the live
 // thread and the input. Its controller does the work; the page lays it out.
-Item {
+FocusScope {
     id: root
 
     // The screen's arguments.
@@ -25,6 +26,13 @@ Item {
 
     implicitWidth: 800
     implicitHeight: 600
+
+    // In front and taking input (the conversation answers only once it is
+    // live): what is typed goes to the message field.
+    readonly property bool keyboardReady: (T.StackView.view === null
+                                           || T.StackView.status === T.StackView.Active)
+                                          && controller.inputEnabled && !controller.searching
+    onKeyboardReadyChanged: if (keyboardReady) composer.field.forceActiveFocus()
 
     DmConversationController {
         id: controller

@@ -106,8 +106,9 @@ void DmComposer::_signalTyping()
 {
     if (!_ctx.live() || _text.isEmpty() || _typingThrottle->isActive() || !_ctx.socket)
         return;
-    _ctx.socket->sendTypingIndicator(_ctx.channelId);
-    _typingThrottle->start(kTypingThrottleMs);
+    // Only a notice that went out holds back the next one.
+    if (_ctx.socket->sendTypingIndicator(_ctx.channelId))
+        _typingThrottle->start(kTypingThrottleMs);
 }
 
 } // namespace tovana

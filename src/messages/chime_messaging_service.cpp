@@ -250,11 +250,12 @@ QString ChimeMessagingService::idFromArn(const QString &arn, const QString &mark
     return segments.last();
 }
 
-void ChimeMessagingService::sendTypingIndicator(const QString &channelId)
+bool ChimeMessagingService::sendTypingIndicator(const QString &channelId)
 {
     if (!_connected || !_socket || _userArn.isEmpty())
-        return;
+        return false;
     _send(orderedJsonObject({{u"type"_s, u"TYPING"_s}, {u"channel_id"_s, channelId}, {u"user_arn"_s, _userArn}}));
+    return true;
 }
 
 void ChimeMessagingService::disconnect()

@@ -88,8 +88,9 @@ public:
 
     // True when the socket is open (or already was); never raises.
     QCoro::Task<bool> connect(QString token);
-    // Sends {"type":"TYPING","channel_id":…,"user_arn":…} when connected.
-    void sendTypingIndicator(const QString &channelId);
+    // Sends {"type":"TYPING","channel_id":…,"user_arn":…} when connected;
+    // false when there was no open socket to send it on.
+    bool sendTypingIndicator(const QString &channelId);
     // Closes the socket (code 1000) and forgets the person.
     void disconnect();
 

@@ -7,6 +7,8 @@
 
 #include <QDesktopServices>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -200,9 +202,9 @@ private Q_SLOTS:
         QVERIFY(f.runUntil([&] { return !controller->loading() && controller->inputEnabled(); }));
         auto *field = itemByName(page, u"messageField"_s);
         const auto fieldText = [&] { return field->property("text").toString(); };
+        // Once live, the page gives its message field the keyboard by itself.
         qml->window()->requestActivate();
-        field->forceActiveFocus();
-        QVERIFY(field->hasActiveFocus());
+        QTRY_VERIFY(field->hasActiveFocus());
         const auto type = [&](const QByteArray &keys) {
             for (const char key : keys)
                 QTest::keyClick(qml->window(), key);
@@ -241,7 +243,7 @@ private Q_SLOTS:
         // Words come back without telling the other side someone types.
         QCOMPARE(typingFrames(f), typed);
         qml->window()->requestActivate();
-        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(qml->window(), Qt::Key_Return);
         QVERIFY(f.runUntil([&] { return channel.messages.size() == 2 && !controller->sending(); }));
         QCOMPARE(channel.messages.last().value(u"content"_s).toString(), u"first line\nsecond\nthird"_s);
@@ -300,6 +302,49 @@ private Q_SLOTS:
                    && text->property("text").toString().contains(u"<a href=\"https://tovana.dev/x\">"_s);
         }));
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
+    // Opened over another page that held the keyboard (the inbox's search),
+    // the conversation takes the keyboard once it is live: typing goes into
+    // its message field.
+    void opensOverAPageWithTheKeyboardInItsField()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Stack.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(import QtQuick
+import QtQuick.Controls
+import Tovana.Conversations
+StackView {
+    width: 800; height: 600
+    Component { id: chat; DmChatScreen {} }
+    function openChat(args) { push(chat, args) }
+    initialItem: Item { TextInput { objectName: "inboxSearch"; focus: true; width: 200; height: 20 } }
+}
+)");
+        file.close();
+        QmlLoadHelper qml;
+        auto *stack = qobject_cast<QQuickItem *>(qml.load(QUrl::fromLocalFile(file.fileName())));
+        QVERIFY(stack);
+        qml.window()->requestActivate();
+        itemByName(stack, u"inboxSearch"_s)->forceActiveFocus();
+        QTRY_VERIFY(itemByName(stack, u"inboxSearch"_s)->hasActiveFocus());
+        const QVariantMap args{{u"channelId"_s, channel.channelId},
+                               {u"channelArn"_s, channel.channelArn},
+                               {u"contactName"_s, u"Friend"_s},
+                               {u"otherUserId"_s, f.second()}};
+        QMetaObject::invokeMethod(stack, "openChat", Q_ARG(QVariant, args));
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(page);
+        auto *controller = page->property("controller").value<DmConversationController *>();
+        QVERIFY(f.runUntil([&] { return !stack->property("busy").toBool() && controller->inputEnabled(); }));
+        auto *field = itemByName(page, u"messageField"_s);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(qml.window(), Qt::Key_H);
+        QCOMPARE(field->property("text").toString(), u"h"_s);
     }
 
     void withoutChannelOrPersonOffersARetry()

@@ -144,6 +144,24 @@ private Q_SLOTS:
         QCOMPARE(typingFrames(f), 3);
     }
 
+    // Keys typed while the socket is still opening tell nobody, and do not
+    // hold back the notice once it is open.
+    void typingBeforeTheSocketOpensIsToldOnceItIs()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        auto c = f.open({{u"channelId"_s, channel.channelId},
+                         {u"channelArn"_s, channel.channelArn},
+                         {u"contactName"_s, u"Friend"_s},
+                         {u"otherUserId"_s, f.second()}});
+        QVERIFY(!f.socket().isConnected());
+        c->setDraftText(u"h"_s);
+        QVERIFY(f.runUntil([&] { return f.socket().isConnected(); }));
+        c->setDraftText(u"hi"_s);
+        QVERIFY(f.runUntil([&] { return typingFrames(f) == 1; }));
+    }
+
     // A paste past the message limit is cut to it, also when the cut text is
     // what the field held already, and the backend takes what is sent.
     void aLongPasteIsCutToTheLimit()
