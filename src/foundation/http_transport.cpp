@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
 #include <QNetworkRequest>
 #include <QThreadStorage>
+#include <atomic>
 
 #include <QCoroSignal>
 
@@ -73,9 +75,27 @@ HttpResponse responseOf(QNetworkReply &reply)
 }
 } // namespace
 
+namespace {
+std::atomic<int> inFlight{0};
+
+struct InFlight
+{
+    InFlight() { ++inFlight; }
+    ~InFlight() { --inFlight; }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+};
+} // namespace
+
+int HttpTransport::requestsInFlight()
+{
+    return inFlight.load();
+}
+
 QCoro::Task<HttpResponse> HttpTransport::send(QByteArray method, QUrl url, HttpHeaders headers,
                                               std::optional<QByteArray> body, qint64 timeoutMs)
 {
+    const InFlight counted;
     std::unique_ptr<QNetworkReply, DeleteLater> reply(startRequest(method, url, headers, body));
 
     // Written by the timer's slot; kept off the coroutine frame on purpose.

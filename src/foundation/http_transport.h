@@ -43,6 +43,10 @@ public:
 
     // One manager per thread, created on first use.
     static QNetworkAccessManager &networkManager();
+
+    // Requests sent and not yet answered, on every thread: lets a program
+    // that moves a virtual clock wait for answers on the way first.
+    static int requestsInFlight();
 };
 
 } // namespace tovana

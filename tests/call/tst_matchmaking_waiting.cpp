@@ -4,6 +4,7 @@
 
 #include "call/meeting_peep_viewer.h"
 #include "call/video_chat_api.h"
+#include "foundation/http_transport.h"
 #include "foundation/toast_hub.h"
 #include "platform/desktop_background.h"
 #include "platform/fake_camera_capture.h"
@@ -101,12 +102,15 @@ struct WaitingFixture : ServicesFirst, VideoFixture
     {
         queue().scriptPreview(userId(), status, json(text));
     }
-    // Moves virtual time in small steps, letting loopback answers land.
+    // Moves virtual time in small steps, letting loopback answers land: on a
+    // loaded machine an answer takes longer than a step, and a poll whose
+    // answer lands after the clock stopped would never be asked again.
     void step(qint64 ms, qint64 by = 250)
     {
         for (qint64 done = 0; done < ms; done += by) {
             clock->advance(std::min(by, ms - done));
             QTest::qWait(5);
+            QTest::qWaitFor([] { return HttpTransport::requestsInFlight() == 0; }, 500);
         }
     }
     QString lastToast() { return toastSpy->isEmpty() ? QString() : toastSpy->last().at(0).toString(); }
