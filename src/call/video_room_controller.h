@@ -59,9 +59,9 @@ struct VideoRoomOptions
 // admitted us (at once in a practice call) and again when a lost connection
 // is restored; others ask for a new round length by signal. A timed round,
 // when the call takes one, starts with the first elapsed time and runs on
-// through a reconnect. The microphone
-// and camera flags are the meeting service's; only a practice call, which
-// has no meeting, keeps its pretend flags here.
+// through a reconnect. The microphone and camera flags are the meeting
+// service's; only a practice call, which has no meeting, keeps its pretend
+// flags here.
 class VideoRoomController : public QObject
 {
     Q_OBJECT
