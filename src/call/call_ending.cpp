@@ -170,10 +170,11 @@ QCoro::Task<> CallEnding::_leaveMeetingAndRoom()
         lcCallEnding());
 }
 
-QCoro::Task<> CallEnding::_endSession()
+QCoro::Task<> CallEnding::endSession()
 {
-    if (!_options.isRealMode() || _options.isDMCall)
+    if (!_options.isRealMode() || _options.isDMCall || _sessionEnded)
         co_return;
+    _sessionEnded = true;
     // The session end starts the transcript job the results screen waits
     // for; a slow answer must not hold the person on a finished call.
     const auto answer = co_await withTimeLimit(
@@ -181,6 +182,27 @@ QCoro::Task<> CallEnding::_endSession()
         _services.clock, lcCallEnding());
     if (!answer)
         qCDebug(lcCallEnding) << "Session end did not answer in time";
+}
+
+void CallEnding::closeWithScreen(bool endSession)
+{
+    if (!_options.isRealMode())
+        return;
+    const bool ending = endSession && !_options.isDMCall && !_sessionEnded;
+    const bool leaving = !_leftMeeting;
+    _sessionEnded = _sessionEnded || ending;
+    _leftMeeting = true;
+    auto closing = [](ToastHub *toasts, Clock *clock, qint64 seconds, QString roomId, QString token, bool ending,
+                      bool leaving) -> QCoro::Task<> {
+        VideoChatApi api(toasts, clock);
+        if (ending)
+            co_await api.endSession(seconds, roomId, token);
+        if (leaving)
+            co_await api.leaveRoom(roomId, token);
+    };
+    detach(closing(_services.toasts, &_services.clock, _durationSeconds(), *_options.roomId, *_options.token, ending,
+                   leaving),
+           lcCallEnding());
 }
 
 QCoro::Task<> CallEnding::endCall(SessionEndReason reason, QString notice)
@@ -233,7 +255,7 @@ QCoro::Task<> CallEnding::_endCall(SessionEndReason reason, QString notice)
             if (!self)
                 co_return;
         }
-        co_await _endSession();
+        co_await endSession();
     }
     if (!self || !_mounted)
         co_return;
@@ -279,7 +301,7 @@ QCoro::Task<> CallEnding::_leaveWithNotice(QString notice)
     co_await _leaveMeetingAndRoom();
     if (!self)
         co_return;
-    co_await _endSession();
+    co_await endSession();
     if (!self || !_mounted)
         co_return;
     if (_services.toasts && !notice.isEmpty())

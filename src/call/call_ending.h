@@ -94,6 +94,13 @@ public:
     // Nobody came within the wait: a random match goes back into the queue;
     // a direct call or a group room ends with a notice instead.
     QCoro::Task<> handlePartnerNoShow();
+    // The session's end on the backend (it starts the transcript job), sent
+    // once whichever way out asks for it; none for a practice or direct call.
+    QCoro::Task<> endSession();
+    // The screen goes without a way out having run: the session (when
+    // endSession is true and none went yet) is ended and the room left on
+    // their own, after this and the screen's backend client are gone.
+    void closeWithScreen(bool endSession);
 
     [[nodiscard]] bool isEnding() const { return _isEnding; }
     [[nodiscard]] bool isLeaving() const { return _isLeaving; }
@@ -117,7 +124,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _endCall(SessionEndReason reason, QString notice);
     QCoro::Task<> _leaveMeetingAndRoom();
-    QCoro::Task<> _endSession();
     QCoro::Task<> _leaveWithNotice(QString notice);
     [[nodiscard]] QStringList _resultParticipants() const;
     [[nodiscard]] qint64 _durationSeconds() const;
@@ -135,6 +141,7 @@ private:
     bool _isLeaving = false;
     bool _requeueStarted = false;
     bool _leftMeeting = false;
+    bool _sessionEnded = false;
 };
 
 } // namespace tovana

@@ -1,5 +1,6 @@
 #include "video_room_controller.h"
 
+#include "call_round.h"
 #include "video_chat_api.h"
 
 #include "foundation/app_services.h"
@@ -48,6 +49,8 @@ VideoRoomController::VideoRoomController(VideoRoomServices services, VideoRoomOp
     , _callDurationSeconds(_options.callDurationSeconds)
 {
     _options.participantCount = std::clamp(_options.participantCount, 2, 8);
+    if (_options.roundSeconds)
+        _round = new CallRound(_services.clock, *_options.roundSeconds, this);
 }
 
 VideoRoomController::~VideoRoomController()
@@ -66,6 +69,7 @@ QCoro::Task<> VideoRoomController::initializeChime()
     if (!_isRealMode) {
         // Nothing to wait for: the practice call's time runs from the start.
         _startElapsedTimer();
+        _startRound();
         co_return;
     }
     if (_isInitializingChime) {
@@ -89,7 +93,8 @@ QCoro::Task<> VideoRoomController::_initialize()
         auto *service = new ChimeService(_services.platform, _services.connectivity, _services.clock, this);
         _chimeService = service;
         service->followDesktopBackground();
-        service->addMessageListener(_onDataMessage);
+        if (_onDataMessage)
+            service->addMessageListener(_onDataMessage);
         // The name the far side sees on our camera's stand-in pattern: the
         // one the person gave, else the names the sign-in kept, else the
         // first name of their cached record (an email sign-in keeps only that).
@@ -139,7 +144,7 @@ QCoro::Task<> VideoRoomController::_initialize()
         // first picture the partner sees.
         if (_options.isAudioOnly) {
             qCDebug(lcVideoRoom) << "🎙️ VideoRoomController: Audio-only call — skipping video enable";
-        } else {
+        } else if (_options.mediaOnAtJoin) {
             try {
                 co_await service->toggleVideo();
             } catch (const std::exception &e) {
@@ -157,14 +162,17 @@ QCoro::Task<> VideoRoomController::_initialize()
             qCDebug(lcVideoRoom) << "   " << a.attendeeId << "video" << a.videoOn << "tile"
                                  << (a.tile ? a.tile->tileId : -1);
 
-        co_await service->ensureAudioUnmuted();
-        if (!self || !_isMounted() || !_chimeService)
-            co_return;
+        if (_options.mediaOnAtJoin) {
+            co_await service->ensureAudioUnmuted();
+            if (!self || !_isMounted() || !_chimeService)
+                co_return;
+        }
 
         _isConnecting = false;
         _reportedMedia = {isMicEnabled(), isVideoEnabled()};
         _notify();
         _startElapsedTimer();
+        _startRound();
 
         _startAttendeeMonitoring();
         _startPartnerJoinTimeout();
@@ -535,6 +543,15 @@ void VideoRoomController::_startElapsedTimer()
     });
 }
 
+void VideoRoomController::_startRound()
+{
+    if (!_round || _roundStarted)
+        return;
+    _roundStarted = true;
+    _round->start();
+    Q_EMIT roundStarted();
+}
+
 void VideoRoomController::setCallDuration(qint64 seconds)
 {
     _callDurationSeconds = seconds;
@@ -595,8 +612,11 @@ void VideoRoomController::dispose()
     disconnect(_droppedListener);
     delete _attendeeSubscription;
     delete _elapsedTimer;
+    if (_round)
+        _round->stop();
     if (_chimeService) {
-        _chimeService->removeMessageListener(_onDataMessage);
+        if (_onDataMessage)
+            _chimeService->removeMessageListener(_onDataMessage);
         _chimeService->dispose();
         _chimeService->deleteLater();
         _chimeService = nullptr;

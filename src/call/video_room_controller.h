@@ -12,6 +12,7 @@
 
 namespace tovana {
 
+class CallRound;
 class Clock;
 class ClockTimer;
 class Connectivity;
@@ -40,6 +41,12 @@ struct VideoRoomOptions
     int participantCount = 2;
     // The round's length as the top bar shows it; calls run untimed.
     qint64 callDurationSeconds = 120;
+    // A timed round of this many seconds, counted down from the moment the
+    // meeting admitted us (the community group's); none: no round ends the call.
+    std::optional<int> roundSeconds;
+    // Whether the camera goes on and the microphone is unmuted once the
+    // meeting admitted us; a group room leaves both as the meeting has them.
+    bool mediaOnAtJoin = true;
 };
 
 // The connection logic of one call screen: gets the room's meeting
@@ -50,9 +57,11 @@ struct VideoRoomOptions
 //
 // It alone runs the call's clock: the elapsed time starts once the meeting
 // admitted us (at once in a practice call) and again when a lost connection
-// is restored; others ask for a new round length by signal. The microphone
-// and camera flags are the meeting service's; only a practice call, which
-// has no meeting, keeps its pretend flags here.
+// is restored; others ask for a new round length by signal. A timed round,
+// when the call takes one, starts with the first elapsed time and runs on
+// through a reconnect. The microphone and camera flags are the meeting
+// service's; only a practice call, which has no meeting, keeps its pretend
+// flags here.
 class VideoRoomController : public QObject
 {
     Q_OBJECT
@@ -60,8 +69,9 @@ public:
     enum class ConnectionQuality { excellent, good, fair, poor, disconnected };
     Q_ENUM(ConnectionQuality)
 
-    // onDataMessage: the screen's dispatcher of data messages; it must outlive
-    // the controller's meeting service (dispose removes it).
+    // onDataMessage: the screen's dispatcher of data messages (none: the
+    // screen hears none); it must outlive the controller's meeting service
+    // (dispose removes it).
     VideoRoomController(VideoRoomServices services, VideoRoomOptions options, InCallMessageListener *onDataMessage,
                         QObject *parent = nullptr);
     ~VideoRoomController() override;
@@ -109,6 +119,8 @@ public:
     [[nodiscard]] qint64 callDurationSeconds() const { return _callDurationSeconds; }
     [[nodiscard]] bool isTimerFreeFlow() const { return true; }
     [[nodiscard]] int participantCount() const { return _options.participantCount; }
+    // The timed round; none for an open-ended call.
+    [[nodiscard]] CallRound *round() const { return _round; }
 
     static constexpr qint64 kPartnerJoinTimeoutMs = 30'000;
     static constexpr qint64 kHealthCheckMs = 5000;
@@ -119,6 +131,8 @@ Q_SIGNALS:
     void changed();
     // The elapsed time started (again) from zero.
     void callTimerStarted();
+    // The timed round began, once: the meeting admitted us.
+    void roundStarted();
     void partnerLeft();
     // The partner's connection broke (they did not leave): they may return.
     void partnerDisconnected();
@@ -146,6 +160,7 @@ private:
     void _onConnectivity(const QStringList &kinds);
     void _onActiveSpeaker();
     void _startElapsedTimer();
+    void _startRound();
     void _onMeetingMediaChanged();
     QCoro::Task<> _initialize();
 
@@ -187,6 +202,8 @@ private:
     QPointer<ClockTimer> _partnerJoinTimer;
     QPointer<ClockTimer> _reconnectingTimer;
     QPointer<ClockTimer> _elapsedTimer;
+    CallRound *_round = nullptr; // a child
+    bool _roundStarted = false;
     QPointer<MeetingAttendeeSubscription> _attendeeSubscription;
     QMetaObject::Connection _connectivitySubscription;
     QMetaObject::Connection _droppedListener;

@@ -1,25 +1,33 @@
 #include "group_room_screen_state.h"
 
-#include "group_room_meeting.h"
-#include "group_room_round.h"
+#include "group_room_roster.h"
 
 #include "call/call_ending.h"
+#include "call/call_lifecycle.h"
+#include "call/call_round.h"
 #include "call/chime_service.h"
+#include "call/screenshot_prevention_service.h"
 #include "call/video_chat_api.h"
+#include "call/video_room_controller.h"
 #include "call/video_session_result.h"
 #include "foundation/env_config.h"
 #include "foundation/feature_flags.h"
+#include "foundation/meta_sdk_service.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
 #include "incall/extension_modal_controller.h"
-#include "matchmaking/time_limit.h"
+#include "matchmaking/matchmaking_api_provider.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/detach.h"
 #include "platform/meeting_platform.h"
 #include "platform/wakelock.h"
 #include "shell/app_navigator.h"
+#include "shell/keyboard_shortcut_manager.h"
 
 #include <QLoggingCategory>
+#include <QMetaEnum>
 
 Q_LOGGING_CATEGORY(lcGroupRoomScreen, "tovana.parties.grouproomscreen")
 
@@ -40,20 +48,19 @@ GroupRoomScreenState::~GroupRoomScreenState()
         _sheet->dispose();
     }
     // A round that started and was not ended through the results: its
-    // session is ended as the screen goes, so the backend closes it too.
-    if (_roundStarted && !_sessionEndSent && _services) {
-        _sessionEndSent = true;
-        auto ending = [](ToastHub *toasts, Clock *clock, qint64 seconds, QString roomId,
-                         QString token) -> QCoro::Task<> {
-            VideoChatApi api(toasts, clock);
-            co_await api.endSession(seconds, roomId, token);
-        };
-        const qint64 seconds = (_services->clock().nowMs() - _callStartMs) / 1000;
-        detach(ending(&_services->toastHub(), &_services->clock(), seconds, _roomId, _token), lcGroupRoomScreen());
+    // session is ended as the screen goes, so the backend closes it too;
+    // the room is left either way.
+    if (_callEnding) {
+        _callEnding->setMounted(false);
+        _callEnding->closeWithScreen(_roundStarted);
     }
-    _meeting.reset();
-    if (_wakelockHeld && _wakelock)
-        _wakelock->disable();
+    _roster.reset();
+    if (_lifecycle) {
+        _lifecycle->releaseFlowAndScreenshots();
+        _lifecycle->finish(_controller.get());
+    }
+    _callEnding.reset();
+    _controller.reset();
 }
 
 void GroupRoomScreenState::setServices(AppServices *services)
@@ -129,9 +136,37 @@ void GroupRoomScreenState::start()
     if (!_wakelock)
         _wakelock = &Wakelock::instance();
 
-    _round = new GroupRoomRound(_services->clock(), this);
-    connect(_round, &GroupRoomRound::changed, this, &GroupRoomScreenState::roundChanged);
-    connect(_round, &GroupRoomRound::timeUp, this, &GroupRoomScreenState::showTimesUp);
+    VideoRoomOptions options;
+    options.roomId = _roomId;
+    options.token = _token;
+    options.isGroupRoom = true;
+    options.roundSeconds = CallRound::kGroupRoomSeconds;
+    options.mediaOnAtJoin = false;
+    _controller = std::make_unique<VideoRoomController>(
+        VideoRoomServices{_api(), *_platform, *_connectivity, _services->clock(), MetaSdkService::instance()}, options,
+        nullptr);
+    connect(_controller.get(), &VideoRoomController::changed, this, &GroupRoomScreenState::meetingChanged);
+    connect(_controller.get(), &VideoRoomController::roundStarted, this, &GroupRoomScreenState::_onJoined);
+    connect(_controller.get(), &VideoRoomController::connectionLost, this, &GroupRoomScreenState::_onConnectionLost);
+    connect(_round(), &CallRound::changed, this, &GroupRoomScreenState::roundChanged);
+    connect(_round(), &CallRound::timeUp, this, &GroupRoomScreenState::showTimesUp);
+    _roster = std::make_unique<GroupRoomRoster>(*_platform, _api(), _roomId, _token);
+    connect(_roster.get(), &GroupRoomRoster::changed, this, &GroupRoomScreenState::meetingChanged);
+
+    CallEndingOptions endingOptions;
+    endingOptions.roomId = _roomId;
+    endingOptions.token = _token;
+    endingOptions.isGroupRoom = true;
+    _callEnding = std::make_unique<CallEnding>(
+        CallEndingServices{_api(), *MatchmakingApiProvider::api(), _services->clock(), _services->preferences(),
+                           _services->settingsStore(), _services->productAnalytics(),
+                           _services->navigator() ? *_services->navigator() : AppNavigator::instance(),
+                           &_services->toastHub()},
+        endingOptions, _controller.get(), nullptr);
+    _lifecycle = std::make_unique<CallLifecycle>(ScreenshotPreventionService::instance(), *_wakelock,
+                                                 KeyboardShortcutManager::instance());
+    _lifecycle->setScreenshotExemptEmails(CallLifecycle::screenshotExemptEmailsFromEnvironment());
+
     _heartTimer = _services->clock().createTimer(this);
     _heartTimer->setSingleShot(true);
     connect(_heartTimer, &ClockTimer::timeout, this, [this] {
@@ -139,93 +174,114 @@ void GroupRoomScreenState::start()
         Q_EMIT heartChanged();
     });
 
-    _meeting = std::make_unique<GroupRoomMeeting>(*_platform, *_connectivity, _services->clock(), _services->toastHub(),
-                                                  _api(), _roomId, _token);
-    connect(_meeting.get(), &GroupRoomMeeting::changed, this, &GroupRoomScreenState::meetingChanged);
-    connect(_meeting.get(), &GroupRoomMeeting::joined, this, &GroupRoomScreenState::_onJoined);
-    detach(_meeting->join(), lcGroupRoomScreen());
+    _lifecycle->start(_services->preferences().getEmail());
+    detach(_controller->initializeChime(), lcGroupRoomScreen());
     _services->productAnalytics().track(u"video_call_started"_s, {{u"room_id"_s, _roomId}});
-    _wakelock->enable();
-    _wakelockHeld = true;
     Q_EMIT meetingChanged();
 }
 
 void GroupRoomScreenState::_onJoined()
 {
-    _callStartMs = _services->clock().nowMs();
+    _callEnding->markCallStarted();
     _roundStarted = true;
-    _round->start();
+    detach(_roster->follow(_controller->chimeService()), lcGroupRoomScreen());
     Q_EMIT roundChanged();
+}
+
+void GroupRoomScreenState::_onConnectionLost()
+{
+    detach(_navigateToResults(SessionEndReason::disconnected,
+                              u"The call's connection was lost and could not be restored"_s),
+           lcGroupRoomScreen());
+}
+
+ChimeService *GroupRoomScreenState::_chime() const
+{
+    return _controller ? _controller->chimeService() : nullptr;
+}
+
+CallRound *GroupRoomScreenState::_round() const
+{
+    return _controller ? _controller->round() : nullptr;
 }
 
 QObject *GroupRoomScreenState::platformObject() const
 {
-    return _meeting && _meeting->meeting() ? _platform : nullptr;
+    return _chime() ? _platform : nullptr;
 }
 
 bool GroupRoomScreenState::isLoading() const
 {
-    return !_meeting || _meeting->isLoading();
+    if (!_controller)
+        return true;
+    return !_controller->errorMessage() && !(_roster && _roster->hasDetails());
 }
 
 QString GroupRoomScreenState::errorMessage() const
 {
-    return _meeting ? _meeting->errorMessage() : QString();
+    return _controller ? _controller->errorMessage().value_or(QString()) : QString();
 }
 
 bool GroupRoomScreenState::isConnected() const
 {
-    return _meeting && _meeting->isConnected();
+    auto *chime = _chime();
+    return chime && chime->isConnected();
 }
 
 bool GroupRoomScreenState::isReconnecting() const
 {
-    return _meeting && _meeting->isReconnecting();
+    auto *chime = _chime();
+    return chime && (_controller->isReconnecting() || chime->isReconnecting());
 }
 
 QString GroupRoomScreenState::quality() const
 {
-    return _meeting ? _meeting->quality() : u"disconnected"_s;
+    if (!_chime())
+        return u"disconnected"_s;
+    const auto meta = QMetaEnum::fromType<VideoRoomController::ConnectionQuality>();
+    return QString::fromLatin1(meta.valueToKey(int(_controller->connectionQuality())));
 }
 
 bool GroupRoomScreenState::isVideoOn() const
 {
-    return _meeting && _meeting->isVideoOn();
+    auto *chime = _chime();
+    return chime && chime->isVideoEnabled();
 }
 
 bool GroupRoomScreenState::isMicOn() const
 {
-    return _meeting && _meeting->isMicOn();
+    auto *chime = _chime();
+    return chime && chime->isAudioEnabled();
 }
 
 QVariantList GroupRoomScreenState::cells() const
 {
-    return _meeting ? _meeting->cells() : QVariantList();
+    return _roster ? _roster->cells() : QVariantList();
 }
 
 int GroupRoomScreenState::participantCount() const
 {
-    return (_meeting ? _meeting->remoteCount() : 0) + 1;
+    return (_roster ? _roster->remoteCount() : 0) + 1;
 }
 
 QString GroupRoomScreenState::title() const
 {
-    return _meeting ? _meeting->title() : u"Video Chat"_s;
+    return _roster ? _roster->title() : u"Video Chat"_s;
 }
 
 int GroupRoomScreenState::remainingSeconds() const
 {
-    return _round ? _round->remainingSeconds() : GroupRoomRound::kRoundSeconds;
+    return _round() ? _round()->remainingSeconds() : CallRound::kGroupRoomSeconds;
 }
 
 QString GroupRoomScreenState::timeText() const
 {
-    return _round ? _round->timeText() : GroupRoomRound::timeTextFor(GroupRoomRound::kRoundSeconds, false);
+    return _round() ? _round()->timeText() : CallRound::timeTextFor(CallRound::kGroupRoomSeconds, false);
 }
 
 bool GroupRoomScreenState::isUnlimited() const
 {
-    return _round && _round->isUnlimited();
+    return _round() && _round()->isUnlimited();
 }
 
 bool GroupRoomScreenState::heartsEnabled()
@@ -249,14 +305,14 @@ double GroupRoomScreenState::selfViewWidth(double screenWidth)
 
 void GroupRoomScreenState::toggleAudio()
 {
-    if (auto *meeting = _meeting ? _meeting->meeting() : nullptr)
-        detach(meeting->toggleAudio(), lcGroupRoomScreen());
+    if (_chime())
+        detach(_controller->toggleAudio(), lcGroupRoomScreen());
 }
 
 void GroupRoomScreenState::toggleVideo()
 {
-    if (auto *meeting = _meeting ? _meeting->meeting() : nullptr)
-        detach(meeting->toggleVideo(), lcGroupRoomScreen());
+    if (_chime())
+        detach(_controller->toggleVideo(), lcGroupRoomScreen());
 }
 
 void GroupRoomScreenState::heartTap()
@@ -288,7 +344,7 @@ void GroupRoomScreenState::showTimesUp()
     if (_isTimesUpShowing || _ending)
         return;
     _isTimesUpShowing = true;
-    if (auto *meeting = _meeting ? _meeting->meeting() : nullptr) {
+    if (auto *meeting = _chime()) {
         if (meeting->isVideoEnabled()) {
             _videoPausedForTimesUp = true;
             detach(meeting->toggleVideo(), lcGroupRoomScreen());
@@ -319,7 +375,7 @@ void GroupRoomScreenState::_resumeAfterTimesUp()
         return;
     _isTimesUpShowing = false;
     _sheetMode = SheetMode::None;
-    if (auto *meeting = _meeting ? _meeting->meeting() : nullptr) {
+    if (auto *meeting = _chime()) {
         if (_videoPausedForTimesUp && !meeting->isVideoEnabled()) {
             detach(meeting->toggleVideo(), lcGroupRoomScreen());
             qCDebug(lcGroupRoomScreen).noquote() << u"🎥 VideoRoom: Video resumed after Times Up modal"_s;
@@ -336,7 +392,8 @@ void GroupRoomScreenState::_resumeAfterTimesUp()
 
 void GroupRoomScreenState::_onExtendChosen(int option, bool coverBoth)
 {
-    if (_ending || !_round)
+    auto *round = _round();
+    if (_ending || !round)
         return;
     if (_sheetMode == SheetMode::Debug) {
         qCDebug(lcGroupRoomScreen).noquote()
@@ -348,7 +405,7 @@ void GroupRoomScreenState::_onExtendChosen(int option, bool coverBoth)
     QString text;
     switch (ArcadeExtension(option)) {
     case ArcadeExtension::unlimited:
-        _round->makeUnlimited();
+        round->makeUnlimited();
         qCDebug(lcGroupRoomScreen).noquote() << u"✅ Unlimited extension - call timer stopped"_s;
         text = u"Connected! Enjoy unlimited time"_s;
         break;
@@ -357,8 +414,8 @@ void GroupRoomScreenState::_onExtendChosen(int option, bool coverBoth)
         const bool thirty = ArcadeExtension(option) == ArcadeExtension::thirtyMinutes;
         ++_extensionCount;
         _hasExtended = false;
-        _round->setRemaining(thirty ? GroupRoomRound::kThirtyMinutes : GroupRoomRound::kFifteenMinutes);
-        _round->start();
+        round->setRemaining(thirty ? CallRound::kThirtyMinutes : CallRound::kFifteenMinutes);
+        round->start();
         const int minutes = thirty ? 30 : 15;
         qCDebug(lcGroupRoomScreen).noquote() << u"✅ Extended by %1 minutes"_s.arg(minutes);
         text = u"Extended by %1 minutes"_s.arg(minutes);
@@ -402,29 +459,16 @@ void GroupRoomScreenState::goBack()
         navigator->maybePop();
 }
 
-QCoro::Task<> GroupRoomScreenState::_endSession(qint64 seconds)
+QCoro::Task<> GroupRoomScreenState::_navigateToResults(SessionEndReason reason, QString notice)
 {
-    if (_sessionEndSent || !_roundStarted)
-        co_return;
-    _sessionEndSent = true;
-    // The results page waits for the transcript job this starts; a slow
-    // answer must not hold the person on a finished call.
-    const auto answer = co_await withTimeLimit(_api().endSession(seconds, _roomId, _token), kSessionEndLimitMs,
-                                               _services->clock(), lcGroupRoomScreen());
-    if (!answer)
-        qCDebug(lcGroupRoomScreen) << "Session end did not answer in time";
-}
-
-QCoro::Task<> GroupRoomScreenState::_navigateToResults(SessionEndReason reason)
-{
-    if (_ending || !_services)
+    if (_ending || !_services || !_callEnding)
         co_return;
     _ending = true;
-    if (_round)
-        _round->stop();
+    if (auto *round = _round())
+        round->stop();
     QPointer<GroupRoomScreenState> self(this);
     const qint64 nowMs = _services->clock().nowMs();
-    const qint64 durationMs = _roundStarted ? nowMs - _callStartMs : 0;
+    const qint64 durationMs = _roundStarted ? nowMs - _callEnding->callStartMs() : 0;
 
     VideoSessionResult result;
     result.sessionId = _roomId;
@@ -432,20 +476,25 @@ QCoro::Task<> GroupRoomScreenState::_navigateToResults(SessionEndReason reason)
     result.duration = std::chrono::milliseconds(durationMs);
     result.reason = reason;
     result.endedAt = _services->clock().now();
-    result.partnerName = _meeting ? _meeting->partnerName() : std::nullopt;
+    result.partnerName = _roster ? _roster->partnerName() : std::nullopt;
 
-    co_await _endSession(durationMs / 1000);
+    // The results page waits for the transcript job the session's end
+    // starts; a round that never ran has none.
+    if (_roundStarted)
+        co_await _callEnding->endSession();
     if (!self || !_services)
         co_return;
+    if (!notice.isEmpty())
+        _services->toastHub().showSnackBar(notice);
     if (auto *navigator = _services->navigator())
         navigator->replace(u"VideoCallResultsScreen"_s, CallEnding::resultArguments(result));
 }
 
 void GroupRoomScreenState::setRemainingToFiveSeconds()
 {
-    if (!developerTools() || !_round)
+    if (!developerTools() || !_round())
         return;
-    _round->setRemaining(5);
+    _round()->setRemaining(5);
 }
 
 void GroupRoomScreenState::debugExtensionModal(bool hasExtended, int extensionCount)
@@ -470,12 +519,13 @@ void GroupRoomScreenState::debugArcadeModal()
 
 void GroupRoomScreenState::toggleUnlimited()
 {
-    if (!developerTools() || !_round)
+    auto *round = _round();
+    if (!developerTools() || !round)
         return;
-    if (_round->isUnlimited())
-        _round->makeTimed();
+    if (round->isUnlimited())
+        round->makeTimed();
     else
-        _round->makeUnlimited();
+        round->makeUnlimited();
 }
 
 } // namespace tovana

@@ -15,21 +15,28 @@
 
 namespace tovana {
 
+class CallEnding;
+class CallLifecycle;
+class CallRound;
+class ChimeService;
 class ClockTimer;
 class Connectivity;
-class GroupRoomMeeting;
-class GroupRoomRound;
+class GroupRoomRoster;
 class MeetingPlatform;
 class VideoChatApi;
+class VideoRoomController;
 class Wakelock;
 enum class SessionEndReason;
 
-// The community group's call screen, a façade over its meeting
-// (GroupRoomMeeting) and its round (GroupRoomRound): joining, the five
-// minute round, the time's-up offer to keep talking with the camera and
-// microphone paused, extensions, the end and the hand-over to the results
-// page, which replaces this one. The keep-talking sheet is the page's; it is
-// handed in as `extensionSheet`.
+// The community group's call screen on the call road: the meeting, its
+// reconnects and the five minute round are the VideoRoomController's (the
+// round is the policy it takes), what the screen holds while open is the
+// CallLifecycle's, and the session's end and the room's leave are the
+// CallEnding's. Its own are the people's names (GroupRoomRoster), the
+// time's-up offer to keep talking with the camera and microphone paused,
+// extensions, and the hand-over to the results page, which replaces this
+// one. The keep-talking sheet is the page's; it is handed in as
+// `extensionSheet`.
 class GroupRoomScreenState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -64,7 +71,6 @@ class GroupRoomScreenState : public QObject, public QQmlParserStatus
 
 public:
     static constexpr qint64 kHeartFlashMs = 500;
-    static constexpr qint64 kSessionEndLimitMs = 15'000;
 
     explicit GroupRoomScreenState(QObject *parent = nullptr);
     ~GroupRoomScreenState() override;
@@ -77,7 +83,8 @@ public:
     void setToken(const QString &token);
     [[nodiscard]] ExtensionModalController *extensionSheet() const { return _sheet; }
     void setExtensionSheet(ExtensionModalController *sheet);
-    // The meeting and the wake lock (the process's own unless set first).
+    // The meeting, the network and the wake lock (the process's own unless
+    // set first).
     void setPlatforms(MeetingPlatform *platform, Connectivity *connectivity, Wakelock *wakelock);
 
     [[nodiscard]] QObject *platformObject() const;
@@ -101,8 +108,7 @@ public:
     [[nodiscard]] bool isSendingHeart() const { return _isSendingHeart; }
     [[nodiscard]] static bool heartsEnabled();
     [[nodiscard]] static bool developerTools();
-    [[nodiscard]] GroupRoomMeeting *meeting() const { return _meeting.get(); }
-    [[nodiscard]] bool sessionEndSent() const { return _sessionEndSent; }
+    [[nodiscard]] VideoRoomController *controller() const { return _controller.get(); }
 
     // The self-view's width for a screen width; its height is 4/3 of it.
     Q_INVOKABLE static double selfViewWidth(double screenWidth);
@@ -150,13 +156,15 @@ private:
     enum class SheetMode { None, TimesUp, Heart, Debug };
 
     void _onJoined();
+    void _onConnectionLost();
+    [[nodiscard]] ChimeService *_chime() const;
+    [[nodiscard]] CallRound *_round() const;
     void _onSheetClosed();
     void _resumeAfterTimesUp();
     void _onExtendChosen(int option, bool coverBoth);
     void _onSheetTimedOut();
     void _openSheet(SheetMode mode);
-    QCoro::Task<> _navigateToResults(SessionEndReason reason);
-    QCoro::Task<> _endSession(qint64 seconds);
+    QCoro::Task<> _navigateToResults(SessionEndReason reason, QString notice = {});
     VideoChatApi &_api();
 
     QPointer<AppServices> _services;
@@ -167,11 +175,12 @@ private:
     Connectivity *_connectivity = nullptr;
     Wakelock *_wakelock = nullptr;
     std::unique_ptr<VideoChatApi> _videoChatApi;
-    std::unique_ptr<GroupRoomMeeting> _meeting;
-    GroupRoomRound *_round = nullptr;
+    std::unique_ptr<VideoRoomController> _controller;
+    std::unique_ptr<GroupRoomRoster> _roster;
+    std::unique_ptr<CallEnding> _callEnding;
+    std::unique_ptr<CallLifecycle> _lifecycle;
     ClockTimer *_heartTimer = nullptr;
     SheetMode _sheetMode = SheetMode::None;
-    qint64 _callStartMs = 0;
     bool _started = false;
     bool _roundStarted = false;
     bool _hasExtended = false;
@@ -181,8 +190,6 @@ private:
     bool _audioPausedForTimesUp = false;
     bool _isSendingHeart = false;
     bool _ending = false;
-    bool _sessionEndSent = false;
-    bool _wakelockHeld = false;
 };
 
 } // namespace tovana

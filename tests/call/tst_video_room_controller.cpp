@@ -2,6 +2,7 @@
 // meeting on a scripted platform (virtual time) or on the stand-in's relay.
 #include "video_room_controller.h"
 
+#include "call_round.h"
 #include "video_chat_api.h"
 
 #include "manual_clock.h"
@@ -195,6 +196,68 @@ private Q_SLOTS:
         QCOMPARE(room.controller->errorMessage(), std::optional<QString>(text));
         QVERIFY(!room.controller->isConnecting());
         QCOMPARE(timerStart.count(), 0);
+    }
+
+    void roundTexts_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("unlimited");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 300 << false << QStringLiteral("5:00");
+        QTest::newRow("nine left") << 9 << false << QStringLiteral("0:09");
+        QTest::newRow("extended") << 900 << false << QStringLiteral("15:00");
+        QTest::newRow("past zero") << -2 << false << QStringLiteral("0:00");
+        QTest::newRow("unlimited") << 12 << true << QStringLiteral("∞");
+    }
+    void roundTexts()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, unlimited);
+        QTEST(CallRound::timeTextFor(seconds, unlimited), "text");
+    }
+
+    // A call that takes a timed round counts it from the moment the meeting
+    // admitted us, not from the screen's start, and a reconnect on the way
+    // neither restarts nor pauses it. An open-ended call has none.
+    void aTimedRoundRunsFromTheJoinThroughAReconnect()
+    {
+        Room untimed;
+        QVERIFY(!untimed.controller->round());
+
+        VideoRoomOptions options;
+        options.roundSeconds = 60;
+        Room room(std::make_shared<ScriptedMeetingPlatform>(), options);
+        QSignalSpy started(room.controller.get(), &VideoRoomController::roundStarted);
+        QSignalSpy timeUp(room.controller->round(), &CallRound::timeUp);
+        room.advance(5000);
+        QCOMPARE(room.controller->round()->remainingSeconds(), 60);
+        room.initialize();
+        QCOMPARE(started.count(), 1);
+        room.advance(20'000);
+        QCOMPARE(room.controller->round()->remainingSeconds(), 40);
+        room.connectivity.setOnline(false);
+        room.advance(10'000);
+        room.connectivity.setOnline(true);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(room.controller->round()->remainingSeconds(), 30);
+        room.advance(30'000);
+        QCOMPARE(timeUp.count(), 1);
+        QCOMPARE(room.controller->round()->remainingSeconds(), 0);
+        room.advance(5000);
+        QCOMPARE(timeUp.count(), 1);
+    }
+
+    // A group room leaves the camera and the microphone as the meeting
+    // admitted us: neither is touched.
+    void aCallMayLeaveTheMediaAsJoined()
+    {
+        VideoRoomOptions options;
+        options.mediaOnAtJoin = false;
+        Room room(std::make_shared<ScriptedMeetingPlatform>(), options);
+        room.initialize();
+        QVERIFY(!room.controller->errorMessage());
+        QVERIFY(!room.scripted().calls.contains(QStringLiteral("toggleLocalVideo")));
+        QVERIFY(!room.scripted().calls.contains(QStringLiteral("toggleMute")));
     }
 
     void audioOnlyLeavesTheCameraOff()

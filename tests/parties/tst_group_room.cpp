@@ -1,8 +1,7 @@
-#include "group_room_meeting.h"
-#include "group_room_round.h"
 #include "group_room_screen_state.h"
 
 #include "call/chime_service.h"
+#include "call/video_room_controller.h"
 #include "call/video_session_result.h"
 #include "incall/extension_modal_controller.h"
 #include "parties_fixture.h"
@@ -49,7 +48,7 @@ struct GroupRoomFixture : PartiesFixture
         runUntil([&] { return !state->isLoading(); });
         return *state;
     }
-    ChimeService &chime() { return *state->meeting()->meeting(); }
+    ChimeService &chime() { return *state->controller()->chimeService(); }
     // The seeded group's three members enter the meeting, cameras on.
     void membersJoin()
     {
@@ -112,24 +111,6 @@ class TestGroupRoom : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void roundTexts_data()
-    {
-        QTest::addColumn<int>("seconds");
-        QTest::addColumn<bool>("unlimited");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("start") << 300 << false << u"5:00"_s;
-        QTest::newRow("nine left") << 9 << false << u"0:09"_s;
-        QTest::newRow("extended") << 900 << false << u"15:00"_s;
-        QTest::newRow("past zero") << -2 << false << u"0:00"_s;
-        QTest::newRow("unlimited") << 12 << true << u"∞"_s;
-    }
-    void roundTexts()
-    {
-        QFETCH(int, seconds);
-        QFETCH(bool, unlimited);
-        QTEST(GroupRoomRound::timeTextFor(seconds, unlimited), "text");
-    }
-
     void selfViewSizes_data()
     {
         QTest::addColumn<double>("screen");

@@ -8,20 +8,22 @@ namespace tovana {
 class Clock;
 class ClockTimer;
 
-// A group room's round: five minutes counted down once a second on the
-// Clock, until it reaches zero (timeUp) or is made unlimited. An extension
-// of fifteen minutes sets the time left to fifteen minutes; it does not add.
-class GroupRoomRound : public QObject
+// A call's timed round, the policy a call takes when it is not open-ended
+// (the community group's five minutes): counted down once a second on the
+// Clock until it reaches zero (timeUp) or is made unlimited. An extension
+// sets the time left; it does not add.
+class CallRound : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kRoundSeconds = 300;
+    static constexpr int kGroupRoomSeconds = 300;
     static constexpr int kFifteenMinutes = 900;
     static constexpr int kThirtyMinutes = 1800;
     static constexpr qint64 kTickMs = 1000;
 
-    explicit GroupRoomRound(Clock &clock, QObject *parent = nullptr);
+    CallRound(Clock &clock, int lengthSeconds, QObject *parent = nullptr);
 
+    [[nodiscard]] int lengthSeconds() const { return _length; }
     [[nodiscard]] int remainingSeconds() const { return _remaining; }
     [[nodiscard]] bool isUnlimited() const { return _unlimited; }
     [[nodiscard]] bool isRunning() const;
@@ -36,7 +38,7 @@ public:
     void setRemaining(int seconds);
     // No end any more; the countdown stops for good.
     void makeUnlimited();
-    // Back to a timed round of five minutes (the developer sheet's switch).
+    // Back to a timed round of the full length (the developer sheet's switch).
     void makeTimed();
 
 Q_SIGNALS:
@@ -49,7 +51,8 @@ private:
 
     Clock &_clock;
     ClockTimer *_timer = nullptr;
-    int _remaining = kRoundSeconds;
+    int _length;
+    int _remaining;
     bool _unlimited = false;
 };
 

@@ -1,4 +1,4 @@
-#include "group_room_round.h"
+#include "call_round.h"
 
 #include "platform/clock.h"
 
@@ -6,18 +6,20 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-GroupRoomRound::GroupRoomRound(Clock &clock, QObject *parent)
+CallRound::CallRound(Clock &clock, int lengthSeconds, QObject *parent)
     : QObject(parent)
     , _clock(clock)
+    , _length(lengthSeconds)
+    , _remaining(lengthSeconds)
 {
 }
 
-bool GroupRoomRound::isRunning() const
+bool CallRound::isRunning() const
 {
     return _timer && _timer->isActive();
 }
 
-QString GroupRoomRound::timeTextFor(int seconds, bool unlimited)
+QString CallRound::timeTextFor(int seconds, bool unlimited)
 {
     if (unlimited)
         return u"∞"_s;
@@ -25,26 +27,26 @@ QString GroupRoomRound::timeTextFor(int seconds, bool unlimited)
     return u"%1:%2"_s.arg(shown / 60).arg(shown % 60, 2, 10, QLatin1Char('0'));
 }
 
-void GroupRoomRound::start()
+void CallRound::start()
 {
     if (_unlimited)
         return;
     if (!_timer) {
         _timer = _clock.createTimer(this);
         _timer->setSingleShot(false);
-        connect(_timer, &ClockTimer::timeout, this, &GroupRoomRound::_tick);
+        connect(_timer, &ClockTimer::timeout, this, &CallRound::_tick);
     }
     _timer->stop();
     _timer->start(kTickMs);
 }
 
-void GroupRoomRound::stop()
+void CallRound::stop()
 {
     if (_timer)
         _timer->stop();
 }
 
-void GroupRoomRound::_tick()
+void CallRound::_tick()
 {
     --_remaining;
     if (_remaining <= 0)
@@ -54,23 +56,23 @@ void GroupRoomRound::_tick()
         Q_EMIT timeUp();
 }
 
-void GroupRoomRound::setRemaining(int seconds)
+void CallRound::setRemaining(int seconds)
 {
     _remaining = seconds;
     Q_EMIT changed();
 }
 
-void GroupRoomRound::makeUnlimited()
+void CallRound::makeUnlimited()
 {
     _unlimited = true;
     stop();
     Q_EMIT changed();
 }
 
-void GroupRoomRound::makeTimed()
+void CallRound::makeTimed()
 {
     _unlimited = false;
-    _remaining = kRoundSeconds;
+    _remaining = _length;
     start();
     Q_EMIT changed();
 }
