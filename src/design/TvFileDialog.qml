@@ -12,7 +12,8 @@ T.Popup {
     id: root
 
     property string title: "Choose a file"
-    property list<string> nameFilters
+    // Filters as "Pictures (*.jpg *.png)"; a file any of them takes is listed.
+    property var nameFilters: []
     property int place: FilePlaces.Pictures
     property url selectedFile
     // The folder it opens in.
@@ -25,7 +26,7 @@ T.Popup {
 
     function take(index) {
         const address = browser.activate(index)
-        if (address.toString().length === 0) {
+        if (String(address).length === 0) {
             // A folder entered: stand on its first row.
             list.currentIndex = browser.count > 0 ? 0 : -1
             return
