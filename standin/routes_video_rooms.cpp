@@ -63,12 +63,7 @@ VideoRoomsArea::VideoRoomsArea(StandinBackend &backend)
         // member holds a place until they leave, joined to the meeting or
         // not yet (the creator), and a member who left takes one again.
         if (isCommunityGroup(*it) && (!it->participants.contains(who->userId) || it->left.contains(who->userId))) {
-            qint64 taken = 0;
-            for (const auto &member : std::as_const(it->scriptedMembers))
-                taken += it->participants.contains(member.userId) ? 0 : 1;
-            for (const auto &member : std::as_const(it->participants))
-                taken += it->left.contains(member) ? 0 : 1;
-            if (taken >= maxParticipantsOf(*it))
+            if (currentCountOf(*it) >= maxParticipantsOf(*it))
                 return Response::error(403, u"This group is full"_s);
             if (!it->participants.contains(who->userId))
                 it->participants.append(who->userId);
@@ -367,11 +362,13 @@ qint64 VideoRoomsArea::maxParticipantsOf(const Room &room)
 
 qint64 VideoRoomsArea::currentCountOf(const Room &room)
 {
-    qint64 count = room.scriptedMembers.size();
-    for (const auto &attendee : room.attendees) {
-        if (!room.left.contains(attendee.userId))
-            ++count;
-    }
+    // Membership, not presence in the meeting: the creator counts from the
+    // start, before joining any round, and a member counts until they leave.
+    qint64 count = 0;
+    for (const auto &member : room.scriptedMembers)
+        count += room.participants.contains(member.userId) ? 0 : 1;
+    for (const auto &member : room.participants)
+        count += room.left.contains(member) ? 0 : 1;
     return count;
 }
 
@@ -514,6 +511,18 @@ QJsonObject VideoRoomsArea::roomJson(const Room &room, People listed) const
         if (const auto name = displayNameOf(attendee.userId); name != attendee.userId)
             person.insert(u"username"_s, name);
         people.append(person);
+    }
+    // A group's members who have not joined a round yet (its creator, right
+    // after creating it) are its people all the same.
+    if (isCommunityGroup(room)) {
+        for (const auto &member : room.participants) {
+            if (room.attendees.contains(member) || room.left.contains(member))
+                continue;
+            QJsonObject person{{u"user_id"_s, member}, {u"joined_at"_s, isoUtc(room.createdAtMs)}};
+            if (const auto name = displayNameOf(member); name != member)
+                person.insert(u"username"_s, name);
+            people.append(person);
+        }
     }
     QJsonObject json{{u"room_id"_s, room.roomId},
                      {u"room_type"_s, room.roomType},

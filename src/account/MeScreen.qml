@@ -297,7 +297,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 radius: TovanaTheme.radius4
-                color: TovanaTheme.danger
+                color: TovanaTheme.dangerFill
                 opacity: controller.signingOut ? 0.6 : 1
                 Row {
                     anchors.centerIn: parent

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.Account
@@ -62,27 +61,22 @@ ColumnLayout {
             color: TovanaTheme.avatarFallbackBg
             border.width: 2
             border.color: TovanaTheme.whiteAt(0.8)
-            clip: true
 
             TvIcon {
                 anchors.centerIn: parent
-                visible: picture.status !== Image.Ready
+                visible: !picture.ready
                 name: "person_outline"
                 size: 50
                 width: 50
                 height: 50
                 color: TovanaTheme.textTertiary
             }
-            Image {
+            TvRoundImage {
                 id: picture
                 objectName: "photo"
                 anchors.fill: parent
                 anchors.margins: 2
                 source: root.controller.photoSource
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                cache: false
-                visible: status === Image.Ready
             }
         }
         Rectangle {

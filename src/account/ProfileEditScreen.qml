@@ -130,7 +130,7 @@ Item {
                             anchors.centerIn: parent
                             text: controller.completenessPercent + "%"
                             role: "caption"
-                            color: controller.completenessPercent === 100 ? TovanaTheme.success : TovanaTheme.brand
+                            color: controller.completenessPercent === 100 ? TovanaTheme.successText : TovanaTheme.brandText
                         }
                     }
                     ColumnLayout {
@@ -140,7 +140,7 @@ Item {
                             objectName: "completenessTitle"
                             text: controller.completenessPercent === 100 ? "Profile Complete!" : "Complete Your Profile"
                             role: "listTitle"
-                            color: controller.completenessPercent === 100 ? TovanaTheme.success : TovanaTheme.textPrimary
+                            color: controller.completenessPercent === 100 ? TovanaTheme.successText : TovanaTheme.textPrimary
                         }
                         TvText {
                             objectName: "completenessLine"
@@ -273,6 +273,8 @@ Item {
                             objectName: "firstNameField"
                             Layout.fillWidth: true
                             labelText: "First Name"
+                            // The label sits on the card, not in the light field.
+                            labelColor: TovanaTheme.textSecondary
                             hintText: "First Name"
                             onTextChanged: controller.setFirstName(text)
                         }
@@ -281,6 +283,8 @@ Item {
                             objectName: "lastNameField"
                             Layout.fillWidth: true
                             labelText: "Last Name"
+                            // The label sits on the card, not in the light field.
+                            labelColor: TovanaTheme.textSecondary
                             hintText: "Last Name"
                             onTextChanged: controller.setLastName(text)
                         }
@@ -325,8 +329,10 @@ Item {
                         Gradient {
                             id: brandGradient
                             orientation: Gradient.Horizontal
+                            // From the brand to its deep shade: white reads
+                            // on all of it, not on the pink.
                             GradientStop { position: 0; color: TovanaTheme.brand }
-                            GradientStop { position: 1; color: TovanaTheme.voicePink }
+                            GradientStop { position: 1; color: TovanaTheme.deepBrand }
                         }
                         Row {
                             anchors.centerIn: parent
@@ -382,7 +388,7 @@ Item {
                             objectName: "bioCounter"
                             text: controller.bio.length + "/" + 150
                             role: "caption"
-                            color: controller.bio.length > 135 ? TovanaTheme.warning : TovanaTheme.textTertiary
+                            color: controller.bio.length > 135 ? TovanaTheme.warningText : TovanaTheme.textTertiary
                         }
                     }
                 }
@@ -393,9 +399,9 @@ Item {
                 objectName: "saveStatus"
                 Layout.alignment: Qt.AlignHCenter
                 spacing: TovanaTheme.space1_5
-                readonly property color tone: controller.saveStatusKind === "saved" ? TovanaTheme.success
+                readonly property color tone: controller.saveStatusKind === "saved" ? TovanaTheme.successText
                                             : controller.saveStatusKind === "savedLocally"
-                                              || controller.saveStatusKind === "pending" ? TovanaTheme.warning
+                                              || controller.saveStatusKind === "pending" ? TovanaTheme.warningText
                                             : controller.saveStatusKind === "saving" ? TovanaTheme.textSecondary
                                             : TovanaTheme.textTertiary
                 TvSpinner {

@@ -87,7 +87,7 @@ Item {
             color: TovanaTheme.inputFill
             border.width: field.activeFocus ? 2 : 1
             border.color: !field.activeFocus ? TovanaTheme.inputBorder
-                        : controller.statusKind === "available" ? TovanaTheme.success
+                        : controller.statusKind === "available" ? TovanaTheme.successText
                         : controller.statusKind === "taken" ? TovanaTheme.danger : TovanaTheme.brand
             RowLayout {
                 anchors.fill: parent
@@ -137,9 +137,9 @@ Item {
             visible: controller.statusKind !== "idle"
             Layout.fillWidth: true
             spacing: TovanaTheme.space1_5
-            readonly property color tone: controller.statusKind === "available" ? TovanaTheme.success
+            readonly property color tone: controller.statusKind === "available" ? TovanaTheme.successText
                                         : controller.statusKind === "taken" ? TovanaTheme.danger
-                                        : controller.statusKind === "tooShort" || controller.statusKind === "error" ? TovanaTheme.warning
+                                        : controller.statusKind === "tooShort" || controller.statusKind === "error" ? TovanaTheme.warningText
                                         : controller.statusKind === "checking" ? TovanaTheme.textSecondary
                                         : TovanaTheme.textTertiary
             TvSpinner {
@@ -178,13 +178,15 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             radius: TovanaTheme.radius3_5
-            color: controller.canConfirm ? TovanaTheme.brand : TovanaTheme.alpha(TovanaTheme.brand, 0.3)
+            // Not yet confirmable, it still reads: a neutral fill under the
+            // secondary text rather than a pale brand under white.
+            color: controller.canConfirm ? TovanaTheme.brand : TovanaTheme.strongFill
             Behavior on color { ColorAnimation { duration: 200 } }
             Text {
                 anchors.centerIn: parent
                 visible: !controller.isSubmitting
                 text: "Confirm Change"
-                color: TovanaTheme.white
+                color: controller.canConfirm ? TovanaTheme.white : TovanaTheme.textSecondary
                 font.pixelSize: TovanaTheme.fontSizeLg
                 font.weight: Font.DemiBold
             }

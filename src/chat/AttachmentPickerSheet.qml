@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tovana.Chat
 import Tovana.Design
@@ -78,7 +77,6 @@ Popup {
         id: fileDialog
         title: "Choose a photo"
         nameFilters: controller.imageNameFilters
-        fileMode: FileDialog.OpenFile
         onAccepted: root.takePicture(controller.localPath(selectedFile))
     }
 

@@ -91,7 +91,7 @@ bool ReportPopUpController::submit()
     const QString sent = category();
     if (sent.isEmpty()) {
         Haptics::light();
-        _services->toastHub().showToast(kNothingChosen, ToastHub::Type::Warning);
+        _services->toastHub().showSnackBar(kNothingChosen, ToastHub::Type::Warning);
         return false;
     }
     Haptics::heavy();
@@ -128,8 +128,9 @@ QCoro::Task<> ReportPopUpController::_supportApi(Report report)
                                         {u"source"_s, u"report_popup"_s}});
     if (self)
         Q_EMIT finished(report.bubbleId, success ? u"Success"_s : u"Error"_s);
+    // Answered as every other form's sending is: in the snack bar.
     if (!response.message.isEmpty())
-        services->toastHub().showToast(response.message, success ? ToastHub::Type::Success : ToastHub::Type::Error);
+        services->toastHub().showSnackBar(response.message, success ? ToastHub::Type::Success : ToastHub::Type::Error);
 }
 
 } // namespace tovana

@@ -180,7 +180,7 @@ Item {
         }
     }
 
-    Menu {
+    DmMenu {
         id: contactMenu
         objectName: "contactMenu"
         property int row: -1
@@ -190,27 +190,27 @@ Item {
             contactMenu.contact = contact
             contactMenu.popup(item, 0, item.height)
         }
-        MenuItem {
+        DmMenuItem {
             objectName: "favoriteItem"
             text: contactMenu.contact.isFavorite === true ? "Remove from favorites" : "Add to favorites"
             onTriggered: controller.toggleFavorite(contactMenu.row)
         }
-        MenuItem {
+        DmMenuItem {
             text: "Send message"
             onTriggered: controller.openChat(contactMenu.row)
         }
-        MenuItem {
+        DmMenuItem {
             text: "Video call"
             enabled: contactMenu.contact.hasId === true
             onTriggered: controller.videoCall(contactMenu.row)
         }
         MenuSeparator {}
-        MenuItem {
+        DmMenuItem {
             text: "Block contact"
             enabled: contactMenu.contact.hasId === true
             onTriggered: blockDialog.show()
         }
-        MenuItem {
+        DmMenuItem {
             text: "Remove contact"
             enabled: !controller.removing
             onTriggered: removeDialog.show()

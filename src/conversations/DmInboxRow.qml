@@ -122,7 +122,7 @@ Item {
             TvText {
                 Layout.alignment: Qt.AlignRight
                 role: "caption"
-                color: row.unread ? TovanaTheme.brand : TovanaTheme.textSecondary
+                color: row.unread ? TovanaTheme.brandText : TovanaTheme.textSecondary
                 font.weight: row.unread ? Font.DemiBold : Font.Normal
                 text: row.ago
             }

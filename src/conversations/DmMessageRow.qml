@@ -317,7 +317,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 role: "caption"
                                 text: chip.modelData.count
-                                color: chip.modelData.mine ? TovanaTheme.brand : TovanaTheme.textSecondary
+                                color: chip.modelData.mine ? TovanaTheme.brandText : TovanaTheme.textSecondary
                             }
                         }
                         MouseArea {

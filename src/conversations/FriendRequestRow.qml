@@ -98,9 +98,9 @@ TvGlassCard {
             color: TovanaTheme.textSecondary
             toolTip: "Report this person"
             onPressed: reportMenu.open()
-            Menu {
+            DmMenu {
                 id: reportMenu
-                MenuItem {
+                DmMenuItem {
                     text: "Report this person"
                     onTriggered: root.reportClicked()
                 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
@@ -693,7 +692,7 @@ Item {
         id: contactsFile
         place: FilePlaces.Documents
         title: "Choose your contacts (vCard)"
-        nameFilters: ["vCard files (*.vcf *.vcard)", "All files (*)"]
+        nameFilters: ["vCard files (*.vcf *.vcard)"]
         onAccepted: controller.contacts.filePicked(selectedFile)
         onRejected: controller.contacts.pickCancelled()
     }

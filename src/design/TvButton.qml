@@ -34,8 +34,8 @@ Item {
     }
     readonly property color contentColor: {
         switch (variant) {
-        case TvButton.Outline:
-        case TvButton.Ghost: return TovanaTheme.brand
+        case TvButton.Outline: return TovanaTheme.brand
+        case TvButton.Ghost: return TovanaTheme.brandText
         case TvButton.Danger: return TovanaTheme.danger
         default: return "white"
         }

@@ -62,14 +62,25 @@ Pair pairOf(TovanaTheme::Token token)
         return {0xFFFFFFFF, 0xFF1F2937};
     case T::HeaderIcon:
         return {0xFFFFFFFF, 0xFF1F2937};
+    // Secondary and tertiary texts and hints still read at 4.5:1 on the page,
+    // on the brand-tinted pages and on the fields and cards that lie on them,
+    // in both palettes.
     case T::TextSecondary:
-        return {0xA6FFFFFF, 0xFF656C79};
-    // Tertiary texts and hints still read at 4.5:1 on the page and on the
-    // fields and cards that lie on it, in both palettes.
+        return {0xA6FFFFFF, 0xFF5F6673};
     case T::TextTertiary:
-        return {0x8CFFFFFF, 0xFF656C79};
+        return {0x8CFFFFFF, 0xFF5F6673};
     case T::TextHint:
-        return {0x8CFFFFFF, 0xFF656C79};
+        return {0x8CFFFFFF, 0xFF5F6673};
+    // The brand colour as text or an outline-free button's label: on the
+    // night page the brand itself reads at 3:1.
+    case T::BrandText:
+        return {0xFFF06A9B, palette::brand};
+    // Statuses as text: the day's amber and the night's green are too pale
+    // on their pages.
+    case T::SuccessText:
+        return {0xFF4CC38A, palette::success};
+    case T::WarningText:
+        return {palette::warning, 0xFFA8540A};
     case T::IconSecondary:
         return {0x99FFFFFF, 0xFF6B7280};
     case T::ChevronColor:

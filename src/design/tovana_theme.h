@@ -84,6 +84,9 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor drawerInactiveItemBorder READ drawerInactiveItemBorder NOTIFY paletteChanged)
     Q_PROPERTY(QColor drawerSearchFill READ drawerSearchFill NOTIFY paletteChanged)
     Q_PROPERTY(QColor drawerSearchBorder READ drawerSearchBorder NOTIFY paletteChanged)
+    Q_PROPERTY(QColor brandText READ brandText NOTIFY paletteChanged)
+    Q_PROPERTY(QColor successText READ successText NOTIFY paletteChanged)
+    Q_PROPERTY(QColor warningText READ warningText NOTIFY paletteChanged)
 
     Q_PROPERTY(qreal glowOpacityTopRight READ glowOpacityTopRight NOTIFY paletteChanged)
     Q_PROPERTY(qreal glowOpacityBottomLeft READ glowOpacityBottomLeft NOTIFY paletteChanged)
@@ -94,6 +97,7 @@ class TovanaTheme : public QObject
     Q_PROPERTY(QColor brand READ brand CONSTANT)
     Q_PROPERTY(QColor deepBrand READ deepBrand CONSTANT)
     Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor dangerFill READ dangerFill CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
     Q_PROPERTY(QColor warning READ warning CONSTANT)
     Q_PROPERTY(QColor accentBlue READ accentBlue CONSTANT)
@@ -252,6 +256,9 @@ public:
         DrawerInactiveItemBorder,
         DrawerSearchFill,
         DrawerSearchBorder,
+        BrandText,
+        SuccessText,
+        WarningText,
     };
     Q_ENUM(Token)
 
@@ -331,6 +338,9 @@ public:
     QColor drawerInactiveItemBorder() const { return tokenNow(Token::DrawerInactiveItemBorder); }
     QColor drawerSearchFill() const { return tokenNow(Token::DrawerSearchFill); }
     QColor drawerSearchBorder() const { return tokenNow(Token::DrawerSearchBorder); }
+    QColor brandText() const { return tokenNow(Token::BrandText); }
+    QColor successText() const { return tokenNow(Token::SuccessText); }
+    QColor warningText() const { return tokenNow(Token::WarningText); }
 
     qreal glowOpacityTopRight() const { return glowOpacityTopRight(isDarkNow()); }
     qreal glowOpacityBottomLeft() const { return glowOpacityBottomLeft(isDarkNow()); }
@@ -341,6 +351,9 @@ public:
     QColor brand() const { return QColor::fromRgba(palette::brand); }
     QColor deepBrand() const { return QColor::fromRgba(palette::deepBrand); }
     QColor danger() const { return QColor::fromRgba(palette::danger); }
+    // A filled destructive button under white text: white on the danger red
+    // reads at 4.2:1.
+    QColor dangerFill() const { return QColor::fromRgba(0xFFD42A45); }
     QColor success() const { return QColor::fromRgba(palette::success); }
     QColor warning() const { return QColor::fromRgba(palette::warning); }
     QColor accentBlue() const { return QColor::fromRgba(palette::accentBlue); }
@@ -455,7 +468,7 @@ public:
     [[nodiscard]] static QColor packageErrorContainer() { return QColor::fromRgba(0xFFFFDAD6); }
     [[nodiscard]] static QColor packageOnErrorContainer() { return QColor::fromRgba(0xFF410002); }
     // Text fields: the hint and the label.
-    [[nodiscard]] static QColor fieldHint() { return QColor::fromRgba(0xFF969B9E); }
+    [[nodiscard]] static QColor fieldHint() { return QColor::fromRgba(0xFF686D72); }
     [[nodiscard]] static QColor fieldLabel() { return QColor::fromRgba(0xFF555555); }
     // The plain dialog: body text, the secondary button's fill and label, the destructive fill, the close glyph.
     [[nodiscard]] static QColor dialogBody() { return QColor::fromRgba(0xFF757575); }

@@ -37,6 +37,9 @@ const QHash<QString, QString> &glyphs()
         u"M12 2.5 a1.5 1.5 0 0 1 1.5 1.5 V4.7 C16.3 5.4 18 7.9 18 11 V16 L20 18 V19 H4 V18 "
         "L6 16 V11 C6 7.9 7.7 5.4 10.5 4.7 V4 a1.5 1.5 0 0 1 1.5 -1.5 Z M10 20 H14 a2 2 0 0 1 -4 0 Z"_s;
     static const QHash<QString, QString> table = {
+        {u"folder"_s, u"M3 5 a1 1 0 0 1 1 -1 H10 L12 6 H20 a1 1 0 0 1 1 1 V19 a1 1 0 0 1 -1 1 H4 a1 1 0 0 1 -1 -1 Z"_s},
+        {u"description"_s, u"M6 2 H14 L20 8 V21 a1 1 0 0 1 -1 1 H6 a1 1 0 0 1 -1 -1 V3 a1 1 0 0 1 1 -1 Z "
+                           "M8 12 H16 V13.5 H8 Z M8 16 H16 V17.5 H8 Z"_s},
         {u"arrow_back"_s, u"M20 10.9 H8.2 L13.4 5.7 L12 4.2 L4.2 12 L12 19.8 L13.4 18.3 L8.2 13.1 H20 Z"_s},
         {u"chevron_right"_s, u"M9.2 6.3 L10.6 4.9 L17.7 12 L10.6 19.1 L9.2 17.7 L14.9 12 Z"_s},
         {u"check_circle"_s, disc + check},

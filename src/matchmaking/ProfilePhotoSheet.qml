@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Tovana.Design
 
 // "Add a profile photo to start matching": a picture from the camera or a file.

@@ -86,6 +86,7 @@ Item {
         TvText {
             Layout.alignment: Qt.AlignHCenter
             text: "🎉"
+            color: TovanaTheme.textPrimary
             font.pixelSize: TovanaTheme.fontSize6xl
             lineHeightMode: Text.ProportionalHeight
             lineHeight: 1.0

@@ -157,7 +157,8 @@ Item {
                                     Layout.fillWidth: true
                                     text: hintRow.modelData[1]
                                     role: "body"
-                                    color: TovanaTheme.textPrimary
+                                    // The card stays white at night.
+                                    color: TovanaTheme.ink
                                 }
                             }
                         }

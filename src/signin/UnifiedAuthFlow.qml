@@ -132,6 +132,7 @@ Item {
                     visible: flow.modeName === "email"
                     Layout.fillWidth: true
                     hintText: "Email address"
+                    hintColor: TovanaTheme.onBrandMuted
                     keyboardType: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     autofillHints: ["email"]
                     textInputAction: "next"
@@ -281,6 +282,7 @@ Item {
                     visible: flow.modeName === "password" || flow.modeName === "signup"
                     Layout.fillWidth: true
                     hintText: flow.passwordHint
+                    hintColor: TovanaTheme.onBrandMuted
                     textInputAction: flow.modeName === "signup" ? "next" : "done"
                     errorText: flow.passwordError
                     Component.onCompleted: text = flow.passwordText
@@ -299,6 +301,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         hintText: "First name"
+                        hintColor: TovanaTheme.onBrandMuted
                         textInputAction: "next"
                         errorText: flow.firstNameError
                         errorOnChip: true
@@ -315,6 +318,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         hintText: "Last name"
+                        hintColor: TovanaTheme.onBrandMuted
                         textInputAction: "done"
                         errorText: flow.lastNameError
                         errorOnChip: true

@@ -8,6 +8,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -64,6 +65,33 @@ private Q_SLOTS:
         monitor.setWindowActive(false);
         QVERIFY(!turn->property("running").toBool());
         ActivityMonitor::resetForTesting();
+    }
+
+    // The editor's photo is round: its square's corners show the frame, not
+    // the picture.
+    void photoIsDrawnRound()
+    {
+        AccountProfileFixture f;
+        QTemporaryDir dir;
+        const auto path = dir.filePath(u"red.png"_s);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(QColor(230, 20, 20));
+        QVERIFY(picture.save(path));
+        QmlLoadHelper helper;
+        auto *root = helper.loadType(u"Tovana.Account"_s, u"ProfileEditScreen"_s, {});
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *photo = qobject_cast<QQuickItem *>(root->findChild<QObject *>(u"photo"_s));
+        QVERIFY(photo);
+        photo->setProperty("source", QUrl::fromLocalFile(path));
+        const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        QImage shot;
+        QPoint origin;
+        const int side = int(photo->width());
+        QTRY_VERIFY((shot = helper.window()->grabWindow(), origin = photo->mapToScene({0, 0}).toPoint(),
+                     red(shot.pixelColor(origin + QPoint(side / 2, side / 2)))));
+        QVERIFY(red(shot.pixelColor(origin + QPoint(side / 2, 3))));
+        for (const auto &corner : {QPoint(3, 3), QPoint(side - 4, 3), QPoint(3, side - 4), QPoint(side - 4, side - 4)})
+            QVERIFY2(!red(shot.pixelColor(origin + corner)), qPrintable(u"%1,%2"_s.arg(corner.x()).arg(corner.y())));
     }
 
     // The options sheet grows with its options and stays inside the window,

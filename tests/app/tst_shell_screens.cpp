@@ -154,6 +154,26 @@ private Q_SLOTS:
              {}},
             {u"MatchHistoryScreen"_s, u"Tovana.PastSessions"_s, u"MatchHistoryScreen"_s, {}, {}},
             {u"MemoryGraphScreen"_s, u"Tovana.PastSessions"_s, u"MemoryGraphScreen"_s, {}, {}},
+            {u"SessionDetailScreen"_s,
+             u"Tovana.PastSessions"_s,
+             u"SessionDetailScreen"_s,
+             {{u"roomId"_s, u"past-room-jamie-1"_s}},
+             {}},
+            {u"DMInboxScreen"_s, u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {}, {}},
+            {u"DmChatScreen"_s,
+             u"Tovana.Conversations"_s,
+             u"DmChatScreen"_s,
+             {{u"channelId"_s, u"c-1"_s}, {u"contactName"_s, u"Jamie"_s}},
+             {}},
+            {u"FriendsScreen"_s, u"Tovana.Conversations"_s, u"FriendsScreen"_s, {}, {}},
+            {u"PartyLobbyScreen"_s, u"Tovana.Parties"_s, u"PartyLobbyScreen"_s, {{u"intent"_s, u"make_friends"_s}}, {}},
+            {u"PartyInvitesScreen"_s, u"Tovana.Parties"_s, u"PartyInvitesScreen"_s, {}, {}},
+            {u"RoomBrowserScreen"_s, u"Tovana.Parties"_s, u"RoomBrowserScreen"_s, {}, {}},
+            {u"VideoCallResultsScreen"_s,
+             u"Tovana.Results"_s,
+             u"VideoCallResultsScreen"_s,
+             {{u"roomId"_s, u"room-1"_s}, {u"durationMs"_s, 300000}, {u"partnerName"_s, u"Jamie"_s}},
+             {}},
         };
         for (const auto &screen : screens) {
             for (const int hour : {12, 22}) {
@@ -184,14 +204,10 @@ private Q_SLOTS:
             QVERIFY(QMetaObject::invokeMethod(popup, "open"));
         }
         QVERIFY(waitForAnimationsToSettle(helper.window()));
+        if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty())
+            helper.window()->grabWindow().save(dir + u"/reads "_s + QString::fromLatin1(QTest::currentDataTag())
+                                               + u".png"_s);
         const auto low = lowContrastTexts(helper.window());
-        // Still below 4.5:1, their screens being reworked elsewhere: the red
-        // "Sign Out" (4.2:1), the profile editor's photo ring, bio button and
-        // save note, the username page's pale disabled button.
-        static const QSet<QString> known{u"MeScreen by day"_s, u"MeScreen at night"_s, u"ProfileEditScreen by day"_s,
-                                         u"ProfileEditScreen at night"_s, u"UsernameChangeScreen by day"_s};
-        if (known.contains(QString::fromLatin1(QTest::currentDataTag())))
-            QEXPECT_FAIL("", "text below 4.5:1 on a screen reworked elsewhere", Continue);
         QVERIFY2(low.isEmpty(), qPrintable(low.join(u'\n')));
     }
 

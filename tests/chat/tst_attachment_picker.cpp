@@ -203,8 +203,7 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
-    // The file dialog opens (on a desktop without a native one, Qt's own
-    // dialog stands in, which needs the folder list module at run time).
+    // The file dialog opens, in the window the sheet is in.
     void libraryDialogOpens()
     {
         QmlLoadHelper qml;
@@ -212,9 +211,6 @@ private Q_SLOTS:
         QVERIFY(sheet);
         auto *dialog = sheet->property("fileDialog").value<QObject *>();
         QVERIFY(dialog);
-        // The harness puts the sheet into its window only after creating it,
-        // too late for the dialog to find the window by itself.
-        QVERIFY(dialog->setProperty("parentWindow", QVariant::fromValue<QWindow *>(qml.window())));
         QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
         QTRY_VERIFY(dialog->property("visible").toBool());
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));

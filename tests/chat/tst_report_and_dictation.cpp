@@ -290,7 +290,9 @@ private Q_SLOTS:
         QCOMPARE(popup.category(), category);
         QSignalSpy finished(&popup, &ReportPopUpController::finished);
         QSignalSpy closing(&popup, &ReportPopUpController::closeRequested);
-        QSignalSpy toasts(&root().toastHub(), &ToastHub::toastRequested);
+        // Its answers look like every other form's: snack bars, not toasts.
+        QSignalSpy toasts(&root().toastHub(), &ToastHub::snackBarRequested);
+        QSignalSpy otherToasts(&root().toastHub(), &ToastHub::toastRequested);
         QCOMPARE(popup.submit(), !category.isEmpty());
 
         if (category.isEmpty()) {
@@ -316,6 +318,7 @@ private Q_SLOTS:
         QCOMPARE(events.first().value(u"success"_s).toBool(), true);
         QCOMPARE(events.first().value(u"source"_s).toString(), u"report_popup"_s);
         QCOMPARE(toasts.last().at(0).toString(), u"Thank you for your feedback!"_s);
+        QVERIFY(otherToasts.isEmpty());
     }
 
     void failedRatingAnswersError_data()
@@ -334,7 +337,7 @@ private Q_SLOTS:
         popup.begin(u"a-8"_s, 7);
         popup.chooseReason(6);
         QSignalSpy finished(&popup, &ReportPopUpController::finished);
-        QSignalSpy toasts(&root().toastHub(), &ToastHub::toastRequested);
+        QSignalSpy toasts(&root().toastHub(), &ToastHub::snackBarRequested);
         QVERIFY(popup.submit());
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(1).toString(), u"Error"_s);

@@ -2,12 +2,16 @@
 #include "qml_load_helper.h"
 #include "task_probe.h"
 
+#include "contrast_probe.h"
+
 #include "design/contrast.h"
+#include "design/file_browser_model.h"
 #include "design/file_places.h"
 #include "design/frame_setup.h"
 #include "design/scene_renderer.h"
 #include "design/tv_snack_bar.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -213,12 +217,110 @@ Column {
         QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.filePath(u"Pics"_s)));
     }
 
+    // The file dialog lists a folder's folders and only the files its
+    // filters take, folders first, and walks in and out of folders.
+    void fileBrowserListsFoldersAndMatchingFiles()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QDir dir(home.path());
+        QVERIFY(dir.mkpath(u"work/old"_s));
+        QVERIFY(dir.mkpath(u"Archive"_s));
+        QVERIFY(dir.mkpath(u".hidden"_s));
+        for (const auto &name : {u"b.vcf"_s, u"A.VCARD"_s, u"photo.png"_s, u"notes.txt"_s, u"work/c.vcf"_s}) {
+            QFile file(home.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        FileBrowserModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setNameFilters({u"vCard files (*.vcf *.vcard)"_s});
+        model.setFolder(QUrl::fromLocalFile(home.path()));
+        const auto names = [&] {
+            QStringList out;
+            for (int row = 0; row < model.rowCount(); ++row)
+                out << model.data(model.index(row), FileBrowserModel::NameRole).toString();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{u"Archive"_s, u"work"_s, u"A.VCARD"_s, u"b.vcf"_s}));
+        QVERIFY(model.data(model.index(0), FileBrowserModel::IsFolderRole).toBool());
+        QCOMPARE(model.activate(3), QUrl::fromLocalFile(home.filePath(u"b.vcf"_s)));
+        QCOMPARE(model.activate(1), QUrl());
+        QCOMPARE(model.folderName(), u"work"_s);
+        QCOMPARE(names(), (QStringList{u"old"_s, u"c.vcf"_s}));
+        QCOMPARE(model.goUp(), 1);
+        QCOMPARE(model.folder(), QUrl::fromLocalFile(home.path()));
+        QCOMPARE(model.activate(7), QUrl());
+        model.setNameFilters({u"Images (*.png)"_s});
+        QCOMPARE(names(), (QStringList{u"Archive"_s, u"work"_s, u"photo.png"_s}));
+    }
+
+    // The file dialog is walked by keys: the arrows move, Enter enters a
+    // folder or takes a file, Backspace goes up, Escape cancels; it reads in
+    // both palettes.
+    void fileDialogWalksByKeys_data()
+    {
+        QTest::addColumn<bool>("night");
+        QTest::newRow("by day") << false;
+        QTest::newRow("at night") << true;
+    }
+    void fileDialogWalksByKeys()
+    {
+        QFETCH(bool, night);
+        ManualClockGuard clock;
+        setPalette(*clock, night);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir(home.path()).mkpath(u"Contacts"_s));
+        for (const auto &name : {u"me.vcf"_s, u"photo.png"_s, u"Contacts/friends.vcf"_s}) {
+            QFile file(home.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/FileDialogFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->property("dialog").value<QObject *>();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *model = dialog->property("model").value<FileBrowserModel *>();
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), 2); // the folder and me.vcf; no picture
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        auto *list = itemByName(content, u"fileDialogList"_s);
+        QVERIFY(list);
+        QTRY_VERIFY(list->hasActiveFocus());
+        QVERIFY(waitForAnimationsToSettle(helper.window()));
+        const auto low = lowContrastTexts(helper.window());
+        QVERIFY2(low.isEmpty(), qPrintable(joined(low)));
+
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QCOMPARE(model->folderName(), u"Contacts"_s);
+        QTest::keyClick(helper.window(), Qt::Key_Backspace);
+        QCOMPARE(model->folder(), QUrl::fromLocalFile(home.path()));
+        QCOMPARE(list->property("currentIndex").toInt(), 0); // on the folder left
+        QTest::keyClick(helper.window(), Qt::Key_Down);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(root->property("taken").toInt(), 1);
+        QCOMPARE(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(home.filePath(u"me.vcf"_s)));
+
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(list->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(root->property("cancelled").toInt(), 1);
+        QCOMPARE(root->property("taken").toInt(), 1);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
     void fixturesLoadWithoutWarnings_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("night");
-        for (const auto &file :
-             {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s, u"ToastFixture"_s}) {
+        for (const auto &file : {u"Gallery"_s, u"DialogFixture"_s, u"GlassFixture"_s, u"SnackBarFixture"_s,
+                                 u"ToastFixture"_s, u"FileDialogFixture"_s}) {
             QTest::newRow(qPrintable(file + u" day"_s)) << file << false;
             QTest::newRow(qPrintable(file + u" night"_s)) << file << true;
         }

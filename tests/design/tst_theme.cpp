@@ -160,7 +160,7 @@ private Q_SLOTS:
         ManualClockGuard clock;
         clock->setNow(localMs(19, 59, 59));
         TovanaTheme theme;
-        QCOMPARE(theme.textSecondary().rgba(), 0xFF656C79U);
+        QCOMPARE(theme.textSecondary().rgba(), 0xFF5F6673U);
         clock->setNow(localMs(20, 0)); // moved without any timer running
         QCOMPARE(theme.textSecondary().rgba(), 0xA6FFFFFFU);
     }

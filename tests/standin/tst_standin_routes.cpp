@@ -209,6 +209,46 @@ private Q_SLOTS:
         QVERIFY(!relayAdmits(relay, again.body));
     }
 
+    // A group counts its members as they come and go, its creator from the
+    // moment it is made, and the search finds it at once.
+    void aCreatedGroupCountsItsMembersAndIsFoundAtOnce()
+    {
+        Fixture f;
+        const auto demoToken = f.backend->demoToken();
+        const auto secondToken = f.backend->secondToken();
+        const auto created = f.post(u"/video/room/create"_s,
+                                    {{u"room_name"_s, u"Hiking Club"_s},
+                                     {u"room_type"_s, u"GROUP"_s},
+                                     {u"max_participants"_s, 50},
+                                     {u"is_public"_s, true}},
+                                    demoToken);
+        QCOMPARE(created.status, 201);
+        const auto room = created.body[u"room"_s].toObject();
+        QCOMPARE(room[u"current_participant_count"_s].toInt(), 1);
+        QCOMPARE(room[u"participants"_s].toArray().first()[u"user_id"_s].toString(), f.demo);
+        const auto roomId = room[u"room_id"_s].toString();
+        const auto countInSearch = [&](const QString &query) {
+            const auto found = f.call("GET", u"/video/rooms/search?limit=30&q="_s + query, {}, secondToken);
+            for (const auto &entry : found.body[u"rooms"_s].toArray()) {
+                if (entry[u"room_id"_s].toString() == roomId)
+                    return entry[u"current_participant_count"_s].toInt();
+            }
+            return -1;
+        };
+        QCOMPARE(countInSearch(u"hiking"_s), 1);
+        QCOMPARE(f.post(u"/video/room/join"_s, {{u"room_id"_s, roomId}}, secondToken).status, 200);
+        QCOMPARE(countInSearch(u"Hiking%20Club"_s), 2);
+        QCOMPARE(f.post(u"/video/room/join"_s, {{u"room_id"_s, roomId}}, demoToken).status, 200);
+        QCOMPARE(countInSearch(u"club"_s), 2);
+        QCOMPARE(f.post(u"/video/room/leave"_s, {{u"room_id"_s, roomId}}, secondToken).status, 200);
+        QCOMPARE(countInSearch(u"club"_s), 1);
+        // A round's end leaves the group open and its people counted.
+        QCOMPARE(
+            f.post(u"/video/session/end"_s, {{u"room_id"_s, roomId}, {u"duration_seconds"_s, 30}}, demoToken).status,
+            200);
+        QCOMPARE(countInSearch(u"club"_s), 1);
+    }
+
     // A full call between two people leaves a highlight both of them see on
     // their results page; a short one leaves none.
     void fullCallLeavesAHighlightForBoth()

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QNetworkReply;
+
+namespace tovana {
+
+// A picture cut to a circle, filling it as a cropped cover. Painted through
+// a round brush, so the circle holds whatever the scene graph: shader masks
+// are not drawn by every renderer, a clipping rectangle clips square, and a
+// canvas drew nothing on some of them.
+class RoundImage : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(TvRoundImage)
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    // Whether the picture has loaded and is drawn.
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+public:
+    // A picture is read at most this long on its longer side: a photo straight
+    // from a camera would pass Qt's allocation limit, and the circle is small.
+    static constexpr int kMaxSide = 1024;
+    // A picture fetched over the network larger than this is given up.
+    static constexpr qint64 kMaxDownloadBytes = 20 * 1024 * 1024;
+
+    explicit RoundImage(QQuickItem *parent = nullptr);
+    ~RoundImage() override;
+
+    [[nodiscard]] QUrl source() const { return _source; }
+    void setSource(const QUrl &source);
+    [[nodiscard]] bool ready() const { return !_picture.isNull(); }
+
+    void paint(QPainter *painter) override;
+
+    // The picture read from `device`, scaled down to kMaxSide; null when it is
+    // not a picture.
+    [[nodiscard]] static QImage readScaled(QIODevice *device);
+
+Q_SIGNALS:
+    void sourceChanged();
+    void readyChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void _load();
+    void _setPicture(const QImage &picture);
+
+    QUrl _source;
+    QImage _picture;
+    QPointer<QNetworkReply> _reply;
+};
+
+} // namespace tovana
