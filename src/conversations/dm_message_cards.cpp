@@ -2,7 +2,7 @@
 
 #include "dm_inbox_rules.h"
 
-#include "call/clip_service.h"
+#include "clips/clip_service.h"
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
