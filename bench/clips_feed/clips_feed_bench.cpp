@@ -4,9 +4,9 @@
 // timer ticks every 4 ms on the main thread; the gap between two ticks is
 // the longest a frame could have waited there (what paging costs the UI
 // thread: player creation, preparation, release, the feed's own work).
-#include "pastsessions/clip_feed_model.h"
-#include "pastsessions/clip_player_window.h"
-#include "pastsessions/reels_feed_controller.h"
+#include "clips/clip_feed_model.h"
+#include "clips/clip_player_window.h"
+#include "clips/reels_feed_controller.h"
 
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"

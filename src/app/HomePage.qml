@@ -6,13 +6,13 @@ import Tovana.Conversations as Conversations
 import Tovana.Design
 import Tovana.Shell
 import Tovana.Matchmaking as Matchmaking
-import Tovana.PastSessions as PastSessions
+import Tovana.Clips as Clips
 
 // Home with the pages of its tabs; the root window loads this file the first
 // time home is shown. Each tab is made when it is first shown.
 ChatHomeWrapper {
     talkPage: Component { Chat.ChatHomeScreen {} }
-    reelsPage: Component { PastSessions.ReelsFeedScreen {} }
+    reelsPage: Component { Clips.ReelsFeedScreen {} }
     connectPage: Component { Matchmaking.ConnectHomeScreenV2 {} }
     messagesPage: Component { Conversations.DMInboxScreen {} }
     profilePage: Component { Account.MeScreen {} }

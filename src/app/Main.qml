@@ -101,10 +101,10 @@ ApplicationWindow {
         "TermsAndPrivacy": pageFile("Account", "TermsAndPrivacy"),
         "SessionGraphScreen": pageFile("PastSessions", "SessionGraphScreen"),
         "MemoryGraphScreen": pageFile("PastSessions", "MemoryGraphScreen"),
-        "ClipPlayerScreen": pageFile("PastSessions", "ClipPlayerScreen"),
+        "ClipPlayerScreen": pageFile("Clips", "ClipPlayerScreen"),
         "MatchmakingWaitingScreen": pageFile("Call", "waiting/MatchmakingWaitingScreen"),
         "VideoRoomScreenV2": pageFile("InCall", "VideoRoomScreenV2"),
-        "OutgoingCallScreen": pageFile("Conversations", "OutgoingCallScreen")
+        "OutgoingCallScreen": pageFile("DirectCall", "OutgoingCallScreen")
     })
 
     function componentFor(page) {

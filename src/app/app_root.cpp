@@ -1,6 +1,6 @@
 #include "app_root.h"
 
-#include "conversations/call_service.h"
+#include "directcall/call_service.h"
 #include "foundation/adjust_analytics_service.h"
 #include "foundation/app_services.h"
 #include "foundation/consolidated_analytics.h"

@@ -1,11 +1,11 @@
 #include "call_startup.h"
 
-#include "conversations/call_service.h"
+#include "directcall/call_service.h"
+#include "directcall/desktop_incoming_call_source.h"
 #include "foundation/app_services.h"
 #include "foundation/auth_bridge.h"
 #include "messages/chime_messaging_service.h"
 #include "platform/call_media_engine.h"
-#include "platform/incoming_call_source.h"
 #include "platform/relay_meeting_platform.h"
 
 #include <QCoreApplication>
@@ -27,17 +27,7 @@ void startCallService(AppServices &services)
     auto *socket = services.messagingSocket();
     if (!socket)
         return;
-    QObject::connect(socket, &ChimeMessagingService::callEventReceived, panel,
-                     [panel](const QString &kind, const QVariantMap &call) {
-                         const auto callId = call.value(u"call_id"_s).toString();
-                         if (kind == u"incoming"_s) {
-                             panel->present(IncomingCallSource::body(callId, call.value(u"caller_name"_s).toString(),
-                                                                     call.value(u"caller_avatar"_s).toString(),
-                                                                     call.value(u"call_type"_s).toString()));
-                         } else {
-                             panel->end(callId);
-                         }
-                     });
+    feedIncomingCalls(*socket, *panel);
 }
 
 void loadCallMediaOnceSignedIn(QQuickWindow *window, std::weak_ptr<RelayMeetingPlatform> relay)

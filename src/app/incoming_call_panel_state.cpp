@@ -1,8 +1,8 @@
 #include "incoming_call_panel_state.h"
 
+#include "directcall/desktop_incoming_call_source.h"
 #include "foundation/app_services.h"
 #include "foundation/profile_image_service.h"
-#include "platform/incoming_call_source.h"
 
 using namespace Qt::StringLiterals;
 

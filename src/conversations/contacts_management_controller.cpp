@@ -1,6 +1,6 @@
 #include "contacts_management_controller.h"
 
-#include "call_service.h"
+#include "directcall/call_service.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"

@@ -1,6 +1,6 @@
 #include "dm_conversation_header.h"
 
-#include "call_service.h"
+#include "directcall/call_service.h"
 #include "dm_message_cards.h"
 #include "user_report.h"
 

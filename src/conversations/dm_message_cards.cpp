@@ -2,7 +2,6 @@
 
 #include "dm_inbox_rules.h"
 
-#include "call/clip_service.h"
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "foundation/mixpanel_analytics_service.h"
@@ -197,14 +196,17 @@ struct DmConversationCards::Impl
     // What the last status answer said: members now, and whether I am one.
     QHash<QString, int> partyMemberCounts;
     QSet<QString> joinedParties;
-    QSet<QString> respondedClipIds;
-    QSet<QString> answering;
+    // The clip requests' answers: the clips library gives them.
+    ClipRequestAnswers *clipAnswers = nullptr;
 };
 
 DmConversationCards::DmConversationCards(AppServices &services, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Impl>(services))
 {
+    d->clipAnswers = new ClipRequestAnswers(services, this);
+    connect(d->clipAnswers, &ClipRequestAnswers::respondedChanged, this, &DmConversationCards::respondedClipsChanged);
+    connect(d->clipAnswers, &ClipRequestAnswers::errorRaised, this, &DmConversationCards::errorRaised);
 }
 
 DmConversationCards::~DmConversationCards() = default;
@@ -213,29 +215,17 @@ void DmConversationCards::setConversation(const DMChannel &channel, const QStrin
 {
     d->channel = channel;
     d->myUserId = myUserId;
+    d->clipAnswers->setConversation(channel.channelId, myUserId);
 }
 
 void DmConversationCards::noteMessages(const QList<DMMessage> &messages)
 {
-    bool added = false;
-    for (const auto &message : messages) {
-        // Only our own answer says we answered; anyone else's "approval" in
-        // the thread is no answer of ours.
-        if (d->myUserId.isEmpty() || message.senderId != d->myUserId)
-            continue;
-        const auto id = StructuredMessage::clipAnswerId(message.content);
-        if (id && !id->isEmpty() && !d->respondedClipIds.contains(*id)) {
-            d->respondedClipIds.insert(*id);
-            added = true;
-        }
-    }
-    if (added)
-        emit respondedClipsChanged();
+    d->clipAnswers->noteMessages(messages);
 }
 
 QStringList DmConversationCards::respondedClipIds() const
 {
-    return d->respondedClipIds.values();
+    return d->clipAnswers->respondedClipIds();
 }
 
 QString DmConversationCards::partyStatus(const QString &partyId)
@@ -290,7 +280,7 @@ QString DmConversationCards::partyLine(const QString &partyId, const QString &la
 
 bool DmConversationCards::clipAnswered(const QString &clipId) const
 {
-    return d->respondedClipIds.contains(clipId);
+    return d->clipAnswers->answered(clipId);
 }
 
 void DmConversationCards::acceptPartyInvite(const QString &partyId, const QString &intent)
@@ -331,47 +321,7 @@ void DmConversationCards::declinePartyInvite(const QString &partyId, const QStri
 
 void DmConversationCards::answerClip(const QString &clipId, const QString &requesterId, bool approved)
 {
-    if (clipId.isEmpty() || !PathSegment::isSafe(clipId) || d->myUserId.isEmpty() || requesterId.isEmpty()
-        || requesterId == d->myUserId || d->respondedClipIds.contains(clipId) || d->answering.contains(clipId))
-        return;
-    d->answering.insert(clipId);
-    detach(_answerClip(clipId, approved), lcDmCards());
-}
-
-QCoro::Task<> DmConversationCards::_answerClip(QString clipId, bool approved)
-{
-    QPointer<DmConversationCards> self(this);
-    const auto token = co_await d->services.preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        d->answering.remove(clipId);
-        co_return;
-    }
-    const auto response = co_await ClipService::instance().updateConsent(clipId, approved, *token);
-    if (!self)
-        co_return;
-    d->answering.remove(clipId);
-    if (!response.isSuccess()) {
-        // The backend's text is for us, not for the person.
-        qCWarning(lcDmCards).noquote() << u"Consent for a clip failed: "_s
-                                              + response.errorMessage().value_or(u"Unknown error"_s);
-        emit errorRaised(kClipAnswerFailed);
-        co_return;
-    }
-    d->respondedClipIds.insert(clipId);
-    emit respondedClipsChanged();
-    const QString channelId = d->channel.channelId;
-    if (!channelId.isEmpty())
-        co_await DMService::instance().sendMessage(channelId, StructuredMessage::writeClipAnswer(approved, clipId),
-                                                   *token);
-    if (!self)
-        co_return;
-    if (approved)
-        d->services.toastHub().showSnackBar(u"Clip approved! It will appear in the Reels feed."_s,
-                                            ToastHub::Type::Success);
-    else
-        d->services.toastHub().showSnackBar(u"Clip declined."_s, ToastHub::Type::Info);
+    d->clipAnswers->answer(clipId, requesterId, approved);
 }
 
 } // namespace tovana

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clips/clip_request_answers.h"
 #include "messages/dm_records.h"
 
 #include <QCoro/QCoroTask>
@@ -46,8 +47,7 @@ class DmConversationCards : public QObject
 public:
     // What the person reads when their answer to a clip request was not
     // recorded (the reason goes to the log).
-    static inline const QString kClipAnswerFailed = QStringLiteral(
-        "Couldn't send your answer about this clip. Please try again.");
+    static inline const QString kClipAnswerFailed = ClipRequestAnswers::kAnswerFailed;
 
     DmConversationCards(AppServices &services, QObject *parent = nullptr);
     ~DmConversationCards() override;
@@ -82,7 +82,6 @@ signals:
 private:
     QCoro::Task<> _checkPartyStatus(QString partyId);
     QCoro::Task<> _acceptPartyInvite(QString partyId, QString intent);
-    QCoro::Task<> _answerClip(QString clipId, bool approved);
 
     struct Impl;
     std::unique_ptr<Impl> d;

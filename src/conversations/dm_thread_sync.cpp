@@ -1,6 +1,6 @@
 #include "dm_thread_sync.h"
 
-#include "call_service.h"
+#include "directcall/call_service.h"
 
 #include "dm_message_cards.h"
 #include "dm_thread.h"

@@ -1,9 +1,9 @@
 #include "clips_tab_controller.h"
 
-#include "clip_share_request.h"
+#include "clips/clip_share_sender.h"
 #include "match_history_item.h"
 
-#include "call/clip_service.h"
+#include "clips/clip_service.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "call/clip_models.h"
 #include "call/video_room.h"
+#include "clips/clip_models.h"
 #include "foundation/app_services.h"
 
 #include <QObject>

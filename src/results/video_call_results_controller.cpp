@@ -1,18 +1,18 @@
 #include "video_call_results_controller.h"
 
-#include "clip_share_request.h"
 #include "results_cards.h"
 #include "results_decisions.h"
 
-#include "call/clip_service.h"
 #include "call/video_session_service.h"
+#include "clips/clip_service.h"
+#include "clips/clip_share_request.h"
+#include "clips/clip_share_sender.h"
 #include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/network_failure.h"
 #include "foundation/preferences.h"
 #include "friends/friend_request_service.h"
 #include "messages/dm_service.h"
-#include "messages/structured_message.h"
 #include "platform/detach.h"
 #include "shell/app_navigator.h"
 
@@ -390,7 +390,7 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
     const auto token = co_await std::move(reading);
     if (!self || !token || token->isEmpty())
         co_return;
-    const auto requester = _services->preferences().getName().value_or(ClipShareRequest::kDefaultRequester);
+    const auto requester = _services->preferences().getName();
     if (!isShown())
         co_return;
     Q_EMIT clipPickerCloseRequested();
@@ -417,9 +417,7 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
         }
         co_return;
     }
-    const auto content = StructuredMessage::writeClipRequest(clip.clipId, ClipShareRequest::displayCaption(clip),
-                                                             clip.thumbnailUrl.value_or(QString()), clip.durationS,
-                                                             clip.category, requester);
+    const auto content = clipShareRequestContent(clip, requester);
     auto sending = DMService::instance().sendMessage(channel.data()->channelId, content, *token);
     const auto sent = co_await std::move(sending);
     if (!self || !isShown())

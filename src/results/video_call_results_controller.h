@@ -1,8 +1,8 @@
 #pragma once
 
-#include "call/clip_models.h"
 #include "call/video_session_result.h"
 #include "call/video_transcript.h"
+#include "clips/clip_models.h"
 #include "foundation/app_services.h"
 
 #include <QObject>

@@ -7,12 +7,12 @@
 #include "routes_direct_messages.h"
 #include "routes_video_matchmaking.h"
 
-#include "conversations/call_service.h"
 #include "design/tovana_theme.h"
+#include "directcall/call_service.h"
+#include "directcall/desktop_incoming_call_source.h"
 #include "foundation/toast_hub.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
-#include "platform/incoming_call_source.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "qml_load_helper.h"
 #include "test_services.h"
 
+#include "directcall/desktop_incoming_call_source.h"
 #include "foundation/app_services.h"
 #include "foundation/common_function.h"
-#include "platform/incoming_call_source.h"
 
 #include <QFile>
 #include <QQmlComponent>

@@ -1,4 +1,4 @@
-#include "call_service.h"
+#include "directcall/call_service.h"
 #include "dm_conversation_fixture.h"
 #include "dm_thread_sync.h"
 

@@ -1,4 +1,4 @@
-#include "call_service.h"
+#include "directcall/call_service.h"
 #include "dm_conversation_header.h"
 
 #include "conversation_parts_fixture.h"

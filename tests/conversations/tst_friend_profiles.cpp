@@ -1,5 +1,5 @@
-#include "call_service.h"
 #include "contact_profile_controller.h"
+#include "directcall/call_service.h"
 #include "user_profile_sheet_controller.h"
 
 #include "conversation_parts_fixture.h"

@@ -9,9 +9,9 @@
 
 #include "task_probe.h"
 
-#include "conversations/call_api_service.h"
 #include "conversations/dm_inbox_rules.h"
 #include "conversations/dm_thread_rules.h"
+#include "directcall/call_api_service.h"
 #include "foundation/app_services.h"
 #include "foundation/party_service.h"
 #include "friends/friend_request.h"

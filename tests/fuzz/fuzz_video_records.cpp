@@ -5,9 +5,9 @@
 #include "fuzz_support.h"
 
 #include "call/chime_credentials.h"
-#include "call/clip_models.h"
 #include "call/video_room.h"
 #include "call/video_transcript.h"
+#include "clips/clip_models.h"
 #include "matchmaking/group_match_member.h"
 #include "matchmaking/matchmaking_status.h"
 

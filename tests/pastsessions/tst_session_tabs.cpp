@@ -1,4 +1,4 @@
-#include "pastsessions/clip_share_request.h"
+#include "clips/clip_share_sender.h"
 #include "pastsessions/clips_tab_controller.h"
 #include "pastsessions/conversation_tab_controller.h"
 #include "pastsessions/match_history_item.h"

@@ -1,4 +1,4 @@
-#include "results/clip_share_request.h"
+#include "clips/clip_share_request.h"
 #include "results/results_decisions.h"
 
 #include <QJsonDocument>

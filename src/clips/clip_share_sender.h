@@ -1,6 +1,6 @@
 #pragma once
 
-#include "call/clip_models.h"
+#include "clips/clip_models.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tovana.Design
 import Tovana.Foundation
 import Tovana.Call
-import Tovana.Conversations
+import Tovana.DirectCall
 
 // The ring screen of an outgoing call: who is called, whether by audio or
 // video, and the end button. The call service opens it and closes it; the

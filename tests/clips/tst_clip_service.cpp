@@ -1,4 +1,4 @@
-#include "call/clip_service.h"
+#include "clips/clip_service.h"
 
 #include "routes_clips.h"
 #include "video_fixture.h"

@@ -1,8 +1,8 @@
-#include "pastsessions/clip_export.h"
-#include "pastsessions/clip_feed_model.h"
-#include "pastsessions/clip_feed_rules.h"
-#include "pastsessions/clip_player_window.h"
-#include "pastsessions/reels_feed_controller.h"
+#include "clips/clip_export.h"
+#include "clips/clip_feed_model.h"
+#include "clips/clip_feed_rules.h"
+#include "clips/clip_player_window.h"
+#include "clips/reels_feed_controller.h"
 
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"

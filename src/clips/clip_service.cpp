@@ -5,7 +5,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcClipService, "tovana.call.clips")
+Q_LOGGING_CATEGORY(lcClipService, "tovana.clips.service")
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,12 @@
+#include "clip_share_sender.h"
+
+#include "clip_service.h"
 #include "clip_share_request.h"
 
-#include "call/clip_service.h"
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
 #include "messages/dm_service.h"
 #include "messages/structured_message.h"
-#include "results/clip_share_request.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,9 +14,8 @@ namespace tovana {
 
 QString clipShareRequestContent(const ClipItem &clip, const std::optional<QString> &requesterName)
 {
-    const auto caption = clip.captionText.isEmpty() ? clip.highlightReason : clip.captionText;
-    return StructuredMessage::writeClipRequest(clip.clipId, caption, clip.thumbnailUrl.value_or(QString()),
-                                               clip.durationS, clip.category,
+    return StructuredMessage::writeClipRequest(clip.clipId, ClipShareRequest::displayCaption(clip),
+                                               clip.thumbnailUrl.value_or(QString()), clip.durationS, clip.category,
                                                requesterName.value_or(StructuredMessage::kSomeone));
 }
 

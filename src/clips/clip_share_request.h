@@ -1,6 +1,6 @@
 #pragma once
 
-#include "call/clip_models.h"
+#include "clips/clip_models.h"
 
 #include <QString>
 
@@ -14,7 +14,6 @@ namespace tovana {
 class ClipShareRequest
 {
 public:
-    static inline const QString kDefaultRequester = QStringLiteral("Someone");
     // What the partner is told after sharing the clip, that is approving it.
     static inline const QString kOwnApproval = QStringLiteral("Clip approved! It will appear in the Reels feed.");
     static inline const QString kOwnApprovalFailed = QStringLiteral("Couldn't approve the clip. Please try again.");

@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Design
-import Tovana.PastSessions
+import Tovana.Clips
 
 // One clip of the feed, filling the pager: its picture (the video once its
 // player is ready, the thumbnail before), who made it, the caption and

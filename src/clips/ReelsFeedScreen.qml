@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.PastSessions
+import Tovana.Clips
 
 // The reels tab: one clip per page in a vertical pager. Swipe, the wheel and
 // the arrow keys move a page; a page's own gestures like, pause and open the

@@ -1,7 +1,7 @@
 import QtQuick
 import Tovana.Design
 import Tovana.Foundation
-import Tovana.PastSessions
+import Tovana.Clips
 import Tovana.Shell
 
 // One session clip, full screen and looping, with controls a tap shows and

@@ -1,5 +1,5 @@
-#include "pastsessions/clip_player_controller.h"
-#include "pastsessions/reels_feed_controller.h"
+#include "clips/clip_player_controller.h"
+#include "clips/reels_feed_controller.h"
 
 #include "foundation/preferences.h"
 #include "platform/video_player.h"
@@ -162,7 +162,7 @@ private Q_SLOTS:
         services.root().setVideoPlayerFactory(players);
         QmlLoadHelper qml;
         auto clip = clipRecord(20, state == u"error"_s ? QString() : u"https://cdn.example.com/c1.mp4"_s);
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.PastSessions"_s, u"ClipPlayerScreen"_s,
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Clips"_s, u"ClipPlayerScreen"_s,
                                                              {{u"width"_s, 800}, {u"height"_s, 600}, {u"clip"_s, clip}},
                                                              u"clip_player_"_s + state));
         QVERIFY2(root, qPrintable(qml.warnings().join(u'\n')));
@@ -193,9 +193,8 @@ private Q_SLOTS:
         services.root().setVideoPlayerFactory(players);
         awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.PastSessions"_s, u"ReelsFeedScreen"_s,
-                         {{u"width"_s, 800}, {u"height"_s, 600}, {u"isActive"_s, true}}));
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.Clips"_s, u"ReelsFeedScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}, {u"isActive"_s, true}}));
         QVERIFY2(root, qPrintable(qml.warnings().join(u'\n')));
         auto *feed = root->property("controller").value<ReelsFeedController *>();
         QVERIFY(feed);
@@ -253,10 +252,9 @@ private Q_SLOTS:
         if (signedIn)
             awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.PastSessions"_s, u"ReelsFeedScreen"_s,
-                         {{u"width"_s, width}, {u"height"_s, 600}, {u"isActive"_s, true}},
-                         u"reels_%1_%2"_s.arg(signedIn ? u"clips"_s : u"empty"_s).arg(width)));
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.Clips"_s, u"ReelsFeedScreen"_s, {{u"width"_s, width}, {u"height"_s, 600}, {u"isActive"_s, true}},
+            u"reels_%1_%2"_s.arg(signedIn ? u"clips"_s : u"empty"_s).arg(width)));
         QVERIFY2(root, qPrintable(qml.warnings().join(u'\n')));
         auto *feed = root->property("controller").value<ReelsFeedController *>();
         QVERIFY(feed);

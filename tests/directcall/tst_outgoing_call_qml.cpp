@@ -56,8 +56,8 @@ private slots:
         auto arguments = f->navigator().routes().constLast().arguments;
         arguments.insert(u"width"_s, 800);
         arguments.insert(u"height"_s, 600);
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"OutgoingCallScreen"_s,
-                                                             arguments, audio ? u"ring_audio"_s : u"ring_video"_s));
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.DirectCall"_s, u"OutgoingCallScreen"_s, arguments,
+                                                             audio ? u"ring_audio"_s : u"ring_video"_s));
         QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
         QCOMPARE(itemByName(page, u"calleeName"_s)->property("text").toString(), u"Sam Stone"_s);
         QCOMPARE(itemByName(page, u"initials"_s)->property("text").toString(), u"SS"_s);

@@ -15,7 +15,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcCallService, "tovana.conversations.calls")
+Q_LOGGING_CATEGORY(lcCallService, "tovana.directcall.calls")
 
 using namespace Qt::StringLiterals;
 

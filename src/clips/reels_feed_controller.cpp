@@ -5,7 +5,7 @@
 #include "clip_feed_rules.h"
 #include "clip_player_window.h"
 
-#include "call/clip_service.h"
+#include "clips/clip_service.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -20,7 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-Q_LOGGING_CATEGORY(lcReelsFeed, "tovana.pastsessions.reels")
+Q_LOGGING_CATEGORY(lcReelsFeed, "tovana.clips.reels")
 
 using namespace Qt::StringLiterals;
 

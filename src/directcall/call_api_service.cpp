@@ -14,7 +14,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcCallApi, "tovana.conversations.callapi")
+Q_LOGGING_CATEGORY(lcCallApi, "tovana.directcall.api")
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,5 @@
-#include "platform/incoming_call_source.h"
+#include "directcall/call_service.h"
+#include "directcall/desktop_incoming_call_source.h"
 
 #include "manual_clock.h"
 
@@ -46,7 +47,7 @@ private slots:
         QVERIFY(panel.isAudio());
         // Another call's end is not this one's.
         panel.end(u"c-2"_s);
-        clock->advance(DesktopIncomingCallSource::kRingTimeoutMs - 1);
+        clock->advance(CallService::kRingTimeoutMs - 1);
         QVERIFY(panel.ringing());
 
         if (action == u"accept"_s)
@@ -61,7 +62,7 @@ private slots:
         // Nothing after the end: no second answer, no late time-out.
         panel.accept();
         panel.decline();
-        clock->advance(DesktopIncomingCallSource::kRingTimeoutMs);
+        clock->advance(CallService::kRingTimeoutMs);
         QCOMPARE(kinds(events), (QStringList{u"incoming c-1"_s, kind + u" c-1"_s}));
         QCOMPARE(events.constLast().at(1).toMap().value(u"callerName"_s), QVariant(u"Jamie Rivers"_s));
     }
@@ -82,4 +83,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestIncomingCallSource)
-#include "tst_incoming_call_source.moc"
+#include "tst_desktop_incoming_call_source.moc"

@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QVideoSink>
 
-Q_LOGGING_CATEGORY(lcClipPlayers, "tovana.pastsessions.clipplayers")
+Q_LOGGING_CATEGORY(lcClipPlayers, "tovana.clips.players")
 
 using namespace Qt::StringLiterals;
 

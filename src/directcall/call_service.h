@@ -43,6 +43,8 @@ class CallService : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kPollIntervalMs = 2'000;
+    // How long a call rings, either way: an outgoing call here and an
+    // incoming one on the desktop's panel.
     static constexpr qint64 kRingTimeoutMs = 30'000;
     static inline const QString kRingPage = QStringLiteral("OutgoingCallScreen");
     static inline const QString kCallPage = QStringLiteral("VideoRoomScreenV2");

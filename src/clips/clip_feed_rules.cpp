@@ -1,6 +1,6 @@
 #include "clip_feed_rules.h"
 
-#include "call/clip_models.h"
+#include "clips/clip_models.h"
 
 #include <QHostAddress>
 
