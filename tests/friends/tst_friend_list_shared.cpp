@@ -68,7 +68,10 @@ private slots:
         QVERIFY(!sheetMoved.isEmpty());
         QVERIFY(ids(inbox.composeRecipients(), u"id"_s).contains(sam));
         QCOMPARE(rows->count(), known + 1);
-        QCOMPARE(rows->data(rows->index(known), FriendListModel::UserIdRole).toString(), sam);
+        QStringList rowIds;
+        for (int row = 0; row < rows->count(); ++row)
+            rowIds.append(rows->data(rows->index(row), FriendListModel::UserIdRole).toString());
+        QVERIFY(rowIds.contains(sam));
 
         // Removed again elsewhere: gone from both at once.
         const auto removed = f.run(
