@@ -23,9 +23,9 @@ void startMessagingSocket(AppServices &services)
     auto &events = AuthBridgeEvents::instance();
     QObject::connect(&events, &AuthBridgeEvents::tokenChanged, raw,
                      [raw](const QString &token) { detach(raw->connect(token), lcMessagingStartup()); });
-    QObject::connect(&events, &AuthBridgeEvents::cleared, raw, [raw] {
+    QObject::connect(&events, &AuthBridgeEvents::cleared, raw, [raw, &services] {
         raw->disconnect();
-        FriendRequestService::instance().forgetPendingRequests();
+        FriendRequestService::of(services).forgetPendingRequests();
     });
     const auto token = AuthBridge::getAuthToken();
     if (!token.isEmpty())

@@ -193,7 +193,7 @@ QCoro::Task<> ContactsManagementController::_remove(QVariantMap contact)
     if (!token || token->isEmpty()) {
         failure = u"Not authenticated"_s;
     } else {
-        const auto response = co_await FriendRequestService::instance().removeFriend(id, *token);
+        const auto response = co_await FriendRequestService::of(*_services).removeFriend(id, *token);
         if (!self)
             co_return;
         if (response.isSuccess() && response.data().value_or(false)) {

@@ -2,7 +2,7 @@
 
 #include "directcall/call_service.h"
 #include "dm_message_cards.h"
-#include "user_report.h"
+#include "friends/user_report.h"
 
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
@@ -275,7 +275,7 @@ QCoro::Task<> DmConversationHeader::_removeFriend(QString userId)
         co_return;
     }
     _setBusy(true);
-    const auto response = co_await FriendRequestService::instance().removeFriend(userId, *token);
+    const auto response = co_await FriendRequestService::of(d->services).removeFriend(userId, *token);
     if (!self)
         co_return;
     _setBusy(false);

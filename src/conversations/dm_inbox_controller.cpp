@@ -283,12 +283,13 @@ void DmInboxController::_addSamples()
 QCoro::Task<> DmInboxController::_loadFriends(QString token)
 {
     QPointer<DmInboxController> self(this);
-    const auto response = co_await FriendRequestService::instance().getFriends(token);
+    // Brings the shared list up to date; the composer reads it when it opens.
+    auto loading = FriendRequestService::of(*_services).getFriends(token);
+    const auto response = co_await std::move(loading);
     if (!self)
         co_return;
     if (response.isSuccess() && response.data()) {
-        _friends = response.data()->friends;
-        qCDebug(lcDmInbox) << "Loaded" << _friends.size() << "friends";
+        qCDebug(lcDmInbox) << "Loaded" << friends().size() << "friends";
     } else {
         qCWarning(lcDmInbox).noquote() << "Error loading friends:" << response.errorMessage().value_or(QString());
     }
@@ -517,9 +518,15 @@ QCoro::Task<> DmInboxController::_openContacts()
         co_await _open(u"DmChatScreen"_s, conversationOfContact(map.value(u"contact"_s).toMap()));
 }
 
+const QList<FriendInfo> &DmInboxController::friends() const
+{
+    static const QList<FriendInfo> none;
+    return _services ? FriendRequestService::of(*_services).friends() : none;
+}
+
 QVariantList DmInboxController::composeRecipients() const
 {
-    return DmInboxRules::composeRecipients(_channels, _contacts, _friends, _currentUserId);
+    return DmInboxRules::composeRecipients(_channels, _contacts, friends(), _currentUserId);
 }
 
 QString DmInboxController::defaultGroupName(const QVariantList &entries) const

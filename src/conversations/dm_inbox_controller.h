@@ -96,7 +96,8 @@ public:
     // Every channel of the last good load (the composer reads them).
     [[nodiscard]] const QList<DMChannel> &allChannels() const { return _channels; }
     [[nodiscard]] const QList<DMChannel> &shownChannels() const { return _shown; }
-    [[nodiscard]] const QList<FriendInfo> &friends() const { return _friends; }
+    // The root's one friend list (FriendRequestService's); empty without services.
+    [[nodiscard]] const QList<FriendInfo> &friends() const;
     // Loads started and replies applied, for tests and the benchmark.
     [[nodiscard]] int loadsStarted() const { return _issued; }
 
@@ -162,7 +163,6 @@ private:
     QVariantList _contacts;
     QList<DMChannel> _channels;
     QList<DMChannel> _shown;
-    QList<FriendInfo> _friends;
     QString _currentUserId;
     QString _filter;
     QString _searchQuery;

@@ -57,10 +57,25 @@ ApiResponse<FriendRequest> refusedSend(int status, const QByteArray &body)
 }
 } // namespace
 
+FriendRequestService::FriendRequestService()
+    : _friendList(new FriendListModel(this))
+{
+}
+
+FriendRequestService &FriendRequestService::of(const PlatformServices &services)
+{
+    return ServiceParts(services).get<FriendRequestService>(
+        [] { return std::unique_ptr<FriendRequestService>(new FriendRequestService()); });
+}
+
 FriendRequestService &FriendRequestService::instance()
 {
-    return ServiceParts::current().get<FriendRequestService>(
-        [] { return std::unique_ptr<FriendRequestService>(new FriendRequestService()); });
+    return of(PlatformServices::current());
+}
+
+bool FriendRequestService::isFriend(const QString &userId) const
+{
+    return std::any_of(_friends.cbegin(), _friends.cend(), [&](const FriendInfo &f) { return f.userId == userId; });
 }
 
 QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QString toUserId, QString token,
@@ -247,8 +262,10 @@ void FriendRequestService::_setFriends(QList<FriendInfo> friends)
     _friendsKnown = true;
     const bool moved = ids(friends) != ids(_friends);
     _friends = std::move(friends);
-    if (moved)
+    if (moved) {
+        _friendList->apply(_friends);
         Q_EMIT friendsChanged();
+    }
 }
 
 void FriendRequestService::_setPending(FriendRequestsResponse pending)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "friend_list_model.h"
 #include "friend_request.h"
 
 #include "foundation/api_response.h"
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace tovana {
+
+class PlatformServices;
 
 // The client of the backend's friendship endpoints. Every call returns an
 // ApiResponse and never raises, takes the bearer token the caller passes
@@ -25,11 +28,13 @@ namespace tovana {
 // The pending requests: the last list getPendingRequests received is kept
 // (pendingRequests(), pendingReceivedCount()) and pendingRequestsChanged
 // tells when it moved, also when an accept, decline or cancel took one off.
-// The friend list: the one every screen shows. It is the last list
-// getFriends received, changed at once by this client's accept and removal
-// (a list asked for before such a change is dropped when it comes), and
-// fetched anew when a pending list shows that someone answered one of the
-// person's own requests. friendsChanged tells when it moved.
+// The friend list: the one every screen shows, each root's service keeping
+// it (of(services)); screens read it rather than keep a copy. It is the last
+// list getFriends received, changed at once by this client's accept and
+// removal (a list asked for before such a change is dropped when it comes),
+// and fetched anew when a pending list shows that someone answered one of the
+// person's own requests. friendsChanged tells when it moved; friendList()
+// holds the same rows for the views.
 //
 // A sign-out (AuthBridgeEvents::cleared, wired by whoever owns the instance)
 // calls forgetPendingRequests(), which forgets the friend list too.
@@ -39,6 +44,10 @@ class FriendRequestService : public QObject, public BaseApiService
 public:
     static constexpr qint64 kSendTimeoutMs = 30'000;
 
+    // The service of the root a screen was handed: every screen of that
+    // root shares its lists.
+    static FriendRequestService &of(const PlatformServices &services);
+    // The current root's, for code not handed a root yet.
     static FriendRequestService &instance();
 
     QCoro::Task<ApiResponse<FriendRequest>> sendRequest(QString toUserId, QString token,
@@ -65,13 +74,15 @@ public:
     // The friend list as last known; empty before the first list.
     [[nodiscard]] const QList<FriendInfo> &friends() const { return _friends; }
     [[nodiscard]] bool friendsKnown() const { return _friendsKnown; }
+    [[nodiscard]] bool isFriend(const QString &userId) const;
+    [[nodiscard]] FriendListModel *friendList() const { return _friendList; }
 
 Q_SIGNALS:
     void pendingRequestsChanged();
     void friendsChanged();
 
 private:
-    FriendRequestService() = default;
+    FriendRequestService();
 
     QCoro::Task<ApiResponse<FriendRequest>> _answer(QString verb, QString requestId, QString token);
     void _setPending(FriendRequestsResponse pending);
@@ -81,6 +92,7 @@ private:
 
     FriendRequestsResponse _pending;
     QList<FriendInfo> _friends;
+    FriendListModel *_friendList = nullptr; // child
     bool _friendsKnown = false;
     quint64 _friendLoads = 0;
     quint64 _shownFriendLoad = 0;

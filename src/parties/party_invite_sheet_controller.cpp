@@ -29,8 +29,29 @@ void PartyInviteSheetController::setServices(AppServices *services)
 {
     if (_services == services)
         return;
+    if (_services)
+        disconnect(&FriendRequestService::of(*_services), nullptr, this, nullptr);
     _services = services;
+    if (_services) {
+        connect(&FriendRequestService::of(*_services), &FriendRequestService::friendsChanged, this, [this] {
+            if (!_disposed)
+                Q_EMIT friendsChanged();
+        });
+    }
     Q_EMIT servicesChanged();
+    Q_EMIT friendsChanged();
+}
+
+const QList<FriendInfo> &PartyInviteSheetController::_friends() const
+{
+    static const QList<FriendInfo> none;
+    // Nothing shows before the sheet asked for the list.
+    return _services && _started ? FriendRequestService::of(*_services).friends() : none;
+}
+
+bool PartyInviteSheetController::hasFriends() const
+{
+    return !_friends().isEmpty();
 }
 
 void PartyInviteSheetController::setToken(const QString &token)
@@ -84,7 +105,7 @@ void PartyInviteSheetController::setSearchQuery(const QString &query)
 QVariantList PartyInviteSheetController::friends() const
 {
     QVariantList list;
-    for (const auto &f : _friends) {
+    for (const auto &f : _friends()) {
         const QString name = f.displayName();
         if (!_searchQuery.isEmpty() && !name.toLower().contains(_searchQuery))
             continue;
@@ -132,11 +153,14 @@ QCoro::Task<> PartyInviteSheetController::loadFriends()
 {
     _started = true;
     QPointer<PartyInviteSheetController> self(this);
-    const auto answer = co_await FriendRequestService::instance().getFriends(_token);
+    if (!_services)
+        co_return;
+    // The list itself is the service's; a failure leaves it as it was and
+    // nothing else is said.
+    auto answer = FriendRequestService::of(*_services).getFriends(_token);
+    co_await std::move(answer);
     if (!self || _disposed)
         co_return;
-    // A failure shows as no friends; nothing else is said.
-    _friends = answer.isSuccess() && answer.data() ? answer.data()->friends : QList<FriendInfo>{};
     _isLoadingFriends = false;
     Q_EMIT isLoadingFriendsChanged();
     Q_EMIT friendsChanged();

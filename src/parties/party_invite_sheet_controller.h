@@ -23,7 +23,8 @@ class PartyService;
 // The invite sheet of a party lobby: the person's friends, filtered by the
 // search, each invited at most once from this lobby; and the party's join
 // link to copy or share. Everything but the invited ids starts afresh with
-// each opening.
+// each opening. The friends are the friend list of the root's
+// FriendRequestService: a friend made on another screen shows here at once.
 class PartyInviteSheetController : public QObject
 {
     Q_OBJECT
@@ -62,7 +63,7 @@ public:
     [[nodiscard]] QString searchQuery() const { return _searchQuery; }
     void setSearchQuery(const QString &query);
     [[nodiscard]] bool isLoadingFriends() const { return _isLoadingFriends; }
-    [[nodiscard]] bool hasFriends() const { return !_friends.isEmpty(); }
+    [[nodiscard]] bool hasFriends() const;
     [[nodiscard]] QVariantList friends() const;
     [[nodiscard]] QString shareLink() const;
     [[nodiscard]] bool copied() const { return _copied; }
@@ -93,6 +94,7 @@ Q_SIGNALS:
 
 private:
     PartyService &_partyService();
+    [[nodiscard]] const QList<FriendInfo> &_friends() const;
 
     QPointer<AppServices> _services;
     QString _token;
@@ -103,7 +105,6 @@ private:
     bool _disposed = false;
     bool _isLoadingFriends = true;
     bool _copied = false;
-    QList<FriendInfo> _friends;
     QSet<QString> _invitedIds;
     QSet<QString> _invitingIds;
     std::unique_ptr<PartyService> _parties;

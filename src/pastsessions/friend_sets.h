@@ -8,10 +8,10 @@
 namespace tovana {
 
 // The ids of the person's friends.
-[[nodiscard]] inline QSet<QString> friendIdSet(const FriendsListResponse &list)
+[[nodiscard]] inline QSet<QString> friendIdSet(const QList<FriendInfo> &friends)
 {
     QSet<QString> ids;
-    for (const auto &person : list.friends)
+    for (const auto &person : friends)
         ids.insert(person.userId);
     return ids;
 }

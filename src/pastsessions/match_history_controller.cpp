@@ -34,8 +34,24 @@ void MatchHistoryController::setServices(AppServices *services)
 {
     if (_services == services)
         return;
+    if (_services)
+        disconnect(&FriendRequestService::of(*_services), nullptr, this, nullptr);
     _services = services;
+    if (_services) {
+        connect(&FriendRequestService::of(*_services), &FriendRequestService::friendsChanged, this,
+                &MatchHistoryController::rowsChanged);
+    }
     Q_EMIT servicesChanged();
+}
+
+QSet<QString> MatchHistoryController::friendIds() const
+{
+    return _services ? friendIdSet(FriendRequestService::of(*_services).friends()) : QSet<QString>();
+}
+
+bool MatchHistoryController::_isFriend(const QString &userId) const
+{
+    return _services && FriendRequestService::of(*_services).isFriend(userId);
 }
 
 void MatchHistoryController::open()
@@ -97,14 +113,13 @@ QCoro::Task<> MatchHistoryController::load()
     if (blocked.isSuccess() && blocked.data())
         _blockedIds = *blocked.data();
 
-    auto friendsTask = FriendRequestService::instance().getFriends(*token);
-    const auto friends = co_await std::move(friendsTask);
+    // Brings the shared friend list up to date; a failure keeps it as it was.
+    auto friendsTask = FriendRequestService::of(*services).getFriends(*token);
+    co_await std::move(friendsTask);
     if (!self)
         co_return;
-    if (friends.isSuccess() && friends.data())
-        _friendIds = friendIdSet(*friends.data());
 
-    auto pendingTask = FriendRequestService::instance().getPendingRequests(*token);
+    auto pendingTask = FriendRequestService::of(*services).getPendingRequests(*token);
     const auto pending = co_await std::move(pendingTask);
     if (!self)
         co_return;
@@ -148,7 +163,7 @@ QVariantMap MatchHistoryController::_singleRow(const MatchHistoryItem &item) con
     QString badge;
     QString tone;
     if (blocked) {
-    } else if (_friendIds.contains(id)) {
+    } else if (_isFriend(id)) {
         badge = u"Friends"_s;
         tone = u"friend"_s;
     } else if (_pendingIds.contains(id)) {
@@ -184,7 +199,7 @@ QVariantMap MatchHistoryController::_groupRow(const MatchHistoryItem &item) cons
             names.append(person.username.value_or(u"Unknown"_s));
         if (i < 4)
             avatars.append(person.avatarUrl.value_or(QString()));
-        if (_friendIds.contains(person.userId))
+        if (_isFriend(person.userId))
             ++friends;
     }
     auto namesLine = names.join(u", "_s);
@@ -223,8 +238,8 @@ void MatchHistoryController::openRow(int index)
             return;
         _services->productAnalytics().track(
             u"match_history_tap_session_detail"_s,
-            {{u"partner_id"_s, id}, {u"is_friend"_s, _friendIds.contains(id)}, {u"match_count"_s, item.matchCount}});
-        arguments.insert(u"isFriend"_s, _friendIds.contains(id));
+            {{u"partner_id"_s, id}, {u"is_friend"_s, _isFriend(id)}, {u"match_count"_s, item.matchCount}});
+        arguments.insert(u"isFriend"_s, _isFriend(id));
         arguments.insert(u"isPending"_s, _pendingIds.contains(id));
     } else {
         _services->productAnalytics().track(
@@ -233,7 +248,7 @@ void MatchHistoryController::openRow(int index)
         QVariantMap friendMap;
         QVariantMap pendingMap;
         for (const auto &person : item.participants) {
-            friendMap.insert(person.userId, _friendIds.contains(person.userId));
+            friendMap.insert(person.userId, _isFriend(person.userId));
             pendingMap.insert(person.userId, _pendingIds.contains(person.userId));
         }
         arguments.insert(u"isFriend"_s, false);

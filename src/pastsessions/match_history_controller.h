@@ -64,7 +64,9 @@ public:
     Q_INVOKABLE void markPending(const QString &userId);
     Q_INVOKABLE void markBlocked(const QString &userId);
 
-    [[nodiscard]] const QSet<QString> &friendIds() const { return _friendIds; }
+    // The root's friend list (FriendRequestService's) as ids: a friend made
+    // on another screen shows in the rows at once.
+    [[nodiscard]] QSet<QString> friendIds() const;
     [[nodiscard]] const QSet<QString> &pendingIds() const { return _pendingIds; }
     [[nodiscard]] const QSet<QString> &blockedIds() const { return _blockedIds; }
 
@@ -75,6 +77,7 @@ Q_SIGNALS:
 
 private:
     void _setLoading(bool loading);
+    [[nodiscard]] bool _isFriend(const QString &userId) const;
     [[nodiscard]] QVariantMap _singleRow(const MatchHistoryItem &item) const;
     [[nodiscard]] QVariantMap _groupRow(const MatchHistoryItem &item) const;
 
@@ -84,7 +87,6 @@ private:
     QString _currentUserId;
     QList<VideoRoom> _rooms;
     QSet<QString> _blockedIds;
-    QSet<QString> _friendIds;
     QSet<QString> _pendingIds;
 };
 

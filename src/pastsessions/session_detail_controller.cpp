@@ -32,8 +32,34 @@ void SessionDetailController::setServices(AppServices *services)
 {
     if (_services == services)
         return;
+    if (_services)
+        disconnect(&FriendRequestService::of(*_services), nullptr, this, nullptr);
     _services = services;
+    if (_services) {
+        // A friend made or removed on another screen shows here at once.
+        connect(&FriendRequestService::of(*_services), &FriendRequestService::friendsChanged, this, [this] {
+            if (_open && _refreshes == 0 && _applyFriends())
+                Q_EMIT friendStateChanged();
+        });
+    }
     Q_EMIT servicesChanged();
+}
+
+bool SessionDetailController::_applyFriends()
+{
+    if (!_services)
+        return false;
+    const auto &friends = FriendRequestService::of(*_services);
+    // A list never received says nothing: the state passed in stays.
+    if (!friends.friendsKnown())
+        return false;
+    if (_item.isGroup) {
+        for (const auto &person : _item.participants)
+            _friendMap.insert(person.userId, friends.isFriend(person.userId));
+    } else {
+        _isFriend = friends.isFriend(_item.partner.userId);
+    }
+    return true;
 }
 
 void SessionDetailController::setArguments(const QVariantMap &arguments)
@@ -187,35 +213,35 @@ QCoro::Task<> SessionDetailController::refreshFriendStatus()
     const auto token = co_await std::move(tokenTask);
     if (!self || !token || token->isEmpty())
         co_return;
-    auto friendsTask = FriendRequestService::instance().getFriends(*token);
+    // The refresh tells its outcome once, when both lists are in.
+    ++_refreshes;
+    auto friendsTask = FriendRequestService::of(*_services).getFriends(*token);
     const auto friends = co_await std::move(friendsTask);
     if (!self)
         co_return;
-    auto pendingTask = FriendRequestService::instance().getPendingRequests(*token);
+    auto pendingTask = FriendRequestService::of(*_services).getPendingRequests(*token);
     const auto pending = co_await std::move(pendingTask);
-    if (!self || !_open)
+    if (!self)
+        co_return;
+    --_refreshes;
+    if (!_open)
         co_return;
     // A list that failed says nothing: the state passed in stays rather
     // than offering a request to someone already a friend or asked.
-    const bool friendsKnown = friends.isSuccess() && friends.data();
+    if (friends.isSuccess() && friends.data())
+        _applyFriends();
     const bool pendingKnown = pending.isSuccess() && pending.data();
-    const auto friendIds = friendsKnown ? friendIdSet(*friends.data()) : QSet<QString>();
     const auto pendingIds = pendingKnown ? pendingIdSet(*pending.data()) : QSet<QString>();
     // A request sent from here while the lists were on their way stays
     // pending: an older list does not take it back.
     const auto isPending = [&](const QString &id) { return pendingIds.contains(id) || _requested.contains(id); };
-    if (_item.isGroup) {
-        for (const auto &person : _item.participants) {
-            if (friendsKnown)
-                _friendMap.insert(person.userId, friendIds.contains(person.userId));
-            if (pendingKnown)
+    if (pendingKnown) {
+        if (_item.isGroup) {
+            for (const auto &person : _item.participants)
                 _pendingMap.insert(person.userId, isPending(person.userId));
-        }
-    } else {
-        if (friendsKnown)
-            _isFriend = friendIds.contains(_item.partner.userId);
-        if (pendingKnown)
+        } else {
             _isPending = isPending(_item.partner.userId);
+        }
     }
     Q_EMIT friendStateChanged();
 }
@@ -251,7 +277,7 @@ QCoro::Task<> SessionDetailController::sendFriendRequestTo(VideoParticipant pers
         co_return;
     }
     _setBusy(true);
-    auto responseTask = FriendRequestService::instance().sendRequest(person.userId, *token);
+    auto responseTask = FriendRequestService::of(*_services).sendRequest(person.userId, *token);
     const auto response = co_await std::move(responseTask);
     if (!self)
         co_return;

@@ -107,6 +107,9 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // Takes friendship from the root's friend list once it is known; true
+    // when it did.
+    bool _applyFriends();
     void _setBusy(bool busy);
     [[nodiscard]] static QString _stateOf(bool isFriend, bool isPending);
 
@@ -119,6 +122,7 @@ private:
     QVariantMap _friendMap;
     QVariantMap _pendingMap;
     QSet<QString> _requested;
+    int _refreshes = 0; // friend status refreshes under way
     bool _busy = false;
     bool _open = false;
     int _currentTab = 0;

@@ -2,8 +2,8 @@
 
 #include "contact_suggestions.h"
 #include "friend_search.h"
+#include "friends/user_report.h"
 #include "friends_rules.h"
-#include "user_report.h"
 
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -41,12 +41,8 @@ void FriendsScreenController::setServices(AppServices *services)
     _contacts = new ContactSuggestions(*services, this);
     // The friend list is the service's: an accept, a removal anywhere or a
     // newer list shows here at once.
-    auto &friends = FriendRequestService::instance();
-    connect(&friends, &FriendRequestService::friendsChanged, this, [this] {
-        _search->setFriends(FriendRequestService::instance().friends());
-        emit friendsChanged();
-    });
-    _search->setFriends(friends.friends());
+    connect(&FriendRequestService::of(*services), &FriendRequestService::friendsChanged, this,
+            &FriendsScreenController::friendsChanged);
     _sentPoll = services->clock().createTimer(this);
     connect(_sentPoll, &ClockTimer::timeout, this, [this] {
         if (!_loadingRequests && !sentRequests().isEmpty())
@@ -135,7 +131,7 @@ QCoro::Task<> FriendsScreenController::loadFriends()
     if (!self)
         co_return;
     if (token && !token->isEmpty()) {
-        auto call = FriendRequestService::instance().getFriends(*token);
+        auto call = FriendRequestService::of(*_services).getFriends(*token);
         co_await std::move(call);
         if (!self)
             co_return;
@@ -170,7 +166,7 @@ QCoro::Task<> FriendsScreenController::loadRequests()
         co_return;
     }
     const auto stored = _services->preferences().getSeenFriendRequestIds();
-    const auto response = co_await FriendRequestService::instance().getPendingRequests(*token);
+    const auto response = co_await FriendRequestService::of(*_services).getPendingRequests(*token);
     if (!self)
         co_return;
     // A reply older than one already shown would bring back answered requests.
@@ -206,7 +202,7 @@ QCoro::Task<> FriendsScreenController::_markSeenAfterDelay()
 QVariantList FriendsScreenController::friends() const
 {
     QVariantList rows;
-    for (const auto &info : FriendRequestService::instance().friends())
+    for (const auto &info : FriendRequestService::of(*_services).friends())
         rows.append(friendRow(info));
     return rows;
 }
@@ -306,7 +302,7 @@ QCoro::Task<> FriendsScreenController::_accept(FriendRequest request)
     const auto token = co_await _services->preferences().getToken();
     if (!self || !token || token->isEmpty())
         co_return;
-    const auto response = co_await FriendRequestService::instance().acceptRequest(request.requestId, *token);
+    const auto response = co_await FriendRequestService::of(*_services).acceptRequest(request.requestId, *token);
     if (!self)
         co_return;
     if (response.isSuccess()) {
@@ -333,7 +329,7 @@ QCoro::Task<> FriendsScreenController::_decline(FriendRequest request)
     const auto token = co_await _services->preferences().getToken();
     if (!self || !token || token->isEmpty())
         co_return;
-    const auto response = co_await FriendRequestService::instance().declineRequest(request.requestId, *token);
+    const auto response = co_await FriendRequestService::of(*_services).declineRequest(request.requestId, *token);
     if (!self)
         co_return;
     if (response.isSuccess()) {
@@ -368,7 +364,7 @@ QCoro::Task<> FriendsScreenController::_cancel(FriendRequest request)
     if (!self || !token || token->isEmpty())
         co_return;
     _setBusy(true);
-    const auto response = co_await FriendRequestService::instance().cancelRequest(request.requestId, *token);
+    const auto response = co_await FriendRequestService::of(*_services).cancelRequest(request.requestId, *token);
     if (!self)
         co_return;
     _setBusy(false);
@@ -415,7 +411,7 @@ QCoro::Task<> FriendsScreenController::_report(QString userId, QString reason, Q
 void FriendsScreenController::openProfile(const QString &userId)
 {
     auto *navigator = _services ? _services->navigator() : nullptr;
-    for (const auto &info : FriendRequestService::instance().friends()) {
+    for (const auto &info : FriendRequestService::of(*_services).friends()) {
         if (info.userId != userId || !navigator)
             continue;
         const QVariantMap contact{{u"name"_s, info.displayName()}, {u"avatar"_s, info.avatarUrl.value_or(QString())},
@@ -428,7 +424,7 @@ void FriendsScreenController::openProfile(const QString &userId)
 
 void FriendsScreenController::openChat(const QString &userId)
 {
-    for (const auto &info : FriendRequestService::instance().friends()) {
+    for (const auto &info : FriendRequestService::of(*_services).friends()) {
         if (info.userId == userId && !userId.isEmpty()) {
             detach(_openChat(info), lcFriendsScreen());
             return;

@@ -64,7 +64,7 @@ QCoro::Task<> UserProfileSheetController::_check()
         _endCheck();
         co_return;
     }
-    auto &service = FriendRequestService::instance();
+    auto &service = FriendRequestService::of(*_services);
     const auto friends = co_await service.getFriends(*token);
     if (!self)
         co_return;
@@ -111,8 +111,8 @@ QCoro::Task<> UserProfileSheetController::_send()
         emit stateChanged();
         co_return;
     }
-    const auto response = co_await FriendRequestService::instance().sendRequest(_userId, *token, std::nullopt,
-                                                                                u"handle_search"_s);
+    const auto response =
+        co_await FriendRequestService::of(*_services).sendRequest(_userId, *token, std::nullopt, u"handle_search"_s);
     if (!self)
         co_return;
     _sending = false;

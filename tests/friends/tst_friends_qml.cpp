@@ -36,8 +36,8 @@ private slots:
         QFETCH(int, tab);
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(qml.loadType(
-            u"Tovana.Conversations"_s, u"FriendsScreen"_s,
-            {{u"initialTab"_s, tab}, {u"width"_s, 800}, {u"height"_s, 600}}, u"friends_screen_tab%1"_s.arg(tab)));
+            u"Tovana.Friends"_s, u"FriendsScreen"_s, {{u"initialTab"_s, tab}, {u"width"_s, 800}, {u"height"_s, 600}},
+            u"friends_screen_tab%1"_s.arg(tab)));
         QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
         QVERIFY(f->runUntil([&] { return itemsByName(page, u"receivedRow"_s).size() == 2; }));
         QVERIFY(f->runUntil([&] { return itemsByName(page, u"friendTile"_s).size() == 1; }));
@@ -57,7 +57,7 @@ private slots:
                                   {u"user_id"_s, u"u-1"_s},
                                   {u"bio"_s, u"Likes maths"_s}};
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"ContactProfileScreen"_s,
+            qml.loadType(u"Tovana.Friends"_s, u"ContactProfileScreen"_s,
                          {{u"contact"_s, contact}, {u"width"_s, 800}, {u"height"_s, 600}}, u"contact_profile"_s));
         QVERIFY2(page, qPrintable(qml.warnings().join(u'\n')));
         QCOMPARE(itemByName(page, u"contactName"_s)->property("text").toString(), u"<b>Ada</b>"_s);
@@ -75,7 +75,7 @@ private slots:
     {
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"FriendsScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+            qml.loadType(u"Tovana.Friends"_s, u"FriendsScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
         QVERIFY(page);
         auto *sheet = page->findChild<QObject *>(u"profileSheet"_s);
         QVERIFY(sheet);

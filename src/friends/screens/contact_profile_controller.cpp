@@ -189,7 +189,7 @@ QCoro::Task<> ContactProfileController::_remove(QString userId)
     if (!self || !token || token->isEmpty())
         co_return;
     _setBusy(true);
-    const auto response = co_await FriendRequestService::instance().removeFriend(userId, *token);
+    const auto response = co_await FriendRequestService::of(*_services).removeFriend(userId, *token);
     if (!self)
         co_return;
     _setBusy(false);

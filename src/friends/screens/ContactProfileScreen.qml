@@ -5,6 +5,7 @@ import Tovana.Foundation
 import Tovana.Design
 import Tovana.Shell
 import Tovana.Conversations
+import Tovana.Friends
 
 // One contact's profile: the picture, the name, Message, the About text and
 // the favourite, block and remove actions. Its controller does the work.

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.Conversations
+import Tovana.Friends
 
 // The sheet of a person found by handle, rising from the bottom: who they
 // are, whether you are friends or a request is pending, and a friend

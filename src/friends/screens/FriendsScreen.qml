@@ -5,6 +5,7 @@ import Tovana.Foundation
 import Tovana.Design
 import Tovana.InCall
 import Tovana.Conversations
+import Tovana.Friends
 
 // The friends screen: the handle search over two tabs, the friends (with
 // suggestions from the contact book) and the requests both ways. Its

@@ -48,7 +48,6 @@ public:
     [[nodiscard]] QVariantList results() const;
     [[nodiscard]] QVariantList matchingFriends() const;
 
-    void setFriends(const QList<FriendInfo> &friends);
     Q_INVOKABLE void clear();
     // Opens the profile sheet of the result at this row.
     Q_INVOKABLE void openResult(int row);
@@ -68,7 +67,6 @@ private:
     bool _searching = false;
     bool _hasSearched = false;
     QList<QJsonObject> _results;
-    QList<FriendInfo> _friends;
 };
 
 // A friend as the friends tab and the search's friend part draw it.

@@ -175,8 +175,8 @@ QCoro::Task<> ContactSuggestions::_send(QString userId)
     if (!self || !token || token->isEmpty())
         co_return;
     _services.productAnalytics().track(u"friend_request_sent_via_contacts"_s, {{u"to_user_id"_s, userId}});
-    const auto response = co_await FriendRequestService::instance().sendRequest(userId, *token, std::nullopt,
-                                                                                u"contacts_import"_s);
+    const auto response = co_await FriendRequestService::of(_services).sendRequest(userId, *token, std::nullopt,
+                                                                                   u"contacts_import"_s);
     if (!self)
         co_return;
     if (response.isSuccess()) {

@@ -6,6 +6,7 @@
 #include "foundation/preferences.h"
 #include "foundation/profile_image_service.h"
 #include "foundation/user_api_service.h"
+#include "friends/friend_request_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -31,6 +32,10 @@ FriendSearch::FriendSearch(AppServices &services, QObject *parent)
     : QObject(parent)
     , _services(services)
 {
+    // The matches are read from the shared list: a friend made or removed
+    // anywhere shows in them at once.
+    connect(&FriendRequestService::of(services), &FriendRequestService::friendsChanged, this,
+            &FriendSearch::stateChanged);
 }
 
 void FriendSearch::setText(const QString &text)
@@ -125,18 +130,12 @@ QVariantList FriendSearch::matchingFriends() const
     const auto q = _text.trimmed().toLower();
     if (q.isEmpty())
         return rows;
-    for (const auto &info : _friends) {
+    for (const auto &info : FriendRequestService::of(_services).friends()) {
         if (info.displayName().toLower().contains(q) || info.firstName.toLower().contains(q)
             || info.lastName.toLower().contains(q))
             rows.append(friendRow(info));
     }
     return rows;
-}
-
-void FriendSearch::setFriends(const QList<FriendInfo> &friends)
-{
-    _friends = friends;
-    emit stateChanged();
 }
 
 void FriendSearch::openResult(int row)
