@@ -108,19 +108,26 @@ int GroupRoomRoster::remoteCount() const
 
 std::optional<QString> GroupRoomRoster::partnerName() const
 {
+    QString ownUserId;
     if (_meeting) {
         const auto local = _platform.localAttendeeId();
         for (const auto &p : _meeting->participants()) {
-            if (p.chimeAttendeeId == local)
+            if (p.chimeAttendeeId == local) {
+                ownUserId = p.userId;
                 continue;
+            }
             const auto name = nameOf(p.userId);
             if (!name.isEmpty())
                 return name;
             break;
         }
     }
+    // The details list everyone allowed in, the person too (first, when
+    // they made the group).
     if (_room && _room->participants) {
         for (const auto &person : *_room->participants) {
+            if (!ownUserId.isEmpty() && person.userId == ownUserId)
+                continue;
             const auto name = nameOf(person.userId);
             if (!name.isEmpty())
                 return name;

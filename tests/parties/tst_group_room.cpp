@@ -201,6 +201,20 @@ private Q_SLOTS:
         QCOMPARE(f.backend.http().requestsTo(u"/video/room/"_s + f.roomId).size(), reads + 1);
     }
 
+    // The room's details may list the person first (they made the group):
+    // the title and the results name someone else, never the person.
+    void thePersonIsNeverTheirOwnPartner()
+    {
+        GroupRoomFixture f;
+        for (auto &room : f.rooms().rooms) {
+            if (room.roomId == f.roomId)
+                room.participants.prepend(f.backend->demo().userId);
+        }
+        auto &state = f.open();
+        QVERIFY(state.errorMessage().isEmpty());
+        QCOMPARE(state.title(), u"Grace"_s);
+    }
+
     // The round ends 300 s after joining, in the time's-up sheet with camera
     // and microphone off; "+15 minutes" sets the time to 15:00 and turns them
     // back on.
