@@ -206,6 +206,8 @@ int main(int argc, char **argv)
     const double openMs = double(openFrames.lastSwap - tapped) / 1e6;
     const double openStallMs = stalls.stop();
     const double rssOpen = residentMb();
+    if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty())
+        window->grabWindow().save(dir + u"/dm_thread_%1.png"_s.arg(count));
     const auto *content = list->property("contentItem").value<QQuickItem *>();
     const auto rowsMade = content ? content->childItems().size() : -1;
 
