@@ -784,4 +784,20 @@ DirectMessagesArea::Channel &DirectMessagesArea::seedLongThread(const QString &a
     return channel;
 }
 
+void DirectMessagesArea::seedMonologue(Channel &channel, const QString &from, int count, int spacingMs)
+{
+    const auto now = Clock::instance().nowMs();
+    channel.messages.reserve(channel.messages.size() + count);
+    for (int i = 0; i < count; ++i) {
+        const auto created = now - qint64(count - i) * spacingMs;
+        channel.messages.append(QJsonObject{{u"message_id"_s, u"%1-%2"_s.arg(channel.channelId).arg(i)},
+                                            {u"channel_id"_s, channel.channelId},
+                                            {u"sender_id"_s, from},
+                                            {u"content"_s, u"Are you there? (%1)"_s.arg(i)},
+                                            {u"created_at"_s, isoUtc(created)},
+                                            {u"status"_s, u"sent"_s},
+                                            {u"metadata"_s, QJsonValue()}});
+    }
+}
+
 } // namespace tovana::standin

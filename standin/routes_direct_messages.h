@@ -84,6 +84,9 @@ public:
     // in runs from either side, a minute or so apart and ending now, some
     // edited, some with reactions. Stored only, never pushed.
     Channel &seedLongThread(const QString &a, const QString &b, int count);
+    // `count` messages from one member of the channel, `spacingMs` apart and
+    // ending now (a partner's flood), stored only, never pushed.
+    void seedMonologue(Channel &channel, const QString &from, int count, int spacingMs);
     // The demo's inbox beyond seedConversations: a group with the second
     // account and Sam, and a party invite from Sam, unread.
     void seedInbox();

@@ -1,13 +1,22 @@
-// The conversation page opened on a thread of 50,000 messages, against an
-// in-process stand-in, in a window drawn by the software renderer. Prints
-// the time from opening to the first frame showing the thread, the worst
-// and 99th-percentile frame time while the list scrolls from its end to its
-// start (goal: none over 16 ms), the time from a realtime message reaching
-// the socket service to its row (and to the frame showing it), and the
-// resident memory before and with the thread open.
+// A long conversation opened as a person opens it: a partner wrote every
+// message, a few seconds apart; the person types the partner's name in the
+// inbox's search and opens the conversation, which comes in over the inbox
+// with the page stack's transition in a resizable window, against an
+// in-process stand-in, drawn by the software renderer. Prints, for 10,000
+// and 50,000 messages (each in a process of its own):
+//  - the time from the tap to the thread shown (its last row in a frame),
+//    and the longest the GUI thread went without handling events meanwhile;
+//  - the resident memory with the inbox alone, with the thread open, and
+//    once the conversation is closed again;
+//  - the GUI thread's time for each frame while the list scrolls from its
+//    end towards its start (the step and the frame it draws; goal: none
+//    over 16 ms);
+//  - the time from a realtime message reaching the socket service to its
+//    row and to the frame showing it.
 //   QT_QPA_PLATFORM=offscreen bench_dm_thread [messages]
 
 #include "dm_conversation_controller.h"
+#include "dm_inbox_controller.h"
 
 #include "foundation/preferences.h"
 #include "messages/chime_messaging_service.h"
@@ -15,6 +24,7 @@
 #include "platform/connectivity.h"
 #include "qml_load_helper.h"
 #include "routes_direct_messages.h"
+#include "shell/app_navigator.h"
 #include "task_probe.h"
 #include "test_backend.h"
 #include "test_services.h"
@@ -23,13 +33,17 @@
 #include "window_frames.h"
 #include <QElapsedTimer>
 #include <QFile>
-
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,12 +52,65 @@ using namespace tovana;
 using namespace tovana::test;
 using namespace tovana::bench;
 
+namespace {
+
+// The longest stretch the event loop went without running a 1 ms timer:
+// how long the GUI thread was blocked at most.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const auto now = _clock.nsecsElapsed();
+            worstMs = std::max(worstMs, double(now - _last) / 1e6);
+            _last = now;
+        });
+    }
+    void start()
+    {
+        worstMs = 0;
+        _clock.start();
+        _last = 0;
+        _timer.start();
+    }
+    double stop()
+    {
+        _timer.stop();
+        worstMs = std::max(worstMs, double(_clock.nsecsElapsed() - _last) / 1e6);
+        return worstMs;
+    }
+    double worstMs = 0;
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+};
+
+int runAll(const QString &self)
+{
+    for (const int count : {10'000, 50'000}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(self, {QString::number(count)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    if (argc < 2)
+        return runAll(QCoreApplication::applicationFilePath());
     QLoggingCategory::setFilterRules(u"*.debug=false\ntovana.*.info=false\ntovana.standin.*=false"_s);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 50'000;
+    const int count = QString::fromLocal8Bit(argv[1]).toInt();
     QTextStream out(stdout);
 
     TestServices services;
@@ -55,79 +122,163 @@ int main(int argc, char **argv)
     awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
     awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
     auto *area = backend->area<standin::DirectMessagesArea>();
-    auto &channel = area->seedLongThread(backend->demo().userId, backend->second().userId, count);
+    area->samAnswers = false;
+    auto &channel = area->directChannel(backend->demo().userId, backend->second().userId);
+    area->seedMonologue(channel, backend->second().userId, count, 3'000);
     const auto channelId = channel.channelId;
-    const auto channelArn = channel.channelArn;
 
-    const double rssBefore = residentMb();
-    // Connected before the page's own listener, so it hears of a message first.
+    // The stand-in answers on this thread too: its answer of the whole
+    // thread is built and written here, and counts in the figures below.
+    QElapsedTimer standinClock;
+    standinClock.start();
+    {
+        QJsonArray list;
+        for (auto it = channel.messages.crbegin(); it != channel.messages.crend(); ++it)
+            list.append(*it);
+        const auto body = QJsonDocument(QJsonObject{{u"messages"_s, list}}).toJson(QJsonDocument::Compact);
+        Q_UNUSED(body);
+    }
+    const double standinMs = double(standinClock.nsecsElapsed()) / 1e6;
+
+    QmlLoadHelper qml;
+    auto *window = qobject_cast<QQuickWindow *>(qml.load(QUrl::fromLocalFile(QString::fromUtf8(TOVANA_BENCH_HOST))));
+    if (!window) {
+        out << "the window did not load: " << qml.warnings().join(u'\n') << "\n";
+        return 1;
+    }
+    auto *pages = window->property("pages").value<QQuickItem *>();
+    AppNavigator::instance().attach(u"DMInboxScreen"_s);
+    QQuickItem *inbox = nullptr;
+    QTest::qWaitFor([&] { return (inbox = pages->property("currentItem").value<QQuickItem *>()) != nullptr; }, 5000);
+    auto *inboxController = inbox ? inbox->property("controller").value<DmInboxController *>() : nullptr;
+    if (!inboxController) {
+        out << "the inbox did not load\n";
+        return 1;
+    }
+    pumpUntil(
+        services.clock(), [&] { return !inboxController->loading() && inboxController->channels()->count() > 0; },
+        10'000);
+    pumpUntil(
+        services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
+
+    // The person finds the partner by name and opens the conversation.
+    inboxController->setSearchText(backend->second().firstName);
     QElapsedTimer clock;
+    clock.start();
+    WindowFrames openFrames(*window, clock);
+    for (int i = 0; i < 10; ++i)
+        openFrames.next();
+    const double rssBefore = residentMb();
+
+    // Connected before the page's own listener, so it hears of a message first.
     qint64 received = -1;
     QObject::connect(services.root().messagingSocket(), &ChimeMessagingService::messageReceived,
                      services.root().messagingSocket(), [&] { received = clock.nsecsElapsed(); });
-    clock.start();
-    QmlLoadHelper qml;
-    auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
-                                                         {{u"channelId"_s, channelId},
-                                                          {u"channelArn"_s, channelArn},
-                                                          {u"contactName"_s, u"Friend"_s},
-                                                          {u"contactAvatar"_s, QString()},
-                                                          {u"otherUserId"_s, backend->second().userId}}));
+    StallWatch stalls;
+    const auto tapped = clock.nsecsElapsed();
+    stalls.start();
+    inboxController->openChannel(0);
+    QQuickItem *page = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            page = pages->property("currentItem").value<QQuickItem *>();
+            return page && page != inbox;
+        },
+        5000);
     auto *controller = page ? page->property("controller").value<DmConversationController *>() : nullptr;
-    auto *window = qml.window();
     auto *list = page ? itemByName(page, u"messageList"_s) : nullptr;
-    if (!controller || !window || !list) {
-        out << "the page did not load\n";
+    if (!controller || !list || controller->property("channelId").toString() != channelId) {
+        out << "the conversation did not open\n";
         return 1;
     }
-    window->resize(800, 600);
-    page->setSize(QSizeF(800, 600));
-
-    WindowFrames frames(*window, clock);
-
     pumpUntil(
-        services.clock(), [&] { return !controller->loading() && list->property("count").toInt() == count; }, 120'000);
-    const auto loaded = clock.nsecsElapsed();
-    frames.next(5000);
-    const double firstFrameMs = double(frames.lastSwap) / 1e6;
-    const double loadMs = double(loaded) / 1e6;
+        services.clock(),
+        [&] { return !controller->loading() && list->property("count").toInt() == count && list->isVisible(); },
+        600'000);
+    // Shown: the stack has settled and the newest row is in the frame.
+    QTest::qWaitFor(
+        [&] {
+            openFrames.next(200);
+            return !pages->property("busy").toBool() && list->property("atYEnd").toBool();
+        },
+        600'000);
+    openFrames.next();
+    const double openMs = double(openFrames.lastSwap - tapped) / 1e6;
+    const double openStallMs = stalls.stop();
     const double rssOpen = residentMb();
+    if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty())
+        window->grabWindow().save(dir + u"/dm_thread_%1.png"_s.arg(count));
+    const auto *content = list->property("contentItem").value<QQuickItem *>();
+    const auto rowsMade = content ? content->childItems().size() : -1;
 
-    // Scroll from the end to the start, one step a frame, as a fast flick.
-    // A person scrolling up leaves the newest message: the page stops
-    // following the end (else every row measured pulls it back down).
+    // Scroll from the end towards the start, one step a frame, as a fast
+    // flick; each frame's GUI-thread time is the step (the view lays its
+    // rows out) and the frame it draws (in the offscreen platform's loop,
+    // on the GUI thread too).
     list->setProperty("followsEnd", false);
-    frames.times.clear();
-    const int steps = frames.scrollToEdge(*list, -900);
-    const auto scrollFrames = frames.times;
+    QList<double> scrollFrames;
+    QElapsedTimer step;
+    // A step's time runs to the frame that shows it; a step that moved
+    // nothing draws no frame and is not counted.
+    const auto timedStep = [&](const auto &move) {
+        const auto before = openFrames.times.size();
+        step.start();
+        move();
+        window->update();
+        if (QTest::qWaitFor([&] { return openFrames.times.size() > before; }, 500))
+            scrollFrames.append(double(step.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < 600 && !list->property("atYBeginning").toBool(); ++i) {
+        timedStep([&] { list->setProperty("contentY", list->property("contentY").toReal() - 900); });
+        QTest::qWait(1);
+    }
+    // A jump to the start and back, as a drag of the scroll bar.
+    for (const char *edge : {"positionViewAtBeginning", "positionViewAtEnd"})
+        timedStep([&] { QMetaObject::invokeMethod(list, edge); });
 
     // One realtime message: from the socket service to its row, and to the frame.
-    QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    QTest::qWaitFor([&] { return !frames.times.isEmpty(); }, 200);
+    list->setProperty("followsEnd", true);
+    received = -1;
     qint64 inserted = -1;
     QObject::connect(
         controller->messages(), &QAbstractItemModel::rowsInserted, window, [&] { inserted = clock.nsecsElapsed(); },
         Qt::DirectConnection);
-    pumpUntil(
-        services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
-    const auto swapsNow = frames.times.size();
+    const auto swapsNow = openFrames.times.size();
     area->post(area->channels[channelId], backend->second().userId, u"one more"_s);
     pumpUntil(
         services.clock(), [&] { return inserted >= 0; }, 5000);
-    QTest::qWaitFor([&] { return frames.times.size() > swapsNow && frames.lastSwap > inserted; }, 2000);
+    QTest::qWaitFor([&] { return openFrames.times.size() > swapsNow && openFrames.lastSwap > inserted; }, 2000);
     const double mergeMs = received >= 0 && inserted >= received ? double(inserted - received) / 1e6 : -1;
-    const double mergeFrameMs = received >= 0 && frames.lastSwap > received ? double(frames.lastSwap - received) / 1e6
-                                                                            : -1;
+    const double mergeFrameMs = received >= 0 && openFrames.lastSwap > received
+                                    ? double(openFrames.lastSwap - received) / 1e6
+                                    : -1;
 
-    out << "dm_thread: " << count << " messages\n";
-    out << "  page opened to thread loaded: " << ms(loadMs) << " ms\n";
-    out << "  page opened to first frame: " << ms(firstFrameMs) << " ms\n";
-    out << "  scroll end to start: " << steps << " steps, " << frameSummary(scrollFrames) << "\n";
+    // Closed again: back to the inbox, the page gone.
+    QPointer<QQuickItem> closing(page);
+    AppNavigator::instance().pop();
+    QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !closing && !pages->property("busy").toBool();
+        },
+        10'000);
+    for (int i = 0; i < 10; ++i) {
+        openFrames.next();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double rssClosed = residentMb();
+
+    out << "dm_thread: " << count << " messages from one partner, 3 s apart, opened from the inbox's search\n";
+    out << "  tap to thread shown: " << ms(openMs) << " ms (goal <= " << (count <= 10'000 ? 1500 : 2000)
+        << "), GUI thread blocked at most " << ms(openStallMs) << " ms\n";
+    out << "  of which the in-process stand-in's answer of the thread, about: " << ms(standinMs) << " ms\n";
+    out << "  rows made for the view once shown: " << rowsMade << "\n";
+    out << "  scroll end towards start: " << frameSummary(scrollFrames) << " (GUI thread per frame)\n";
     out << "  realtime message to its row: " << ms(mergeMs) << " ms, to its frame: " << ms(mergeFrameMs) << " ms\n";
-    out << "  resident memory: " << ms(rssBefore) << " MB before, " << ms(rssOpen) << " MB with the thread open (+"
-        << ms(rssOpen - rssBefore) << " MB)\n";
+    out << "  resident memory: " << ms(rssBefore) << " MB with the inbox, " << ms(rssOpen)
+        << " MB with the thread open (+" << ms(rssOpen - rssBefore) << " MB), " << ms(rssClosed)
+        << " MB after closing it (+" << ms(rssClosed - rssBefore) << " MB)\n";
     out.flush();
-    delete page;
     Connectivity::setInstance(nullptr);
     return 0;
 }

@@ -112,7 +112,11 @@ Item {
             width: parent.width
             readonly property real shownHeight: row.kind === "image" ? imageBubble.height
                                               : row.kind === "audio" ? voiceBubble.height : bubble.height
-            height: visible ? Math.max(shownHeight, row.isMe ? 0 : 28) + (row.reactions.length > 0 ? 4 : 8) : 0
+            // From the row's own fields, never from `visible`: that reads false
+            // while the list itself is hidden (as it is while the thread
+            // loads), and rows of no height would make the list build a row
+            // for every message to fill its height.
+            height: !row.isCard ? Math.max(shownHeight, row.isMe ? 0 : 28) + (row.reactions.length > 0 ? 4 : 8) : 0
 
             Loader {
                 active: !row.isMe && row.showAvatar && !row.isCard

@@ -145,7 +145,7 @@ Rectangle {
             objectName: "transcript"
             visible: bubble.transcript.length > 0
             width: parent.width
-            height: visible ? transcriptColumn.implicitHeight : 0
+            height: bubble.transcript.length > 0 ? transcriptColumn.implicitHeight : 0
             Column {
                 id: transcriptColumn
                 width: parent.width

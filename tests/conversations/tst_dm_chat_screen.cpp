@@ -185,6 +185,31 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // A partner's 10,000 messages, seconds apart (no time headers, no
+    // avatars but the last), arrive while the list is still hidden behind the
+    // loading spinner: the list makes the rows that fill its height, not a
+    // row for every message (rows measured as empty while hidden did that,
+    // and froze the window for a minute and more).
+    void aLongThreadMakesOnlyTheRowsInView()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        f.area().seedMonologue(f.withSecond(), f.second(), 10'000, 3'000);
+        QmlLoadHelper qml;
+        auto *page = openWithSecond(qml, f, u"Friend"_s);
+        QVERIFY(page);
+        qml.window()->resize(800, 600);
+        page->setSize(QSizeF(800, 600));
+        auto *list = itemByName(page, u"messageList"_s);
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 10'000 && list->isVisible(); }));
+        QVERIFY(f.runUntil([&] { return list->property("atYEnd").toBool(); }));
+        const auto rows = list->property("contentItem").value<QQuickItem *>()->childItems().size();
+        // 600 px of rows at least 40 px tall, and the cache above and below.
+        QVERIFY2(rows <= 60, qPrintable(u"%1 rows made"_s.arg(rows)));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // Enter sends and Shift+Enter breaks the line; Escape (the app's back)
     // leaves edit mode first and gives the draft back, then leaves the page,
     // and the draft waits for the next visit to this conversation.

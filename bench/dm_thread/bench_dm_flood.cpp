@@ -1,0 +1,168 @@
+// A partner floods a conversation the person has open: one message of 1 MB,
+// then 10,000 messages as fast as the stand-in's socket pushes them, with
+// the inbox under the conversation as in the app. Against an in-process
+// stand-in (its own work runs on the same thread, so the figures are an
+// upper bound for the app's), in a resizable window drawn by the software
+// renderer. Prints the longest the GUI thread went without handling events
+// (goal: none over 100 ms), the messages that reached the thread, the reads
+// of the whole thread the flood caused, and the resident memory before,
+// once the flood has settled and after the conversation closed (goal:
+// within 50 MB of before).
+//   QT_QPA_PLATFORM=offscreen bench_dm_flood [messages]
+
+#include "dm_conversation_controller.h"
+#include "dm_inbox_controller.h"
+
+#include "foundation/preferences.h"
+#include "messages/chime_messaging_service.h"
+#include "messages/dm_service.h"
+#include "platform/connectivity.h"
+#include "qml_load_helper.h"
+#include "routes_direct_messages.h"
+#include "shell/app_navigator.h"
+#include "task_probe.h"
+#include "test_backend.h"
+#include "test_services.h"
+
+#include "bench_figures.h"
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace tovana;
+using namespace tovana::test;
+using namespace tovana::bench;
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(u"*.debug=false\ntovana.*.info=false\ntovana.standin.*=false"_s);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10'000;
+    QTextStream out(stdout);
+
+    TestServices services;
+    TestBackend backend;
+    auto connectivity = std::make_shared<FakeConnectivity>();
+    Connectivity::setInstance(connectivity);
+    services.root().setMessagingSocket(
+        std::make_shared<ChimeMessagingService>(services.clock(), DMService::instance()));
+    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
+    auto *area = backend->area<standin::DirectMessagesArea>();
+    area->samAnswers = false;
+    const auto partner = backend->second().userId;
+    auto &channel = area->directChannel(backend->demo().userId, partner);
+    area->post(channel, partner, u"Hi!"_s);
+    const auto channelId = channel.channelId;
+    int threadReads = 0;
+    QObject::connect(&backend->http(), &standin::HttpServer::requestReceived,
+                     [&](const QString &method, const QString &path) {
+                         if (method == u"GET"_s && path.endsWith(u"/messages"_s))
+                             ++threadReads;
+                     });
+
+    QmlLoadHelper qml;
+    auto *window = qobject_cast<QQuickWindow *>(qml.load(QUrl::fromLocalFile(QString::fromUtf8(TOVANA_BENCH_HOST))));
+    if (!window) {
+        out << "the window did not load\n";
+        return 1;
+    }
+    auto *pages = window->property("pages").value<QQuickItem *>();
+    AppNavigator::instance().attach(u"DMInboxScreen"_s);
+    QQuickItem *inbox = nullptr;
+    QTest::qWaitFor([&] { return (inbox = pages->property("currentItem").value<QQuickItem *>()) != nullptr; }, 5000);
+    auto *inboxController = inbox ? inbox->property("controller").value<DmInboxController *>() : nullptr;
+    if (!inboxController) {
+        out << "the inbox did not load\n";
+        return 1;
+    }
+    pumpUntil(
+        services.clock(), [&] { return !inboxController->loading() && inboxController->channels()->count() > 0; },
+        10'000);
+    pumpUntil(
+        services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
+    inboxController->openChannel(0);
+    QQuickItem *page = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            page = pages->property("currentItem").value<QQuickItem *>();
+            return page && page != inbox;
+        },
+        5000);
+    auto *controller = page ? page->property("controller").value<DmConversationController *>() : nullptr;
+    if (!controller) {
+        out << "the conversation did not open\n";
+        return 1;
+    }
+    pumpUntil(
+        services.clock(), [&] { return !controller->loading() && controller->messages()->count() > 0; }, 10'000);
+    QTest::qWait(500);
+    const double rssBefore = residentMb();
+    threadReads = 0;
+
+    // The GUI thread's longest stretch without running a 1 ms timer, while
+    // the virtual clock follows real time.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    double worstMs = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto now = clock.nsecsElapsed();
+        worstMs = std::max(worstMs, double(now - last) / 1e6);
+        services.clock().advance(std::max<qint64>(1, (now - last) / 1'000'000));
+        last = now;
+    });
+    watch.start();
+
+    // One message of 1 MB, then the flood, 50 messages each millisecond
+    // the event loop gives the stand-in.
+    area->post(area->channels[channelId], partner, QString(1024 * 1024, u'x'));
+    int sent = 0;
+    QTimer flood;
+    flood.setInterval(1);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        for (int i = 0; i < 50 && sent < count; ++i, ++sent)
+            area->post(area->channels[channelId], partner, u"flood %1"_s.arg(sent));
+        if (sent >= count)
+            flood.stop();
+    });
+    flood.start();
+    const auto shown = [&] { return controller->messages()->count() >= count + 2; };
+    QTest::qWaitFor([&] { return sent >= count && shown(); }, 120'000);
+    // Settled: what the flood started (reads, reloads) has ended.
+    QTest::qWait(3000);
+    const double floodMs = double(clock.nsecsElapsed()) / 1e6;
+    const double rssSettled = residentMb();
+    const int rows = controller->messages()->count();
+
+    QPointer<QQuickItem> closing(page);
+    AppNavigator::instance().pop();
+    QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !closing && !pages->property("busy").toBool();
+        },
+        10'000);
+    QTest::qWait(2000);
+    watch.stop();
+    const double rssClosed = residentMb();
+
+    out << "dm_flood: a 1 MB message and " << count << " more from the partner into the open conversation\n";
+    out << "  GUI thread blocked at most " << ms(worstMs) << " ms (goal <= 100) over " << ms(floodMs) << " ms\n";
+    out << "  rows in the conversation: " << rows << ", reads of the whole thread: " << threadReads << "\n";
+    out << "  resident memory: " << ms(rssBefore) << " MB before, " << ms(rssSettled) << " MB settled (+"
+        << ms(rssSettled - rssBefore) << " MB), " << ms(rssClosed) << " MB closed (+" << ms(rssClosed - rssBefore)
+        << " MB, goal <= 50)\n";
+    out.flush();
+    Connectivity::setInstance(nullptr);
+    return 0;
+}
