@@ -39,6 +39,8 @@ void acceptPageTour(QQuickWindow *window)
                 navigator.push(command.mid(5));
             } else if (command == "pop"_L1) {
                 navigator.pop();
+            } else if (command == "home"_L1) {
+                navigator.popUntilFirst();
             }
             out << "TOUR " << command << ' ' << navigator.depth() << Qt::endl;
         }

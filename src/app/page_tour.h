@@ -8,7 +8,8 @@ namespace tovana {
 // walks the app's pages through the standard input, one command a line:
 // "pages" prints "PAGES" and every page the route table knows (so a page
 // added later is visited too), "push NAME" opens one (without arguments, as
-// an empty or refused page shows), "pop" closes the top one. Each command
+// an empty or refused page shows), "pop" closes the top one, "home" every
+// one above the first. Each command
 // is answered with "TOUR <command> <route depth>".
 void acceptPageTour(QQuickWindow *window);
 
