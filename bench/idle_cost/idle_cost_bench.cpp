@@ -266,9 +266,9 @@ int main(int argc, char *argv[])
     pumpFor(quietMs);
     report(u"talk tab, text field focused"_s, measure(pid, spanMs), 100, spanMs);
 
-    // Every page of the route table, one at a time over the home page.
-    xdotool({u"key"_s, u"Escape"_s});
-    pumpFor(500);
+    // Every page of the route table, one at a time over the home page,
+    // opened without input: the window has been left alone since the last
+    // measurement, so a page that draws now draws at rest.
     const auto command = [&](const QString &line) {
         const qsizetype from = appOutput.size();
         process.write((line + u'\n').toUtf8());
@@ -303,7 +303,6 @@ int main(int argc, char *argv[])
             continue;
         }
         const int depth = command(u"push "_s + page);
-        xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
         pumpFor(parser.value(pageQuiet).toInt());
         const double spent = measure(pid, pageSpanMs);
         report(u"page "_s + page, spent, pageAimMs, pageSpanMs);
