@@ -265,7 +265,8 @@ void MeetingRelay::_onText(QWebSocket *socket, const QString &text)
                 _scriptedPartnersOf[meetingId].append(peer);
                 peer->join();
                 peer->setMuted(false);
-                auto media = _scriptedPartnerMedia ? createCallMediaEngine() : nullptr;
+                auto media = _scriptedPartnerMedia ? (_spareMedia ? std::move(_spareMedia) : createCallMediaEngine())
+                                                   : nullptr;
                 if (media) {
                     peer->setVideo(true, QSize(640, 360));
                     new ScriptedPeerMedia(this, peer, _admission.displayNameOf(partner), std::move(media));
@@ -376,6 +377,22 @@ void MeetingRelay::_endScriptedPartners(const QString &meetingId)
         peer->leave();
         peer->deleteLater();
     }
+    // The next partner's media, made now that this call is over.
+    setScriptedPartnerMedia(_scriptedPartnerMedia);
+}
+
+void MeetingRelay::setScriptedPartnerMedia(bool enabled)
+{
+    _scriptedPartnerMedia = enabled;
+    if (!enabled) {
+        _spareMedia.reset();
+        return;
+    }
+    if (_spareMedia)
+        return;
+    _spareMedia = createCallMediaEngine();
+    if (_spareMedia)
+        _spareMedia->prepare(QSize(640, 360));
 }
 
 void MeetingRelay::holdMuted(const QString &meetingId, const QString &externalUserId, bool held)

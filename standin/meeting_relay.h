@@ -10,10 +10,15 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QWebSocket;
 class QWebSocketServer;
+
+namespace tovana {
+class CallMediaEngine;
+}
 
 namespace tovana::standin {
 
@@ -145,7 +150,9 @@ public:
     void setScriptedPartners(bool enabled) { _scriptedPartners = enabled; }
     // The scripted partner also sends live audio and video (a test pattern
     // with its name and a tone) where the call media engine is available.
-    void setScriptedPartnerMedia(bool enabled) { _scriptedPartnerMedia = enabled; }
+    // A person's app makes its call media while it waits for a match; the
+    // scripted partner's is made ahead the same way, one kept spare.
+    void setScriptedPartnerMedia(bool enabled);
 
     static constexpr int kMaxPayloadBytes = 2048;
     // A call-media signal's body, as compact JSON: an offer or answer with
@@ -209,6 +216,7 @@ private:
     QHash<QString, QSet<QString>> _heldMuted;
     bool _scriptedPartners = false;
     bool _scriptedPartnerMedia = false;
+    std::unique_ptr<CallMediaEngine> _spareMedia;
     int _nextTileId = 1;
     int _nextPeer = 1;
 };

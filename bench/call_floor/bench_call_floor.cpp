@@ -8,6 +8,12 @@
 // tone in 20 ms frames, Opus-encoded and sent as RTP over loopback, and the
 // same packets received: jitter buffer, Opus decoding. No encryption and no
 // connectivity checks, which a real call adds on top.
+//
+// With --first-frame, the floor of a call's first picture: a bare pair of
+// webrtcbin elements from nothing to the first decoded frame (the first run
+// includes the process's first DTLS key), three times.
+#include "first_frame_floor.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,7 +154,17 @@ int main(int argc, char *argv[])
     parser.addOption(warmUp);
     parser.addOption(span);
     parser.addOption(sound);
+    QCommandLineOption firstFrame(u"first-frame"_s, u"The time a bare webrtcbin pair takes to its first frame."_s);
+    parser.addOption(firstFrame);
     parser.process(app);
+    if (parser.isSet(firstFrame)) {
+        QStringList runs;
+        for (int run = 0; run < 3; ++run)
+            runs << QString::number(webrtcPairFirstFrameMs(), 'f', 0);
+        QTextStream(stdout) << "first frame floor (a bare webrtcbin pair, from nothing): " << runs.join(u", "_s)
+                            << " ms" << Qt::endl;
+        return 0;
+    }
     if (parser.isSet(sound))
         return soundFloor(app, parser.value(warmUp).toInt(), parser.value(span).toInt());
 

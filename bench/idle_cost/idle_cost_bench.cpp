@@ -5,7 +5,10 @@
 // (another window has the focus) while no answer streams; on the talk tab
 // with its text field open and focused; on the connect tab's guidelines
 // prompt left unanswered; and on the matchmaking waiting screen while
-// nobody is found. It signs in and moves on as a person would, with xdotool,
+// nobody is found. Then every page of the app's route table, each opened
+// on its own over the home page and left alone (pages a route needs
+// arguments for show their empty or refused state). It signs in and moves
+// on as a person would, with xdotool,
 // so it needs an X server, xdotool, fake devices and a stand-in that never
 // matches (bench/run-idle-cost brings all of them).
 #include <QCommandLineParser>
@@ -158,7 +161,13 @@ int main(int argc, char *argv[])
     QCommandLineOption textButton(u"text-button"_s, u"Where the talk tab's keyboard button sits, as x,y."_s, u"x,y"_s,
                                   u"738,736"_s);
     QCommandLineOption connectTab(u"connect-tab"_s, u"Where the connect tab sits, as x,y."_s, u"x,y"_s, u"684,29"_s);
-    parser.addOptions({quiet, span, email, password, emailButton, talkTab, textButton, connectTab});
+    QCommandLineOption pageQuiet(u"page-quiet"_s, u"Milliseconds each page is left alone before measuring."_s, u"ms"_s,
+                                 u"5000"_s);
+    QCommandLineOption pageSpan(u"page-span"_s, u"Milliseconds measured on each page."_s, u"ms"_s, u"5000"_s);
+    QCommandLineOption skipPages(u"skip-pages"_s, u"Pages left out of the tour, comma-separated."_s, u"names"_s,
+                                 u"EnhancedSplashScreen,ChatHomeWrapper,UnifiedAuthScreen,MatchmakingWaitingScreen"_s);
+    parser.addOptions(
+        {quiet, span, email, password, emailButton, talkTab, textButton, connectTab, pageQuiet, pageSpan, skipPages});
     parser.addPositionalArgument(u"app"_s, u"The app executable."_s);
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -170,6 +179,7 @@ int main(int argc, char *argv[])
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TOVANA_REPORT_FIRST_FRAME"_s, u"1"_s);
+    env.insert(u"TOVANA_BENCH_PAGE_TOUR"_s, u"1"_s);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(parser.positionalArguments().first(), {});
@@ -255,6 +265,59 @@ int main(int argc, char *argv[])
     out << "talk tab, text field focused: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
     pumpFor(quietMs);
     report(u"talk tab, text field focused"_s, measure(pid, spanMs), 100, spanMs);
+
+    // Every page of the route table, one at a time over the home page,
+    // opened without input: the window has been left alone since the last
+    // measurement, so a page that draws now draws at rest.
+    const auto command = [&](const QString &line) {
+        const qsizetype from = appOutput.size();
+        process.write((line + u'\n').toUtf8());
+        const QByteArray answer = "TOUR " + line.toUtf8() + ' ';
+        QElapsedTimer waited;
+        waited.start();
+        while (appOutput.indexOf(answer, from) < 0 && waited.elapsed() < 10'000) {
+            process.waitForReadyRead(100);
+            appOutput += process.readAll();
+        }
+        const qsizetype at = appOutput.indexOf(answer, from);
+        if (at < 0)
+            return -1;
+        return appOutput.mid(at + answer.size(), appOutput.indexOf('\n', at) - at - answer.size()).toInt();
+    };
+    const qsizetype pagesFrom = appOutput.size();
+    command(u"pages"_s);
+    const qsizetype pagesAt = appOutput.indexOf("PAGES ", pagesFrom);
+    const auto pages = pagesAt < 0 ? QStringList()
+                                   : QString::fromUtf8(
+                                         appOutput.mid(pagesAt + 6, appOutput.indexOf('\n', pagesAt) - pagesAt - 6))
+                                         .split(u' ', Qt::SkipEmptyParts);
+    const auto skipped = parser.value(skipPages).split(u',', Qt::SkipEmptyParts);
+    const int pageSpanMs = parser.value(pageSpan).toInt();
+    // The same aim as a screen's: 100 ms of CPU per 10 s.
+    const double pageAimMs = 100.0 * pageSpanMs / 10'000;
+    out << "pages in the route table: " << pages.size() << Qt::endl;
+    QStringList above;
+    for (const auto &page : pages) {
+        if (skipped.contains(page)) {
+            out << "page " << page << ": left out (--skip-pages)" << Qt::endl;
+            continue;
+        }
+        const int depth = command(u"push "_s + page);
+        pumpFor(parser.value(pageQuiet).toInt());
+        const double spent = measure(pid, pageSpanMs);
+        report(u"page "_s + page, spent, pageAimMs, pageSpanMs);
+        if (spent >= pageAimMs)
+            above << page;
+        // Back to the home page, however deep the page went.
+        for (int left = 0; left < 5 && command(u"pop"_s) > 1; ++left)
+            pumpFor(300);
+        if (depth < 0)
+            out << "  the app did not answer the push" << Qt::endl;
+        pumpFor(1000);
+    }
+    out << "pages above the aim at rest: " << (above.isEmpty() ? u"none"_s : above.join(u", "_s)) << Qt::endl;
+    xdotool({u"windowfocus"_s, windowId});
+    pumpFor(500);
 
     // The connect tab: the first intention, by myself, one-on-one; the
     // guidelines prompt comes and nobody answers it.

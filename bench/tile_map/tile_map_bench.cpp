@@ -2,7 +2,9 @@
 // stand-in. A frame is one step of the person's gesture (the camera moves,
 // the wanted tiles are worked out) and the view drawing itself into a
 // 1280x800 picture, as the software renderer does; the scene graph's upload
-// of that picture is not counted.
+// of that picture is not counted. Each frame is timed twice: on the wall
+// clock and in this thread's own CPU time, which leaves out the time the
+// thread waited for a core on a loaded machine.
 #include "intake/tile_loader.h"
 #include "intake/tile_map_view.h"
 #include "routes_maps.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,14 @@ qint64 residentKb()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// This thread's CPU time in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Runs the event loop until every visible tile is drawn or the limit passes.
@@ -95,16 +106,21 @@ int main(int argc, char *argv[])
     // Pan across the city: 600 frames of 24 pixels, back and forth, at two zooms.
     std::vector<double> panTimes;
     std::vector<double> zoomTimes;
+    std::vector<double> panCpu;
+    std::vector<double> zoomCpu;
+    double cpuStart = 0;
     QElapsedTimer frameTime;
     for (int pass = 0; pass < 4; ++pass) {
         const double step = (pass % 2 == 0) ? 24 : -24;
         for (int i = 0; i < 150; ++i) {
             frameTime.start();
+            cpuStart = threadCpuMs();
             view.panBy(step, step / 3);
             QPainter painter(&frame);
             view.paint(&painter);
             painter.end();
             panTimes.push_back(frameTime.nsecsElapsed() / 1e6);
+            panCpu.push_back(threadCpuMs() - cpuStart);
             QCoreApplication::processEvents();
         }
         view.endMove();
@@ -112,15 +128,20 @@ int main(int argc, char *argv[])
     // Zoom out and in again by small steps, as a pinch does.
     for (int i = 0; i < 200; ++i) {
         frameTime.start();
-        view.zoomBy(i < 100 ? -0.03 : 0.03);
+        cpuStart = threadCpuMs();
+        view.pinchTo(view.zoom() + (i < 100 ? -0.03 : 0.03));
         QPainter painter(&frame);
         view.paint(&painter);
         painter.end();
         zoomTimes.push_back(frameTime.nsecsElapsed() / 1e6);
+        zoomCpu.push_back(threadCpuMs() - cpuStart);
         QCoreApplication::processEvents();
     }
+    view.endMove();
     printFrames("pan (24 px a frame)", panTimes);
+    printFrames("  its CPU time", panCpu);
     printFrames("zoom (0.03 levels a frame)", zoomTimes);
+    printFrames("  its CPU time", zoomCpu);
     const auto *maps = backend.area<standin::MapsArea>();
     std::printf("tiles asked of the stand-in    %d\n", maps->tileRequests);
 

@@ -23,6 +23,7 @@
 #include "identity_configuration.h"
 #include "matchmaking/matchmaking_api_provider.h"
 #include "messaging_startup.h"
+#include "page_tour.h"
 #include "platform/audio_recorder.h"
 #include "platform/detach.h"
 #include "platform/fake_audio_recorder.h"
@@ -310,6 +311,7 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
         renderer->watch(window);
     reportFirstFrame(window);
     reportFramesDrawn(window);
+    acceptPageTour(window);
     // A minimised call decodes no video; its sound goes on.
     window->installEventFilter(new CallWindowWatcher(relay, window));
     loadCallMediaOnceSignedIn(window, std::move(relay));

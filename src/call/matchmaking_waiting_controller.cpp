@@ -12,6 +12,7 @@
 #include "platform/connectivity.h"
 #include "platform/desktop_background.h"
 #include "platform/detach.h"
+#include "platform/meeting_platform.h"
 
 #include <QLoggingCategory>
 
@@ -158,6 +159,9 @@ void MatchmakingWaitingController::start()
     // The camera is ours now: the connect tab keeps its preview off until
     // this screen gives the flow back.
     VideoChatFlow::instance().takeOver();
+    // A partner may be found at the next poll: the call's media is made
+    // while we wait, so that only the connection itself follows the match.
+    MeetingPlatform::instance().prepareMedia();
     // Only a minimised or hidden window pauses the search; losing the focus
     // leaves it running.
     connect(_background, &DesktopBackground::pausedChanged, this, &MatchmakingWaitingController::_onBackgroundChanged);

@@ -97,8 +97,13 @@ Rectangle {
             id: pinch
             target: null
             property real startZoom: 0
-            onActiveChanged: if (pinch.active) pinch.startZoom = map.zoom
-            onUpdated: if (pinch.active) map.zoom = pinch.startZoom + Math.log(pinch.activeScale) / Math.LN2
+            onActiveChanged: {
+                if (pinch.active)
+                    pinch.startZoom = map.zoom
+                else
+                    map.endMove()
+            }
+            onUpdated: if (pinch.active) map.pinchTo(pinch.startZoom + Math.log(pinch.activeScale) / Math.LN2)
         }
     }
 

@@ -139,6 +139,12 @@ void TileMapView::zoomBy(double levels)
     setZoom(_zoom + levels);
 }
 
+void TileMapView::pinchTo(double zoom)
+{
+    setZoom(zoom);
+    setMoving(true);
+}
+
 void TileMapView::panBy(double dx, double dy)
 {
     if (dx == 0 && dy == 0)

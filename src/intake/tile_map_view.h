@@ -69,6 +69,9 @@ public:
     Q_INVOKABLE void moveTo(double latitude, double longitude, double zoom);
     // Zooms by a number of levels around the focal point.
     Q_INVOKABLE void zoomBy(double levels);
+    // A step of the person's pinch: the zoom it reached, drawn quickly (the
+    // scaled tiles without smoothing) until the move ends.
+    Q_INVOKABLE void pinchTo(double zoom);
     // Moves the map by screen pixels as the person would (reports a move).
     Q_INVOKABLE void panBy(double dx, double dy);
     // The person let go (reports the move's end).

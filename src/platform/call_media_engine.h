@@ -45,9 +45,10 @@ public:
     using QObject::QObject;
     ~CallMediaEngine() override = default;
 
-    // Work that would otherwise delay the first offer (the DTLS key);
-    // opens no camera or microphone.
-    virtual void prepare() = 0;
+    // Work that would otherwise delay the first offer and the first picture
+    // (the DTLS key, the sources' and encoders' pipeline for a call sending
+    // pictures of this size); opens no camera or microphone.
+    virtual void prepare(QSize videoSize = {640, 360}) = 0;
     // Opens the local sources (muted, video off) once the meeting was joined.
     virtual void start(const CallMediaOptions &options) = 0;
     // Closes every connection and every source.

@@ -4,6 +4,7 @@
 #include "gst_peer_connection.h"
 
 #include <QLoggingCategory>
+#include <QTextStream>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -40,6 +41,23 @@ void ensureGstInit()
     Q_UNUSED(done);
 }
 
+// When TOVANA_REPORT_FRAMES is set, prints "FRAMES_RECEIVED n" at most once a
+// second with the far video frames decoded and handed on so far in this
+// process; the call benches read it beside the frames the window drew.
+void countReceivedFrame()
+{
+    static const bool reporting = !qEnvironmentVariableIsEmpty("TOVANA_REPORT_FRAMES");
+    if (!reporting)
+        return;
+    static qint64 received = 0;
+    static QElapsedTimer lastSaid;
+    ++received;
+    if (lastSaid.isValid() && lastSaid.elapsed() < 1000)
+        return;
+    lastSaid.start();
+    QTextStream(stdout) << "FRAMES_RECEIVED " << received << Qt::endl;
+}
+
 // A sound device's element (pulsesrc, alsasrc, pulsesink, …, each an
 // audio base source or sink) takes its buffer period from us: one Opus frame
 // instead of the default 10 ms, half the wake-ups for the same sound and, since
@@ -68,6 +86,8 @@ GstCallMediaEngine::GstCallMediaEngine(bool machineDevices, QObject *parent)
 GstCallMediaEngine::~GstCallMediaEngine()
 {
     stop();
+    if (_prepared)
+        gst_object_unref(_prepared);
     if (_warmUp) {
         gst_element_set_state(_warmUp, GST_STATE_NULL);
         gst_object_unref(_warmUp);
@@ -126,13 +146,43 @@ GstElement *GstCallMediaEngine::_launch(CallMediaSources &sources,
     return pipeline;
 }
 
-void GstCallMediaEngine::prepare()
+void GstCallMediaEngine::prepare(QSize videoSize)
 {
     // The first connection of a process waits for its DTLS key; a webrtcbin
     // with a transceiver made now has it ready before anyone offers.
-    if (_warmUp)
+    if (!_warmUp)
+        _warmUp = GstPeerConnection::makeWarmUp();
+    // The call's pipeline, made and left stopped: its elements (and the
+    // encoders' libraries, loaded the first time) are ready when the call
+    // starts. Nothing is opened before that.
+    if (_prepared || _pipeline)
         return;
-    _warmUp = GstPeerConnection::makeWarmUp();
+    const QSize size = videoSize.isValid() ? videoSize : QSize(640, 360);
+    auto sources = chooseCallMediaSources(_machineDevices ? machineCallMediaDevices() : CallMediaDevices{},
+                                          fakeDevicesRequested(), false);
+    const auto asked = sources;
+    _prepared = _launchCall(sources, size, false);
+    // Made from the pattern and tone instead (a device's element is
+    // missing): start() finds that out again on its own.
+    if (_prepared && sources != asked) {
+        gst_object_unref(_prepared);
+        _prepared = nullptr;
+    }
+    _preparedSources = asked;
+    _preparedSize = size;
+}
+
+GstElement *GstCallMediaEngine::_launchCall(CallMediaSources &sources, QSize size, bool patternAtCameraRate)
+{
+    const auto describe = [&](const CallMediaSources &from) {
+        const bool cameraRate = from.video == CallMediaSources::Video::Camera || patternAtCameraRate;
+        return videoSourceDescription(from, size, kFramesPerSecond)
+               + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
+                 u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
+                 u"! tee name=vtee allow-not-linked=true "_s.arg(CallPatternPacer::keyFrameDistance(cameraRate))
+               + soundSourceDescription(from) + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
+    };
+    return _launch(sources, describe);
 }
 
 void GstCallMediaEngine::start(const CallMediaOptions &options)
@@ -164,15 +214,20 @@ void GstCallMediaEngine::start(const CallMediaOptions &options)
     _pattern = callMediaPattern(options.attendeeId, options.displayName, size);
     _patternFrame = {};
 
-    const auto describe = [&](const CallMediaSources &from) {
-        const bool cameraRate = from.video == CallMediaSources::Video::Camera || options.patternAtCameraRate;
-        return videoSourceDescription(from, size, kFramesPerSecond)
-               + u" ! queue max-size-buffers=2 leaky=downstream ! videoconvert "
-                 u"! vp8enc name=venc deadline=1 keyframe-max-dist=%1 target-bitrate=800000 "
-                 u"! tee name=vtee allow-not-linked=true "_s.arg(CallPatternPacer::keyFrameDistance(cameraRate))
-               + soundSourceDescription(from) + u" ! opusenc ! tee name=atee allow-not-linked=true"_s;
-    };
-    GstElement *pipeline = _launch(sources, describe);
+    GstElement *pipeline = nullptr;
+    if (_prepared && _preparedSources == sources && _preparedSize == size) {
+        pipeline = _prepared;
+        _prepared = nullptr;
+        // Made for a camera or a still; a pattern at a camera's rate has a
+        // camera's key frames.
+        if (options.patternAtCameraRate) {
+            GstElement *encoder = gst_bin_get_by_name(GST_BIN(pipeline), "venc");
+            g_object_set(encoder, "keyframe-max-dist", CallPatternPacer::keyFrameDistance(true), nullptr);
+            gst_object_unref(encoder);
+        }
+    } else {
+        pipeline = _launchCall(sources, size, options.patternAtCameraRate);
+    }
     if (!pipeline)
         return;
     _pipeline = pipeline;
@@ -416,6 +471,7 @@ void GstCallMediaEngine::_onRemoteFrame(const QString &attendeeId, const QVideoF
     }
     if (!_peers.contains(attendeeId))
         return;
+    countReceivedFrame();
     if (!_seenFrom.contains(attendeeId)) {
         _seenFrom.insert(attendeeId);
         qCInfo(lcCallMedia) << "first video frame from" << attendeeId;

@@ -44,7 +44,7 @@ public:
     // as its buffer period (kCallAudioDeviceBufferUs).
     static void paceSoundDevices(GstElement *bin);
 
-    void prepare() override;
+    void prepare(QSize videoSize = {640, 360}) override;
     void start(const CallMediaOptions &options) override;
     void stop() override;
     [[nodiscard]] bool isRunning() const override { return _pipeline != nullptr; }
@@ -83,6 +83,8 @@ private:
     // when a device element is missing (then `sources` says so).
     GstElement *_launch(CallMediaSources &sources, const std::function<QString(const CallMediaSources &)> &describe);
     GstPeerConnection *_createPeer(const QString &attendeeId);
+    // The pipeline a call sending pictures of `size` from `sources` uses.
+    GstElement *_launchCall(CallMediaSources &sources, QSize size, bool patternAtCameraRate);
 
     CallMediaOptions _options;
     const bool _machineDevices;
@@ -98,6 +100,11 @@ private:
     GstElement *_audioTee = nullptr;
     GstElement *_camera = nullptr;
     GstElement *_warmUp = nullptr;
+    // A call's pipeline made ahead (by prepare), not started, with what it
+    // was made for; start() takes it when the call asks for the same.
+    GstElement *_prepared = nullptr;
+    CallMediaSources _preparedSources;
+    QSize _preparedSize;
     CallPatternPacer *_patternPacer = nullptr;
     QImage _pattern;
     bool _videoOn = false;

@@ -150,6 +150,10 @@ public:
     virtual QCoro::Task<bool> startReceiveOnlyPreview(MeetingConfiguration configuration, QVideoSink *sink);
     // Leaves the preview's meeting at once; nothing when none runs.
     virtual QCoro::Task<> stopReceiveOnlyPreview();
+    // A meeting is near (someone is searching for a partner): makes now what
+    // the first picture would otherwise wait for after the join, opening no
+    // camera or microphone. Nothing here.
+    virtual void prepareMedia() {}
 
     [[nodiscard]] MeetingAttendeeSubscription *subscribeAttendees(QObject *parent = nullptr);
     [[nodiscard]] MeetingMessageSubscription *subscribeMessages(QObject *parent = nullptr);

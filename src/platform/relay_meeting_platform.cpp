@@ -75,6 +75,14 @@ void RelayMeetingPlatform::ensureMedia()
     }
 }
 
+void RelayMeetingPlatform::prepareMedia()
+{
+    ensureMedia();
+    // Not while a meeting or a preview has the media: it is running already.
+    if (_media && !_joined && !_joining && !_media->isRunning())
+        _media->prepare(_videoSize);
+}
+
 void RelayMeetingPlatform::setWindowVisibility(QWindow::Visibility visibility, bool exposed)
 {
     _videoSeen = receivedMediaUse(visibility, exposed).video;
@@ -125,7 +133,7 @@ QCoro::Task<> RelayMeetingPlatform::configure(MeetingConfiguration configuration
     }
     ensureMedia();
     if (_media)
-        _media->prepare();
+        _media->prepare(_videoSize);
     co_return;
 }
 

@@ -57,6 +57,7 @@ public:
     // Making it loads GStreamer, which has no place before the first frame.
     void makeMediaOnUse(bool machineDevices);
     void ensureMedia();
+    void prepareMedia() override;
     // The call window's state: a minimised or hidden window decodes no video.
     void setWindowVisibility(QWindow::Visibility visibility, bool exposed);
 

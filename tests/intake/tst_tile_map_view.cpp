@@ -132,6 +132,15 @@ private Q_SLOTS:
         // A point 1 km east of the centre lies 1000 / metres-per-pixel pixels right.
         const auto east = view.pointFor(60, 0.0179663); // about 1 km at 60 degrees north
         QVERIFY2(std::abs(east.x() - 200 - 1000 / 76.437) < 0.3, qPrintable(QString::number(east.x())));
+
+        // A pinch draws fast (the map counts as moving) until the person lets go.
+        QSignalSpy ended(&view, &TileMapView::moveEnded);
+        view.pinchTo(10.5);
+        QCOMPARE(view.zoom(), 10.5);
+        QVERIFY(view.isMoving());
+        view.endMove();
+        QVERIFY(!view.isMoving());
+        QCOMPARE(ended.count(), 1);
     }
 
     void tileLoaderCancelsUnwanted()

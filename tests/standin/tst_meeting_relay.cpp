@@ -54,7 +54,7 @@ class MicrophoneOnlyEngine final : public CallMediaEngine
 {
 public:
     bool muted = true;
-    void prepare() override {}
+    void prepare(QSize) override {}
     void start(const CallMediaOptions &) override {}
     void stop() override {}
     [[nodiscard]] bool isRunning() const override { return true; }
