@@ -167,7 +167,8 @@ ColumnLayout {
                 visible: root.controller.hasPhoto
                 icon: "delete"
                 title: "Remove Photo"
-                tint: TovanaTheme.danger
+                // The deeper red reads on the white sheet by day.
+                tint: TovanaTheme.isDark ? TovanaTheme.danger : TovanaTheme.dangerFill
                 onChosen: root.controller.removePhoto()
             }
         }

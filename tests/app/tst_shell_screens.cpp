@@ -165,7 +165,7 @@ private Q_SLOTS:
              u"DmChatScreen"_s,
              {{u"channelId"_s, u"c-1"_s}, {u"contactName"_s, u"Jamie"_s}},
              {}},
-            {u"FriendsScreen"_s, u"Tovana.Conversations"_s, u"FriendsScreen"_s, {}, {}},
+            {u"FriendsScreen"_s, u"Tovana.Friends"_s, u"FriendsScreen"_s, {}, {}},
             {u"PartyLobbyScreen"_s, u"Tovana.Parties"_s, u"PartyLobbyScreen"_s, {{u"intent"_s, u"make_friends"_s}}, {}},
             {u"PartyInvitesScreen"_s, u"Tovana.Parties"_s, u"PartyInvitesScreen"_s, {}, {}},
             {u"RoomBrowserScreen"_s, u"Tovana.Parties"_s, u"RoomBrowserScreen"_s, {}, {}},

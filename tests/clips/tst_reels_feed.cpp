@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -361,7 +362,8 @@ private Q_SLOTS:
             if (i != 1 && i != 3 && i != 5)
                 kept.append(f.clipId(i));
         }
-        QHash<QString, FakeVideoPlayer *> playerOfClip;
+        // A released player is deleted later: held weakly, as the feed gives it up.
+        QHash<QString, QPointer<FakeVideoPlayer>> playerOfClip;
         for (int i = 0; i < f.feed.count(); ++i) {
             if (f.playerOf(i))
                 playerOfClip.insert(f.clipId(i), f.playerOf(i));
@@ -390,10 +392,11 @@ private Q_SLOTS:
         for (auto it = playerOfClip.cbegin(); it != playerOfClip.cend(); ++it) {
             const int page = f.feed.clips()->indexOf(it.key());
             if (page < 0) {
-                QVERIFY(it.value()->isReleased());
+                QVERIFY(!it.value() || it.value()->isReleased());
                 continue;
             }
-            QCOMPARE(f.feed.players().player(page), it.value());
+            QVERIFY(it.value());
+            QCOMPARE(f.feed.players().player(page), it.value().data());
         }
         // The clip moved into position 5 plays once its player is ready.
         f.feed.players().prepare(5);

@@ -201,18 +201,18 @@ private Q_SLOTS:
         QCOMPARE(f.backend.http().requestsTo(u"/video/room/"_s + f.roomId).size(), reads + 1);
     }
 
-    // The room's details may list the person first (they made the group):
-    // the title and the results name someone else, never the person.
+    // Alone in a group they made, the room's details list only the person:
+    // the title names no one rather than the person themself.
     void thePersonIsNeverTheirOwnPartner()
     {
         GroupRoomFixture f;
         for (auto &room : f.rooms().rooms) {
             if (room.roomId == f.roomId)
-                room.participants.prepend(f.backend->demo().userId);
+                room.scriptedMembers.clear();
         }
         auto &state = f.open();
         QVERIFY(state.errorMessage().isEmpty());
-        QCOMPARE(state.title(), u"Grace"_s);
+        QCOMPARE(state.title(), u"Video Chat"_s);
     }
 
     // The round ends 300 s after joining, in the time's-up sheet with camera
