@@ -270,14 +270,8 @@ bool DmInboxController::_useSamples() const
 
 void DmInboxController::_addSamples()
 {
-    if (!_useSamples())
-        return;
-    for (const auto &sample : sampleChannels(_services->clock().now())) {
-        const bool present = std::any_of(_channels.cbegin(), _channels.cend(),
-                                         [&](const DMChannel &c) { return c.channelId == sample.channelId; });
-        if (!present)
-            _channels.append(sample);
-    }
+    if (_useSamples())
+        DmInboxRules::addSamples(_channels, _services->clock().now());
 }
 
 QCoro::Task<> DmInboxController::_loadFriends(QString token)
@@ -623,51 +617,6 @@ QCoro::Task<> DmInboxController::_createGroup(QStringList ids, QString name)
     arguments.insert(u"isGroup"_s, true);
     arguments.insert(u"memberCount"_s, int(ids.size()) + 1);
     co_await _open(u"DmChatScreen"_s, arguments);
-}
-
-QList<DMChannel> DmInboxController::sampleChannels(const QDateTime &now)
-{
-    struct Sample
-    {
-        const char16_t *name;
-        const char16_t *lastMessage;
-        qint64 unread;
-        qint64 secondsAgo;
-        bool online;
-        bool fromMe;
-        bool group;
-    };
-    static const Sample samples[] = {
-        {u"Maya Chen", u"That was such a fun chat!", 2, 300, true, false, false},
-        {u"Jordan Lee", u"See you next week", 0, 7200, false, true, false},
-        {u"Priya Patel", u"Want to join a party later?", 1, 21600, true, false, false},
-        {u"Study Group", u"Chapter three for Thursday", 0, 86400, true, false, true},
-        {u"Alex Kim", u"Thanks for listening", 1, 259200, false, false, false},
-    };
-    QList<DMChannel> channels;
-    int number = 0;
-    for (const auto &sample : samples) {
-        ++number;
-        DMChannel channel;
-        channel.channelId = u"mock-channel-%1"_s.arg(number);
-        channel.channelArn = u"mock-arn-%1"_s.arg(number);
-        channel.isGroupChat = sample.group;
-        const auto userId = u"mock-user-%1"_s.arg(number);
-        DMParticipant partner{userId, QString::fromUtf16(sample.name), std::nullopt, sample.online};
-        if (sample.group) {
-            channel.name = QString::fromUtf16(sample.name);
-            partner.displayName = u"Sam Rivera"_s;
-            channel.participants = {partner, DMParticipant{u"mock-user-6"_s, u"Lee Park"_s, std::nullopt, false}};
-        } else {
-            channel.participants = {partner};
-        }
-        channel.lastMessage = DMMessagePreview{QString::fromUtf16(sample.lastMessage),
-                                               sample.fromMe ? u"mock-user-me"_s : userId};
-        channel.lastMessageAt = now.addSecs(-sample.secondsAgo);
-        channel.unreadCount = sample.unread;
-        channels.append(channel);
-    }
-    return channels;
 }
 
 } // namespace tovana

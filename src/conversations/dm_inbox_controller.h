@@ -131,8 +131,6 @@ public:
     // The conversation screen's arguments for a channel, and for a contact.
     [[nodiscard]] QVariantMap conversationOf(const DMChannel &channel) const;
     [[nodiscard]] static QVariantMap conversationOfContact(const QVariantMap &contact);
-    // The sample conversations of test accounts and the developer switch.
-    [[nodiscard]] static QList<DMChannel> sampleChannels(const QDateTime &now);
 
 Q_SIGNALS:
     void changed();

@@ -54,6 +54,11 @@ inline constexpr qsizetype kPreviewChars = 200;
 // "A, B, C +2 more".
 [[nodiscard]] QString defaultGroupName(const QStringList &names);
 
+// The sample conversations of test accounts and the developer switch, and
+// adding those not listed yet.
+[[nodiscard]] QList<DMChannel> sampleChannels(const QDateTime &now);
+void addSamples(QList<DMChannel> &channels, const QDateTime &now);
+
 } // namespace DmInboxRules
 
 } // namespace tovana

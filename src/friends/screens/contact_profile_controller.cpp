@@ -13,7 +13,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcContactProfile, "tovana.conversations.contactprofile")
+Q_LOGGING_CATEGORY(lcContactProfile, "tovana.friends.contactprofile")
 
 using namespace Qt::StringLiterals;
 

@@ -15,7 +15,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcContactSuggestions, "tovana.conversations.contacts")
+Q_LOGGING_CATEGORY(lcContactSuggestions, "tovana.friends.suggestions")
 
 using namespace Qt::StringLiterals;
 

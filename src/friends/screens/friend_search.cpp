@@ -13,7 +13,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFriendSearch, "tovana.conversations.friendsearch")
+Q_LOGGING_CATEGORY(lcFriendSearch, "tovana.friends.search")
 
 using namespace Qt::StringLiterals;
 

@@ -19,7 +19,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFriendsScreen, "tovana.conversations.friends")
+Q_LOGGING_CATEGORY(lcFriendsScreen, "tovana.friends.screen")
 
 using namespace Qt::StringLiterals;
 

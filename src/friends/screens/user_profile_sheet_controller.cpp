@@ -11,7 +11,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcUserProfileSheet, "tovana.conversations.profilesheet")
+Q_LOGGING_CATEGORY(lcUserProfileSheet, "tovana.friends.profilesheet")
 
 using namespace Qt::StringLiterals;
 
