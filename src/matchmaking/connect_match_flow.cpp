@@ -402,15 +402,22 @@ QCoro::Task<bool> ConnectMatchFlow::_passPermissionGate()
 
 QCoro::Task<> ConnectMatchFlow::_playPing()
 {
+    QPointer<ConnectMatchFlow> self(this);
     try {
         std::shared_ptr<AudioPlayer> player = AudioPlayer::create();
         // Without an audio device loading or starting may never finish: the
         // flow waits no longer than this for the sound, whatever it is doing.
         auto start = [](std::shared_ptr<AudioPlayer> p) -> QCoro::Task<> {
             co_await p->setAudioSource(std::make_shared<PingSound>());
+            if (!self)
+                co_return;
             co_await p->play();
+            if (!self)
+                co_return;
         };
         const bool started = co_await withTimeLimit(start(player), kPingStartLimitMs, clock(), lcMatchFlow());
+        if (!self)
+            co_return;
         if (!started)
             qCDebug(lcMatchFlow) << "Match ping did not start in time";
         // The ping plays out after the flow moved on; the timer keeps the player until then.
