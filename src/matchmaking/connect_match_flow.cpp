@@ -409,11 +409,7 @@ QCoro::Task<> ConnectMatchFlow::_playPing()
         // flow waits no longer than this for the sound, whatever it is doing.
         auto start = [](std::shared_ptr<AudioPlayer> p) -> QCoro::Task<> {
             co_await p->setAudioSource(std::make_shared<PingSound>());
-            if (!self)
-                co_return;
             co_await p->play();
-            if (!self)
-                co_return;
         };
         const bool started = co_await withTimeLimit(start(player), kPingStartLimitMs, clock(), lcMatchFlow());
         if (!self)

@@ -65,33 +65,22 @@ QCoro::Task<> EnhancedSplashController::nextScreen()
 
 QCoro::Task<bool> EnhancedSplashController::_validateAuthSession(AppServices &services)
 {
-    QPointer<EnhancedSplashController> self(this);
     AuthApi auth;
     try {
         const bool signedIn = co_await auth.isLoggedIn();
-        if (!self)
-            co_return false;
         if (!signedIn) {
             qCDebug(lcSignIn).noquote() << u"[Splash] Not signed in"_s;
             co_return false;
         }
         auto &preferences = services.preferences();
         const auto token = co_await preferences.getToken();
-        if (!self)
-            co_return false;
         const auto userId = co_await preferences.getUserId();
-        if (!self)
-            co_return false;
         if (!token || token->isEmpty() || !userId || userId->isEmpty()) {
             const bool restored = co_await _restoreCredentialsFromSession(services);
-            if (!self)
-                co_return false;
             if (!restored)
                 throw std::runtime_error("could not restore credentials from the session");
         }
         const auto fresh = co_await auth.refreshToken();
-        if (!self)
-            co_return false;
         qCDebug(lcSignIn).noquote() << u"[Splash] Session valid, token length %1"_s.arg(fresh.size());
         co_return true;
     } catch (const std::exception &e) {
@@ -103,8 +92,6 @@ QCoro::Task<bool> EnhancedSplashController::_validateAuthSession(AppServices &se
     // session could not be restored stays to be shown or sent for them.
     try {
         co_await services.preferences().clearPersonData();
-        if (!self)
-            co_return false;
     } catch (const std::exception &e) {
         qCWarning(lcSignIn).noquote() << u"[Splash] Clearing the stored session failed: "_s
                                              + QString::fromUtf8(e.what());
