@@ -73,11 +73,14 @@ void ProfileAutoSave::_start()
 
 QCoro::Task<> ProfileAutoSave::_run()
 {
+    QPointer<ProfileAutoSave> self(this);
     _running = true;
     do {
         _again = false;
         _setStatus(SaveStatus::Saving);
         const auto outcome = co_await _save(_values);
+        if (!self)
+            co_return;
         if (outcome == SaveStatus::Pending)
             _retryTimer->start(kRetryMs);
         else
@@ -90,8 +93,11 @@ QCoro::Task<> ProfileAutoSave::_run()
 
 QCoro::Task<> ProfileAutoSave::_retry()
 {
+    QPointer<ProfileAutoSave> self(this);
     _running = true;
     const bool waiting = co_await PendingProfileChange::sendStored(_services);
+    if (!self)
+        co_return;
     _running = false;
     if (_again) {
         // A newer change waited for this send; it supersedes the kept one.
@@ -109,6 +115,7 @@ QCoro::Task<> ProfileAutoSave::_retry()
 
 QCoro::Task<SaveStatus> ProfileAutoSave::_save(ProfileValues values)
 {
+    QPointer<ProfileAutoSave> self(this);
     auto &preferences = _services.preferences();
     const auto first = values.firstName.trimmed();
     const auto last = values.lastName.trimmed();
@@ -121,12 +128,19 @@ QCoro::Task<SaveStatus> ProfileAutoSave::_save(ProfileValues values)
             preferences.setString(u"profile_image_url"_s, *values.profileImageUrl);
 
         const auto userId = co_await preferences.getUserId();
+        if (!self)
+            co_return SaveStatus::SavedLocally;
         const auto token = co_await preferences.getToken();
+        if (!self)
+            co_return SaveStatus::SavedLocally;
         if (!userId || !token || userId->isEmpty() || token->isEmpty() || first.isEmpty())
             co_return SaveStatus::SavedLocally;
 
         const PendingProfileChange change{*userId, first, last, bio};
-        if (co_await PendingProfileChange::send(change, *token)) {
+        const bool sent = co_await PendingProfileChange::send(change, *token);
+        if (!self)
+            co_return SaveStatus::SavedLocally;
+        if (sent) {
             // What was kept from before is older than what just arrived.
             PendingProfileChange::clear(_services);
             co_return SaveStatus::Saved;

@@ -119,11 +119,18 @@ QCoro::Task<> AppRoot::initializeMetaSdk()
 
 QCoro::Task<> AppRoot::initializeNotificationService()
 {
+    QPointer<AppRoot> self(this);
     try {
         co_await EnhancedNotificationService::instance().initialize();
+        if (!self)
+            co_return;
         installNotificationTapCallbacks(this);
         co_await EnhancedNotificationService::instance().initializeFirebaseMessaging();
+        if (!self)
+            co_return;
         co_await NotificationService::instance().init();
+        if (!self)
+            co_return;
         logRoot(u"Notification services initialized"_s);
     } catch (const std::exception &error) {
         logRoot(u"Error initializing notification service: "_s + QString::fromUtf8(error.what()));

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcVideoChatApi, "tovana.call.api")
@@ -176,13 +177,20 @@ std::optional<MatchmakingStatus> VideoChatApi::joinResult(int status, const QByt
 
 QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::joinMatchmaking(MatchmakingJoinRequest request)
 {
+    QPointer<QObject> alive(&_context);
     try {
         bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive)
+            co_return std::nullopt;
         if (!online) {
             // A network that is just coming back gets one more chance.
             auto pause = _clock->sleep(500);
             co_await std::move(pause);
+            if (!alive)
+                co_return std::nullopt;
             online = co_await CheckConnectivity::isNetworkConnected();
+            if (!alive)
+                co_return std::nullopt;
             if (!online) {
                 qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: No Internet Connection"_s;
                 _toast(kNoInternet);
@@ -193,6 +201,8 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::joinMatchmaking(Matc
         qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: joinMatchmaking body: "_s + loggedBody(body);
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/matchmaking/join"_s), request.token, body);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: joinMatchmaking status: %1, body: %2"_s.arg(
             QString::number(response.statusCode), loggedBody(response.body));
         co_return joinResult(response.statusCode, response.body);
@@ -204,11 +214,15 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::joinMatchmaking(Matc
 
 QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::getMatchmakingStatus(QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return std::nullopt;
         auto sending = _send("GET", ApiConfig::urlFor(u"/video/matchmaking/status"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         qCDebug(lcVideoChatApi).noquote() << u"📡 VideoChatApi: status %1, body: %2"_s.arg(
             QString::number(response.statusCode), loggedBody(response.body));
         if (!kOnlyOk.accepts(response.statusCode))
@@ -234,14 +248,18 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::getMatchmakingStatus
 
 QCoro::Task<bool> VideoChatApi::leaveMatchmaking(std::optional<QString> queueSessionId, QString reason, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return false;
         QJsonObject body{{u"reason"_s, reason}};
         if (queueSessionId)
             body.insert(u"queue_session_id"_s, *queueSessionId);
         auto sending = _send("DELETE", ApiConfig::urlFor(u"/video/matchmaking/leave"_s), token, encode(body));
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return false;
         co_return kOnlyOk.accepts(response.statusCode);
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Leave matchmaking error: "_s + failureText(e);
@@ -284,10 +302,14 @@ std::optional<QJsonObject> VideoChatApi::respondResult(int status, const QByteAr
 QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(QString response, QString roomId, QString token,
                                                                      std::optional<QString> idempotencyKey)
 {
+    QPointer<QObject> alive(&_context);
     try {
         qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: respondToMatch room_id=%1, response=%2, key=%3"_s.arg(
             roomId, response, idempotencyKey.value_or(u"none"_s));
-        if (!co_await CheckConnectivity::isNetworkConnected()) {
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive)
+            co_return std::nullopt;
+        if (!online) {
             qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: No Internet Connection"_s;
             co_return std::nullopt;
         }
@@ -296,6 +318,8 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(QString res
             body.insert(u"idempotency_key"_s, *idempotencyKey);
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/matchmaking/respond"_s), token, encode(body));
         const auto answer = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         qCDebug(lcVideoChatApi).noquote() << u"🤝 VideoChatApi: respond status %1, body: %2"_s.arg(
             QString::number(answer.statusCode), loggedBody(answer.body));
         co_return respondResult(answer.statusCode, answer.body);
@@ -307,12 +331,16 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::respondToMatch(QString res
 
 QCoro::Task<std::optional<QJsonObject>> VideoChatApi::matchPreviewStatus(QString roomId, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return std::nullopt;
         const auto url = withQuery(u"video/room/matchPreviewStatus"_s, {{u"room_id"_s, roomId}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         if (!kOnlyOk.accepts(response.statusCode)) {
             qCDebug(lcVideoChatApi).noquote()
                 << u"👀 VideoChatApi: matchPreviewStatus failed with status "_s + QString::number(response.statusCode);
@@ -327,13 +355,17 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::matchPreviewStatus(QString
 
 QCoro::Task<std::optional<QJsonObject>> VideoChatApi::peepSubscribe(QString roomId, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return std::nullopt;
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/peepSubscribe"_s), token,
                              encode(QJsonObject{{u"room_id"_s, roomId}}));
         // The answer may carry meeting credentials: its body is not logged.
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         if (!kOnlyOk.accepts(response.statusCode)) {
             qCDebug(lcVideoChatApi).noquote()
                 << u"👀 VideoChatApi: peepSubscribe failed with status "_s + QString::number(response.statusCode);
@@ -348,9 +380,12 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::peepSubscribe(QString room
 
 QCoro::Task<std::optional<qint64>> VideoChatApi::getSuccessfulConnectionCount(QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
         auto sending = _send("GET", ApiConfig::urlFor(u"/video/successful-connection-count"_s), token, std::nullopt);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         if (!kOnlyOk.accepts(response.statusCode))
             co_return std::nullopt;
         const auto object = decodeObject(response.body);
@@ -371,9 +406,13 @@ QCoro::Task<std::optional<qint64>> VideoChatApi::getSuccessfulConnectionCount(QS
 
 QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString roomId, QString token)
 {
+    QPointer<QObject> alive(&_context);
     qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: joinRoom called with roomId="_s + roomId;
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected()) {
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive)
+            co_return std::nullopt;
+        if (!online) {
             qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: ❌ No Internet Connection"_s;
             _toast(kNoInternet);
             co_return std::nullopt;
@@ -381,6 +420,8 @@ QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString room
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/join"_s), token,
                              encode(QJsonObject{{u"room_id"_s, roomId}}));
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         qCDebug(lcVideoChatApi).noquote()
             << u"📹 VideoChatApi: joinRoom status "_s + QString::number(response.statusCode);
         if (kOnlyOk.accepts(response.statusCode)) {
@@ -409,12 +450,16 @@ QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString room
 
 QCoro::Task<bool> VideoChatApi::leaveRoom(QString roomId, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return false;
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/leave"_s), token,
                              encode(QJsonObject{{u"room_id"_s, roomId}}));
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return false;
         co_return kOnlyOk.accepts(response.statusCode);
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Leave room error: "_s + failureText(e);
@@ -424,10 +469,14 @@ QCoro::Task<bool> VideoChatApi::leaveRoom(QString roomId, QString token)
 
 QCoro::Task<std::optional<QJsonObject>> VideoChatApi::endSession(qint64 durationSeconds, QString roomId, QString token)
 {
+    QPointer<QObject> alive(&_context);
     qCDebug(lcVideoChatApi).noquote()
         << u"🏁 VideoChatApi: endSession called for roomId=%1, duration=%2"_s.arg(roomId).arg(durationSeconds);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected()) {
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive)
+            co_return std::nullopt;
+        if (!online) {
             qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: ❌ No Internet Connection"_s;
             co_return std::nullopt;
         }
@@ -435,6 +484,8 @@ QCoro::Task<std::optional<QJsonObject>> VideoChatApi::endSession(qint64 duration
         qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: endSession body: "_s + loggedBody(body);
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/session/end"_s), token, body);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         qCDebug(lcVideoChatApi).noquote() << u"🏁 VideoChatApi: endSession status %1, body: %2"_s.arg(
             QString::number(response.statusCode), loggedBody(response.body));
         if (!kOnlyOk.accepts(response.statusCode)) {
@@ -475,12 +526,16 @@ QList<VideoRoom> roomsOfObject(const QJsonObject &object)
 
 QCoro::Task<QList<VideoRoom>> VideoChatApi::searchRooms(QString query, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return {};
         const auto url = withQuery(u"/video/rooms/search"_s, {{u"q"_s, query}, {u"limit"_s, u"30"_s}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return QList<VideoRoom>{};
         if (!kOnlyOk.accepts(response.statusCode))
             co_return {};
         const auto object = decodeObject(response.body);
@@ -513,12 +568,16 @@ VideoRoom roomOfBody(const QByteArray &body)
 
 QCoro::Task<std::optional<QList<VideoRoom>>> VideoChatApi::getVideoHistory(QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return std::nullopt;
         const auto url = withQuery(u"/video/history"_s, {{u"limit"_s, u"20"_s}});
         auto sending = _send("GET", url, token, std::nullopt);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         if (!kOnlyOk.accepts(response.statusCode))
             co_return std::nullopt;
         const auto object = decodeObject(response.body);
@@ -533,8 +592,10 @@ QCoro::Task<std::optional<QList<VideoRoom>>> VideoChatApi::getVideoHistory(QStri
 
 QCoro::Task<std::optional<VideoRoom>> VideoChatApi::getRoomDetails(QString roomId, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected())
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive || !online)
             co_return std::nullopt;
         // The id comes from a search answer or a record: one segment or nothing.
         const auto segment = PathSegment::encode(roomId);
@@ -544,6 +605,8 @@ QCoro::Task<std::optional<VideoRoom>> VideoChatApi::getRoomDetails(QString roomI
         }
         auto sending = _send("GET", ApiConfig::urlFor(u"/video/room/"_s + *segment), token, std::nullopt);
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         if (!kOnlyOk.accepts(response.statusCode))
             co_return std::nullopt;
         co_return roomOfBody(response.body);
@@ -565,13 +628,19 @@ QByteArray VideoChatApi::createRoomBody(const QString &roomName)
 
 QCoro::Task<std::optional<VideoRoom>> VideoChatApi::createRoom(QString roomName, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
-        if (!co_await CheckConnectivity::isNetworkConnected()) {
+        const bool online = co_await CheckConnectivity::isNetworkConnected();
+        if (!alive)
+            co_return std::nullopt;
+        if (!online) {
             _toast(kNoInternet);
             co_return std::nullopt;
         }
         auto sending = _send("POST", ApiConfig::urlFor(u"/video/room/create"_s), token, createRoomBody(roomName));
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return std::nullopt;
         if (!kRoomCreated.accepts(response.statusCode)) {
             qCDebug(lcVideoChatApi).noquote() << u"Create room failed: %1 - %2"_s.arg(
                 QString::number(response.statusCode), loggedBody(response.body));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -70,6 +71,8 @@ private:
 
     ToastHub *_toasts;
     Clock *_clock;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcChatService, "tovana.chat.service")
 
@@ -53,8 +54,12 @@ QByteArray ChatService::streamingBody(const QString &sessionId, const QString &m
 
 QCoro::Task<QString> ChatService::refreshAfterRefusal()
 {
+    // The service goes with its screen, which may close while a request is out.
+    QPointer<QObject> alive(&_context);
     qCDebug(lcChatService) << "Token refused (401): refreshing it once";
     const auto fresh = co_await TokenProvider::instance().refresh();
+    if (!alive)
+        co_return fresh;
     if (fresh.isEmpty()) {
         qCWarning(lcChatService) << "Token refresh after a refusal failed: the session has expired";
         throw SessionExpiredError(kSessionExpiredMessage);
@@ -65,12 +70,17 @@ QCoro::Task<QString> ChatService::refreshAfterRefusal()
 
 QCoro::Task<HttpResponse> ChatService::sendRefreshingOnRefusal(QString token, SendWithToken send)
 {
+    QPointer<QObject> alive(&_context);
     auto first = retryRequest([send, token] { return send(token); });
     auto response = co_await std::move(first);
+    if (!alive)
+        co_return response;
     const auto refusal = ReplyMapper::fromResponse(response, {});
     if (!refusal || refusal->kind != ApiError::Kind::Unauthorized)
         co_return response;
     const auto fresh = co_await refreshAfterRefusal();
+    if (!alive)
+        co_return response;
     auto second = retryRequest([send, fresh] { return send(fresh); });
     co_return co_await std::move(second);
 }
@@ -81,16 +91,21 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
                                                                                 std::optional<QString> imageBase64,
                                                                                 std::shared_ptr<ChatSSEManager> manager)
 {
+    QPointer<QObject> alive(&_context);
     try {
         // A refreshed token serves this request only.
         if (TokenProvider::instance().isExpired(token)) {
             token = co_await TokenProvider::instance().fetchRefreshed();
+            if (!alive)
+                co_return manager;
             if (token.isEmpty())
                 throw SessionExpiredError(kSessionExpiredMessage);
         }
 
         try {
             co_await ApiEndpointManager::instance().setVersion(u"v3"_s);
+            if (!alive)
+                co_return manager;
         } catch (const std::exception &e) {
             qCWarning(lcChatService).noquote()
                 << u"Failed to sync API version for streaming chat: %1"_s.arg(QString::fromUtf8(e.what()));
@@ -105,10 +120,16 @@ QCoro::Task<std::shared_ptr<ChatSSEManager>> ChatService::talkToTovanaStreaming(
 
         manager->setHoldUnauthorizedStart(true);
         co_await manager->startStreaming(QString::fromUtf8(body), createHeaders(token), url.toString());
+        if (!alive)
+            co_return manager;
         if (manager->startRefusedUnauthorized()) {
             token = co_await refreshAfterRefusal();
+            if (!alive)
+                co_return manager;
             manager->setHoldUnauthorizedStart(false);
             co_await manager->startStreaming(QString::fromUtf8(body), createHeaders(token), url.toString());
+            if (!alive)
+                co_return manager;
         }
         raiseIfStartFailed(*manager);
 
@@ -147,11 +168,16 @@ QString errorField(const QJsonObject &body)
 QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPointer<QObject> context, QString token,
                                                                             std::optional<QString> cursor)
 {
+    QPointer<QObject> alive(&_context);
     try {
         const QString validToken = co_await _authenticationService.validateAndRefreshToken(context, token);
+        if (!alive)
+            co_return GetChatHistoryResponseModel{};
         if (validToken.isEmpty())
             throw std::runtime_error("Authentication failed");
         const auto userId = co_await Preferences::instance().getUserID();
+        if (!alive)
+            co_return GetChatHistoryResponseModel{};
         if (!userId || userId->isEmpty())
             throw std::runtime_error("Missing user id");
 
@@ -173,6 +199,8 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
         };
         auto attempt = sendRefreshingOnRefusal(validToken, request);
         const auto response = co_await std::move(attempt);
+        if (!alive)
+            co_return GetChatHistoryResponseModel{};
 
         const auto refusal = kOnlyOk.refusal(response.statusCode);
         if (!refusal)
@@ -216,11 +244,16 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
                                                   std::optional<QString> messageId, bool saved, QString sessionId,
                                                   std::optional<double> timestamp, QString token)
 {
+    QPointer<QObject> alive(&_context);
     try {
         const QString validToken = co_await _authenticationService.validateAndRefreshToken(context, token);
+        if (!alive)
+            co_return;
         if (validToken.isEmpty())
             throw std::runtime_error("Authentication failed");
         const auto userId = co_await Preferences::instance().getUserID();
+        if (!alive)
+            co_return;
         if (!userId || userId->isEmpty())
             throw std::runtime_error("Missing user id");
         if ((!messageId || messageId->isEmpty()) && !timestamp)
@@ -236,6 +269,8 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
         };
         auto attempt = sendRefreshingOnRefusal(validToken, request);
         const auto response = co_await std::move(attempt);
+        if (!alive)
+            co_return;
         if (kOnlyOk.accepts(response.statusCode))
             co_return;
         QString error;
@@ -272,9 +307,12 @@ QJsonObject ChatService::deleteBody(const QString &sessionId, double timestampSe
 QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, QString sender, QString sessionId,
                                              QString token, double timestampSeconds)
 {
+    QPointer<QObject> alive(&_context);
     try {
         if (TokenProvider::instance().isExpired(token)) {
             token = co_await TokenProvider::instance().fetchRefreshed();
+            if (!alive)
+                co_return false;
             if (token.isEmpty())
                 throw std::runtime_error("Failed to refresh authentication token");
         }
@@ -288,6 +326,8 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
         };
         auto attempt = sendRefreshingOnRefusal(token, request);
         const auto response = co_await std::move(attempt);
+        if (!alive)
+            co_return false;
         if (kDeleteAnswers.accepts(response.statusCode))
             co_return true;
         QString error;

@@ -6,6 +6,7 @@
 #include "foundation/api_base_service.h"
 #include "foundation/authentication_service.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -90,6 +91,8 @@ private:
 
     AuthenticationService _authenticationService;
     QString _refreshedToken;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 // The ISO-8601 local form of the streaming bodies: no zone designator,

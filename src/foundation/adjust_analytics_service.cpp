@@ -1,6 +1,7 @@
 #include "adjust_analytics_service.h"
 
 #include "platform/service_parts.h"
+#include <QPointer>
 
 #include <memory>
 
@@ -38,8 +39,11 @@ QCoro::Task<> AdjustAnalyticsService::initialize()
 {
     if (_initialized)
         co_return;
+    // The service is a part of its root, which may go while the sink starts.
+    QPointer<QObject> alive(&_context);
     co_await AttributionSink::instance()->start(appToken(), u"production"_s, u"warning"_s);
-    _initialized = true;
+    if (alive)
+        _initialized = true;
 }
 
 void AdjustAnalyticsService::trackEvent(const AttributionSink::CallbackParameters &callbackParameters,

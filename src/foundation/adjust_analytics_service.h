@@ -2,6 +2,7 @@
 
 #include "platform/attribution_sink.h"
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -29,6 +30,8 @@ public:
 
 private:
     bool _initialized = false;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 AdjustAnalyticsService &adjustAnalytics();

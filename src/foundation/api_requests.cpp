@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcPastSessionRequests, "tovana.foundation.pastsessions")
 
@@ -221,7 +222,13 @@ QCoro::Task<QString> ApiRequests::usableToken(QString token)
 
 QCoro::Task<bool> ApiRequests::isOnline()
 {
-    if (co_await CheckConnectivity::isNetworkConnected())
+    // Requests go with their screen, which may close while one is out: the
+    // rest of a request then belongs to nobody, so it ends as if offline.
+    QPointer<QObject> alive(&_context);
+    const bool online = co_await CheckConnectivity::isNetworkConnected();
+    if (!alive)
+        co_return false;
+    if (online)
         co_return true;
     toast(kNoInternet);
     co_return false;
@@ -258,7 +265,10 @@ QCoro::Task<ChatHistoryReply> ApiRequests::getChatHistory(QString sessionId, QSt
 {
     if (!co_await isOnline())
         co_return ChatHistoryReply{};
+    QPointer<QObject> alive(&_context);
     const QString bearer = co_await usableToken(token);
+    if (!alive)
+        co_return ChatHistoryReply{};
     if (bearer.isEmpty()) {
         navigateToAuthScreen();
         toast(kSessionExpired);
@@ -284,7 +294,10 @@ QCoro::Task<SessionOverViewModel> ApiRequests::getSessionOverview(QString sessio
 {
     if (!co_await isOnline())
         co_return SessionOverViewModel::failure(QString());
+    QPointer<QObject> alive(&_context);
     const QString bearer = co_await usableToken(token);
+    if (!alive)
+        co_return SessionOverViewModel::failure(QString());
     if (bearer.isEmpty()) {
         navigateToAuthScreen();
         co_return SessionOverViewModel::failure(u"Token Expired"_s);
@@ -304,10 +317,11 @@ QCoro::Task<SessionOverViewModel> ApiRequests::getSessionOverviewWithScore(QStri
     if (!co_await isOnline())
         co_return SessionOverViewModel::failure(QString());
     auto reading = getSessionOverview(sessionId, token);
+    QPointer<QObject> alive(&_context);
     auto overview = co_await std::move(reading);
-    if (overview.message.value_or(QString()).isEmpty()) {
+    if (alive && overview.message.value_or(QString()).isEmpty()) {
         const auto userId = co_await _services.preferences().getUserId();
-        if (!userId.value_or(QString()).isEmpty()) {
+        if (alive && !userId.value_or(QString()).isEmpty()) {
             auto scoring = getTovanaScore(token);
             overview.tovanaScore = co_await std::move(scoring);
         }
@@ -319,7 +333,10 @@ QCoro::Task<std::optional<TovanaScoreData>> ApiRequests::getTovanaScore(QString 
 {
     if (!co_await isOnline())
         co_return std::nullopt;
+    QPointer<QObject> alive(&_context);
     const QString bearer = co_await usableToken(token);
+    if (!alive)
+        co_return std::nullopt;
     if (bearer.isEmpty()) {
         navigateToAuthScreen();
         co_return std::nullopt;
@@ -342,10 +359,13 @@ QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId, QString
 {
     if (!co_await isOnline())
         co_return false;
+    QPointer<QObject> alive(&_context);
     const auto userId = co_await _services.preferences().getUserId();
-    if (userId.value_or(QString()).isEmpty())
+    if (!alive || userId.value_or(QString()).isEmpty())
         co_return false;
     const QString bearer = co_await usableToken(token);
+    if (!alive)
+        co_return false;
     if (bearer.isEmpty()) {
         navigateToAuthScreen();
         toast(kSessionExpired);

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -146,6 +147,8 @@ private:
     void toast(const QString &message);
 
     AppServices &_services;
+    // Tells a coroutine that resumes after these requests went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -7,6 +7,7 @@
 #include "foundation/request_pipeline.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcSupportRequests, "tovana.foundation.support")
 
@@ -57,7 +58,10 @@ QCoro::Task<SupportAndFeedbackResponse> ApiRequests::supportAndFeedback(QString 
 {
     if (!co_await isOnline())
         co_return SupportAndFeedbackResponse{std::nullopt, QString()};
+    QPointer<QObject> alive(&_context);
     const QString bearer = co_await usableToken(token);
+    if (!alive)
+        co_return SupportAndFeedbackResponse{std::nullopt, QString()};
     if (bearer.isEmpty()) {
         navigateToAuthScreen();
         toast(kSessionExpired);

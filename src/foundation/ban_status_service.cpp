@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcBanStatus, "tovana.foundation.banstatus")
 
@@ -114,8 +115,11 @@ QDateTime BanStatusService::_now() const
 
 QCoro::Task<BanStatus> BanStatusService::checkBanStatus(bool forceRefresh)
 {
+    QPointer<QObject> alive(&_context);
     auto &preferences = _root().preferences();
     const auto userId = (co_await preferences.getUserId()).value_or(QString());
+    if (!alive)
+        co_return BanStatus{};
     const auto cached = _loadCachedStatus(userId);
     const auto fallback = cached.value_or(BanStatus{});
     if (!forceRefresh && cached && !_shouldCheckApi()) {
@@ -124,6 +128,8 @@ QCoro::Task<BanStatus> BanStatusService::checkBanStatus(bool forceRefresh)
     }
     try {
         const auto token = co_await _root().tokenProvider().storedToken();
+        if (!alive)
+            co_return BanStatus{};
         if (!token || token->isEmpty()) {
             qCDebug(lcBanStatus) << "BanStatusService: No auth token available";
             co_return fallback;
@@ -131,12 +137,16 @@ QCoro::Task<BanStatus> BanStatusService::checkBanStatus(bool forceRefresh)
         qCDebug(lcBanStatus) << "BanStatusService: Checking ban status (daily check)...";
         HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + *token}};
         const auto deviceId = co_await DeviceFingerprintService::instance().getDeviceId();
+        if (!alive)
+            co_return BanStatus{};
         if (deviceId && !deviceId->isEmpty())
             headers.append({u"X-Device-ID"_s, *deviceId});
         const ApiRequest request{QByteArrayLiteral("GET"), QUrl(EnvConfig::backendOrigin() + u"/safety/ban-status"_s),
                                  headers, std::nullopt};
         auto sending = RequestPipeline::send(request, RetryPolicy::single(kTimeoutMs));
         const auto response = co_await std::move(sending);
+        if (!alive)
+            co_return BanStatus{};
 
         switch (response.statusCode) {
         case 200: {

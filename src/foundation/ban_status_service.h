@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -82,6 +83,8 @@ private:
     AppServices *_services = nullptr;
     std::optional<BanStatus> _cachedStatus;
     QString _cachedUserId;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -5,6 +5,7 @@
 #include "uuid_generator.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <exception>
 
@@ -28,9 +29,14 @@ QCoro::Task<std::optional<QString>> DeviceFingerprintService::getDeviceId()
 {
     if (_deviceId)
         co_return _deviceId;
+    // The service is a part of its root, which may go meanwhile.
+    QPointer<QObject> alive(&_context);
     bool failed = false;
     try {
-        _deviceId = co_await _getOrCreateWebId();
+        const auto created = co_await _getOrCreateWebId();
+        if (!alive)
+            co_return created;
+        _deviceId = created;
         if (_deviceId)
             KeyValueStore::instance().setString(kFingerprintKey, *_deviceId);
     } catch (const std::exception &e) {
@@ -40,6 +46,8 @@ QCoro::Task<std::optional<QString>> DeviceFingerprintService::getDeviceId()
     }
     if (failed) {
         const auto stored = co_await _getStoredId();
+        if (!alive)
+            co_return std::nullopt;
         // An empty copy is no identifier; the next call tries again.
         _deviceId = stored && !stored->isEmpty() ? stored : std::nullopt;
     }

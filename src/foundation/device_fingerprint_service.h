@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -24,6 +25,8 @@ private:
     QCoro::Task<std::optional<QString>> _getStoredId();
 
     std::optional<QString> _deviceId;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

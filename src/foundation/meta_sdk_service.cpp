@@ -3,6 +3,7 @@
 #include "platform/service_parts.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcMetaSdk, "tovana.foundation.appevents")
 
@@ -31,8 +32,12 @@ QCoro::Task<> MetaSdkService::initialize()
 {
     if (_initialized)
         co_return;
+    // The service is a part of its root, which may go while the app activates.
+    QPointer<QObject> alive(&_context);
     try {
         co_await handle().activateApp();
+        if (!alive)
+            co_return;
         _initialized = true;
         qCDebug(lcMetaSdk) << "[MetaSDK] Initialized";
     } catch (const std::exception &e) {

@@ -2,6 +2,7 @@
 
 #include "platform/app_events_sink.h"
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -33,6 +34,8 @@ private:
 
     std::shared_ptr<AppEventsSink> _handle;
     bool _initialized = false;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcProductAnalytics, "tovana.foundation.analytics")
@@ -98,8 +99,12 @@ QCoro::Task<> MixpanelAnalyticsService::initialize()
     if (_platform)
         co_return;
     auto platform = _services->analyticsSink();
+    // The service is a part of its root, which may go while the platform starts.
+    QPointer<QObject> alive(&_context);
     // Automatic events off, tracking not opted out.
     co_await platform->start(QStringLiteral(TOVANA_MIXPANEL_PROJECT_TOKEN), false, false);
+    if (!alive)
+        co_return;
     if (_platform)
         co_return; // another initialize finished while this one waited
     _platform = platform;

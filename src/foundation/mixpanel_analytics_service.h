@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -94,6 +95,8 @@ private:
     std::optional<QString> _deviceModel; // never filled on the desktop
     std::optional<QString> _currentScreen;
     QVariantMap _staticSuperProperties;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 // The shared instance, for callers that prefer a function.

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcNavigationService, "tovana.foundation.navigation")
 
@@ -71,6 +72,7 @@ bool usable(const std::optional<QString> &value)
 
 QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboardingProgress()
 {
+    QPointer<QObject> alive(&_context);
     try {
         auto &prefs = Preferences::instance();
         if (prefs.getInTakeStatus()) {
@@ -86,10 +88,16 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboarding
         }
 
         const auto userId = co_await prefs.getUserId();
+        if (!alive)
+            co_return std::nullopt;
         auto token = co_await prefs.getToken();
+        if (!alive)
+            co_return std::nullopt;
         if (!usable(token)) {
             try {
                 const auto fresh = co_await TokenProvider::instance().refresh();
+                if (!alive)
+                    co_return std::nullopt;
                 if (!fresh.isEmpty())
                     token = fresh;
             } catch (...) {
@@ -101,6 +109,8 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboarding
             std::exception_ptr failure;
             try {
                 const auto intake = co_await _chatApi.getInTake(*userId, *token);
+                if (!alive)
+                    co_return std::nullopt;
                 std::optional<ProgressData> progress;
                 if (intake.getInTakeResponseModel)
                     progress = intake.getInTakeResponseModel->progress;
@@ -129,6 +139,7 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::refreshOnboard
 
 QCoro::Task<QList<SessionsData>> NavigationService::loadRecentSessions()
 {
+    QPointer<QObject> alive(&_context);
     try {
         if (const auto cached = cachedObject(kCachedSessions)) {
             const auto list = cached->value(u"sessions"_s);
@@ -140,9 +151,15 @@ QCoro::Task<QList<SessionsData>> NavigationService::loadRecentSessions()
 
         auto &prefs = Preferences::instance();
         const auto userId = co_await prefs.getUserId();
+        if (!alive)
+            co_return QList<SessionsData>{};
         const auto token = co_await prefs.getToken();
+        if (!alive)
+            co_return QList<SessionsData>{};
         if (usable(userId) && usable(token)) {
             const auto response = co_await _chatApi.getSessionList(*userId, *token);
+            if (!alive)
+                co_return QList<SessionsData>{};
             if (response.sessions) {
                 writeCache(kCachedSessions, response.toJson());
                 co_return lastThreeNewestFirst(*response.sessions);
@@ -156,14 +173,21 @@ QCoro::Task<QList<SessionsData>> NavigationService::loadRecentSessions()
 
 QCoro::Task<> NavigationService::_fetchFreshUserStats()
 {
+    QPointer<QObject> alive(&_context);
     try {
         auto &prefs = Preferences::instance();
         const auto userId = co_await prefs.getUserId();
+        if (!alive)
+            co_return;
         const auto token = co_await prefs.getToken();
+        if (!alive)
+            co_return;
         if (!userId || !token)
             co_return;
 
         const auto user = co_await _userApi.getUserData(*userId, *token);
+        if (!alive)
+            co_return;
         auto &storage = StorageService::instance();
         if (user.firstName && user.lastName) {
             storage.setString(kStoredUserName, *user.firstName + u" "_s + *user.lastName);
@@ -173,10 +197,14 @@ QCoro::Task<> NavigationService::_fetchFreshUserStats()
             storage.setString(kStoredUserHandle, *user.handle);
 
         const auto sessions = co_await _chatApi.getSessionList(*userId, *token);
+        if (!alive)
+            co_return;
         if (sessions.sessions)
             writeCache(kCachedSessions, sessions.toJson());
 
         const auto streak = co_await _chatApi.getStreak(*userId, *token);
+        if (!alive)
+            co_return;
         if (streak.message) {
             writeCache(kCachedStreaks,
                        QJsonObject{{u"currentStreak"_s, JsonRead::orNull(streak.currentStreak)},
@@ -218,10 +246,17 @@ QCoro::Task<std::optional<UserStats>> NavigationService::loadCachedUserStats()
 
 QCoro::Task<std::optional<UserStats>> NavigationService::loadUserStats()
 {
+    QPointer<QObject> alive(&_context);
     try {
         const auto first = co_await loadCachedUserStats();
+        if (!alive)
+            co_return std::nullopt;
         co_await _fetchFreshUserStats();
+        if (!alive)
+            co_return std::nullopt;
         const auto second = co_await loadCachedUserStats();
+        if (!alive)
+            co_return std::nullopt;
         co_return second ? second : first;
     } catch (const std::exception &e) {
         qCDebug(lcNavigationService).noquote() << u"Error loading user stats: "_s + NetworkFailure::text(e);

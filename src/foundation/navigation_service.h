@@ -5,6 +5,7 @@
 #include "user_api.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -52,6 +53,8 @@ private:
 
     UserApi _userApi;
     ChatApi _chatApi;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 // Lets the intake questionnaire drop the cached progress after answers change

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <cmath>
 #include <stdexcept>
@@ -49,6 +50,13 @@ QUrl partyUrl(const QString &partyId, const QString &action)
     if (!segment)
         throw std::invalid_argument("the party id is not a single path segment");
     return QUrl(EnvConfig::backendOrigin() + u"/party/"_s + *segment + u'/' + action);
+}
+
+// A toast through a hub that may have gone with its root meanwhile.
+void showOn(const QPointer<ToastHub> &toasts, const QString &text, ToastHub::Type type)
+{
+    if (toasts)
+        toasts->showToast(text, type);
 }
 
 // Exactly these two headers; no time limit and no second try.
@@ -145,9 +153,12 @@ PartyService::PartyService(AppServices &services)
 
 QCoro::Task<std::optional<PartyCreateAnswer>> PartyService::createParty(QString intent, QString token)
 {
+    // The service goes with its screen, which may close while a request is
+    // out; the toast still belongs to the app.
+    const QPointer<ToastHub> toasts(&_services.toastHub());
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
-        _services.toastHub().showToast(kPartyNoInternet, ToastHub::Type::Error);
+        showOn(toasts, kPartyNoInternet, ToastHub::Type::Error);
         co_return std::nullopt;
     }
     try {
@@ -165,19 +176,20 @@ QCoro::Task<std::optional<PartyCreateAnswer>> PartyService::createParty(QString 
         }
         qCDebug(lcPartyService).noquote()
             << u"Create party failed: %1 - %2"_s.arg(response.statusCode).arg(response.text());
-        _services.toastHub().showToast(u"Failed to create party"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Failed to create party"_s, ToastHub::Type::Error);
     } catch (const std::exception &error) {
         qCDebug(lcPartyService).noquote() << u"Create party error: "_s + failureText(error);
-        _services.toastHub().showToast(u"Error creating party"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Error creating party"_s, ToastHub::Type::Error);
     }
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<PartyJoinAnswer>> PartyService::joinParty(QString partyId, QString token)
 {
+    const QPointer<ToastHub> toasts(&_services.toastHub());
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
-        _services.toastHub().showToast(kPartyNoInternet, ToastHub::Type::Error);
+        showOn(toasts, kPartyNoInternet, ToastHub::Type::Error);
         co_return std::nullopt;
     }
     try {
@@ -197,11 +209,10 @@ QCoro::Task<std::optional<PartyJoinAnswer>> PartyService::joinParty(QString part
         // The backend's own words only when it gave them as text.
         const auto refusal = QJsonDocument::fromJson(response.body);
         const auto error = refusal.isObject() ? refusal.object().value(u"error"_s) : QJsonValue();
-        _services.toastHub().showToast(error.isString() ? error.toString() : u"Failed to join party"_s,
-                                       ToastHub::Type::Error);
+        showOn(toasts, error.isString() ? error.toString() : u"Failed to join party"_s, ToastHub::Type::Error);
     } catch (const std::exception &error) {
         qCDebug(lcPartyService).noquote() << u"Join party error: "_s + failureText(error);
-        _services.toastHub().showToast(u"Error joining party"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Error joining party"_s, ToastHub::Type::Error);
     }
     co_return std::nullopt;
 }
@@ -243,9 +254,10 @@ QCoro::Task<PartyStatusReply> PartyService::fetchPartyStatus(QString partyId, QS
 
 QCoro::Task<std::optional<QJsonObject>> PartyService::startPartyMatchmaking(QString partyId, QString token)
 {
+    const QPointer<ToastHub> toasts(&_services.toastHub());
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
-        _services.toastHub().showToast(kPartyNoInternet, ToastHub::Type::Error);
+        showOn(toasts, kPartyNoInternet, ToastHub::Type::Error);
         co_return std::nullopt;
     }
     try {
@@ -255,21 +267,22 @@ QCoro::Task<std::optional<QJsonObject>> PartyService::startPartyMatchmaking(QStr
             co_return JsonRead::bodyObject(response.body);
         qCDebug(lcPartyService).noquote()
             << u"Start party matchmaking failed: %1 - %2"_s.arg(response.statusCode).arg(response.text());
-        _services.toastHub().showToast(u"Failed to start matchmaking"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Failed to start matchmaking"_s, ToastHub::Type::Error);
     } catch (const std::exception &error) {
         qCDebug(lcPartyService).noquote() << u"Start party matchmaking error: "_s + failureText(error);
-        _services.toastHub().showToast(u"Error starting matchmaking"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Error starting matchmaking"_s, ToastHub::Type::Error);
     }
     co_return std::nullopt;
 }
 
 QCoro::Task<bool> PartyService::inviteToParty(QString friendUserId, QString partyId, QString token)
 {
+    const QPointer<ToastHub> toasts(&_services.toastHub());
     qCDebug(lcPartyService).noquote() << kInviteTrace + u"party "_s + partyId + u", friend "_s + friendUserId;
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
         qCDebug(lcPartyService).noquote() << kInviteTrace + u"No network connection"_s;
-        _services.toastHub().showToast(kPartyNoInternet, ToastHub::Type::Error);
+        showOn(toasts, kPartyNoInternet, ToastHub::Type::Error);
         co_return false;
     }
     try {
@@ -280,25 +293,26 @@ QCoro::Task<bool> PartyService::inviteToParty(QString friendUserId, QString part
         qCDebug(lcPartyService).noquote() << kInviteTrace + u"Status "_s + QString::number(response.statusCode);
         qCDebug(lcPartyService).noquote() << kInviteTrace + u"Response "_s + response.text();
         if (kOnlyOk.accepts(response.statusCode)) {
-            _services.toastHub().showToast(u"Invite sent!"_s, ToastHub::Type::Success);
+            showOn(toasts, u"Invite sent!"_s, ToastHub::Type::Success);
             co_return true;
         }
         qCDebug(lcPartyService).noquote()
             << u"Invite to party failed: %1 - %2"_s.arg(response.statusCode).arg(response.text());
-        _services.toastHub().showToast(u"Failed to send invite"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Failed to send invite"_s, ToastHub::Type::Error);
     } catch (const std::exception &error) {
         qCDebug(lcPartyService).noquote() << kInviteTrace + u"Error "_s + failureText(error);
         qCDebug(lcPartyService).noquote() << u"Invite to party error: "_s + failureText(error);
-        _services.toastHub().showToast(u"Error sending invite"_s, ToastHub::Type::Error);
+        showOn(toasts, u"Error sending invite"_s, ToastHub::Type::Error);
     }
     co_return false;
 }
 
 QCoro::Task<bool> PartyService::muteMember(QString memberUserId, bool mute, QString partyId, QString token)
 {
+    const QPointer<ToastHub> toasts(&_services.toastHub());
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
-        _services.toastHub().showToast(kPartyNoInternet, ToastHub::Type::Error);
+        showOn(toasts, kPartyNoInternet, ToastHub::Type::Error);
         co_return false;
     }
     try {
@@ -317,9 +331,10 @@ QCoro::Task<bool> PartyService::muteMember(QString memberUserId, bool mute, QStr
 
 QCoro::Task<bool> PartyService::leaveParty(QString partyId, QString token)
 {
+    const QPointer<ToastHub> toasts(&_services.toastHub());
     auto checking = CheckConnectivity::isNetworkConnected();
     if (!co_await std::move(checking)) {
-        _services.toastHub().showToast(kPartyNoInternet, ToastHub::Type::Error);
+        showOn(toasts, kPartyNoInternet, ToastHub::Type::Error);
         co_return false;
     }
     try {

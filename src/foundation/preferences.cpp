@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -165,8 +166,13 @@ KeyValueStore &Preferences::store() const
 
 QCoro::Task<std::optional<QString>> Preferences::getToken()
 {
+    // The preferences go with their root (sign-out, a test's next set-up)
+    // while the identity service may still be answering.
+    QPointer<QObject> alive(&_context);
     try {
         const auto session = co_await _services.identityClient().fetchAuthSession(false);
+        if (!alive)
+            co_return std::nullopt;
         if (session.isSignedIn) {
             if (session.hasTokenError()) {
                 throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
@@ -179,6 +185,8 @@ QCoro::Task<std::optional<QString>> Preferences::getToken()
     } catch (const std::exception &e) {
         qCDebug(lcPreferences).noquote() << u"Preferences: Cognito token refresh failed: "_s + NetworkFailure::text(e);
     }
+    if (!alive)
+        co_return std::nullopt;
     co_return co_await _services.secureStore().read(kUserToken);
 }
 
@@ -186,6 +194,7 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
 {
     // Every road into the app stores the new person's token before anything
     // else of theirs, so this is where one person's data gives way to the next.
+    QPointer<QObject> alive(&_context);
     std::optional<QString> subject;
     try {
         subject = subjectOf(token);
@@ -203,6 +212,8 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
             for (const auto &key : {kPendingPartyJoinId, kPendingPartyJoinShareCode, kPendingPartyJoinIntent})
                 pending.append({key, store().getString(key)});
             co_await clearPersonData();
+            if (!alive)
+                co_return;
             for (const auto &[key, value] : pending) {
                 if (value)
                     store().setString(key, *value);
@@ -216,8 +227,11 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
 
 QCoro::Task<std::optional<QString>> Preferences::getUserId()
 {
+    QPointer<QObject> alive(&_context);
     try {
         const auto session = co_await _services.identityClient().fetchAuthSession(false);
+        if (!alive)
+            co_return std::nullopt;
         if (session.isSignedIn) {
             if (session.hasTokenError()) {
                 throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
@@ -238,6 +252,8 @@ QCoro::Task<std::optional<QString>> Preferences::getUserId()
         qCDebug(lcPreferences).noquote() << u"Preferences: Failed to sync userId from Cognito: "_s
                                                 + NetworkFailure::text(e);
     }
+    if (!alive)
+        co_return std::nullopt;
     co_return store().getString(kUserId);
 }
 
@@ -249,7 +265,10 @@ QCoro::Task<> Preferences::saveUserId(QString id)
 
 QCoro::Task<> Preferences::clearAll()
 {
+    QPointer<QObject> alive(&_context);
     co_await _services.secureStore().remove(kUserToken);
+    if (!alive)
+        co_return;
     for (const auto &key : personKeys())
         store().remove(key);
     for (const auto &key : store().keys()) {
@@ -267,8 +286,10 @@ QCoro::Task<> Preferences::clearAll()
 
 QCoro::Task<> Preferences::clearPersonData()
 {
+    QPointer<QObject> alive(&_context);
     co_await clearAll();
-    store().remove(kPersonDataOwner);
+    if (alive)
+        store().remove(kPersonDataOwner);
 }
 
 bool Preferences::isConversationMuted(const QString &accountId, const QString &channel) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -153,6 +154,8 @@ private:
     [[nodiscard]] KeyValueStore &store() const;
 
     PlatformServices &_services;
+    // Tells a coroutine that resumes after these preferences went.
+    QObject _context;
 };
 
 // The stored communication mode, through the shared instance.

@@ -10,6 +10,7 @@
 #include "preferences.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcTokens, "tovana.foundation.auth")
 
@@ -58,8 +59,13 @@ QCoro::Task<std::optional<QString>> TokenProvider::storedToken()
 
 QCoro::Task<QString> TokenProvider::fetchRefreshed()
 {
+    // The provider goes with its root while the identity service may still
+    // be answering.
+    QPointer<QObject> alive(&_context);
     try {
         const auto stored = co_await _preferences.getToken();
+        if (!alive)
+            co_return QString();
         if (stored && isMockToken(*stored)) {
             qCDebug(lcTokens).noquote()
                 << u"🧪 [DevMode] Mock token detected - returning mock token without refresh"_s;
@@ -84,7 +90,10 @@ QCoro::Task<QString> TokenProvider::fetchRefreshed()
 
 QCoro::Task<QString> TokenProvider::refresh()
 {
+    QPointer<QObject> alive(&_context);
     const auto fresh = co_await fetchRefreshed();
+    if (!alive)
+        co_return QString();
     if (!fresh.isEmpty())
         co_await store(fresh);
     co_return fresh;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -54,6 +55,8 @@ public:
 private:
     PlatformServices &_services;
     Preferences &_preferences;
+    // Tells a coroutine that resumes after this provider went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -93,8 +94,13 @@ QCoro::Task<QList<IcebreakerQuestion>> IcebreakerService::getQuestions()
         _cachedQuestions = *cached;
         co_return _filterQuestions(_cachedQuestions);
     }
+    // The service goes with its call, which may end while the questions are
+    // on their way.
+    QPointer<QObject> alive(&_context);
     try {
         QList<IcebreakerQuestion> fetched = co_await _fetchFromApi();
+        if (!alive)
+            co_return fetched;
         if (!fetched.isEmpty()) {
             _cachedQuestions = fetched;
             _saveToCache(fetched);
@@ -135,7 +141,10 @@ std::optional<QList<IcebreakerQuestion>> IcebreakerService::_loadFromCache() con
 
 QCoro::Task<QList<IcebreakerQuestion>> IcebreakerService::_fetchFromApi()
 {
+    QPointer<QObject> alive(&_context);
     const QString token = (co_await _services.preferences().getToken()).value_or(QString());
+    if (!alive)
+        co_return QList<IcebreakerQuestion>{};
     requireToken(token);
     const QueryParams query = questionsQuery();
     const HttpResponse response = co_await makeGetRequest(QStringLiteral("/auth/icebreaker/questions"), token, query);

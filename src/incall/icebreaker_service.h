@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -54,6 +55,8 @@ private:
 
     AppServices &_services;
     QList<IcebreakerQuestion> _cachedQuestions;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -111,8 +112,13 @@ QCoro::Task<QByteArray> HttpGeocoder::get(QString pathAndQuery)
     const qint64 now = _clock.nowMs();
     const qint64 slot = std::max(now, _nextSlotMs);
     _nextSlotMs = slot + kMinimumSpacingMs;
-    if (slot > now)
+    if (slot > now) {
+        // The geocoder goes with its screen, which may close while this waits.
+        QPointer<HttpGeocoder> self(this);
         co_await _clock.sleep(slot - now);
+        if (!self)
+            throw GeocoderError("the geocoder is gone");
+    }
 
     ApiRequest request{
         "GET",

@@ -402,6 +402,7 @@ QCoro::Task<bool> ConnectMatchFlow::_passPermissionGate()
 
 QCoro::Task<> ConnectMatchFlow::_playPing()
 {
+    QPointer<ConnectMatchFlow> self(this);
     try {
         std::shared_ptr<AudioPlayer> player = AudioPlayer::create();
         // Without an audio device loading or starting may never finish: the
@@ -411,6 +412,8 @@ QCoro::Task<> ConnectMatchFlow::_playPing()
             co_await p->play();
         };
         const bool started = co_await withTimeLimit(start(player), kPingStartLimitMs, clock(), lcMatchFlow());
+        if (!self)
+            co_return;
         if (!started)
             qCDebug(lcMatchFlow) << "Match ping did not start in time";
         // The ping plays out after the flow moved on; the timer keeps the player until then.

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -45,18 +46,28 @@ QCoro::Task<BibleVerse> VerseService::getTodaysVerse()
 {
     if (_pending) {
         QPointer<TimeLimitGate> gate = _pending;
+        QPointer<QObject> alive(&_context);
         co_await qCoro(gate.data(), &TimeLimitGate::settled);
+        if (!alive)
+            co_return BibleVerses::getRandomVerse();
         co_return _pendingResult.value_or(BibleVerses::getRandomVerse());
     }
     auto *gate = new TimeLimitGate;
     _pending = gate;
     _pendingResult.reset();
+    // The service is a part of its root, which may go while the verse comes.
+    QPointer<QObject> alive(&_context);
     BibleVerse verse;
     try {
         verse = co_await _fetchVerse();
     } catch (const std::exception &e) {
         qCDebug(lcVerse) << "📖 VerseService: fetch failed:" << e.what();
         verse = BibleVerses::getRandomVerse();
+    }
+    if (!alive) {
+        gate->settle();
+        gate->deleteLater();
+        co_return verse;
     }
     _pendingResult = verse;
     _pending = nullptr;

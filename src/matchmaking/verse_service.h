@@ -47,6 +47,8 @@ private:
     // The fetch under way; later callers wait for it instead of asking again.
     QPointer<TimeLimitGate> _pending;
     std::optional<BibleVerse> _pendingResult;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

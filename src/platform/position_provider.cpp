@@ -59,6 +59,7 @@ QCoro::Task<PositionProvider::Access> QtPositionProvider::requestAccess()
 
 QCoro::Task<GeoPosition> QtPositionProvider::currentPosition()
 {
+    QPointer<QtPositionProvider> self(this);
 #ifdef TOVANA_HAVE_POSITIONING
     auto *positions = qobject_cast<QGeoPositionInfoSource *>(source());
     if (positions == nullptr)
@@ -79,6 +80,8 @@ QCoro::Task<GeoPosition> QtPositionProvider::currentPosition()
     });
     positions->requestUpdate(15000);
     co_await qCoro(&waiter, &PositionRequestWaiter::finished);
+    if (!self)
+        throw PositionError("the position source is gone");
     if (failed) {
         if (failure == QGeoPositionInfoSource::AccessError)
             _accessRefused = true;

@@ -81,6 +81,7 @@ QCoro::Task<bool> QtAudioPlayer::waitUntil(std::function<bool()> done, qint64 li
 
 QCoro::Task<std::optional<qint64>> QtAudioPlayer::setAudioSource(std::shared_ptr<StreamAudioSource> source)
 {
+    QPointer<QtAudioPlayer> self(this);
     if (!_player)
         throw std::runtime_error("player released");
     _error.clear();
@@ -100,17 +101,22 @@ QCoro::Task<std::optional<qint64>> QtAudioPlayer::setAudioSource(std::shared_ptr
             return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
         },
         kLoadLimitMs);
+    if (!self)
+        throw std::runtime_error("player released");
     if (!loaded || _player->mediaStatus() == QMediaPlayer::InvalidMedia)
         throw std::runtime_error(
             ("Source error: " + (_error.isEmpty() ? u"audio could not be loaded"_s : _error)).toStdString());
     // The duration may follow the loaded status by a moment.
     if (_player->duration() <= 0)
         co_await waitUntil([this] { return _player->duration() > 0; }, 500);
+    if (!self)
+        throw std::runtime_error("player released");
     co_return durationMs();
 }
 
 QCoro::Task<> QtAudioPlayer::play()
 {
+    QPointer<QtAudioPlayer> self(this);
     if (!_player)
         throw std::runtime_error("player released");
     if (playing())
@@ -119,6 +125,8 @@ QCoro::Task<> QtAudioPlayer::play()
     _player->play();
     const bool started = co_await waitUntil([this] { return _player->playbackState() == QMediaPlayer::PlayingState; },
                                             kStartLimitMs);
+    if (!self)
+        throw std::runtime_error("player released");
     if (!started && !_error.isEmpty())
         throw std::runtime_error(("Playback error: " + _error).toStdString());
 }

@@ -58,6 +58,7 @@ QCoro::Task<bool> QtAudioRecorder::hasPermission()
 
 QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
 {
+    QPointer<QtAudioRecorder> self(this);
     if (_released)
         throw std::runtime_error("recorder released");
     if (QMediaDevices::audioInputs().isEmpty())
@@ -78,6 +79,8 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     co_await waitForCondition(
         this, &QtAudioRecorder::wake,
         [this] { return _recorder->recorderState() == QMediaRecorder::RecordingState || !_error.isEmpty(); }, -1);
+    if (!self)
+        throw std::runtime_error("recorder released");
     if (!_error.isEmpty())
         throw std::runtime_error(_error.toStdString());
     startLevelMeter();
@@ -85,6 +88,7 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
 
 QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
 {
+    QPointer<QtAudioRecorder> self(this);
     stopLevelMeter();
     if (_recorder->recorderState() == QMediaRecorder::StoppedState)
         co_return std::nullopt;
@@ -92,6 +96,8 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
     co_await waitForCondition(
         this, &QtAudioRecorder::wake,
         [this] { return _recorder->recorderState() == QMediaRecorder::StoppedState || !_error.isEmpty(); }, -1);
+    if (!self)
+        throw std::runtime_error("recorder released");
     if (!_error.isEmpty())
         throw std::runtime_error(_error.toStdString());
     const QString file = _recorder->actualLocation().toLocalFile();

@@ -139,6 +139,7 @@ QCoro::Task<> RelayMeetingPlatform::configure(MeetingConfiguration configuration
 
 QCoro::Task<bool> RelayMeetingPlatform::join()
 {
+    QPointer<RelayMeetingPlatform> self(this);
     const QUrl url(_configuration.signalingUrl);
     if (!isAcceptableSignalingUrl(url, _allowPlainLoopback)) {
         qCWarning(lcRelayMeeting) << "RelayMeetingPlatform: refusing a signaling address that is not wss:// (scheme"
@@ -178,6 +179,8 @@ QCoro::Task<bool> RelayMeetingPlatform::join()
     limit->start(kJoinTimeLimitMs);
     socket->open(url);
     const int outcome = co_await qCoro(this, &RelayMeetingPlatform::joinSettled);
+    if (!self)
+        co_return false;
     if (outcome == Joined) {
         _joined = true;
         _startKeepalive();

@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProcessEnvironment>
 
 #include <qt6keychain/keychain.h>
@@ -76,12 +77,17 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     if (_keyringBroken)
         co_return std::nullopt;
 
+    // The keyring answers on its own time; the store may have gone with its
+    // root by then.
+    QPointer<QObject> alive(&_context);
     auto *job = new QKeychain::ReadPasswordJob(_service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
+    if (!alive)
+        co_return std::nullopt;
 
     std::optional<QString> value;
     if (job->error() == QKeychain::NoError) {
@@ -99,6 +105,7 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
     _cache.insert(key, value);
     if (_keyringBroken)
         co_return;
+    QPointer<QObject> alive(&_context);
     auto *job = new QKeychain::WritePasswordJob(_service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -106,7 +113,7 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
     job->setTextData(value);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError) {
+    if (alive && job->error() != QKeychain::NoError) {
         qCWarning(lcSecureStore) << "[SecureStore] Keyring write failed; keeping the value in memory only:"
                                  << job->errorString();
         _keyringBroken = true;

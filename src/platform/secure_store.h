@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -57,6 +58,8 @@ private:
     QString _service;
     QHash<QString, std::optional<QString>> _cache;
     bool _keyringBroken = false;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

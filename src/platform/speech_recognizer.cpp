@@ -4,9 +4,12 @@ namespace tovana {
 
 QCoro::Task<bool> SpeechRecognizer::initialize()
 {
+    QPointer<SpeechRecognizer> self(this);
     if (_available)
         co_return true;
     const bool ready = co_await doInitialize();
+    if (!self)
+        co_return ready;
     _available = _available || ready;
     co_return _available;
 }

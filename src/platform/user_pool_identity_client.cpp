@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -38,6 +39,15 @@ QJsonObject jwtClaims(const QString &token)
     if (parts.size() != 3)
         return {};
     return QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+}
+
+// The client goes with its root (sign-out of the app, a test's next
+// set-up) while the identity service may still be answering; what is left
+// of the operation then ends as a failure instead of touching it.
+void requireAlive(const QPointer<QObject> &alive)
+{
+    if (!alive)
+        throw AuthException(u"The identity client is gone"_s);
 }
 
 QString errorText(const std::exception &error)
@@ -157,9 +167,11 @@ QCoro::Task<> UserPoolIdentityClient::configure(QString configurationJson)
 
 QCoro::Task<std::optional<UserPoolIdentityClient::StoredSession>> UserPoolIdentityClient::loadSession()
 {
+    QPointer<QObject> alive(&_context);
     if (!_sessionLoaded) {
         auto read = SecureStore::instance().read(QString::fromLatin1(kSessionKey));
         const auto text = co_await std::move(read);
+        requireAlive(alive);
         _sessionLoaded = true;
         _session.reset();
         if (text) {
@@ -180,6 +192,7 @@ QCoro::Task<std::optional<UserPoolIdentityClient::StoredSession>> UserPoolIdenti
 
 QCoro::Task<> UserPoolIdentityClient::storeSession(StoredSession session)
 {
+    QPointer<QObject> alive(&_context);
     const QJsonObject json{{u"username"_s, session.username},
                            {u"idToken"_s, session.idToken},
                            {u"accessToken"_s, session.accessToken},
@@ -188,6 +201,7 @@ QCoro::Task<> UserPoolIdentityClient::storeSession(StoredSession session)
     const auto text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
     auto write = SecureStore::instance().write(QString::fromLatin1(kSessionKey), text);
     co_await std::move(write);
+    requireAlive(alive);
     _session = session;
     _sessionLoaded = true;
 }
@@ -212,6 +226,7 @@ qint64 expiryOf(const QString &idToken, qint64 expiresInSeconds)
 
 QCoro::Task<UserPoolIdentityClient::StoredSession> UserPoolIdentityClient::refresh(StoredSession session)
 {
+    QPointer<QObject> alive(&_context);
     qCDebug(lcIdentity) << "[Identity] Refreshing the session";
     QJsonObject body{{u"AuthFlow"_s, u"REFRESH_TOKEN_AUTH"_s},
                      {u"ClientId"_s, _clientId},
@@ -219,6 +234,7 @@ QCoro::Task<UserPoolIdentityClient::StoredSession> UserPoolIdentityClient::refre
     const QString operation = u"InitiateAuth"_s;
     auto request = _transport.call(operation, body);
     const auto answer = co_await std::move(request);
+    requireAlive(alive);
     const auto result = answer.value(u"AuthenticationResult"_s).toObject();
     const auto idToken = result.value(u"IdToken"_s).toString();
     if (idToken.isEmpty())
@@ -236,23 +252,28 @@ QCoro::Task<UserPoolIdentityClient::StoredSession> UserPoolIdentityClient::refre
 
 QCoro::Task<UserPoolIdentityClient::StoredSession> UserPoolIdentityClient::validSession()
 {
+    QPointer<QObject> alive(&_context);
     requireConfigured();
     auto load = loadSession();
     auto stored = co_await std::move(load);
+    requireAlive(alive);
     if (!stored)
         throw AuthException(u"No user is signed in"_s);
     if (Clock::instance().nowMs() < stored->expiresAtMs)
         co_return *stored;
     auto refreshing = refresh(*stored);
     auto session = co_await std::move(refreshing);
+    requireAlive(alive);
     co_return session;
 }
 
 QCoro::Task<AuthSession> UserPoolIdentityClient::fetchAuthSession(bool forceRefresh)
 {
+    QPointer<QObject> alive(&_context);
     requireConfigured();
     auto load = loadSession();
     auto stored = co_await std::move(load);
+    requireAlive(alive);
     AuthSession result;
     if (!stored) {
         result.tokensError = u"No user is signed in"_s;
@@ -264,6 +285,7 @@ QCoro::Task<AuthSession> UserPoolIdentityClient::fetchAuthSession(bool forceRefr
         try {
             auto refreshing = refresh(session);
             session = co_await std::move(refreshing);
+            requireAlive(alive);
         } catch (const std::exception &error) {
             // The person stays signed in; only the tokens are unavailable
             // until they sign in again.
@@ -308,9 +330,12 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::adoptAuthenticationResult(QStr
 
 QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QString password)
 {
+    QPointer<QObject> alive(&_context);
     requireConfigured();
     auto load = loadSession();
-    if (co_await std::move(load))
+    const bool signedIn = (co_await std::move(load)).has_value();
+    requireAlive(alive);
+    if (signedIn)
         throw AuthException(u"A user is already signed in."_s, AuthError::AlreadySignedIn);
 
     qCDebug(lcIdentity) << "[Identity] Signing in with the secure remote password exchange";
@@ -323,6 +348,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
         const QString initiate = u"InitiateAuth"_s;
         auto first = _transport.call(initiate, start);
         const auto challenge = co_await std::move(first);
+        requireAlive(alive);
         if (challenge.value(u"ChallengeName"_s).toString() != u"PASSWORD_VERIFIER"_s) {
             auto adopt = adoptAuthenticationResult(username, challenge);
             co_return co_await std::move(adopt);
@@ -360,6 +386,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
         const QString respondOperation = u"RespondToAuthChallenge"_s;
         auto second = _transport.call(respondOperation, respond);
         const auto answer = co_await std::move(second);
+        requireAlive(alive);
         auto adopt = adoptAuthenticationResult(username, answer);
         co_return co_await std::move(adopt);
     } catch (const UserNotConfirmedException &) {
@@ -373,11 +400,14 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signIn(QString username, QStri
 
 QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provider, bool preferPrivateSession)
 {
+    QPointer<QObject> alive(&_context);
     requireConfigured();
     if (_webDomain.isEmpty() || _redirectUri.isEmpty())
         throw AuthException(u"Hosted sign-in is not configured"_s);
     auto load = loadSession();
-    if (co_await std::move(load))
+    const bool signedIn = (co_await std::move(load)).has_value();
+    requireAlive(alive);
+    if (signedIn)
         throw AuthException(u"A user is already signed in."_s, AuthError::AlreadySignedIn);
 
     QString origin = _webDomain.contains(u"://"_s) ? _webDomain : u"https://"_s + _webDomain;
@@ -410,6 +440,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provid
         throw AuthException(u"The sign-in page could not be opened"_s);
     if (!waiter.done)
         co_await qCoro(&waiter, &RedirectWaiter::finished);
+    requireAlive(alive);
     if (waiter.link.isEmpty()) {
         qCDebug(lcIdentity) << "[Identity] The hosted sign-in page did not come back";
         throw UserCancelledException(u"The sign-in was cancelled"_s);
@@ -438,6 +469,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provid
                           .toLatin1();
     auto exchange = _transport.postForm(QUrl(origin + u"/oauth2/token"_s), form);
     const auto tokens = co_await std::move(exchange);
+    requireAlive(alive);
 
     StoredSession session;
     session.idToken = tokens.value(u"id_token"_s).toString();
@@ -450,6 +482,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provid
     session.expiresAtMs = expiryOf(session.idToken, tokens.value(u"expires_in"_s).toInteger(3600));
     auto store = storeSession(session);
     co_await std::move(store);
+    requireAlive(alive);
     qCDebug(lcIdentity) << "[Identity] Hosted sign-in complete, ID token length" << session.idToken.size();
     co_return SignInResult{true, QString::fromLatin1(AuthNextStep::Done)};
 }
@@ -459,6 +492,7 @@ QCoro::Task<SignInResult> UserPoolIdentityClient::signInWithWebUI(QString provid
 QCoro::Task<SignUpResult> UserPoolIdentityClient::signUp(QString username, QString password,
                                                          QList<AuthUserAttribute> attributes)
 {
+    QPointer<QObject> alive(&_context);
     requireConfigured();
     QJsonArray userAttributes;
     for (const auto &attribute : attributes)
@@ -470,6 +504,7 @@ QCoro::Task<SignUpResult> UserPoolIdentityClient::signUp(QString username, QStri
     const QString operation = u"SignUp"_s;
     auto request = _transport.call(operation, body);
     const auto answer = co_await std::move(request);
+    requireAlive(alive);
     SignUpResult result;
     result.isSignUpComplete = answer.value(u"UserConfirmed"_s).toBool();
     result.nextStep = QString::fromLatin1(result.isSignUpComplete ? AuthNextStep::Done : AuthNextStep::ConfirmSignUp);
@@ -523,12 +558,15 @@ QCoro::Task<> UserPoolIdentityClient::confirmResetPassword(QString username, QSt
 
 QCoro::Task<QList<AuthUserAttribute>> UserPoolIdentityClient::fetchUserAttributes()
 {
+    QPointer<QObject> alive(&_context);
     auto sessionTask = validSession();
     const auto session = co_await std::move(sessionTask);
+    requireAlive(alive);
     const QJsonObject body{{u"AccessToken"_s, session.accessToken}};
     const QString operation = u"GetUser"_s;
     auto request = _transport.call(operation, body);
     const auto answer = co_await std::move(request);
+    requireAlive(alive);
     QList<AuthUserAttribute> attributes;
     for (const auto &entry : answer.value(u"UserAttributes"_s).toArray()) {
         const auto object = entry.toObject();
@@ -539,22 +577,26 @@ QCoro::Task<QList<AuthUserAttribute>> UserPoolIdentityClient::fetchUserAttribute
 
 QCoro::Task<> UserPoolIdentityClient::signOut()
 {
+    QPointer<QObject> alive(&_context);
     if (!_configured)
         co_return;
     auto load = loadSession();
     const auto session = co_await std::move(load);
+    requireAlive(alive);
     if (session) {
         try {
             const QJsonObject body{{u"Token"_s, session->refreshToken}, {u"ClientId"_s, _clientId}};
             const QString operation = u"RevokeToken"_s;
             auto request = _transport.call(operation, body);
             co_await std::move(request);
+            requireAlive(alive);
         } catch (const std::exception &error) {
             // The local session goes regardless; the service lets the
             // tokens lapse on their own.
             qCWarning(lcIdentity) << "[Identity] Revoking the session failed:" << errorText(error);
         }
     }
+    requireAlive(alive);
     auto clear = clearSession();
     co_await std::move(clear);
     qCDebug(lcIdentity) << "[Identity] Signed out";
@@ -562,12 +604,15 @@ QCoro::Task<> UserPoolIdentityClient::signOut()
 
 QCoro::Task<> UserPoolIdentityClient::deleteUser()
 {
+    QPointer<QObject> alive(&_context);
     auto sessionTask = validSession();
     const auto session = co_await std::move(sessionTask);
+    requireAlive(alive);
     const QJsonObject body{{u"AccessToken"_s, session.accessToken}};
     const QString operation = u"DeleteUser"_s;
     auto request = _transport.call(operation, body);
     co_await std::move(request);
+    requireAlive(alive);
     auto clear = clearSession();
     co_await std::move(clear);
     qCDebug(lcIdentity) << "[Identity] Account deleted";

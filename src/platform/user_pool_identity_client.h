@@ -4,6 +4,7 @@
 #include "user_pool_transport.h"
 
 #include <QJsonObject>
+#include <QObject>
 #include <QUrl>
 
 #include <optional>
@@ -85,6 +86,8 @@ private:
     bool _sessionLoaded = false;
     std::optional<StoredSession> _session;
     UserPoolTransport _transport;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -214,22 +214,31 @@ QCoro::Task<> DeepLinkService::_clearPendingParty()
 
 QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
 {
+    QPointer<DeepLinkService> self(this);
     // The initial-link mark is read now: the splash waits on this very task.
     const bool fromInitialLink = _handlingInitialLink;
     bool failed = false;
     try {
         auto &preferences = Preferences::instance();
         const auto token = co_await preferences.getToken();
+        if (!self)
+            co_return;
         const auto userId = co_await preferences.getUserId();
+        if (!self)
+            co_return;
         const bool signedIn = token && !token->isEmpty() && userId && !userId->isEmpty();
 
         PublicPartyService partyService;
         auto lookup = partyService.getPartyByShareCode(shareCode);
         const auto party = co_await std::move(lookup);
+        if (!self)
+            co_return;
         const auto partyId = party ? party->value(u"party_id"_s).toString() : QString();
         if (partyId.isEmpty()) {
             logDeepLink(u"[DeepLink] Party lookup failed for share code: "_s + shareCode);
             co_await _clearPendingParty();
+            if (!self)
+                co_return;
             co_return;
         }
         logDeepLink(u"[DeepLink] Resolved party: "_s + partyId + u" (authenticated: "_s
@@ -263,6 +272,8 @@ QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
     }
     if (failed)
         co_await _clearPendingParty();
+    if (!self)
+        co_return;
 }
 
 } // namespace tovana

@@ -117,12 +117,17 @@ QCoro::Task<bool> EnhancedNotificationService::areNotificationsEnabled()
 
 QCoro::Task<std::optional<EnhancedNotificationService::Session>> EnhancedNotificationService::session()
 {
+    QPointer<EnhancedNotificationService> self(this);
     const auto userId = co_await Preferences::instance().getUserId();
+    if (!self)
+        co_return std::nullopt;
     if (!userId || userId->isEmpty()) {
         logNotification(u"❌ No user ID found"_s);
         co_return std::nullopt;
     }
     const auto token = co_await Preferences::instance().getToken();
+    if (!self)
+        co_return std::nullopt;
     if (!token || token->isEmpty()) {
         logNotification(u"❌ No access token found"_s);
         co_return std::nullopt;

@@ -301,6 +301,8 @@ QCoro::Task<> UnifiedAuthScreenController::checkAuthStatus()
         const auto snapshot = co_await SessionSnapshot::take(*_services);
         const auto userId = co_await preferences.getUserId();
         const auto token = co_await preferences.getToken();
+        if (!self)
+            co_return;
         auto fetch = _services->identityClient().fetchAuthSession(false);
         const auto session = co_await std::move(fetch);
         const bool haveCredentials = userId && !userId->isEmpty() && token && !token->isEmpty();

@@ -370,8 +370,11 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
         if (info.size() == 0)
             throw PlainException(u"Audio file is empty"_s);
 
-        if (!_apiKey || _apiKey->isEmpty())
+        if (!_apiKey || _apiKey->isEmpty()) {
             co_await loadApiKey();
+            if (!self)
+                co_return;
+        }
         if (!_apiKey || _apiKey->isEmpty())
             throw PlainException(u"Groq API key not available. Set GROQ_API_KEY in the environment of the app "
                                  u"(or store it as \"groq_api_key\" in the secure store) and restart."_s);

@@ -1,3 +1,4 @@
+#include "chat/chat_service.h"
 #include "chat/chat_session_creator.h"
 #include "chat/network_service.h"
 #include "chat/session_management_service.h"
@@ -10,9 +11,13 @@
 #include "test_backend.h"
 #include "test_services.h"
 
+#include "foundation/api_requests.h"
+#include "foundation/ban_status_service.h"
 #include "foundation/http_transport.h"
 #include "foundation/mixpanel_analytics_service.h"
+#include "foundation/navigation_service.h"
 #include "foundation/preferences.h"
+#include "foundation/storage_service.h"
 #include "platform/analytics_sink.h"
 #include "platform/connectivity.h"
 
@@ -257,6 +262,65 @@ private Q_SLOTS:
         QCOMPARE(told, 0);
         QVERIFY(!Preferences::instance().getActiveSession());
         QVERIFY(!SessionManagementService::instance().activeSession());
+    }
+
+    // A screen's service goes with the screen, which may close while its
+    // request is out: the late answer is dropped, not written into the gone
+    // service, kept in the person's stores or followed by a further request.
+    void aServiceGoneWhileAskingDropsTheAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ban status") << u"/safety/ban-status"_s;
+        QTest::newRow("recent sessions") << u"/getPastSessions"_s;
+        QTest::newRow("session overview and score") << u"/getSessionOverview"_s;
+        QTest::newRow("conversation page") << u"/getConversationThread"_s;
+    }
+    void aServiceGoneWhileAskingDropsTheAnswer()
+    {
+        QFETCH(QString, path);
+        auto late = Response::json(QJsonObject{{u"sessions"_s, QJsonArray()},
+                                               {u"status"_s, u"ok"_s},
+                                               {u"messages"_s, QJsonArray()},
+                                               {u"is_banned"_s, false}});
+        late.delayMs = 300;
+        http().script("GET", path, late);
+        const auto token = (**_backend).demoToken();
+        auto answered = std::make_shared<bool>(false);
+        QObject screen;
+        auto ban = std::make_unique<BanStatusService>(_services->root());
+        auto navigation = std::make_unique<NavigationService>();
+        auto requests = std::make_unique<ApiRequests>(_services->root());
+        auto chat = std::make_unique<ChatService>();
+        std::optional<TaskProbe<void>> asking;
+        if (path == u"/safety/ban-status"_s) {
+            asking.emplace(
+                [](BanStatusService &service) -> QCoro::Task<> { co_await service.checkBanStatus(true); }(*ban));
+        } else if (path == u"/getPastSessions"_s) {
+            asking.emplace([](NavigationService &service, std::shared_ptr<bool> answered) -> QCoro::Task<> {
+                *answered = !(co_await service.loadRecentSessions()).isEmpty();
+            }(*navigation, answered));
+        } else if (path == u"/getSessionOverview"_s) {
+            asking.emplace([](ApiRequests &service, QString token) -> QCoro::Task<> {
+                co_await service.getSessionOverviewWithScore(u"session-1"_s, token);
+            }(*requests, token));
+        } else {
+            asking.emplace([](ChatService &service, QObject *screen, QString token,
+                              std::shared_ptr<bool> answered) -> QCoro::Task<> {
+                const auto page = co_await service.getConversationThread(screen, token, std::nullopt);
+                *answered = page.status.has_value();
+            }(*chat, &screen, token, answered));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!http().requestsTo(path).isEmpty(), kRealTimeLimitMs);
+        QVERIFY(!asking->done());
+        ban.reset();
+        navigation.reset();
+        requests.reset();
+        chat.reset();
+        QVERIFY(asking->wait());
+        QVERIFY(!*answered);
+        QVERIFY(!Preferences::instance().getString(u"ban_status_cached"_s));
+        QVERIFY(!StorageService::instance().getString(u"cached_sessions"_s));
+        QVERIFY(http().requestsTo(u"/my-score"_s).isEmpty());
     }
 
     void initializeLoadsCacheAndKeepsItOnFailure()

@@ -8,7 +8,6 @@
 #include "platform/call_media_devices.h"
 #include "platform/relay_meeting_platform.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -314,10 +313,12 @@ private Q_SLOTS:
         QVERIFY(!platform.localVideoState());
         QVERIFY(platform.localMuteState());
 
-        QElapsedTimer leaving;
-        leaving.start();
-        await(platform.stopReceiveOnlyPreview());
-        QVERIFY(leaving.elapsed() < 300);
+        // Leaving waits on nothing, neither the relay's answer nor a time-out:
+        // it is over before the event loop turns again, however loaded the
+        // machine is.
+        TaskProbe<void> leaving(platform.stopReceiveOnlyPreview());
+        QVERIFY(leaving.done());
+        QVERIFY(!leaving.failed());
         QVERIFY(!platform.media()->isRunning());
         QVERIFY(platform.attendees().isEmpty());
         QVERIFY(!sink.videoFrame().isValid());

@@ -1,6 +1,7 @@
 #include "platform/video_player.h"
 
 #include "routes_clips.h"
+#include "task_probe.h"
 #include "test_backend.h"
 
 #include <QDir>
@@ -34,10 +35,10 @@ QString threadNames(const QSet<QString> &ids)
     return u"threads left: "_s + out.join(u", "_s);
 }
 
-// How long a step may take before it counts as failed. On a loaded machine
-// (a CI runner at load 20) GStreamer starts, decodes and tears pipelines down
-// in seconds: every wait below ends on its condition, this only bounds it.
-constexpr int kLoadedMs = 60'000;
+// On a loaded machine (a CI runner at load 20) GStreamer starts, decodes and
+// tears pipelines down in seconds: every wait below ends on its condition,
+// the suite's real-time limit only bounds it.
+constexpr int kLoadedMs = test::kRealTimeLimitMs;
 
 int videoPlayerThreads(int *named = nullptr, int *batch = nullptr, QSet<QString> *ids = nullptr)
 {
