@@ -25,6 +25,7 @@
 #include "test_services.h"
 
 #include "bench_figures.h"
+#include "inbox_host.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -69,25 +70,12 @@ int main(int argc, char **argv)
                      });
 
     QmlLoadHelper qml;
-    auto *window = qobject_cast<QQuickWindow *>(qml.load(QUrl::fromLocalFile(QString::fromUtf8(TOVANA_BENCH_HOST))));
-    if (!window) {
-        out << "the window did not load\n";
+    const auto host = openInbox(qml, services, out);
+    if (!host)
         return 1;
-    }
-    auto *pages = window->property("pages").value<QQuickItem *>();
-    AppNavigator::instance().attach(u"DMInboxScreen"_s);
-    QQuickItem *inbox = nullptr;
-    QTest::qWaitFor([&] { return (inbox = pages->property("currentItem").value<QQuickItem *>()) != nullptr; }, 5000);
-    auto *inboxController = inbox ? inbox->property("controller").value<DmInboxController *>() : nullptr;
-    if (!inboxController) {
-        out << "the inbox did not load\n";
-        return 1;
-    }
-    pumpUntil(
-        services.clock(), [&] { return !inboxController->loading() && inboxController->channels()->count() > 0; },
-        10'000);
-    pumpUntil(
-        services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
+    auto *pages = host->pages;
+    auto *inbox = host->inbox;
+    auto *inboxController = host->controller;
     inboxController->openChannel(0);
     QQuickItem *page = nullptr;
     QTest::qWaitFor(

@@ -30,6 +30,7 @@
 #include "test_services.h"
 
 #include "bench_figures.h"
+#include "inbox_host.h"
 #include "window_frames.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,25 +142,13 @@ int main(int argc, char **argv)
     const double standinMs = double(standinClock.nsecsElapsed()) / 1e6;
 
     QmlLoadHelper qml;
-    auto *window = qobject_cast<QQuickWindow *>(qml.load(QUrl::fromLocalFile(QString::fromUtf8(TOVANA_BENCH_HOST))));
-    if (!window) {
-        out << "the window did not load: " << qml.warnings().join(u'\n') << "\n";
+    const auto host = openInbox(qml, services, out);
+    if (!host)
         return 1;
-    }
-    auto *pages = window->property("pages").value<QQuickItem *>();
-    AppNavigator::instance().attach(u"DMInboxScreen"_s);
-    QQuickItem *inbox = nullptr;
-    QTest::qWaitFor([&] { return (inbox = pages->property("currentItem").value<QQuickItem *>()) != nullptr; }, 5000);
-    auto *inboxController = inbox ? inbox->property("controller").value<DmInboxController *>() : nullptr;
-    if (!inboxController) {
-        out << "the inbox did not load\n";
-        return 1;
-    }
-    pumpUntil(
-        services.clock(), [&] { return !inboxController->loading() && inboxController->channels()->count() > 0; },
-        10'000);
-    pumpUntil(
-        services.clock(), [&] { return services.root().messagingSocket()->isConnected(); }, 5000);
+    auto *window = host->window;
+    auto *pages = host->pages;
+    auto *inbox = host->inbox;
+    auto *inboxController = host->controller;
 
     // The person finds the partner by name and opens the conversation.
     inboxController->setSearchText(backend->second().firstName);

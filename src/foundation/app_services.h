@@ -32,7 +32,8 @@ class VideoPlayerFactory;
 // reach it as the `AppServices` QML singleton.
 //
 // The requests themselves need no object: RequestPipeline and HttpTransport
-// are stateless, and the token they send comes from tokenProvider().
+// are stateless. Each client adds the person's token to its own request;
+// tokenProvider() refreshes and stores it.
 class AppServices : public QObject, public PlatformServices
 {
     Q_OBJECT
