@@ -84,14 +84,27 @@ private Q_SLOTS:
         QVERIFY(photo);
         photo->setProperty("source", QUrl::fromLocalFile(path));
         const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        // The centre, a point near the top (a 4:3 picture fitted inside
+        // would leave the top eighth empty; it must fill it) and the four
+        // corners, mapped into the window when it was grabbed: the page may
+        // still be settling then. The top point keeps off the circle's
+        // smoothed edge.
+        const qreal side = photo->width();
+        const QList<QPointF> points{{side / 2, side / 2}, {side / 2, side * 0.08}, {3, 3},
+                                    {side - 4, 3},        {3, side - 4},           {side - 4, side - 4}};
         QImage shot;
-        QPoint origin;
-        const int side = int(photo->width());
-        QTRY_VERIFY((shot = helper.window()->grabWindow(), origin = photo->mapToScene({0, 0}).toPoint(),
-                     red(shot.pixelColor(origin + QPoint(side / 2, side / 2)))));
-        QVERIFY(red(shot.pixelColor(origin + QPoint(side / 2, 3))));
-        for (const auto &corner : {QPoint(3, 3), QPoint(side - 4, 3), QPoint(3, side - 4), QPoint(side - 4, side - 4)})
-            QVERIFY2(!red(shot.pixelColor(origin + corner)), qPrintable(u"%1,%2"_s.arg(corner.x()).arg(corner.y())));
+        QList<QColor> seen;
+        const auto look = [&] {
+            shot = helper.window()->grabWindow();
+            seen.clear();
+            for (const auto &point : points)
+                seen.append(shot.pixelColor(photo->mapToScene(point).toPoint()));
+            return red(seen.at(0));
+        };
+        QTRY_VERIFY(look());
+        QVERIFY(red(seen.at(1)));
+        for (int i = 2; i < points.size(); ++i)
+            QVERIFY2(!red(seen.at(i)), qPrintable(u"%1,%2"_s.arg(points.at(i).x()).arg(points.at(i).y())));
     }
 
     // The options sheet grows with its options and stays inside the window,
