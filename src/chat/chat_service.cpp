@@ -187,14 +187,16 @@ QCoro::Task<GetChatHistoryResponseModel> ChatService::getConversationThread(QPoi
         if (cursor && !cursor->isEmpty())
             query.insert(u"cursor"_s, *cursor);
 
-        const SendWithToken request = [this, query](QString sendToken) -> QCoro::Task<HttpResponse> {
+        const SendWithToken request = [this, query, alive](QString sendToken) -> QCoro::Task<HttpResponse> {
             QJsonObject logged;
             for (auto it = query.cbegin(); it != query.cend(); ++it)
                 logged.insert(it.key(), it.value());
             logRequest(u"GET"_s, u"/getConversationThread"_s, logged);
             auto send = makeGetRequest(u"/getConversationThread"_s, sendToken, query);
             auto response = co_await std::move(send);
-            logResponse(u"getConversationThread"_s, response);
+            // The service may be gone by the answer: nothing is logged for it then.
+            if (alive)
+                logResponse(u"getConversationThread"_s, response);
             co_return response;
         };
         auto attempt = sendRefreshingOnRefusal(validToken, request);
@@ -260,11 +262,13 @@ QCoro::Task<> ChatService::updateMessageSaveState(QPointer<QObject> context, boo
             throw std::runtime_error("Message identifier is required to update bookmark state");
 
         const auto body = saveStateBody(*userId, sessionId, isAssistant, saved, messageId, timestamp);
-        const SendWithToken request = [this, body](QString sendToken) -> QCoro::Task<HttpResponse> {
+        const SendWithToken request = [this, body, alive](QString sendToken) -> QCoro::Task<HttpResponse> {
             logRequest(u"POST"_s, u"/setMessageSaved"_s, body);
             auto send = makePostRequest(u"/setMessageSaved"_s, sendToken, body);
             auto response = co_await std::move(send);
-            logResponse(u"setMessageSaved"_s, response);
+            // The service may be gone by the answer: nothing is logged for it then.
+            if (alive)
+                logResponse(u"setMessageSaved"_s, response);
             co_return response;
         };
         auto attempt = sendRefreshingOnRefusal(validToken, request);
@@ -317,11 +321,13 @@ QCoro::Task<bool> ChatService::deleteMessage(std::optional<QString> messageId, Q
                 throw std::runtime_error("Failed to refresh authentication token");
         }
         const auto body = deleteBody(sessionId, timestampSeconds, messageId, sender);
-        const SendWithToken request = [this, body](QString sendToken) -> QCoro::Task<HttpResponse> {
+        const SendWithToken request = [this, body, alive](QString sendToken) -> QCoro::Task<HttpResponse> {
             logRequest(u"DELETE"_s, u"deleteMessage"_s, body);
             auto send = makeDeleteRequest(u"deleteMessage"_s, sendToken, body);
             auto response = co_await std::move(send);
-            logResponse(u"deleteMessage"_s, response);
+            // The service may be gone by the answer: nothing is logged for it then.
+            if (alive)
+                logResponse(u"deleteMessage"_s, response);
             co_return response;
         };
         auto attempt = sendRefreshingOnRefusal(token, request);
