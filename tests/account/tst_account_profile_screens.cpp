@@ -89,22 +89,23 @@ private Q_SLOTS:
         // corners, mapped into the window when it was grabbed: the page may
         // still be settling then. The top point keeps off the circle's
         // smoothed edge.
-        const qreal side = photo->width();
-        const QList<QPointF> points{{side / 2, side / 2}, {side / 2, side * 0.08}, {3, 3},
-                                    {side - 4, 3},        {3, side - 4},           {side - 4, side - 4}};
         QImage shot;
         QList<QColor> seen;
+        qreal side = 0;
         const auto look = [&] {
+            side = std::min(photo->width(), photo->height());
+            const QList<QPointF> points{{side / 2, side / 2}, {side / 2, side * 0.08}, {3, 3},
+                                        {side - 4, 3},        {3, side - 4},           {side - 4, side - 4}};
             shot = helper.window()->grabWindow();
             seen.clear();
             for (const auto &point : points)
                 seen.append(shot.pixelColor(photo->mapToScene(point).toPoint()));
-            return red(seen.at(0));
+            return red(seen.at(0)) && red(seen.at(1));
         };
+        // Until the page has settled the picture may not fill the circle yet.
         QTRY_VERIFY(look());
-        QVERIFY(red(seen.at(1)));
-        for (int i = 2; i < points.size(); ++i)
-            QVERIFY2(!red(seen.at(i)), qPrintable(u"%1,%2"_s.arg(points.at(i).x()).arg(points.at(i).y())));
+        for (int i = 2; i < seen.size(); ++i)
+            QVERIFY2(!red(seen.at(i)), qPrintable(u"corner %1 of the square %2"_s.arg(i - 1).arg(side)));
     }
 
     // The options sheet grows with its options and stays inside the window,
