@@ -444,6 +444,9 @@ QCoro::Task<std::optional<ChimeCredentials>> VideoChatApi::joinRoom(QString room
         qCDebug(lcVideoChatApi).noquote() << u"📹 VideoChatApi: ❌ Join room exception: "_s + failureText(e);
         qCDebug(lcVideoChatApi).noquote() << u"Join room error: "_s + failureText(e);
     }
+    // A failed send raises after the client may have gone with its caller.
+    if (!alive)
+        co_return std::nullopt;
     _toast(u"Error joining room"_s);
     co_return std::nullopt;
 }
@@ -651,6 +654,9 @@ QCoro::Task<std::optional<VideoRoom>> VideoChatApi::createRoom(QString roomName,
     } catch (const std::exception &e) {
         qCDebug(lcVideoChatApi).noquote() << u"Create room error: "_s + failureText(e);
     }
+    // A failed send raises after the client may have gone with its caller.
+    if (!alive)
+        co_return std::nullopt;
     _toast(u"Error creating room"_s);
     co_return std::nullopt;
 }

@@ -300,11 +300,13 @@ private:
         shell.stack = itemByName(shell.window->contentItem(), u"pages"_s);
         // With a session the home container opens; its tabs are made when first shown.
         AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
-        if (!QTest::qWaitFor([&] { return shell.homeRoot() && !shell.stack->property("busy").toBool(); }, 5000))
+        if (!QTest::qWaitFor([&] { return shell.homeRoot() && !shell.stack->property("busy").toBool(); },
+                             TOVANA_TEST_WAIT_MS))
             return false;
         auto *controller = shell.homeRoot()->property("controller").value<QObject *>();
         QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 0));
-        return QTest::qWaitFor([&] { return controller->property("currentIndex").toInt() == 0 && shell.talk(); }, 5000);
+        return QTest::qWaitFor([&] { return controller->property("currentIndex").toInt() == 0 && shell.talk(); },
+                               TOVANA_TEST_WAIT_MS);
     }
 };
 

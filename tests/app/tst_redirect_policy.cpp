@@ -86,7 +86,7 @@ void chatStream(TwoOrigins &o, const QString &path)
         o.home->origin() + path, kCredentials, QString::fromUtf8(kSecretBody), [](const QString &) {},
         [&](const StreamError &) { settled = true; }, [&] { settled = true; });
     TaskProbe<void> connecting(client.connect());
-    QVERIFY(QTest::qWaitFor([&] { return settled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return settled; }, TOVANA_TEST_WAIT_MS));
 }
 
 void chatPackageStream(TwoOrigins &o, const QString &path)

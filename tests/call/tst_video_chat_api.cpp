@@ -5,6 +5,7 @@
 #include "routes_users.h"
 #include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
+#include "task_probe.h"
 #include "video_fixture.h"
 
 #include <QJsonArray>
@@ -341,6 +342,25 @@ private Q_SLOTS:
             f.connectivity->setOnline(false);
         QVERIFY(!f.run(f.api.joinRoom(u"room-x"_s, f.token)));
         QCOMPARE(f.toastTexts(), QStringList{toast});
+    }
+
+    // The client goes with its caller (a call page closed while joining): a
+    // send that fails afterwards tells the person nothing.
+    void aJoinThatFailsAfterTheClientWentStaysSilent()
+    {
+        ApiFixture f;
+        auto dropped = standin::Response::text({}, 200);
+        dropped.drop = true;
+        // Twice: the network layer sends a request again once when its
+        // connection closes without an answer.
+        f.backend.http().script("POST", u"/video/room/join"_s, dropped, 2);
+        auto api = std::make_unique<VideoChatApi>(&f.toasts);
+        TaskProbe<std::optional<ChimeCredentials>> joining(api->joinRoom(u"room-x"_s, f.token));
+        QTRY_VERIFY(!f.backend.http().requestsTo(u"/video/room/join"_s).isEmpty());
+        api.reset();
+        QVERIFY(pumpUntil(*f.clock, [&] { return joining.done(); }));
+        QVERIFY(!joining.result());
+        QCOMPARE(f.toastTexts(), QStringList());
     }
 
     void leaveAndEndSession()

@@ -152,7 +152,8 @@ private Q_SLOTS:
         const qint64 start = room.clock->nowMs();
         TaskProbe<void> probe(room.controller->initializeChime());
         // Real time passes for the loopback request; virtual time stands still.
-        QTRY_VERIFY_WITH_TIMEOUT(room.scripted().calls.contains(QStringLiteral("toggleLocalVideo")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(room.scripted().calls.contains(QStringLiteral("toggleLocalVideo")),
+                                 TOVANA_TEST_WAIT_MS);
         QCOMPARE(room.clock->nowMs(), start);
         QVERIFY(room.scripted().localVideoState());
         // What is left is the service reading back the camera and the

@@ -44,7 +44,7 @@ struct SessionFixture : VideoFixture
     {
         TaskProbe<T> probe(std::move(task));
         for (int step = 0; step < 400 && !probe.done(); ++step) {
-            if (!QTest::qWaitFor([&] { return probe.done() || clock->activeTimerCount() > 0; }, 5000))
+            if (!QTest::qWaitFor([&] { return probe.done() || clock->activeTimerCount() > 0; }, TOVANA_TEST_WAIT_MS))
                 break;
             if (!probe.done())
                 clock->advance(1000);
@@ -226,10 +226,10 @@ private Q_SLOTS:
         int calls = 0;
         TaskProbe<std::optional<VideoTranscriptData>> probe(
             f.service.pollForTranscript(f.roomId, [&](const VideoTranscriptData &) { ++calls; }));
-        QVERIFY(QTest::qWaitFor([&] { return f.clock->activeTimerCount() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.clock->activeTimerCount() > 0; }, TOVANA_TEST_WAIT_MS));
         f.rooms().transcripts[f.roomId] = {Mode::Scripted, f.clock->nowMs(), 0};
         f.clock->advance(5000);
-        QVERIFY(QTest::qWaitFor([&] { return probe.done(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return probe.done(); }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(f.fetchSeconds, QList<double>({0, 5}));
         QCOMPARE(calls, 1);
         QVERIFY(probe.result()->isCompleted());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         f.startJob(Mode::Scripted, 60'000);
         TaskProbe<std::optional<VideoTranscriptData>> probe(f.service.pollForTranscript(
             f.roomId, [](const VideoTranscriptData &) { throw std::runtime_error("screen gone"); }));
-        QVERIFY(QTest::qWaitFor([&] { return probe.done(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return probe.done(); }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(probe.errorText(), u"screen gone"_s);
         QCOMPARE(f.fetchSeconds.size(), 1);
     }

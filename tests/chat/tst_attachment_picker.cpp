@@ -83,7 +83,7 @@ class TestAttachmentPicker : public QObject
             return nullptr;
         auto *sheet = root->property("sheet").value<QObject *>();
         QMetaObject::invokeMethod(sheet, "open");
-        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, TOVANA_TEST_WAIT_MS))
             return nullptr;
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
         if (!dir.isEmpty() && !shot.isEmpty()) {

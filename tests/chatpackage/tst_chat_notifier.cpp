@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(p.states.first().isLoading);
         QCOMPARE(p.state().session->id, u"day-1"_s);
         QVERIFY(!p.state().isLoading);
-        QVERIFY(QTest::qWaitFor([&] { return p.state().messages.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p.state().messages.size() == 2; }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(p.state().messages[0].content, u"Earlier"_s);
         QCOMPARE(p.state().messages[1].sender, MessageSender::Assistant);
         QCOMPARE(p.backend.http().requestsTo(kCreate).first().body, "{\"user_id\":\"" + userId.toUtf8() + "\"}");
@@ -116,7 +116,7 @@ private Q_SLOTS:
         // A second opening makes or fetches the session again and replaces the messages.
         QVERIFY(p.initialize());
         QVERIFY(p.state().session->id != u"day-1"_s);
-        QVERIFY(QTest::qWaitFor([&] { return p.state().messages.isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p.state().messages.isEmpty(); }, TOVANA_TEST_WAIT_MS));
     }
 
     void failedSessionKeepsSendsFromGoingOut()
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         Package p;
         QVERIFY(p.initialize());
-        QVERIFY(QTest::qWaitFor([&] { return p.states.size() >= 3; }, 5000)); // the history has arrived
+        QVERIFY(QTest::qWaitFor([&] { return p.states.size() >= 3; }, TOVANA_TEST_WAIT_MS)); // the history has arrived
         p.states.clear();
 
         QVERIFY(p.send(u"hello"_s));
@@ -210,11 +210,12 @@ private Q_SLOTS:
         QFETCH(QString, error);
         Package p;
         QVERIFY(p.initialize());
-        QVERIFY(QTest::qWaitFor([&] { return p.states.size() >= 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p.states.size() >= 3; }, TOVANA_TEST_WAIT_MS));
         p.backend.http().script("POST", kStream, reply);
         TaskProbe<void> sending(p.notifier->sendMessage(u"tell me"_s));
         if (stall) {
-            QVERIFY(QTest::qWaitFor([&] { return p.state().currentStreamingText == u"Partial"_s; }, 5000));
+            QVERIFY(
+                QTest::qWaitFor([&] { return p.state().currentStreamingText == u"Partial"_s; }, TOVANA_TEST_WAIT_MS));
             QTest::qWait(50);
             p.clock->advance(45'000);
         }

@@ -82,11 +82,14 @@ struct Screen
             return false;
         }
         controller = root->property("controller").value<ChatScreenController *>();
-        if (!controller || !QTest::qWaitFor([this] { return controller->initialized() && !controller->isLoading(); }))
+        if (!controller
+            || !QTest::qWaitFor([this] { return controller->initialized() && !controller->isLoading(); },
+                                TOVANA_TEST_WAIT_MS))
             return false;
         // The history loads after the session; let it land before the test sends.
         if (controller->error().isEmpty()
-            && !QTest::qWaitFor([this] { return !backend.http().requestsTo(u"/getChatHistory"_s).isEmpty(); }))
+            && !QTest::qWaitFor([this] { return !backend.http().requestsTo(u"/getChatHistory"_s).isEmpty(); },
+                                TOVANA_TEST_WAIT_MS))
             return false;
         QTest::qWait(100);
         return true;
@@ -139,25 +142,25 @@ private Q_SLOTS:
         s.type(u"  hello  "_s);
         click(s.qml.window(), button);
         QCOMPARE(s.fieldText(), QString());
-        QVERIFY(QTest::qWaitFor([&] { return !s.backend.http().requestsTo(kStream).isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !s.backend.http().requestsTo(kStream).isEmpty(); }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(s.backend.http().requestsTo(kStream).first().jsonBody().value(u"message"_s).toString(), u"hello"_s);
 
         QVERIFY(!field->isEnabled());
         QVERIFY(button->property("isLoading").toBool());
         QVERIFY(!button->property("interactive").toBool());
-        QVERIFY(QTest::qWaitFor([&] { return listItem(s.root, 1) != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] { return listItem(s.root, 1) != nullptr; }, TOVANA_TEST_WAIT_MS));
         auto *live = listItem(s.root, 1);
         QCOMPARE(live->objectName(), u"streamingBubble"_s);
         QVERIFY(live->findChild<QQuickItem *>(u"thinkingIndicator"_s)->isVisible());
 
-        QVERIFY(QTest::qWaitFor([&] { return s.controller->currentStreamingText() == u"Hel"_s; }));
+        QVERIFY(QTest::qWaitFor([&] { return s.controller->currentStreamingText() == u"Hel"_s; }, TOVANA_TEST_WAIT_MS));
         QVERIFY(!live->findChild<QQuickItem *>(u"thinkingIndicator"_s)->isVisible());
         QCOMPARE(live->findChild<QQuickItem *>(u"bubbleText"_s)->property("text").toString(), u"Hel"_s);
         if (!qEnvironmentVariableIsEmpty("TOVANA_GRAB_DIR"))
             s.qml.window()->grabWindow().save(qEnvironmentVariable("TOVANA_GRAB_DIR")
                                               + u"/chatpackage_streaming.png"_s);
 
-        QVERIFY(QTest::qWaitFor([&] { return !s.controller->isStreaming(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !s.controller->isStreaming(); }, TOVANA_TEST_WAIT_MS));
         QVERIFY(QTest::qWaitFor(
             [&] { return listItem(s.root, 1) && listItem(s.root, 1)->objectName() == u"messageBubble"_s; }));
         QCOMPARE(listItem(s.root, 1)->findChild<QQuickItem *>(u"bubbleText"_s)->property("text").toString(),

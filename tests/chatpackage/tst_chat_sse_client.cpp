@@ -225,7 +225,7 @@ private Q_SLOTS:
             backend.http().script("POST", kPath, hang);
         }
         StreamRecorder<StreamEvent> recorder(open(backend));
-        QVERIFY(QTest::qWaitFor([&] { return !backend.http().requestsTo(kPath).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !backend.http().requestsTo(kPath).isEmpty(); }, TOVANA_TEST_WAIT_MS));
         if (afterText)
             QVERIFY(recorder.waitCount(1));
         QTest::qWait(50);

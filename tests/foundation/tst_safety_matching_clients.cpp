@@ -367,7 +367,8 @@ private Q_SLOTS:
         _backend->http().script("POST", u"/safety/analyze-frame"_s, silent);
         TaskProbe<ApiResponse<FrameAnalysisResult>> probe(SafetyApi().analyzeFrame(
             {.frame = base64Frame("f"), .roomId = u"r"_s, .token = _token, .userId = u"u"_s, .timestamp = 1}));
-        QVERIFY(QTest::qWaitFor([&] { return !_backend->http().requestsTo(u"/safety/analyze-frame"_s).isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !_backend->http().requestsTo(u"/safety/analyze-frame"_s).isEmpty(); },
+                                TOVANA_TEST_WAIT_MS));
         clock().advance(SafetyApi::kFrameCheckLimitMs - 1);
         QVERIFY(!probe.done());
         clock().advance(1);

@@ -205,7 +205,7 @@ private Q_SLOTS:
         _backend->http().script("POST", u"/checkAppVersion"_s, silent);
 
         TaskProbe<UpdateCheckResult> first(service.checkForUpdates(false));
-        QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 1; }, TOVANA_TEST_WAIT_MS));
         // A second check while one runs answers at once, without a request.
         TaskProbe<UpdateCheckResult> second(service.checkForUpdates(false));
         QVERIFY(second.done());
@@ -237,7 +237,7 @@ private Q_SLOTS:
         TaskProbe<void> init(checker().initialize());
         QVERIFY(init.wait());
         if (checks)
-            QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 1; }));
+            QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 1; }, TOVANA_TEST_WAIT_MS));
         else
             QTest::qWait(100);
         QCOMPARE(checkRequests(), checks ? 1 : 0);
@@ -253,10 +253,10 @@ private Q_SLOTS:
         clock().advance(UpdateCheckerService::kCheckIntervalMs - 1);
         QCOMPARE(checkRequests(), 0);
         clock().advance(1);
-        QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return !UpdateCheckerService::instance().isChecking(); }));
+        QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 1; }, TOVANA_TEST_WAIT_MS));
+        QVERIFY(QTest::qWaitFor([&] { return !UpdateCheckerService::instance().isChecking(); }, TOVANA_TEST_WAIT_MS));
         clock().advance(UpdateCheckerService::kCheckIntervalMs);
-        QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 2; }));
+        QVERIFY(QTest::qWaitFor([&] { return checkRequests() == 2; }, TOVANA_TEST_WAIT_MS));
     }
 
     void unreadablePackageFailsEveryCheck()

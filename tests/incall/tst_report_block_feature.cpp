@@ -51,7 +51,7 @@ struct Call
     }
     bool waitForNotices(int n)
     {
-        return QTest::qWaitFor([&] { return notices.size() >= n; }, 5000);
+        return QTest::qWaitFor([&] { return notices.size() >= n; }, TOVANA_TEST_WAIT_MS);
     }
     QJsonObject lastBody(const QString &path)
     {

@@ -44,7 +44,7 @@ private Q_SLOTS:
         QSignalSpy ended(view, &TileMapView::moveEnded);
         view->moveTo(37.7749, -122.4194, 12);
         view->setProperty("urlTemplate", backend->origin() + u"/maps/tiles/{z}/{x}/{y}.png"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(view->tilesShown() >= 12, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->tilesShown() >= 12, TOVANA_TEST_WAIT_MS);
         QCOMPARE(maps->lastUserAgent, QByteArray("TovanaTileMapView (com.tovana_ai_mobile)"));
         // Only the visible tiles and one ring: 800x600 shows at most 5x4 tiles.
         QVERIFY2(maps->tileRequests <= 7 * 6, qPrintable(QString::number(maps->tileRequests)));
@@ -113,7 +113,7 @@ private Q_SLOTS:
         send(QEvent::MouseMove, {590, 300}, 1010, Qt::LeftButton);
         send(QEvent::MouseMove, {390, 300}, 1011, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, {390, 300}, 1012, Qt::NoButton);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, TOVANA_TEST_WAIT_MS);
         const double movedPixels = view.pointFor(37.7749, -122.4194).x() - 400;
         QVERIFY2(movedPixels < -200 && movedPixels > -2000, qPrintable(QString::number(movedPixels)));
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         loader.want({{3, 2, 1}});
         QCOMPARE(loader.inFlight(), 1);
         QSignalSpy ready(&loader, &TileLoader::tileReady);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TOVANA_TEST_WAIT_MS);
         QVERIFY(loader.tile({3, 2, 1}) != nullptr);
         QCOMPARE(loader.tile({3, 2, 1})->size(), QSize(256, 256));
         QVERIFY(loader.tile({3, 1, 1}) == nullptr);
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
         QString name;
         auto reverse = [&]() -> QCoro::Task<> { name = co_await geocoder.reverse(37.7600, -122.4150); }();
-        QTRY_VERIFY_WITH_TIMEOUT(reverse.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reverse.isReady(), TOVANA_TEST_WAIT_MS);
         QCOMPARE(name, u"Mission District, San Francisco"_s);
         QCOMPARE(maps->lastUserAgent, QByteArray("TovanaTileMapView (com.tovana_ai_mobile)"));
 
@@ -184,13 +184,13 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(maps->searches.isEmpty());
         services.clock().advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(search.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(search.isReady(), TOVANA_TEST_WAIT_MS);
         QCOMPARE(maps->searches, QStringList{u"san & co"_s});
         QVERIFY(places.isEmpty());
 
         services.clock().advance(1000);
         auto found = [&]() -> QCoro::Task<> { places = co_await geocoder.search(u"94110"_s); }();
-        QTRY_VERIFY_WITH_TIMEOUT(found.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(found.isReady(), TOVANA_TEST_WAIT_MS);
         QCOMPARE(places.size(), 1);
         QCOMPARE(places[0].name, u"Mission District, San Francisco, California"_s);
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
                 failed = true;
             }
         }();
-        QTRY_VERIFY_WITH_TIMEOUT(refused.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(refused.isReady(), TOVANA_TEST_WAIT_MS);
         QVERIFY(failed);
 
         services.clock().advance(1000);
@@ -217,7 +217,7 @@ private Q_SLOTS:
                 failed = true;
             }
         }();
-        QTRY_VERIFY_WITH_TIMEOUT(nowhere.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(nowhere.isReady(), TOVANA_TEST_WAIT_MS);
         QVERIFY(failed);
     }
 
@@ -250,7 +250,7 @@ private Q_SLOTS:
         auto *map = qobject_cast<TileMapView *>(test::itemByName(page, u"tileMap"_s));
         QVERIFY(map != nullptr && map->isVisible());
         QCOMPARE(map->zoom(), 11.5);
-        QTRY_VERIFY_WITH_TIMEOUT(map->tilesShown() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(map->tilesShown() > 0, TOVANA_TEST_WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(test::itemByName(page, u"addressLine"_s)->property("text").toString(),
                                   u"San Francisco"_s, 5000);
         QCOMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"10 miles"_s);

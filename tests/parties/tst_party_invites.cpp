@@ -244,14 +244,14 @@ private Q_SLOTS:
         f->signInAsFriend();
         auto controller = openScreen();
         QElapsedTimer elapsed;
-        QVERIFY(QTest::qWaitFor([&] { return answered > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answered > 0; }, TOVANA_TEST_WAIT_MS));
         elapsed.start();
-        QVERIFY(QTest::qWaitFor([&] { return answered == 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answered == 3; }, TOVANA_TEST_WAIT_MS));
         // All three were asked before the first answer came back.
         QVERIFY2(elapsed.elapsed() < 300, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(controller->invites()->rowCount(), 0);
         QVERIFY(controller->loading());
-        QVERIFY(QTest::qWaitFor([&] { return !controller->loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !controller->loading(); }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(column(*controller->invites(), PartyInvitesModel::StatusTextRole),
                  (QStringList{u"Active"_s, u"Active"_s, u"Active"_s}));
     }

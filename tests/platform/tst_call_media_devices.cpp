@@ -342,10 +342,10 @@ private Q_SLOTS:
         QCOMPARE(frames, 0); // the video starts off
         engine->setVideoEnabled(true);
         if (hasCamera) {
-            QVERIFY(QTest::qWaitFor([&] { return frames >= 5; }, 10'000));
+            QVERIFY(QTest::qWaitFor([&] { return frames >= 5; }, TOVANA_TEST_WAIT_MS));
         } else {
             // The still pattern is handed to the self-view once, not redrawn 30 times a second.
-            QVERIFY(QTest::qWaitFor([&] { return frames >= 1; }, 10'000));
+            QVERIFY(QTest::qWaitFor([&] { return frames >= 1; }, TOVANA_TEST_WAIT_MS));
             QTest::qWait(300);
             QCOMPARE(frames, 1);
         }

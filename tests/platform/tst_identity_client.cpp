@@ -507,7 +507,7 @@ private Q_SLOTS:
         request.setRawHeader("X-Amz-Target", "AWSCognitoIdentityProviderService.InitiateAuth");
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-amz-json-1.1");
         auto *reply = network.post(request, QJsonDocument(body).toJson());
-        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
         reply->deleteLater();
 
@@ -634,7 +634,7 @@ private Q_SLOTS:
         QNetworkRequest request(authorize);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         auto *page = network.get(request);
-        QVERIFY(QTest::qWaitFor([page] { return page->isFinished(); }, 5000));
+        QVERIFY(QTest::qWaitFor([page] { return page->isFinished(); }, TOVANA_TEST_WAIT_MS));
         const QUrl back(QString::fromUtf8(page->rawHeader("Location")));
         const auto code = QUrlQuery(back).queryItemValue(u"code"_s);
         QVERIFY(!code.isEmpty());
@@ -646,7 +646,7 @@ private Q_SLOTS:
                                        "grant_type=authorization_code&client_id=" + f.pool->clientId.toLatin1()
                                            + "&code=" + QUrl::toPercentEncoding(code)
                                            + "&redirect_uri=tovana%3A%2F%2Foauth%2F&code_verifier=" + verifier);
-            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000))
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, TOVANA_TEST_WAIT_MS))
                 return 0;
             reply->deleteLater();
             return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

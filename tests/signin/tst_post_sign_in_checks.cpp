@@ -178,7 +178,7 @@ private Q_SLOTS:
         TaskProbe<void> run(PostSignInChecks::checkAndNavigateUser(
             QPointer<QObject>(screen.get()), [this] { ++busyCleared; }, social(false, u"  Ann   Marie "_s, u" Lee"_s)));
         const auto creations = [this] { return f->backend.http().requestsTo(u"/createUserWithTimezone"_s).size(); };
-        QTRY_COMPARE_WITH_TIMEOUT(creations(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(creations(), 1, TOVANA_TEST_WAIT_MS);
         // The names go as passed, not tidied.
         QCOMPARE(f->backend.http().requestsTo(u"/createUserWithTimezone"_s).first().jsonBody().value(u"first_name"_s),
                  u"  Ann   Marie "_s);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         pumpIdle();
         QCOMPARE(creations(), 1);
         f->clock->advance(100);
-        QTRY_COMPARE_WITH_TIMEOUT(creations(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(creations(), 2, TOVANA_TEST_WAIT_MS);
         QVERIFY(f->settle(run));
         QCOMPARE(creations(), 2);
 

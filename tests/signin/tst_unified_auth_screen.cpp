@@ -82,7 +82,7 @@ private Q_SLOTS:
         f->addBackendUser(kSub, u"Eve"_s, u"Stone"_s);
         UnifiedAuthScreenController controller;
         controller.flowSucceeded();
-        QTRY_COMPARE_WITH_TIMEOUT(AppNavigator::instance().topPage(), u"ChatHomeWrapper"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(AppNavigator::instance().topPage(), u"ChatHomeWrapper"_s, TOVANA_TEST_WAIT_MS);
         // Not onboarded and not social: the backend's name is stored.
         QCOMPARE(f->text(u"user_name"_s), u"Eve Stone"_s);
         QCOMPARE(f->flag(u"terms_accepted"_s), true);

@@ -44,7 +44,7 @@ struct Fixture
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         auto *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
         QSignalSpy done(reply, &QNetworkReply::finished);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), TOVANA_TEST_WAIT_MS); }();
         Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                       QJsonDocument::fromJson(reply->readAll()).object()};
         reply->deleteLater();
@@ -66,7 +66,7 @@ bool relayAdmits(const QUrl &relay, const QJsonObject &credentials)
             answer = text;
     });
     socket.open(relay);
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000))
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, TOVANA_TEST_WAIT_MS))
         return false;
     const auto meeting = credentials[u"meeting"_s].toObject();
     const auto attendee = credentials[u"attendee"_s].toObject();
@@ -75,7 +75,7 @@ bool relayAdmits(const QUrl &relay, const QJsonObject &credentials)
                                                                        {u"attendeeId"_s, attendee[u"AttendeeId"_s]},
                                                                        {u"token"_s, attendee[u"JoinToken"_s]}})
                                                  .toJson(QJsonDocument::Compact)));
-    if (!QTest::qWaitFor([&] { return !answer.isEmpty(); }, 3000))
+    if (!QTest::qWaitFor([&] { return !answer.isEmpty(); }, TOVANA_TEST_WAIT_MS))
         return false;
     return QJsonDocument::fromJson(answer.toUtf8())[u"type"_s].toString() == u"joined"_s;
 }
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QVERIFY2(avatar.startsWith(f.backend.http().origin() + u"/media/avatars/"_s), qPrintable(avatar));
         const auto fetch = [&](const QString &address) {
             auto *reply = f.network.get(QNetworkRequest(QUrl(address)));
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000); }();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), TOVANA_TEST_WAIT_MS); }();
             reply->deleteLater();
             return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                              reply->header(QNetworkRequest::ContentTypeHeader).toString()};

@@ -49,7 +49,7 @@ struct BoundsFixture
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         auto *reply = network.sendCustomRequest(request, method, body);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), TOVANA_TEST_WAIT_MS); }();
         BoundsAnswer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.bytes = reply->readAll();

@@ -33,3 +33,30 @@
     }                                                                                                                  \
     [[maybe_unused]] static const bool tovanaTestMainRegistered##number = ::tovana::test::registerTestMain(            \
         __FILE__, &tovanaTestMain##number);
+
+// QtTest's waits (QTRY_VERIFY, QTRY_COMPARE …) give up after 5 s of real
+// time. Under load (a two-core CI runner with every test program at once,
+// or the suite beside scripts/stress-suite) a page's first load or a
+// loopback answer can take longer than that. Each wait ends as soon as its
+// condition holds, so a longer bound costs a passing test nothing; it only
+// makes a failure slower to report. A wait that states its own bound
+// (QTRY_VERIFY_WITH_TIMEOUT …) keeps it.
+#define TOVANA_TEST_WAIT_MS 20000
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TOVANA_TEST_WAIT_MS)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE_EQ
+#define QTRY_COMPARE_EQ(left, right) QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE_NE
+#define QTRY_COMPARE_NE(left, right) QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE_LT
+#define QTRY_COMPARE_LT(left, right) QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE_LE
+#define QTRY_COMPARE_LE(left, right) QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE_GT
+#define QTRY_COMPARE_GT(left, right) QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, TOVANA_TEST_WAIT_MS)
+#undef QTRY_COMPARE_GE
+#define QTRY_COMPARE_GE(left, right) QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, TOVANA_TEST_WAIT_MS)

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QSignalSpy positions(&player, &AudioPlayer::positionChanged);
         QVERIFY(finish(player.play(), 5000, &error));
         QVERIFY(!error);
-        QVERIFY(QTest::qWaitFor([&] { return !positions.isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !positions.isEmpty(); }, TOVANA_TEST_WAIT_MS));
         QVERIFY(finish(player.stop(), 2000));
         QVERIFY(!player.playing());
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
         std::exception_ptr error;
         QVERIFY(finish(source.start(480, 16000), 5000, &error));
         QVERIFY(!error);
-        QVERIFY(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !frames.isEmpty(); }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(frames.first().first().value<QList<qint16>>().size(), 480);
         QVERIFY(finish(source.stop(), 2000));
     }

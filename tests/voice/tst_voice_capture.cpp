@@ -107,7 +107,7 @@ private Q_SLOTS:
         f.clock->advance(10000);
         f.frames->pushFrames(1, 0);
         QVERIFY(!service.isSpeaking());
-        QVERIFY(QTest::qWaitFor([&] { return coach.segments.size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return coach.segments.size() == 1; }, TOVANA_TEST_WAIT_MS));
 
         const auto requests = f.backend.http().requestsTo(kPath);
         QCOMPARE(requests.size(), 1);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         f.frames->pushFrames(40, kLoud);
         QVERIFY(service.bufferedSamples() >= 40 * 480);
         f.frames->pushFrames(29 + 80, 0);
-        QVERIFY(QTest::qWaitFor([&] { return coach.segments.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return coach.segments.size() == 2; }, TOVANA_TEST_WAIT_MS));
         QCOMPARE(f.backend.http().requestsTo(kPath).size(), 2);
 
         TaskProbe<QString> stop(service.stopRecording());
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(service.bufferedSamples(), 0);
         f.frames->pushFrames(500, kLoud); // 15 s more, during the request
         f.frames->pushFrames(29 + 80, 0);
-        QVERIFY(QTest::qWaitFor([&] { return coach.segments.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return coach.segments.size() == 2; }, TOVANA_TEST_WAIT_MS));
         const auto requests = f.backend.http().requestsTo(kPath);
         QCOMPARE(standin::SpeechArea::parseMultipart(requests.at(0)).value(u"file"_s).data.size(), 44 + 2 * 480000);
         QCOMPARE(standin::SpeechArea::parseMultipart(requests.at(1)).value(u"file"_s).data.size(),
@@ -235,7 +235,7 @@ private Q_SLOTS:
         answer(f, u"   "_s);
         start(service);
         speakThenPause(*f.frames, 40);
-        QVERIFY(QTest::qWaitFor([&] { return !service.isRequestInFlight(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !service.isRequestInFlight(); }, TOVANA_TEST_WAIT_MS));
         QVERIFY(coach.segments.isEmpty());
     }
 

@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         widget.reset();
         QVERIFY(f.runUntil([&] { return !f.backend.http().requestsTo(kPath).isEmpty(); }, 2000));
-        QVERIFY(QTest::qWaitFor([] { return !VoiceRecordingService::instance().isProcessing(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return !VoiceRecordingService::instance().isProcessing(); }, TOVANA_TEST_WAIT_MS));
         QVERIFY(!VoiceRecordingService::instance().isRecording());
         QCOMPARE(field->property("text").toString(), u"draft"_s);
     }
