@@ -9,8 +9,8 @@
 
 #include "task_probe.h"
 
-#include "conversations/dm_inbox_rules.h"
-#include "conversations/dm_thread_rules.h"
+#include "messages/screens/dm_inbox_rules.h"
+#include "messages/screens/dm_thread_rules.h"
 #include "directcall/call_api_service.h"
 #include "foundation/app_services.h"
 #include "foundation/party_service.h"

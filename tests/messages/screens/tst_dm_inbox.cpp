@@ -363,7 +363,7 @@ private Q_SLOTS:
         InboxFixture f;
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmInboxController *>();
         QVERIFY(f.runUntil([&] { return !controller->loading() && f.socket().isConnected(); }));
@@ -441,7 +441,7 @@ private Q_SLOTS:
         InboxFixture f;
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, false}}));
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, false}}));
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmInboxController *>();
         auto *list = itemByName(page, u"channelList"_s);
@@ -488,7 +488,7 @@ private Q_SLOTS:
         InboxFixture f;
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
         QVERIFY(page);
         auto *list = itemByName(page, u"channelList"_s);
         QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 3 && f.socket().isConnected(); }));
@@ -561,7 +561,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, arguments);
         InboxFixture f;
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, type, arguments, type));
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Messages"_s, type, arguments, type));
         QVERIFY(page);
         if (type == u"DMInboxScreen"_s) {
             auto *list = itemByName(page, u"channelList"_s);
@@ -598,7 +598,7 @@ private Q_SLOTS:
                                      {u"badge"_s, QString()}, {u"unread"_s, true},        {u"muted"_s, false},
                                      {u"isGroup"_s, false}};
         auto *row = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DmInboxRow"_s, properties, u"inbox_row"_s));
+            qml.loadType(u"Tovana.Messages"_s, u"DmInboxRow"_s, properties, u"inbox_row"_s));
         QVERIFY(row);
         row->setWidth(600);
         row->setProperty("title", u"Ada Lovelace"_s);
