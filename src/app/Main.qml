@@ -79,7 +79,7 @@ ApplicationWindow {
         "RoomBrowserScreen": pageFile("Parties", "RoomBrowserScreen"),
         "DmChatScreen": pageFile("Messages", "DmChatScreen"),
         "DMInboxScreen": pageFile("Messages", "DMInboxScreen"),
-        "ContactsManagementScreen": pageFile("Messages", "ContactsManagementScreen"),
+        "ContactsManagementScreen": pageFile("Friends", "ContactsManagementScreen"),
         "FriendsScreen": pageFile("Friends", "FriendsScreen"),
         "ContactProfileScreen": pageFile("Friends", "ContactProfileScreen"),
         "ConnectHomeScreenV2": pageFile("Matchmaking", "ConnectHomeScreenV2"),
