@@ -17,7 +17,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcDmInbox, "tovana.conversations.inbox")
+Q_LOGGING_CATEGORY(lcDmInbox, "tovana.messages.inbox")
 
 using namespace Qt::StringLiterals;
 
