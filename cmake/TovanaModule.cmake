@@ -34,7 +34,10 @@ function(tovana_add_test)
     target_link_libraries(${objects} PRIVATE tovana_test_support Qt6::Test ${T_LIBS})
     set_target_properties(${objects} PROPERTIES TOVANA_TEST_PROGRAM ON)
 
-    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    # A folder within a folder (tests/messages/screens) names its program
+    # after both (tests_messages_screens).
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" folder "${folder}")
     set(program tests_${folder})
     if(T_NAME IN_LIST TOVANA_CORE_TESTS)
         set(program tests_${folder}_core)

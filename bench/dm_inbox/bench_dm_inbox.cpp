@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     clock.start();
     QmlLoadHelper qml;
     auto *page = qobject_cast<QQuickItem *>(
-        qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+        qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
     auto *controller = page ? page->property("controller").value<DmInboxController *>() : nullptr;
     auto *window = qml.window();
     auto *list = page ? itemByName(page, u"channelList"_s) : nullptr;

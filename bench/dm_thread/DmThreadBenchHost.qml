@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tovana.Design
 import Tovana.Shell
-import Tovana.Conversations
+import Tovana.Messages
 
 // The app's window as far as a conversation needs it: a resizable window
 // whose page stack follows the navigator, the inbox at its root, the

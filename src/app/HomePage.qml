@@ -2,7 +2,7 @@ import QtQuick
 import Tovana.Account as Account
 import Tovana.App
 import Tovana.Chat as Chat
-import Tovana.Conversations as Conversations
+import Tovana.Messages as Messages
 import Tovana.Design
 import Tovana.Shell
 import Tovana.Matchmaking as Matchmaking
@@ -14,7 +14,7 @@ ChatHomeWrapper {
     talkPage: Component { Chat.ChatHomeScreen {} }
     reelsPage: Component { Clips.ReelsFeedScreen {} }
     connectPage: Component { Matchmaking.ConnectHomeScreenV2 {} }
-    messagesPage: Component { Conversations.DMInboxScreen {} }
+    messagesPage: Component { Messages.DMInboxScreen {} }
     profilePage: Component { Account.MeScreen {} }
     bannedScreen: Component { Account.BannedUserScreen {} }
 }

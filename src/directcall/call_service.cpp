@@ -82,16 +82,6 @@ void CallService::_onCallEvent(const QString &kind, const QVariantMap &body)
         logCalls(u"Dropped a call event whose call id is not one path segment"_s);
         return;
     }
-    const auto callType = body.value(u"extra"_s).toMap().value(u"call_type"_s);
-    if (!_incomingTypes.contains(callId) && callType.typeId() == QMetaType::QString)
-        _incomingTypes.insert(callId, callType.toString());
-    if (!_incomingNames.contains(callId)) {
-        const auto name = body.value(u"callerName"_s).toString();
-        if (!name.isEmpty()) {
-            _incomingNames.insert(callId, name);
-            _incomingAvatars.insert(callId, body.value(u"avatar"_s).toString());
-        }
-    }
     if (kind == IncomingCallSource::kAccept) {
         detach(_handleAcceptCall(callId), lcCallService());
     } else if (kind == IncomingCallSource::kDecline || kind == IncomingCallSource::kTimeout) {
@@ -100,7 +90,7 @@ void CallService::_onCallEvent(const QString &kind, const QVariantMap &body)
         // Rang while another call rang: the person hears of it, and the
         // caller is let go rather than kept ringing (their side writes it
         // into the conversation as missed).
-        const auto name = _incomingNames.value(callId);
+        const auto name = _source.caller(callId).name;
         _services.toastHub().showToast(name.isEmpty() ? kMissedCallText : kMissedCallFromText.arg(name),
                                        ToastHub::Type::Info);
         detach(_handleDeclineCall(callId), lcCallService());
@@ -131,10 +121,8 @@ QCoro::Task<> CallService::_handleAcceptCall(QString callId)
         co_return;
     }
     _answered.insert(callId);
-    const auto callType = _incomingTypes.take(callId);
-    const auto name = _incomingNames.take(callId);
-    const auto avatar = _incomingAvatars.take(callId);
-    _openCallScreen(answer->roomId, *token, callType == CallApiService::kAudio, name, avatar);
+    const auto caller = _source.takeCaller(callId);
+    _openCallScreen(answer->roomId, *token, caller.callType == CallApiService::kAudio, caller.name, caller.avatar);
 }
 
 QCoro::Task<> CallService::_handleDeclineCall(QString callId)

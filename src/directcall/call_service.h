@@ -4,7 +4,6 @@
 
 #include "messages/dm_records.h"
 
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -34,7 +33,8 @@ class IncomingCallSource;
 //
 // Incoming: the source's events. Accept answers and opens the call screen
 // (audio-only for an audio call, with the caller's name and picture from
-// the first event that carried them); decline, ended and timeout decline on
+// the first event that carried them, which the source keeps for every
+// reader of the call); decline, ended and timeout decline on
 // the backend, except an "ended" of a call this client answered. A call id
 // that is not one path segment is dropped before any request. Only an
 // event's kind and call id are logged.
@@ -105,9 +105,6 @@ private:
     AppServices &_services;
     IncomingCallSource &_source;
     CallApiService _api;
-    QHash<QString, QString> _incomingTypes;
-    QHash<QString, QString> _incomingNames;
-    QHash<QString, QString> _incomingAvatars;
     // Incoming calls answered here: their "ended" declines nothing.
     QSet<QString> _answered;
     Outgoing _outgoing;

@@ -32,14 +32,16 @@ void DesktopIncomingCallSource::present(const QVariantMap &body)
         // One call rings at a time: a second one is missed, and said so,
         // rather than taken for the person's decline.
         qCInfo(lcIncomingCallPanel).noquote() << u"Busy: missed call "_s + id;
-        Q_EMIT callEvent(kMissed, body);
+        report(kMissed, body);
         return;
     }
-    _body = body;
+    // Noted before the panel reads who calls.
+    note(body);
+    _callId = id;
     _ringTimer->start(CallService::kRingTimeoutMs);
     qCInfo(lcIncomingCallPanel).noquote() << u"Ringing: call "_s + id;
     Q_EMIT changed();
-    Q_EMIT callEvent(kIncoming, _body);
+    report(kIncoming, body);
 }
 
 void DesktopIncomingCallSource::end(const QString &callId)
@@ -63,30 +65,25 @@ void DesktopIncomingCallSource::decline()
 void DesktopIncomingCallSource::_finish(const QString &kind)
 {
     _ringTimer->stop();
-    const auto body = std::exchange(_body, {});
-    qCInfo(lcIncomingCallPanel).noquote() << u"%1: call %2"_s.arg(kind, body.value(u"id"_s).toString());
+    const auto id = std::exchange(_callId, {});
+    qCInfo(lcIncomingCallPanel).noquote() << u"%1: call %2"_s.arg(kind, id);
     Q_EMIT changed();
-    Q_EMIT callEvent(kind, body);
-}
-
-QString DesktopIncomingCallSource::callId() const
-{
-    return _body.value(u"id"_s).toString();
+    report(kind, bodyOf(id));
 }
 
 QString DesktopIncomingCallSource::callerName() const
 {
-    return _body.value(u"callerName"_s).toString();
+    return ringing() ? caller(_callId).name : QString();
 }
 
 QString DesktopIncomingCallSource::callerAvatar() const
 {
-    return _body.value(u"avatar"_s).toString();
+    return ringing() ? caller(_callId).avatar : QString();
 }
 
 bool DesktopIncomingCallSource::isAudio() const
 {
-    return _body.value(u"extra"_s).toMap().value(u"call_type"_s).toString() == u"audio"_s;
+    return ringing() && caller(_callId).callType == u"audio"_s;
 }
 
 void feedIncomingCalls(ChimeMessagingService &socket, DesktopIncomingCallSource &panel)

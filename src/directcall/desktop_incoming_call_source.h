@@ -16,7 +16,9 @@ class ClockTimer;
 // (the caller's name and picture, Accept, Decline). The app feeds it with
 // the backend's call events; it rings one call at a time, reports a second
 // one that comes while the first rings as "missed", and stops ringing after
-// CallService::kRingTimeoutMs with a "timeout" event of its own.
+// CallService::kRingTimeoutMs with a "timeout" event of its own. It keeps
+// only which call rings: who calls and how is what its events said of that
+// call (IncomingCallSource::caller), as the call service reads it too.
 class DesktopIncomingCallSource final : public IncomingCallSource
 {
     Q_OBJECT
@@ -36,8 +38,8 @@ public:
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
 
-    [[nodiscard]] bool ringing() const { return !_body.isEmpty(); }
-    [[nodiscard]] QString callId() const;
+    [[nodiscard]] bool ringing() const { return !_callId.isEmpty(); }
+    [[nodiscard]] QString callId() const { return _callId; }
     [[nodiscard]] QString callerName() const;
     [[nodiscard]] QString callerAvatar() const;
     [[nodiscard]] bool isAudio() const;
@@ -50,7 +52,7 @@ private:
     void _finish(const QString &kind);
 
     ClockTimer *_ringTimer = nullptr;
-    QVariantMap _body;
+    QString _callId;
 };
 
 // Feeds the panel with the backend's call events from the messaging socket:

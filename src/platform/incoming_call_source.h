@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace tovana {
 
@@ -16,6 +19,12 @@ namespace tovana {
 //   body keys "id" (the call id), "callerName", "avatar" (the caller's
 //   picture address, may be empty) and "extra" (a map; "call_type" is
 //   "video" or "audio").
+//
+// The source keeps what its events said of each call, and every reader of a
+// call (the panel that shows it, the service that answers it) reads it here,
+// so they cannot name different callers: the first event that carried the
+// caller's name gives the name and picture, the first that carried a type
+// gives the type, and later events change neither.
 class IncomingCallSource : public QObject
 {
     Q_OBJECT
@@ -27,6 +36,14 @@ public:
     static inline const QString kTimeout = QStringLiteral("timeout");
     static inline const QString kMissed = QStringLiteral("missed");
 
+    // What the events said of one call.
+    struct Caller
+    {
+        QString name;   // empty while no event named the caller
+        QString avatar; // the picture given with the name, may be empty
+        std::optional<QString> callType;
+    };
+
     using QObject::QObject;
     ~IncomingCallSource() override = default;
 
@@ -34,8 +51,25 @@ public:
     [[nodiscard]] static QVariantMap body(const QString &callId, const QString &callerName, const QString &avatar,
                                           const QString &callType);
 
+    [[nodiscard]] Caller caller(const QString &callId) const { return _callers.value(callId); }
+    // That call's details, forgotten here: a call that was answered needs
+    // them no more.
+    Caller takeCaller(const QString &callId) { return _callers.take(callId); }
+
 Q_SIGNALS:
+    // Sent through report(), which notes the body first.
     void callEvent(const QString &kind, const QVariantMap &body);
+
+protected:
+    // Keeps what the body says of its call that no event said before.
+    void note(const QVariantMap &body);
+    // Notes the body, then tells the listeners.
+    void report(const QString &kind, const QVariantMap &body);
+    // The body of that call as the events told it.
+    [[nodiscard]] QVariantMap bodyOf(const QString &callId) const;
+
+private:
+    QHash<QString, Caller> _callers;
 };
 
 // Emits the event sequences a test asks for.
@@ -44,7 +78,7 @@ class FakeIncomingCallSource final : public IncomingCallSource
     Q_OBJECT
 public:
     using IncomingCallSource::IncomingCallSource;
-    void emitEvent(const QString &kind, const QVariantMap &body) { Q_EMIT callEvent(kind, body); }
+    void emitEvent(const QString &kind, const QVariantMap &body) { report(kind, body); }
 };
 
 } // namespace tovana

@@ -160,6 +160,27 @@ private slots:
         QCOMPARE(area().call(first)->status, u"ringing"_s);
     }
 
+    // A call told twice with different callers is one caller to the panel
+    // and to the call service: the first that named them, here the "missed"
+    // one while another call rang, which the service already reported.
+    void thePanelAndTheServiceNameTheSameCaller()
+    {
+        IncomingCallPanelState state;
+        state.setServices(&f->services.root());
+        QSignalSpy toasts(&f->services.root().toastHub(), &ToastHub::toastRequested);
+        panel().present(IncomingCallSource::body(u"c-1"_s, u"Bob"_s, QString(), u"video"_s));
+        panel().present(IncomingCallSource::body(u"c-2"_s, u"Ann"_s, QString(), u"audio"_s));
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY(toasts.first().first().toString().startsWith(CallService::kMissedCallFromText.arg(u"Ann"_s)));
+        state.decline();
+
+        panel().present(IncomingCallSource::body(u"c-2"_s, u"Zed"_s, u"https://example.invalid/z.png"_s, u"video"_s));
+        QVERIFY(state.ringing());
+        QCOMPARE(state.callerName(), u"Ann"_s);
+        QCOMPARE(state.callerAvatar(), QString());
+        QCOMPARE(state.title(), u"Incoming audio call"_s);
+    }
+
     // The caller names their picture: the panel shows it only from the
     // backend's own hosts.
     void theCallersPictureComesFromTheBackendOnly_data()

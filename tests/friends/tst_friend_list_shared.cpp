@@ -2,9 +2,9 @@
 #include "routes_friends.h"
 #include "routes_video_matchmaking.h"
 
-#include "conversations/dm_inbox_controller.h"
 #include "friends/friend_request_service.h"
 #include "friends_screen_controller.h"
+#include "messages/screens/dm_inbox_controller.h"
 #include "parties/party_invite_sheet_controller.h"
 
 using namespace Qt::StringLiterals;

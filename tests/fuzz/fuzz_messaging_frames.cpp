@@ -8,10 +8,10 @@
 #include "routes_direct_messages.h"
 #include "test_backend.h"
 
-#include "conversations/dm_inbox_rules.h"
-#include "conversations/dm_thread_rules.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
+#include "messages/screens/dm_inbox_rules.h"
+#include "messages/screens/dm_thread_rules.h"
 #include "messages/structured_message.h"
 #include "platform/connectivity.h"
 #include "task_probe.h"

@@ -9,14 +9,14 @@
 
 #include "task_probe.h"
 
-#include "conversations/dm_inbox_rules.h"
-#include "conversations/dm_thread_rules.h"
 #include "directcall/call_api_service.h"
 #include "foundation/app_services.h"
 #include "foundation/party_service.h"
 #include "friends/friend_request.h"
 #include "intake/http_geocoder.h"
 #include "messages/dm_records.h"
+#include "messages/screens/dm_inbox_rules.h"
+#include "messages/screens/dm_thread_rules.h"
 #include "messages/structured_message.h"
 #include "platform/connectivity.h"
 

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.Shell
-import Tovana.Conversations
+import Tovana.Messages
 import Tovana.Friends
 
 // One contact's profile: the picture, the name, Message, the About text and

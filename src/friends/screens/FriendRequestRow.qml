@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // One friend request on the friends screen: a received one with its answers
 // (report, decline, accept) or a sent one that can be cancelled; an answered

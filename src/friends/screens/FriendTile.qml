@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // One friend: the row opens the profile, the chat icon the conversation.
 TvGlassCard {

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.InCall
-import Tovana.Conversations
+import Tovana.Messages
 import Tovana.Friends
 
 // The friends screen: the handle search over two tabs, the friends (with

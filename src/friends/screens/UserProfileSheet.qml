@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 import Tovana.Friends
 
 // The sheet of a person found by handle, rising from the bottom: who they

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-Q_LOGGING_CATEGORY(lcDmConversation, "tovana.dm.conversation")
+Q_LOGGING_CATEGORY(lcDmConversation, "tovana.messages.conversation")
 
 DmThreadSync::DmThreadSync(DmConversationContext &context, DmThread &thread, DmConversationCards *cards,
                            QObject *parent)

@@ -49,7 +49,7 @@ private slots:
         header.setConversation(group ? f->group() : f->direct(), withUser ? f->other() : QString(), f->me());
         QmlLoadHelper qml;
         auto *bar = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DmConversationHeaderBar"_s,
+            qml.loadType(u"Tovana.Messages"_s, u"DmConversationHeaderBar"_s,
                          {{u"header"_s, QVariant::fromValue(static_cast<QObject *>(&header))}, {u"width"_s, 800}},
                          u"dm_header_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
         QVERIFY(bar);
@@ -93,7 +93,7 @@ private slots:
         cards.setConversation(f->direct(), f->me());
         QmlLoadHelper qml;
         auto *delegate = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DmCardDelegate"_s,
+            qml.loadType(u"Tovana.Messages"_s, u"DmCardDelegate"_s,
                          {{u"card"_s, cardOf(mine ? f->me() : f->other(), QString(content).replace(u"OPEN"_s, party))},
                           {u"cards"_s, QVariant::fromValue(static_cast<QObject *>(&cards))},
                           {u"timeText"_s, u"10:42"_s},

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // One conversation of the inbox: avatar, name with its marks, the preview
 // and the age, and the unread pill. Everything is decided by the model.

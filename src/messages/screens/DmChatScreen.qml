@@ -4,7 +4,7 @@ import QtQuick.Templates as T
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.Shell
-import Tovana.Conversations
+import Tovana.Messages
 
 // One direct or group conversation: the header, the search row, the live
 // thread and the input. Its controller does the work; the page lays it out.

@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // One row of the thread: the time header, then a text bubble, a card, a
 // picture or a voice note. Others'

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
 import Tovana.InCall
-import Tovana.Conversations
+import Tovana.Messages
 
 // The conversation's header: back, who it is with (a tap opens their
 // profile), the call buttons and the overflow menu with its confirmations

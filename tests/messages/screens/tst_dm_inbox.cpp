@@ -1,9 +1,6 @@
-#include "contacts_management_controller.h"
 #include "dm_conversation_fixture.h"
 #include "dm_inbox_controller.h"
 #include "qml_load_helper.h"
-
-#include "routes_friends.h"
 
 #include "platform/desktop_background.h"
 
@@ -363,7 +360,7 @@ private Q_SLOTS:
         InboxFixture f;
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmInboxController *>();
         QVERIFY(f.runUntil([&] { return !controller->loading() && f.socket().isConnected(); }));
@@ -385,54 +382,6 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
-    // Contacts management: sort by character code, search, removal and
-    // block against the backend, and the open-chat result back to the inbox.
-    void contactsManagement()
-    {
-        InboxFixture f;
-        const QString priya = QString::fromLatin1(standin::FriendsArea::kPriyaId);
-        const QVariantList contacts{
-            QVariantMap{{u"id"_s, f.second()}, {u"name"_s, u"bea"_s}, {u"bio"_s, u"hiking"_s}, {u"avatar"_s, u""_s}},
-            QVariantMap{{u"user_id"_s, priya}, {u"name"_s, u"Zoe"_s}, {u"bio"_s, u""_s}},
-            QVariantMap{{u"name"_s, u"Anon"_s}, {u"bio"_s, u"no id"_s}}};
-        f.backend->area<standin::FriendsArea>()->makeFriends(f.demo(), f.second());
-        ContactsManagementController contactsPage;
-        contactsPage.setServices(&f.services.root());
-        contactsPage.setContacts(contacts);
-        const auto names = [&] {
-            QStringList names;
-            for (const auto &row : contactsPage.rows())
-                names.append(row.toMap().value(u"name"_s).toString());
-            return names;
-        };
-        QCOMPARE(names(), (QStringList{u"Anon"_s, u"Zoe"_s, u"bea"_s}));
-        contactsPage.setSearchText(u"HIK"_s);
-        QCOMPARE(names(), QStringList{u"bea"_s});
-        QCOMPARE(contactsPage.countText(), u"1 contacts"_s);
-        contactsPage.setSearchText({});
-
-        contactsPage.remove(0); // no id
-        QCOMPARE(f.snackBars().last(), u"Cannot remove: Invalid contact ID"_s);
-        contactsPage.remove(2);
-        QVERIFY(f.runUntil([&] { return !contactsPage.removing() && names().size() == 2; }));
-        QCOMPARE(f.snackBars().last(), u"bea has been removed from your friends"_s);
-        contactsPage.block(1);
-        QVERIFY(f.runUntil([&] { return names().size() == 1; }));
-        QCOMPARE(f.snackBars().last(), u"Zoe has been blocked"_s);
-
-        auto inbox = f.open(contacts);
-        inbox->openContacts();
-        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"ContactsManagementScreen"_s; }));
-        ContactsManagementController fromInbox;
-        fromInbox.setServices(&f.services.root());
-        fromInbox.setContacts(f.navigator().routes().constLast().arguments.value(u"contacts"_s).toList());
-        fromInbox.openChat(1); // Zoe, with only a user id
-        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
-        const auto arguments = f.navigator().routes().constLast().arguments;
-        QCOMPARE(arguments.value(u"channelId"_s).toString(), priya);
-        QVERIFY(!arguments.contains(u"channelArn"_s));
-    }
-
     // The keyboard reaches the conversations: Tab goes on from the bar's
     // last button to the list, which selects a row and shows it. The filter
     // menu is the design's: an opaque card, the choice marked by a check.
@@ -441,7 +390,7 @@ private Q_SLOTS:
         InboxFixture f;
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, false}}));
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, false}}));
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmInboxController *>();
         auto *list = itemByName(page, u"channelList"_s);
@@ -488,7 +437,7 @@ private Q_SLOTS:
         InboxFixture f;
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, true}}));
         QVERIFY(page);
         auto *list = itemByName(page, u"channelList"_s);
         QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 3 && f.socket().isConnected(); }));
@@ -551,9 +500,6 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("arguments");
         QTest::newRow("tab") << u"DMInboxScreen"_s << QVariantMap{{u"showHeader"_s, false}};
         QTest::newRow("page") << u"DMInboxScreen"_s << QVariantMap{{u"showHeader"_s, true}};
-        QTest::newRow("contacts") << u"ContactsManagementScreen"_s
-                                  << QVariantMap{{u"contacts"_s, QVariantList{QVariantMap{{u"name"_s, u"<b>Bo</b>"_s},
-                                                                                          {u"bio"_s, u""_s}}}}};
     }
     void screensLoadOffscreen()
     {
@@ -561,7 +507,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, arguments);
         InboxFixture f;
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, type, arguments, type));
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Messages"_s, type, arguments, type));
         QVERIFY(page);
         if (type == u"DMInboxScreen"_s) {
             auto *list = itemByName(page, u"channelList"_s);
@@ -598,7 +544,7 @@ private Q_SLOTS:
                                      {u"badge"_s, QString()}, {u"unread"_s, true},        {u"muted"_s, false},
                                      {u"isGroup"_s, false}};
         auto *row = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DmInboxRow"_s, properties, u"inbox_row"_s));
+            qml.loadType(u"Tovana.Messages"_s, u"DmInboxRow"_s, properties, u"inbox_row"_s));
         QVERIFY(row);
         row->setWidth(600);
         row->setProperty("title", u"Ada Lovelace"_s);

@@ -27,7 +27,7 @@ private Q_SLOTS:
         f.area().post(channel, f.second(),
                       u"__IMAGE__{\"image_url\":\"http://tracker.example/p.png\",\"width\":800,\"height\":1200}"_s);
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Messages"_s, u"DmChatScreen"_s,
                                                              {{u"channelId"_s, channel.channelId},
                                                               {u"channelArn"_s, channel.channelArn},
                                                               {u"contactName"_s, u"Jamie Rivers"_s},
@@ -90,7 +90,7 @@ private Q_SLOTS:
         auto &channel = f.withSecond();
         f.area().post(channel, f.second(), u"word "_s.repeated(FieldLimits::kMessageChars / 5));
         QmlLoadHelper qml;
-        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+        auto *page = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Messages"_s, u"DmChatScreen"_s,
                                                              {{u"channelId"_s, channel.channelId},
                                                               {u"channelArn"_s, channel.channelArn},
                                                               {u"contactName"_s, u"Jamie Rivers"_s},
@@ -119,7 +119,7 @@ private Q_SLOTS:
         DmMediaFixture f;
         QmlLoadHelper qml;
         const QVariantList reactions{QVariantMap{{u"emoji"_s, u"👍"_s}, {u"count"_s, 2}, {u"mine"_s, true}}};
-        auto *row = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmMessageRow"_s,
+        auto *row = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Messages"_s, u"DmMessageRow"_s,
                                                             {{u"index"_s, 0},
                                                              {u"messageId"_s, u"m1"_s},
                                                              {u"kind"_s, u"text"_s},

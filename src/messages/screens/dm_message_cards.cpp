@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcDmCards, "tovana.conversations.cards")
+Q_LOGGING_CATEGORY(lcDmCards, "tovana.messages.cards")
 
 using namespace Qt::StringLiterals;
 

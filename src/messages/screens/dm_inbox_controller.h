@@ -128,10 +128,6 @@ public:
     Q_INVOKABLE void startConversation(const QVariantList &entries);
     Q_INVOKABLE void createGroup(const QVariantList &entries, const QString &typedName);
 
-    // The conversation screen's arguments for a channel, and for a contact.
-    [[nodiscard]] QVariantMap conversationOf(const DMChannel &channel) const;
-    [[nodiscard]] static QVariantMap conversationOfContact(const QVariantMap &contact);
-
 Q_SIGNALS:
     void changed();
     void contactsChanged();

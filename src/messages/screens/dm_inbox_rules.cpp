@@ -263,6 +263,59 @@ QString defaultGroupName(const QStringList &names)
     return name;
 }
 
+QVariantMap conversationOf(const DMChannel &channel, const QString &userId)
+{
+    QVariantMap arguments{{u"channelId"_s, channel.channelId},
+                          {u"contactName"_s, channel.displayNameFor(userId)},
+                          {u"channelArn"_s, channel.channelArn},
+                          {u"isGroup"_s, channel.isGroupChat}};
+    const auto other = channel.isGroupChat ? std::nullopt : otherParticipant(channel, userId);
+    arguments.insert(u"contactAvatar"_s, other ? other->avatarUrl.value_or(QString()) : QString());
+    arguments.insert(u"isOnline"_s, other && other->isOnline);
+    // A group opens as a group: its size, and nobody in particular.
+    if (channel.isGroupChat)
+        arguments.insert(u"memberCount"_s, int(channel.participants.size()));
+    else if (other)
+        arguments.insert(u"otherUserId"_s, other->userId);
+    return arguments;
+}
+
+QVariantMap conversationOfContact(const QVariantMap &contact)
+{
+    QString channelId = contact.value(u"channel_arn"_s).toString();
+    if (channelId.isEmpty())
+        channelId = contact.value(u"id"_s).toString();
+    if (channelId.isEmpty())
+        channelId = contact.value(u"user_id"_s).toString();
+    return {{u"channelId"_s, channelId},
+            {u"contactName"_s, contact.value(u"name"_s).toString()},
+            {u"contactAvatar"_s, contact.value(u"avatar"_s).toString()},
+            {u"isOnline"_s, contact.value(u"isOnline"_s).toBool()},
+            {u"isGroup"_s, false},
+            {u"otherUserId"_s, contact.value(u"user_id"_s).toString()}};
+}
+
+QVariantMap conversationOfEntry(const QVariantMap &entry, const QString &channelId, const QString &channelArn)
+{
+    QVariantMap arguments{{u"channelId"_s, channelId},
+                          {u"contactName"_s, entry.value(u"name"_s).toString()},
+                          {u"contactAvatar"_s, entry.value(u"avatar"_s).toString()},
+                          {u"isOnline"_s, entry.value(u"isOnline"_s).toBool()},
+                          {u"isGroup"_s, false},
+                          {u"otherUserId"_s, entry.value(u"id"_s).toString()}};
+    if (!channelArn.isEmpty())
+        arguments.insert(u"channelArn"_s, channelArn);
+    return arguments;
+}
+
+QVariantMap conversationOfNewGroup(const DMChannel &channel, const QString &userId, int memberCount)
+{
+    return {{u"channelId"_s, channel.channelId},   {u"contactName"_s, channel.displayNameFor(userId)},
+            {u"contactAvatar"_s, QString()},       {u"isOnline"_s, false},
+            {u"channelArn"_s, channel.channelArn}, {u"isGroup"_s, true},
+            {u"memberCount"_s, memberCount}};
+}
+
 QList<DMChannel> sampleChannels(const QDateTime &now)
 {
     struct Sample

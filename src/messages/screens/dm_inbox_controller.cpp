@@ -17,7 +17,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcDmInbox, "tovana.conversations.inbox")
+Q_LOGGING_CATEGORY(lcDmInbox, "tovana.messages.inbox")
 
 using namespace Qt::StringLiterals;
 
@@ -379,7 +379,8 @@ bool DmInboxController::openSelected()
 {
     if (_selectedIndex < 0 || _selectedIndex >= _shown.size())
         return false;
-    detach(_open(u"DmChatScreen"_s, conversationOf(_shown.at(_selectedIndex))), lcDmInbox());
+    detach(_open(u"DmChatScreen"_s, DmInboxRules::conversationOf(_shown.at(_selectedIndex), _currentUserId)),
+           lcDmInbox());
     return true;
 }
 
@@ -396,39 +397,7 @@ void DmInboxController::openChannel(int row)
     _services->productAnalytics().track(u"dm_channel_opened"_s, {{u"channel_id"_s, channel->channelId},
                                                                  {u"is_group"_s, channel->isGroupChat},
                                                                  {u"has_unread"_s, channel->unreadCount > 0}});
-    detach(_open(u"DmChatScreen"_s, conversationOf(*channel)), lcDmInbox());
-}
-
-QVariantMap DmInboxController::conversationOf(const DMChannel &channel) const
-{
-    QVariantMap arguments{{u"channelId"_s, channel.channelId},
-                          {u"contactName"_s, channel.displayNameFor(_currentUserId)},
-                          {u"channelArn"_s, channel.channelArn},
-                          {u"isGroup"_s, channel.isGroupChat}};
-    const auto other = channel.isGroupChat ? std::nullopt : DmInboxRules::otherParticipant(channel, _currentUserId);
-    arguments.insert(u"contactAvatar"_s, other ? other->avatarUrl.value_or(QString()) : QString());
-    arguments.insert(u"isOnline"_s, other && other->isOnline);
-    // A group opens as a group: its size, and nobody in particular.
-    if (channel.isGroupChat)
-        arguments.insert(u"memberCount"_s, int(channel.participants.size()));
-    else if (other)
-        arguments.insert(u"otherUserId"_s, other->userId);
-    return arguments;
-}
-
-QVariantMap DmInboxController::conversationOfContact(const QVariantMap &contact)
-{
-    QString channelId = contact.value(u"channel_arn"_s).toString();
-    if (channelId.isEmpty())
-        channelId = contact.value(u"id"_s).toString();
-    if (channelId.isEmpty())
-        channelId = contact.value(u"user_id"_s).toString();
-    return {{u"channelId"_s, channelId},
-            {u"contactName"_s, contact.value(u"name"_s).toString()},
-            {u"contactAvatar"_s, contact.value(u"avatar"_s).toString()},
-            {u"isOnline"_s, contact.value(u"isOnline"_s).toBool()},
-            {u"isGroup"_s, false},
-            {u"otherUserId"_s, contact.value(u"user_id"_s).toString()}};
+    detach(_open(u"DmChatScreen"_s, DmInboxRules::conversationOf(*channel, _currentUserId)), lcDmInbox());
 }
 
 QCoro::Task<> DmInboxController::_open(QString page, QVariantMap arguments)
@@ -509,7 +478,7 @@ QCoro::Task<> DmInboxController::_openContacts()
         co_return;
     const auto map = result.toMap();
     if (map.value(u"action"_s).toString() == u"open_chat"_s)
-        co_await _open(u"DmChatScreen"_s, conversationOfContact(map.value(u"contact"_s).toMap()));
+        co_await _open(u"DmChatScreen"_s, DmInboxRules::conversationOfContact(map.value(u"contact"_s).toMap()));
 }
 
 const QList<FriendInfo> &DmInboxController::friends() const
@@ -561,16 +530,7 @@ QCoro::Task<> DmInboxController::_openDirect(QVariantMap entry)
             }
         }
     }
-    QVariantMap arguments;
-    arguments.insert(u"channelId"_s, channelId);
-    arguments.insert(u"contactName"_s, entry.value(u"name"_s).toString());
-    arguments.insert(u"contactAvatar"_s, entry.value(u"avatar"_s).toString());
-    arguments.insert(u"isOnline"_s, entry.value(u"isOnline"_s).toBool());
-    arguments.insert(u"isGroup"_s, false);
-    arguments.insert(u"otherUserId"_s, id);
-    if (!arn.isEmpty())
-        arguments.insert(u"channelArn"_s, arn);
-    co_await _open(u"DmChatScreen"_s, arguments);
+    co_await _open(u"DmChatScreen"_s, DmInboxRules::conversationOfEntry(entry, channelId, arn));
 }
 
 void DmInboxController::createGroup(const QVariantList &entries, const QString &typedName)
@@ -607,16 +567,8 @@ QCoro::Task<> DmInboxController::_createGroup(QStringList ids, QString name)
     }
     _services->productAnalytics().track(u"dm_group_chat_created"_s,
                                         {{u"member_count"_s, ids.size()}, {u"has_custom_name"_s, !name.isEmpty()}});
-    const auto &channel = *response.data();
-    QVariantMap arguments;
-    arguments.insert(u"channelId"_s, channel.channelId);
-    arguments.insert(u"contactName"_s, channel.displayNameFor(_currentUserId));
-    arguments.insert(u"contactAvatar"_s, QString());
-    arguments.insert(u"isOnline"_s, false);
-    arguments.insert(u"channelArn"_s, channel.channelArn);
-    arguments.insert(u"isGroup"_s, true);
-    arguments.insert(u"memberCount"_s, int(ids.size()) + 1);
-    co_await _open(u"DmChatScreen"_s, arguments);
+    co_await _open(u"DmChatScreen"_s,
+                   DmInboxRules::conversationOfNewGroup(*response.data(), _currentUserId, int(ids.size()) + 1));
 }
 
 } // namespace tovana

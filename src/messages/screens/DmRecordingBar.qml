@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // The recording bar in place of the input: cancel, the red dot, the time,
 // the latest level as 15 bars, and send (grey with a spinner while the

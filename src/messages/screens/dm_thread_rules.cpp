@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "conversations.h"
+#include "message_edit_window.h"
 
 #include "messages/structured_message.h"
 

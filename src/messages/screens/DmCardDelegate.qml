@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // One structured message of the thread drawn as its card; `card` is the
 // map the thread's model made with dmCardFields. Other people's words

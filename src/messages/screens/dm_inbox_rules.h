@@ -14,8 +14,9 @@
 namespace tovana {
 
 // The inbox's decisions from values: the row texts, which channels a filter
-// and a search keep and in which order, the party-invite count, and the
-// composer's recipients and default group name.
+// and a search keep and in which order, the party-invite count, the
+// composer's recipients and default group name, and what the conversation
+// screen is opened with.
 namespace DmInboxRules {
 
 inline const QString kFilterAll = QStringLiteral("All");
@@ -53,6 +54,16 @@ inline constexpr qsizetype kPreviewChars = 200;
                                              const QList<FriendInfo> &friends, const QString &userId);
 // "A, B, C +2 more".
 [[nodiscard]] QString defaultGroupName(const QStringList &names);
+
+// The conversation screen's arguments: for a listed channel as that person
+// sees it; for a contact of the contacts page; for a composer entry with the
+// channel found for it (its arn empty while none); for a group just made
+// with `memberCount` people.
+[[nodiscard]] QVariantMap conversationOf(const DMChannel &channel, const QString &userId);
+[[nodiscard]] QVariantMap conversationOfContact(const QVariantMap &contact);
+[[nodiscard]] QVariantMap conversationOfEntry(const QVariantMap &entry, const QString &channelId,
+                                              const QString &channelArn);
+[[nodiscard]] QVariantMap conversationOfNewGroup(const DMChannel &channel, const QString &userId, int memberCount);
 
 // The sample conversations of test accounts and the developer switch, and
 // adding those not listed yet.

@@ -20,7 +20,7 @@ QQuickItem *openWithSecond(QmlLoadHelper &qml, DmConversationFixture &f, const Q
                            const QString &grabName = {})
 {
     auto &channel = f.withSecond();
-    return qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+    return qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Messages"_s, u"DmChatScreen"_s,
                                                    {{u"channelId"_s, channel.channelId},
                                                     {u"channelArn"_s, channel.channelArn},
                                                     {u"contactName"_s, contactName},
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(R"(import QtQuick
 import QtQuick.Controls
-import Tovana.Conversations
+import Tovana.Messages
 StackView {
     width: 800; height: 600
     Component { id: chat; DmChatScreen {} }
@@ -378,7 +378,7 @@ StackView {
         f.signInAsDemo();
         QmlLoadHelper qml;
         auto *page = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Conversations"_s, u"DmChatScreen"_s,
+            qml.loadType(u"Tovana.Messages"_s, u"DmChatScreen"_s,
                          {{u"channelId"_s, u"x"_s}, {u"contactName"_s, u"Nobody"_s}, {u"contactAvatar"_s, QString()}},
                          u"dm_chat_screen_no_channel"_s));
         QVERIFY(page);

@@ -1,6 +1,6 @@
 import QtQuick
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // A voice note: the play button, the bars with the played share, the time
 // (the length, or what is left while it plays) and the transcript, cut to

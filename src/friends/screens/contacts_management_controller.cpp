@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcContactsManagement, "tovana.conversations.contacts")
+Q_LOGGING_CATEGORY(lcContactsManagement, "tovana.friends.contacts")
 
 using namespace Qt::StringLiterals;
 

@@ -16,7 +16,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcDmHeader, "tovana.conversations.header")
+Q_LOGGING_CATEGORY(lcDmHeader, "tovana.messages.header")
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.Shell
-import Tovana.Conversations
+import Tovana.Messages
 
 // The inbox: the person's conversations newest first, a filter, a search,
 // and the composer. As the messages tab it has the embedded action bar; as a

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // The composer's recipient picker: search, several picks, "Next". Nothing
 // above the list changes height as people are picked, so the rows stay

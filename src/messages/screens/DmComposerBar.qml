@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Tovana.Design
-import Tovana.Conversations
+import Tovana.Messages
 
 // The input area: the other person's typing row, the edit banner, the field
 // with the attachment button and the round action button (send, save the

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
 import Tovana.Shell
-import Tovana.Conversations
+import Tovana.Messages
+import Tovana.Friends
 
 // "Manage Contacts": the inbox's contacts by name with a search and each
 // contact's actions. A row or "Send message" closes it with the open-chat

@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-Q_LOGGING_CATEGORY(lcDmAudio, "tovana.conversations.audio")
+Q_LOGGING_CATEGORY(lcDmAudio, "tovana.messages.audio")
 
 namespace {
 
