@@ -264,13 +264,12 @@ void DmThreadSync::_merge(const QList<DMMessage> &messages)
 {
     // The backend's page, oldest first: what is held changes in place, what
     // is new comes at the end. Messages still being sent stay as they are.
-    bool appended = false;
+    QList<DMMessage> added;
     QList<DMMessage> answers;
     for (const auto &message : messages) {
         const auto *held = _thread.find(message.messageId);
         if (!held) {
-            _thread.append(message);
-            appended = true;
+            added.append(message);
             if (StructuredMessage::clipAnswerId(message.content))
                 answers.append(message);
             continue;
@@ -284,7 +283,10 @@ void DmThreadSync::_merge(const QList<DMMessage> &messages)
     }
     if (_cards && !answers.isEmpty())
         _cards->noteMessages(answers);
-    if (appended)
+    // One range: a read after an outage may bring thousands, and a row each
+    // would lay the list out as many times.
+    _thread.appendAll(added);
+    if (!added.isEmpty())
         Q_EMIT scrollToEndRequested();
 }
 

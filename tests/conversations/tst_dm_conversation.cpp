@@ -412,6 +412,32 @@ private Q_SLOTS:
         QCOMPARE(texts(*c), (QStringList{u"hello"_s, u"how are you?"_s}));
     }
 
+    // Messages the socket missed come with the next read as one range of
+    // rows, not one insertion each (a flood otherwise lays the list out once
+    // per message), in the backend's order and after what was shown.
+    void aCatchUpInsertsItsMessagesAtOnce()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.demo(), u"hello"_s);
+        auto c = f.openWithSecond();
+        QAbstractItemModelTester tester(c->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(c->messages(), &QAbstractItemModel::rowsInserted);
+        f.area().seedMonologue(channel, f.second(), 30, 10);
+        f.area().post(channel, f.second(), u"are you there?"_s);
+        QVERIFY(f.runUntil([&] { return c->messages()->rowCount() == 32; }));
+        pumpIdle();
+        QCOMPARE(c->messages()->rowCount(), 32);
+        // The live message, then the read's thirty.
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(1).at(2).toInt(), 31);
+        const auto seeded = texts(*c).mid(2);
+        QCOMPARE(seeded.size(), 30);
+        QCOMPARE(QSet<QString>(seeded.cbegin(), seeded.cend()).size(), 30);
+    }
+
     // Socket events the conversation can check are checked: a sender who is
     // not in it, a message id that is someone else's, an edit of a message
     // by anyone but its sender.
