@@ -209,7 +209,27 @@ void DmThreadSync::_scheduleCatchUp()
         _catchUpAgain = true;
         return;
     }
-    detach(_catchUp(), lcDmConversation());
+    if (_catchUpTimer && _catchUpTimer->isActive())
+        return;
+    const auto now = _ctx.services.clock().nowMs();
+    const auto wait = _lastCatchUpAtMs < 0 ? 0 : _lastCatchUpAtMs + kCatchUpSpacingMs - now;
+    if (wait <= 0) {
+        detach(_catchUp(), lcDmConversation());
+        return;
+    }
+    if (!_catchUpTimer) {
+        _catchUpTimer = _ctx.services.clock().createTimer(this);
+        _catchUpTimer->setSingleShot(true);
+        connect(_catchUpTimer, &ClockTimer::timeout, this, [this] {
+            if (!_ctx.open)
+                return;
+            if (_catchingUp)
+                _catchUpAgain = true;
+            else
+                detach(_catchUp(), lcDmConversation());
+        });
+    }
+    _catchUpTimer->start(wait);
 }
 
 QCoro::Task<> DmThreadSync::_catchUp()
@@ -217,6 +237,7 @@ QCoro::Task<> DmThreadSync::_catchUp()
     QPointer self(this);
     _catchingUp = true;
     _catchUpAgain = false;
+    _lastCatchUpAtMs = _ctx.services.clock().nowMs();
     auto tokenCall = _ctx.services.preferences().getToken();
     const auto token = co_await std::move(tokenCall);
     if (!self)

@@ -438,6 +438,29 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(seeded.cbegin(), seeded.cend()).size(), 30);
     }
 
+    // A partner writing fast makes a read of the thread a second, not one
+    // after each message, and the last of them is still read.
+    void aBurstIsReadOncePerSecond()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.demo(), u"hello"_s);
+        auto c = f.openWithSecond();
+        const auto path = u"/dm/channel/%1/messages"_s.arg(channel.channelId);
+        const auto readsBefore = f.backend.http().requestsTo(path).size();
+        const auto startMs = f.services.clock().nowMs();
+        for (int i = 1; i <= 10; ++i) {
+            f.area().post(channel, f.second(), u"burst %1"_s.arg(i));
+            QVERIFY(f.runUntil([&] { return c->messages()->rowCount() == 1 + i; }));
+            pumpIdle(); // a read started at once has its answer
+        }
+        QVERIFY(f.services.clock().nowMs() - startMs < DmThreadSync::kCatchUpSpacingMs);
+        QVERIFY(f.runUntil([&] { return channel.unread.value(f.demo()) == 0; }));
+        QCOMPARE(f.backend.http().requestsTo(path).size() - readsBefore, 2);
+    }
+
     // Socket events the conversation can check are checked: a sender who is
     // not in it, a message id that is someone else's, an edit of a message
     // by anyone but its sender.
