@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -229,6 +230,10 @@ int main(int argc, char **argv)
     watch.stop();
     app.timing = false;
     const double rssClosed = residentMb();
+    // What the allocator keeps freed but not given back, apart from what is
+    // still held.
+    malloc_trim(0);
+    const double rssTrimmed = residentMb();
 
     out << "dm_flood: a 1 MB message and " << count << " more from the partner into the open conversation\n";
     out << "  GUI thread blocked at most " << ms(worstMs) << " ms (goal <= 100), " << ms(worstCpuMs)
@@ -243,7 +248,8 @@ int main(int argc, char **argv)
     out << "  rows in the conversation: " << rows << ", reads of the whole thread: " << threadReads << "\n";
     out << "  resident memory: " << ms(rssBefore) << " MB before, " << ms(rssSettled) << " MB settled (+"
         << ms(rssSettled - rssBefore) << " MB), " << ms(rssClosed) << " MB closed (+" << ms(rssClosed - rssBefore)
-        << " MB, goal <= 50)\n";
+        << " MB, goal <= 50); " << ms(rssTrimmed) << " MB (+" << ms(rssTrimmed - rssBefore)
+        << " MB) once the allocator gave back its free memory\n";
     out.flush();
     Connectivity::setInstance(nullptr);
     return 0;
