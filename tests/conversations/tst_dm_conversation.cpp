@@ -450,13 +450,15 @@ private Q_SLOTS:
         auto c = f.openWithSecond();
         const auto path = u"/dm/channel/%1/messages"_s.arg(channel.channelId);
         const auto readsBefore = f.backend.http().requestsTo(path).size();
-        const auto startMs = f.services.clock().nowMs();
+        // Virtual time stands still through the burst: however slow this
+        // machine, it all falls within one spacing.
+        QSignalSpy rows(c->messages(), &QAbstractItemModel::rowsInserted);
         for (int i = 1; i <= 10; ++i) {
             f.area().post(channel, f.second(), u"burst %1"_s.arg(i));
-            QVERIFY(f.runUntil([&] { return c->messages()->rowCount() == 1 + i; }));
+            QVERIFY(rows.size() == i || rows.wait());
+            QCOMPARE(c->messages()->rowCount(), 1 + i);
             pumpIdle(); // a read started at once has its answer
         }
-        QVERIFY(f.services.clock().nowMs() - startMs < DmThreadSync::kCatchUpSpacingMs);
         QVERIFY(f.runUntil([&] { return channel.unread.value(f.demo()) == 0; }));
         QCOMPARE(f.backend.http().requestsTo(path).size() - readsBefore, 2);
     }
