@@ -85,8 +85,19 @@ void ManualClock::settle()
 
 void ManualClock::advance(qint64 ms)
 {
+    moveTime(ms, true);
+}
+
+void ManualClock::advanceInLoop(qint64 ms)
+{
+    moveTime(ms, false);
+}
+
+void ManualClock::moveTime(qint64 ms, bool settling)
+{
     const qint64 target = _now + ms;
-    settle();
+    if (settling)
+        settle();
     for (;;) {
         _pending.removeIf([](const Pending &p) { return p.timer.isNull(); });
         auto next = std::min_element(_pending.begin(), _pending.end(), [](const Pending &a, const Pending &b) {
@@ -99,10 +110,12 @@ void ManualClock::advance(qint64 ms)
         _pending.erase(next);
         if (timer)
             static_cast<ManualTimer *>(timer.data())->fire();
-        settle();
+        if (settling)
+            settle();
     }
     _now = target;
-    settle();
+    if (settling)
+        settle();
 }
 
 ManualClockGuard::ManualClockGuard()

@@ -21,6 +21,10 @@ public:
     ClockTimer *createTimer(QObject *parent = nullptr) override;
 
     void advance(qint64 ms);
+    // Moves time and fires the due timers, but runs no events itself: for a
+    // loop that runs anyway (a benchmark following real time), where a
+    // nested loop inside each step would hide how long one event takes.
+    void advanceInLoop(qint64 ms);
     void setNow(qint64 ms) { _now = ms; }
     // Runs pending events (replies, resumed coroutines) without moving time.
     static void settle();
@@ -36,6 +40,7 @@ private:
     };
     void schedule(ClockTimer *timer, qint64 due);
     void unschedule(ClockTimer *timer);
+    void moveTime(qint64 ms, bool settling);
 
     qint64 _now;
     quint64 _serial = 0;

@@ -287,16 +287,24 @@ void DmMessageListModel::_refreshRow(int row)
         Q_EMIT dataChanged(index(row), index(row));
 }
 
-void DmMessageListModel::_onAppended(qsizetype threadRow)
+void DmMessageListModel::_onAppended(qsizetype first, qsizetype last)
 {
-    if (_filtering() && !_matches(_thread.at(threadRow)))
-        return;
+    QList<qsizetype> matching;
+    if (_filtering()) {
+        for (auto at = first; at <= last; ++at) {
+            if (_matches(_thread.at(at)))
+                matching.append(at);
+        }
+        if (matching.isEmpty())
+            return;
+    }
     const int row = rowCount();
-    beginInsertRows({}, row, row);
+    const int added = int(_filtering() ? matching.size() : last - first + 1);
+    beginInsertRows({}, row, row + added - 1);
     if (_filtering())
-        _visible.append(threadRow);
+        _visible.append(matching);
     else
-        _shown = threadRow + 1;
+        _shown = last + 1;
     endInsertRows();
     // The row above may no longer end its sender's run.
     _refreshRow(row - 1);

@@ -21,9 +21,9 @@ class DmThread;
 // of a structured message and, in a group, the sender's name and avatar
 // taken from the channel's participants by sender id.
 //
-// It follows the thread's changes row by row (an appended message inserts
-// one row and refreshes the one above it); only the first load and a
-// change of the search text rebuild it. Searching keeps the messages whose
+// It follows the thread's changes row by row (appended messages insert
+// their rows in one step and refresh the one above them); only the first
+// load and a change of the search text rebuild it. Searching keeps the messages whose
 // raw content contains the lower-cased text; the flags then look at the
 // neighbours among those.
 // What a picture's or a voice note's bubble draws, read from the message:
@@ -115,7 +115,7 @@ private:
     [[nodiscard]] bool _matches(const DMMessage &message) const;
     [[nodiscard]] bool _filtering() const { return !_query.isEmpty(); }
     void _rebuild();
-    void _onAppended(qsizetype threadRow);
+    void _onAppended(qsizetype first, qsizetype last);
     void _onChanged(qsizetype threadRow);
     void _onRemoved(qsizetype threadRow);
     void _refreshRow(int row);

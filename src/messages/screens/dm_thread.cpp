@@ -23,7 +23,32 @@ void DmThread::append(const DMMessage &message)
         return;
     _messages.append(message);
     _rows.insert(message.messageId, _messages.size() - 1);
-    Q_EMIT appended(_messages.size() - 1);
+    Q_EMIT appended(_messages.size() - 1, _messages.size() - 1);
+}
+
+void DmThread::appendAll(const QList<DMMessage> &messages)
+{
+    // The held ones first, while every row is one the view knows: an edit
+    // may make it rebuild, and it must not count the new rows before they
+    // are announced.
+    QList<const DMMessage *> fresh;
+    for (const auto &message : messages) {
+        if (!replace(message.messageId, message))
+            fresh.append(&message);
+    }
+    const auto first = _messages.size();
+    for (const auto *message : std::as_const(fresh)) {
+        const auto row = rowOf(message->messageId);
+        if (row >= 0) {
+            // Twice in the batch: the later copy, in the row nobody saw yet.
+            _messages[row] = *message;
+            continue;
+        }
+        _messages.append(*message);
+        _rows.insert(message->messageId, _messages.size() - 1);
+    }
+    if (_messages.size() > first)
+        Q_EMIT appended(first, _messages.size() - 1);
 }
 
 bool DmThread::replace(const QString &messageId, const DMMessage &message)

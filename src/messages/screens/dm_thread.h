@@ -31,6 +31,10 @@ public:
     void reset(QList<DMMessage> messages);
     // A new message at the end; one already held (same id) is replaced instead.
     void append(const DMMessage &message);
+    // Many at the end at once (a catch-up read's new messages): the ones
+    // held already are replaced in place, the others arrive as one range, so
+    // a view inserts them in one step rather than one row per message.
+    void appendAll(const QList<DMMessage> &messages);
     // Puts `message` where the message with `messageId` is (a sent message
     // taking its placeholder's place, an edit); false when it is not there.
     bool replace(const QString &messageId, const DMMessage &message);
@@ -38,7 +42,8 @@ public:
 
 Q_SIGNALS:
     void wasReset();
-    void appended(qsizetype row);
+    // Rows first..last (inclusive) are new at the end.
+    void appended(qsizetype first, qsizetype last);
     void changed(qsizetype row);
     void removed(qsizetype row);
 

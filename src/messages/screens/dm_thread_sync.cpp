@@ -209,7 +209,27 @@ void DmThreadSync::_scheduleCatchUp()
         _catchUpAgain = true;
         return;
     }
-    detach(_catchUp(), lcDmConversation());
+    if (_catchUpTimer && _catchUpTimer->isActive())
+        return;
+    const auto now = _ctx.services.clock().nowMs();
+    const auto wait = _lastCatchUpAtMs < 0 ? 0 : _lastCatchUpAtMs + kCatchUpSpacingMs - now;
+    if (wait <= 0) {
+        detach(_catchUp(), lcDmConversation());
+        return;
+    }
+    if (!_catchUpTimer) {
+        _catchUpTimer = _ctx.services.clock().createTimer(this);
+        _catchUpTimer->setSingleShot(true);
+        connect(_catchUpTimer, &ClockTimer::timeout, this, [this] {
+            if (!_ctx.open)
+                return;
+            if (_catchingUp)
+                _catchUpAgain = true;
+            else
+                detach(_catchUp(), lcDmConversation());
+        });
+    }
+    _catchUpTimer->start(wait);
 }
 
 QCoro::Task<> DmThreadSync::_catchUp()
@@ -217,6 +237,7 @@ QCoro::Task<> DmThreadSync::_catchUp()
     QPointer self(this);
     _catchingUp = true;
     _catchUpAgain = false;
+    _lastCatchUpAtMs = _ctx.services.clock().nowMs();
     auto tokenCall = _ctx.services.preferences().getToken();
     const auto token = co_await std::move(tokenCall);
     if (!self)
@@ -264,13 +285,12 @@ void DmThreadSync::_merge(const QList<DMMessage> &messages)
 {
     // The backend's page, oldest first: what is held changes in place, what
     // is new comes at the end. Messages still being sent stay as they are.
-    bool appended = false;
+    QList<DMMessage> added;
     QList<DMMessage> answers;
     for (const auto &message : messages) {
         const auto *held = _thread.find(message.messageId);
         if (!held) {
-            _thread.append(message);
-            appended = true;
+            added.append(message);
             if (StructuredMessage::clipAnswerId(message.content))
                 answers.append(message);
             continue;
@@ -284,7 +304,10 @@ void DmThreadSync::_merge(const QList<DMMessage> &messages)
     }
     if (_cards && !answers.isEmpty())
         _cards->noteMessages(answers);
-    if (appended)
+    // One range: a read after an outage may bring thousands, and a row each
+    // would lay the list out as many times.
+    _thread.appendAll(added);
+    if (!added.isEmpty())
         Q_EMIT scrollToEndRequested();
 }
 

@@ -11,6 +11,7 @@
 
 namespace tovana {
 
+class ClockTimer;
 class DmThread;
 class DmConversationCards;
 
@@ -32,8 +33,10 @@ class DmConversationCards;
 // at a time (reasons that come meanwhile make one more read after it): the
 // socket back after an outage, reactions that changed, and others' new
 // messages (reading the thread marks them read, so they do not count as
-// unread after the conversation closes). Sample messages only under the
-// developer switch.
+// unread after the conversation closes). Reads start at least
+// kCatchUpSpacingMs apart: a partner's flood makes one read a second, not
+// one read of the whole thread after another. Sample messages only under
+// the developer switch.
 class DmThreadSync : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,7 @@ public:
     [[nodiscard]] ChannelState channelState() const { return _channelState; }
     [[nodiscard]] QString channelError() const { return _channelError; }
 
+    static constexpr qint64 kCatchUpSpacingMs = 1000;
     static inline const QString kCouldNotOpen = QStringLiteral("Couldn't open this conversation");
     // What a failed load or lookup tells the person: which side failed.
     [[nodiscard]] static QString failureText(ApiError::Kind kind, bool offline);
@@ -92,6 +96,8 @@ private:
     bool _loaded = false;
     bool _catchingUp = false;
     bool _catchUpAgain = false;
+    qint64 _lastCatchUpAtMs = -1;
+    ClockTimer *_catchUpTimer = nullptr;
     ChannelState _channelState = ChannelState::ready;
     QString _channelError;
 };

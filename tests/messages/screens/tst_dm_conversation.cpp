@@ -412,6 +412,57 @@ private Q_SLOTS:
         QCOMPARE(texts(*c), (QStringList{u"hello"_s, u"how are you?"_s}));
     }
 
+    // Messages the socket missed come with the next read as one range of
+    // rows, not one insertion each (a flood otherwise lays the list out once
+    // per message), in the backend's order and after what was shown.
+    void aCatchUpInsertsItsMessagesAtOnce()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.demo(), u"hello"_s);
+        auto c = f.openWithSecond();
+        QAbstractItemModelTester tester(c->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(c->messages(), &QAbstractItemModel::rowsInserted);
+        f.area().seedMonologue(channel, f.second(), 30, 10);
+        f.area().post(channel, f.second(), u"are you there?"_s);
+        QVERIFY(f.runUntil([&] { return c->messages()->rowCount() == 32; }));
+        pumpIdle();
+        QCOMPARE(c->messages()->rowCount(), 32);
+        // The live message, then the read's thirty.
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(1).at(2).toInt(), 31);
+        const auto seeded = texts(*c).mid(2);
+        QCOMPARE(seeded.size(), 30);
+        QCOMPARE(QSet<QString>(seeded.cbegin(), seeded.cend()).size(), 30);
+    }
+
+    // A partner writing fast makes a read of the thread a second, not one
+    // after each message, and the last of them is still read.
+    void aBurstIsReadOncePerSecond()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        f.area().samAnswers = false;
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.demo(), u"hello"_s);
+        auto c = f.openWithSecond();
+        const auto path = u"/dm/channel/%1/messages"_s.arg(channel.channelId);
+        const auto readsBefore = f.backend.http().requestsTo(path).size();
+        // Virtual time stands still through the burst: however slow this
+        // machine, it all falls within one spacing.
+        QSignalSpy rows(c->messages(), &QAbstractItemModel::rowsInserted);
+        for (int i = 1; i <= 10; ++i) {
+            f.area().post(channel, f.second(), u"burst %1"_s.arg(i));
+            QVERIFY(rows.size() == i || rows.wait());
+            QCOMPARE(c->messages()->rowCount(), 1 + i);
+            pumpIdle(); // a read started at once has its answer
+        }
+        QVERIFY(f.runUntil([&] { return channel.unread.value(f.demo()) == 0; }));
+        QCOMPARE(f.backend.http().requestsTo(path).size() - readsBefore, 2);
+    }
+
     // Socket events the conversation can check are checked: a sender who is
     // not in it, a message id that is someone else's, an edit of a message
     // by anyone but its sender.

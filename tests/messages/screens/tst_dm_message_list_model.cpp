@@ -130,8 +130,19 @@ private Q_SLOTS:
         // An edit that stops matching leaves the filtered rows.
         f.thread.replace(u"6"_s, f.thread.find(u"6"_s)->copyWith(u"plain"_s));
         QCOMPARE(f.model.rowCount(), 1);
+        // Many at once: the matching ones in one insertion; an id twice in
+        // the batch is one row holding the later copy, a held id is edited.
+        QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+        f.thread.appendAll({message(u"7"_s, u"a"_s, 6, u"image 7"_s), message(u"8"_s, u"a"_s, 7, u"none"_s),
+                            message(u"9"_s, u"a"_s, 8, u"image 9"_s), message(u"7"_s, u"a"_s, 6, u"image 7!"_s),
+                            message(u"4"_s, u"me"_s, 3, u"a plain note"_s)});
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(f.model.rowCount(), 2);
+        QCOMPARE(f.at(0, DmMessageListModel::TextRole).toString(), u"image 7!"_s);
+        QCOMPARE(f.at(1, DmMessageListModel::TextRole).toString(), u"image 9"_s);
         f.model.setSearchQuery(QString());
-        QCOMPARE(f.model.rowCount(), 5);
+        QCOMPARE(f.model.rowCount(), 8);
+        QCOMPARE(resets.size(), 4); // the search's two and the two edits that left it
     }
 
     void rowsCarryWhatTheDelegateDraws()
