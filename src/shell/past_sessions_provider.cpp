@@ -1,5 +1,6 @@
 #include "past_sessions_provider.h"
 
+#include "foundation/token_provider.h"
 #include "platform/service_parts.h"
 
 namespace tovana {
@@ -11,6 +12,18 @@ QCoro::Task<std::optional<SessionsResponse>> PastSessionsProvider::getPastSessio
     SessionsResponse none;
     none.sessions = QList<SessionsData>();
     co_return none;
+}
+
+QCoro::Task<PastSessionsProvider::Page> PastSessionsProvider::pastSessionsPage(QPointer<QObject> context,
+                                                                               QString userId, int offset, int limit)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return Page{};
+    // Providers live with their root; the caller's context tells whether
+    // anyone still waits.
+    auto request = getPastSessions(context, userId, *token, offset, limit);
+    co_return Page{true, co_await std::move(request)};
 }
 
 QCoro::Task<> PastSessionsProvider::initializeSessionManagement()
