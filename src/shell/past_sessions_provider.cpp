@@ -23,7 +23,13 @@ QCoro::Task<PastSessionsProvider::Page> PastSessionsProvider::pastSessionsPage(Q
     // Providers live with their root; the caller's context tells whether
     // anyone still waits.
     auto request = getPastSessions(context, userId, *token, offset, limit);
-    co_return Page{true, co_await std::move(request)};
+    // Awaited on its own: GCC 12 destroys what a co_await inside a braced
+    // initialiser made twice.
+    auto answer = co_await std::move(request);
+    Page page;
+    page.signedIn = true;
+    page.answer = std::move(answer);
+    co_return page;
 }
 
 QCoro::Task<> PastSessionsProvider::initializeSessionManagement()
