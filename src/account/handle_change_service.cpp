@@ -42,13 +42,14 @@ QCoro::Task<HandleChangeOutcome> HandleChangeService::change(QString handle)
     auto &clock = _services.clock();
     HandleChangeOutcome outcome;
     try {
-        const auto token = co_await preferences.getToken();
-        if (!token || token->isEmpty()) {
+        UserService users;
+        const auto answer = co_await users.setHandle(UserService::Context(), handle);
+        if (!answer) {
+            // Signed out: nothing was sent.
             outcome.error = u"Something went wrong. Try again."_s;
             co_return outcome;
         }
-        UserService users;
-        const auto result = co_await users.setHandle(UserService::Context(), handle, *token);
+        const auto &result = *answer;
         if (result.success) {
             outcome.kind = HandleChangeOutcome::Kind::Changed;
             outcome.handle = result.handle.value_or(handle);

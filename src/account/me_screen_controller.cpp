@@ -92,10 +92,13 @@ QCoro::Task<> MeScreenController::loadUserData()
 
     try {
         const auto userId = co_await preferences.getUserId();
-        const auto token = co_await preferences.getToken();
-        if (userId && token && !userId->isEmpty() && !token->isEmpty()) {
+        std::optional<UserModel> read;
+        if (userId && !userId->isEmpty()) {
             UserApi users;
-            const auto user = co_await users.getUserData(*userId, *token);
+            read = co_await users.getUserData(*userId);
+        }
+        if (read) {
+            const auto &user = *read;
             if (user.firstName && user.lastName) {
                 const auto name = (*user.firstName + u' ' + *user.lastName).trimmed();
                 if (!name.isEmpty() && name != u"null null"_s) {
@@ -126,16 +129,13 @@ QCoro::Task<> MeScreenController::loadUserData()
     }
 
     try {
-        const auto token = co_await preferences.getToken();
-        if (!self || !token || token->isEmpty())
-            co_return;
         // The device counts only its own calls: the backend's count, when
         // higher, is the one the match history agrees with (the connect
         // screen raises the stored count the same way).
         const auto userId = co_await preferences.getUserId();
         if (!self)
             co_return;
-        const auto counted = co_await _counts->successfulConnections(*token);
+        const auto counted = co_await _counts->successfulConnections();
         if (!self)
             co_return;
         if (counted && userId && !userId->isEmpty() && *counted > _intros) {
@@ -143,14 +143,14 @@ QCoro::Task<> MeScreenController::loadUserData()
             preferences.setInt(u"successful_connects_"_s + *userId, _intros);
             Q_EMIT changed();
         }
-        const auto pending = co_await _counts->pendingReceived(*token);
+        const auto pending = co_await _counts->pendingReceived();
         if (!self)
             co_return;
         if (pending) {
             _pendingRequests = *pending;
             Q_EMIT changed();
         }
-        const auto friends = co_await _counts->friends(*token);
+        const auto friends = co_await _counts->friends();
         if (!self)
             co_return;
         if (friends) {

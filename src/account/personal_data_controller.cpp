@@ -48,14 +48,14 @@ QCoro::Task<> PersonalDataController::loadUserName()
     try {
         auto &preferences = _services->preferences();
         const auto userId = co_await preferences.getUserId();
-        const auto token = co_await preferences.getToken();
-        if (!self || !userId || !token || userId->isEmpty() || token->isEmpty())
+        if (!self || !userId || userId->isEmpty())
             co_return;
         UserApiService client;
-        auto reading = client.getUserProfile(*token, *userId);
-        const auto answer = co_await std::move(reading);
-        if (!self)
+        auto reading = client.getUserProfile(*userId);
+        const auto read = co_await std::move(reading);
+        if (!self || !read)
             co_return;
+        const auto &answer = *read;
         if (answer.isSuccess() && answer.data()) {
             const auto &record = *answer.data();
             _firstName = record.value(u"first_name"_s).toString();
@@ -119,14 +119,13 @@ QCoro::Task<> PersonalDataController::updateUserName(QString firstName, QString 
     try {
         auto &preferences = _services->preferences();
         const auto userId = co_await preferences.getUserId();
-        const auto token = co_await preferences.getToken();
-        if (self && userId && token && !userId->isEmpty() && !token->isEmpty()) {
+        if (self && userId && !userId->isEmpty()) {
             UserApiService client;
-            auto sending = client.updateUserProfile(*token, {{u"first_name"_s, first}, {u"last_name"_s, last}},
-                                                    *userId);
+            auto sending = client.updateUserProfile({{u"first_name"_s, first}, {u"last_name"_s, last}}, *userId);
             const auto answer = co_await std::move(sending);
-            if (self) {
-                if (answer.isSuccess()) {
+            // Without a stored token nothing was sent and nothing is said.
+            if (self && answer) {
+                if (answer->isSuccess()) {
                     preferences.saveName(first + u' ' + last);
                     toasts.showToast(kNameUpdated, ToastHub::Type::Success);
                     toasts.showSnackBar(kNameUpdated, ToastHub::Type::Success);

@@ -130,16 +130,15 @@ QCoro::Task<SaveStatus> ProfileAutoSave::_save(ProfileValues values)
         const auto userId = co_await preferences.getUserId();
         if (!self)
             co_return SaveStatus::SavedLocally;
-        const auto token = co_await preferences.getToken();
-        if (!self)
-            co_return SaveStatus::SavedLocally;
-        if (!userId || !token || userId->isEmpty() || token->isEmpty() || first.isEmpty())
+        if (!userId || userId->isEmpty() || first.isEmpty())
             co_return SaveStatus::SavedLocally;
 
         const PendingProfileChange change{*userId, first, last, bio};
-        const bool sent = co_await PendingProfileChange::send(change, *token);
-        if (!self)
+        const auto answer = co_await PendingProfileChange::send(change);
+        // Signed out (no stored token): nothing was sent.
+        if (!self || !answer)
             co_return SaveStatus::SavedLocally;
+        const bool sent = *answer;
         if (sent) {
             // What was kept from before is older than what just arrived.
             PendingProfileChange::clear(_services);

@@ -358,15 +358,13 @@ QCoro::Task<> ProfileEditController::_generateBio()
     QPointer<ProfileEditController> self(this);
     _setGeneratingBio(true);
     try {
-        const auto token = co_await _services->preferences().getToken();
-        if (!self)
-            co_return;
-        if (!token || token->isEmpty())
-            throw std::runtime_error("Not authenticated");
         UserService users;
-        const auto result = co_await users.generateBio(UserService::Context(this), *token);
+        const auto answer = co_await users.generateBio(UserService::Context(this));
         if (!self)
             co_return;
+        if (!answer)
+            throw std::runtime_error("Not authenticated");
+        const auto &result = *answer;
         if (!result.success && result.error == u"not_enough_data"_s) {
             const auto remaining = result.sessionsRequired.value_or(3) - result.sessionsCompleted.value_or(0);
             Q_EMIT notEnoughData(notEnoughDataText(int(std::clamp<qint64>(remaining, -1, 1000))));

@@ -61,15 +61,23 @@ QCoro::Task<LoadedProfile> loadProfile(AppServices &services)
         // record read next already holds it.
         co_await PendingProfileChange::sendStored(services);
         const auto userId = co_await preferences.getUserId();
-        const auto token = co_await preferences.getToken();
         std::optional<QString> backendBio;
-        if (!userId || !token || userId->isEmpty() || token->isEmpty()) {
+        std::optional<QJsonObject> read;
+        if (userId && !userId->isEmpty()) {
+            try {
+                UserService users;
+                read = co_await users.getUserRecord(UserService::Context(), *userId);
+            } catch (const std::exception &error) {
+                qCDebug(lcProfileLoad) << "user record not loaded:" << error.what();
+            }
+        }
+        if (!read) {
+            // Signed out, or the record could not be read.
             fillNamesFromStore(preferences, profile);
             fillHandleFromStore(preferences, profile);
         } else {
             try {
-                UserService users;
-                const auto record = co_await users.getUserRecord(UserService::Context(), *userId, *token);
+                const auto &record = *read;
                 const auto user = UserModel::fromJson(record);
                 if (record.value(u"bio"_s).isString())
                     backendBio = record.value(u"bio"_s).toString();

@@ -117,26 +117,24 @@ QCoro::Task<> UsernameChangeController::_checkAvailability(QString name)
 {
     QPointer<UsernameChangeController> self(this);
     const auto stillAsked = [&self, &name] { return self && self->_text.trimmed() == name; };
-    std::optional<QString> token;
-    if (_services)
-        token = co_await _services->preferences().getToken();
-    if (!stillAsked())
-        co_return;
-    if (!token || token->isEmpty()) {
-        // Without a token nothing can be checked, and an unchecked name
-        // never enables the button.
-        _setStatus(Status::Error, u"Could not check availability"_s);
-        co_return;
-    }
     try {
-        UserService users;
-        const auto answer = co_await users.checkHandleAvailability(UserService::Context(this), name, *token);
+        std::optional<HandleAvailabilityResult> answer;
+        if (_services) {
+            UserService users;
+            answer = co_await users.checkHandleAvailability(UserService::Context(this), name);
+        }
         if (!stillAsked())
             co_return;
-        if (answer.available)
+        if (!answer) {
+            // Signed out: nothing can be checked, and an unchecked name
+            // never enables the button.
+            _setStatus(Status::Error, u"Could not check availability"_s);
+            co_return;
+        }
+        if (answer->available)
             _setStatus(Status::Available);
         else
-            _setStatus(Status::Taken, answer.reason.value_or(QString()));
+            _setStatus(Status::Taken, answer->reason.value_or(QString()));
     } catch (const std::exception &error) {
         qCDebug(lcUsernameChange) << "availability check failed:" << error.what();
         if (stillAsked())

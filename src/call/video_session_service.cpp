@@ -4,6 +4,7 @@
 #include "foundation/network_failure.h"
 #include "foundation/path_segment.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "platform/clock.h"
 #include "platform/service_parts.h"
 
@@ -33,7 +34,7 @@ qint64 VideoSessionService::nextWaitSeconds(qint64 currentSeconds)
 QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscript(QString roomId)
 {
     try {
-        auto reading = Preferences::instance().getToken();
+        auto reading = TokenProvider::instance().storedToken();
         const auto token = co_await std::move(reading);
         if (!token || token->isEmpty()) {
             qCDebug(lcVideoSession) << "VideoSessionService: No auth token available";

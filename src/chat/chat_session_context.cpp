@@ -3,9 +3,11 @@
 #include "session_management_service.h"
 
 #include "foundation/app_services.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
 #include "foundation/timezone_helper.h"
+#include "foundation/token_provider.h"
 
 #include <QPointer>
 
@@ -17,6 +19,7 @@ ChatSessionContext::ChatSessionContext(AppServices &services, QObject *parent)
     : QObject(parent)
     , _services(services)
 {
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _userId = id; });
 }
 
 void ChatSessionContext::setSessionId(const QString &id)
@@ -75,7 +78,7 @@ QCoro::Task<bool> ChatSessionContext::loadUser()
     QPointer<ChatSessionContext> self(this);
     auto idTask = _services.preferences().getUserId();
     const auto id = co_await std::move(idTask);
-    auto tokenTask = _services.preferences().getToken();
+    auto tokenTask = _services.tokenProvider().storedToken();
     const auto token = co_await std::move(tokenTask);
     if (!self || !mounted() || !id || !token)
         co_return false;
@@ -83,10 +86,21 @@ QCoro::Task<bool> ChatSessionContext::loadUser()
     co_return true;
 }
 
+QCoro::Task<QString> ChatSessionContext::reloadAuthToken()
+{
+    QPointer<ChatSessionContext> self(this);
+    auto reading = _services.tokenProvider().storedToken();
+    const auto stored = (co_await std::move(reading)).value_or(QString());
+    if (!self)
+        co_return QString();
+    _authToken = stored;
+    co_return stored;
+}
+
 QCoro::Task<> ChatSessionContext::detectGuestMode()
 {
     QPointer<ChatSessionContext> self(this);
-    auto tokenTask = _services.preferences().getToken();
+    auto tokenTask = _services.tokenProvider().storedToken();
     const auto token = co_await std::move(tokenTask);
     auto idTask = _services.preferences().getUserId();
     const auto id = co_await std::move(idTask);

@@ -63,6 +63,9 @@ public:
 
     // Reads the stored token and user id; true for a signed-in person.
     QCoro::Task<bool> loadUser();
+    // Takes the stored token again (the empty text when none is stored) and
+    // answers it.
+    QCoro::Task<QString> reloadAuthToken();
     // Guest: no stored token or user id, or, in a developer build only, the
     // exact development sign-in token.
     QCoro::Task<> detectGuestMode();

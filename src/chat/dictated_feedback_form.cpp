@@ -44,11 +44,8 @@ QCoro::Task<SupportAndFeedbackResponse> DictatedFeedbackForm::sendAsSignedIn(QPo
     const QString userId = (co_await services->preferences().getUserId()).value_or(QString());
     if (!services)
         co_return gone;
-    const QString token = (co_await services->preferences().getToken()).value_or(QString());
-    if (!services)
-        co_return gone;
     ApiRequests requests(*services);
-    auto sending = requests.supportAndFeedback(category, text, token, userId, messageId);
+    auto sending = requests.supportAndFeedback(category, text, userId, messageId);
     co_return co_await std::move(sending);
 }
 

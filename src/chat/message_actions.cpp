@@ -138,11 +138,9 @@ QCoro::Task<> MessageActions::setSaved(int index, bool saved)
         co_return;
     }
     if (_context.authToken().isEmpty()) {
-        auto read = _services.preferences().getToken();
-        const auto stored = (co_await std::move(read)).value_or(QString());
+        const auto stored = co_await _context.reloadAuthToken();
         if (!self)
             co_return;
-        _context.setAuthToken(stored);
         if (stored.isEmpty()) {
             _services.toastHub().showToast(u"Please re-authenticate to save messages"_s, ToastHub::Type::Warning);
             co_return;

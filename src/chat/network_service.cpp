@@ -33,7 +33,7 @@ QCoro::Task<HttpHeaders> NetworkService::getAuthHeaders()
     headers.append({u"Content-Type"_s, u"application/json"_s});
     headers.append({u"Accept"_s, u"application/json"_s});
     try {
-        const auto token = co_await Preferences::instance().getToken();
+        const auto token = co_await TokenProvider::instance().storedToken();
         if (token && !token->isEmpty())
             headers.append({u"Authorization"_s, u"Bearer "_s + *token});
         const auto userId = co_await Preferences::instance().getUserId();

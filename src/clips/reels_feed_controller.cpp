@@ -6,6 +6,7 @@
 #include "clip_player_window.h"
 
 #include "clips/clip_service.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -38,6 +39,7 @@ ReelsFeedController::ReelsFeedController(QObject *parent)
     connect(_pages, &QAbstractItemModel::rowsInserted, this, [this] { Q_EMIT countChanged(); });
     connect(_pages, &QAbstractItemModel::rowsRemoved, this, [this] { Q_EMIT countChanged(); });
     connect(_pages, &QAbstractItemModel::modelReset, this, [this] { Q_EMIT countChanged(); });
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _currentUserId = id; });
 }
 
 ReelsFeedController::~ReelsFeedController()

@@ -16,6 +16,7 @@
 #include "request_pipeline.h"
 #include "timezone_helper.h"
 #include "toast_hub.h"
+#include "token_provider.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -358,7 +359,7 @@ QCoro::Task<> ApiBaseService::handleAuthError(QPointer<QObject> context)
             qCDebug(lcApiBase).noquote() << u"⚠️ Auth redirect already in progress, skipping duplicate redirect"_s;
             co_return;
         }
-        const auto stored = co_await Preferences::instance().getToken();
+        const auto stored = co_await TokenProvider::instance().storedToken();
         if (stored && AuthenticationService::isMockToken(*stored)) {
             qCDebug(lcApiBase).noquote()
                 << u"🧪 [DevMode] Mock authentication detected - skipping auth error redirect"_s;

@@ -111,6 +111,10 @@ public:
     QCoro::Task<SupportAndFeedbackResponse> supportAndFeedback(QString category, QString feedback, QString token,
                                                                QString userId,
                                                                std::optional<QString> messageId = std::nullopt);
+    // The same with the stored token (the empty one, which the backend
+    // refuses, when none is stored).
+    QCoro::Task<SupportAndFeedbackResponse> supportAndFeedback(QString category, QString feedback, QString userId,
+                                                               std::optional<QString> messageId);
 
     // True when the token must not be sent (expired, or not a readable JWT).
     [[nodiscard]] bool isTokenExpired(const QString &token) const;

@@ -2,9 +2,11 @@
 
 #include "foundation/api_config.h"
 #include "foundation/api_error.h"
+#include "foundation/app_services.h"
 #include "foundation/json_read.h"
 #include "foundation/ordered_json.h"
 #include "foundation/request_pipeline.h"
+#include "foundation/token_provider.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -94,6 +96,14 @@ QCoro::Task<SupportAndFeedbackResponse> ApiRequests::supportAndFeedback(QString 
         failure = std::current_exception();
     }
     co_return SupportAndFeedbackResponse{u"false"_s, supportFailureText(failure)};
+}
+
+QCoro::Task<SupportAndFeedbackResponse> ApiRequests::supportAndFeedback(QString category, QString feedback,
+                                                                        QString userId,
+                                                                        std::optional<QString> messageId)
+{
+    const auto token = co_await _services.tokenProvider().storedToken();
+    co_return co_await supportAndFeedback(category, feedback, token.value_or(QString()), userId, messageId);
 }
 
 } // namespace tovana

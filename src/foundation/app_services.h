@@ -32,8 +32,11 @@ class VideoPlayerFactory;
 // reach it as the `AppServices` QML singleton.
 //
 // The requests themselves need no object: RequestPipeline and HttpTransport
-// are stateless. Each client adds the person's token to its own request;
-// tokenProvider() refreshes and stores it.
+// are stateless. Callers do not read or pass the person's token: a client's
+// entry takes the stored one from tokenProvider() (which also refreshes and
+// stores it) and adds it to its own request. The person's id has one owner,
+// AuthBridge; AuthBridgeEvents::personChanged tells whoever keeps the id of
+// a sign-in, a switch of person and a sign-out.
 class AppServices : public QObject, public PlatformServices
 {
     Q_OBJECT

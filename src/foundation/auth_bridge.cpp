@@ -24,8 +24,11 @@ QCoro::Task<> AuthBridge::initialize()
         const auto token = co_await Preferences::instance().getToken();
         const auto userId = co_await Preferences::instance().getUserId();
         const auto previous = bridgeCache().token;
+        const auto previousPerson = bridgeCache().userId;
         bridgeCache().token = token.value_or(QString());
         bridgeCache().userId = userId.value_or(QString());
+        if (bridgeCache().userId != previousPerson)
+            Q_EMIT AuthBridgeEvents::instance().personChanged(bridgeCache().userId);
         if (!bridgeCache().token.isEmpty() && bridgeCache().token != previous)
             Q_EMIT AuthBridgeEvents::instance().tokenChanged(bridgeCache().token);
     } catch (...) {
@@ -50,14 +53,22 @@ QString AuthBridge::getUserId()
 
 void AuthBridge::clear()
 {
+    const bool hadPerson = !bridgeCache().userId.isEmpty();
     bridgeCache() = {};
     Q_EMIT AuthBridgeEvents::instance().cleared();
+    if (hadPerson)
+        Q_EMIT AuthBridgeEvents::instance().personChanged(QString());
 }
 
 AuthBridgeEvents &AuthBridgeEvents::instance()
 {
     return ServiceParts::current().get<AuthBridgeEvents>(
         [] { return std::unique_ptr<AuthBridgeEvents>(new AuthBridgeEvents()); });
+}
+
+void AuthBridgeEvents::followPerson(QObject *receiver, std::function<void(const QString &)> onChange)
+{
+    QObject::connect(&instance(), &AuthBridgeEvents::personChanged, receiver, std::move(onChange));
 }
 
 } // namespace tovana

@@ -5,10 +5,14 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 namespace tovana {
 
-// A synchronous cache of the stored token and user id for the layered chat
-// package, refreshed whenever Preferences writes either.
+// A synchronous cache of the stored token and user id, refreshed whenever
+// Preferences writes either. It is the one owner of the signed-in person's
+// id in memory: whoever keeps that id reads getUserId() or follows
+// AuthBridgeEvents::personChanged rather than a copy taken at load.
 class AuthBridge
 {
 public:
@@ -29,10 +33,19 @@ class AuthBridgeEvents : public QObject
 public:
     static AuthBridgeEvents &instance();
 
+    // Calls onChange with the new person's id on every change of person
+    // (the empty text on sign-out) for as long as receiver lives. Whoever
+    // keeps the person's id follows it here, so a switch of person without
+    // a restart never leaves the previous person's id behind.
+    static void followPerson(QObject *receiver, std::function<void(const QString &)> onChange);
+
 Q_SIGNALS:
     void cleared();
     // A different, non-empty token was cached (a sign-in or a refresh).
     void tokenChanged(const QString &token);
+    // The signed-in person is now userId: a sign-in, a switch to another
+    // person, or the empty text on sign-out.
+    void personChanged(const QString &userId);
 
 private:
     AuthBridgeEvents() = default;

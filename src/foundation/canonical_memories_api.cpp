@@ -121,7 +121,7 @@ CanonicalMemoriesApi::CanonicalMemoriesApi(AppServices &services)
 QCoro::Task<MemoriesAuth> CanonicalMemoriesApi::authenticate(AppServices &services)
 {
     QString token;
-    const auto stored = co_await services.preferences().getToken();
+    const auto stored = co_await services.tokenProvider().storedToken();
     if (stored && TokenProvider::isMockToken(*stored)) {
         token = *stored;
     } else {

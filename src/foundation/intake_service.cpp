@@ -163,4 +163,18 @@ QCoro::Task<bool> IntakeService::hasCompletedPhase2(Context context, QString tok
     co_return false;
 }
 
+QCoro::Task<IntakeResponseDataModel> IntakeService::getInTake(Context context, QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    co_return co_await getInTake(context, userId, token.value_or(QString()));
+}
+
+QCoro::Task<std::optional<bool>> IntakeService::hasCompletedPhase1(Context context, QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await hasCompletedPhase1(context, *token, userId);
+}
+
 } // namespace tovana

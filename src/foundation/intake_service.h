@@ -21,10 +21,16 @@ public:
 
     // Both raise ApiServiceError with a text for the person.
     QCoro::Task<IntakeResponseDataModel> getInTake(Context context, QString userId, QString token);
+    // The same read with the stored token (the empty one when none is
+    // stored, which the backend refuses).
+    QCoro::Task<IntakeResponseDataModel> getInTake(Context context, QString userId);
     QCoro::Task<InTakeResponseModel> updateIntakeAPI(Context context, InTakeModelRequest request, QString token);
 
     // Never raise: any failure answers false.
     QCoro::Task<bool> hasCompletedPhase1(Context context, QString token, QString userId);
+    // The same with the stored token; nothing, and nothing asked, when no
+    // token is stored.
+    QCoro::Task<std::optional<bool>> hasCompletedPhase1(Context context, QString userId);
     QCoro::Task<bool> hasCompletedPhase2(Context context, QString token, QString userId);
 
     // The settings key that remembers a completed second phase for a user.

@@ -6,6 +6,7 @@
 #include "network_failure.h"
 #include "ordered_json.h"
 #include "request_pipeline.h"
+#include "token_provider.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +106,14 @@ QCoro::Task<std::optional<QString>> MatchingApi::getHeartText(QString token)
         qCDebug(lcMatchingApi).noquote() << u"MatchingApi.getHeartText error: "_s + QString::fromUtf8(error.what());
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<QMap<QString, QString>> MatchingApi::getOnboardingSignals()
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return {};
+    co_return co_await getOnboardingSignals(*token);
 }
 
 } // namespace tovana

@@ -27,6 +27,9 @@ class MatchingApi
 public:
     // Every member of the stored signals as text ("" for null).
     static QCoro::Task<QMap<QString, QString>> getOnboardingSignals(QString token);
+    // The same with the stored token; nothing, and nothing asked, when no
+    // token is stored.
+    static QCoro::Task<QMap<QString, QString>> getOnboardingSignals();
     // True when the backend took the update, or when there was nothing to send.
     static QCoro::Task<bool> updateOnboardingSignals(OnboardingSignalsUpdate update, QString token);
     static QCoro::Task<std::optional<QString>> getHeartText(QString token);

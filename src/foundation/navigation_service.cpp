@@ -90,7 +90,7 @@ QCoro::Task<std::optional<OnboardingProgress>> NavigationService::loadOnboarding
         const auto userId = co_await prefs.getUserId();
         if (!alive)
             co_return std::nullopt;
-        auto token = co_await prefs.getToken();
+        auto token = co_await TokenProvider::instance().storedToken();
         if (!alive)
             co_return std::nullopt;
         if (!usable(token)) {
@@ -153,7 +153,7 @@ QCoro::Task<QList<SessionsData>> NavigationService::loadRecentSessions()
         const auto userId = co_await prefs.getUserId();
         if (!alive)
             co_return QList<SessionsData>{};
-        const auto token = co_await prefs.getToken();
+        const auto token = co_await TokenProvider::instance().storedToken();
         if (!alive)
             co_return QList<SessionsData>{};
         if (usable(userId) && usable(token)) {
@@ -179,7 +179,7 @@ QCoro::Task<> NavigationService::_fetchFreshUserStats()
         const auto userId = co_await prefs.getUserId();
         if (!alive)
             co_return;
-        const auto token = co_await prefs.getToken();
+        const auto token = co_await TokenProvider::instance().storedToken();
         if (!alive)
             co_return;
         if (!userId || !token)

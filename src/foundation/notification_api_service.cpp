@@ -1,5 +1,7 @@
 #include "notification_api_service.h"
 
+#include "token_provider.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNotificationApi, "tovana.foundation.notifications")
@@ -72,6 +74,23 @@ QCoro::Task<ApiResponse<QJsonObject>> NotificationApiService::registerPushToken(
     const QJsonValue body = registrationBody(deviceId, deviceToken);
     auto request = post<QJsonObject>(u"notifications/register"_s, body, converter, token);
     co_return co_await std::move(request);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> NotificationApiService::getNotificationPreferences(QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await getNotificationPreferences(*token, userId);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> NotificationApiService::updateNotificationPreferences(
+    QVariantMap preferences, QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await updateNotificationPreferences(preferences, *token, userId);
 }
 
 } // namespace tovana

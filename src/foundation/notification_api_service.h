@@ -14,6 +14,11 @@ public:
     // Sends all seven preference keys; a key the caller left out takes its default.
     QCoro::Task<ApiResponse<QJsonObject>> updateNotificationPreferences(QVariantMap preferences, QString token,
                                                                         QString userId);
+    // The two above with the stored token: nothing, and nothing sent, when
+    // no token is stored.
+    QCoro::Task<std::optional<ApiResponse<QJsonObject>>> getNotificationPreferences(QString userId);
+    QCoro::Task<std::optional<ApiResponse<QJsonObject>>> updateNotificationPreferences(QVariantMap preferences,
+                                                                                       QString userId);
     QCoro::Task<ApiResponse<QJsonObject>> registerPushToken(std::optional<QString> deviceId, QString deviceToken,
                                                             QString token, QString userId);
 

@@ -2,6 +2,7 @@
 
 #include "app_services.h"
 #include "preferences.h"
+#include "token_provider.h"
 #include "user_api_service.h"
 #include "user_service.h"
 
@@ -80,12 +81,20 @@ QCoro::Task<bool> PendingProfileChange::send(PendingProfileChange change, QStrin
     }
 }
 
+QCoro::Task<std::optional<bool>> PendingProfileChange::send(PendingProfileChange change)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await send(std::move(change), *token);
+}
+
 QCoro::Task<bool> PendingProfileChange::sendStored(AppServices &services)
 {
     QPointer<AppServices> alive(&services);
     auto &preferences = services.preferences();
     const auto userId = co_await preferences.getUserId();
-    const auto token = co_await preferences.getToken();
+    const auto token = co_await services.tokenProvider().storedToken();
     if (!alive || !userId || !token || token->isEmpty())
         co_return false;
     const auto change = stored(services, *userId);

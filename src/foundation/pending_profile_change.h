@@ -35,6 +35,9 @@ struct PendingProfileChange
     // Sends the names (when there is a first name) and the bio; answers
     // whether the backend took both. Never raises.
     static QCoro::Task<bool> send(PendingProfileChange change, QString token);
+    // send() with the stored token; nothing, and nothing sent, when no token
+    // is stored.
+    static QCoro::Task<std::optional<bool>> send(PendingProfileChange change);
 
     // Sends the change kept for the signed-in person, if any, and forgets it
     // once the backend took it. Answers whether a change is still waiting.

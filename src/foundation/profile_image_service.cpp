@@ -194,7 +194,7 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::uploadProfileImage(QS
 QCoro::Task<std::optional<ProfileImageService::PresignedUpload>> ProfileImageService::_getPresignedUrl(QString userId)
 {
     try {
-        auto token = co_await Preferences::instance().getToken();
+        auto token = co_await TokenProvider::instance().storedToken();
         const bool hasToken = token && !token->isEmpty();
         qCDebug(lcProfileImage).noquote()
             << u"🔑 Token available: "_s + (hasToken ? u"YES (%1 chars)"_s.arg(token->size()) : u"NO"_s);
@@ -273,7 +273,7 @@ QCoro::Task<bool> ProfileImageService::_updateUserProfileImage(QString publicUrl
     qCDebug(lcProfileImage).noquote() << u"📸 URL: "_s + publicUrl;
     bool saved = false;
     try {
-        const auto token = co_await Preferences::instance().getToken();
+        const auto token = co_await TokenProvider::instance().storedToken();
         const auto url = backendAddress(u"/updateUserInfo"_s);
         const auto body = compactJson(QJsonObject{{u"profile_picture"_s, publicUrl}});
         const auto response = co_await sendImageRequest("PUT", url, backendHeaders(token), body);
@@ -309,7 +309,7 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
     bool uploaded = false;
     try {
         const auto encoded = QString::fromLatin1(bytes.toBase64());
-        const auto token = co_await Preferences::instance().getToken();
+        const auto token = co_await TokenProvider::instance().storedToken();
         qCDebug(lcProfileImage).noquote() << u"📸 Attempting base64 upload via updateUserInfo..."_s;
         const auto url = backendAddress(u"/updateUserInfo"_s);
         const auto body = compactJson(QJsonObject{{u"user_id"_s, userId}, {u"profile_picture_base64"_s, encoded}});
@@ -340,7 +340,7 @@ QCoro::Task<ProfileImageUploadResult> ProfileImageService::_uploadViaBase64OrLoc
 QCoro::Task<bool> ProfileImageService::deleteProfileImage()
 {
     try {
-        const auto token = co_await Preferences::instance().getToken();
+        const auto token = co_await TokenProvider::instance().storedToken();
         const auto url = backendAddress(u"/updateUserInfo"_s);
         const auto body = compactJson(QJsonObject{{u"profile_picture"_s, QString()}});
         const auto response = co_await sendImageRequest("PUT", url, backendHeaders(token), body);

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 namespace tovana {
 
 // Reads the user record through the throwing read client.
@@ -15,6 +17,9 @@ public:
     // Raises the ApiException family. The given token is sent as the bearer
     // token, also on the one repeat after a refused token.
     QCoro::Task<UserModel> getUserData(QString userId, QString token);
+    // The same read with the stored token; nothing, and nothing sent, when
+    // no token is stored.
+    QCoro::Task<std::optional<UserModel>> getUserData(QString userId);
 };
 
 } // namespace tovana

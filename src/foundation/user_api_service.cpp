@@ -4,6 +4,7 @@
 #include "json_read.h"
 #include "log_redaction.h"
 #include "network_failure.h"
+#include "token_provider.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -88,6 +89,31 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::updateUserProfile(QString 
     if (LogRedaction::bodiesLogged())
         qCDebug(lcUserApiService).noquote() << u"📝 UserApiService: Updates: "_s + LogRedaction::json(changes);
     return patch<QJsonObject>(u"updateUserInfo"_s, ApiBaseService::withUserId(changes, userId), wholeObject, token);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::getUserProfile(QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await getUserProfile(*token, userId);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::updateUserProfile(QJsonObject changes,
+                                                                                       QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await updateUserProfile(*token, changes, userId);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::blockUser(QString targetUserId, QString ownUserId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await blockUser(targetUserId, *token, ownUserId);
 }
 
 } // namespace tovana

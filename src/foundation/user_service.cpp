@@ -8,6 +8,7 @@
 #include "plain_exception.h"
 #include "platform/clock.h"
 #include "timezone_helper.h"
+#include "token_provider.h"
 
 #include <QLoggingCategory>
 #include <QUrlQuery>
@@ -365,6 +366,39 @@ QCoro::Task<QString> UserService::getUserId(Context context, QString token)
         qCDebug(lcUserService).noquote() << u"❌ [UserService] Failed to get user id: "_s + NetworkFailure::text(e);
     }
     co_return QString();
+}
+
+QCoro::Task<std::optional<QJsonObject>> UserService::getUserRecord(Context context, QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await getUserRecord(context, userId, *token);
+}
+
+QCoro::Task<std::optional<HandleAvailabilityResult>> UserService::checkHandleAvailability(Context context,
+                                                                                          QString handle)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await checkHandleAvailability(context, handle, *token);
+}
+
+QCoro::Task<std::optional<SetHandleResult>> UserService::setHandle(Context context, QString handle)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await setHandle(context, handle, *token);
+}
+
+QCoro::Task<std::optional<BioGenerationResult>> UserService::generateBio(Context context)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await generateBio(context, *token);
 }
 
 } // namespace tovana

@@ -62,6 +62,13 @@ public:
     QCoro::Task<BioGenerationResult> generateBio(Context context, QString token);
     QCoro::Task<QString> getUserId(Context context, QString token);
 
+    // The same calls with the stored token: nothing is sent, and nothing
+    // answered, when no token is stored.
+    QCoro::Task<std::optional<QJsonObject>> getUserRecord(Context context, QString userId);
+    QCoro::Task<std::optional<HandleAvailabilityResult>> checkHandleAvailability(Context context, QString handle);
+    QCoro::Task<std::optional<SetHandleResult>> setHandle(Context context, QString handle);
+    QCoro::Task<std::optional<BioGenerationResult>> generateBio(Context context);
+
 private:
     // The token to send; raises PlainException "Authentication failed".
     QCoro::Task<QString> sendableToken(Context context, QString token);

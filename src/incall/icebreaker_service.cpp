@@ -3,6 +3,7 @@
 #include "foundation/api_error.h"
 #include "foundation/app_services.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "platform/clock.h"
 
 #include <QJsonArray>
@@ -142,7 +143,7 @@ std::optional<QList<IcebreakerQuestion>> IcebreakerService::_loadFromCache() con
 QCoro::Task<QList<IcebreakerQuestion>> IcebreakerService::_fetchFromApi()
 {
     QPointer<QObject> alive(&_context);
-    const QString token = (co_await _services.preferences().getToken()).value_or(QString());
+    const QString token = (co_await _services.tokenProvider().storedToken()).value_or(QString());
     if (!alive)
         co_return QList<IcebreakerQuestion>{};
     requireToken(token);

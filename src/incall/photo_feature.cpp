@@ -213,11 +213,9 @@ void PhotoFeature::captureFinished(const QImage &capture)
 QCoro::Task<> PhotoFeature::_uploadAndSavePhoto(QByteArray png)
 {
     QPointer<PhotoFeature> self(this);
-    const QString token = (co_await _services.preferences().getToken()).value_or(QString());
-    if (!self || token.isEmpty())
-        co_return;
     const QString roomId = _roomId.isEmpty() ? QStringLiteral("mock-room") : _roomId;
-    const auto photoId = co_await PhotoUploadClient::uploadAndSave(png, token, roomId, _partnerUserId);
+    // Signed out (no stored token): nothing is sent and nothing shows.
+    const auto photoId = co_await PhotoUploadClient::uploadAndSave(png, roomId, _partnerUserId);
     if (!self || !photoId)
         co_return;
     _services.productAnalytics().track(QStringLiteral("consensual_photo_taken"),

@@ -4,6 +4,7 @@
 #include "foundation/api_error.h"
 #include "foundation/profile_image_service.h"
 #include "foundation/request_pipeline.h"
+#include "foundation/token_provider.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,15 @@ QCoro::Task<std::optional<QString>> PhotoUploadClient::uploadAndSave(QByteArray 
         logFailure("📸 Error uploading photo: ", 0, error.what());
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PhotoUploadClient::uploadAndSave(QByteArray png, QString roomId,
+                                                                     QString partnerUserId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await uploadAndSave(std::move(png), *token, roomId, partnerUserId);
 }
 
 } // namespace tovana

@@ -18,6 +18,8 @@ public:
     // The photo's id when all three steps went through.
     static QCoro::Task<std::optional<QString>> uploadAndSave(QByteArray png, QString token, QString roomId,
                                                              QString partnerUserId);
+    // The same with the stored token; nothing is sent when none is stored.
+    static QCoro::Task<std::optional<QString>> uploadAndSave(QByteArray png, QString roomId, QString partnerUserId);
 };
 
 } // namespace tovana

@@ -150,7 +150,6 @@ QCoro::Task<> ReportBlockFeature::_blockUser(QString targetUserId)
     // they hear so and stay in the call to try again, rather than the block
     // silently not happening.
     const QString retryText = u"Couldn't block "_s + name + u". Check your connection and try again from Options."_s;
-    const QString token = (co_await _services.preferences().getToken()).value_or(QString());
     const QString ownUserId = (co_await _services.preferences().getUserId()).value_or(QString());
     if (!self)
         co_return;
@@ -159,16 +158,17 @@ QCoro::Task<> ReportBlockFeature::_blockUser(QString targetUserId)
         _notify(retryText, ToastHub::Type::Error);
         co_return;
     }
-    if (token.isEmpty()) {
+    _setBusy(true);
+    const auto answer = co_await UserApiService().blockUser(targetUserId, ownUserId);
+    if (!self)
+        co_return;
+    _setBusy(false);
+    if (!answer) {
         qCWarning(lcReportBlock).noquote() << u"⚠️ Cannot block: no auth token"_s;
         _notify(retryText, ToastHub::Type::Error);
         co_return;
     }
-    _setBusy(true);
-    const auto response = co_await UserApiService().blockUser(targetUserId, token, ownUserId);
-    if (!self)
-        co_return;
-    _setBusy(false);
+    const auto &response = *answer;
     if (!response.isSuccess()) {
         qCWarning(lcReportBlock).noquote()
             << u"⚠️ Failed to block user: "_s + response.errorMessage().value_or(QString());

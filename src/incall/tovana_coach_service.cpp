@@ -1,6 +1,7 @@
 #include "tovana_coach_service.h"
 
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "voice/whisper_transcription_service.h"
@@ -75,7 +76,7 @@ QCoro::Task<bool> TovanaCoachService::startListening(QString roomId)
         _hearsNothing = !_capture.hearsMicrophone();
         if (_hearsNothing)
             qCInfo(lcCoach).noquote() << QStringLiteral("🎯 [TovanaCoach] No microphone: nothing will be heard");
-        const QString token = (co_await _services.preferences().getToken()).value_or(QString());
+        const QString token = (co_await _services.tokenProvider().storedToken()).value_or(QString());
         if (!self)
             co_return false;
         if (!token.isEmpty())
@@ -106,7 +107,7 @@ QCoro::Task<> TovanaCoachService::stopListening()
     _stopTimer();
     try {
         co_await _capture.stop();
-        const QString token = (co_await _services.preferences().getToken()).value_or(QString());
+        const QString token = (co_await _services.tokenProvider().storedToken()).value_or(QString());
         if (self && !token.isEmpty()) {
             std::optional<qint64> duration;
             if (_listeningStartedAtMs)
@@ -184,7 +185,7 @@ void TovanaCoachService::_checkAndRequestTip()
 QCoro::Task<> TovanaCoachService::_requestTipFromBackend()
 {
     QPointer<TovanaCoachService> self(this);
-    const QString token = (co_await _services.preferences().getToken()).value_or(QString());
+    const QString token = (co_await _services.tokenProvider().storedToken()).value_or(QString());
     if (!self)
         co_return;
     if (token.isEmpty()) {

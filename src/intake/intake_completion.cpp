@@ -7,6 +7,7 @@
 #include "foundation/navigation_service.h"
 #include "foundation/network_failure.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "foundation/user_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -157,11 +158,17 @@ int IntakeCompletion::givenCount() const
     return count;
 }
 
-QCoro::Task<bool> IntakeCompletion::_updateIntake(InTakeModelRequest request)
+QCoro::Task<QString> IntakeCompletion::_sendableToken()
+{
+    const auto token = co_await _services.tokenProvider().storedToken();
+    co_return token.value_or(QString());
+}
+
+QCoro::Task<bool> IntakeCompletion::_updateIntake(InTakeModelRequest request, QString token)
 {
     try {
         IntakeService intake;
-        const auto response = co_await intake.updateIntakeAPI(this, request, _person.token);
+        const auto response = co_await intake.updateIntakeAPI(this, request, token);
         co_return confirmed(response);
     } catch (const std::exception &e) {
         const auto text = NetworkFailure::text(e);
@@ -188,7 +195,10 @@ void IntakeCompletion::saveLocally(bool confirmedUpdate)
 QCoro::Task<bool> IntakeCompletion::complete()
 {
     QPointer<IntakeCompletion> self(this);
-    const bool backendSuccess = co_await _updateIntake(buildRequest());
+    const auto token = co_await _sendableToken();
+    if (!self)
+        co_return false;
+    const bool backendSuccess = co_await _updateIntake(buildRequest(), token);
     if (!self)
         co_return backendSuccess;
     saveLocally(backendSuccess);
@@ -197,17 +207,17 @@ QCoro::Task<bool> IntakeCompletion::complete()
     try {
         co_await users.updateUserSummary(this, _answerOrNull(u"ethnicity"_s), _gender(),
                                          _answerOrNull(u"pastTherapyExperience"_s),
-                                         _answerOrNull(u"spiritualAffiliation"_s), _person.token, _person.userId);
+                                         _answerOrNull(u"spiritualAffiliation"_s), token, _person.userId);
     } catch (const std::exception &e) {
         qCDebug(lcIntakeCompletion).noquote() << u"User summary update failed: "_s + NetworkFailure::text(e);
     }
     if (!self)
         co_return backendSuccess;
-    co_await MatchingApi::updateOnboardingSignals(signalsUpdate(), _person.token);
+    co_await MatchingApi::updateOnboardingSignals(signalsUpdate(), token);
     if (!self)
         co_return backendSuccess;
     try {
-        co_await users.setOnboardingCompleted(this, _person.token, _person.userId);
+        co_await users.setOnboardingCompleted(this, token, _person.userId);
     } catch (const std::exception &e) {
         qCDebug(lcIntakeCompletion).noquote() << u"Onboarding flag update failed: "_s + NetworkFailure::text(e);
     }
@@ -224,18 +234,21 @@ QCoro::Task<std::optional<bool>> IntakeCompletion::saveProgress()
         co_return std::nullopt;
     QPointer<IntakeCompletion> self(this);
     const auto request = buildRequest();
+    const auto token = co_await _sendableToken();
+    if (!self)
+        co_return false;
     try {
         // Read first as the intake screen always did; its answer is not used.
         IntakeService intake;
-        co_await intake.getInTake(this, _person.userId, _person.token);
+        co_await intake.getInTake(this, _person.userId, token);
     } catch (const std::exception &) {
     }
     if (!self)
         co_return false;
-    const bool intakeSaved = co_await _updateIntake(request);
+    const bool intakeSaved = co_await _updateIntake(request, token);
     if (!self)
         co_return false;
-    const bool signalsSaved = co_await MatchingApi::updateOnboardingSignals(signalsUpdate(), _person.token);
+    const bool signalsSaved = co_await MatchingApi::updateOnboardingSignals(signalsUpdate(), token);
     co_return intakeSaved &&signalsSaved;
 }
 
@@ -243,7 +256,7 @@ QCoro::Task<bool> IntakeCompletion::resendPending(AppServices &services, QPointe
 {
     auto &prefs = services.preferences();
     const auto userId = co_await prefs.getUserId();
-    const auto token = co_await prefs.getToken();
+    const auto token = co_await services.tokenProvider().storedToken();
     if (!userId || userId->isEmpty() || !token || token->isEmpty())
         co_return false;
     if (!prefs.getBool(pendingSyncKey(*userId)).value_or(false) || resendRunning)

@@ -30,10 +30,11 @@ class IntakeCompletion : public QObject
 {
     Q_OBJECT
 public:
+    // Whose answers they are; the token is read from the stored one when
+    // sending.
     struct Person
     {
         QString userId;
-        QString token;
     };
 
     IntakeCompletion(AppServices &services, QObject *parent = nullptr);
@@ -78,7 +79,11 @@ private:
     [[nodiscard]] bool _has(const QString &id) const;
     [[nodiscard]] std::optional<QString> _answerOrNull(const QString &id) const;
     [[nodiscard]] std::optional<QString> _gender() const;
-    QCoro::Task<bool> _updateIntake(InTakeModelRequest request);
+    QCoro::Task<bool> _updateIntake(InTakeModelRequest request, QString token);
+
+    // The stored token, the empty text when none is stored (the backend
+    // then refuses, as it did for a wizard opened signed out).
+    QCoro::Task<QString> _sendableToken();
 
     AppServices &_services;
     QList<IntakeQuestion> _questions;

@@ -4,6 +4,7 @@
 #include "intake_answer.h"
 #include "intake_completion.h"
 
+#include "foundation/auth_bridge.h"
 #include "foundation/intake_service.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/navigation_service.h"
@@ -53,6 +54,7 @@ IntakeWizardState::IntakeWizardState(QObject *parent)
     : QObject(parent)
 {
     _questions = kPhase1Questions();
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _userId = id; });
 }
 
 IntakeWizardState::~IntakeWizardState()
@@ -308,9 +310,6 @@ QCoro::Task<> IntakeWizardState::startAsync()
         {{u"origin"_s, origin()}, {u"total_questions"_s, questionCount()}, {u"current_index"_s, _currentIndex}});
 
     auto &prefs = services.preferences();
-    _token = (co_await prefs.getToken()).value_or(QString());
-    if (!self)
-        co_return;
     _userId = (co_await prefs.getUserId()).value_or(QString());
     if (!self)
         co_return;
@@ -322,7 +321,7 @@ QCoro::Task<> IntakeWizardState::startAsync()
 
     try {
         IntakeService intake;
-        const auto record = co_await intake.getInTake(this, _userId, _token);
+        const auto record = co_await intake.getInTake(this, _userId);
         if (!self)
             co_return;
         if (const auto *data = record.intakeData()) {
@@ -353,7 +352,7 @@ QCoro::Task<> IntakeWizardState::startAsync()
         prefs.setBool(hasSeenOnboardingKey(_userId), true);
 
     _completion = new IntakeCompletion(services, this);
-    _completion->setUp(_questions, _answers, _initialRequest, {_userId, _token});
+    _completion->setUp(_questions, _answers, _initialRequest, {_userId});
     _ready = true;
     Q_EMIT readyChanged();
     _setIndex(_currentIndex);

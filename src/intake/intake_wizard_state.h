@@ -157,7 +157,6 @@ private:
     bool _ready = false;
     bool _successDialogOpen = false;
     QString _chosenOption;
-    QString _token;
     QString _userId;
     quint64 _routeId = 0;
     std::optional<int> _backInterceptor;

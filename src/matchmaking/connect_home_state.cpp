@@ -288,10 +288,7 @@ void ConnectHomeState::_pushChoices()
 QCoro::Task<> ConnectHomeState::_loadOnboardingSignals()
 {
     QPointer<ConnectHomeState> self(this);
-    const auto token = co_await preferencesStore().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
-    const auto fetched = co_await MatchingApi::getOnboardingSignals(*token);
+    const auto fetched = co_await MatchingApi::getOnboardingSignals();
     if (!self || fetched.isEmpty())
         co_return;
     QMap<QString, QString> next;

@@ -320,14 +320,14 @@ QCoro::Task<bool> ConnectMatchFlow::_checkPhase1OrShowGate()
     const auto userId = co_await store.getUserId();
     if (userId && store.getBool(phase1Key(*userId)).value_or(false))
         co_return true;
-    const auto token = co_await store.getToken();
-    if (!self || !userId || userId->isEmpty() || !token || token->isEmpty())
+    if (!self || !userId || userId->isEmpty())
         co_return false;
     IntakeService intake;
-    const bool complete = co_await intake.hasCompletedPhase1(this, *token, *userId);
-    if (!self)
+    const auto answer = co_await intake.hasCompletedPhase1(this, *userId);
+    // Signed out (no stored token): nothing was asked and nothing shows.
+    if (!self || !answer)
         co_return false;
-    if (complete) {
+    if (*answer) {
         store.setBool(phase1Key(*userId), true);
         co_return true;
     }

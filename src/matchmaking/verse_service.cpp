@@ -4,6 +4,7 @@
 #include "time_limit.h"
 
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -80,7 +81,7 @@ QCoro::Task<BibleVerse> VerseService::_fetchVerse()
 {
     auto &prefs = Preferences::instance();
     const auto userId = co_await prefs.getUserId();
-    const auto token = co_await prefs.getToken();
+    const auto token = co_await TokenProvider::instance().storedToken();
     if (!userId || userId->isEmpty() || !token || token->isEmpty())
         co_return BibleVerses::getRandomVerse();
 
@@ -114,7 +115,7 @@ QCoro::Task<BibleVerse> VerseService::_fetchVerse()
 
 QCoro::Task<std::optional<QString>> VerseService::explainVerse(QString verseId)
 {
-    const auto token = co_await Preferences::instance().getToken();
+    const auto token = co_await TokenProvider::instance().storedToken();
     if (!token || token->isEmpty())
         co_return std::nullopt;
     // The id is outside text: it travels as a query value, never pasted into the address.
@@ -137,7 +138,7 @@ QCoro::Task<std::optional<QString>> VerseService::explainVerse(QString verseId)
 
 QCoro::Task<> VerseService::submitFeedback(QString verseId, QString feedbackType)
 {
-    const auto token = co_await Preferences::instance().getToken();
+    const auto token = co_await TokenProvider::instance().storedToken();
     if (!token || token->isEmpty())
         co_return;
     const QJsonObject body{{u"verse_id"_s, verseId}, {u"feedback_type"_s, feedbackType}};

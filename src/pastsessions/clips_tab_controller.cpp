@@ -4,6 +4,7 @@
 #include "match_history_item.h"
 
 #include "clips/clip_service.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "platform/clock.h"
@@ -43,6 +44,7 @@ ClipsTabController::ClipsTabController(QObject *parent)
     : QObject(parent)
 {
     setDesktopBackground(&DesktopBackground::instance());
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _currentUserId = id; });
 }
 
 ClipsTabController::~ClipsTabController()

@@ -4,6 +4,7 @@
 
 #include "call/video_chat_api.h"
 #include "foundation/age_text.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/user_api_service.h"
@@ -26,6 +27,7 @@ Q_LOGGING_CATEGORY(lcMatchHistory, "tovana.pastsessions.matchhistory")
 MatchHistoryController::MatchHistoryController(QObject *parent)
     : QObject(parent)
 {
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _currentUserId = id; });
 }
 
 MatchHistoryController::~MatchHistoryController() = default;

@@ -8,6 +8,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/pending_profile_change.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "foundation/user_api.h"
 #include "keyboard_shortcut_manager.h"
 #include "platform/clock.h"
@@ -313,9 +314,9 @@ QCoro::Task<> ChatHomeWrapperController::checkGuestMode()
 {
     QPointer<ChatHomeWrapperController> self(this);
     auto &preferences = Preferences::instance();
-    const auto token = co_await preferences.getToken();
+    const bool hasToken = co_await TokenProvider::instance().hasStoredToken();
     const auto userId = co_await preferences.getUserId();
-    const bool hasCredentials = token && !token->isEmpty() && userId && !userId->isEmpty();
+    const bool hasCredentials = hasToken && userId && !userId->isEmpty();
     AuthApi authApi;
     const bool loggedIn = co_await authApi.isLoggedIn();
     if (!self)
@@ -339,7 +340,8 @@ QCoro::Task<> ChatHomeWrapperController::checkGuestMode()
     if (avatarUrl.isEmpty() && hasCredentials) {
         try {
             UserApi userApi;
-            const auto user = co_await userApi.getUserData(*userId, *token);
+            const auto read = co_await userApi.getUserData(*userId);
+            const auto user = read.value_or(UserModel());
             if (user.avatarUrl && !user.avatarUrl->isEmpty()) {
                 avatarUrl = *user.avatarUrl;
                 preferences.setString(u"profile_image_url"_s, avatarUrl);

@@ -3,6 +3,7 @@
 #include "app_navigator.h"
 #include "foundation/preferences.h"
 #include "foundation/public_party_service.h"
+#include "foundation/token_provider.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/link_source.h"
@@ -220,13 +221,13 @@ QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
     bool failed = false;
     try {
         auto &preferences = Preferences::instance();
-        const auto token = co_await preferences.getToken();
+        const bool hasToken = co_await TokenProvider::instance().hasStoredToken();
         if (!self)
             co_return;
         const auto userId = co_await preferences.getUserId();
         if (!self)
             co_return;
-        const bool signedIn = token && !token->isEmpty() && userId && !userId->isEmpty();
+        const bool signedIn = hasToken && userId && !userId->isEmpty();
 
         PublicPartyService partyService;
         auto lookup = partyService.getPartyByShareCode(shareCode);

@@ -4,6 +4,7 @@
 #include "foundation/device_fingerprint_service.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "platform/local_notifications.h"
 #include "platform/push_messaging.h"
 #include "platform/runtime_permissions.h"
@@ -125,7 +126,7 @@ QCoro::Task<std::optional<EnhancedNotificationService::Session>> EnhancedNotific
         logNotification(u"❌ No user ID found"_s);
         co_return std::nullopt;
     }
-    const auto token = co_await Preferences::instance().getToken();
+    const auto token = co_await TokenProvider::instance().storedToken();
     if (!self)
         co_return std::nullopt;
     if (!token || token->isEmpty()) {

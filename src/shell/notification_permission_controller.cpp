@@ -102,12 +102,14 @@ QCoro::Task<> NotificationPermissionController::_sendPreferences(QVariantMap pre
 {
     try {
         const auto userId = co_await Preferences::instance().getUserId();
-        const auto token = co_await Preferences::instance().getToken();
-        if (!userId || userId->isEmpty() || !token || token->isEmpty())
+        if (!userId || userId->isEmpty())
             co_return;
         NotificationApiService api;
-        auto request = api.updateNotificationPreferences(preferences, *token, *userId);
-        const auto response = co_await std::move(request);
+        auto request = api.updateNotificationPreferences(preferences, *userId);
+        const auto sent = co_await std::move(request);
+        if (!sent)
+            co_return;
+        const auto &response = *sent;
         if (!response.isSuccess())
             qCDebug(lcPermissionScreen).noquote()
                 << u"Error updating backend notification preferences: "_s + response.errorMessage().value_or(QString());

@@ -140,13 +140,12 @@ QCoro::Task<QVariantMap> NotificationSettingsController::currentPreferenceRecord
     // What the backend holds now, so one change never resets the other keys.
     QVariantMap record;
     const auto userId = co_await preferences.getUserId();
-    const auto token = co_await preferences.getToken();
-    if (userId && !userId->isEmpty() && token && !token->isEmpty()) {
+    if (userId && !userId->isEmpty()) {
         NotificationApiService api;
-        auto request = api.getNotificationPreferences(*token, *userId);
+        auto request = api.getNotificationPreferences(*userId);
         const auto current = co_await std::move(request);
-        if (current.isSuccess() && current.data())
-            record = current.data()->toVariantMap();
+        if (current && current->isSuccess() && current->data())
+            record = current->data()->toVariantMap();
     }
     if (!record.contains(u"has_seen_notification_screen"_s))
         record.insert(u"has_seen_notification_screen"_s,

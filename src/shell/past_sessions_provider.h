@@ -31,6 +31,15 @@ public:
     virtual ListenerId addSessionListener(std::function<void()> listener);
     virtual void removeSessionListener(ListenerId id);
 
+    // getPastSessions() for the signed-in person with the stored token;
+    // signedIn is false, and nothing is asked, when no token is stored.
+    struct Page
+    {
+        bool signedIn = false;
+        std::optional<SessionsResponse> answer;
+    };
+    QCoro::Task<Page> pastSessionsPage(QPointer<QObject> context, QString userId, int offset, int limit);
+
     static PastSessionsProvider &instance();
     // nullptr restores the empty provider.
     static void setInstance(std::shared_ptr<PastSessionsProvider> provider);

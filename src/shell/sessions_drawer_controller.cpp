@@ -119,22 +119,25 @@ QCoro::Task<> SessionsDrawerController::_loadSessions()
     try {
         auto &preferences = Preferences::instance();
         const auto userId = co_await preferences.getUserId();
-        const auto token = co_await preferences.getToken();
         if (!self)
             co_return;
-        if (!userId || userId->isEmpty() || !token || token->isEmpty()) {
+        PastSessionsProvider::Page read;
+        if (userId && !userId->isEmpty()) {
+            // A later page starts after the sessions already listed, so the
+            // same sessions are never listed twice.
+            const int offset = _currentPage == 0 ? 0 : int(_sessions.size());
+            auto request = PastSessionsProvider::instance().pastSessionsPage(QPointer<QObject>(this), *userId, offset,
+                                                                             kPageSize);
+            read = co_await std::move(request);
+            if (!self)
+                co_return;
+        }
+        if (!read.signedIn) {
             _isLoading = false;
             Q_EMIT sessionsChanged();
             co_return;
         }
-        // A later page starts after the sessions already listed, so the
-        // same sessions are never listed twice.
-        const int offset = _currentPage == 0 ? 0 : int(_sessions.size());
-        auto request = PastSessionsProvider::instance().getPastSessions(QPointer<QObject>(this), *userId, *token,
-                                                                        offset, kPageSize);
-        const auto answer = co_await std::move(request);
-        if (!self)
-            co_return;
+        const auto &answer = read.answer;
         if (!answer || !answer->sessions) {
             // The client reports every failure as no answer; a list that
             // could not be read is not an empty one.
@@ -312,15 +315,14 @@ QCoro::Task<> SessionsDrawerController::refreshSessionsQuietly()
     try {
         auto &preferences = Preferences::instance();
         const auto userId = co_await preferences.getUserId();
-        const auto token = co_await preferences.getToken();
-        if (!self || !userId || userId->isEmpty() || !token || token->isEmpty())
+        if (!self || !userId || userId->isEmpty())
             co_return;
         // Everything listed so far, in one request, so paged-in sessions are
         // compared too.
         const int limit = std::max(kPageSize, int(_sessions.size()));
-        auto request = PastSessionsProvider::instance().getPastSessions(QPointer<QObject>(this), *userId, *token, 0,
-                                                                        limit);
-        const auto answer = co_await std::move(request);
+        auto request = PastSessionsProvider::instance().pastSessionsPage(QPointer<QObject>(this), *userId, 0, limit);
+        const auto read = co_await std::move(request);
+        const auto &answer = read.answer;
         if (!self || !answer || !answer->sessions)
             co_return;
         bool titleArrived = false;

@@ -9,6 +9,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/request_pipeline.h"
+#include "foundation/token_provider.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -52,7 +53,7 @@ QCoro::Task<ApiResponse<InviteCompletionResult>> InviteCodeService::completeInvi
             co_return ApiResponse<InviteCompletionResult>::error(u"No Internet Connection"_s);
 
         if (!token)
-            token = co_await Preferences::instance().getToken();
+            token = co_await TokenProvider::instance().storedToken();
         HttpHeaders headers{{u"Content-Type"_s, u"application/json"_s}, {u"Accept"_s, u"application/json"_s}};
         // The backend ties the invite to the caller, so the request says who is calling.
         if (token && !token->isEmpty())

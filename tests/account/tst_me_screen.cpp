@@ -23,9 +23,9 @@ public:
         , _connections(connections)
     {
     }
-    QCoro::Task<std::optional<int>> pendingReceived(QString) override { co_return _pending; }
-    QCoro::Task<std::optional<int>> friends(QString) override { co_return _friends; }
-    QCoro::Task<std::optional<qint64>> successfulConnections(QString) override { co_return _connections; }
+    QCoro::Task<std::optional<int>> pendingReceived() override { co_return _pending; }
+    QCoro::Task<std::optional<int>> friends() override { co_return _friends; }
+    QCoro::Task<std::optional<qint64>> successfulConnections() override { co_return _connections; }
 
 private:
     std::optional<int> _pending;

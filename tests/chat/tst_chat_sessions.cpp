@@ -234,6 +234,30 @@ private Q_SLOTS:
         QVERIFY(!manager.activeSession());
     }
 
+    // The chat screen keeps the person's id for its requests: a sign-out and
+    // a sign-in as someone else without a restart must reach it, or the next
+    // person's messages would go out under the previous person's id.
+    void theScreensPersonFollowsASignOutAndAnotherSignIn()
+    {
+        ChatSessionContext context(_services->root());
+        const auto signIn = [this](const QString &id) {
+            const auto token = (**_backend).tokens().issue(id, id + u"@example.com"_s);
+            (*_identity)->idToken = token;
+            await(Preferences::instance().saveUserToken(token));
+            await(Preferences::instance().saveUserId(id));
+        };
+        signIn(u"sub-first"_s);
+        QVERIFY(await(context.loadUser()));
+        QCOMPARE(context.userId(), u"sub-first"_s);
+
+        (*_identity)->signedIn = false;
+        await(Preferences::instance().clearAll());
+        QCOMPARE(context.userId(), QString());
+        (*_identity)->signedIn = true;
+        signIn(u"sub-second"_s);
+        QCOMPARE(context.userId(), u"sub-second"_s);
+    }
+
     // The manager goes with its services (sign-out, the next test's set-up)
     // while its question may still be out: the late answer is dropped, not
     // written into a manager that is gone or into the store of the next.

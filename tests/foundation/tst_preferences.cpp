@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tovana;
@@ -447,6 +448,32 @@ private Q_SLOTS:
         QCOMPARE(secureToken(), std::optional<QString>(u"bearer-1"_s));
         // The token never lands in the plain settings file.
         QVERIFY(!kv().contains(u"user_token"_s));
+    }
+
+    // Whoever keeps the person's id follows this signal: a switch to another
+    // person without a restart must reach them, and a sign-out too.
+    void personChangeIsSignalledOnSignInSwitchAndSignOut()
+    {
+        TestServices services;
+        FakeIdentityGuard identity;
+        QSignalSpy changes(&AuthBridgeEvents::instance(), &AuthBridgeEvents::personChanged);
+        const auto signIn = [this](const QString &id) {
+            runVoid(prefs().saveUserToken(jwtWithPayload({{u"sub"_s, id}})));
+            runVoid(prefs().saveUserId(id));
+        };
+        signIn(u"person-a"_s);
+        QCOMPARE(AuthBridge::getUserId(), u"person-a"_s);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.last().at(0).toString(), u"person-a"_s);
+        // The same person again (a token refresh) is no change.
+        runVoid(prefs().saveUserToken(jwtWithPayload({{u"sub"_s, u"person-a"_s}, {u"iat"_s, 2}})));
+        QCOMPARE(changes.size(), 1);
+        signIn(u"person-b"_s);
+        QCOMPARE(changes.last().at(0).toString(), u"person-b"_s);
+        QCOMPARE(AuthBridge::getUserId(), u"person-b"_s);
+        runVoid(prefs().clearAll());
+        QCOMPARE(changes.last().at(0).toString(), QString());
+        QCOMPARE(AuthBridge::getUserId(), QString());
     }
 };
 

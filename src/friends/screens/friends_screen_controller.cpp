@@ -5,6 +5,7 @@
 #include "friends/user_report.h"
 #include "friends_rules.h"
 
+#include "foundation/auth_bridge.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/report_type.h"
@@ -28,6 +29,7 @@ namespace tovana {
 FriendsScreenController::FriendsScreenController(QObject *parent)
     : QObject(parent)
 {
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _currentUserId = id; });
 }
 
 FriendsScreenController::~FriendsScreenController() = default;

@@ -2,6 +2,7 @@
 
 #include "dm_inbox_rules.h"
 
+#include "foundation/auth_bridge.h"
 #include "foundation/feature_flags.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
@@ -29,6 +30,7 @@ DmInboxController::DmInboxController(QObject *parent)
     , _filter(DmInboxRules::kFilterAll)
 {
     setDesktopBackground(&DesktopBackground::instance());
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _currentUserId = id; });
 }
 
 DmInboxController::~DmInboxController() = default;

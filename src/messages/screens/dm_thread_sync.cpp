@@ -6,6 +6,7 @@
 #include "dm_thread.h"
 
 #include "foundation/app_services.h"
+#include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
@@ -30,6 +31,7 @@ DmThreadSync::DmThreadSync(DmConversationContext &context, DmThread &thread, DmC
     , _thread(thread)
     , _cards(cards)
 {
+    AuthBridgeEvents::followPerson(this, [this](const QString &id) { _ctx.myUserId = id; });
 }
 
 void DmThreadSync::start()
