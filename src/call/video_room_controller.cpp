@@ -1,6 +1,7 @@
 #include "video_room_controller.h"
 
 #include "call_round.h"
+#include "call_video_health.h"
 #include "video_chat_api.h"
 
 #include "foundation/app_services.h"
@@ -51,11 +52,42 @@ VideoRoomController::VideoRoomController(VideoRoomServices services, VideoRoomOp
     _options.participantCount = std::clamp(_options.participantCount, 2, 8);
     if (_options.roundSeconds)
         _round = new CallRound(_services.clock, *_options.roundSeconds, this);
+    _health = new CallVideoHealth(_services.platform, _services.clock, this);
+    connect(_health, &CallVideoHealth::partnerRefreshRequested, this, [this] {
+        if (_isMounted())
+            _notify();
+    });
 }
 
 VideoRoomController::~VideoRoomController()
 {
     dispose();
+}
+
+void VideoRoomController::setMounted(bool mounted)
+{
+    _mounted = mounted;
+    if (!mounted)
+        _health->stop();
+}
+
+int VideoRoomController::partnerVideoRefreshKey() const
+{
+    return _health->partnerRefreshKey();
+}
+
+int VideoRoomController::videoHealthStrikes() const
+{
+    return _health->strikes();
+}
+
+void VideoRoomController::setMessageListener(InCallMessageListener *onDataMessage)
+{
+    if (_chimeService && _onDataMessage)
+        _chimeService->removeMessageListener(_onDataMessage);
+    _onDataMessage = onDataMessage;
+    if (_chimeService && _onDataMessage)
+        _chimeService->addMessageListener(_onDataMessage);
 }
 
 void VideoRoomController::_notify()
@@ -176,7 +208,7 @@ QCoro::Task<> VideoRoomController::_initialize()
 
         _startAttendeeMonitoring();
         _startPartnerJoinTimeout();
-        _startVideoHealthCheck();
+        _health->start(_chimeService);
         _startQualityMonitoring();
         _startConnectivityMonitoring();
     } catch (const std::exception &e) {
@@ -286,81 +318,6 @@ void VideoRoomController::_startPartnerJoinTimeout()
     } else {
         qCDebug(lcVideoRoom) << "⏱️ VideoRoomController: Partner already present, no timeout needed";
         _partnerHasJoined = true;
-    }
-}
-
-void VideoRoomController::_startVideoHealthCheck()
-{
-    delete _healthTimer;
-    _videoHealthStrikes = 0;
-    _healthTimer = periodic(_services.clock, this, kHealthCheckMs);
-    connect(_healthTimer, &ClockTimer::timeout, this, [this] { detach(_videoHealthTick(), lcVideoRoom()); });
-}
-
-QCoro::Task<> VideoRoomController::_videoHealthTick()
-{
-    if (!_isMounted() || !_chimeService || !_isRealMode)
-        co_return;
-    const auto &platform = _services.platform;
-    const QString localId = platform.localAttendeeId();
-    const auto local = platform.attendee(localId);
-    const bool localProblem = isVideoEnabled() && !(local && local->tile);
-    bool partnerProblem = false;
-    for (const auto &a : platform.attendees()) {
-        if (a.attendeeId == localId)
-            continue;
-        partnerProblem = a.videoOn && !a.tile;
-        break;
-    }
-    if (!localProblem && !partnerProblem) {
-        if (_videoHealthStrikes > 0)
-            qCDebug(lcVideoRoom) << "🏥 VideoHealthCheck: Video recovered, resetting failure count";
-        _videoHealthStrikes = 0;
-        co_return;
-    }
-    ++_videoHealthStrikes;
-    qCDebug(lcVideoRoom).nospace() << "🏥 VideoHealthCheck: Issue detected (attempt " << _videoHealthStrikes << "/"
-                                   << kMaxHealthStrikes << ")";
-    if (_videoHealthStrikes < kMaxHealthStrikes)
-        co_return;
-    qCDebug(lcVideoRoom) << "🏥 VideoHealthCheck: Max retries reached, attempting video recovery...";
-    QPointer<VideoRoomController> self(this);
-    co_await _recoverVideo(localProblem, partnerProblem);
-    if (self)
-        _videoHealthStrikes = 0;
-}
-
-QCoro::Task<> VideoRoomController::_recoverVideo(bool localProblem, bool partnerProblem)
-{
-    if (!_isMounted() || !_chimeService)
-        co_return;
-    QPointer<VideoRoomController> self(this);
-    try {
-        if (localProblem) {
-            qCDebug(lcVideoRoom) << "🏥 VideoRecovery: Recovering local video by toggle off/on";
-            if (_chimeService->isVideoEnabled()) {
-                co_await _chimeService->toggleVideo();
-                if (!self || !_chimeService)
-                    co_return;
-                co_await _services.clock.sleep(300);
-                if (!self || !_chimeService)
-                    co_return;
-            }
-            if (!_chimeService->isVideoEnabled()) {
-                co_await _chimeService->toggleVideo();
-                if (!self || !_chimeService)
-                    co_return;
-            }
-            qCDebug(lcVideoRoom) << "🏥 VideoRecovery: Local video now" << _chimeService->isVideoEnabled();
-        }
-        if (partnerProblem && _isMounted()) {
-            qCDebug(lcVideoRoom) << "🏥 VideoRecovery: Forcing partner video tile refresh";
-            ++_partnerVideoRefreshKey;
-            _notify();
-        }
-    } catch (const std::exception &e) {
-        if (self)
-            qCWarning(lcVideoRoom) << "🏥 VideoRecovery: failed:" << e.what();
     }
 }
 
@@ -605,7 +562,7 @@ void VideoRoomController::dispose()
     delete _qualityTimer;
     disconnect(_qualityListener);
     disconnect(_activeSpeakerListener);
-    delete _healthTimer;
+    _health->stop();
     delete _reconnectingTimer;
     delete _partnerJoinTimer;
     disconnect(_connectivitySubscription);

@@ -13,6 +13,7 @@
 namespace tovana {
 
 class CallRound;
+class CallVideoHealth;
 class Clock;
 class ClockTimer;
 class Connectivity;
@@ -76,6 +77,9 @@ public:
                         QObject *parent = nullptr);
     ~VideoRoomController() override;
 
+    // The screen that took over a room joined ahead of it: its dispatcher
+    // hears the data messages from now on, in place of the one before.
+    void setMessageListener(InCallMessageListener *onDataMessage);
     // Joins the room's meeting; a practice call only starts its clock.
     QCoro::Task<> initializeChime();
     QCoro::Task<> toggleVideo();
@@ -85,7 +89,7 @@ public:
     void startReconnecting();
     void stopReconnecting();
     // The screen closed: every timer and handler stops acting.
-    void setMounted(bool mounted) { _mounted = mounted; }
+    void setMounted(bool mounted);
     void dispose();
 
     // The round's length as shown; the elapsed time runs on.
@@ -113,8 +117,8 @@ public:
     [[nodiscard]] bool partnerHasLeft() const { return _partnerHasLeft; }
     [[nodiscard]] bool isPartnerDisconnected() const { return _isPartnerDisconnected; }
     [[nodiscard]] const std::optional<QString> &activeSpeakerId() const { return _activeSpeakerId; }
-    [[nodiscard]] int partnerVideoRefreshKey() const { return _partnerVideoRefreshKey; }
-    [[nodiscard]] int videoHealthStrikes() const { return _videoHealthStrikes; }
+    [[nodiscard]] int partnerVideoRefreshKey() const;
+    [[nodiscard]] int videoHealthStrikes() const;
     [[nodiscard]] qint64 elapsedSeconds() const { return _elapsedSeconds; }
     [[nodiscard]] qint64 callDurationSeconds() const { return _callDurationSeconds; }
     [[nodiscard]] bool isTimerFreeFlow() const { return true; }
@@ -123,9 +127,7 @@ public:
     [[nodiscard]] CallRound *round() const { return _round; }
 
     static constexpr qint64 kPartnerJoinTimeoutMs = 30'000;
-    static constexpr qint64 kHealthCheckMs = 5000;
     static constexpr qint64 kQualityPollMs = 3000;
-    static constexpr int kMaxHealthStrikes = 3;
 
 Q_SIGNALS:
     void changed();
@@ -150,9 +152,6 @@ private:
     void _startAttendeeMonitoring();
     void _onAttendees(const QList<MeetingAttendee> &attendees);
     void _startPartnerJoinTimeout();
-    void _startVideoHealthCheck();
-    QCoro::Task<> _videoHealthTick();
-    QCoro::Task<> _recoverVideo(bool localProblem, bool partnerProblem);
     void _startQualityMonitoring();
     void _updateQuality();
     void _startConnectivityMonitoring();
@@ -192,17 +191,15 @@ private:
     // Attendees whose connection the meeting said broke, until they return.
     QStringList _droppedAttendeeIds;
     std::optional<QString> _activeSpeakerId;
-    int _videoHealthStrikes = 0;
-    int _partnerVideoRefreshKey = 0;
     qint64 _elapsedSeconds = 0;
     qint64 _callDurationSeconds;
 
     QPointer<ClockTimer> _qualityTimer;
-    QPointer<ClockTimer> _healthTimer;
     QPointer<ClockTimer> _partnerJoinTimer;
     QPointer<ClockTimer> _reconnectingTimer;
     QPointer<ClockTimer> _elapsedTimer;
     CallRound *_round = nullptr; // a child
+    CallVideoHealth *_health;    // a child
     bool _roundStarted = false;
     QPointer<MeetingAttendeeSubscription> _attendeeSubscription;
     QMetaObject::Connection _connectivitySubscription;

@@ -1,5 +1,6 @@
 #include "waiting_hand_over.h"
 
+#include "early_room_join.h"
 #include "waiting_pair_match.h"
 #include "waiting_party_match.h"
 
@@ -100,6 +101,9 @@ QCoro::Task<> WaitingHandOver::go()
         qCWarning(lcWaiting).noquote() << u"❌ MatchmakingWaitingScreen: roomId is null, cannot navigate"_s;
         co_return;
     }
+    // The call is certain: its room is joined now, while the call page is
+    // being built, and the page takes the running join over.
+    EarlyRoomJoin::start(*arguments, _services);
     Q_EMIT videoRoomRequested(*arguments);
 }
 

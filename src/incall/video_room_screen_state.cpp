@@ -15,6 +15,7 @@
 #include "call/call_panels.h"
 #include "call/call_roster.h"
 #include "call/chime_service.h"
+#include "call/early_room_join.h"
 #include "call/in_call_dispatcher.h"
 #include "call/screenshot_prevention_service.h"
 #include "call/video_chat_api.h"
@@ -95,25 +96,25 @@ void VideoRoomScreenState::start()
     const auto count = a.value(u"participantCount"_s);
     _participantCount = count.isValid() && !count.isNull() ? count.toInt() : 2;
 
-    _videoChatApi = std::make_unique<VideoChatApi>(&services.toastHub(), &services.clock());
+    // The waiting screen may have started joining this room already: the
+    // page takes that join over instead of starting its own.
+    auto early = EarlyRoomJoin::take(_options.roomId.value_or(QString()));
+    if (!early)
+        EarlyRoomJoin::discard();
+    _videoChatApi = early ? early->takeApi() : std::make_unique<VideoChatApi>(&services.toastHub(), &services.clock());
     _roster = std::make_unique<CallRoster>();
     _roster->setPartner(_options.matchedUserId.value_or(QString()), _options.partnerName.value_or(QString()),
                         a.value(u"partnerAvatar"_s).toString());
     connect(_roster.get(), &CallRoster::changed, this, &VideoRoomScreenState::participantsChanged);
 
-    VideoRoomOptions roomOptions;
-    roomOptions.roomId = _options.roomId;
-    roomOptions.token = _options.token;
-    roomOptions.isGroupRoom = _options.isGroupRoom;
-    roomOptions.isDMCall = _options.isDMCall;
-    roomOptions.isAudioOnly = _isAudioOnly;
-    roomOptions.participantCount = _participantCount;
-    if (_options.isBibleStudy && _options.isGroupRoom)
-        roomOptions.callDurationSeconds = 1800;
-    _controller = std::make_unique<VideoRoomController>(VideoRoomServices{*_videoChatApi, MeetingPlatform::instance(),
-                                                                          Connectivity::instance(), services.clock(),
-                                                                          MetaSdkService::instance()},
-                                                        roomOptions, this);
+    if (early) {
+        _controller = early->takeController(this);
+    } else {
+        _controller = std::make_unique<VideoRoomController>(
+            VideoRoomServices{*_videoChatApi, MeetingPlatform::instance(), Connectivity::instance(), services.clock(),
+                              MetaSdkService::instance()},
+            videoRoomOptionsFrom(a), this);
+    }
     connect(_controller.get(), &VideoRoomController::changed, this, &VideoRoomScreenState::_onControllerChanged);
     connect(_controller.get(), &VideoRoomController::connectionLost, this, [this] {
         detach(_ending->endCall(SessionEndReason::disconnected,
@@ -167,7 +168,11 @@ void VideoRoomScreenState::start()
     Q_EMIT startedChanged();
     Q_EMIT participantsChanged();
 
-    detach(_controller->initializeChime(), lcCallScreen());
+    if (early) {
+        _onControllerChanged();
+        early->deliverHeldMessages();
+    } else
+        detach(_controller->initializeChime(), lcCallScreen());
     if (!isRealMode() && !_isAudioOnly) {
         _cameraPreview = std::make_unique<CallCameraPreview>(services.clock());
         Q_EMIT startedChanged();

@@ -6,6 +6,7 @@
 #include "call/call_lifecycle.h"
 #include "call/call_round.h"
 #include "call/chime_service.h"
+#include "call/early_room_join.h"
 #include "call/screenshot_prevention_service.h"
 #include "call/video_chat_api.h"
 #include "call/video_room_controller.h"
@@ -136,6 +137,9 @@ void GroupRoomScreenState::start()
     if (!_wakelock)
         _wakelock = &Wakelock::instance();
 
+    // A one-on-one room still held for a page that never came is not this
+    // meeting's: it is left before this one is joined.
+    EarlyRoomJoin::discard();
     VideoRoomOptions options;
     options.roomId = _roomId;
     options.token = _token;

@@ -346,6 +346,7 @@ void GstCallMediaEngine::addPeer(const QString &attendeeId, bool offer)
     if (!_pipeline || _peers.contains(attendeeId))
         return;
     GstPeerConnection *peer = _createPeer(attendeeId);
+    qCInfo(lcCallMedia) << "connects to" << attendeeId << (offer ? "with an offer" : "awaiting its offer");
     if (offer)
         peer->createOffer();
     // A new connection decodes from a key frame on.
@@ -385,6 +386,7 @@ void GstCallMediaEngine::handleSignal(const QString &fromAttendeeId, const QJson
             return;
         }
         const bool isOffer = kind == "offer"_L1;
+        qCInfo(lcCallMedia).noquote() << "received an" << kind << "from" << fromAttendeeId;
         GstPeerConnection *peer = _peers.value(fromAttendeeId);
         if (!peer && isOffer)
             peer = _createPeer(fromAttendeeId);
@@ -414,6 +416,7 @@ void GstCallMediaEngine::_onLocalDescription(const QString &attendeeId, const QS
     if (!peer)
         return;
     peer->setLocalDescription(type, sdp);
+    qCInfo(lcCallMedia).noquote() << "sends its" << type << "to" << attendeeId;
     Q_EMIT signalReady(attendeeId, {{"kind"_L1, type}, {"sdp"_L1, sdp}});
 }
 
@@ -450,7 +453,10 @@ void GstCallMediaEngine::_onReceivePad(const QString &attendeeId, void *receiver
 
 void GstCallMediaEngine::_onConnected(const QString &attendeeId)
 {
-    if (!_peers.contains(attendeeId) || !_videoOn)
+    if (!_peers.contains(attendeeId))
+        return;
+    qCInfo(lcCallMedia) << "connected to" << attendeeId;
+    if (!_videoOn)
         return;
     // Frames sent before the connection was up were lost: the new far end
     // gets a key frame now rather than at the next one due.

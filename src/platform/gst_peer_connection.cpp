@@ -11,6 +11,7 @@
 #include <gst/video/video.h>
 #include <nice/agent.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -102,6 +103,87 @@ void useLoopbackOnly(GstElement *webrtc)
     if (agent)
         g_object_unref(agent);
     g_object_unref(ice);
+}
+
+// While nobody sees the far video, its packets are dropped where they come
+// in, before decryption, the session and the jitter buffer: the call's
+// connection still carries them (the far end is told nothing), but this end
+// spends next to nothing on them. An RTP header travels in the clear; the
+// video's payload type is the one our descriptions give it, and no RTCP
+// packet type reads as it. One short run of packets in every
+// kUnseenVideoKeptEvery still goes in: decryption follows the sequence
+// numbers to know where the stream is, and would lose its place after a gap
+// of half their range.
+constexpr guint8 kVideoPayloadType = 96;
+constexpr guint kUnseenVideoKeptEvery = 4096;
+constexpr guint kUnseenVideoKeptRun = 8;
+
+bool isUnseenVideoPacket(GstBuffer *buffer)
+{
+    guint8 header[4];
+    if (gst_buffer_extract(buffer, 0, header, sizeof header) != sizeof header)
+        return false;
+    if ((header[0] & 0xC0) != 0x80 || (header[1] & 0x7F) != kVideoPayloadType)
+        return false;
+    const guint sequence = (guint(header[2]) << 8) | header[3];
+    return sequence % kUnseenVideoKeptEvery >= kUnseenVideoKeptRun;
+}
+
+GstPadProbeReturn dropUnseenVideo(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+        return isUnseenVideoPacket(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        GstBufferList *list = gst_buffer_list_make_writable(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+        gst_buffer_list_foreach(
+            list,
+            [](GstBuffer **buffer, guint, gpointer) -> gboolean {
+                if (isUnseenVideoPacket(*buffer)) {
+                    gst_buffer_unref(*buffer);
+                    *buffer = nullptr;
+                }
+                return TRUE;
+            },
+            nullptr);
+        GST_PAD_PROBE_INFO_DATA(info) = list;
+        if (gst_buffer_list_length(list) == 0)
+            return GST_PAD_PROBE_DROP;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The sources of the connection's network packets inside webrtcbin (made
+// with its transport, at the first description).
+QList<GstElement *> packetSources(GstElement *webrtc)
+{
+    QList<GstElement *> found;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(webrtc));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto *element = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory *factory = gst_element_get_factory(element);
+            if (factory && qstrcmp(GST_OBJECT_NAME(factory), "nicesrc") == 0)
+                found.append(GST_ELEMENT(gst_object_ref(element)));
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            for (GstElement *element : std::as_const(found))
+                gst_object_unref(element);
+            found.clear();
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
 }
 
 GstElement *makeWebrtc()
@@ -411,6 +493,7 @@ GstPeerConnection::GstPeerConnection(GstCallMediaEngine *engine, GstElement *pip
 
 GstPeerConnection::~GstPeerConnection()
 {
+    _stopDroppingUnseenVideo();
     auto bin = GST_BIN(_pipeline);
     const auto unlinkTee = [&](GstElement *tee, GstPad *teePad) {
         if (!teePad)
@@ -482,6 +565,35 @@ void GstPeerConnection::setReceivedVideoWanted(bool wanted)
             gst_object_unref(seen);
         }
     }
+    if (wanted) {
+        _stopDroppingUnseenVideo();
+        return;
+    }
+    // Already dropping at each source there is.
+    const auto sources = packetSources(_webrtc);
+    for (GstElement *source : sources) {
+        GstPad *pad = gst_element_get_static_pad(source, "src");
+        const bool known = std::any_of(_unseenProbes.cbegin(), _unseenProbes.cend(),
+                                       [pad](const UnseenProbe &p) { return p.pad == pad; });
+        if (pad && !known) {
+            const gulong id = gst_pad_add_probe(
+                pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), dropUnseenVideo,
+                nullptr, nullptr);
+            _unseenProbes.append({pad, id});
+        } else if (pad) {
+            gst_object_unref(pad);
+        }
+        gst_object_unref(source);
+    }
+}
+
+void GstPeerConnection::_stopDroppingUnseenVideo()
+{
+    for (const auto &probe : std::as_const(_unseenProbes)) {
+        gst_pad_remove_probe(probe.pad, probe.id);
+        gst_object_unref(probe.pad);
+    }
+    _unseenProbes.clear();
 }
 
 GstElement *GstPeerConnection::makeWarmUp()
@@ -497,6 +609,12 @@ GstElement *GstPeerConnection::makeWarmUp()
     if (transceiver)
         gst_object_unref(transceiver);
     gst_element_set_state(webrtc, GST_STATE_READY);
+    // An offer made now, and dropped: the process's DTLS key (and the
+    // certificate it signs) is made for it, which the call's first offer
+    // would otherwise wait for, seconds on a busy machine.
+    GstPromise *promise = gst_promise_new();
+    g_signal_emit_by_name(webrtc, "create-offer", nullptr, promise);
+    gst_promise_unref(promise);
     return webrtc;
 }
 

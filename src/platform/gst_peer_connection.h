@@ -36,7 +36,9 @@ public:
     // A receive branch of this connection, now in the pipeline (a reference
     // the connection drops when it ends).
     void adoptReceiver(GstElement *receiver) { _receivers.append(receiver); }
-    // Packets dropped before the depayloader, or let through again.
+    // Unwanted: the far video's packets are dropped as they arrive from the
+    // network, and any that got further before the depayloader. Said again
+    // once connected, for the transport made since.
     void setReceivedVideoWanted(bool wanted);
 
     // A webrtcbin with a transceiver, ready, so that the first connection of
@@ -46,6 +48,14 @@ public:
     static void showSelfView(GstElement *appsink, GstCallMediaEngine *engine);
 
 private:
+    void _stopDroppingUnseenVideo();
+
+    struct UnseenProbe
+    {
+        GstPad *pad;
+        gulong id;
+    };
+    QList<UnseenProbe> _unseenProbes;
     GstCallMediaEngine *_engine;
     QString _attendeeId;
     GstElement *_pipeline;

@@ -2,6 +2,7 @@
 #include "matchmaking/matchmaking_service.h"
 #include "matchmaking/video_chat_flow.h"
 
+#include "call/early_room_join.h"
 #include "call/meeting_peep_viewer.h"
 #include "call/video_chat_api.h"
 #include "foundation/http_transport.h"
@@ -90,6 +91,11 @@ struct WaitingFixture : ServicesFirst, VideoFixture
         lobbySpy = std::make_unique<QSignalSpy>(controller.get(), &MatchmakingWaitingController::partyLobbyRequested);
         controller->start();
         controller->firstFrameDrawn();
+    }
+    ~WaitingFixture()
+    {
+        controller.reset();
+        EarlyRoomJoin::discard();
     }
     standin::VideoMatchmakingArea &queue() { return *backend->area<standin::VideoMatchmakingArea>(); }
     QString userId() { return backend->demo().userId; }
@@ -300,6 +306,40 @@ private Q_SLOTS:
         QCOMPARE(f.roomSpy->size(), 0);
         f.step(250);
         QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+    }
+
+    // Once both said yes, the call's room is joined at once, before the call
+    // page exists (the page takes that join over); a join no page takes is
+    // left again.
+    void theRoomIsJoinedAsSoonAsTheCallIsCertain()
+    {
+        WaitingFixture f;
+        auto platform = std::make_shared<ScriptedMeetingPlatform>();
+        MeetingPlatform::setInstance(platform);
+        const auto restore = qScopeGuard([] { MeetingPlatform::setInstance(nullptr); });
+        const auto partnerId = f.backend->second().userId;
+        const auto roomId = f.backend->area<standin::VideoRoomsArea>()->createRoom(u"1on1"_s, {f.userId(), partnerId});
+        f.scriptStatus(QJsonDocument(QJsonObject{{u"status"_s, u"MATCHED"_s},
+                                                 {u"room_id"_s, roomId},
+                                                 {u"partner_name"_s, u"Alpha Beta"_s},
+                                                 {u"partner_user_id"_s, partnerId}})
+                           .toJson());
+        f.scriptRespond(R"({"status":"both_accepted"})");
+        QVERIFY(platform->calls.isEmpty());
+
+        f.step(2000);
+        QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
+        QVERIFY(EarlyRoomJoin::isPending());
+        QVERIFY(f.settleUntil([&] { return platform->isMeetingActive(); }));
+        QCOMPARE(platform->calls.count(u"join"_s), 1);
+        QVERIFY(!platform->configurations.isEmpty());
+        // Only the page of this room takes it.
+        QVERIFY(!EarlyRoomJoin::take(u"another-room"_s));
+        QVERIFY(EarlyRoomJoin::isPending());
+
+        f.step(EarlyRoomJoin::kUnclaimedMs);
+        QVERIFY(f.settleUntil([&] { return !EarlyRoomJoin::isPending() && !platform->isMeetingActive(); }));
+        QCOMPARE(platform->calls.count(u"join"_s), 1);
     }
 
     void notInQueueReasons_data()

@@ -9,6 +9,7 @@
 #include "incall/video_room_screen_state.h"
 
 #include "call/call_roster.h"
+#include "call/early_room_join.h"
 #include "call/in_call_message.h"
 #include "call/video_room_controller.h"
 #include "foundation/app_services.h"
@@ -71,6 +72,7 @@ struct ScreenFixture
     }
     ~ScreenFixture()
     {
+        EarlyRoomJoin::discard();
         MeetingPlatform::setInstance(nullptr);
         Connectivity::setInstance(nullptr);
         Wakelock::setInstance(nullptr);
@@ -194,6 +196,39 @@ private Q_SLOTS:
         f.platform->putAttendee(sam);
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
         QCOMPARE(f.state->roster()->names().first(), u"Sam"_s);
+        QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
+    }
+
+    // The waiting screen began joining the room before the page was built:
+    // the page takes that join over (one join, no second request for the
+    // room's credentials), and what the partner said before the page was
+    // there reaches it.
+    void thePageTakesOverTheRoomJoinedAhead()
+    {
+        ScreenFixture f;
+        const auto arguments = f.realArguments();
+        EarlyRoomJoin::start(arguments, f.services.root());
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive(); }));
+        const auto samId = f.backend->second().userId;
+        f.sam.attendeeId = u"sam"_s;
+        f.sam.externalUserId = samId;
+        f.platform->putAttendee(f.sam);
+        f.platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"chat"_s, {{u"text"_s, u"hi"_s}}, 0}.encode()});
+        pumpIdle(3);
+        const int credentialRequests = f.backend.http().requestsTo(u"/video/room/join"_s).size();
+        QCOMPARE(credentialRequests, 1);
+
+        QVERIFY(f.load(arguments));
+        QVERIFY(!EarlyRoomJoin::isPending());
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !f.state->isConnecting(); }));
+        QVERIFY(f.visible(u"mainContent"_s));
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
+        QCOMPARE(f.platform->calls.count(u"join"_s), 1);
+        QCOMPARE(f.backend.http().requestsTo(u"/video/room/join"_s).size(), credentialRequests);
+        QCOMPARE(f.state->chat()->messages().size(), 1);
+        f.platform->pushMessage({u"sam"_s, samId, InCallEnvelope{u"chat"_s, {{u"text"_s, u"again"_s}}, 0}.encode()});
+        pumpIdle(3);
+        QCOMPARE(f.state->chat()->messages().size(), 2);
         QVERIFY2(f.qml.warnings().isEmpty(), qPrintable(f.qml.warnings().join(u'\n')));
     }
 

@@ -276,6 +276,37 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
     }
 
+    // A minimised window takes in none of the partner's picture (the far end
+    // is told nothing and goes on sending) yet the call is still heard;
+    // restored, the picture comes back at once.
+    void aMinimisedWindowTakesInNoFarVideoYetHears()
+    {
+        MeetingTokenBook book;
+        book.setScriptedPartner(QStringLiteral("partner"));
+        MeetingRelay relay(book);
+        QVERIFY(relay.listen());
+        relay.setScriptedPartners(true);
+        relay.setScriptedPartnerMedia(true);
+        Side a(book.issue(QStringLiteral("m-1"), QStringLiteral("user-a")), relay.url(), QStringLiteral("Ada"));
+        QVERIFY(await(a.platform->join()));
+        QTRY_COMPARE(a.platform->attendees().size(), 2);
+        const QString partnerId = a.platform->attendees().at(1).attendeeId;
+        QVERIFY(a.watch(partnerId));
+        QVERIFY(framesKeepComing(a, 30));
+        a.platform->setWindowVisibility(QWindow::Minimized, false);
+        QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
+        // Frames already on their way are let through.
+        QTest::qWait(300);
+        const int stoppedAt = a.farFrames;
+        QTest::qWait(1000);
+        QCOMPARE(a.farFrames, stoppedAt);
+        QVERIFY(a.farLevel(partnerId) > 0.02);
+
+        a.platform->setWindowVisibility(QWindow::Windowed, true);
+        QVERIFY(framesKeepComing(a, 30));
+        QCOMPARE(a.far.videoFrame().size(), QSize(640, 360));
+    }
+
     // The match preview: enters the meeting sending nothing, shows the
     // scripted partner's live pattern, and is gone again at once.
     void thePreviewShowsThePartnerAndLeaves()
