@@ -57,6 +57,12 @@ QCoro::Task<std::optional<QString>> TokenProvider::storedToken()
     co_return token;
 }
 
+QCoro::Task<bool> TokenProvider::hasStoredToken()
+{
+    const auto token = co_await storedToken();
+    co_return token && !token->isEmpty();
+}
+
 QCoro::Task<QString> TokenProvider::fetchRefreshed()
 {
     // The provider goes with its root while the identity service may still

@@ -32,6 +32,9 @@ public:
 
     // The stored token (the identity session's current one when it has one).
     QCoro::Task<std::optional<QString>> storedToken();
+    // Whether a non-empty token is stored: the person is signed in as far
+    // as this device knows.
+    QCoro::Task<bool> hasStoredToken();
 
     // One forced refresh through the identity service, not stored: the new ID
     // token, or the empty text when none can be had (signed out, a token

@@ -4,6 +4,7 @@
 #include "json_read.h"
 #include "log_redaction.h"
 #include "network_failure.h"
+#include "token_provider.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -32,6 +33,39 @@ QJsonArray listOrEmpty(const QJsonObject &json, const QString &key)
 QCoro::Task<ApiResponse<QJsonObject>> UserApiService::searchByHandle(QString query, QString token)
 {
     return get<QJsonObject>(u"handle/search"_s, wholeObject, token, QueryParams{{u"q"_s, query}});
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::searchByHandle(QString query)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await searchByHandle(query, *token);
+}
+
+QCoro::Task<std::optional<ApiResponse<QList<QJsonObject>>>> UserApiService::lookupContactsByPhone(
+    QStringList phoneNumbers)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await lookupContactsByPhone(phoneNumbers, *token);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::blockUser(QString targetUserId, QString ownUserId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await blockUser(targetUserId, *token, ownUserId);
+}
+
+QCoro::Task<std::optional<ApiResponse<QSet<QString>>>> UserApiService::getBlockedUserIDs()
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await getBlockedUserIDs(*token);
 }
 
 QCoro::Task<ApiResponse<QList<QJsonObject>>> UserApiService::lookupContactsByPhone(QStringList phoneNumbers,
@@ -88,6 +122,23 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::updateUserProfile(QString 
     if (LogRedaction::bodiesLogged())
         qCDebug(lcUserApiService).noquote() << u"📝 UserApiService: Updates: "_s + LogRedaction::json(changes);
     return patch<QJsonObject>(u"updateUserInfo"_s, ApiBaseService::withUserId(changes, userId), wholeObject, token);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::getUserProfile(QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await getUserProfile(*token, userId);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::updateUserProfile(QJsonObject changes,
+                                                                                       QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await updateUserProfile(*token, changes, userId);
 }
 
 } // namespace tovana

@@ -3,6 +3,7 @@
 #include "routes_video_matchmaking.h"
 
 #include "conversations/dm_inbox_controller.h"
+#include "foundation/user_api_service.h"
 #include "friends/friend_request_service.h"
 #include "friends_screen_controller.h"
 #include "parties/party_invite_sheet_controller.h"
@@ -80,6 +81,37 @@ private slots:
         QVERIFY(!ids(sheet.friends(), u"userId"_s).contains(sam));
         QVERIFY(!ids(inbox.composeRecipients(), u"id"_s).contains(sam));
         QCOMPARE(rows->count(), known);
+    }
+
+    // Screens hand the clients no token: each entry sends the stored one,
+    // and with none stored nothing leaves and the answer says so.
+    void theClientsSendTheStoredToken()
+    {
+        DmConversationFixture f;
+        const QStringList paths{u"/friends"_s, u"/dm/channels"_s, u"/getBlockedUserIDs"_s};
+        const auto sentTo = [&] {
+            QList<standin::Request> sent;
+            for (const auto &path : paths)
+                sent += f.backend.http().requestsTo(path);
+            return sent;
+        };
+        auto &friends = FriendRequestService::of(f.services.root());
+        UserApiService users;
+
+        QCOMPARE(f.run(friends.getFriends()).reason(), ApiError::Reason::SignedOut);
+        QCOMPARE(f.run(DMService::instance().getChannels()).reason(), ApiError::Reason::SignedOut);
+        QVERIFY(!f.run(users.getBlockedUserIDs()));
+        QVERIFY(sentTo().isEmpty());
+
+        f.signInAsDemo();
+        QVERIFY(f.run(friends.getFriends()).isSuccess());
+        QVERIFY(f.run(DMService::instance().getChannels()).isSuccess());
+        const auto blocked = f.run(users.getBlockedUserIDs());
+        QVERIFY(blocked && blocked->isSuccess());
+        const auto sent = sentTo();
+        QCOMPARE(sent.size(), 3);
+        for (const auto &request : sent)
+            QCOMPARE(request.header("authorization"), "Bearer " + f.backend->demoToken().toUtf8());
     }
 };
 
