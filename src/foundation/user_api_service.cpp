@@ -52,14 +52,6 @@ QCoro::Task<std::optional<ApiResponse<QList<QJsonObject>>>> UserApiService::look
     co_return co_await lookupContactsByPhone(phoneNumbers, *token);
 }
 
-QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::blockUser(QString targetUserId, QString ownUserId)
-{
-    const auto token = co_await TokenProvider::instance().storedToken();
-    if (!token || token->isEmpty())
-        co_return std::nullopt;
-    co_return co_await blockUser(targetUserId, *token, ownUserId);
-}
-
 QCoro::Task<std::optional<ApiResponse<QSet<QString>>>> UserApiService::getBlockedUserIDs()
 {
     const auto token = co_await TokenProvider::instance().storedToken();
@@ -139,6 +131,14 @@ QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::updateUserP
     if (!token || token->isEmpty())
         co_return std::nullopt;
     co_return co_await updateUserProfile(*token, changes, userId);
+}
+
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::blockUser(QString targetUserId, QString ownUserId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await blockUser(targetUserId, *token, ownUserId);
 }
 
 } // namespace tovana

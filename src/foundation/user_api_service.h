@@ -20,11 +20,10 @@ class UserApiService : public BaseApiService
 {
 public:
     QCoro::Task<ApiResponse<QJsonObject>> searchByHandle(QString query, QString token);
-    // These four with the stored token: nothing, and nothing sent, when no
+    // These three with the stored token: nothing, and nothing sent, when no
     // token is stored.
     QCoro::Task<std::optional<ApiResponse<QJsonObject>>> searchByHandle(QString query);
     QCoro::Task<std::optional<ApiResponse<QList<QJsonObject>>>> lookupContactsByPhone(QStringList phoneNumbers);
-    QCoro::Task<std::optional<ApiResponse<QJsonObject>>> blockUser(QString targetUserId, QString ownUserId);
     QCoro::Task<std::optional<ApiResponse<QSet<QString>>>> getBlockedUserIDs();
 
     // The objects under the answer's "matches".
@@ -40,6 +39,7 @@ public:
     // The same with the stored token: nothing, and nothing sent, when no
     // token is stored.
     QCoro::Task<std::optional<ApiResponse<QJsonObject>>> getUserProfile(QString userId);
+    QCoro::Task<std::optional<ApiResponse<QJsonObject>>> blockUser(QString targetUserId, QString ownUserId);
     QCoro::Task<std::optional<ApiResponse<QJsonObject>>> updateUserProfile(QJsonObject changes, QString userId);
 };
 
