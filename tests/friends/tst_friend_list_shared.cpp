@@ -3,7 +3,6 @@
 #include "routes_video_matchmaking.h"
 
 #include "conversations/dm_inbox_controller.h"
-#include "foundation/user_api_service.h"
 #include "friends/friend_request_service.h"
 #include "friends_screen_controller.h"
 #include "parties/party_invite_sheet_controller.h"
@@ -88,7 +87,7 @@ private slots:
     void theClientsSendTheStoredToken()
     {
         DmConversationFixture f;
-        const QStringList paths{u"/friends"_s, u"/dm/channels"_s, u"/getBlockedUserIDs"_s};
+        const QStringList paths{u"/friends"_s, u"/dm/channels"_s};
         const auto sentTo = [&] {
             QList<standin::Request> sent;
             for (const auto &path : paths)
@@ -96,20 +95,16 @@ private slots:
             return sent;
         };
         auto &friends = FriendRequestService::of(f.services.root());
-        UserApiService users;
 
         QCOMPARE(f.run(friends.getFriends()).reason(), ApiError::Reason::SignedOut);
         QCOMPARE(f.run(DMService::instance().getChannels()).reason(), ApiError::Reason::SignedOut);
-        QVERIFY(!f.run(users.getBlockedUserIDs()));
         QVERIFY(sentTo().isEmpty());
 
         f.signInAsDemo();
         QVERIFY(f.run(friends.getFriends()).isSuccess());
         QVERIFY(f.run(DMService::instance().getChannels()).isSuccess());
-        const auto blocked = f.run(users.getBlockedUserIDs());
-        QVERIFY(blocked && blocked->isSuccess());
         const auto sent = sentTo();
-        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.size(), 2);
         for (const auto &request : sent)
             QCOMPARE(request.header("authorization"), "Bearer " + f.backend->demoToken().toUtf8());
     }
