@@ -209,7 +209,6 @@ QCoro::Task<> SessionDetailController::refreshFriendStatus()
     QPointer<SessionDetailController> self(this);
     // Arguments are bound before the wait: a temporary in the awaited
     // expression itself is not safe with this compiler.
-
     // The refresh tells its outcome once, when both lists are in.
     ++_refreshes;
     auto friendsTask = FriendRequestService::of(*_services).getFriends();
