@@ -661,4 +661,24 @@ QCoro::Task<std::optional<VideoRoom>> VideoChatApi::createRoom(QString roomName,
     co_return std::nullopt;
 }
 
+QCoro::Task<SignedInReply<QList<VideoRoom>>> VideoChatApi::searchRooms(QString query)
+{
+    return replyWithSignedInToken<QList<VideoRoom>>(
+        TokenProvider::instance(), [this, query](const QString &token) { return searchRooms(query, token); },
+        &_context);
+}
+
+QCoro::Task<SignedInReply<std::optional<QList<VideoRoom>>>> VideoChatApi::getVideoHistory()
+{
+    return replyWithSignedInToken<std::optional<QList<VideoRoom>>>(
+        TokenProvider::instance(), [this](const QString &token) { return getVideoHistory(token); }, &_context);
+}
+
+QCoro::Task<SignedInReply<std::optional<VideoRoom>>> VideoChatApi::createRoom(QString roomName)
+{
+    return replyWithSignedInToken<std::optional<VideoRoom>>(
+        TokenProvider::instance(), [this, roomName](const QString &token) { return createRoom(roomName, token); },
+        &_context);
+}
+
 } // namespace tovana

@@ -3,6 +3,7 @@
 #include "chime_credentials.h"
 #include "video_room.h"
 
+#include "foundation/signed_in_request.h"
 #include "matchmaking/matchmaking_api.h"
 
 #include <QByteArray>
@@ -55,6 +56,12 @@ public:
     // A new public group room under the name. The only one of the three that
     // tells the person about a failure (a toast); none then.
     QCoro::Task<std::optional<VideoRoom>> createRoom(QString roomName, QString token);
+
+    // The same calls for the signed-in person, with the stored token; without
+    // one nothing is sent and the reply says so.
+    QCoro::Task<SignedInReply<QList<VideoRoom>>> searchRooms(QString query);
+    QCoro::Task<SignedInReply<std::optional<QList<VideoRoom>>>> getVideoHistory();
+    QCoro::Task<SignedInReply<std::optional<VideoRoom>>> createRoom(QString roomName);
 
     // The join body for the given filters, keys in the order they are sent.
     [[nodiscard]] static QByteArray joinBody(const MatchmakingJoinRequest &request);

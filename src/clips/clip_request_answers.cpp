@@ -62,17 +62,12 @@ void ClipRequestAnswers::answer(const QString &clipId, const QString &requesterI
 QCoro::Task<> ClipRequestAnswers::_answer(QString clipId, bool approved)
 {
     QPointer<ClipRequestAnswers> self(this);
-    const auto token = co_await _services.preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _answering.remove(clipId);
-        co_return;
-    }
-    const auto response = co_await ClipService::instance().updateConsent(clipId, approved, *token);
+    const auto response = co_await ClipService::instance().updateConsent(clipId, approved);
     if (!self)
         co_return;
     _answering.remove(clipId);
+    if (response.reason() == ApiError::Reason::SignedOut)
+        co_return;
     if (!response.isSuccess()) {
         // The backend's text is for us, not for the person.
         qCWarning(lcClipAnswers).noquote()
@@ -84,8 +79,7 @@ QCoro::Task<> ClipRequestAnswers::_answer(QString clipId, bool approved)
     emit respondedChanged();
     const QString channelId = _channelId;
     if (!channelId.isEmpty())
-        co_await DMService::instance().sendMessage(channelId, StructuredMessage::writeClipAnswer(approved, clipId),
-                                                   *token);
+        co_await DMService::instance().sendMessage(channelId, StructuredMessage::writeClipAnswer(approved, clipId));
     if (!self)
         co_return;
     if (approved)

@@ -1,6 +1,8 @@
 #include "clip_service.h"
 
 #include "foundation/path_segment.h"
+#include "foundation/signed_in_request.h"
+#include "foundation/token_provider.h"
 #include "platform/service_parts.h"
 
 #include <QLoggingCategory>
@@ -127,6 +129,74 @@ QCoro::Task<ApiResponse<QJsonObject>> ClipService::getExportUrl(QString clipId, 
         co_return ApiResponse<QJsonObject>::error(kInvalidId);
     auto call = get<QJsonObject>(*path, &identity, token);
     co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<ClipFeedResponse>> ClipService::getFeed(std::optional<QString> nextToken)
+{
+    return withSignedInToken<ClipFeedResponse>(
+        TokenProvider::instance(), [this, nextToken](const QString &token) { return getFeed(nextToken, token); });
+}
+
+QCoro::Task<ApiResponse<QList<ClipItem>>> ClipService::getClipsForRoom(QString roomId)
+{
+    return withSignedInToken<QList<ClipItem>>(
+        TokenProvider::instance(), [this, roomId](const QString &token) { return getClipsForRoom(roomId, token); });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::trackImpression(QString clipId, QString creatorUserId,
+                                                                   std::optional<QString> impressionId)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, clipId, creatorUserId, impressionId](const QString &token) {
+                                              return trackImpression(clipId, creatorUserId, impressionId, token);
+                                          });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::trackView(QString clipId, std::optional<QString> impressionId,
+                                                             qint64 watchMs, double completionRate)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, clipId, impressionId, watchMs, completionRate](const QString &token) {
+                                              return trackView(clipId, impressionId, token, watchMs, completionRate);
+                                          });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::likeClip(QString clipId, std::optional<QString> impressionId)
+{
+    return withSignedInToken<QJsonObject>(
+        TokenProvider::instance(),
+        [this, clipId, impressionId](const QString &token) { return likeClip(clipId, impressionId, token); });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::unlikeClip(QString clipId)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, clipId](const QString &token) { return unlikeClip(clipId, token); });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::markNotInterested(QString clipId)
+{
+    return withSignedInToken<QJsonObject>(
+        TokenProvider::instance(), [this, clipId](const QString &token) { return markNotInterested(clipId, token); });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::hideCreator(QString clipId)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, clipId](const QString &token) { return hideCreator(clipId, token); });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::updateConsent(QString clipId, bool approved)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(), [this, clipId, approved](const QString &token) {
+        return updateConsent(clipId, approved, token);
+    });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> ClipService::getExportUrl(QString clipId)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, clipId](const QString &token) { return getExportUrl(clipId, token); });
 }
 
 } // namespace tovana

@@ -39,6 +39,21 @@ public:
     QCoro::Task<ApiResponse<QJsonObject>> updateConsent(QString clipId, bool approved, QString token);
     QCoro::Task<ApiResponse<QJsonObject>> getExportUrl(QString clipId, QString token);
 
+    // The same calls for the signed-in person, with the stored token; without
+    // one nothing is sent and the answer is the SignedOut failure.
+    QCoro::Task<ApiResponse<ClipFeedResponse>> getFeed(std::optional<QString> nextToken);
+    QCoro::Task<ApiResponse<QList<ClipItem>>> getClipsForRoom(QString roomId);
+    QCoro::Task<ApiResponse<QJsonObject>> trackImpression(QString clipId, QString creatorUserId,
+                                                          std::optional<QString> impressionId);
+    QCoro::Task<ApiResponse<QJsonObject>> trackView(QString clipId, std::optional<QString> impressionId, qint64 watchMs,
+                                                    double completionRate);
+    QCoro::Task<ApiResponse<QJsonObject>> likeClip(QString clipId, std::optional<QString> impressionId);
+    QCoro::Task<ApiResponse<QJsonObject>> unlikeClip(QString clipId);
+    QCoro::Task<ApiResponse<QJsonObject>> markNotInterested(QString clipId);
+    QCoro::Task<ApiResponse<QJsonObject>> hideCreator(QString clipId);
+    QCoro::Task<ApiResponse<QJsonObject>> updateConsent(QString clipId, bool approved);
+    QCoro::Task<ApiResponse<QJsonObject>> getExportUrl(QString clipId);
+
     static inline const QString kInvalidId = QStringLiteral("Invalid clip or room id");
 
 private:

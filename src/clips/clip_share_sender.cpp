@@ -24,10 +24,6 @@ QCoro::Task<std::optional<ClipShareNotice>> sendClipShareRequest(AppServices &se
 {
     // Arguments are bound before the wait: a temporary in the awaited
     // expression itself is not safe with this compiler.
-    auto tokenTask = services.preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!token || token->isEmpty())
-        co_return std::nullopt;
     auto userTask = services.preferences().getUserId();
     const auto ownUserId = co_await std::move(userTask);
     const auto target = ClipShareRequest::target(clip, ownUserId, partnerUserId);
@@ -35,26 +31,26 @@ QCoro::Task<std::optional<ClipShareNotice>> sendClipShareRequest(AppServices &se
     if (!caller || !target)
         co_return std::nullopt;
     if (target->ownAnswer) {
-        auto approving = ClipService::instance().updateConsent(clip.clipId, true, *token);
+        auto approving = ClipService::instance().updateConsent(clip.clipId, true);
         const auto approved = co_await std::move(approving);
-        if (!caller)
+        if (!caller || approved.reason() == ApiError::Reason::SignedOut)
             co_return std::nullopt;
         if (!approved.isSuccess())
             co_return ClipShareNotice{ClipShareRequest::kOwnApprovalFailed, u"error"_s};
         co_return ClipShareNotice{ClipShareRequest::kOwnApproval, u"success"_s};
     }
     auto &dm = DMService::instance();
-    auto channelTask = dm.getOrCreateDirectChannel(target->askUserId, *token);
+    auto channelTask = dm.getOrCreateDirectChannel(target->askUserId);
     const auto channel = co_await std::move(channelTask);
-    if (!caller)
+    if (!caller || channel.reason() == ApiError::Reason::SignedOut)
         co_return std::nullopt;
     if (!channel.isSuccess() || !channel.data()) {
         co_return ClipShareNotice{u"Could not reach your partner: "_s + channel.errorMessage().value_or(QString()),
                                   u"error"_s};
     }
-    auto sentTask = dm.sendMessage(channel.data()->channelId, clipShareRequestContent(clip, name), *token);
+    auto sentTask = dm.sendMessage(channel.data()->channelId, clipShareRequestContent(clip, name));
     const auto sent = co_await std::move(sentTask);
-    if (!caller)
+    if (!caller || sent.reason() == ApiError::Reason::SignedOut)
         co_return std::nullopt;
     if (!sent.isSuccess())
         co_return ClipShareNotice{u"Failed to send clip request: "_s + sent.errorMessage().value_or(QString()),

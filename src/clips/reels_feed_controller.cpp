@@ -121,13 +121,6 @@ QCoro::Task<> ReelsFeedController::loadFeed(bool refresh)
         co_return;
     QPointer<ReelsFeedController> self(this);
     _setLoading(true);
-    const auto token = co_await _token();
-    if (!self || !_open)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _setLoading(false);
-        co_return;
-    }
     auto readingUser = _services->preferences().getUserId();
     const auto userId = co_await std::move(readingUser);
     if (!self || !_open)
@@ -136,10 +129,14 @@ QCoro::Task<> ReelsFeedController::loadFeed(bool refresh)
     // Every request is held in a variable before it is awaited: a temporary
     // argument inside the awaited expression is not safe with this compiler.
     const std::optional<QString> cursor = refresh ? std::nullopt : _nextToken;
-    auto request = ClipService::instance().getFeed(cursor, *token);
+    auto request = ClipService::instance().getFeed(cursor);
     auto response = co_await std::move(request);
     if (!self || !_open)
         co_return;
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        _setLoading(false);
+        co_return;
+    }
     if (!response.isSuccess() || !response.data()) {
         qCDebug(lcReelsFeed).noquote() << u"Failed to load clips feed: "_s
                                               + response.errorMessage().value_or(u"Unknown error"_s);
@@ -255,18 +252,11 @@ QCoro::Task<> ReelsFeedController::toggleLikeTask(int index)
         co_return;
     QPointer<ReelsFeedController> self(this);
     const auto clipId = _pages->clip(index).clipId;
-    const auto token = co_await _token();
-    if (!self || !_open || !token)
-        co_return;
-    // The page may have moved while the token was read.
-    index = _pages->indexOf(clipId);
-    if (index < 0)
-        co_return;
     const auto before = _pages->clip(index);
     const bool wasLiked = before.userLiked;
     _pages->setClip(index, before.copyWith(std::nullopt, before.likeCount + (wasLiked ? -1 : 1), !wasLiked));
-    auto request = wasLiked ? ClipService::instance().unlikeClip(clipId, *token)
-                            : ClipService::instance().likeClip(clipId, before.impressionId, *token);
+    auto request = wasLiked ? ClipService::instance().unlikeClip(clipId)
+                            : ClipService::instance().likeClip(clipId, before.impressionId);
     auto response = co_await std::move(request);
     if (!self || !_open || response.isSuccess())
         co_return;
@@ -285,13 +275,10 @@ void ReelsFeedController::markNotInterested(int index)
 QCoro::Task<bool> ReelsFeedController::_removalAgreed(QString clipId, bool wholeCreator)
 {
     QPointer<ReelsFeedController> self(this);
-    const auto token = co_await _token();
-    if (!self || !_open || !token)
-        co_return false;
     auto &clips = ClipService::instance();
-    auto request = wholeCreator ? clips.hideCreator(clipId, *token) : clips.markNotInterested(clipId, *token);
+    auto request = wholeCreator ? clips.hideCreator(clipId) : clips.markNotInterested(clipId);
     auto response = co_await std::move(request);
-    if (!self || !_open)
+    if (!self || !_open || response.reason() == ApiError::Reason::SignedOut)
         co_return false;
     if (!response.isSuccess()) {
         // The backend still shows the clips: so does the feed.
@@ -365,12 +352,9 @@ QCoro::Task<> ReelsFeedController::shareTask(int index)
         co_return;
     QPointer<ReelsFeedController> self(this);
     const auto clip = _pages->clip(index);
-    const auto token = co_await _token();
-    if (!self || !_open || !token)
-        co_return;
-    auto request = ClipService::instance().getExportUrl(clip.clipId, *token);
+    auto request = ClipService::instance().getExportUrl(clip.clipId);
     auto response = co_await std::move(request);
-    if (!self || !_open)
+    if (!self || !_open || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!response.isSuccess() || !response.data()) {
         qCDebug(lcReelsFeed).noquote() << u"Failed to get export URL: "_s
@@ -467,11 +451,7 @@ void ReelsFeedController::_trackImpression(int index)
         [](QPointer<AppServices> services, ClipItem clip) -> QCoro::Task<> {
             if (!services)
                 co_return;
-            const auto token = co_await services->preferences().getToken();
-            if (!token)
-                co_return;
-            auto request = ClipService::instance().trackImpression(clip.clipId, clip.creatorUserId, clip.impressionId,
-                                                                   *token);
+            auto request = ClipService::instance().trackImpression(clip.clipId, clip.creatorUserId, clip.impressionId);
             co_await std::move(request);
         }(_services, clip),
         lcReelsFeed());
@@ -490,10 +470,7 @@ void ReelsFeedController::_trackViewWithDuration(int index)
         [](QPointer<AppServices> services, ClipItem clip, qint64 watchMs, double rate) -> QCoro::Task<> {
             if (!services)
                 co_return;
-            const auto token = co_await services->preferences().getToken();
-            if (!token)
-                co_return;
-            auto request = ClipService::instance().trackView(clip.clipId, clip.impressionId, *token, watchMs, rate);
+            auto request = ClipService::instance().trackView(clip.clipId, clip.impressionId, watchMs, rate);
             co_await std::move(request);
         }(_services, clip, watchMs, rate),
         lcReelsFeed());
@@ -521,14 +498,6 @@ void ReelsFeedController::_showFailure(const QString &message)
 {
     if (_services)
         _services->toastHub().showToast(message, ToastHub::Type::Error);
-}
-
-QCoro::Task<std::optional<QString>> ReelsFeedController::_token()
-{
-    QPointer<AppServices> services = _services;
-    if (!services)
-        co_return std::nullopt;
-    co_return co_await services->preferences().getToken();
 }
 
 } // namespace tovana

@@ -122,7 +122,6 @@ private:
     void _trackViewWithDuration(int index);
     void _removeClipsAndFixState(QList<int> indices);
     void _showFailure(const QString &message);
-    [[nodiscard]] QCoro::Task<std::optional<QString>> _token();
 
     QPointer<AppServices> _services;
     ClipFeedModel *_pages = nullptr; // child

@@ -162,4 +162,41 @@ QCoro::Task<bool> CallApiService::cancelCall(QString callId, QString token)
     co_return (co_await std::move(sending)).has_value();
 }
 
+QCoro::Task<SignedInReply<std::optional<QJsonObject>>> CallApiService::initiateCall(QString callType,
+                                                                                    QString calleeUserId)
+{
+    return replyWithSignedInToken<std::optional<QJsonObject>>(
+        _services.tokenProvider(),
+        [this, callType, calleeUserId](const QString &token) { return initiateCall(callType, calleeUserId, token); },
+        &_context);
+}
+
+QCoro::Task<SignedInReply<std::optional<CallStatusResponse>>> CallApiService::getCallStatus(QString callId)
+{
+    return replyWithSignedInToken<std::optional<CallStatusResponse>>(
+        _services.tokenProvider(), [this, callId](const QString &token) { return getCallStatus(callId, token); },
+        &_context);
+}
+
+QCoro::Task<SignedInReply<std::optional<CallAnswerResponse>>> CallApiService::answerCall(QString callId)
+{
+    return replyWithSignedInToken<std::optional<CallAnswerResponse>>(
+        _services.tokenProvider(), [this, callId](const QString &token) { return answerCall(callId, token); },
+        &_context);
+}
+
+QCoro::Task<SignedInReply<bool>> CallApiService::declineCall(QString callId)
+{
+    return replyWithSignedInToken<bool>(
+        _services.tokenProvider(), [this, callId](const QString &token) { return declineCall(callId, token); },
+        &_context);
+}
+
+QCoro::Task<SignedInReply<bool>> CallApiService::cancelCall(QString callId)
+{
+    return replyWithSignedInToken<bool>(
+        _services.tokenProvider(), [this, callId](const QString &token) { return cancelCall(callId, token); },
+        &_context);
+}
+
 } // namespace tovana

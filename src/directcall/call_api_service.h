@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/api_error.h"
+#include "foundation/signed_in_request.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -72,6 +73,14 @@ public:
     QCoro::Task<bool> declineCall(QString callId, QString token);
     QCoro::Task<bool> cancelCall(QString callId, QString token);
 
+    // The same calls for the signed-in person, with the stored token; without
+    // one nothing is sent and the reply says so.
+    QCoro::Task<SignedInReply<std::optional<QJsonObject>>> initiateCall(QString callType, QString calleeUserId);
+    QCoro::Task<SignedInReply<std::optional<CallStatusResponse>>> getCallStatus(QString callId);
+    QCoro::Task<SignedInReply<std::optional<CallAnswerResponse>>> answerCall(QString callId);
+    QCoro::Task<SignedInReply<bool>> declineCall(QString callId);
+    QCoro::Task<SignedInReply<bool>> cancelCall(QString callId);
+
 private:
     enum class Offline { Toast, Silent };
     // The reply object of an accepted answer; none on any failure.
@@ -80,6 +89,8 @@ private:
                                                   Offline offline, bool readsBody = true);
 
     AppServices &_services;
+    // Tells a coroutine that resumes after this object went.
+    QObject _context;
 };
 
 } // namespace tovana

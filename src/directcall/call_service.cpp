@@ -2,8 +2,8 @@
 
 #include "foundation/app_services.h"
 #include "foundation/path_segment.h"
-#include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
+#include "foundation/token_provider.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
 #include "messages/structured_message.h"
@@ -104,52 +104,48 @@ void CallService::_onCallEvent(const QString &kind, const QVariantMap &body)
 QCoro::Task<> CallService::_handleAcceptCall(QString callId)
 {
     QPointer<CallService> self(this);
-    auto reading = _services.preferences().getToken();
-    const auto token = co_await std::move(reading);
+    auto answering = _api.answerCall(callId);
+    const auto reply = co_await std::move(answering);
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (reply.signedOut) {
         logCalls(u"No token, cannot accept call"_s);
         co_return;
     }
-    auto answering = _api.answerCall(callId, *token);
-    const auto answer = co_await std::move(answering);
-    if (!self)
-        co_return;
+    const auto &answer = reply.answer;
     if (!answer) {
         logCalls(u"Answering call %1 failed"_s.arg(callId));
         co_return;
     }
     _answered.insert(callId);
     const auto caller = _source.takeCaller(callId);
-    _openCallScreen(answer->roomId, *token, caller.callType == CallApiService::kAudio, caller.name, caller.avatar);
+    co_await _openCallScreen(answer->roomId, caller.callType == CallApiService::kAudio, caller.name, caller.avatar);
 }
 
 QCoro::Task<> CallService::_handleDeclineCall(QString callId)
 {
-    QPointer<CallService> self(this);
-    auto reading = _services.preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
-    auto declining = _api.declineCall(callId, *token);
+    auto declining = _api.declineCall(callId);
     (void)co_await std::move(declining);
 }
 
-void CallService::_openCallScreen(const QString &roomId, const QString &token, bool audioOnly, const QString &name,
-                                  const QString &avatar)
+QCoro::Task<> CallService::_openCallScreen(QString roomId, bool audioOnly, QString name, QString avatar)
 {
+    QPointer<CallService> self(this);
+    auto reading = _services.tokenProvider().storedToken();
+    const auto token = co_await std::move(reading);
+    if (!self)
+        co_return;
     auto *navigator = _services.navigator();
     if (!navigator || !navigator->isMounted()) {
         logCalls(u"No navigator, cannot open the call screen"_s);
-        return;
+        co_return;
     }
     // The call replaces everything above the first route, the ring screen
     // and the conversation included; ending it lands on the first route.
     _ringRouteId = 0;
     navigator->popUntilFirst();
     navigator->push(kCallPage, {{u"roomId"_s, roomId},
-                                {u"token"_s, token},
+                                {u"token"_s, token.value_or(QString())},
                                 {u"isDMCall"_s, true},
                                 {u"isAudioOnly"_s, audioOnly},
                                 {u"partnerName"_s, name},
@@ -162,17 +158,16 @@ QCoro::Task<> CallService::initiateCall(QString calleeAvatar, QString calleeName
                                         QString channelId, QString callType)
 {
     QPointer<CallService> self(this);
-    auto reading = _services.preferences().getToken();
-    const auto token = co_await std::move(reading);
+    auto initiating = _api.initiateCall(callType, calleeUserId);
+    const auto initiated = co_await std::move(initiating);
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (initiated.signedOut) {
         logCalls(u"No auth token, cannot initiate call"_s);
         co_return;
     }
-    auto initiating = _api.initiateCall(callType, calleeUserId, *token);
-    const auto reply = co_await std::move(initiating);
-    if (!self || !reply)
+    const auto &reply = initiated.answer;
+    if (!reply)
         co_return;
     const auto callIdValue = reply->value(u"call_id"_s);
     if (!callIdValue.isString() || callIdValue.toString().isEmpty()) {
@@ -213,15 +208,12 @@ QCoro::Task<> CallService::_pollOnce(QString callId, int count)
     if (callId.isEmpty())
         co_return;
     QPointer<CallService> self(this);
-    auto reading = _services.preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
-    auto asking = _api.getCallStatus(callId, *token);
-    const auto status = co_await std::move(asking);
+    auto asking = _api.getCallStatus(callId);
+    const auto reply = co_await std::move(asking);
     // Only the call that still rings acts on its reply.
-    if (!self || _outgoing.callId != callId)
+    if (!self || reply.signedOut || _outgoing.callId != callId)
         co_return;
+    const auto &status = reply.answer;
     if (!status) {
         logCalls(u"Poll #%1: getCallStatus returned null (API error?)"_s.arg(count));
         co_return;
@@ -239,7 +231,7 @@ QCoro::Task<> CallService::_pollOnce(QString callId, int count)
             _services.toastHub().showToast(kNoRoomText, ToastHub::Type::Error);
             co_return;
         }
-        _openCallScreen(*status->roomId, *token, audio, _outgoing.name, _outgoing.avatar);
+        co_await _openCallScreen(*status->roomId, audio, _outgoing.name, _outgoing.avatar);
         co_return;
     }
     if (!status->isTerminal())
@@ -286,28 +278,18 @@ void CallService::endCall(const QString &callId)
 
 QCoro::Task<> CallService::_cancelOnBackend(QString callId)
 {
-    QPointer<CallService> self(this);
-    auto reading = _services.preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
-    auto cancelling = _api.cancelCall(callId, *token);
+    auto cancelling = _api.cancelCall(callId);
     (void)co_await std::move(cancelling);
 }
 
 QCoro::Task<> CallService::_sendCallEventMessage(QString callType, QString channelId, QString status)
 {
     QPointer<CallService> self(this);
-    auto reading = _services.preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
     // A channel's ARN names the channel by its last segment.
     const auto channel = ChimeMessagingService::idFromArn(channelId, u"channel"_s);
-    auto sending = DMService::instance().sendMessage(channel, StructuredMessage::writeCallEvent(callType, status, 0),
-                                                     *token);
+    auto sending = DMService::instance().sendMessage(channel, StructuredMessage::writeCallEvent(callType, status, 0));
     const auto sent = co_await std::move(sending);
-    if (!self)
+    if (!self || sent.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!sent.isSuccess())
         logCalls(u"Failed to send call event message: "_s + sent.errorMessage().value_or(QString()));

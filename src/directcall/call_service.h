@@ -91,8 +91,8 @@ private:
     void _onCallEvent(const QString &kind, const QVariantMap &body);
     QCoro::Task<> _handleAcceptCall(QString callId);
     QCoro::Task<> _handleDeclineCall(QString callId);
-    void _openCallScreen(const QString &roomId, const QString &token, bool audioOnly, const QString &name,
-                         const QString &avatar);
+    // The call screen joins the room with the person's token, read here.
+    QCoro::Task<> _openCallScreen(QString roomId, bool audioOnly, QString name, QString avatar);
     void _startStatusPolling();
     QCoro::Task<> _pollOnce(QString callId, int count);
     void _onRingTimeout();

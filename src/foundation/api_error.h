@@ -48,6 +48,8 @@ struct ApiError
         // A protocol, client or other failure whose description speaks of
         // the socket or the connection: a lost connection to the person.
         ConnectionDescribed,
+        // Nobody is signed in (no bearer token stored): nothing was sent.
+        SignedOut,
     };
 
     Kind kind = Kind::Unexpected;

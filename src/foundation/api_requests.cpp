@@ -401,4 +401,31 @@ QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId, QString
                             kPastSessionRead);
 }
 
+QCoro::Task<ChatHistoryReply> ApiRequests::getChatHistory(QString sessionId)
+{
+    QPointer<QObject> alive(&_context);
+    const auto token = co_await _services.tokenProvider().storedToken();
+    if (!alive)
+        co_return ChatHistoryReply{};
+    co_return co_await getChatHistory(sessionId, token.value_or(QString()));
+}
+
+QCoro::Task<SessionOverViewModel> ApiRequests::getSessionOverviewWithScore(QString sessionId)
+{
+    QPointer<QObject> alive(&_context);
+    const auto token = co_await _services.tokenProvider().storedToken();
+    if (!alive)
+        co_return SessionOverViewModel{};
+    co_return co_await getSessionOverviewWithScore(sessionId, token.value_or(QString()));
+}
+
+QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId)
+{
+    QPointer<QObject> alive(&_context);
+    const auto token = co_await _services.tokenProvider().storedToken();
+    if (!alive)
+        co_return false;
+    co_return co_await refreshSessionOverview(sessionId, token.value_or(QString()));
+}
+
 } // namespace tovana

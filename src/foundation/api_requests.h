@@ -93,17 +93,22 @@ public:
 
     // Reads the messages of a session. Never raises.
     QCoro::Task<ChatHistoryReply> getChatHistory(QString sessionId, QString token);
+    // This and the two below without a token: with the stored one (the
+    // empty one, which is refused as above, when none is stored).
+    QCoro::Task<ChatHistoryReply> getChatHistory(QString sessionId);
     // Reads the overview; a refused read gives an overview whose message is
     // the backend's "error" text. Transport and parse failures are raised.
     QCoro::Task<SessionOverViewModel> getSessionOverview(QString sessionId, QString token);
     // getSessionOverview with the wellbeing score attached to a clean read.
     QCoro::Task<SessionOverViewModel> getSessionOverviewWithScore(QString sessionId, QString token);
+    QCoro::Task<SessionOverViewModel> getSessionOverviewWithScore(QString sessionId);
     // The wellbeing score, or nothing. Never raises.
     QCoro::Task<std::optional<TovanaScoreData>> getTovanaScore(QString token);
     // Asks the backend to regenerate the overview (summary, then analytics).
     // True only when one of those steps was accepted (200 or 202) or, failing
     // both, the overview itself can be read. Never raises.
     QCoro::Task<bool> refreshSessionOverview(QString sessionId, QString token);
+    QCoro::Task<bool> refreshSessionOverview(QString sessionId);
 
     // Sends a support message or a reply rating ("/sendUserFeedback"); the
     // rated reply's id goes as "messageId" (null without one). Texts travel

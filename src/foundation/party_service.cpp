@@ -347,4 +347,16 @@ QCoro::Task<bool> PartyService::leaveParty(QString partyId, QString token)
     co_return false;
 }
 
+QCoro::Task<SignedInReply<std::optional<PartyJoinAnswer>>> PartyService::joinParty(QString partyId)
+{
+    return replyWithSignedInToken<std::optional<PartyJoinAnswer>>(
+        _services.tokenProvider(), [this, partyId](const QString &token) { return joinParty(partyId, token); });
+}
+
+QCoro::Task<SignedInReply<std::optional<PartyStatusAnswer>>> PartyService::getPartyStatus(QString partyId)
+{
+    return replyWithSignedInToken<std::optional<PartyStatusAnswer>>(
+        _services.tokenProvider(), [this, partyId](const QString &token) { return getPartyStatus(partyId, token); });
+}
+
 } // namespace tovana

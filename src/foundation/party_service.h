@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signed_in_request.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -84,6 +86,11 @@ public:
     QCoro::Task<bool> inviteToParty(QString friendUserId, QString partyId, QString token);
     QCoro::Task<bool> muteMember(QString memberUserId, bool mute, QString partyId, QString token);
     QCoro::Task<bool> leaveParty(QString partyId, QString token);
+
+    // The same calls for the signed-in person, with the stored token; without
+    // one nothing is sent and the reply says so.
+    QCoro::Task<SignedInReply<std::optional<PartyJoinAnswer>>> joinParty(QString partyId);
+    QCoro::Task<SignedInReply<std::optional<PartyStatusAnswer>>> getPartyStatus(QString partyId);
 
 private:
     AppServices &_services;

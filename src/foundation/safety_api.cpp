@@ -6,6 +6,7 @@
 #include "network_failure.h"
 #include "ordered_json.h"
 #include "request_pipeline.h"
+#include "signed_in_request.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,6 +160,22 @@ QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::submitFeedbackV2(CallFeedback f
     } catch (const std::exception &error) {
         co_return networkError(error);
     }
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::reportUserSignedIn(UserReport report)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(), [this, report](const QString &token) mutable {
+        report.token = token;
+        return reportUser(report);
+    });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> SafetyApi::submitFeedbackV2SignedIn(CallFeedback feedback)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(), [this, feedback](const QString &token) mutable {
+        feedback.token = token;
+        return submitFeedbackV2(feedback);
+    });
 }
 
 } // namespace tovana

@@ -63,6 +63,12 @@ public:
     QCoro::Task<ApiResponse<FrameAnalysisResult>> analyzeFrame(FrameCheck check);
     QCoro::Task<ApiResponse<QJsonObject>> submitFeedbackV2(CallFeedback feedback);
 
+    // reportUser() and submitFeedbackV2() for the signed-in person: the token
+    // given is replaced by the stored one; without one nothing is sent and
+    // the answer is the SignedOut failure.
+    QCoro::Task<ApiResponse<QJsonObject>> reportUserSignedIn(UserReport report);
+    QCoro::Task<ApiResponse<QJsonObject>> submitFeedbackV2SignedIn(CallFeedback feedback);
+
 private:
     QString _baseUrl;
 };

@@ -35,6 +35,31 @@ QCoro::Task<ApiResponse<QJsonObject>> UserApiService::searchByHandle(QString que
     return get<QJsonObject>(u"handle/search"_s, wholeObject, token, QueryParams{{u"q"_s, query}});
 }
 
+QCoro::Task<std::optional<ApiResponse<QJsonObject>>> UserApiService::searchByHandle(QString query)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await searchByHandle(query, *token);
+}
+
+QCoro::Task<std::optional<ApiResponse<QList<QJsonObject>>>> UserApiService::lookupContactsByPhone(
+    QStringList phoneNumbers)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await lookupContactsByPhone(phoneNumbers, *token);
+}
+
+QCoro::Task<std::optional<ApiResponse<QSet<QString>>>> UserApiService::getBlockedUserIDs()
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await getBlockedUserIDs(*token);
+}
+
 QCoro::Task<ApiResponse<QList<QJsonObject>>> UserApiService::lookupContactsByPhone(QStringList phoneNumbers,
                                                                                    QString token)
 {

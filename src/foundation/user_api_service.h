@@ -20,6 +20,12 @@ class UserApiService : public BaseApiService
 {
 public:
     QCoro::Task<ApiResponse<QJsonObject>> searchByHandle(QString query, QString token);
+    // These three with the stored token: nothing, and nothing sent, when no
+    // token is stored.
+    QCoro::Task<std::optional<ApiResponse<QJsonObject>>> searchByHandle(QString query);
+    QCoro::Task<std::optional<ApiResponse<QList<QJsonObject>>>> lookupContactsByPhone(QStringList phoneNumbers);
+    QCoro::Task<std::optional<ApiResponse<QSet<QString>>>> getBlockedUserIDs();
+
     // The objects under the answer's "matches".
     QCoro::Task<ApiResponse<QList<QJsonObject>>> lookupContactsByPhone(QStringList phoneNumbers, QString token);
     QCoro::Task<ApiResponse<QJsonObject>> blockUser(QString targetUserId, QString token, QString ownUserId);

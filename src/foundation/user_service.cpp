@@ -211,6 +211,15 @@ QCoro::Task<CreateUserModal> UserService::createUserWithTimezone(Context context
     co_return co_await create(context, path, body, token);
 }
 
+QCoro::Task<std::optional<CreateUserModal>> UserService::createUserWithTimezone(Context context, QString firstName,
+                                                                                QString lastName, QString userId)
+{
+    const auto token = co_await TokenProvider::instance().storedToken();
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return co_await createUserWithTimezone(context, firstName, lastName, *token, userId);
+}
+
 QCoro::Task<bool> UserService::update(Context context, QJsonObject body, QString token, QString failureLog)
 {
     try {

@@ -52,6 +52,10 @@ public:
                                             QString userId);
     QCoro::Task<CreateUserModal> createUserWithTimezone(Context context, QString firstName, QString lastName,
                                                         QString token, QString userId);
+    // The same with the stored token: nothing, and nothing sent, when no
+    // token is stored.
+    QCoro::Task<std::optional<CreateUserModal>> createUserWithTimezone(Context context, QString firstName,
+                                                                       QString lastName, QString userId);
     QCoro::Task<bool> updateUserSummary(Context context, std::optional<QString> ethnicity,
                                         std::optional<QString> gender, std::optional<QString> pastTherapyExperience,
                                         std::optional<QString> spiritualAffiliation, QString token, QString userId);

@@ -7,6 +7,8 @@
 #include "foundation/network_failure.h"
 #include "foundation/path_segment.h"
 #include "foundation/request_pipeline.h"
+#include "foundation/signed_in_request.h"
+#include "foundation/token_provider.h"
 #include "platform/service_parts.h"
 
 #include <QJsonDocument>
@@ -235,6 +237,60 @@ QCoro::Task<ApiResponse<bool>> FriendRequestService::removeFriend(QString friend
         _setFriends(std::move(friends));
     }
     co_return response;
+}
+
+template<typename T, typename Call>
+QCoro::Task<ApiResponse<T>> FriendRequestService::_signedIn(Call call)
+{
+    return withSignedInToken<T>(TokenProvider::instance(), std::move(call), this);
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QString toUserId,
+                                                                          std::optional<QString> message,
+                                                                          std::optional<QString> source)
+{
+    return _signedIn<FriendRequest>([this, toUserId, message, source](const QString &token) {
+        return sendRequest(toUserId, token, message, source);
+    });
+}
+
+QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> FriendRequestService::getRequestStatus(QString otherUserId)
+{
+    return _signedIn<std::optional<FriendRequestStatus>>(
+        [this, otherUserId](const QString &token) { return getRequestStatus(otherUserId, token); });
+}
+
+QCoro::Task<ApiResponse<FriendsListResponse>> FriendRequestService::getFriends()
+{
+    return _signedIn<FriendsListResponse>([this](const QString &token) { return getFriends(token); });
+}
+
+QCoro::Task<ApiResponse<FriendRequestsResponse>> FriendRequestService::getPendingRequests()
+{
+    return _signedIn<FriendRequestsResponse>([this](const QString &token) { return getPendingRequests(token); });
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::acceptRequest(QString requestId)
+{
+    return _signedIn<FriendRequest>(
+        [this, requestId](const QString &token) { return acceptRequest(requestId, token); });
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::declineRequest(QString requestId)
+{
+    return _signedIn<FriendRequest>(
+        [this, requestId](const QString &token) { return declineRequest(requestId, token); });
+}
+
+QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::cancelRequest(QString requestId)
+{
+    return _signedIn<FriendRequest>(
+        [this, requestId](const QString &token) { return cancelRequest(requestId, token); });
+}
+
+QCoro::Task<ApiResponse<bool>> FriendRequestService::removeFriend(QString friendUserId)
+{
+    return _signedIn<bool>([this, friendUserId](const QString &token) { return removeFriend(friendUserId, token); });
 }
 
 int FriendRequestService::pendingReceivedCount() const

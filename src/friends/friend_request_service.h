@@ -65,6 +65,18 @@ public:
     // succeed with false.
     QCoro::Task<ApiResponse<bool>> removeFriend(QString friendUserId, QString token);
 
+    // The same calls for the signed-in person, with the stored token; without
+    // one nothing is sent and the answer is the SignedOut failure.
+    QCoro::Task<ApiResponse<FriendRequest>> sendRequest(QString toUserId, std::optional<QString> message,
+                                                        std::optional<QString> source);
+    QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> getRequestStatus(QString otherUserId);
+    QCoro::Task<ApiResponse<FriendsListResponse>> getFriends();
+    QCoro::Task<ApiResponse<FriendRequestsResponse>> getPendingRequests();
+    QCoro::Task<ApiResponse<FriendRequest>> acceptRequest(QString requestId);
+    QCoro::Task<ApiResponse<FriendRequest>> declineRequest(QString requestId);
+    QCoro::Task<ApiResponse<FriendRequest>> cancelRequest(QString requestId);
+    QCoro::Task<ApiResponse<bool>> removeFriend(QString friendUserId);
+
     // The pending requests as last received; empty before the first list.
     [[nodiscard]] const FriendRequestsResponse &pendingRequests() const { return _pending; }
     // Requests other people sent the person that still wait for an answer.
@@ -85,6 +97,9 @@ private:
     FriendRequestService();
 
     QCoro::Task<ApiResponse<FriendRequest>> _answer(QString verb, QString requestId, QString token);
+    // call(token) with the stored token, while this service is still there.
+    template<typename T, typename Call>
+    QCoro::Task<ApiResponse<T>> _signedIn(Call call);
     void _setPending(FriendRequestsResponse pending);
     void _setFriends(QList<FriendInfo> friends);
     // Lists asked for before now no longer count.

@@ -1,7 +1,6 @@
 #include "user_report.h"
 
 #include "foundation/app_services.h"
-#include "foundation/preferences.h"
 #include "foundation/safety_api.h"
 #include "foundation/toast_hub.h"
 
@@ -22,18 +21,15 @@ ReportType reportTypeNamed(const QString &reason)
 QCoro::Task<UserReportOutcome> submitUserReport(AppServices &services, QString userId, ReportType type,
                                                 QString description)
 {
-    auto reading = services.preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!token || token->isEmpty())
-        co_return UserReportOutcome{.signedOut = true};
     UserReport report;
     report.reportedUserId = userId;
     report.reportType = type;
     report.description = description;
-    report.token = *token;
     SafetyApi safety;
-    auto sending = safety.reportUser(report);
+    auto sending = safety.reportUserSignedIn(report);
     const auto response = co_await std::move(sending);
+    if (response.reason() == ApiError::Reason::SignedOut)
+        co_return UserReportOutcome{.signedOut = true};
     if (!response.isSuccess())
         co_return UserReportOutcome{.failure = response.errorMessage().value_or(u"Failed to submit report"_s)};
     services.toastHub().showSnackBar(u"Report submitted. Thank you for keeping our community safe."_s,

@@ -24,7 +24,7 @@ struct UserReportOutcome
 // type; a name it does not know is "other".
 [[nodiscard]] ReportType reportTypeNamed(const QString &reason);
 
-// Sends one report about `userId` with the person's token and, when the
+// Sends one report about `userId` for the signed-in person and, when the
 // backend took it, thanks the person in a snack bar. The conversation's
 // header and the friends screen report through it.
 QCoro::Task<UserReportOutcome> submitUserReport(AppServices &services, QString userId, ReportType type,

@@ -10,6 +10,7 @@
 #include "foundation/json_read.h"
 #include "foundation/log_redaction.h"
 #include "foundation/ordered_json.h"
+#include "foundation/signed_in_request.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -92,6 +93,15 @@ ChimeMessagingService::~ChimeMessagingService()
 bool ChimeMessagingService::reconnectPending() const
 {
     return _reconnectTimer->isActive();
+}
+
+QCoro::Task<bool> ChimeMessagingService::connectSignedIn()
+{
+    QPointer self(this);
+    const auto token = co_await signedInToken(TokenProvider::instance());
+    if (!self || !token)
+        co_return false;
+    co_return co_await connect(*token);
 }
 
 QCoro::Task<bool> ChimeMessagingService::connect(QString token)

@@ -88,6 +88,9 @@ public:
 
     // True when the socket is open (or already was); never raises.
     QCoro::Task<bool> connect(QString token);
+    // connect() with the stored token; false, with nothing opened, when no
+    // token is stored.
+    QCoro::Task<bool> connectSignedIn();
     // Sends {"type":"TYPING","channel_id":…,"user_arn":…} when connected;
     // false when there was no open socket to send it on.
     bool sendTypingIndicator(const QString &channelId);

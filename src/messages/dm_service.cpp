@@ -1,6 +1,8 @@
 #include "dm_service.h"
 
 #include "foundation/path_segment.h"
+#include "foundation/signed_in_request.h"
+#include "foundation/token_provider.h"
 #include "platform/service_parts.h"
 
 #include <cmath>
@@ -196,6 +198,96 @@ QCoro::Task<ApiResponse<QJsonObject>> DMService::transcribeAudio(QString audioUr
     auto call = post<QJsonObject>(u"dm/audio/transcribe"_s, QJsonObject{{u"audio_url"_s, audioUrl}},
                                   &BaseApiService::wholeObject, token);
     co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse<DMUserInfo>> DMService::registerDMUser(std::optional<QString> displayName)
+{
+    return withSignedInToken<DMUserInfo>(TokenProvider::instance(), [this, displayName](const QString &token) {
+        return registerDMUser(displayName, token);
+    });
+}
+
+QCoro::Task<ApiResponse<GetChannelsResponse>> DMService::getChannels()
+{
+    return withSignedInToken<GetChannelsResponse>(TokenProvider::instance(),
+                                                  [this](const QString &token) { return getChannels(token); });
+}
+
+QCoro::Task<ApiResponse<DMChannel>> DMService::createGroupChannel(QStringList participantIds,
+                                                                  std::optional<QString> name)
+{
+    return withSignedInToken<DMChannel>(TokenProvider::instance(), [this, participantIds, name](const QString &token) {
+        return createChannel(true, participantIds, token, name);
+    });
+}
+
+QCoro::Task<ApiResponse<DMChannel>> DMService::getOrCreateDirectChannel(QString otherUserId)
+{
+    return withSignedInToken<DMChannel>(TokenProvider::instance(), [this, otherUserId](const QString &token) {
+        return getOrCreateDirectChannel(otherUserId, token);
+    });
+}
+
+QCoro::Task<ApiResponse<GetMessagesResponse>> DMService::getMessages(QString channelId)
+{
+    return withSignedInToken<GetMessagesResponse>(
+        TokenProvider::instance(), [this, channelId](const QString &token) { return getMessages(channelId, token); });
+}
+
+QCoro::Task<ApiResponse<DMMessage>> DMService::sendMessage(QString channelId, QString content)
+{
+    return withSignedInToken<DMMessage>(TokenProvider::instance(), [this, channelId, content](const QString &token) {
+        return sendMessage(channelId, content, token);
+    });
+}
+
+QCoro::Task<ApiResponse<DMMessage>> DMService::editMessage(QString channelId, QString newContent,
+                                                           std::optional<QString> expectedLastEditedAt,
+                                                           QString messageId)
+{
+    return withSignedInToken<DMMessage>(TokenProvider::instance(), [this, channelId, newContent, expectedLastEditedAt,
+                                                                    messageId](const QString &token) {
+        return editMessage(channelId, newContent, expectedLastEditedAt, messageId, token);
+    });
+}
+
+QCoro::Task<ApiResponse<DMService::Nothing>> DMService::addReaction(QString channelId, QString emoji, QString messageId)
+{
+    return withSignedInToken<Nothing>(TokenProvider::instance(),
+                                      [this, channelId, emoji, messageId](const QString &token) {
+                                          return addReaction(channelId, emoji, messageId, token);
+                                      });
+}
+
+QCoro::Task<ApiResponse<DMService::Nothing>> DMService::removeReaction(QString channelId, QString emoji,
+                                                                       QString messageId)
+{
+    return withSignedInToken<Nothing>(TokenProvider::instance(),
+                                      [this, channelId, emoji, messageId](const QString &token) {
+                                          return removeReaction(channelId, emoji, messageId, token);
+                                      });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> DMService::getImageUploadUrl(QString channelId, QString contentType)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, channelId, contentType](const QString &token) {
+                                              return getImageUploadUrl(channelId, contentType, token);
+                                          });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> DMService::getAudioUploadUrl(QString channelId, double durationSeconds)
+{
+    return withSignedInToken<QJsonObject>(TokenProvider::instance(),
+                                          [this, channelId, durationSeconds](const QString &token) {
+                                              return getAudioUploadUrl(channelId, token, durationSeconds);
+                                          });
+}
+
+QCoro::Task<ApiResponse<QJsonObject>> DMService::transcribeAudio(QString audioUrl)
+{
+    return withSignedInToken<QJsonObject>(
+        TokenProvider::instance(), [this, audioUrl](const QString &token) { return transcribeAudio(audioUrl, token); });
 }
 
 } // namespace tovana

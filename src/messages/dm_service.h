@@ -68,6 +68,23 @@ public:
     // The reply's "transcript" (missing or null: empty) is the caller's to read.
     QCoro::Task<ApiResponse<QJsonObject>> transcribeAudio(QString audioUrl, QString token);
 
+    // The same calls for the signed-in person, with the stored token; without
+    // one nothing is sent and the answer is the SignedOut failure.
+    QCoro::Task<ApiResponse<DMUserInfo>> registerDMUser(std::optional<QString> displayName);
+    QCoro::Task<ApiResponse<GetChannelsResponse>> getChannels();
+    // createChannel() of a group chat.
+    QCoro::Task<ApiResponse<DMChannel>> createGroupChannel(QStringList participantIds, std::optional<QString> name);
+    QCoro::Task<ApiResponse<DMChannel>> getOrCreateDirectChannel(QString otherUserId);
+    QCoro::Task<ApiResponse<GetMessagesResponse>> getMessages(QString channelId);
+    QCoro::Task<ApiResponse<DMMessage>> sendMessage(QString channelId, QString content);
+    QCoro::Task<ApiResponse<DMMessage>> editMessage(QString channelId, QString newContent,
+                                                    std::optional<QString> expectedLastEditedAt, QString messageId);
+    QCoro::Task<ApiResponse<Nothing>> addReaction(QString channelId, QString emoji, QString messageId);
+    QCoro::Task<ApiResponse<Nothing>> removeReaction(QString channelId, QString emoji, QString messageId);
+    QCoro::Task<ApiResponse<QJsonObject>> getImageUploadUrl(QString channelId, QString contentType);
+    QCoro::Task<ApiResponse<QJsonObject>> getAudioUploadUrl(QString channelId, double durationSeconds);
+    QCoro::Task<ApiResponse<QJsonObject>> transcribeAudio(QString audioUrl);
+
     // "dm/channel/<id>/message/<id>", or none when an id is not one segment.
     [[nodiscard]] static std::optional<QString> messagePath(const QString &channelId, const QString &messageId);
 

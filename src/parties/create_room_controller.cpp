@@ -116,21 +116,18 @@ QCoro::Task<> CreateRoomController::_create(QString name)
 {
     QPointer<CreateRoomController> self(this);
     try {
-        auto reading = _services->preferences().getToken();
-        const auto token = co_await std::move(reading);
+        if (!_videoChatApi)
+            _videoChatApi = std::make_unique<VideoChatApi>(&_services->toastHub(), &_services->clock());
+        auto creating = _videoChatApi->createRoom(name);
+        const auto reply = co_await std::move(creating);
         if (!self)
             co_return;
-        if (!token || token->isEmpty()) {
+        if (reply.signedOut) {
             Q_EMIT message(u"Please sign in to create a group"_s);
             _setCreating(false);
             co_return;
         }
-        if (!_videoChatApi)
-            _videoChatApi = std::make_unique<VideoChatApi>(&_services->toastHub(), &_services->clock());
-        auto creating = _videoChatApi->createRoom(name, *token);
-        const auto room = co_await std::move(creating);
-        if (!self)
-            co_return;
+        const auto &room = reply.answer;
         const QString link = room ? groupLinkFor(publicWebOrigin(), room->roomId) : QString();
         if (!room || link.isEmpty()) {
             _setCreating(false);

@@ -77,15 +77,7 @@ QCoro::Task<> PartyInvitesController::_loadInvites()
     };
     try {
         auto &preferences = _services->preferences();
-        auto reading = preferences.getToken();
-        const auto token = co_await std::move(reading);
-        if (!self)
-            co_return;
-        if (!token || token->isEmpty()) {
-            settle();
-            co_return;
-        }
-        auto fetching = DMService::instance().getChannels(*token);
+        auto fetching = DMService::instance().getChannels();
         const auto channels = co_await std::move(fetching);
         if (!self)
             co_return;
@@ -111,13 +103,14 @@ QCoro::Task<> PartyInvitesController::_loadInvites()
 
         // Every check is under way before the first answer is awaited.
         PartyService parties(*_services);
-        std::vector<std::pair<qsizetype, QCoro::Task<std::optional<PartyStatusAnswer>>>> checks;
+        std::vector<std::pair<qsizetype, QCoro::Task<SignedInReply<std::optional<PartyStatusAnswer>>>>> checks;
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (!items.at(i).partyId.isEmpty())
-                checks.emplace_back(i, parties.getPartyStatus(items.at(i).partyId, *token));
+                checks.emplace_back(i, parties.getPartyStatus(items.at(i).partyId));
         }
         for (auto &[row, check] : checks) {
-            const auto answer = co_await std::move(check);
+            const auto reply = co_await std::move(check);
+            const auto &answer = reply.answer;
             if (answer && !answer->status.isEmpty())
                 items[row].status = answer->status;
         }
@@ -148,24 +141,17 @@ QCoro::Task<> PartyInvitesController::_acceptInvite(PartyInviteItem item)
 {
     QPointer<PartyInvitesController> self(this);
     try {
-        auto reading = _services->preferences().getToken();
-        const auto token = co_await std::move(reading);
+        PartyService parties(*_services);
+        auto joining = parties.joinParty(item.partyId);
+        const auto reply = co_await std::move(joining);
         if (!self)
             co_return;
-        if (token && !token->isEmpty()) {
-            PartyService parties(*_services);
-            auto joining = parties.joinParty(item.partyId, *token);
-            const auto answer = co_await std::move(joining);
-            if (!self)
-                co_return;
-            if (answer) {
-                _services->productAnalytics().track(u"party_invite_accepted"_s,
-                                                    {{u"party_id"_s, item.partyId},
-                                                     {u"intent"_s, item.intent},
-                                                     {u"source"_s, u"party_invites_screen"_s}});
-                if (auto *navigator = _services->navigator())
-                    navigator->push(u"PartyLobbyScreen"_s, {{u"intent"_s, item.intent}, {u"partyId"_s, item.partyId}});
-            }
+        if (reply.answer) {
+            _services->productAnalytics().track(
+                u"party_invite_accepted"_s,
+                {{u"party_id"_s, item.partyId}, {u"intent"_s, item.intent}, {u"source"_s, u"party_invites_screen"_s}});
+            if (auto *navigator = _services->navigator())
+                navigator->push(u"PartyLobbyScreen"_s, {{u"intent"_s, item.intent}, {u"partyId"_s, item.partyId}});
         }
     } catch (const std::exception &error) {
         qCDebug(lcPartyInvites).noquote() << u"Error accepting party invite: "_s + NetworkFailure::text(error);

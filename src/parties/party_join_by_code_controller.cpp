@@ -7,6 +7,7 @@
 #include "foundation/path_segment.h"
 #include "foundation/preferences.h"
 #include "foundation/public_party_service.h"
+#include "foundation/token_provider.h"
 #include "platform/detach.h"
 #include "shell/app_navigator.h"
 #include "shell/deep_link_service.h"
@@ -102,11 +103,11 @@ void PartyJoinByCodeController::goBack()
 QCoro::Task<> PartyJoinByCodeController::_lookUp()
 {
     QPointer<PartyJoinByCodeController> self(this);
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
+    // Nothing is looked up for someone who could not join.
+    const bool signedIn = co_await _services->tokenProvider().hasStoredToken();
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (!signedIn) {
         _showError(kJoinByCodeSignInFirst);
         co_return;
     }
@@ -138,10 +139,15 @@ QCoro::Task<> PartyJoinByCodeController::_lookUp()
 
     // Who is in it, as the backend has it now.
     PartyService parties(*_services);
-    auto asking = parties.getPartyStatus(_partyId, *token);
-    const auto status = co_await std::move(asking);
+    auto asking = parties.getPartyStatus(_partyId);
+    const auto reply = co_await std::move(asking);
     if (!self)
         co_return;
+    if (reply.signedOut) {
+        _showError(kJoinByCodeSignInFirst);
+        co_return;
+    }
+    const auto &status = reply.answer;
     if (status && (status->status == u"disbanded"_s || status->status == u"expired"_s)) {
         _showError(kJoinByCodeNotFound);
         co_return;
@@ -160,20 +166,17 @@ QCoro::Task<> PartyJoinByCodeController::_lookUp()
 QCoro::Task<> PartyJoinByCodeController::_join()
 {
     QPointer<PartyJoinByCodeController> self(this);
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _showError(kJoinByCodeSignInFirst);
-        co_return;
-    }
     PartyService parties(*_services);
-    auto joining = parties.joinParty(_partyId, *token);
-    const auto answer = co_await std::move(joining);
+    auto joining = parties.joinParty(_partyId);
+    const auto reply = co_await std::move(joining);
     // Closed meanwhile: no lobby opens, whatever the answer.
     if (!self)
         co_return;
+    if (reply.signedOut) {
+        _showError(kJoinByCodeSignInFirst);
+        co_return;
+    }
+    const auto &answer = reply.answer;
     if (!answer) {
         // The party service has shown its own toast.
         _showError(kJoinByCodeJoinFailed);

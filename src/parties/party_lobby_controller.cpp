@@ -228,20 +228,15 @@ QCoro::Task<> PartyLobbyController::run()
     _takeBack();
     QPointer<PartyLobbyController> self(this);
     auto &preferences = _services->preferences();
-    const auto token = co_await preferences.getToken();
-    if (!self || !_shown())
-        co_return;
     const auto userId = co_await preferences.getUserId();
     if (!self || !_shown())
         co_return;
-    if (!token || token->isEmpty()) {
-        _close();
-        co_return;
-    }
     std::optional<QString> partyId;
     if (!_requestedPartyId.isEmpty())
         partyId = _requestedPartyId;
-    co_await _session->start(partyId, *token, userId.value_or(QString()));
+    const bool started = co_await _session->startSignedIn(partyId, userId.value_or(QString()));
+    if (self && _shown() && !started)
+        _close();
 }
 
 void PartyLobbyController::_publish()

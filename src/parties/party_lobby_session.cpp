@@ -2,6 +2,7 @@
 
 #include "party_lobby_rules.h"
 
+#include "foundation/signed_in_request.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 
@@ -36,6 +37,16 @@ QCoro::Task<> PartyLobbySession::start(std::optional<QString> partyId, QString t
         co_await _join(*partyId);
     else
         co_await _create();
+}
+
+QCoro::Task<bool> PartyLobbySession::startSignedIn(std::optional<QString> partyId, QString userId)
+{
+    QPointer<PartyLobbySession> self(this);
+    const auto token = co_await signedInToken(TokenProvider::instance());
+    if (!self || !token)
+        co_return false;
+    co_await start(std::move(partyId), *token, std::move(userId));
+    co_return true;
 }
 
 QCoro::Task<> PartyLobbySession::_create()

@@ -29,6 +29,9 @@ public:
     // Without a party id a new party is created, with the person as its
     // leader; with one, that party is joined (also by a person already in it).
     QCoro::Task<> start(std::optional<QString> partyId, QString token, QString userId);
+    // start() for the signed-in person, with the stored token; false, with
+    // nothing sent, when nobody is signed in.
+    QCoro::Task<bool> startSignedIn(std::optional<QString> partyId, QString userId);
     QCoro::Task<> startMatchmaking();
     QCoro::Task<> setMemberMuted(QString userId, bool mute);
     // Stops following the party and tells the backend the person left; a

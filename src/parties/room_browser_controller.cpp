@@ -3,6 +3,7 @@
 #include "call/video_chat_api.h"
 #include "foundation/path_segment.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "matchmaking/video_permissions_helper.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -126,19 +127,12 @@ QCoro::Task<> RoomBrowserController::_search(QString query, int serial)
     if (!_services)
         co_return;
     QPointer<RoomBrowserController> self(this);
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
+    auto searching = _api().searchRooms(query);
+    const auto found = co_await std::move(searching);
+    // The field changed meanwhile: this answer is for a query no longer shown.
     if (!self || serial != _serial)
         co_return;
-    QList<VideoRoom> found;
-    if (token && !token->isEmpty()) {
-        auto searching = _api().searchRooms(query, *token);
-        found = co_await std::move(searching);
-        // The field changed meanwhile: this answer is for a query no longer shown.
-        if (!self || serial != _serial)
-            co_return;
-    }
-    _rooms = found;
+    _rooms = found.answer;
     _isSearching = false;
     _hasSearched = true;
     Q_EMIT stateChanged();
@@ -176,7 +170,8 @@ QCoro::Task<> RoomBrowserController::_join(VideoRoom room)
         Q_EMIT permissionsDialogRequested();
         co_return;
     }
-    auto reading = _services->preferences().getToken();
+    // The room joins with the token it is handed.
+    auto reading = _services->tokenProvider().storedToken();
     const auto token = co_await std::move(reading);
     if (!self)
         co_return;

@@ -60,11 +60,8 @@ QCoro::Task<> ChatHistoryTabController::getChatHistory()
     QPointer<AppServices> services = _services;
     if (!services)
         co_return;
-    const auto token = co_await services->preferences().getToken();
-    if (!self || !services)
-        co_return;
     ApiRequests requests(*services);
-    const auto page = co_await PastSessionHistory::read(requests, _sessionId, token.value_or(QString()));
+    const auto page = co_await PastSessionHistory::read(requests, _sessionId);
     if (!self)
         co_return;
     _bubbles = page.status == u"true"_s && page.messages ? PastSessionHistory::bubblesOf(*page.messages)

@@ -200,16 +200,14 @@ QCoro::Task<> ClipsTabController::loadClips()
     QPointer<ClipsTabController> self(this);
     if (!_services)
         co_return;
-    auto tokenTask = _services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self || !_open || !token || token->isEmpty())
+    if (!_open)
         co_return;
     if (_state == State::error)
         _setState(State::loading);
     const auto roomId = _room.roomId;
-    auto responseTask = ClipService::instance().getClipsForRoom(roomId, *token);
+    auto responseTask = ClipService::instance().getClipsForRoom(roomId);
     const auto response = co_await std::move(responseTask);
-    if (!self || !_open)
+    if (!self || !_open || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!response.isSuccess() || !response.data()) {
         _errorMessage = response.errorMessage().value_or(u"Failed to load clips"_s);
@@ -335,15 +333,11 @@ void ClipsTabController::decline(const QString &clipId)
 QCoro::Task<> ClipsTabController::handleConsent(QString clipId, bool approved)
 {
     QPointer<ClipsTabController> self(this);
-    auto tokenTask = _services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self || !token || token->isEmpty())
-        co_return;
     _services->productAnalytics().track(u"session_detail_clip_consent"_s,
                                         {{u"clip_id"_s, clipId}, {u"approved"_s, approved}});
-    auto responseTask = ClipService::instance().updateConsent(clipId, approved, *token);
+    auto responseTask = ClipService::instance().updateConsent(clipId, approved);
     const auto response = co_await std::move(responseTask);
-    if (!self || !_open)
+    if (!self || !_open || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!response.isSuccess()) {
         Q_EMIT notice(u"Failed: "_s + response.errorMessage().value_or(QString()), u"error"_s);

@@ -94,34 +94,30 @@ QCoro::Task<> MatchHistoryController::load()
     _setLoading(true);
     // Arguments are bound before the wait: a temporary in the awaited
     // expression itself is not safe with this compiler.
-    auto tokenTask = services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _setLoading(false);
-        co_return;
-    }
     auto userIdTask = services->preferences().getUserId();
     const auto userId = co_await std::move(userIdTask);
     if (!self)
         co_return;
 
     UserApiService users;
-    auto blockedTask = users.getBlockedUserIDs(*token);
+    auto blockedTask = users.getBlockedUserIDs();
     const auto blocked = co_await std::move(blockedTask);
     if (!self)
         co_return;
-    if (blocked.isSuccess() && blocked.data())
-        _blockedIds = *blocked.data();
+    if (!blocked) {
+        _setLoading(false);
+        co_return;
+    }
+    if (blocked->isSuccess() && blocked->data())
+        _blockedIds = *blocked->data();
 
     // Brings the shared friend list up to date; a failure keeps it as it was.
-    auto friendsTask = FriendRequestService::of(*services).getFriends(*token);
+    auto friendsTask = FriendRequestService::of(*services).getFriends();
     co_await std::move(friendsTask);
     if (!self)
         co_return;
 
-    auto pendingTask = FriendRequestService::of(*services).getPendingRequests(*token);
+    auto pendingTask = FriendRequestService::of(*services).getPendingRequests();
     const auto pending = co_await std::move(pendingTask);
     if (!self)
         co_return;
@@ -129,10 +125,11 @@ QCoro::Task<> MatchHistoryController::load()
         _pendingIds = pendingIdSet(*pending.data());
 
     VideoChatApi api(&services->toastHub(), &services->clock());
-    auto roomsTask = api.getVideoHistory(*token);
-    const auto fetched = co_await std::move(roomsTask);
+    auto roomsTask = api.getVideoHistory();
+    const auto history = co_await std::move(roomsTask);
     if (!self)
         co_return;
+    const auto &fetched = history.answer;
     _currentUserId = userId.value_or(QString());
     // A failed read keeps the rooms shown: it says nothing of the history.
     if (!fetched)

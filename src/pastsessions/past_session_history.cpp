@@ -10,11 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovana {
 
-QCoro::Task<GetChatHistoryResponseModel> PastSessionHistory::read(ApiRequests &requests, QString sessionId,
-                                                                  QString token)
+namespace {
+GetChatHistoryResponseModel pageOf(const ChatHistoryReply &reply)
 {
-    auto reading = requests.getChatHistory(sessionId, token);
-    const auto reply = co_await std::move(reading);
     GetChatHistoryResponseModel page;
     if (reply.status == u"true"_s) {
         try {
@@ -24,13 +22,29 @@ QCoro::Task<GetChatHistoryResponseModel> PastSessionHistory::read(ApiRequests &r
             page.status = u"false"_s;
             page.message = ApiRequests::failureText(std::current_exception());
             qCInfo(lcPastSessionHistory).noquote() << u"Unreadable chat history: "_s + QString::fromUtf8(e.what());
-            co_return page;
+            return page;
         }
     }
     page.status = reply.status;
     if (reply.status != u"true"_s)
         page.message = reply.message;
-    co_return page;
+    return page;
+}
+} // namespace
+
+QCoro::Task<GetChatHistoryResponseModel> PastSessionHistory::read(ApiRequests &requests, QString sessionId,
+                                                                  QString token)
+{
+    auto reading = requests.getChatHistory(sessionId, token);
+    const auto reply = co_await std::move(reading);
+    co_return pageOf(reply);
+}
+
+QCoro::Task<GetChatHistoryResponseModel> PastSessionHistory::read(ApiRequests &requests, QString sessionId)
+{
+    auto reading = requests.getChatHistory(sessionId);
+    const auto reply = co_await std::move(reading);
+    co_return pageOf(reply);
 }
 
 QList<ChatDisplayMessagesResponse> PastSessionHistory::bubblesOf(const QList<ChatItems> &messages)

@@ -16,6 +16,9 @@ public:
     // The session's page: status "true" with its messages, "false" with the
     // failure text, or an empty status when offline. Never raises.
     static QCoro::Task<GetChatHistoryResponseModel> read(ApiRequests &requests, QString sessionId, QString token);
+    // The same with the stored token (the empty one, which is refused, when
+    // none is stored).
+    static QCoro::Task<GetChatHistoryResponseModel> read(ApiRequests &requests, QString sessionId);
 
     // One bubble per message of the person (with text) or of the companion
     // (an empty text becomes the greeting); other senders leave none.

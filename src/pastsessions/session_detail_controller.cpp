@@ -209,17 +209,17 @@ QCoro::Task<> SessionDetailController::refreshFriendStatus()
     QPointer<SessionDetailController> self(this);
     // Arguments are bound before the wait: a temporary in the awaited
     // expression itself is not safe with this compiler.
-    auto tokenTask = _services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self || !token || token->isEmpty())
-        co_return;
     // The refresh tells its outcome once, when both lists are in.
     ++_refreshes;
-    auto friendsTask = FriendRequestService::of(*_services).getFriends(*token);
+    auto friendsTask = FriendRequestService::of(*_services).getFriends();
     const auto friends = co_await std::move(friendsTask);
     if (!self)
         co_return;
-    auto pendingTask = FriendRequestService::of(*_services).getPendingRequests(*token);
+    if (friends.reason() == ApiError::Reason::SignedOut) {
+        --_refreshes;
+        co_return;
+    }
+    auto pendingTask = FriendRequestService::of(*_services).getPendingRequests();
     const auto pending = co_await std::move(pendingTask);
     if (!self)
         co_return;
@@ -268,20 +268,16 @@ QCoro::Task<> SessionDetailController::sendFriendRequestTo(VideoParticipant pers
     analytics.track(u"session_detail_friend_request_tap"_s, {{u"partner_id"_s, person.userId},
                                                              {u"partner_name"_s, person.username.value_or(QString())},
                                                              {u"is_group"_s, _item.isGroup}});
-    auto tokenTask = _services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        Q_EMIT notice(u"Please log in to send friend requests"_s, u"error"_s);
-        co_return;
-    }
     _setBusy(true);
-    auto responseTask = FriendRequestService::of(*_services).sendRequest(person.userId, *token);
+    auto responseTask = FriendRequestService::of(*_services).sendRequest(person.userId, std::nullopt, std::nullopt);
     const auto response = co_await std::move(responseTask);
     if (!self)
         co_return;
     _setBusy(false);
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        Q_EMIT notice(u"Please log in to send friend requests"_s, u"error"_s);
+        co_return;
+    }
     if (response.isSuccess()) {
         _requested.insert(person.userId);
         if (_item.isGroup)
@@ -312,32 +308,32 @@ QCoro::Task<> SessionDetailController::block()
     QPointer<SessionDetailController> self(this);
     const auto partnerId = _item.partner.userId;
     _services->productAnalytics().track(u"session_detail_user_blocked"_s, {{u"blocked_user_id"_s, partnerId}});
-    auto tokenTask = _services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self)
-        co_return;
     auto userIdTask = _services->preferences().getUserId();
     const auto userId = co_await std::move(userIdTask);
     if (!self)
         co_return;
-    if (!token || token->isEmpty() || !userId || userId->isEmpty()) {
+    if (!userId || userId->isEmpty()) {
         Q_EMIT notice(u"Please log in to block users"_s, u"error"_s);
         co_return;
     }
     _setBusy(true);
     UserApiService users;
-    auto responseTask = users.blockUser(partnerId, *token, *userId);
+    auto responseTask = users.blockUser(partnerId, *userId);
     const auto response = co_await std::move(responseTask);
     if (!self)
         co_return;
     _setBusy(false);
-    if (response.isSuccess()) {
+    if (!response) {
+        Q_EMIT notice(u"Please log in to block users"_s, u"error"_s);
+        co_return;
+    }
+    if (response->isSuccess()) {
         Q_EMIT blocked(partnerId);
         Q_EMIT notice(_item.partner.username.value_or(u"User"_s) + u" has been blocked"_s, u"brand"_s);
         Q_EMIT closeRequested();
         co_return;
     }
-    const auto text = response.errorMessage().value_or(QString());
+    const auto text = response->errorMessage().value_or(QString());
     Q_EMIT notice(text.isEmpty() ? u"Failed to block user"_s : text, u"error"_s);
 }
 
@@ -363,15 +359,6 @@ QCoro::Task<> SessionDetailController::submitReport(ReportType type, QString des
         if (dialog)
             dialog->finishSubmission();
     };
-    auto tokenTask = _services->preferences().getToken();
-    const auto token = co_await std::move(tokenTask);
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        finish();
-        Q_EMIT notice(u"Please log in to report users"_s, u"error"_s);
-        co_return;
-    }
     _setBusy(true);
     // A general report: no room, context or session is named.
     SafetyApi safety;
@@ -379,13 +366,16 @@ QCoro::Task<> SessionDetailController::submitReport(ReportType type, QString des
     report.reportedUserId = partnerId;
     report.reportType = type;
     report.description = description;
-    report.token = *token;
-    auto responseTask = safety.reportUser(report);
+    auto responseTask = safety.reportUserSignedIn(report);
     const auto response = co_await std::move(responseTask);
     if (!self)
         co_return;
     _setBusy(false);
     finish();
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        Q_EMIT notice(u"Please log in to report users"_s, u"error"_s);
+        co_return;
+    }
     if (response.isSuccess()) {
         Q_EMIT notice(u"Report submitted. Thank you for keeping our community safe."_s, u"success"_s);
         co_return;

@@ -6,6 +6,7 @@
 #include "foundation/preferences.h"
 #include "foundation/screen_time_tracker.h"
 #include "foundation/toast_hub.h"
+#include "foundation/token_provider.h"
 #include "past_session_history.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -175,23 +176,16 @@ void SessionGraphController::refreshSummary()
     detach(onRefreshSummary(), lcSessionGraph());
 }
 
-QCoro::Task<QString> SessionGraphController::token()
-{
-    const auto stored = co_await _services->preferences().getToken();
-    co_return stored.value_or(QString());
-}
-
 QCoro::Task<> SessionGraphController::getSessionOverView()
 {
     if (!_services)
         co_return;
     QPointer<SessionGraphController> self(this);
-    const QString bearer = co_await token();
-    if (!self || self->_closed)
+    if (_closed)
         co_return;
     SessionOverViewModel read;
     try {
-        auto reading = _requests->getSessionOverviewWithScore(_sessionId, bearer);
+        auto reading = _requests->getSessionOverviewWithScore(_sessionId);
         read = co_await std::move(reading);
     } catch (const std::exception &e) {
         if (self)
@@ -244,10 +238,11 @@ QCoro::Task<> SessionGraphController::fallbackDurationFromHistory()
 {
     QPointer<SessionGraphController> self(this);
     try {
-        const QString bearer = co_await token();
-        if (bearer.isEmpty() || !self)
+        // Nobody signed in: no duration to find.
+        const bool signedIn = co_await _services->tokenProvider().hasStoredToken();
+        if (!signedIn || !self)
             co_return;
-        const auto page = co_await PastSessionHistory::read(*_requests, _sessionId, bearer);
+        const auto page = co_await PastSessionHistory::read(*_requests, _sessionId);
         if (!self || _closed)
             co_return;
         QList<double> stamps;
@@ -274,12 +269,12 @@ QCoro::Task<> SessionGraphController::onRefreshSummary()
     Q_EMIT refreshingChanged();
     bool failed = false;
     try {
-        const QString bearer = co_await token();
+        const bool signedIn = co_await _services->tokenProvider().hasStoredToken();
         if (!self)
             co_return;
-        if (bearer.isEmpty()) {
+        if (!signedIn) {
             toast(u"Not authenticated"_s);
-        } else if (!co_await _requests->refreshSessionOverview(_sessionId, bearer)) {
+        } else if (!co_await _requests->refreshSessionOverview(_sessionId)) {
             if (self)
                 toast(u"Failed to trigger refresh"_s);
         } else {

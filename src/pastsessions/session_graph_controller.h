@@ -109,7 +109,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> fallbackDurationFromHistory();
     QCoro::Task<> scheduleAutoRefresh();
-    QCoro::Task<QString> token();
     void toast(const QString &message);
     void track(const QString &event, QVariantMap properties);
     [[nodiscard]] bool shown() const { return !_closed; }

@@ -234,16 +234,11 @@ QCoro::Task<> ConversationReflectionController::_submitFeedback(QPointer<AppServ
 {
     if (!services)
         co_return;
-    auto reading = services->preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!token || token->isEmpty())
-        co_return;
-    feedback.token = *token;
     const auto stage = feedback.submissionStage;
     SafetyApi api;
-    auto sending = api.submitFeedbackV2(std::move(feedback));
+    auto sending = api.submitFeedbackV2SignedIn(std::move(feedback));
     const auto response = co_await std::move(sending);
-    if (!response.isSuccess()) {
+    if (!response.isSuccess() && response.reason() != ApiError::Reason::SignedOut) {
         qCWarning(lcReflection).noquote() << u"FeedbackV2: Error submitting ("_s + stage + u"): "_s
                                                  + response.errorMessage().value_or(u"Unknown error"_s);
     }

@@ -239,13 +239,9 @@ QCoro::Task<> VideoCallResultsController::_loadTranscriptData()
 QCoro::Task<> VideoCallResultsController::_loadHighlights()
 {
     QPointer<VideoCallResultsController> self(this);
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
-    auto loading = ClipService::instance().getClipsForRoom(_result.roomId, *token);
+    auto loading = ClipService::instance().getClipsForRoom(_result.roomId);
     const auto response = co_await std::move(loading);
-    if (!self)
+    if (!self || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!response.isSuccess()) {
         qCWarning(lcCallResults).noquote()
@@ -263,11 +259,7 @@ QCoro::Task<> VideoCallResultsController::_checkExistingFriendStatus()
     if (!_result.partnerId)
         co_return;
     QPointer<VideoCallResultsController> self(this);
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
-    auto asking = FriendRequestService::instance().getRequestStatus(*_result.partnerId, *token);
+    auto asking = FriendRequestService::instance().getRequestStatus(*_result.partnerId);
     const auto response = co_await std::move(asking);
     if (!self || !isShown() || !response.isSuccess() || !response.data() || !*response.data())
         co_return;
@@ -296,17 +288,9 @@ QCoro::Task<> VideoCallResultsController::_sendFriendRequest()
 {
     if (_friendRequestSent || _isSendingFriendRequest || _isAlreadyFriends || !_result.partnerId)
         co_return;
-    // Marked before the token is read, so a second tap meanwhile starts nothing.
+    // Marked at once, so a second tap meanwhile starts nothing.
     _isSendingFriendRequest = true;
     QPointer<VideoCallResultsController> self(this);
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _isSendingFriendRequest = false;
-        co_return;
-    }
     Q_EMIT isSendingFriendRequestChanged();
     if (_friendRequestFailed) {
         _friendRequestFailed = false;
@@ -318,11 +302,15 @@ QCoro::Task<> VideoCallResultsController::_sendFriendRequest()
                                        {u"partner_id"_s, partnerId},
                                        {u"duration_bucket"_s, bucket},
                                        {u"end_reason"_s, sessionEndReasonName(_result.reason)}});
-    auto sending = FriendRequestService::instance().sendRequest(partnerId, *token, std::nullopt, u"results_screen"_s);
+    auto sending = FriendRequestService::instance().sendRequest(partnerId, std::nullopt, u"results_screen"_s);
     const auto response = co_await std::move(sending);
     if (!self || !isShown())
         co_return;
     _isSendingFriendRequest = false;
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        Q_EMIT isSendingFriendRequestChanged();
+        co_return;
+    }
     if (response.isSuccess()) {
         _friendRequestSent = true;
         Q_EMIT friendRequestSentChanged();
@@ -386,18 +374,14 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
                                                  ResultsDecisions::clipSharePartner(_result, ownUserId));
     if (!target)
         co_return;
-    auto reading = _services->preferences().getToken();
-    const auto token = co_await std::move(reading);
-    if (!self || !token || token->isEmpty())
-        co_return;
     const auto requester = _services->preferences().getName();
     if (!isShown())
         co_return;
     Q_EMIT clipPickerCloseRequested();
     if (target->ownAnswer) {
-        auto approving = ClipService::instance().updateConsent(clip.clipId, true, *token);
+        auto approving = ClipService::instance().updateConsent(clip.clipId, true);
         const auto approved = co_await std::move(approving);
-        if (!self || !isShown())
+        if (!self || !isShown() || approved.reason() == ApiError::Reason::SignedOut)
             co_return;
         if (approved.isSuccess())
             Q_EMIT snackBarRequested(ClipShareRequest::kOwnApproval, u"success"_s, 4000);
@@ -405,9 +389,9 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
             Q_EMIT snackBarRequested(ClipShareRequest::kOwnApprovalFailed, u"error"_s, 4000);
         co_return;
     }
-    auto opening = DMService::instance().getOrCreateDirectChannel(target->askUserId, *token);
+    auto opening = DMService::instance().getOrCreateDirectChannel(target->askUserId);
     const auto channel = co_await std::move(opening);
-    if (!self)
+    if (!self || channel.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!channel.isSuccess() || !channel.data()) {
         if (isShown()) {
@@ -418,9 +402,9 @@ QCoro::Task<> VideoCallResultsController::_sendClipShareRequest(ClipItem clip)
         co_return;
     }
     const auto content = clipShareRequestContent(clip, requester);
-    auto sending = DMService::instance().sendMessage(channel.data()->channelId, content, *token);
+    auto sending = DMService::instance().sendMessage(channel.data()->channelId, content);
     const auto sent = co_await std::move(sending);
-    if (!self || !isShown())
+    if (!self || !isShown() || sent.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (!sent.isSuccess()) {
         Q_EMIT snackBarRequested(u"Failed to send clip request: "_s + sent.errorMessage().value_or(u"Unknown error"_s),

@@ -81,6 +81,33 @@ private slots:
         QVERIFY(!ids(inbox.composeRecipients(), u"id"_s).contains(sam));
         QCOMPARE(rows->count(), known);
     }
+
+    // Screens hand the clients no token: each entry sends the stored one,
+    // and with none stored nothing leaves and the answer says so.
+    void theClientsSendTheStoredToken()
+    {
+        DmConversationFixture f;
+        const QStringList paths{u"/friends"_s, u"/dm/channels"_s};
+        const auto sentTo = [&] {
+            QList<standin::Request> sent;
+            for (const auto &path : paths)
+                sent += f.backend.http().requestsTo(path);
+            return sent;
+        };
+        auto &friends = FriendRequestService::of(f.services.root());
+
+        QCOMPARE(f.run(friends.getFriends()).reason(), ApiError::Reason::SignedOut);
+        QCOMPARE(f.run(DMService::instance().getChannels()).reason(), ApiError::Reason::SignedOut);
+        QVERIFY(sentTo().isEmpty());
+
+        f.signInAsDemo();
+        QVERIFY(f.run(friends.getFriends()).isSuccess());
+        QVERIFY(f.run(DMService::instance().getChannels()).isSuccess());
+        const auto sent = sentTo();
+        QCOMPARE(sent.size(), 2);
+        for (const auto &request : sent)
+            QCOMPARE(request.header("authorization"), "Bearer " + f.backend->demoToken().toUtf8());
+    }
 };
 
 QTEST_MAIN(TestFriendListShared)

@@ -146,11 +146,8 @@ QCoro::Task<> ContactProfileController::_message()
     _setBusy(true);
     const auto userId = _userId();
     std::optional<DMChannel> channel;
-    const auto token = co_await _services->preferences().getToken();
-    if (!self)
-        co_return;
-    if (!userId.isEmpty() && token && !token->isEmpty()) {
-        const auto response = co_await DMService::instance().getOrCreateDirectChannel(userId, *token);
+    if (!userId.isEmpty()) {
+        const auto response = co_await DMService::instance().getOrCreateDirectChannel(userId);
         if (!self)
             co_return;
         if (response.isSuccess() && response.data())
@@ -185,14 +182,13 @@ void ContactProfileController::remove()
 QCoro::Task<> ContactProfileController::_remove(QString userId)
 {
     QPointer<ContactProfileController> self(this);
-    const auto token = co_await _services->preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
     _setBusy(true);
-    const auto response = co_await FriendRequestService::of(*_services).removeFriend(userId, *token);
+    const auto response = co_await FriendRequestService::of(*_services).removeFriend(userId);
     if (!self)
         co_return;
     _setBusy(false);
+    if (response.reason() == ApiError::Reason::SignedOut)
+        co_return;
     // Only the backend's "success": true counts as removed.
     if (!response.isSuccess() || !response.data().value_or(false)) {
         _services->toastHub().showSnackBar(response.errorMessage().value_or(u"Failed to remove contact"_s),
@@ -215,20 +211,19 @@ void ContactProfileController::block()
 QCoro::Task<> ContactProfileController::_block(QString userId)
 {
     QPointer<ContactProfileController> self(this);
-    const auto token = co_await _services->preferences().getToken();
-    if (!self)
-        co_return;
     const auto ownId = co_await _services->preferences().getUserId();
-    if (!self || !token || token->isEmpty() || !ownId || ownId->isEmpty())
+    if (!self || !ownId || ownId->isEmpty())
         co_return;
     _setBusy(true);
     UserApiService users;
-    const auto response = co_await users.blockUser(userId, *token, *ownId);
+    const auto response = co_await users.blockUser(userId, *ownId);
     if (!self)
         co_return;
     _setBusy(false);
-    if (!response.isSuccess()) {
-        _services->toastHub().showSnackBar(response.errorMessage().value_or(u"Failed to block user"_s),
+    if (!response)
+        co_return;
+    if (!response->isSuccess()) {
+        _services->toastHub().showSnackBar(response->errorMessage().value_or(u"Failed to block user"_s),
                                            ToastHub::Type::Error);
         co_return;
     }

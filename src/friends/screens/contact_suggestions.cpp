@@ -111,24 +111,21 @@ QCoro::Task<> ContactSuggestions::load(bool mayAsk)
         _finish();
         co_return;
     }
-    const auto token = co_await _services.preferences().getToken();
+    UserApiService users;
+    const auto response = co_await users.lookupContactsByPhone(numbers);
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (!response) {
         _finish();
         co_return;
     }
-    UserApiService users;
-    const auto response = co_await users.lookupContactsByPhone(numbers, *token);
-    if (!self)
-        co_return;
-    if (!response.isSuccess() || !response.data()) {
+    if (!response->isSuccess() || !response->data()) {
         _matches.clear();
         _finish();
         co_return;
     }
     _matches.clear();
-    for (auto match : *response.data()) {
+    for (auto match : *response->data()) {
         const auto number = match.value(u"phone_number"_s).toString();
         if (names.contains(number))
             match.insert(u"contact_name"_s, names.value(number));
@@ -171,13 +168,10 @@ void ContactSuggestions::sendRequest(const QString &userId)
 QCoro::Task<> ContactSuggestions::_send(QString userId)
 {
     QPointer<ContactSuggestions> self(this);
-    const auto token = co_await _services.preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
     _services.productAnalytics().track(u"friend_request_sent_via_contacts"_s, {{u"to_user_id"_s, userId}});
-    const auto response = co_await FriendRequestService::of(_services).sendRequest(userId, *token, std::nullopt,
+    const auto response = co_await FriendRequestService::of(_services).sendRequest(userId, std::nullopt,
                                                                                    u"contacts_import"_s);
-    if (!self)
+    if (!self || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (response.isSuccess()) {
         _sentIds.insert(userId);

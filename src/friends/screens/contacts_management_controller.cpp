@@ -187,15 +187,12 @@ QCoro::Task<> ContactsManagementController::_remove(QVariantMap contact)
     _removing = true;
     Q_EMIT changed();
     QString failure;
-    const auto token = co_await _services->preferences().getToken();
+    const auto response = co_await FriendRequestService::of(*_services).removeFriend(id);
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (response.reason() == ApiError::Reason::SignedOut) {
         failure = u"Not authenticated"_s;
     } else {
-        const auto response = co_await FriendRequestService::of(*_services).removeFriend(id, *token);
-        if (!self)
-            co_return;
         if (response.isSuccess() && response.data().value_or(false)) {
             _drop(id);
             _services->toastHub().showSnackBar(name + u" has been removed from your friends"_s,
@@ -227,22 +224,28 @@ QCoro::Task<> ContactsManagementController::_block(QVariantMap contact)
     const auto id = contactId(contact);
     const auto name = contact.value(u"name"_s).toString();
     auto &preferences = _services->preferences();
-    const auto token = co_await preferences.getToken();
     const auto own = co_await preferences.getUserId();
     if (!self)
         co_return;
-    if (!token || token->isEmpty() || !own) {
+    const auto notAuthenticated = [&] {
         _services->toastHub().showSnackBar(u"Failed to block "_s + name + u": Not authenticated"_s,
                                            ToastHub::Type::Error);
+    };
+    if (!own) {
+        notAuthenticated();
         co_return;
     }
     UserApiService users;
-    const auto response = co_await users.blockUser(id, *token, *own);
+    const auto response = co_await users.blockUser(id, *own);
     if (!self)
         co_return;
-    if (!response.isSuccess()) {
+    if (!response) {
+        notAuthenticated();
+        co_return;
+    }
+    if (!response->isSuccess()) {
         _services->toastHub().showSnackBar(u"Failed to block "_s + name + u": "_s
-                                               + response.errorMessage().value_or(u"Please try again"_s),
+                                               + response->errorMessage().value_or(u"Please try again"_s),
                                            ToastHub::Type::Error);
         co_return;
     }

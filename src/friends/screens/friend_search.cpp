@@ -81,16 +81,13 @@ void FriendSearch::clear()
 QCoro::Task<> FriendSearch::_perform(QString query)
 {
     QPointer<FriendSearch> self(this);
-    const auto token = co_await _services.preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
     UserApiService users;
-    const auto response = co_await users.searchByHandle(query, *token);
-    if (!self || _text.trimmed() != query)
+    const auto response = co_await users.searchByHandle(query);
+    if (!self || !response || _text.trimmed() != query)
         co_return;
     _results.clear();
-    if (response.isSuccess() && response.data()) {
-        for (const auto &value : response.data()->value(u"results"_s).toArray()) {
+    if (response->isSuccess() && response->data()) {
+        for (const auto &value : response->data()->value(u"results"_s).toArray()) {
             if (value.isObject())
                 _results.append(value.toObject());
         }

@@ -107,17 +107,12 @@ QCoro::Task<> FriendsScreenController::_initialize()
         _services->settingsStore().getStringList(QLatin1StringView(kTestAccountsKey)).value_or(QStringList());
     _isTestAccount = FriendsRules::isTestAccount(email, testAccounts);
     _currentUserId = userId.value_or(QString());
-    const auto token = co_await preferences.getToken();
+    UserApiService users;
+    const auto blocked = co_await users.getBlockedUserIDs();
     if (!self)
         co_return;
-    if (token && !token->isEmpty()) {
-        UserApiService users;
-        const auto blocked = co_await users.getBlockedUserIDs(*token);
-        if (!self)
-            co_return;
-        if (blocked.isSuccess() && blocked.data())
-            _blockedIds = *blocked.data();
-    }
+    if (blocked && blocked->isSuccess() && blocked->data())
+        _blockedIds = *blocked->data();
     detach(loadFriends(), lcFriendsScreen());
     detach(loadRequests(), lcFriendsScreen());
     detach(_contacts->load(), lcFriendsScreen());
@@ -129,15 +124,10 @@ QCoro::Task<> FriendsScreenController::loadFriends()
     const auto load = ++_friendLoads;
     _loadingFriends = true;
     emit friendsChanged();
-    const auto token = co_await _services->preferences().getToken();
+    auto call = FriendRequestService::of(*_services).getFriends();
+    co_await std::move(call);
     if (!self)
         co_return;
-    if (token && !token->isEmpty()) {
-        auto call = FriendRequestService::of(*_services).getFriends(*token);
-        co_await std::move(call);
-        if (!self)
-            co_return;
-    }
     if (load == _friendLoads)
         _loadingFriends = false;
     emit friendsChanged();
@@ -160,17 +150,14 @@ QCoro::Task<> FriendsScreenController::loadRequests()
             _loadingRequests = false;
         emit requestsChanged();
     };
-    const auto token = co_await _services->preferences().getToken();
+    const auto stored = _services->preferences().getSeenFriendRequestIds();
+    const auto response = co_await FriendRequestService::of(*_services).getPendingRequests();
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (response.reason() == ApiError::Reason::SignedOut) {
         finish();
         co_return;
     }
-    const auto stored = _services->preferences().getSeenFriendRequestIds();
-    const auto response = co_await FriendRequestService::of(*_services).getPendingRequests(*token);
-    if (!self)
-        co_return;
     // A reply older than one already shown would bring back answered requests.
     if (load < _shownRequestLoad) {
         finish();
@@ -301,11 +288,8 @@ QCoro::Task<> FriendsScreenController::_accept(FriendRequest request)
     QPointer<FriendsScreenController> self(this);
     _services->productAnalytics().track(u"friend_request_accept_tapped"_s, {{u"request_id"_s, request.requestId},
                                                                             {u"from_user_id"_s, request.fromUserId}});
-    const auto token = co_await _services->preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
-    const auto response = co_await FriendRequestService::of(*_services).acceptRequest(request.requestId, *token);
-    if (!self)
+    const auto response = co_await FriendRequestService::of(*_services).acceptRequest(request.requestId);
+    if (!self || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (response.isSuccess()) {
         _services->toastHub().showSnackBar(request.fromUserName + u" is now your friend!"_s, ToastHub::Type::Success);
@@ -328,11 +312,8 @@ QCoro::Task<> FriendsScreenController::_decline(FriendRequest request)
     QPointer<FriendsScreenController> self(this);
     _services->productAnalytics().track(u"friend_request_decline_tapped"_s, {{u"request_id"_s, request.requestId},
                                                                              {u"from_user_id"_s, request.fromUserId}});
-    const auto token = co_await _services->preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
-    const auto response = co_await FriendRequestService::of(*_services).declineRequest(request.requestId, *token);
-    if (!self)
+    const auto response = co_await FriendRequestService::of(*_services).declineRequest(request.requestId);
+    if (!self || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (response.isSuccess()) {
         _services->toastHub().showSnackBar(u"Request declined."_s, ToastHub::Type::Info);
@@ -362,14 +343,13 @@ QCoro::Task<> FriendsScreenController::_cancel(FriendRequest request)
     QPointer<FriendsScreenController> self(this);
     _services->productAnalytics().track(u"friend_request_cancel_tapped"_s,
                                         {{u"request_id"_s, request.requestId}, {u"to_user_id"_s, request.toUserId}});
-    const auto token = co_await _services->preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
     _setBusy(true);
-    const auto response = co_await FriendRequestService::of(*_services).cancelRequest(request.requestId, *token);
+    const auto response = co_await FriendRequestService::of(*_services).cancelRequest(request.requestId);
     if (!self)
         co_return;
     _setBusy(false);
+    if (response.reason() == ApiError::Reason::SignedOut)
+        co_return;
     if (response.isSuccess()) {
         _services->toastHub().showSnackBar(u"Request cancelled."_s, ToastHub::Type::Info);
         detach(loadRequests(), lcFriendsScreen());
@@ -437,17 +417,12 @@ void FriendsScreenController::openChat(const QString &userId)
 QCoro::Task<> FriendsScreenController::_openChat(FriendInfo info)
 {
     QPointer<FriendsScreenController> self(this);
-    const auto token = co_await _services->preferences().getToken();
+    std::optional<DMChannel> channel;
+    const auto response = co_await DMService::instance().getOrCreateDirectChannel(info.userId);
     if (!self)
         co_return;
-    std::optional<DMChannel> channel;
-    if (token && !token->isEmpty()) {
-        const auto response = co_await DMService::instance().getOrCreateDirectChannel(info.userId, *token);
-        if (!self)
-            co_return;
-        if (response.isSuccess() && response.data())
-            channel = *response.data();
-    }
+    if (response.isSuccess() && response.data())
+        channel = *response.data();
     if (auto *navigator = _services->navigator()) {
         navigator->push(u"DmChatScreen"_s, {{u"channelId"_s, channel ? channel->channelId : info.userId},
                                             {u"contactName"_s, info.displayName()},

@@ -57,17 +57,18 @@ void UserProfileSheetController::_endCheck()
 QCoro::Task<> UserProfileSheetController::_check()
 {
     QPointer<UserProfileSheetController> self(this);
-    const auto token = co_await _services->preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty() || _userId.isEmpty()) {
+    if (_userId.isEmpty()) {
         _endCheck();
         co_return;
     }
     auto &service = FriendRequestService::of(*_services);
-    const auto friends = co_await service.getFriends(*token);
+    const auto friends = co_await service.getFriends();
     if (!self)
         co_return;
+    if (friends.reason() == ApiError::Reason::SignedOut) {
+        _endCheck();
+        co_return;
+    }
     if (friends.isSuccess() && friends.data()) {
         for (const auto &info : friends.data()->friends) {
             if (info.userId == _userId) {
@@ -77,7 +78,7 @@ QCoro::Task<> UserProfileSheetController::_check()
             }
         }
     }
-    const auto status = co_await service.getRequestStatus(_userId, *token);
+    const auto status = co_await service.getRequestStatus(_userId);
     if (!self)
         co_return;
     if (status.isSuccess() && status.data() && status.data()->has_value()) {
@@ -102,20 +103,16 @@ void UserProfileSheetController::sendRequest()
 QCoro::Task<> UserProfileSheetController::_send()
 {
     QPointer<UserProfileSheetController> self(this);
-    const auto token = co_await _services->preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _error = u"An error occurred. Please try again."_s;
-        _sending = false;
-        emit stateChanged();
-        co_return;
-    }
     const auto response =
-        co_await FriendRequestService::of(*_services).sendRequest(_userId, *token, std::nullopt, u"handle_search"_s);
+        co_await FriendRequestService::of(*_services).sendRequest(_userId, std::nullopt, u"handle_search"_s);
     if (!self)
         co_return;
     _sending = false;
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        _error = u"An error occurred. Please try again."_s;
+        emit stateChanged();
+        co_return;
+    }
     if (response.isSuccess()) {
         _requestSent = true;
         emit stateChanged();
@@ -142,13 +139,10 @@ QCoro::Task<> UserProfileSheetController::_message()
     const QString userId = _userId;
     const QString name = _displayName;
     const QString avatar = _profilePicture;
-    const auto token = co_await services->preferences().getToken();
     std::optional<DMChannel> channel;
-    if (token && !token->isEmpty()) {
-        const auto response = co_await DMService::instance().getOrCreateDirectChannel(userId, *token);
-        if (response.isSuccess() && response.data())
-            channel = *response.data();
-    }
+    const auto response = co_await DMService::instance().getOrCreateDirectChannel(userId);
+    if (response.isSuccess() && response.data())
+        channel = *response.data();
     if (!self)
         co_return;
     _opening = false;

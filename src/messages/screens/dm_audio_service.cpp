@@ -225,13 +225,9 @@ QCoro::Task<std::optional<QString>> DmAudioService::uploadAndTranscribe(QString 
 {
     QPointer self(this);
     try {
-        auto tokenCall = _services.preferences().getToken();
-        const auto token = co_await std::move(tokenCall);
-        if (!self || !token)
-            co_return std::nullopt;
-        auto addressCall = _dm.getAudioUploadUrl(channelId, *token, double(recording.durationSeconds));
+        auto addressCall = _dm.getAudioUploadUrl(channelId, double(recording.durationSeconds));
         const auto address = co_await std::move(addressCall);
-        if (!self)
+        if (!self || address.reason() == ApiError::Reason::SignedOut)
             co_return std::nullopt;
         if (!address.isSuccess() || !address.data()) {
             qCWarning(lcDmAudio) << "DmAudio: Failed to get upload URL";
@@ -259,7 +255,7 @@ QCoro::Task<std::optional<QString>> DmAudioService::uploadAndTranscribe(QString 
         }
         QString transcript;
         try {
-            auto transcribeCall = _dm.transcribeAudio(publicUrl, *token);
+            auto transcribeCall = _dm.transcribeAudio(publicUrl);
             const auto answer = co_await std::move(transcribeCall);
             if (answer.isSuccess() && answer.data())
                 transcript = answer.data()->value(u"transcript"_s).toString();

@@ -200,19 +200,16 @@ QCoro::Task<> DmConversationHeader::_openProfile(QString userId)
 {
     QPointer<DmConversationHeader> self(this);
     QString bio;
-    const auto token = co_await d->services.preferences().getToken();
+    UserApiService users;
+    const auto response = co_await users.getUserProfile(userId);
     if (!self)
         co_return;
-    if (token && !token->isEmpty()) {
-        UserApiService users;
-        const auto response = co_await users.getUserProfile(*token, userId);
-        if (!self)
-            co_return;
-        if (response.isSuccess() && response.data())
-            bio = response.data()->value(u"bio"_s).toString();
+    if (response) {
+        if (response->isSuccess() && response->data())
+            bio = response->data()->value(u"bio"_s).toString();
         else
             qCWarning(lcDmHeader).noquote()
-                << u"⚠️ Failed to fetch bio for profile: "_s + response.errorMessage().value_or(QString());
+                << u"⚠️ Failed to fetch bio for profile: "_s + response->errorMessage().value_or(QString());
     }
     if (userId != d->otherUserId)
         co_return;
@@ -267,18 +264,15 @@ void DmConversationHeader::removeFriend()
 QCoro::Task<> DmConversationHeader::_removeFriend(QString userId)
 {
     QPointer<DmConversationHeader> self(this);
-    const auto token = co_await d->services.preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        emit errorRaised(u"Failed to remove friend"_s);
-        co_return;
-    }
     _setBusy(true);
-    const auto response = co_await FriendRequestService::of(d->services).removeFriend(userId, *token);
+    const auto response = co_await FriendRequestService::of(d->services).removeFriend(userId);
     if (!self)
         co_return;
     _setBusy(false);
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        emit errorRaised(u"Failed to remove friend"_s);
+        co_return;
+    }
     if (!response.isSuccess()) {
         emit errorRaised(response.errorMessage().value_or(u"Failed to remove friend"_s));
         co_return;
@@ -321,21 +315,22 @@ void DmConversationHeader::block()
 QCoro::Task<> DmConversationHeader::_block(QString userId)
 {
     QPointer<DmConversationHeader> self(this);
-    const auto token = co_await d->services.preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty() || d->myUserId.isEmpty()) {
+    if (d->myUserId.isEmpty()) {
         emit errorRaised(u"Failed to block user"_s);
         co_return;
     }
     _setBusy(true);
     UserApiService users;
-    const auto response = co_await users.blockUser(userId, *token, d->myUserId);
+    const auto response = co_await users.blockUser(userId, d->myUserId);
     if (!self)
         co_return;
     _setBusy(false);
-    if (!response.isSuccess()) {
-        emit errorRaised(response.errorMessage().value_or(u"Failed to block user"_s));
+    if (!response) {
+        emit errorRaised(u"Failed to block user"_s);
+        co_return;
+    }
+    if (!response->isSuccess()) {
+        emit errorRaised(response->errorMessage().value_or(u"Failed to block user"_s));
         co_return;
     }
     d->track(u"dm_menu_user_blocked"_s, true);

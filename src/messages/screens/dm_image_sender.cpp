@@ -90,20 +90,16 @@ QCoro::Task<> DmImageSender::send(QString path)
     }
     _setUploading(true);
     try {
-        auto tokenCall = _ctx.services.preferences().getToken();
-        const auto token = co_await std::move(tokenCall);
+        const auto contentType = DmMediaRules::imageContentType(path);
+        auto addressCall = _ctx.dm.getImageUploadUrl(_ctx.channelId, contentType);
+        const auto address = co_await std::move(addressCall);
         if (!self || !_ctx.open)
             co_return;
-        if (!token) {
+        if (address.reason() == ApiError::Reason::SignedOut) {
             _setUploading(false);
             QFile::remove(path);
             co_return;
         }
-        const auto contentType = DmMediaRules::imageContentType(path);
-        auto addressCall = _ctx.dm.getImageUploadUrl(_ctx.channelId, contentType, *token);
-        const auto address = co_await std::move(addressCall);
-        if (!self || !_ctx.open)
-            co_return;
         if (!address.isSuccess() || !address.data())
             throw std::runtime_error(address.errorMessage().value_or(u"Failed to get upload URL"_s).toStdString());
         const QUrl uploadUrl(address.data()->value(u"upload_url"_s).toString(), QUrl::StrictMode);
@@ -128,7 +124,7 @@ QCoro::Task<> DmImageSender::send(QString path)
         const qint64 width = image.isNull() ? 0 : image.width();
         const qint64 height = image.isNull() ? 0 : image.height();
         const auto content = StructuredMessage::writeImage(publicUrl, width, height, bytes.size());
-        auto sendCall = _ctx.dm.sendMessage(_ctx.channelId, content, *token);
+        auto sendCall = _ctx.dm.sendMessage(_ctx.channelId, content);
         const auto sent = co_await std::move(sendCall);
         if (!self || !_ctx.open)
             co_return;

@@ -7,6 +7,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
+#include "foundation/token_provider.h"
 #include "foundation/user_service.h"
 #include "friends/friend_request_service.h"
 #include "messages/chime_messaging_service.h"
@@ -175,21 +176,22 @@ QCoro::Task<> DmInboxController::_initialize()
         if (!email.isEmpty() && account.trimmed() == email)
             _isTestAccount = true;
     }
-    const auto token = co_await preferences.getToken();
+    // Signed out, the inbox shows what it can without asking anything.
+    const bool signedIn = co_await _services->tokenProvider().hasStoredToken();
     if (!self)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (!signedIn) {
         _addSamples();
         _loading = false;
         _refreshRows();
         co_return;
     }
     if (preferences.getBool(kNeedsUserRecordSync).value_or(false)) {
-        co_await _syncUserRecord(*token);
+        co_await _syncUserRecord();
         if (!self)
             co_return;
     }
-    const auto registered = co_await DMService::instance().registerDMUser(preferences.getName(), *token);
+    const auto registered = co_await DMService::instance().registerDMUser(preferences.getName());
     if (!self)
         co_return;
     if (!registered.isSuccess())
@@ -197,12 +199,12 @@ QCoro::Task<> DmInboxController::_initialize()
     co_await _load();
     if (!self)
         co_return;
-    detach(_loadFriends(*token), lcDmInbox());
+    detach(_loadFriends(), lcDmInbox());
     if (auto *socket = _services->messagingSocket())
-        co_await socket->connect(*token);
+        co_await socket->connectSignedIn();
 }
 
-QCoro::Task<> DmInboxController::_syncUserRecord(QString token)
+QCoro::Task<> DmInboxController::_syncUserRecord()
 {
     QPointer<DmInboxController> self(this);
     auto &preferences = _services->preferences();
@@ -214,8 +216,9 @@ QCoro::Task<> DmInboxController::_syncUserRecord(QString token)
     const QString last = pieces.mid(1).join(u' ');
     try {
         UserService users;
-        co_await users.createUserWithTimezone(this, first, last.isEmpty() ? first : last, token, _currentUserId);
-        if (!self)
+        const auto created = co_await users.createUserWithTimezone(this, first, last.isEmpty() ? first : last,
+                                                                   _currentUserId);
+        if (!self || !created)
             co_return;
         preferences.setBool(kNeedsUserRecordSync, false);
         qCInfo(lcDmInbox) << "Deferred user record sync succeeded";
@@ -234,12 +237,9 @@ QCoro::Task<> DmInboxController::_load()
 {
     QPointer<DmInboxController> self(this);
     const int number = ++_issued;
-    const auto token = co_await _services->preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
-    auto response = co_await DMService::instance().getChannels(*token);
+    auto response = co_await DMService::instance().getChannels();
     // A reply older than one already shown says less than what is shown.
-    if (!self || number < _applied)
+    if (!self || response.reason() == ApiError::Reason::SignedOut || number < _applied)
         co_return;
     _applied = number;
     if (response.isSuccess() && response.data()) {
@@ -276,11 +276,11 @@ void DmInboxController::_addSamples()
         DmInboxRules::addSamples(_channels, _services->clock().now());
 }
 
-QCoro::Task<> DmInboxController::_loadFriends(QString token)
+QCoro::Task<> DmInboxController::_loadFriends()
 {
     QPointer<DmInboxController> self(this);
     // Brings the shared list up to date; the composer reads it when it opens.
-    auto loading = FriendRequestService::of(*_services).getFriends(token);
+    auto loading = FriendRequestService::of(*_services).getFriends();
     const auto response = co_await std::move(loading);
     if (!self)
         co_return;
@@ -516,13 +516,10 @@ QCoro::Task<> DmInboxController::_openDirect(QVariantMap entry)
     QString arn = entry.value(u"channelArn"_s).toString();
     if (arn.isEmpty() || arn.startsWith(u"mock-"_s)) {
         channelId = id;
-        const auto token = co_await _services->preferences().getToken();
+        const auto response = co_await DMService::instance().getOrCreateDirectChannel(id);
         if (!self)
             co_return;
-        if (token && !token->isEmpty()) {
-            const auto response = co_await DMService::instance().getOrCreateDirectChannel(id, *token);
-            if (!self)
-                co_return;
+        if (response.reason() != ApiError::Reason::SignedOut) {
             if (response.isSuccess() && response.data()) {
                 channelId = response.data()->channelId;
                 arn = response.data()->channelArn;
@@ -549,19 +546,13 @@ QCoro::Task<> DmInboxController::_createGroup(QStringList ids, QString name)
     QPointer<DmInboxController> self(this);
     _creatingGroup = true;
     Q_EMIT changed();
-    const auto token = co_await _services->preferences().getToken();
-    if (!self)
-        co_return;
-    if (!token || token->isEmpty()) {
-        _creatingGroup = false;
-        Q_EMIT changed();
-        co_return;
-    }
-    const auto response = co_await DMService::instance().createChannel(true, ids, *token, name);
+    const auto response = co_await DMService::instance().createGroupChannel(ids, name);
     if (!self)
         co_return;
     _creatingGroup = false;
     Q_EMIT changed();
+    if (response.reason() == ApiError::Reason::SignedOut)
+        co_return;
     if (!response.isSuccess() || !response.data()) {
         _services->toastHub().showSnackBar(response.errorMessage().value_or(u"Failed to create group chat"_s),
                                            ToastHub::Type::Error);

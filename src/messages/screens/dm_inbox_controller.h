@@ -136,9 +136,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _initialize();
-    QCoro::Task<> _syncUserRecord(QString token);
+    QCoro::Task<> _syncUserRecord();
     QCoro::Task<> _load();
-    QCoro::Task<> _loadFriends(QString token);
+    QCoro::Task<> _loadFriends();
     QCoro::Task<> _open(QString page, QVariantMap arguments);
     QCoro::Task<> _openContacts();
     QCoro::Task<> _openDirect(QVariantMap entry);

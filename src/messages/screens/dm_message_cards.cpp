@@ -243,13 +243,11 @@ QString DmConversationCards::partyStatus(const QString &partyId)
 QCoro::Task<> DmConversationCards::_checkPartyStatus(QString partyId)
 {
     QPointer<DmConversationCards> self(this);
-    const auto token = co_await d->services.preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return; // stays loading
     PartyService parties(d->services);
-    const auto answer = co_await parties.getPartyStatus(partyId, *token);
-    if (!self)
-        co_return;
+    const auto reply = co_await parties.getPartyStatus(partyId);
+    if (!self || reply.signedOut)
+        co_return; // stays loading
+    const auto &answer = reply.answer;
     d->partyStatuses.insert(partyId, answer && !answer->status.isEmpty() ? answer->status : kStatusExpired);
     if (answer && !answer->members.isEmpty()) {
         d->partyMemberCounts.insert(partyId, int(answer->members.size()));
@@ -293,14 +291,12 @@ void DmConversationCards::acceptPartyInvite(const QString &partyId, const QStrin
 QCoro::Task<> DmConversationCards::_acceptPartyInvite(QString partyId, QString intent)
 {
     QPointer<DmConversationCards> self(this);
-    const auto token = co_await d->services.preferences().getToken();
-    if (!self || !token || token->isEmpty())
-        co_return;
     PartyService parties(d->services);
     // The service shows its own message when the join fails.
-    const auto joined = co_await parties.joinParty(partyId, *token);
-    if (!self || !joined)
+    const auto reply = co_await parties.joinParty(partyId);
+    if (!self || !reply.answer)
         co_return;
+    const auto &joined = reply.answer;
     // The card now reads as the party stands: with me in it.
     if (!joined->members.isEmpty())
         d->partyMemberCounts.insert(partyId, int(joined->members.size()));

@@ -60,17 +60,13 @@ QCoro::Task<> DmMessageSender::_sendLive(QString text)
     _thread.append(pending);
     Q_EMIT scrollToEndRequested();
 
-    auto tokenCall = _ctx.services.preferences().getToken();
-    const auto token = co_await std::move(tokenCall);
-    if (!self || !_ctx.open)
-        co_return;
     std::optional<DMMessage> sent;
     QString side;
-    if (token) {
-        auto call = _ctx.dm.sendMessage(_ctx.channelId, text, *token);
-        const auto response = co_await std::move(call);
-        if (!self || !_ctx.open)
-            co_return;
+    auto call = _ctx.dm.sendMessage(_ctx.channelId, text);
+    const auto response = co_await std::move(call);
+    if (!self || !_ctx.open)
+        co_return;
+    if (response.reason() != ApiError::Reason::SignedOut) {
         if (response.isSuccess() && response.data()) {
             sent = *response.data();
         } else {
@@ -129,21 +125,17 @@ QCoro::Task<> DmMessageSender::_saveEdit(QString text)
     _composer.cancelEdit();
     _setSending(true);
 
-    auto tokenCall = _ctx.services.preferences().getToken();
-    const auto token = co_await std::move(tokenCall);
+    auto call = _ctx.dm.editMessage(_ctx.channelId, text, editedBeforeText, messageId);
+    const auto response = co_await std::move(call);
     if (!self || !_ctx.open)
         co_return;
-    if (!token) {
+    if (response.reason() == ApiError::Reason::SignedOut) {
         qCWarning(lcDmConversation) << "Error editing message: No auth token";
         _rollbackEdit(messageId, before, editedBefore, editedBeforeText);
         Q_EMIT errorRaised(kEditFailed);
         _setSending(false);
         co_return;
     }
-    auto call = _ctx.dm.editMessage(_ctx.channelId, text, editedBeforeText, messageId, *token);
-    const auto response = co_await std::move(call);
-    if (!self || !_ctx.open)
-        co_return;
     if (!response.isSuccess() || !response.data()) {
         _rollbackEdit(messageId, before, editedBefore, editedBeforeText);
         // The backend's own refusal ("edited in the meantime") is its to
@@ -203,17 +195,18 @@ QCoro::Task<> DmMessageSender::_toggleReaction(QString messageId, QString emoji)
         }
     };
 
-    auto tokenCall = _ctx.services.preferences().getToken();
-    const auto token = co_await std::move(tokenCall);
-    if (!self || !_ctx.open || !token)
-        co_return;
     // Shown at once; undone when the backend did not take it.
     apply(removing);
-    auto call = removing ? _ctx.dm.removeReaction(_ctx.channelId, emoji, messageId, *token)
-                         : _ctx.dm.addReaction(_ctx.channelId, emoji, messageId, *token);
+    auto call = removing ? _ctx.dm.removeReaction(_ctx.channelId, emoji, messageId)
+                         : _ctx.dm.addReaction(_ctx.channelId, emoji, messageId);
     const auto response = co_await std::move(call);
     if (!self || !_ctx.open)
         co_return;
+    if (response.reason() == ApiError::Reason::SignedOut) {
+        // Nothing was sent for nobody: the reaction is simply not there.
+        apply(!removing);
+        co_return;
+    }
     if (!response.isSuccess()) {
         qCWarning(lcDmConversation).noquote()
             << u"Error toggling reaction: "_s + response.errorMessage().value_or(u"Unknown error"_s);

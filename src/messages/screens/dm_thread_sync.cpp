@@ -8,6 +8,7 @@
 #include "foundation/app_services.h"
 #include "foundation/auth_bridge.h"
 #include "foundation/preferences.h"
+#include "foundation/token_provider.h"
 #include "messages/chime_messaging_service.h"
 #include "messages/dm_service.h"
 #include "messages/structured_message.h"
@@ -116,19 +117,15 @@ QCoro::Task<> DmThreadSync::_resolveChannel()
         co_return;
     }
     _setChannelState(ChannelState::resolving);
-    auto tokenCall = _ctx.services.preferences().getToken();
-    const auto token = co_await std::move(tokenCall);
+    auto call = _ctx.dm.getOrCreateDirectChannel(_ctx.otherUserId);
+    const auto response = co_await std::move(call);
     if (!self || !_ctx.open)
         co_return;
-    if (!token) {
+    if (response.reason() == ApiError::Reason::SignedOut) {
         _setChannelState(ChannelState::failed, kCouldNotOpen);
         _setLoading(false);
         co_return;
     }
-    auto call = _ctx.dm.getOrCreateDirectChannel(_ctx.otherUserId, *token);
-    const auto response = co_await std::move(call);
-    if (!self || !_ctx.open)
-        co_return;
     if (!response.isSuccess() || !response.data()) {
         qCWarning(lcDmConversation).noquote()
             << u"DM_CHAT: No channel with the other person: "_s + response.errorMessage().value_or(u"Unknown error"_s);
@@ -153,35 +150,35 @@ QCoro::Task<> DmThreadSync::_startLive()
     _ctx.myUserId = userId.value_or(QString());
     Q_EMIT conversationKnown();
 
-    auto tokenCall = _ctx.services.preferences().getToken();
-    const auto token = co_await std::move(tokenCall);
+    auto signedInCall = _ctx.services.tokenProvider().hasStoredToken();
+    const bool signedIn = co_await std::move(signedInCall);
     if (!self || !_ctx.open)
         co_return;
-    if (!token) {
+    if (!signedIn) {
         qCInfo(lcDmConversation) << "DM_WS: No token available, cannot connect WebSocket";
         _listen();
         _setLoading(false);
         co_return;
     }
-    detach(_loadChannelRecord(*token), lcDmConversation());
-    co_await _load(*token);
+    detach(_loadChannelRecord(), lcDmConversation());
+    co_await _load();
     if (!self || !_ctx.open)
         co_return;
     _listen();
     if (_ctx.socket) {
         qCInfo(lcDmConversation).noquote() << u"DM_WS: Connecting WebSocket for channel "_s + _ctx.channelId;
         QPointer socket(_ctx.socket);
-        auto connecting = socket->connect(*token);
+        auto connecting = socket->connectSignedIn();
         const bool connected = co_await std::move(connecting);
         qCInfo(lcDmConversation).noquote()
             << u"DM_WS: WebSocket connect result: "_s + (connected ? u"true"_s : u"false"_s);
     }
 }
 
-QCoro::Task<> DmThreadSync::_load(QString token)
+QCoro::Task<> DmThreadSync::_load()
 {
     QPointer self(this);
-    auto call = _ctx.dm.getMessages(_ctx.channelId, token);
+    auto call = _ctx.dm.getMessages(_ctx.channelId);
     auto response = co_await std::move(call);
     if (!self || !_ctx.open)
         co_return;
@@ -240,20 +237,16 @@ QCoro::Task<> DmThreadSync::_catchUp()
     _catchingUp = true;
     _catchUpAgain = false;
     _lastCatchUpAtMs = _ctx.services.clock().nowMs();
-    auto tokenCall = _ctx.services.preferences().getToken();
-    const auto token = co_await std::move(tokenCall);
-    if (!self)
-        co_return;
-    if (!_ctx.open || !token) {
+    if (!_ctx.open) {
         _catchingUp = false;
         co_return;
     }
-    auto call = _ctx.dm.getMessages(_ctx.channelId, *token);
+    auto call = _ctx.dm.getMessages(_ctx.channelId);
     auto response = co_await std::move(call);
     if (!self)
         co_return;
     _catchingUp = false;
-    if (!_ctx.open)
+    if (!_ctx.open || response.reason() == ApiError::Reason::SignedOut)
         co_return;
     if (response.isSuccess() && response.data()) {
         auto messages = std::move(*response.data()).messages;
@@ -329,10 +322,10 @@ bool DmThreadSync::_isMember(const QString &userId) const
     return true;
 }
 
-QCoro::Task<> DmThreadSync::_loadChannelRecord(QString token)
+QCoro::Task<> DmThreadSync::_loadChannelRecord()
 {
     QPointer self(this);
-    auto call = _ctx.dm.getChannels(token);
+    auto call = _ctx.dm.getChannels();
     const auto response = co_await std::move(call);
     if (!self || !_ctx.open || !response.isSuccess() || !response.data())
         co_return;

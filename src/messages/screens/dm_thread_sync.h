@@ -77,12 +77,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _startLive();
     QCoro::Task<> _resolveChannel();
-    QCoro::Task<> _load(QString token);
+    QCoro::Task<> _load();
     QCoro::Task<> _catchUp();
     void _scheduleCatchUp();
     void _merge(const QList<DMMessage> &messages);
     [[nodiscard]] bool _isMember(const QString &userId) const;
-    QCoro::Task<> _loadChannelRecord(QString token);
+    QCoro::Task<> _loadChannelRecord();
     void _listen();
     void _loadSamples();
     void _setLoading(bool loading);

@@ -105,22 +105,16 @@ QCoro::Task<> DmVoiceNoteSender::_send(DmRecording recording)
     QPointer self(this);
     bool accepted = false;
     try {
-        // Nothing leaves before the conversation and the token are known.
+        // Nothing leaves before the conversation is known.
         if (!_ctx.live())
             throw std::runtime_error("the conversation is not live");
-        auto tokenCall = _ctx.services.preferences().getToken();
-        const auto token = co_await std::move(tokenCall);
-        if (!self || !_ctx.open)
-            co_return;
-        if (!token)
-            throw std::runtime_error("no token");
         auto uploadCall = _audio.uploadAndTranscribe(_ctx.channelId, recording);
         const auto content = co_await std::move(uploadCall);
         if (!self || !_ctx.open)
             co_return;
         if (!content)
             throw std::runtime_error("the upload failed");
-        auto sendCall = _ctx.dm.sendMessage(_ctx.channelId, *content, *token);
+        auto sendCall = _ctx.dm.sendMessage(_ctx.channelId, *content);
         const auto sent = co_await std::move(sendCall);
         if (!self || !_ctx.open)
             co_return;
