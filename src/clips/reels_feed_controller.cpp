@@ -85,7 +85,11 @@ void ReelsFeedController::setActive(bool active)
         Q_EMIT focusRequested();
     } else {
         _trackViewWithDuration(_currentIndex);
-        _players->pauseAll();
+        // A paused player keeps its decoder, its threads and its frames
+        // (tens of megabytes each) for as long as the tab stays hidden;
+        // coming back prepares the page's clip again, its thumbnail shown
+        // meanwhile.
+        _players->releaseAll();
     }
 }
 
