@@ -11,6 +11,7 @@
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/memory_release.h"
 #include "platform/share_service.h"
 #include "platform/video_player.h"
 
@@ -29,6 +30,7 @@ namespace tovana {
 namespace {
 const QString kRemovalRefused = u"Couldn't update your feed. Please try again."_s;
 const QString kShareFailed = u"Couldn't share this clip. Please try again."_s;
+constexpr qint64 kPlayersGoneMs = 2000;
 } // namespace
 
 ReelsFeedController::ReelsFeedController(QObject *parent)
@@ -90,6 +92,9 @@ void ReelsFeedController::setActive(bool active)
         // coming back prepares the page's clip again, its thumbnail shown
         // meanwhile.
         _players->releaseAll();
+        // Their threads wind down on their own; what they freed goes back
+        // to the system once they are gone.
+        _services->clock().singleShot(kPlayersGoneMs, this, [] { releaseFreedMemory(); });
     }
 }
 
