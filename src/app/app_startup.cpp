@@ -25,12 +25,14 @@
 #include "messaging_startup.h"
 #include "page_tour.h"
 #include "platform/audio_recorder.h"
+#include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/fake_audio_recorder.h"
 #include "platform/fake_camera_capture.h"
 #include "platform/identity_client.h"
 #include "platform/link_source.h"
 #include "platform/meeting_platform.h"
+#include "platform/memory_release.h"
 #include "platform/network_manager.h"
 #include "platform/relay_meeting_platform.h"
 #include "platform/runtime_permissions.h"
@@ -56,6 +58,26 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
+
+// A closed page's objects go when the view's transition ends, and what they
+// freed then stays with the allocator for the process's life. Once the view
+// has settled, hand it back: once for a burst of closes (a call's screen,
+// then its results).
+constexpr qint64 kClosedPageSettleMs = 2000;
+
+void releaseMemoryAfterClosedPages(QQuickWindow *window, Clock &clock)
+{
+    auto pending = std::make_shared<bool>(false);
+    QObject::connect(&AppNavigator::instance(), &AppNavigator::routeClosed, window, [window, &clock, pending] {
+        if (*pending)
+            return;
+        *pending = true;
+        clock.singleShot(kClosedPageSettleMs, window, [pending] {
+            *pending = false;
+            releaseFreedMemory();
+        });
+    });
+}
 void logStartup(const QString &line)
 {
     qCDebug(lcStartup).noquote() << line;
@@ -312,6 +334,7 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     reportFirstFrame(window);
     reportFramesDrawn(window);
     acceptPageTour(window);
+    releaseMemoryAfterClosedPages(window, _services->clock());
     // A minimised call decodes no video; its sound goes on.
     window->installEventFilter(new CallWindowWatcher(relay, window));
     loadCallMediaOnceSignedIn(window, std::move(relay));

@@ -12,6 +12,7 @@
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/memory_release.h"
 #include "platform/share_service.h"
 #include "platform/video_player.h"
 
@@ -30,6 +31,7 @@ namespace tovana {
 namespace {
 const QString kRemovalRefused = u"Couldn't update your feed. Please try again."_s;
 const QString kShareFailed = u"Couldn't share this clip. Please try again."_s;
+constexpr qint64 kPlayersGoneMs = 2000;
 } // namespace
 
 ReelsFeedController::ReelsFeedController(QObject *parent)
@@ -87,7 +89,14 @@ void ReelsFeedController::setActive(bool active)
         Q_EMIT focusRequested();
     } else {
         _trackViewWithDuration(_currentIndex);
-        _players->pauseAll();
+        // A paused player keeps its decoder, its threads and its frames
+        // (tens of megabytes each) for as long as the tab stays hidden;
+        // coming back prepares the page's clip again, its thumbnail shown
+        // meanwhile.
+        _players->releaseAll();
+        // Their threads wind down on their own; what they freed goes back
+        // to the system once they are gone.
+        _services->clock().singleShot(kPlayersGoneMs, this, [] { releaseFreedMemory(); });
     }
 }
 

@@ -240,7 +240,8 @@ private Q_SLOTS:
 
     // A first page that comes while the tab is not shown starts nothing;
     // showing it starts the player, the clock and the impression; leaving it
-    // reports the view and pauses; coming back impresses nothing again.
+    // reports the view and lets every player go (a hidden tab holds no
+    // decoder); coming back plays the page again and impresses nothing again.
     void activeFlag()
     {
         FeedFixture f;
@@ -255,17 +256,27 @@ private Q_SLOTS:
         QVERIFY(f.playerOf(0) && f.playerOf(0)->isPlaying());
         QVERIFY(pumpUntil(f.services.clock(), [&] { return f.impressed().size() == 1; }));
 
+        f.services.clock().advance(1000);
+        f.swipeTo(1);
+        QVERIFY(f.feed.players().playerCount() >= 2);
+        const QPointer<FakeVideoPlayer> shown = f.playerOf(1);
         f.services.clock().advance(3000);
         f.feed.setActive(false);
-        QVERIFY(!f.playerOf(0)->isPlaying());
-        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.views().size() == 1; }));
-        QVERIFY(f.views().first().value(u"watch_ms"_s).toInteger() >= 3000);
+        QVERIFY(shown && !shown->isPlaying());
+        QCOMPARE(f.feed.players().playerCount(), 0);
+        QVERIFY(!f.feed.clips()->at(1).playerReady);
+        pumpIdle();
+        QVERIFY(shown.isNull());
+        QCOMPARE(f.players->alive(), 0);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.views().size() == 2; }));
+        QVERIFY(f.views().last().value(u"watch_ms"_s).toInteger() >= 3000);
 
         f.feed.setActive(true);
         pumpIdle();
-        QVERIFY(f.playerOf(0)->isPlaying());
+        QVERIFY(f.playerOf(1) && f.playerOf(1)->isPlaying());
+        QCOMPARE(f.feed.currentIndex(), 1);
         pumpIdle();
-        QCOMPARE(f.impressed().size(), 1);
+        QCOMPARE(f.impressed().size(), 2);
     }
 
     // Views: not below 500 ms; the rate is the watch time over the clip's
