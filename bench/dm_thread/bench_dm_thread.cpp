@@ -7,10 +7,12 @@
 //  - the time from the tap to the thread shown (its last row in a frame),
 //    and the longest the GUI thread went without handling events meanwhile;
 //  - the resident memory with the inbox alone, with the thread open, and
-//    once the conversation is closed again;
+//    once the conversation is closed again (right after, and once the page
+//    has handed its freed memory back), split in the process's own and the
+//    libraries' code read from disk meanwhile;
 //  - the GUI thread's time for each frame while the list scrolls from its
 //    end towards its start (the step and the frame it draws; goal: none
-//    over 16 ms);
+//    over 16 ms), as its CPU time and on the wall clock;
 //  - the time from a realtime message reaching the socket service to its
 //    row and to the frame showing it.
 //   QT_QPA_PLATFORM=offscreen bench_dm_thread [messages]
@@ -158,6 +160,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 10; ++i)
         openFrames.next();
     const double rssBefore = residentMb();
+    const auto partsBefore = residentParts();
 
     // Connected before the page's own listener, so it hears of a message first.
     qint64 received = -1;
@@ -206,16 +209,22 @@ int main(int argc, char **argv)
     // on the GUI thread too).
     list->setProperty("followsEnd", false);
     QList<double> scrollFrames;
+    QList<double> scrollFramesCpu;
     QElapsedTimer step;
-    // A step's time runs to the frame that shows it; a step that moved
-    // nothing draws no frame and is not counted.
+    // A step's time runs to the frame that shows it: on the wall clock,
+    // which counts the platform's wait before it draws and whatever else
+    // the machine ran meanwhile, and as the GUI thread's own CPU time. A
+    // step that moved nothing draws no frame and is not counted.
     const auto timedStep = [&](const auto &move) {
         const auto before = openFrames.times.size();
+        const double cpuStart = threadCpuTimeMs();
         step.start();
         move();
         window->update();
-        if (QTest::qWaitFor([&] { return openFrames.times.size() > before; }, 500))
+        if (openFrames.awaitFrame(500) && openFrames.times.size() > before) {
             scrollFrames.append(double(step.nsecsElapsed()) / 1e6);
+            scrollFramesCpu.append(threadCpuTimeMs() - cpuStart);
+        }
     };
     for (int i = 0; i < 600 && !list->property("atYBeginning").toBool(); ++i) {
         timedStep([&] { list->setProperty("contentY", list->property("contentY").toReal() - 900); });
@@ -255,18 +264,28 @@ int main(int argc, char **argv)
         openFrames.next();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    const double rssClosedKept = residentMb();
+    // A second later the page has handed back what it freed.
+    services.clock().advance(DmConversationController::kReleaseAfterCloseMs);
+    openFrames.next();
     const double rssClosed = residentMb();
+    const auto partsClosed = residentParts();
 
     out << "dm_thread: " << count << " messages from one partner, 3 s apart, opened from the inbox's search\n";
     out << "  tap to thread shown: " << ms(openMs) << " ms (goal <= " << (count <= 10'000 ? 1500 : 2000)
         << "), GUI thread blocked at most " << ms(openStallMs) << " ms\n";
     out << "  of which the in-process stand-in's answer of the thread, about: " << ms(standinMs) << " ms\n";
     out << "  rows made for the view once shown: " << rowsMade << "\n";
-    out << "  scroll end towards start: " << frameSummary(scrollFrames) << " (GUI thread per frame)\n";
+    out << "  scroll end towards start, GUI thread's CPU per frame: " << frameSummary(scrollFramesCpu) << "\n";
+    out << "    the same frames on the wall clock: " << frameSummary(scrollFrames) << "\n";
     out << "  realtime message to its row: " << ms(mergeMs) << " ms, to its frame: " << ms(mergeFrameMs) << " ms\n";
     out << "  resident memory: " << ms(rssBefore) << " MB with the inbox, " << ms(rssOpen)
         << " MB with the thread open (+" << ms(rssOpen - rssBefore) << " MB), " << ms(rssClosed)
-        << " MB after closing it (+" << ms(rssClosed - rssBefore) << " MB)\n";
+        << " MB after closing it (+" << ms(rssClosed - rssBefore) << " MB; +" << ms(rssClosedKept - rssBefore)
+        << " MB before the page handed back its freed memory)\n";
+    out << "    after closing, the process's own: +" << ms(partsClosed.ownMb - partsBefore.ownMb)
+        << " MB, the libraries' code and fonts read from disk meanwhile: +"
+        << ms(partsClosed.fileMb - partsBefore.fileMb) << " MB\n";
     out.flush();
     Connectivity::setInstance(nullptr);
     return 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace tovana::bench {
 
@@ -21,6 +22,45 @@ inline double residentMb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
     }
+    return 0;
+}
+
+// The resident memory in MB split in two: the process's own (heap, stacks,
+// the script engine's) and what is mapped from files (the libraries' code
+// and the fonts as far as they were read; the system can drop those pages
+// and read them again). Zero where /proc is missing.
+struct ResidentParts
+{
+    double ownMb = 0;
+    double fileMb = 0;
+};
+inline ResidentParts residentParts()
+{
+    ResidentParts parts;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return parts;
+    const auto mb = [](const QByteArray &line, qsizetype from) {
+        return line.mid(from).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    };
+    for (const auto &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            parts.ownMb = mb(line, 8);
+        else if (line.startsWith("RssFile:"))
+            parts.fileMb = mb(line, 8);
+    }
+    return parts;
+}
+
+// The calling thread's CPU time in ms: what it worked, whatever else the
+// machine ran meanwhile (0 where the platform has no such clock).
+inline double threadCpuTimeMs()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#endif
     return 0;
 }
 

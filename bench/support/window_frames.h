@@ -3,11 +3,13 @@
 // A window's frame times as the benches measure them: from the start of a
 // frame's synchronisation to its swap, and a list scrolled one step a frame.
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 namespace tovana::bench {
 
@@ -37,6 +39,22 @@ public:
         const auto before = times.size();
         _window.requestUpdate();
         return QTest::qWaitFor([&] { return times.size() > before; }, timeoutMs);
+    }
+
+    // Waits for the next frame already asked for, in an event loop that
+    // wakes for it: QTest::qWaitFor sleeps up to 10 ms between its looks,
+    // which a frame's time must not count.
+    bool awaitFrame(int timeoutMs = 2000)
+    {
+        const auto before = times.size();
+        QEventLoop loop;
+        const auto swapped = QObject::connect(&_window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit,
+                                              Qt::QueuedConnection);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (times.size() == before)
+            loop.exec();
+        QObject::disconnect(swapped);
+        return times.size() > before;
     }
 
     // Moves the list's content by `step` a frame until it reaches its start

@@ -131,8 +131,8 @@ QVariantList toVariantList(const QList<BoxShadow> &shadows)
 
 TovanaTheme::TovanaTheme(QObject *parent)
     : QObject(parent)
-    , _lastDark(isDarkNow())
 {
+    _lastDark = isDark();
     // Whatever engine shows the design layer gets its fonts, even one that
     // did not run the app's start-up.
     FrameSetup::loadFonts();
@@ -152,6 +152,32 @@ bool TovanaTheme::isDarkAt(const QDateTime &localTime)
 bool TovanaTheme::isDarkNow()
 {
     return isDarkAt(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs()));
+}
+
+bool TovanaTheme::isDark() const
+{
+    const Clock &clock = Clock::instance();
+    const qint64 nowMs = clock.nowMs();
+    if (&clock != _darkClock || nowMs < _darkFromMs || nowMs >= _darkUntilMs)
+        lookAtLocalTime();
+    return _dark;
+}
+
+void TovanaTheme::lookAtLocalTime() const
+{
+    const Clock &clock = Clock::instance();
+    const qint64 nowMs = clock.nowMs();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime();
+    const int hour = local.time().hour();
+    _dark = isDarkAtHour(hour);
+    // The night that starts at 20:00 ends on the next day's morning.
+    const QDate endDay = hour >= 20 ? local.date().addDays(1) : local.date();
+    const qint64 untilMs = QDateTime(endDay, QTime(_dark ? 7 : 20, 0)).toMSecsSinceEpoch();
+    _darkClock = &clock;
+    _darkFromMs = nowMs;
+    // Past the end already can only be a daylight-saving oddity: look again
+    // at the next read then.
+    _darkUntilMs = std::max(untilMs, nowMs + 1);
 }
 
 QColor TovanaTheme::token(Token token, bool dark)
@@ -184,7 +210,7 @@ const QList<BoxShadow> &TovanaTheme::shadowMd()
 
 QVariantList TovanaTheme::cardShadowVariant() const
 {
-    return toVariantList(cardShadow(isDarkNow()));
+    return toVariantList(cardShadow(isDark()));
 }
 
 QVariantList TovanaTheme::shadowSmVariant() const
@@ -251,7 +277,10 @@ void TovanaTheme::setWindowWidth(qreal width)
 
 void TovanaTheme::refresh()
 {
-    const bool dark = isDarkNow();
+    // Looks again whatever the kept answer holds for: the time zone may have
+    // changed.
+    lookAtLocalTime();
+    const bool dark = _dark;
     if (dark != _lastDark) {
         _lastDark = dark;
         Q_EMIT paletteChanged();

@@ -10,6 +10,7 @@ class QDateTime;
 
 namespace tovana {
 
+class Clock;
 class ClockTimer;
 
 // 8-bit alpha for an opacity: 255 times the opacity, halves rounded away from zero.
@@ -47,9 +48,13 @@ inline constexpr QRgb toastSurface = 0xFF2D2D2D;
 } // namespace palette
 
 // The palette of the whole client. Night or day follows the local clock
-// alone: night from 20:00 to 06:59, day from 07:00 to 19:59. Every read asks
-// the clock again, so a read always reflects the hour it is made in; QML
-// bindings are told to re-read when an hour boundary passes.
+// alone: night from 20:00 to 06:59, day from 07:00 to 19:59. A screen reads
+// its colours by the thousand while it lays out a list, so the theme works
+// out local time once and keeps the answer for as long as the clock stays
+// inside that day or night; a read past its end (or before its start) looks
+// again, so a read always reflects the hour it is made in. QML bindings are
+// told to re-read when an hour boundary passes, and the hourly look also
+// catches a change of time zone, the whole palette at once.
 class TovanaTheme : public QObject
 {
     Q_OBJECT
@@ -274,11 +279,10 @@ public:
     // Night when the local hour is 20 or later, or 6 or earlier.
     [[nodiscard]] static bool isDarkAtHour(int hour);
     [[nodiscard]] static bool isDarkAt(const QDateTime &localTime);
-    // Reads the clock now.
+    // Reads the clock and works out local time now.
     [[nodiscard]] static bool isDarkNow();
 
     [[nodiscard]] static QColor token(Token token, bool dark);
-    [[nodiscard]] static QColor tokenNow(Token t) { return token(t, isDarkNow()); }
     [[nodiscard]] static qreal glowOpacityTopRight(bool dark) { return dark ? 0.14 : 0.08; }
     [[nodiscard]] static qreal glowOpacityBottomLeft(bool dark) { return dark ? 0.10 : 0.06; }
     [[nodiscard]] static QList<BoxShadow> cardShadow(bool dark);
@@ -307,43 +311,44 @@ public:
     // day header grey reads at 1.3:1, so a translucent white stands in.
     [[nodiscard]] static QColor tabIconIdle(bool dark) { return QColor::fromRgba(dark ? palette::mist : 0xC7FFFFFF); }
 
-    [[nodiscard]] bool isDark() const { return isDarkNow(); }
+    // The palette's night or day at the clock's time now; see the class.
+    [[nodiscard]] bool isDark() const;
     // Re-reads the clock, tells bindings when the palette flipped, and arms
     // the next hour-boundary check on the clock installed now.
     Q_INVOKABLE void refresh();
 
-    QColor scaffoldBg() const { return tokenNow(Token::ScaffoldBg); }
-    QColor modalBg() const { return tokenNow(Token::ModalBg); }
-    QColor cardBg() const { return tokenNow(Token::CardBg); }
-    QColor cardBorder() const { return tokenNow(Token::CardBorder); }
-    QColor textPrimary() const { return tokenNow(Token::TextPrimary); }
-    QColor headerIcon() const { return tokenNow(Token::HeaderIcon); }
-    QColor textSecondary() const { return tokenNow(Token::TextSecondary); }
-    QColor textTertiary() const { return tokenNow(Token::TextTertiary); }
-    QColor textHint() const { return tokenNow(Token::TextHint); }
-    QColor iconSecondary() const { return tokenNow(Token::IconSecondary); }
-    QColor chevronColor() const { return tokenNow(Token::ChevronColor); }
-    QColor outlineBorder() const { return tokenNow(Token::OutlineBorder); }
-    QColor divider() const { return tokenNow(Token::Divider); }
-    QColor inputFill() const { return tokenNow(Token::InputFill); }
-    QColor inputBorder() const { return tokenNow(Token::InputBorder); }
-    QColor cursorColor() const { return tokenNow(Token::CursorColor); }
-    QColor avatarFallbackBg() const { return tokenNow(Token::AvatarFallbackBg); }
-    QColor faintFill() const { return tokenNow(Token::FaintFill); }
-    QColor strongFill() const { return tokenNow(Token::StrongFill); }
-    QColor readabilityScrim() const { return tokenNow(Token::ReadabilityScrim); }
-    QColor drawerBg() const { return tokenNow(Token::DrawerBg); }
-    QColor drawerActiveItemText() const { return tokenNow(Token::DrawerActiveItemText); }
-    QColor drawerInactiveItemBg() const { return tokenNow(Token::DrawerInactiveItemBg); }
-    QColor drawerInactiveItemBorder() const { return tokenNow(Token::DrawerInactiveItemBorder); }
-    QColor drawerSearchFill() const { return tokenNow(Token::DrawerSearchFill); }
-    QColor drawerSearchBorder() const { return tokenNow(Token::DrawerSearchBorder); }
-    QColor brandText() const { return tokenNow(Token::BrandText); }
-    QColor successText() const { return tokenNow(Token::SuccessText); }
-    QColor warningText() const { return tokenNow(Token::WarningText); }
+    QColor scaffoldBg() const { return token(Token::ScaffoldBg, isDark()); }
+    QColor modalBg() const { return token(Token::ModalBg, isDark()); }
+    QColor cardBg() const { return token(Token::CardBg, isDark()); }
+    QColor cardBorder() const { return token(Token::CardBorder, isDark()); }
+    QColor textPrimary() const { return token(Token::TextPrimary, isDark()); }
+    QColor headerIcon() const { return token(Token::HeaderIcon, isDark()); }
+    QColor textSecondary() const { return token(Token::TextSecondary, isDark()); }
+    QColor textTertiary() const { return token(Token::TextTertiary, isDark()); }
+    QColor textHint() const { return token(Token::TextHint, isDark()); }
+    QColor iconSecondary() const { return token(Token::IconSecondary, isDark()); }
+    QColor chevronColor() const { return token(Token::ChevronColor, isDark()); }
+    QColor outlineBorder() const { return token(Token::OutlineBorder, isDark()); }
+    QColor divider() const { return token(Token::Divider, isDark()); }
+    QColor inputFill() const { return token(Token::InputFill, isDark()); }
+    QColor inputBorder() const { return token(Token::InputBorder, isDark()); }
+    QColor cursorColor() const { return token(Token::CursorColor, isDark()); }
+    QColor avatarFallbackBg() const { return token(Token::AvatarFallbackBg, isDark()); }
+    QColor faintFill() const { return token(Token::FaintFill, isDark()); }
+    QColor strongFill() const { return token(Token::StrongFill, isDark()); }
+    QColor readabilityScrim() const { return token(Token::ReadabilityScrim, isDark()); }
+    QColor drawerBg() const { return token(Token::DrawerBg, isDark()); }
+    QColor drawerActiveItemText() const { return token(Token::DrawerActiveItemText, isDark()); }
+    QColor drawerInactiveItemBg() const { return token(Token::DrawerInactiveItemBg, isDark()); }
+    QColor drawerInactiveItemBorder() const { return token(Token::DrawerInactiveItemBorder, isDark()); }
+    QColor drawerSearchFill() const { return token(Token::DrawerSearchFill, isDark()); }
+    QColor drawerSearchBorder() const { return token(Token::DrawerSearchBorder, isDark()); }
+    QColor brandText() const { return token(Token::BrandText, isDark()); }
+    QColor successText() const { return token(Token::SuccessText, isDark()); }
+    QColor warningText() const { return token(Token::WarningText, isDark()); }
 
-    qreal glowOpacityTopRight() const { return glowOpacityTopRight(isDarkNow()); }
-    qreal glowOpacityBottomLeft() const { return glowOpacityBottomLeft(isDarkNow()); }
+    qreal glowOpacityTopRight() const { return glowOpacityTopRight(isDark()); }
+    qreal glowOpacityBottomLeft() const { return glowOpacityBottomLeft(isDark()); }
     QVariantList cardShadowVariant() const;
     QVariantList shadowSmVariant() const;
     QVariantList shadowMdVariant() const;
@@ -364,10 +369,10 @@ public:
     QColor softSurface() const { return QColor::fromRgba(palette::softSurface); }
     QColor fieldLine() const { return QColor::fromRgba(palette::fieldLine); }
     QColor toastSurface() const { return QColor::fromRgba(palette::toastSurface); }
-    QColor headerBg() const { return headerBg(isDarkNow()); }
-    QColor tabPillFill() const { return tabPillFill(isDarkNow()); }
-    QColor tabIndicatorFill() const { return tabIndicatorFill(isDarkNow()); }
-    QColor tabIconIdle() const { return tabIconIdle(isDarkNow()); }
+    QColor headerBg() const { return headerBg(isDark()); }
+    QColor tabPillFill() const { return tabPillFill(isDark()); }
+    QColor tabIndicatorFill() const { return tabIndicatorFill(isDark()); }
+    QColor tabIconIdle() const { return tabIconIdle(isDark()); }
 
     [[nodiscard]] static SizeClass sizeClassFor(qreal width);
     // The width of a centred column of at most `maxWidth` in `available`,
@@ -508,8 +513,18 @@ Q_SIGNALS:
 
 private:
     void armBoundaryCheck();
+    // Works out local time and keeps the answer with the stretch of clock
+    // time it holds for.
+    void lookAtLocalTime() const;
 
+    // What bindings were last told.
     bool _lastDark = false;
+    // The answer reads are given, from `_darkFromMs` until `_darkUntilMs` on
+    // `_darkClock` (a test may install another clock).
+    mutable bool _dark = false;
+    mutable qint64 _darkFromMs = 0;
+    mutable qint64 _darkUntilMs = 0;
+    mutable const Clock *_darkClock = nullptr;
     // A window of the default size until the root window reports its own.
     qreal _windowWidth = 1280;
     ClockTimer *_boundaryTimer = nullptr;

@@ -2,11 +2,13 @@
 
 namespace tovana {
 
-// Hands the memory the allocator keeps after frees back to the system. A
-// large page, or a call, frees tens of megabytes that the C library would
-// otherwise keep in its arenas for the process's whole life. Costs a few
-// milliseconds on the calling thread; a no-op where the C library keeps
-// nothing back.
+// Gives the memory the allocator keeps after it was freed back to the
+// system. glibc's allocator holds on to freed heap pages for later use, so a
+// large page that was closed (a long conversation, a call) would go on
+// counting in the app's resident memory although nothing uses it. Where the
+// allocator has no such call, nothing happens. It walks the whole heap and
+// costs a few milliseconds on the calling thread: made once after a large
+// page closed, not on every change.
 void releaseFreedMemory();
 
 } // namespace tovana

@@ -357,6 +357,56 @@ private Q_SLOTS:
         QVERIFY(TovanaTheme::isDarkNow());
     }
 
+    // A page lays out its rows with one palette: a change of time zone shows
+    // at the next hourly look, on every colour at once and with bindings told,
+    // never on rows made in between; the clock moves the palette on the read
+    // that follows, across 07:00 and 20:00 and back, with no timer run.
+    void paletteKeepsItsDayOrNightUntilTheClockLeavesIt()
+    {
+        const auto saved = qgetenv("TZ");
+        auto restore = qScopeGuard([&] {
+            if (saved.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", saved);
+            tzset();
+        });
+        const auto utc = [](int hour, int minute, int second = 0) {
+            return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second), Qt::UTC).toMSecsSinceEpoch();
+        };
+        ManualClockGuard clock;
+        qputenv("TZ", "UTC");
+        tzset();
+        clock->setNow(utc(12, 0));
+        TovanaTheme theme;
+        QSignalSpy spy(&theme, &TovanaTheme::paletteChanged);
+        QVERIFY(!theme.isDark());
+
+        qputenv("TZ", "Asia/Tokyo"); // 21:00 there
+        tzset();
+        clock->advance(59 * 60'000);
+        QVERIFY(!theme.isDark());
+        QCOMPARE(theme.textSecondary().rgba(), 0xFF5F6673U);
+        QCOMPARE(spy.count(), 0);
+        clock->advance(60'000); // the hourly look
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(theme.isDark());
+        QCOMPARE(theme.textSecondary().rgba(), 0xA6FFFFFFU);
+
+        const QList<std::pair<qint64, bool>> steps{
+            {utc(21, 59, 59), true},  // 06:59:59 in Tokyo
+            {utc(22, 0), false},      // 07:00
+            {utc(21, 0), true},       // set back
+            {utc(10, 59, 59), false}, // 19:59:59
+            {utc(11, 0), true},       // 20:00
+        };
+        for (const auto &[ms, dark] : steps) {
+            clock->setNow(ms);
+            QCOMPARE(theme.isDark(), dark);
+            QCOMPARE(theme.scaffoldBg().rgba(), dark ? 0xFF0D0D0DU : 0xFFF5F5F7U);
+        }
+    }
+
     void contrastRatio_data()
     {
         QTest::addColumn<QColor>("a");

@@ -18,6 +18,7 @@
 #include "platform/back_button_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/memory_release.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -63,6 +64,9 @@ DmConversationController::~DmConversationController()
         // The microphone is freed with the page.
         _parts->voiceNotes->close();
     }
+    // A long thread leaves tens of MB behind that the allocator would keep.
+    if (_services)
+        _services->clock().singleShot(kReleaseAfterCloseMs, _services, [] { releaseFreedMemory(); });
 }
 
 void DmConversationController::setServices(AppServices *services)

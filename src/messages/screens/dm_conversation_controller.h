@@ -80,6 +80,9 @@ class DmConversationController : public QObject, public QQmlParserStatus
 
 public:
     static constexpr qint64 kTypingShownMs = 5000;
+    // After the page went, when the memory its thread and rows held is
+    // handed back to the system (by then the view's rows are deleted too).
+    static constexpr qint64 kReleaseAfterCloseMs = 1000;
     static inline const QString kCopied = QStringLiteral("Message copied");
 
     explicit DmConversationController(QObject *parent = nullptr);
