@@ -62,9 +62,11 @@ function(tovana_add_test)
     # virtual time, so files named after "now" would otherwise collide.
     set(test_tmp ${CMAKE_BINARY_DIR}/test-tmp/${T_NAME})
     file(MAKE_DIRECTORY ${test_tmp})
+    # The time-out only catches a hang: the longest screen tests take about
+    # 100 s alone and three times that beside a stress run.
     set_tests_properties(${T_NAME} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QML_IMPORT_PATH=${CMAKE_BINARY_DIR}/qml;TMPDIR=${test_tmp}"
-        TIMEOUT 300)
+        TIMEOUT 900)
     if(T_NAME IN_LIST TOVANA_CORE_TESTS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS core)
         set_property(GLOBAL APPEND PROPERTY TOVANA_CORE_TEST_TARGETS ${program})

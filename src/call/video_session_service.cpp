@@ -9,6 +9,7 @@
 #include "platform/service_parts.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +34,12 @@ qint64 VideoSessionService::nextWaitSeconds(qint64 currentSeconds)
 
 QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscript(QString roomId)
 {
+    QPointer<QObject> alive(&_context);
     try {
         auto reading = TokenProvider::instance().storedToken();
         const auto token = co_await std::move(reading);
+        if (!alive)
+            co_return std::nullopt;
         if (!token || token->isEmpty()) {
             qCDebug(lcVideoSession) << "VideoSessionService: No auth token available";
             co_return std::nullopt;
@@ -51,6 +55,8 @@ QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscri
         logRequest(u"GET"_s, path);
         auto request = makeGetRequest(path, *token);
         const auto response = co_await std::move(request);
+        if (!alive)
+            co_return std::nullopt;
         logResponse(u"video/transcript"_s, response);
         if (kOnlyOk.accepts(response.statusCode)) {
             const auto data = VideoTranscriptData::fromJson(parseJsonResponse(response.text()));
@@ -74,24 +80,35 @@ QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscri
 QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::pollForTranscript(QString roomId,
                                                                                        ProgressHandler onProgress)
 {
-    auto &clock = Clock::instance();
-    const qint64 startMs = clock.nowMs();
+    QPointer<QObject> alive(&_context);
+    // The poll runs on the clock of the root it started in. When that root
+    // (and its clock) has given way to another, the poll ends: it never
+    // sleeps on a clock that may be gone.
+    Clock *const clock = &Clock::instance();
+    const auto stillHere = [&alive, clock] { return alive && &Clock::instance() == clock; };
+    const qint64 startMs = clock->nowMs();
     qint64 waitSeconds = kFirstWaitSeconds;
-    while ((clock.nowMs() - startMs) / 1000 < kPollLimitSeconds) {
+    while ((clock->nowMs() - startMs) / 1000 < kPollLimitSeconds) {
         auto fetching = getTranscript(roomId);
         const auto state = co_await std::move(fetching);
+        if (!stillHere())
+            co_return std::nullopt;
         if (!state) {
             qCDebug(lcVideoSession) << "VideoSessionService: Poll failed, waiting to retry...";
-            auto pause = clock.sleep(waitSeconds * 1000);
+            auto pause = clock->sleep(waitSeconds * 1000);
             co_await std::move(pause);
+            if (!stillHere())
+                co_return std::nullopt;
             continue;
         }
         if (onProgress)
             onProgress(*state);
         if (state->hasEnded())
             co_return state;
-        auto pause = clock.sleep(waitSeconds * 1000);
+        auto pause = clock->sleep(waitSeconds * 1000);
         co_await std::move(pause);
+        if (!stillHere())
+            co_return std::nullopt;
         waitSeconds = nextWaitSeconds(waitSeconds);
     }
     qCDebug(lcVideoSession) << "VideoSessionService: Transcript polling timed out after 180 seconds";

@@ -5,6 +5,7 @@
 #include "foundation/api_base_service.h"
 
 #include <QCoroTask>
+#include <QObject>
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,9 @@ public:
 
 private:
     VideoSessionService() = default;
+
+    // Tells a poll that resumes after this service went.
+    QObject _context;
 };
 
 } // namespace tovana

@@ -72,6 +72,16 @@ std::optional<QString> JsonRead::text(const QJsonObject &object, const QString &
     return value->toString();
 }
 
+std::optional<QString> JsonRead::textOr(const QJsonObject &object, const QString &key, const QString &fallback)
+{
+    const auto value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
 std::optional<bool> JsonRead::flag(const QJsonObject &object, const QString &key, Wording wording)
 {
     const auto value = present(object, key);

@@ -50,6 +50,10 @@ public:
 
     [[nodiscard]] static std::optional<QString> text(const QJsonObject &object, const QString &key,
                                                      Wording wording = Wording::KindFound);
+    // A text member that may be left out: absent or null gives the fallback,
+    // a member of another kind none (the record holding it is unreadable).
+    [[nodiscard]] static std::optional<QString> textOr(const QJsonObject &object, const QString &key,
+                                                       const QString &fallback);
     [[nodiscard]] static std::optional<bool> flag(const QJsonObject &object, const QString &key,
                                                   Wording wording = Wording::KindFound);
     [[nodiscard]] static std::optional<double> number(const QJsonObject &object, const QString &key,

@@ -43,4 +43,16 @@ qint64 Jwt::expirySeconds(const QString &token)
     return qint64(seconds);
 }
 
+std::optional<QString> Jwt::subject(const QString &token)
+{
+    if (token.split(u'.').size() != 3)
+        return std::nullopt;
+    const auto sub = decodePayload(token).value(u"sub"_s);
+    if (sub.isUndefined() || sub.isNull())
+        return std::nullopt;
+    if (!sub.isString())
+        throw JwtDecodeException(u"Invalid token: \"sub\" is not text"_s);
+    return sub.toString();
+}
+
 } // namespace tovana

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tovana {
@@ -29,6 +30,11 @@ public:
     // The "exp" claim as whole seconds since the epoch; raises
     // JwtDecodeException when it is missing or not an integer.
     [[nodiscard]] static qint64 expirySeconds(const QString &token);
+
+    // The "sub" claim, or nothing when the token is not three dot-separated
+    // parts or carries no "sub"; raises JwtDecodeException for a middle part
+    // that is no base64url JSON object, or a "sub" that is not text.
+    [[nodiscard]] static std::optional<QString> subject(const QString &token);
 };
 
 } // namespace tovana

@@ -2,6 +2,7 @@
 
 #include "app_services.h"
 #include "auth_bridge.h"
+#include "jwt.h"
 #include "network_failure.h"
 #include "platform/clock.h"
 #include "platform/identity_client.h"
@@ -9,12 +10,8 @@
 #include "platform/platform_services.h"
 #include "platform/secure_store.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
-
-#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcPreferences, "tovana.foundation.preferences")
 
@@ -121,32 +118,6 @@ const QStringList &personKeyPrefixes()
 
 constexpr qint64 kLastApiRequestMaxAgeMinutes = 30;
 
-// The "sub" claim of an ID token, or nothing when the token is not a
-// three-part JWT or carries no "sub". A payload that cannot be decoded raises.
-std::optional<QString> subjectOf(const QString &idToken)
-{
-    const auto parts = idToken.split(u'.');
-    if (parts.size() != 3)
-        return std::nullopt;
-    auto payload = parts.at(1).toLatin1();
-    while (payload.size() % 4 != 0)
-        payload.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::Base64UrlEncoding
-                                                                     | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        throw std::runtime_error("token payload is not base64url");
-    QJsonParseError error{};
-    const auto doc = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw std::runtime_error("token payload is not a JSON object");
-    const auto sub = doc.object().value(u"sub"_s);
-    if (sub.isUndefined() || sub.isNull())
-        return std::nullopt;
-    if (!sub.isString())
-        throw std::runtime_error("token claim sub is not text");
-    return sub.toString();
-}
-
 } // namespace
 
 Preferences::Preferences(PlatformServices &services)
@@ -197,7 +168,7 @@ QCoro::Task<> Preferences::saveUserToken(QString token)
     QPointer<QObject> alive(&_context);
     std::optional<QString> subject;
     try {
-        subject = subjectOf(token);
+        subject = Jwt::subject(token);
     } catch (const std::exception &e) {
         qCDebug(lcPreferences).noquote() << u"Preferences: The token's subject is unreadable: "_s
                                                 + NetworkFailure::text(e);
@@ -236,7 +207,7 @@ QCoro::Task<std::optional<QString>> Preferences::getUserId()
             if (session.hasTokenError()) {
                 throw AuthException(session.tokensError.isEmpty() ? u"No user pool tokens"_s : session.tokensError);
             }
-            const auto sub = subjectOf(session.tokens->idToken);
+            const auto sub = Jwt::subject(session.tokens->idToken);
             if (sub && !sub->isEmpty()) {
                 const auto stored = store().getString(kUserId);
                 if (stored != *sub) {

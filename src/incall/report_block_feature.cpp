@@ -3,6 +3,7 @@
 #include "foundation/preferences.h"
 #include "foundation/safety_api.h"
 #include "foundation/toast_hub.h"
+#include "foundation/token_provider.h"
 #include "foundation/user_api_service.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -111,7 +112,7 @@ QCoro::Task<> ReportBlockFeature::_submitReport(QString targetUserId, QString re
     QPointer<ReportBlockFeature> self(this);
     QString token = _token;
     if (token.isEmpty())
-        token = (co_await _services.preferences().getToken()).value_or(QString());
+        token = (co_await _services.tokenProvider().storedToken()).value_or(QString());
     if (!self)
         co_return;
     if (token.isEmpty() || targetUserId.isEmpty()) {

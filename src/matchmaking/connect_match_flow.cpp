@@ -14,6 +14,7 @@
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/profile_image_service.h"
+#include "foundation/token_provider.h"
 #include "intake/intake_completion.h"
 #include "platform/audio_player.h"
 #include "platform/clock.h"
@@ -346,7 +347,7 @@ QCoro::Task<bool> ConnectMatchFlow::_shouldShowPhase2Gate()
         co_return false;
     if (store.getBool(IntakeService::phase2Key(*userId)).value_or(false))
         co_return false;
-    const auto token = co_await store.getToken();
+    const auto token = co_await _root().tokenProvider().storedToken();
     if (!self)
         co_return false;
     if (token && !token->isEmpty()) {
@@ -437,7 +438,8 @@ QCoro::Task<> ConnectMatchFlow::_startSoloMatchmaking(QString intention, bool mo
             _setJoining(false);
         co_return;
     }
-    const auto token = co_await _store().getToken();
+    // The waiting screen is handed the token it joins the queue with.
+    const auto token = co_await _root().tokenProvider().storedToken();
     if (!self)
         co_return;
     if (!token || token->isEmpty()) {

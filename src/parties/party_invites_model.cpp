@@ -2,6 +2,7 @@
 
 #include "party_intent.h"
 
+#include "foundation/json_read.h"
 #include "messages/structured_message.h"
 #include "parties.h"
 
@@ -12,18 +13,6 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 namespace {
-
-// A key of an invitation: absent or null gives the fallback; a value of
-// another kind makes the whole invitation unreadable.
-std::optional<QString> inviteText(const QJsonObject &json, const QString &key, const QString &fallback)
-{
-    const auto value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return fallback;
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
 
 std::optional<qint64> inviteInteger(const QJsonObject &json, const QString &key, qint64 fallback)
 {
@@ -49,10 +38,10 @@ std::optional<PartyInviteItem> PartyInviteItem::fromChannel(const DMChannel &cha
     const auto json = StructuredMessage::data(message.content, StructuredMessage::kPartyInvite);
     if (!json)
         return std::nullopt;
-    const auto partyId = inviteText(*json, u"party_id"_s, {});
-    const auto intent = inviteText(*json, u"intent"_s, QString::fromLatin1(kDefaultPartyIntent));
+    const auto partyId = JsonRead::textOr(*json, u"party_id"_s, {});
+    const auto intent = JsonRead::textOr(*json, u"intent"_s, QString::fromLatin1(kDefaultPartyIntent));
     // Read only to judge the message: the name shown is the sender's own.
-    const auto claimedName = inviteText(*json, u"inviter_name"_s, {});
+    const auto claimedName = JsonRead::textOr(*json, u"inviter_name"_s, {});
     const auto members = inviteInteger(*json, u"member_count"_s, 1);
     const auto size = inviteInteger(*json, u"max_size"_s, 4);
     if (!partyId || !intent || !claimedName || !members || !size)

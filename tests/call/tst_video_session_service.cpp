@@ -3,10 +3,13 @@
 #include "foundation/network_failure.h"
 #include "foundation/preferences.h"
 #include "routes_video_rooms.h"
+#include "task_probe.h"
 #include "video_fixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -66,6 +69,24 @@ class TestVideoSessionService : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The poll's clock goes with its root (sign-out, a closed test) while a
+    // fetch is out: the poll ends instead of sleeping on a clock that is gone.
+    void aPollWhoseRootWentEnds()
+    {
+        std::optional<TaskProbe<std::optional<VideoTranscriptData>>> poll;
+        {
+            SessionFixture f;
+            auto late = standin::Response::json(QJsonObject{{u"status"_s, u"pending"_s}});
+            late.delayMs = 300;
+            const auto path = u"/video/transcript/"_s + f.roomId;
+            f.backend.http().script("GET", path, late);
+            poll.emplace(f.service.pollForTranscript(f.roomId, {}));
+            QTRY_VERIFY(!f.backend.http().requestsTo(path).isEmpty());
+        }
+        QVERIFY(poll->wait());
+        QVERIFY(!poll->result());
+    }
+
     void transcriptRecordsTakeTheirDefaults()
     {
         const auto pending = VideoTranscriptData::fromJson({});

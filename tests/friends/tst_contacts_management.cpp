@@ -1,50 +1,14 @@
 #include "contacts_management_controller.h"
-#include "dm_conversation_fixture.h"
 #include "dm_inbox_controller.h"
+#include "dm_inbox_fixture.h"
 #include "qml_load_helper.h"
 #include "routes_friends.h"
-
-#include "platform/desktop_background.h"
 
 #include <QQuickItem>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
-
-namespace {
-
-// The demo person with their seeded inbox, on the home page, as the inbox
-// opens the contacts page.
-struct InboxFixture : DmConversationFixture
-{
-    InboxFixture()
-    {
-        area().samAnswers = false;
-        area().seedConversations();
-        area().seedInbox();
-        signInAsDemo();
-        services.root().navigator()->attach(u"ChatHomeWrapper"_s);
-    }
-
-    std::unique_ptr<DmInboxController> open(const QVariantList &contacts = {})
-    {
-        auto inbox = std::make_unique<DmInboxController>();
-        inbox->setServices(&services.root());
-        inbox->setDesktopBackground(&background);
-        inbox->setProperty("contacts", contacts);
-        inbox->start();
-        // Loaded and listening: the socket's attempt ends before the fixture.
-        if (!runUntil([&] { return !inbox->loading() && socket().isConnected(); }))
-            qWarning("the inbox did not load");
-        return inbox;
-    }
-    [[nodiscard]] AppNavigator &navigator() { return *services.root().navigator(); }
-
-    DesktopBackground background;
-};
-
-} // namespace
 
 // The inbox's contacts management page against the stand-in in virtual
 // time, and offscreen.

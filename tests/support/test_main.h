@@ -41,7 +41,12 @@
 // condition holds, so a longer bound costs a passing test nothing; it only
 // makes a failure slower to report. A wait that states its own bound
 // (QTRY_VERIFY_WITH_TIMEOUT …) keeps it.
-#define TOVANA_TEST_WAIT_MS 20000
+namespace tovana::test {
+inline constexpr int kWaitLimitMs = 20'000;
+} // namespace tovana::test
+// A declaration rather than a bare number: a precompiled header that differs
+// only in its macros can be taken from the compiler cache unchanged.
+#define TOVANA_TEST_WAIT_MS ::tovana::test::kWaitLimitMs
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TOVANA_TEST_WAIT_MS)
 #undef QTRY_VERIFY2

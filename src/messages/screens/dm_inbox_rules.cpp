@@ -31,17 +31,6 @@ std::optional<QJsonObject> inboxMarkerJson(const QString &content, const QString
     return document.object();
 }
 
-// A text member: absent gives the fallback, another type none.
-std::optional<QString> inboxText(const QJsonObject &json, const QString &key, const QString &fallback)
-{
-    const auto value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return fallback;
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
 // A whole-number member: absent gives 0, another type none.
 std::optional<qint64> inboxInteger(const QJsonObject &json, const QString &key)
 {
@@ -63,7 +52,7 @@ QString voicePreview(const QString &content)
     const auto json = inboxMarkerJson(content, StructuredMessage::kAudio);
     if (!json)
         return plain;
-    const auto transcript = inboxText(*json, u"transcript"_s, QString());
+    const auto transcript = JsonRead::textOr(*json, u"transcript"_s, QString());
     const auto seconds = inboxInteger(*json, u"duration_seconds"_s);
     if (!transcript || !seconds)
         return plain;
@@ -79,8 +68,8 @@ QString callPreview(const QString &content)
     const auto json = inboxMarkerJson(content, StructuredMessage::kCall);
     if (!json)
         return u"Call"_s;
-    const auto type = inboxText(*json, u"call_type"_s, u"video"_s);
-    const auto status = inboxText(*json, u"status"_s, u"unknown"_s);
+    const auto type = JsonRead::textOr(*json, u"call_type"_s, u"video"_s);
+    const auto status = JsonRead::textOr(*json, u"status"_s, u"unknown"_s);
     if (!type || !status)
         return u"Call"_s;
     const bool audio = *type == u"audio"_s;
@@ -106,7 +95,7 @@ QString partyInvitePreview(const QString &content)
     const auto json = inboxMarkerJson(content, StructuredMessage::kPartyInvite);
     if (!json)
         return u"🎉 Party invite"_s;
-    const auto intent = inboxText(*json, u"intent"_s, u"make_friends"_s);
+    const auto intent = JsonRead::textOr(*json, u"intent"_s, u"make_friends"_s);
     if (!intent)
         return u"🎉 Party invite"_s;
     // The lobby's name for the party, as the invite card and the lobby read.

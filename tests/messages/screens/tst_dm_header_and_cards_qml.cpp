@@ -115,8 +115,8 @@ private slots:
             QVERIFY(title->property("text").toString().endsWith(u"wants to share a clip"_s));
             delegate->setWidth(330);
             QTRY_VERIFY(title->width() > 0 && title->width() < 200);
-            QTest::qWait(50);
-            QVERIFY2(!title->property("truncated").toBool(), qPrintable(QString::number(title->width())));
+            // The narrower card lays its text out again in a later polish.
+            QTRY_VERIFY2(!title->property("truncated").toBool(), qPrintable(QString::number(title->width())));
         }
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
