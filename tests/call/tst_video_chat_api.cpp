@@ -351,6 +351,9 @@ private Q_SLOTS:
         ApiFixture f;
         auto dropped = standin::Response::text({}, 200);
         dropped.drop = true;
+        // The connection closes only after the client is gone (the stand-in
+        // runs on this thread, so the wait below sees the request first).
+        dropped.delayMs = 1000;
         // Twice: the network layer sends a request again once when its
         // connection closes without an answer.
         f.backend.http().script("POST", u"/video/room/join"_s, dropped, 2);
