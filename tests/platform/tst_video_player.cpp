@@ -149,6 +149,16 @@ private Q_SLOTS:
             for (int round = 0; round < 4; ++round) {
                 for (int i = 0; i < 10; ++i)
                     held.push_back(factory.create(clip));
+                // A thread takes its name once it runs, which on a busy
+                // machine can be a while after it was started.
+                if (round == 0)
+                    QTRY_COMPARE_WITH_TIMEOUT(
+                        [&] {
+                            QSet<QString> ids;
+                            videoPlayerThreads(nullptr, nullptr, &ids);
+                            return int((ids - earlier).size());
+                        }(),
+                        6, kLoadedMs);
                 QSet<QString> ids;
                 const int threads = videoPlayerThreads(nullptr, nullptr, &ids);
                 QVERIFY2(threads - int(earlier.size()) <= 6, qPrintable(QString::number(threads)));
