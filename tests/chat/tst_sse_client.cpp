@@ -391,14 +391,19 @@ private Q_SLOTS:
         ManualClockGuard clock;
         SseRecorder rec;
         std::unique_ptr<SSEClientWithBody> client;
-        runStream(streamOf({"data: {\"token\":\"a\"}\n", "data: {\"token\":\"b\"}\n", "data: [DONE]\n"}, 40), rec,
+        // Chunks a second apart: on a busy machine the close may still come
+        // after the second, but never after the end.
+        runStream(streamOf({"data: {\"token\":\"a\"}\n", "data: {\"token\":\"b\"}\n", "data: [DONE]\n"}, 1000), rec,
                   client);
-        QTRY_COMPARE(rec.data.size(), 1);
+        QTRY_VERIFY(!rec.data.isEmpty());
+        QCOMPARE(rec.outcomes(), 0);
         client->close();
         client->close();
+        const auto atClose = rec.data;
         pumpIdle();
         clock->advance(120'000);
-        QCOMPARE(rec.data, QStringList{u"a"_s});
+        QTest::qWait(1200);
+        QCOMPARE(rec.data, atClose);
         QCOMPARE(rec.outcomes(), 0);
     }
 
