@@ -59,18 +59,35 @@ DmAudioService::DmAudioService(AppServices &services)
     : QObject(&services)
     , _services(services)
     , _dm(DMService::instance())
-    , _recorder(AudioRecorder::create())
-    , _player(AudioPlayer::create())
 {
     setObjectName(kDmAudioServiceName);
-    _recorder->setLevelInterval(kLevelIntervalMs);
-    connect(_recorder.get(), &AudioRecorder::levelSampled, this, &DmAudioService::_onLevel);
-    connect(_player.get(), &AudioPlayer::stateChanged, this, [this] {
-        Q_EMIT playbackChanged();
-        Q_EMIT positionChanged();
-    });
-    connect(_player.get(), &AudioPlayer::positionChanged, this, &DmAudioService::positionChanged);
     _network = createNetworkManager(RedirectRule::SameOrigin, this);
+}
+
+// The recorder and the player start the media framework, which takes a
+// while the first time: they are made when first used, not when the first
+// conversation opens.
+AudioRecorder &DmAudioService::_recorderMade()
+{
+    if (!_recorder) {
+        _recorder = AudioRecorder::create();
+        _recorder->setLevelInterval(kLevelIntervalMs);
+        connect(_recorder.get(), &AudioRecorder::levelSampled, this, &DmAudioService::_onLevel);
+    }
+    return *_recorder;
+}
+
+AudioPlayer &DmAudioService::_playerMade()
+{
+    if (!_player) {
+        _player = AudioPlayer::create();
+        connect(_player.get(), &AudioPlayer::stateChanged, this, [this] {
+            Q_EMIT playbackChanged();
+            Q_EMIT positionChanged();
+        });
+        connect(_player.get(), &AudioPlayer::positionChanged, this, &DmAudioService::positionChanged);
+    }
+    return *_player;
 }
 
 DmAudioService::~DmAudioService()
@@ -88,20 +105,20 @@ DmAudioService &DmAudioService::of(AppServices &services)
 
 bool DmAudioService::playing() const
 {
-    return _player->playing() && _player->processingState() != AudioPlayer::ProcessingState::Completed;
+    return _player && _player->playing() && _player->processingState() != AudioPlayer::ProcessingState::Completed;
 }
 
 qint64 DmAudioService::positionMs() const
 {
     // A note played to its end shows from its start again, ready to replay.
-    if (_currentUrl.isEmpty() || _player->processingState() == AudioPlayer::ProcessingState::Completed)
+    if (_currentUrl.isEmpty() || !_player || _player->processingState() == AudioPlayer::ProcessingState::Completed)
         return 0;
     return _player->positionMs();
 }
 
 std::optional<qint64> DmAudioService::durationMs() const
 {
-    return _currentUrl.isEmpty() ? std::nullopt : _player->durationMs();
+    return _currentUrl.isEmpty() || !_player ? std::nullopt : _player->durationMs();
 }
 
 QCoro::Task<bool> DmAudioService::startRecording()
@@ -110,7 +127,7 @@ QCoro::Task<bool> DmAudioService::startRecording()
         co_return false;
     _starting = true;
     QPointer self(this);
-    auto permissionCall = _recorder->hasPermission();
+    auto permissionCall = _recorderMade().hasPermission();
     const bool permitted = co_await std::move(permissionCall);
     if (!self)
         co_return false;
@@ -297,7 +314,7 @@ bool DmAudioService::isPlaying(const QString &url) const
 void DmAudioService::seek(const QString &url, double positionMs)
 {
     const auto to = qint64(std::max(0.0, positionMs));
-    if (!url.isEmpty() && url == _currentUrl && !_loading) {
+    if (!url.isEmpty() && url == _currentUrl && !_loading && _player) {
         _player->seek(to);
         Q_EMIT positionChanged();
         return;
@@ -314,7 +331,7 @@ QCoro::Task<> DmAudioService::playNote(QString url)
         co_return;
     try {
         using State = AudioPlayer::ProcessingState;
-        const auto processing = _player->processingState();
+        const auto processing = _playerMade().processingState();
         if (url == _currentUrl && _player->playing()
             && (processing == State::Ready || processing == State::Buffering)) {
             qCDebug(lcDmAudio) << "DmAudio: Pausing current playback";

@@ -116,6 +116,8 @@ Q_SIGNALS:
 
 private:
     explicit DmAudioService(AppServices &services);
+    AudioRecorder &_recorderMade();
+    AudioPlayer &_playerMade();
     void _endRecording();
     void _onLevel(double decibels);
     QCoro::Task<std::optional<QByteArray>> _fetch(QUrl url);
