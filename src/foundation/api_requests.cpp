@@ -91,6 +91,20 @@ QString errorTextOf(const QByteArray &body)
     return JsonRead::textForm(object.value(u"error"_s));
 }
 
+// request(token) with the stored token (an empty one when none is stored);
+// nothing is sent, and T's empty value comes back, when `context` went
+// while the token was read.
+template<typename T, typename Request>
+QCoro::Task<T> withStoredToken(const QObject &context, TokenProvider &tokens, Request request)
+{
+    QPointer<const QObject> alive(&context);
+    const auto token = co_await tokens.storedToken();
+    if (!alive)
+        co_return T{};
+    auto call = request(token.value_or(QString()));
+    co_return co_await std::move(call);
+}
+
 } // namespace
 
 TovanaScoreData TovanaScoreData::fromJson(const QJsonObject &json)
@@ -403,29 +417,23 @@ QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId, QString
 
 QCoro::Task<ChatHistoryReply> ApiRequests::getChatHistory(QString sessionId)
 {
-    QPointer<QObject> alive(&_context);
-    const auto token = co_await _services.tokenProvider().storedToken();
-    if (!alive)
-        co_return ChatHistoryReply{};
-    co_return co_await getChatHistory(sessionId, token.value_or(QString()));
+    return withStoredToken<ChatHistoryReply>(
+        _context, _services.tokenProvider(),
+        [this, sessionId](const QString &token) { return getChatHistory(sessionId, token); });
 }
 
 QCoro::Task<SessionOverViewModel> ApiRequests::getSessionOverviewWithScore(QString sessionId)
 {
-    QPointer<QObject> alive(&_context);
-    const auto token = co_await _services.tokenProvider().storedToken();
-    if (!alive)
-        co_return SessionOverViewModel{};
-    co_return co_await getSessionOverviewWithScore(sessionId, token.value_or(QString()));
+    return withStoredToken<SessionOverViewModel>(
+        _context, _services.tokenProvider(),
+        [this, sessionId](const QString &token) { return getSessionOverviewWithScore(sessionId, token); });
 }
 
 QCoro::Task<bool> ApiRequests::refreshSessionOverview(QString sessionId)
 {
-    QPointer<QObject> alive(&_context);
-    const auto token = co_await _services.tokenProvider().storedToken();
-    if (!alive)
-        co_return false;
-    co_return co_await refreshSessionOverview(sessionId, token.value_or(QString()));
+    return withStoredToken<bool>(_context, _services.tokenProvider(), [this, sessionId](const QString &token) {
+        return refreshSessionOverview(sessionId, token);
+    });
 }
 
 } // namespace tovana
