@@ -1,3 +1,4 @@
+#include "log_watch.h"
 #include "task_probe.h"
 #include "tst_unified_auth_screen_fixture.h"
 
@@ -175,10 +176,14 @@ private Q_SLOTS:
         KeyValueStore::instance().setString(u"pending_invite_code"_s, u"INV123"_s);
         f->backend.http().script("PATCH", u"/createUserWithTimezone"_s,
                                  standin::Response::error(400, u"cannot create"_s), 2);
+        // The retry's wait starts once the app has the first answer, which
+        // on a busy machine can be well after the stand-in sent it.
+        LogWatch failures(u"Creating the user record failed (attempt 1)"_s);
         TaskProbe<void> run(PostSignInChecks::checkAndNavigateUser(
             QPointer<QObject>(screen.get()), [this] { ++busyCleared; }, social(false, u"  Ann   Marie "_s, u" Lee"_s)));
         const auto creations = [this] { return f->backend.http().requestsTo(u"/createUserWithTimezone"_s).size(); };
-        QTRY_COMPARE_WITH_TIMEOUT(creations(), 1, TOVANA_TEST_WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, TOVANA_TEST_WAIT_MS);
+        QCOMPARE(creations(), 1);
         // The names go as passed, not tidied.
         QCOMPARE(f->backend.http().requestsTo(u"/createUserWithTimezone"_s).first().jsonBody().value(u"first_name"_s),
                  u"  Ann   Marie "_s);
