@@ -2,6 +2,7 @@
 // opens the root window.
 #include "app_startup.h"
 #include "platform/link_source.h"
+#include "platform/memory_release.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,6 +11,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    tovana::limitAllocatorHeaps();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(u"Tovana"_s);
     QGuiApplication::setApplicationName(u"Tovana"_s);

@@ -16,4 +16,12 @@ void releaseFreedMemory()
 #endif
 }
 
+void limitAllocatorHeaps()
+{
+#if defined(__GLIBC__)
+    // Two heaps for all threads (each thread keeps a small cache of its own).
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 } // namespace tovana

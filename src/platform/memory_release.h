@@ -11,4 +11,11 @@ namespace tovana {
 // page closed, not on every change.
 void releaseFreedMemory();
 
+// Keeps the allocator from holding freed memory where releaseFreedMemory()
+// cannot give it back well: each thread that allocates much (a call's media
+// threads, the picture loaders) would otherwise get a heap of its own that
+// stays fragmented after the thread is done with it. Call first thing in
+// main, before any thread starts.
+void limitAllocatorHeaps();
+
 } // namespace tovana
