@@ -2,6 +2,7 @@
 
 #include "qml_load_helper.h"
 
+#include "account/profile_edit_controller.h"
 #include "design/activity_monitor.h"
 
 #include <QQmlEngine>
@@ -15,6 +16,19 @@
 using namespace Qt::StringLiterals;
 using namespace tovana::test;
 using tovana::ActivityMonitor;
+
+namespace {
+// Whether the editor has shown the person's profile, as read from the
+// stand-in: until then the page may still change what it shows (on a busy
+// machine, long after it loaded).
+bool profileShown(QObject *page)
+{
+    auto *controller = page->findChild<tovana::ProfileEditController *>();
+    return controller
+           && QTest::qWaitFor([controller] { return !controller->isLoading() && !controller->firstName().isEmpty(); },
+                              tovana::test::kWaitLimitMs);
+}
+} // namespace
 
 // Every screen of the profile area loads offscreen without a warning.
 class TestAccountProfileScreens : public QObject
@@ -53,6 +67,7 @@ private Q_SLOTS:
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.Account"_s, u"ProfileEditScreen"_s, {});
         QVERIFY(root);
+        QVERIFY(profileShown(root));
         auto *turn = root->findChild<QObject *>(u"ringTurn"_s);
         QVERIFY(turn);
         auto &monitor = ActivityMonitor::instance();
@@ -80,6 +95,7 @@ private Q_SLOTS:
         QmlLoadHelper helper;
         auto *root = helper.loadType(u"Tovana.Account"_s, u"ProfileEditScreen"_s, {});
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        QVERIFY(profileShown(root));
         auto *photo = qobject_cast<QQuickItem *>(root->findChild<QObject *>(u"photo"_s));
         QVERIFY(photo);
         photo->setProperty("source", QUrl::fromLocalFile(path));
