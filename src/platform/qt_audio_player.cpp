@@ -64,10 +64,18 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
     });
 }
 
+// The decoder goes first, while the media player is whole: torn down inside
+// the media player's destructor, its pad callbacks reach a half-destroyed
+// player. The media player goes before the buffer it reads.
 QtAudioPlayer::~QtAudioPlayer()
 {
-    if (_player)
+    stopPositionUpdates();
+    if (_player) {
+        _player->disconnect(this);
         _player->stop();
+        _player->setSourceDevice(nullptr);
+        delete _player;
+    }
 }
 
 QCoro::Task<bool> QtAudioPlayer::waitUntil(std::function<bool()> done, qint64 limitMs)

@@ -75,6 +75,28 @@ private Q_SLOTS:
         QVERIFY(!player.playing());
     }
 
+    // A player let go with a sound loaded (the match ping, a note in a
+    // closed conversation) goes without a crash: its decoder used to be torn
+    // down inside the media player's destructor, whose callbacks then
+    // reached a half-destroyed player.
+    void aPlayerLetGoWithASoundLoadedGoes()
+    {
+        const bool output = !QMediaDevices::audioOutputs().isEmpty();
+        for (int i = 0; i < 8; ++i) {
+            auto player = std::make_unique<QtAudioPlayer>();
+            std::exception_ptr error;
+            QVERIFY(finish(player->setAudioSource(std::make_shared<MyAudioSource>(standin::SpeechArea::sineClip(600))),
+                           15000, &error));
+            QVERIFY(!error);
+            if (output)
+                QVERIFY(finish(player->play(), 5000, &error));
+            player.reset();
+            // Whatever the player left to do comes now, not in the next test.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
     // Played to its end, the player goes from playing to "completed"
     // without a "ready and stopped" state between them: a listener that
     // plays whatever is ready and stopped would replay the end for ever.
