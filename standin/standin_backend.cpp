@@ -1,4 +1,5 @@
 #include "standin_backend.h"
+#include "port_hold.h"
 
 #include "platform/clock.h"
 #include "routes.h"
@@ -67,14 +68,18 @@ void StandinBackend::setDown(bool down)
     if (down) {
         _httpPortWhileDown = _http.port();
         _http.close();
+        _httpHold = std::make_unique<PortHold>(_httpPortWhileDown);
         if (messages) {
             _socketPortWhileDown = messages->socket().port();
             messages->socket().close();
+            _socketHold = std::make_unique<PortHold>(_socketPortWhileDown);
         }
         qCInfo(lcStandin) << "stand-in down";
         return;
     }
+    _httpHold.reset();
     _http.listen(_httpPortWhileDown);
+    _socketHold.reset();
     if (messages)
         messages->socket().listen(_socketPortWhileDown);
     qCInfo(lcStandin) << "stand-in up again";

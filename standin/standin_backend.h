@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_server.h"
+#include "port_hold.h"
 #include "token_issuer.h"
 
 #include <QHash>
@@ -123,6 +124,9 @@ private:
     bool _down = false;
     quint16 _httpPortWhileDown = 0;
     quint16 _socketPortWhileDown = 0;
+    // The closed servers' ports, kept while down.
+    std::unique_ptr<PortHold> _httpHold;
+    std::unique_ptr<PortHold> _socketHold;
     TokenIssuer _tokens;
     DemoAccount _demo;
     DemoAccount _second{QStringLiteral("b2c4e6a8-1d3f-4a5b-8c7d-9e0f1a2b3c4d"),

@@ -3,6 +3,7 @@
 #include "test_backend.h"
 #include "test_services.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -59,6 +60,27 @@ private Q_SLOTS:
 
         // The server goes on serving.
         const auto health = exchange(backend.http().port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY2(health.startsWith("HTTP/1.1 200 "), health.constData());
+    }
+
+    // A stand-in that is down refuses connections but keeps its port: a
+    // client still trying its address must not reach another test's (or
+    // program's) server there, and coming back up gets the same port.
+    void aDownStandinKeepsItsPort()
+    {
+        test::TestServices services;
+        test::TestBackend backend;
+        const auto port = backend.http().port();
+        backend->setDown(true);
+        QTcpSocket refused;
+        refused.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!refused.waitForConnected(2000));
+        QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+        QTcpServer stranger;
+        QVERIFY(!stranger.listen(QHostAddress::LocalHost, port));
+        backend->setDown(false);
+        QCOMPARE(backend.http().port(), port);
+        const auto health = exchange(port, "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QVERIFY2(health.startsWith("HTTP/1.1 200 "), health.constData());
     }
 
