@@ -24,29 +24,20 @@ Item {
     implicitWidth: inner.childrenRect.width + 2 * padding
     implicitHeight: inner.childrenRect.height + 2 * padding
 
-    Rectangle {
+    // Black at 27 %, 4 down, blur 16. A glow of fixed shape under the
+    // container, drawn by a shader shipped ready-made: a drop-shadow effect
+    // would compile a blur shader of its own for every glass control while
+    // the call page is built, and the first picture of a call waits for it.
+    RectangularGlow {
         objectName: "glassShadow"
         visible: root.shadows === null
         anchors.fill: parent
         anchors.topMargin: 4
         anchors.bottomMargin: -4
-        radius: root.borderRadius
-        color: "transparent"
-        layer.enabled: visible
-        // The shadow of a still shape: blurred once, not on every frame
-        // the video behind it brings.
-        layer.effect: DropShadow {
-            radius: 16
-            samples: 25
-            cached: true
-            color: TovanaTheme.blackAt(0.27)
-            transparentBorder: true
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: root.borderRadius
-            color: TovanaTheme.blackAt(0.01)
-        }
+        glowRadius: 16
+        spread: 0
+        cornerRadius: root.borderRadius + glowRadius
+        color: TovanaTheme.blackAt(0.27)
     }
 
     Item {
@@ -75,10 +66,14 @@ Item {
                 return Qt.rect(p.x, p.y, root.width, root.height)
             }
         }
-        FastBlur {
+        // Made only where the backdrop is blurred: the blur is a dozen items.
+        Loader {
             anchors.fill: parent
-            source: behind
-            radius: root.blurSigma * 3
+            active: root.blurred
+            sourceComponent: FastBlur {
+                source: behind
+                radius: root.blurSigma * 3
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 #include "manual_clock.h"
 #include "qml_load_helper.h"
 
+#include <QColor>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -163,24 +164,35 @@ private Q_SLOTS:
         QCOMPARE(itemByName(glass, u"glassScrim"_s)->isVisible(), blurred);
     }
 
-    // The shadow under a glass control is the costliest thing the call draws
-    // on a rasteriser on the processor when it is blurred anew for each video
-    // frame; its shape does not change with the video, so it is blurred once.
-    void glassShadowIsBlurredOnce()
+    // The default shadow under a glass control is black at 27 %, 4 down, and
+    // shows; an empty list of shadows draws none. It is drawn without an
+    // effect layer, whose blur shader would be compiled for every control
+    // while the call page is built.
+    void glassShadow_data()
     {
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("default") << QVariantMap{{u"width"_s, 200}, {u"height"_s, 60}} << true;
+        QTest::newRow("none") << QVariantMap{{u"width"_s, 200}, {u"height"_s, 60}, {u"shadows"_s, QVariantList{}}}
+                              << false;
+    }
+    void glassShadow()
+    {
+        QFETCH(QVariantMap, properties);
+        QFETCH(bool, shown);
         QmlLoadHelper qml;
-        auto *glass = qobject_cast<QQuickItem *>(
-            qml.loadType(u"Tovana.Call"_s, u"GlassContainer"_s, {{u"width"_s, 200}, {u"height"_s, 60}}));
+        auto *glass = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Call"_s, u"GlassContainer"_s, properties));
         QVERIFY(glass);
-        QVERIFY(itemByName(glass, u"glassShadow"_s)->isVisible());
-        int effects = 0;
-        for (QQuickItem *child : glass->childItems()) {
-            if (child->metaObject()->indexOfProperty("cached") < 0)
-                continue;
-            ++effects;
-            QVERIFY(child->property("cached").toBool());
-        }
-        QCOMPARE(effects, 1);
+        auto *shadow = itemByName(glass, u"glassShadow"_s);
+        QCOMPARE(shadow->isVisible(), shown);
+        QCOMPARE(shadow->y(), 4.0);
+        QCOMPARE(shadow->height(), 60.0);
+        const auto color = shadow->property("color").value<QColor>();
+        QCOMPARE(color.rgb() & 0xffffff, 0u);
+        QVERIFY(qAbs(color.alphaF() - 0.27) < 0.01);
+        auto *layer = shadow->property("layer").value<QObject *>();
+        QVERIFY(layer);
+        QVERIFY(!layer->property("enabled").toBool());
     }
 
     void textsFollowTheirInputs()
