@@ -102,9 +102,16 @@ QCoro::Task<> WaitingHandOver::go()
         co_return;
     }
     // The call is certain: its room is joined now, while the call page is
-    // being built, and the page takes the running join over.
+    // being built, and the page takes the running join over. The page is
+    // asked for on the next turn, so the join's request leaves first.
     EarlyRoomJoin::start(*arguments, _services);
-    Q_EMIT videoRoomRequested(*arguments);
+    QMetaObject::invokeMethod(
+        this,
+        [this, arguments = *arguments] {
+            if (!_disposed)
+                Q_EMIT videoRoomRequested(arguments);
+        },
+        Qt::QueuedConnection);
 }
 
 void WaitingHandOver::dispose()
