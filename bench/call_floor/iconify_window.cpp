@@ -24,8 +24,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const char name[] = "WM_STATE";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
     if (!atom) {
         std::fprintf(stderr, "no WM_STATE atom\n");
         xcb_disconnect(connection);
