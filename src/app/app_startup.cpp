@@ -65,18 +65,26 @@ namespace {
 // then its results).
 constexpr qint64 kClosedPageSettleMs = 2000;
 
-void releaseMemoryAfterClosedPages(QQuickWindow *window, Clock &clock)
+void releaseMemoryAfterClosedPages(QQuickWindow *window, QQmlEngine *engine, Clock &clock)
 {
     auto pending = std::make_shared<bool>(false);
-    QObject::connect(&AppNavigator::instance(), &AppNavigator::routeClosed, window, [window, &clock, pending] {
-        if (*pending)
-            return;
-        *pending = true;
-        clock.singleShot(kClosedPageSettleMs, window, [pending] {
-            *pending = false;
-            releaseFreedMemory();
-        });
-    });
+    QPointer<QQmlEngine> guardedEngine(engine);
+    QObject::connect(&AppNavigator::instance(), &AppNavigator::routeClosed, window,
+                     [window, guardedEngine, &clock, pending] {
+                         if (*pending)
+                             return;
+                         *pending = true;
+                         clock.singleShot(kClosedPageSettleMs, window, [window, guardedEngine, pending] {
+                             *pending = false;
+                             // What the closed pages left cached goes too: their
+                             // compiled components, and the glyphs and textures
+                             // the scene graph keeps for items no longer shown.
+                             if (guardedEngine)
+                                 guardedEngine->trimComponentCache();
+                             window->releaseResources();
+                             releaseFreedMemory();
+                         });
+                     });
 }
 void logStartup(const QString &line)
 {
@@ -334,7 +342,7 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     reportFirstFrame(window);
     reportFramesDrawn(window);
     acceptPageTour(window);
-    releaseMemoryAfterClosedPages(window, _services->clock());
+    releaseMemoryAfterClosedPages(window, engine, _services->clock());
     // A minimised call decodes no video; its sound goes on.
     window->installEventFilter(new CallWindowWatcher(relay, window));
     loadCallMediaOnceSignedIn(window, std::move(relay));
