@@ -1,5 +1,4 @@
 #include "standin_backend.h"
-#include "port_hold.h"
 
 #include "platform/clock.h"
 #include "routes.h"

@@ -96,15 +96,10 @@ void MatchmakingWaitingController::_createParts()
     connect(_handOver, &WaitingHandOver::tracked, this, &MatchmakingWaitingController::_track);
     connect(_handOver, &WaitingHandOver::revealRunningChanged, this,
             &MatchmakingWaitingController::photoRevealRunningChanged);
-    // On the next turn: the room's join request, started just before, leaves
-    // before the call page is built.
-    connect(
-        _handOver, &WaitingHandOver::videoRoomRequested, this,
-        [this](const QVariantMap &arguments) {
-            if (_mounted())
-                Q_EMIT videoRoomRequested(arguments);
-        },
-        Qt::QueuedConnection);
+    connect(_handOver, &WaitingHandOver::videoRoomRequested, this, [this](const QVariantMap &arguments) {
+        if (_mounted())
+            Q_EMIT videoRoomRequested(arguments);
+    });
 }
 
 void MatchmakingWaitingController::_returnToParty(const QString &notice)
