@@ -330,6 +330,10 @@ public:
             reply->deleteLater();
         }
         _core->disconnect(this);
+        // A frame still shown holds the decoder's buffers, and with them all
+        // of its pool: the page shows its thumbnail instead.
+        if (_sink && _lastFrame.isValid() && _sink->videoFrame() == _lastFrame)
+            _sink->setVideoFrame({});
         _sink = nullptr;
         _post(&QtVideoPlayerCore::finish, std::exchange(_lastFrame, {}));
         _core = nullptr;

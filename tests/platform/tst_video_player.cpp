@@ -103,7 +103,11 @@ private Q_SLOTS:
         QVERIFY(player->isPlaying());
         player->pause();
         QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), kLoadedMs);
+        QVERIFY(sink.videoFrame().isValid());
         releaseVideoPlayer(std::move(player));
+        // Its last frame does not outlive it in the sink: the frame would keep
+        // the decoder's buffers alive.
+        QVERIFY(!sink.videoFrame().isValid());
     }
 
     // A page drops its surface the moment it lets its player go, while the
