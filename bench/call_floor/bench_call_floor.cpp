@@ -4,10 +4,11 @@
 // time of the process per measured span and the frames drawn in it.
 //
 // With --sound, the floor of a call nobody looks at: no window and no video,
-// only a call's sound both ways, as one side of a call has it. The call's
-// tone in 20 ms frames, Opus-encoded and sent as RTP over loopback, and the
-// same packets received: jitter buffer, Opus decoding. No encryption and no
-// connectivity checks, which a real call adds on top.
+// only a call's sound both ways, as one side of a call has it: one side of a
+// bare webrtcbin pair, each side sending the call's tone in 20 ms frames,
+// Opus-encoded, over ICE and DTLS-SRTP with RTCP, and decoding the other's.
+// Beside it, the same sound as plain RTP over loopback (no encryption, no
+// connectivity checks, no RTCP): what the stack itself adds.
 //
 // With --first-frame, the floor of a call's first picture: a bare pair of
 // webrtcbin elements from nothing to the first decoded frame (the first run
@@ -126,18 +127,24 @@ int soundFloor(QGuiApplication &app, int warmUpMs, int spanMs)
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
 
     double cpuBefore = 0;
+    double plainRtp = 0;
     QTimer::singleShot(warmUpMs, &app, [&] { cpuBefore = processCpuMs(); });
     QTimer::singleShot(warmUpMs + spanMs, &app, [&] {
-        const double cpu = processCpuMs() - cpuBefore;
-        QTextStream out(stdout);
-        out << Qt::fixed << qSetRealNumberPrecision(0) << "sound floor: CPU " << cpu * 10'000.0 / spanMs
-            << " ms per 10 s" << Qt::endl;
+        plainRtp = (processCpuMs() - cpuBefore) * 10'000.0 / spanMs;
         app.quit();
     });
     const int code = app.exec();
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
-    return code;
+    if (code != 0)
+        return code;
+    const double webrtc = webrtcPairSoundCpuMs(warmUpMs, spanMs, processCpuMs);
+    if (webrtc < 0)
+        return 2;
+    QTextStream out(stdout);
+    out << Qt::fixed << qSetRealNumberPrecision(0) << "sound floor: CPU " << webrtc
+        << " ms per 10 s (one side of a webrtcbin pair), as plain RTP " << plainRtp << " ms" << Qt::endl;
+    return 0;
 }
 
 } // namespace
