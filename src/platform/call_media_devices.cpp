@@ -132,19 +132,12 @@ QString soundSourceDescription(const CallMediaSources &sources)
 
 QString receivedAudioDescription(const CallMediaSources &sources)
 {
-    // The jitter buffer before this branch pushes from a thread of its own:
-    // the packets are decoded and measured there, rather than on a further
-    // thread woken for every 20 ms packet. The speaker's branch is queued
-    // and comes first: its sink waits for the first buffer before the
-    // pipeline plays, which the measuring appsink on the same thread would
-    // otherwise hold back.
-    const auto measured = u"audioconvert ! audio/x-raw,format=S16LE,channels=1 "
-                          u"! appsink name=sink sync=false max-buffers=4 drop=true"_s;
+    // One chain on the jitter buffer's thread, which pushes the packets:
+    // decoded, measured as they leave the decoder (a probe on "heard"), and
+    // played. No tee and no queue: a 20 ms packet wakes no further thread.
     if (sources.playback == CallMediaSources::Playback::Silent)
-        return u"rtpopusdepay ! opusdec ! "_s + measured;
-    return u"rtpopusdepay ! opusdec ! tee name=heard "
-           u"heard. ! queue ! audioconvert ! audioresample ! autoaudiosink heard. ! "_s
-           + measured;
+        return u"rtpopusdepay ! opusdec name=heard ! fakesink sync=false async=false"_s;
+    return u"rtpopusdepay ! opusdec name=heard ! audioconvert ! audioresample ! autoaudiosink"_s;
 }
 
 CallPatternPacer::CallPatternPacer(bool cameraRate, std::function<void()> send, QObject *parent)

@@ -113,8 +113,8 @@ inline constexpr qint64 kCallAudioDeviceBufferUs = 20'000;
 
 [[nodiscard]] QString videoSourceDescription(const CallMediaSources &sources, QSize size, int framesPerSecond);
 [[nodiscard]] QString soundSourceDescription(const CallMediaSources &sources);
-// The receive branch for an attendee's audio: decoded, measured by an
-// appsink "sink" (mono S16LE) and, with a speaker, played.
+// The receive branch for an attendee's audio: decoded by "heard" (whose
+// output is measured) and, with a speaker, played.
 [[nodiscard]] QString receivedAudioDescription(const CallMediaSources &sources);
 
 } // namespace tovana

@@ -322,6 +322,7 @@ void GstCallMediaEngine::stop()
         _levels.clear();
     }
     _pendingLocal = {};
+    _pattern = {};
     _patternFrame = {};
     _lastRemoteFrame.invalidate();
     if (_localSink)
@@ -397,6 +398,17 @@ void GstCallMediaEngine::handleSignal(const QString &fromAttendeeId, const QJson
         peer->setRemoteDescription(sdp, isOffer);
         if (isOffer)
             _forceKeyFrame();
+    } else if (kind == "video"_L1) {
+        // Whether the far end shows our video (not while its window is
+        // minimised); shown again, it decodes from a key frame.
+        GstPeerConnection *peer = _peers.value(fromAttendeeId);
+        if (!peer)
+            return;
+        const bool wanted = body.value("wanted"_L1).toBool(true);
+        qCInfo(lcCallMedia) << fromAttendeeId << (wanted ? "shows our video again" : "does not show our video");
+        peer->setSentVideoWanted(wanted);
+        if (wanted)
+            _forceKeyFrame();
     } else if (kind == "candidate"_L1) {
         GstPeerConnection *peer = _peers.value(fromAttendeeId);
         const QString candidate = body.value("candidate"_L1).toString();
@@ -418,6 +430,9 @@ void GstCallMediaEngine::_onLocalDescription(const QString &attendeeId, const QS
     peer->setLocalDescription(type, sdp);
     qCInfo(lcCallMedia).noquote() << "sends its" << type << "to" << attendeeId;
     Q_EMIT signalReady(attendeeId, {{"kind"_L1, type}, {"sdp"_L1, sdp}});
+    // The far end knows of the connection now.
+    if (!_receivedVideoWanted.load() && !_options.soundOnly)
+        _tellVideoWanted(attendeeId, false);
 }
 
 void GstCallMediaEngine::_onLocalCandidate(const QString &attendeeId, int mlineIndex, const QString &candidate)
@@ -581,6 +596,21 @@ void GstCallMediaEngine::setReceivedVideoWanted(bool wanted)
     // the depayloader waits for a key frame and asks the sender for one.
     for (GstPeerConnection *peer : std::as_const(_peers))
         peer->setReceivedVideoWanted(wanted);
+    // And the far ends stop sending it until it is wanted again.
+    const auto ids = _peers.keys();
+    for (const auto &id : ids)
+        _tellVideoWanted(id, wanted);
+}
+
+quint64 GstCallMediaEngine::unseenVideoDropped(const QString &attendeeId) const
+{
+    const GstPeerConnection *peer = _peers.value(attendeeId);
+    return peer ? peer->unseenVideoDropped() : 0;
+}
+
+void GstCallMediaEngine::_tellVideoWanted(const QString &attendeeId, bool wanted)
+{
+    Q_EMIT signalReady(attendeeId, {{"kind"_L1, "video"_L1}, {"wanted"_L1, wanted}});
 }
 
 void GstCallMediaEngine::setVideoSink(const QString &attendeeId, QVideoSink *sink)

@@ -59,6 +59,9 @@ public:
     void setReceivedVideoWanted(bool wanted) override;
     // Read on streaming threads when a receive branch is made.
     [[nodiscard]] bool receivedVideoWanted() const { return _receivedVideoWanted.load(); }
+    // How many of an attendee's video packets arrived while unwanted (each
+    // is dropped where it arrives); 0 without a connection.
+    [[nodiscard]] quint64 unseenVideoDropped(const QString &attendeeId) const;
     void setVideoSink(const QString &attendeeId, QVideoSink *sink) override;
     [[nodiscard]] double receivedAudioLevel(const QString &attendeeId) const override;
 
@@ -78,6 +81,8 @@ private:
     void _pushPatternFrame();
     void _showLocalFrame(const QVideoFrame &frame);
     void _forceKeyFrame();
+    // Asks the far end to send its video, or not to.
+    void _tellVideoWanted(const QString &attendeeId, bool wanted);
     void _startSoundOnly(CallMediaSources sources);
     // The pipeline described for these sources, or for the pattern and tone
     // when a device element is missing (then `sources` says so).

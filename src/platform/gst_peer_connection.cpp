@@ -129,22 +129,29 @@ bool isUnseenVideoPacket(GstBuffer *buffer)
     return sequence % kUnseenVideoKeptEvery >= kUnseenVideoKeptRun;
 }
 
-GstPadProbeReturn dropUnseenVideo(GstPad *, GstPadProbeInfo *info, gpointer)
+// Counts what it drops in the connection's tally.
+GstPadProbeReturn dropUnseenVideo(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
-        return isUnseenVideoPacket(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    auto *dropped = static_cast<std::atomic<quint64> *>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (!isUnseenVideoPacket(GST_PAD_PROBE_INFO_BUFFER(info)))
+            return GST_PAD_PROBE_OK;
+        ++*dropped;
+        return GST_PAD_PROBE_DROP;
+    }
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
         GstBufferList *list = gst_buffer_list_make_writable(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
         gst_buffer_list_foreach(
             list,
-            [](GstBuffer **buffer, guint, gpointer) -> gboolean {
+            [](GstBuffer **buffer, guint, gpointer data) -> gboolean {
                 if (isUnseenVideoPacket(*buffer)) {
                     gst_buffer_unref(*buffer);
                     *buffer = nullptr;
+                    ++*static_cast<std::atomic<quint64> *>(data);
                 }
                 return TRUE;
             },
-            nullptr);
+            dropped);
         GST_PAD_PROBE_INFO_DATA(info) = list;
         if (gst_buffer_list_length(list) == 0)
             return GST_PAD_PROBE_DROP;
@@ -215,9 +222,10 @@ void onIceCandidate(GstElement *, guint mlineIndex, gchar *candidate, gpointer d
 }
 
 GstFlowReturn onVideoSample(GstAppSink *sink, gpointer data);
-GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data);
+GstPadProbeReturn measureAudio(GstPad *, GstPadProbeInfo *info, gpointer data);
 
-// A received stream: decoded into an appsink. Linked here on the streaming
+// A received stream: the video decoded into an appsink, the sound decoded,
+// measured and played. Linked here on the streaming
 // thread, since a pad left unlinked for a moment ends its source's stream.
 // A connection is up: its far end can decode from the next key frame.
 void onConnectionState(GstElement *webrtc, GParamSpec *, gpointer data)
@@ -267,12 +275,21 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
         g_object_set(seen, "drop", TRUE, nullptr);
         gst_object_unref(seen);
     }
-    GstElement *sink = gst_bin_get_by_name(GST_BIN(receiver), "sink");
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = video ? onVideoSample : onAudioSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new PeerLink{link->engine, link->attendeeId},
-                               deleteLinkNotify);
-    gst_object_unref(sink);
+    if (video) {
+        GstElement *sink = gst_bin_get_by_name(GST_BIN(receiver), "sink");
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = onVideoSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new PeerLink{link->engine, link->attendeeId},
+                                   deleteLinkNotify);
+        gst_object_unref(sink);
+    } else {
+        GstElement *decoder = gst_bin_get_by_name(GST_BIN(receiver), "heard");
+        GstPad *decoded = gst_element_get_static_pad(decoder, "src");
+        gst_pad_add_probe(decoded, GST_PAD_PROBE_TYPE_BUFFER, measureAudio,
+                          new PeerLink{link->engine, link->attendeeId}, deleteLinkNotify);
+        gst_object_unref(decoded);
+        gst_object_unref(decoder);
+    }
     GstElement *parent = GST_ELEMENT(gst_element_get_parent(webrtc));
     if (!parent) {
         gst_object_unref(receiver);
@@ -389,13 +406,11 @@ GstFlowReturn onVideoSample(GstAppSink *sink, gpointer data)
     return GST_FLOW_OK;
 }
 
-GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data)
+// The loudness of each decoded buffer (the decoder gives 16-bit samples).
+GstPadProbeReturn measureAudio(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
     auto *link = static_cast<PeerLink *>(data);
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_OK;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const auto *samples = reinterpret_cast<const qint16 *>(map.data);
@@ -407,8 +422,7 @@ GstFlowReturn onAudioSample(GstAppSink *sink, gpointer data)
         gst_buffer_unmap(buffer, &map);
         link->engine->_storeRemoteAudioLevel(link->attendeeId, level);
     }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
+    return GST_PAD_PROBE_OK;
 }
 
 } // namespace
@@ -494,6 +508,7 @@ GstPeerConnection::GstPeerConnection(GstCallMediaEngine *engine, GstElement *pip
 GstPeerConnection::~GstPeerConnection()
 {
     _stopDroppingUnseenVideo();
+    setSentVideoWanted(true);
     auto bin = GST_BIN(_pipeline);
     const auto unlinkTee = [&](GstElement *tee, GstPad *teePad) {
         if (!teePad)
@@ -578,13 +593,27 @@ void GstPeerConnection::setReceivedVideoWanted(bool wanted)
         if (pad && !known) {
             const gulong id = gst_pad_add_probe(
                 pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), dropUnseenVideo,
-                nullptr, nullptr);
+                &_unseenVideoDropped, nullptr);
             _unseenProbes.append({pad, id});
         } else if (pad) {
             gst_object_unref(pad);
         }
         gst_object_unref(source);
     }
+}
+
+void GstPeerConnection::setSentVideoWanted(bool wanted)
+{
+    if (!_videoTeePad || wanted == (_unwantedVideoProbe == 0))
+        return;
+    if (wanted) {
+        gst_pad_remove_probe(_videoTeePad, _unwantedVideoProbe);
+        _unwantedVideoProbe = 0;
+        return;
+    }
+    _unwantedVideoProbe = gst_pad_add_probe(
+        _videoTeePad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
 }
 
 void GstPeerConnection::_stopDroppingUnseenVideo()

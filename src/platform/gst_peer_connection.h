@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
@@ -40,6 +42,13 @@ public:
     // network, and any that got further before the depayloader. Said again
     // once connected, for the transport made since.
     void setReceivedVideoWanted(bool wanted);
+    // The far video's packets that arrived while unwanted, and were dropped.
+    [[nodiscard]] quint64 unseenVideoDropped() const { return _unseenVideoDropped.load(); }
+    // The far end sees none of our video for now (its window is minimised):
+    // our frames stop before this connection's payloader, so nothing of
+    // them is packed, encrypted or sent to it. The shared encoder goes on
+    // for the others.
+    void setSentVideoWanted(bool wanted);
 
     // A webrtcbin with a transceiver, ready, so that the first connection of
     // a process finds its DTLS key made; null without webrtcbin.
@@ -56,6 +65,8 @@ private:
         gulong id;
     };
     QList<UnseenProbe> _unseenProbes;
+    gulong _unwantedVideoProbe = 0;
+    std::atomic<quint64> _unseenVideoDropped{0};
     GstCallMediaEngine *_engine;
     QString _attendeeId;
     GstElement *_pipeline;

@@ -6,6 +6,7 @@
 #include "task_probe.h"
 
 #include "platform/call_media_devices.h"
+#include "platform/gst_call_media_engine.h"
 #include "platform/relay_meeting_platform.h"
 
 #include <QImage>
@@ -276,9 +277,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
     }
 
-    // A minimised window takes in none of the partner's picture (the far end
-    // is told nothing and goes on sending) yet the call is still heard;
-    // restored, the picture comes back at once.
+    // A minimised window takes in none of the partner's picture, and the
+    // partner, told so, stops sending it; the call is still heard. Restored,
+    // the picture comes back at once.
     void aMinimisedWindowTakesInNoFarVideoYetHears()
     {
         MeetingTokenBook book;
@@ -300,6 +301,15 @@ private Q_SLOTS:
         const int stoppedAt = a.farFrames;
         QTest::qWait(1000);
         QCOMPARE(a.farFrames, stoppedAt);
+        QVERIFY(a.farLevel(partnerId) > 0.02);
+        // Once the partner heard, none of its video packets arrive at all.
+        const auto *engine = static_cast<const GstCallMediaEngine *>(a.platform->media());
+        const auto quietHalfSecond = [&] {
+            const quint64 before = engine->unseenVideoDropped(partnerId);
+            QTest::qWait(500);
+            return engine->unseenVideoDropped(partnerId) == before;
+        };
+        QVERIFY(QTest::qWaitFor(quietHalfSecond, kLimitMs));
         QVERIFY(a.farLevel(partnerId) > 0.02);
 
         a.platform->setWindowVisibility(QWindow::Windowed, true);

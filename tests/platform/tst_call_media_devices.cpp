@@ -148,8 +148,12 @@ private Q_SLOTS:
         GstElement *received = gst_parse_bin_from_description(receivedAudioDescription(sources).toUtf8().constData(),
                                                               TRUE, &failure);
         QVERIFY2(!failure, failure ? failure->message : "");
-        QVERIFY(hasElement(received, "sink"));
-        QCOMPARE(hasElement(received, "heard"), sources.playback == Playback::Speaker);
+        QVERIFY(hasElement(received, "heard"));
+        GstIterator *speakers = gst_bin_iterate_all_by_element_factory_name(GST_BIN(received), "autoaudiosink");
+        GValue speaker = G_VALUE_INIT;
+        QCOMPARE(gst_iterator_next(speakers, &speaker) == GST_ITERATOR_OK, sources.playback == Playback::Speaker);
+        g_value_unset(&speaker);
+        gst_iterator_free(speakers);
         gst_object_unref(received);
     }
 
