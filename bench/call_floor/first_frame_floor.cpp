@@ -133,24 +133,18 @@ void onReceivedPad(GstElement *, GstPad *pad, gpointer data)
     gst_object_unref(sinkPad);
 }
 
-} // namespace
-
-double webrtcPairFirstFrameMs(int limitMs)
+// Makes the pair from its description (two webrtcbins, "tx" offering, "rx"
+// answering, and what feeds them), wired to each other.
+bool makePair(Pair &pair, const char *description)
 {
-    Pair pair;
-    pair.clock.start();
     GError *error = nullptr;
-    pair.pipeline = gst_parse_launch(
-        "webrtcbin name=tx bundle-policy=max-bundle webrtcbin name=rx bundle-policy=max-bundle "
-        "videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=360,framerate=30/1 ! videoconvert "
-        "! vp8enc deadline=1 keyframe-max-dist=30 target-bitrate=800000 ! rtpvp8pay "
-        "! application/x-rtp,media=video,encoding-name=VP8,payload=96 ! tx. "
-        "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! opusenc ! rtpopuspay "
-        "! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! tx.",
-        &error);
+    pair.pipeline = gst_parse_launch(description, &error);
     if (error) {
         g_error_free(error);
-        return -1;
+        if (pair.pipeline)
+            gst_object_unref(pair.pipeline);
+        pair.pipeline = nullptr;
+        return false;
     }
     pair.sender = gst_bin_get_by_name(GST_BIN(pair.pipeline), "tx");
     pair.receiver = gst_bin_get_by_name(GST_BIN(pair.pipeline), "rx");
@@ -159,6 +153,31 @@ double webrtcPairFirstFrameMs(int limitMs)
     g_signal_connect(pair.receiver, "on-ice-candidate", G_CALLBACK(onCandidate), &pair);
     g_signal_connect(pair.receiver, "pad-added", G_CALLBACK(onReceivedPad), &pair);
     pair.loop = g_main_loop_new(nullptr, FALSE);
+    return true;
+}
+
+void endPair(Pair &pair)
+{
+    gst_element_set_state(pair.pipeline, GST_STATE_NULL);
+    gst_object_unref(pair.sender);
+    gst_object_unref(pair.receiver);
+    gst_object_unref(pair.pipeline);
+    g_main_loop_unref(pair.loop);
+}
+
+} // namespace
+
+double webrtcPairFirstFrameMs(int limitMs)
+{
+    Pair pair;
+    pair.clock.start();
+    if (!makePair(pair, "webrtcbin name=tx bundle-policy=max-bundle webrtcbin name=rx bundle-policy=max-bundle "
+                        "videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=360,framerate=30/1 "
+                        "! videoconvert ! vp8enc deadline=1 keyframe-max-dist=30 target-bitrate=800000 ! rtpvp8pay "
+                        "! application/x-rtp,media=video,encoding-name=VP8,payload=96 ! tx. "
+                        "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! opusenc ! rtpopuspay "
+                        "! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! tx."))
+        return -1;
     const guint limit = g_timeout_add(
         guint(limitMs),
         [](gpointer loop) {
@@ -170,11 +189,7 @@ double webrtcPairFirstFrameMs(int limitMs)
     g_main_loop_run(pair.loop);
     if (pair.firstFrameNs.load() >= 0)
         g_source_remove(limit);
-    gst_element_set_state(pair.pipeline, GST_STATE_NULL);
-    gst_object_unref(pair.sender);
-    gst_object_unref(pair.receiver);
-    gst_object_unref(pair.pipeline);
-    g_main_loop_unref(pair.loop);
+    endPair(pair);
     const qint64 ns = pair.firstFrameNs.load();
     return ns < 0 ? -1 : double(ns) / 1e6;
 }
@@ -183,7 +198,6 @@ double webrtcPairSoundCpuMs(int warmUpMs, int spanMs, double (*cpuMs)())
 {
     Pair pair;
     pair.videoSeen = false;
-    GError *error = nullptr;
     // Each side's tone as a call makes it: one Opus packet per 20 ms buffer.
     const char *tone = "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=960 ! audioconvert "
                        "! audioresample ! audio/x-raw,rate=48000,channels=1 ! opusenc ! rtpopuspay pt=97 "
@@ -191,19 +205,10 @@ double webrtcPairSoundCpuMs(int warmUpMs, int spanMs, double (*cpuMs)())
     const QByteArray description = QByteArray("webrtcbin name=tx bundle-policy=max-bundle "
                                               "webrtcbin name=rx bundle-policy=max-bundle ")
                                    + tone + "tx. " + tone + "rx.";
-    pair.pipeline = gst_parse_launch(description.constData(), &error);
-    if (error) {
-        g_error_free(error);
+    if (!makePair(pair, description.constData()))
         return -1;
-    }
-    pair.sender = gst_bin_get_by_name(GST_BIN(pair.pipeline), "tx");
-    pair.receiver = gst_bin_get_by_name(GST_BIN(pair.pipeline), "rx");
-    g_signal_connect(pair.sender, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded), &pair);
-    g_signal_connect(pair.sender, "on-ice-candidate", G_CALLBACK(onCandidate), &pair);
-    g_signal_connect(pair.receiver, "on-ice-candidate", G_CALLBACK(onCandidate), &pair);
+    // Both sides hear the other.
     g_signal_connect(pair.sender, "pad-added", G_CALLBACK(onReceivedPad), &pair);
-    g_signal_connect(pair.receiver, "pad-added", G_CALLBACK(onReceivedPad), &pair);
-    pair.loop = g_main_loop_new(nullptr, FALSE);
     gst_element_set_state(pair.pipeline, GST_STATE_PLAYING);
     const auto runFor = [&](int ms) {
         g_timeout_add(
@@ -222,11 +227,7 @@ double webrtcPairSoundCpuMs(int warmUpMs, int spanMs, double (*cpuMs)())
     const double spent = cpuMs() - before;
     // Both sides heard each other all along (a 20 ms packet each, each way).
     const int decoded = pair.soundDecoded - decodedBefore;
-    gst_element_set_state(pair.pipeline, GST_STATE_NULL);
-    gst_object_unref(pair.sender);
-    gst_object_unref(pair.receiver);
-    gst_object_unref(pair.pipeline);
-    g_main_loop_unref(pair.loop);
+    endPair(pair);
     if (decoded < spanMs / 20 * 2 * 9 / 10)
         return -1;
     return spent / 2 * 10'000.0 / spanMs;
