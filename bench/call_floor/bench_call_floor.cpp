@@ -4,16 +4,18 @@
 // time of the process per measured span and the frames drawn in it.
 //
 // With --sound, the floor of a call nobody looks at: no window and no video,
-// only a call's sound both ways, as one side of a call has it: one side of a
-// bare webrtcbin pair, each side sending the call's tone in 20 ms frames,
-// Opus-encoded, over ICE and DTLS-SRTP with RTCP, and decoding the other's.
-// Beside it, the same sound as plain RTP over loopback (no encryption, no
-// connectivity checks, no RTCP): what the stack itself adds.
+// only a call's sound both ways, as one side of a call has it: a webrtcbin
+// here and one in a child process, each sending the call's tone in 20 ms
+// frames, Opus-encoded, over ICE and DTLS-SRTP with RTCP, and decoding the
+// other's; this side measured. Beside it, the same sound as plain RTP over
+// loopback within this process (no encryption, no connectivity checks, no
+// RTCP): what the stack itself adds.
 //
 // With --first-frame, the floor of a call's first picture: a bare pair of
 // webrtcbin elements from nothing to the first decoded frame (the first run
 // includes the process's first DTLS key), three times.
 #include "first_frame_floor.h"
+#include "sound_floor.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -138,12 +140,12 @@ int soundFloor(QGuiApplication &app, int warmUpMs, int spanMs)
     gst_object_unref(pipeline);
     if (code != 0)
         return code;
-    const double webrtc = webrtcPairSoundCpuMs(warmUpMs, spanMs, processCpuMs);
+    const double webrtc = webrtcSoundSideCpuMs(warmUpMs, spanMs, processCpuMs);
     if (webrtc < 0)
         return 2;
     QTextStream out(stdout);
     out << Qt::fixed << qSetRealNumberPrecision(0) << "sound floor: CPU " << webrtc
-        << " ms per 10 s (one side of a webrtcbin pair), as plain RTP " << plainRtp << " ms" << Qt::endl;
+        << " ms per 10 s (one side of a call between two webrtcbins), as plain RTP " << plainRtp << " ms" << Qt::endl;
     return 0;
 }
 
@@ -152,6 +154,9 @@ int soundFloor(QGuiApplication &app, int warmUpMs, int spanMs)
 int main(int argc, char *argv[])
 {
     gst_init(&argc, &argv);
+    // The other side of the sound floor's call, started by it.
+    if (argc == 2 && std::strcmp(argv[1], "--sound-peer") == 0)
+        return webrtcSoundPeer();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

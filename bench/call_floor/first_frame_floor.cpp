@@ -1,12 +1,9 @@
 // The floor of a call's first picture: two webrtcbin elements in this
 // process, one sending the call's 640x360 VP8 picture and sound, the other
 // receiving, signalled directly (no relay, no backend), from nothing (the
-// pipeline made) to the first decoded frame. Host candidates only. And the
-// floor of a call's sound: such a pair, each side sending its tone to the
-// other.
+// pipeline made) to the first decoded frame. Host candidates only.
 #include "first_frame_floor.h"
 
-#include <QByteArray>
 #include <QElapsedTimer>
 
 #include <gst/app/gstappsink.h>
@@ -28,8 +25,6 @@ struct Pair
     QElapsedTimer clock;
     std::atomic<qint64> firstFrameNs{-1};
     GMainLoop *loop = nullptr;
-    bool videoSeen = true;
-    std::atomic<int> soundDecoded{0};
 };
 
 GstFlowReturn onSample(GstAppSink *sink, gpointer data)
@@ -86,28 +81,6 @@ void onReceivedPad(GstElement *, GstPad *pad, gpointer data)
     auto *pair = static_cast<Pair *>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
-    if (!pair->videoSeen) {
-        // The sound as a call takes it in: on the jitter buffer's thread.
-        GstElement *branch = gst_parse_bin_from_description(
-            "rtpopusdepay ! opusdec name=heard ! fakesink sync=false async=false", TRUE, nullptr);
-        GstElement *decoder = gst_bin_get_by_name(GST_BIN(branch), "heard");
-        GstPad *decoded = gst_element_get_static_pad(decoder, "src");
-        gst_pad_add_probe(
-            decoded, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad *, GstPadProbeInfo *, gpointer counter) {
-                ++*static_cast<std::atomic<int> *>(counter);
-                return GST_PAD_PROBE_OK;
-            },
-            &pair->soundDecoded, nullptr);
-        gst_object_unref(decoded);
-        gst_object_unref(decoder);
-        gst_bin_add(GST_BIN(pair->pipeline), branch);
-        gst_element_sync_state_with_parent(branch);
-        GstPad *sinkPad = gst_element_get_static_pad(branch, "sink");
-        gst_pad_link(pad, sinkPad);
-        gst_object_unref(sinkPad);
-        return;
-    }
     GstCaps *caps = gst_pad_get_current_caps(pad);
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
@@ -192,43 +165,4 @@ double webrtcPairFirstFrameMs(int limitMs)
     endPair(pair);
     const qint64 ns = pair.firstFrameNs.load();
     return ns < 0 ? -1 : double(ns) / 1e6;
-}
-
-double webrtcPairSoundCpuMs(int warmUpMs, int spanMs, double (*cpuMs)())
-{
-    Pair pair;
-    pair.videoSeen = false;
-    // Each side's tone as a call makes it: one Opus packet per 20 ms buffer.
-    const char *tone = "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=960 ! audioconvert "
-                       "! audioresample ! audio/x-raw,rate=48000,channels=1 ! opusenc ! rtpopuspay pt=97 "
-                       "! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! ";
-    const QByteArray description = QByteArray("webrtcbin name=tx bundle-policy=max-bundle "
-                                              "webrtcbin name=rx bundle-policy=max-bundle ")
-                                   + tone + "tx. " + tone + "rx.";
-    if (!makePair(pair, description.constData()))
-        return -1;
-    // Both sides hear the other.
-    g_signal_connect(pair.sender, "pad-added", G_CALLBACK(onReceivedPad), &pair);
-    gst_element_set_state(pair.pipeline, GST_STATE_PLAYING);
-    const auto runFor = [&](int ms) {
-        g_timeout_add(
-            guint(ms),
-            [](gpointer loop) {
-                g_main_loop_quit(static_cast<GMainLoop *>(loop));
-                return G_SOURCE_REMOVE;
-            },
-            pair.loop);
-        g_main_loop_run(pair.loop);
-    };
-    runFor(warmUpMs);
-    const double before = cpuMs();
-    const int decodedBefore = pair.soundDecoded;
-    runFor(spanMs);
-    const double spent = cpuMs() - before;
-    // Both sides heard each other all along (a 20 ms packet each, each way).
-    const int decoded = pair.soundDecoded - decodedBefore;
-    endPair(pair);
-    if (decoded < spanMs / 20 * 2 * 9 / 10)
-        return -1;
-    return spent / 2 * 10'000.0 / spanMs;
 }

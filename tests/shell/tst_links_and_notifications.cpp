@@ -387,6 +387,9 @@ private Q_SLOTS:
         QVERIFY(controller.notificationsEnabled());
         controller.updatePreference(u"notification_important_updates"_s, false);
         QTRY_COMPARE(backend.http().requestsTo(u"/notifications/preferences"_s).size(), 2);
+        // Its answer is in before the backend goes: otherwise the change would
+        // still be waiting to try again when the test ends.
+        QTRY_COMPARE(shell.events(u"notification_preferences_updated"_s).size(), 1);
         const auto after = area->preferencesOf(backend->demo().userId);
         QCOMPARE(after.value(u"important_updates"_s).toBool(), false);
         QCOMPARE(after.value(u"min_days_between"_s).toInt(), 30);
