@@ -113,8 +113,8 @@ void takeLine(Side *side, const QByteArray &line)
         gst_sdp_message_new(&sdp);
         gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), sdp);
         const bool offer = words[0] == "offer";
-        auto *description =
-            gst_webrtc_session_description_new(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+        auto *description = gst_webrtc_session_description_new(
+            offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
         g_signal_emit_by_name(side->webrtc, "set-remote-description", description, nullptr);
         gst_webrtc_session_description_free(description);
         if (offer)
