@@ -594,12 +594,15 @@ void GstCallMediaEngine::setReceivedVideoWanted(bool wanted)
     // Packets dropped as they arrive, before the queue's thread and the
     // depayloader: nothing is handed on or decoded. Back on,
     // the depayloader waits for a key frame and asks the sender for one.
-    for (GstPeerConnection *peer : std::as_const(_peers))
-        peer->setReceivedVideoWanted(wanted);
-    // And the far ends stop sending it until it is wanted again.
+    // And the far ends stop sending it until it is wanted again (what
+    // signalReady sets off may end a connection: the ids are a copy).
     const auto ids = _peers.keys();
-    for (const auto &id : ids)
-        _tellVideoWanted(id, wanted);
+    for (const auto &id : ids) {
+        if (GstPeerConnection *peer = _peers.value(id)) {
+            peer->setReceivedVideoWanted(wanted);
+            _tellVideoWanted(id, wanted);
+        }
+    }
 }
 
 quint64 GstCallMediaEngine::unseenVideoDropped(const QString &attendeeId) const

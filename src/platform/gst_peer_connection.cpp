@@ -224,9 +224,6 @@ void onIceCandidate(GstElement *, guint mlineIndex, gchar *candidate, gpointer d
 GstFlowReturn onVideoSample(GstAppSink *sink, gpointer data);
 GstPadProbeReturn measureAudio(GstPad *, GstPadProbeInfo *info, gpointer data);
 
-// A received stream: the video decoded into an appsink, the sound decoded,
-// measured and played. Linked here on the streaming
-// thread, since a pad left unlinked for a moment ends its source's stream.
 // A connection is up: its far end can decode from the next key frame.
 void onConnectionState(GstElement *webrtc, GParamSpec *, gpointer data)
 {
@@ -240,6 +237,9 @@ void onConnectionState(GstElement *webrtc, GParamSpec *, gpointer data)
         Qt::QueuedConnection);
 }
 
+// A received stream: the video decoded into an appsink, the sound decoded,
+// measured and played. Linked here on the streaming thread, since a pad
+// left unlinked for a moment ends its source's stream.
 void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
