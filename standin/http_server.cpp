@@ -7,11 +7,32 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana::standin {
 
 namespace {
+std::atomic<int> held{0};
+
+// Counts a request whose answer is held back on purpose until the returned
+// function is called, or its connection closes or goes.
+std::function<void()> hold(QTcpSocket *socket)
+{
+    ++held;
+    auto counted = std::make_shared<bool>(true);
+    const auto release = [counted] {
+        if (std::exchange(*counted, false))
+            --held;
+    };
+    QObject::connect(socket, &QTcpSocket::disconnected, release);
+    QObject::connect(socket, &QObject::destroyed, release);
+    return release;
+}
 
 constexpr qint64 kMaxBodyBytes = qint64(64) << 20;
 // A request line and headers longer than this are refused unread.
@@ -275,11 +296,18 @@ void HttpServer::dispatch(QTcpSocket *socket, Request request)
     const bool closeAfter = request.header("connection").toLower() == "close";
     QPointer<QTcpSocket> guard(socket);
     if (response.delayMs > 0) {
-        QTimer::singleShot(response.delayMs, this,
-                           [this, guard, response, closeAfter] { send(guard, response, closeAfter); });
+        QTimer::singleShot(response.delayMs, this, [this, guard, response, closeAfter, release = hold(socket)] {
+            release();
+            send(guard, response, closeAfter);
+        });
     } else {
         send(guard, std::move(response), closeAfter);
     }
+}
+
+int HttpServer::heldRequests()
+{
+    return held.load();
 }
 
 void HttpServer::record(const Request &request)
@@ -305,8 +333,10 @@ void HttpServer::send(QPointer<QTcpSocket> socket, Response response, bool close
         socket->abort();
         return;
     }
-    if (response.hang)
+    if (response.hang) {
+        hold(socket);
         return;
+    }
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : std::as_const(response.headers))

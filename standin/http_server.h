@@ -105,6 +105,13 @@ public:
         _recordedBodyBytes = 0;
     }
 
+    // Requests whose answer is held back on purpose, in every server of the
+    // process: left unanswered (Response::hang) while their connection is
+    // open, or paused before the answer (Response::delayMs). A test that
+    // waits for the app's answers to land does not wait for these: what a
+    // held answer means to a test is the virtual time that passes meanwhile.
+    [[nodiscard]] static int heldRequests();
+
 Q_SIGNALS:
     void requestReceived(const QString &method, const QString &path);
 

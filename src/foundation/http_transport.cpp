@@ -77,15 +77,17 @@ HttpResponse responseOf(QNetworkReply &reply)
 
 namespace {
 std::atomic<int> inFlight{0};
-
-struct InFlight
-{
-    InFlight() { ++inFlight; }
-    ~InFlight() { --inFlight; }
-    InFlight(const InFlight &) = delete;
-    InFlight &operator=(const InFlight &) = delete;
-};
 } // namespace
+
+HttpTransport::CountedRequest::CountedRequest()
+{
+    ++inFlight;
+}
+
+HttpTransport::CountedRequest::~CountedRequest()
+{
+    --inFlight;
+}
 
 int HttpTransport::requestsInFlight()
 {
@@ -95,7 +97,7 @@ int HttpTransport::requestsInFlight()
 QCoro::Task<HttpResponse> HttpTransport::send(QByteArray method, QUrl url, HttpHeaders headers,
                                               std::optional<QByteArray> body, qint64 timeoutMs)
 {
-    const InFlight counted;
+    const CountedRequest counted;
     std::unique_ptr<QNetworkReply, DeleteLater> reply(startRequest(method, url, headers, body));
 
     // Written by the timer's slot; kept off the coroutine frame on purpose.

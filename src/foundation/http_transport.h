@@ -47,6 +47,17 @@ public:
     // Requests sent and not yet answered, on every thread: lets a program
     // that moves a virtual clock wait for answers on the way first.
     static int requestsInFlight();
+
+    // Counts a request sent on networkManager() some other way (a multipart
+    // upload) in requestsInFlight() while it lives.
+    class CountedRequest
+    {
+    public:
+        CountedRequest();
+        ~CountedRequest();
+        CountedRequest(const CountedRequest &) = delete;
+        CountedRequest &operator=(const CountedRequest &) = delete;
+    };
 };
 
 } // namespace tovana

@@ -80,6 +80,7 @@ QCoro::Task<HttpResponse> SpeechToTextRequest::_postOnce(HttpHeaders headers, QL
     for (const auto &[name, value] : std::as_const(headers))
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
+    const HttpTransport::CountedRequest counted;
     std::unique_ptr<QNetworkReply, DeleteLater> reply(HttpTransport::networkManager().post(request, multipart));
     multipart->setParent(reply.get());
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "foundation/http_transport.h"
+#include "http_server.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -102,22 +107,6 @@ private:
     std::shared_ptr<State> _state;
 };
 
-// Advances a virtual clock in small steps, letting loopback traffic through
-// between them, until done() holds; false after realMs of real time.
-template<typename VirtualClock, typename Pred>
-bool pumpUntil(VirtualClock &clock, Pred done, int realMs = kRealTimeLimitMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > realMs)
-            return false;
-        clock.advance(10);
-        QTest::qWait(1);
-    }
-    return true;
-}
-
 // For a check that something has NOT happened: lets queued events, resumed
 // coroutines and loopback traffic through in the same small steps as
 // pumpUntil, without moving any virtual clock, so nothing that is due later
@@ -129,6 +118,72 @@ inline void pumpIdle(int rounds = 10)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QTest::qWait(1);
     }
+}
+
+// Whether every answer the app waits for in real time has landed: each
+// request HttpTransport sent is answered (or held unanswered on purpose by
+// the stand-in, a Response::hang, which only virtual time ends), and no work
+// is left on the pool (a reply decoded off the main thread). Its last step
+// is a queued event, which the next advance() settles before moving time.
+inline bool answersLanded()
+{
+    return HttpTransport::requestsInFlight() <= standin::HttpServer::heldRequests()
+           && QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+// Waits in real time until answersLanded(); false after realMs. A test on
+// the virtual clock calls it before moving time past the point where an
+// answer on its way matters: on a loaded machine an answer takes any number
+// of event-loop turns, so time moved on meanwhile would fire the time-outs
+// and retries it was not meant to reach.
+inline bool waitForAnswers(int realMs = kRealTimeLimitMs)
+{
+    return QTest::qWaitFor(answersLanded, realMs);
+}
+
+// Moves a virtual clock on by `ms` in steps of at most `stepMs`, and
+// before each step waits for the answers on their way (waitForAnswers),
+// until `ms` passed or done() holds; after each step a few turns of the
+// event loop let through loopback traffic that is no answer (a socket's
+// frame). It ends with the answers landed. False when an answer did not
+// land within the real-time limit.
+template<typename VirtualClock, typename Pred>
+bool advanceInSteps(VirtualClock &clock, qint64 ms, qint64 stepMs, Pred done)
+{
+    for (qint64 passed = 0; passed < ms; passed += stepMs) {
+        if (!waitForAnswers())
+            return false;
+        if (done())
+            return true;
+        clock.advance(std::min(stepMs, ms - passed));
+        pumpIdle(stepMs >= 100 ? 3 : 1);
+    }
+    return waitForAnswers();
+}
+template<typename VirtualClock>
+bool advanceInSteps(VirtualClock &clock, qint64 ms, qint64 stepMs)
+{
+    return advanceInSteps(clock, ms, stepMs, [] { return false; });
+}
+
+// Advances a virtual clock in small steps, letting loopback traffic through
+// between them and waiting for each answer on its way (waitForAnswers), until
+// done() holds; false after realMs of real time.
+template<typename VirtualClock, typename Pred>
+bool pumpUntil(VirtualClock &clock, Pred done, int realMs = kRealTimeLimitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        const qint64 left = realMs - elapsed.elapsed();
+        if (left <= 0 || !waitForAnswers(int(left)))
+            return false;
+        if (done())
+            break;
+        clock.advance(10);
+        QTest::qWait(1);
+    }
+    return true;
 }
 
 // Runs a coroutine to its end in virtual time and gives its result (a test
