@@ -115,17 +115,11 @@ private slots:
 
         f->backend->setDown(true);
         QVERIFY(f->runUntil([&] { return !socket->isConnected(); }));
-        for (int second = 0; second < 10; ++second) {
-            f->services.clock().advance(1000);
-            pumpIdle(3);
-        }
+        QVERIFY(advanceInSteps(f->services.clock(), 10'000, 1000));
         QVERIFY(!socket->isConnected());
         f->backend->setDown(false);
         // Within the longest wait between attempts, in virtual time.
-        for (int step = 0; step < 240 && !socket->isConnected(); ++step) {
-            f->services.clock().advance(250);
-            pumpIdle(3);
-        }
+        QVERIFY(advanceInSteps(f->services.clock(), 60'000, 250, [&] { return socket->isConnected(); }));
         QVERIFY(socket->isConnected());
         QCOMPARE(back.size(), 1);
 

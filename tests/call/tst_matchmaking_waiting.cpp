@@ -108,17 +108,11 @@ struct WaitingFixture : ServicesFirst, VideoFixture
     {
         queue().scriptPreview(userId(), status, json(text));
     }
-    // Moves virtual time in small steps, letting loopback answers land: on a
-    // loaded machine an answer takes longer than a step, and a poll whose
-    // answer lands after the clock stopped would never be asked again.
-    void step(qint64 ms, qint64 by = 250)
-    {
-        for (qint64 done = 0; done < ms; done += by) {
-            clock->advance(std::min(by, ms - done));
-            QTest::qWait(5);
-            QTest::qWaitFor([] { return HttpTransport::requestsInFlight() == 0; }, 500);
-        }
-    }
+    // Moves virtual time in small steps, each after the answers on their way
+    // landed: on a loaded machine an answer takes longer than a step, and a
+    // poll whose answer lands after the clock stopped would never be asked
+    // again.
+    void step(qint64 ms, qint64 by = 250) { QVERIFY(advanceInSteps(*clock, ms, by)); }
     QString lastToast() { return toastSpy->isEmpty() ? QString() : toastSpy->last().at(0).toString(); }
     QStringList leaveReasons()
     {

@@ -86,6 +86,8 @@ struct Room
     void advance(qint64 ms)
     {
         for (qint64 done = 0; done < ms; done += 10) {
+            // The backend's answers on their way land before time moves on.
+            QVERIFY(waitForAnswers());
             clock->advance(10);
             ManualClock::settle();
         }

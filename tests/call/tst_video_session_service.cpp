@@ -47,7 +47,8 @@ struct SessionFixture : VideoFixture
     {
         TaskProbe<T> probe(std::move(task));
         for (int step = 0; step < 400 && !probe.done(); ++step) {
-            if (!QTest::qWaitFor([&] { return probe.done() || clock->activeTimerCount() > 0; }, TOVANA_TEST_WAIT_MS))
+            if (!QTest::qWaitFor([&] { return probe.done() || (answersLanded() && clock->activeTimerCount() > 0); },
+                                 TOVANA_TEST_WAIT_MS))
                 break;
             if (!probe.done())
                 clock->advance(1000);

@@ -105,10 +105,7 @@ private Q_SLOTS:
                 return true;
             return itemByName(root, view) != nullptr;
         };
-        for (int i = 0; i < 40 && !ready(); ++i) {
-            f.clock->advance(250);
-            QTest::qWait(5);
-        }
+        QVERIFY(advanceInSteps(*f.clock, 10'000, 250, ready));
         if (view == u"errorView"_s) {
             f.connectivity->setOnline(false);
             QMetaObject::invokeMethod(controller, "retry");
@@ -194,10 +191,7 @@ private Q_SLOTS:
         auto *notice = itemByName(root, u"unreachableNotice"_s);
         QVERIFY(notice);
         QVERIFY(!notice->isVisible());
-        for (int i = 0; i < 40 && !notice->isVisible(); ++i) {
-            f.clock->advance(250);
-            QTest::qWait(5);
-        }
+        QVERIFY(advanceInSteps(*f.clock, 10'000, 250, [&] { return notice->isVisible(); }));
         QVERIFY(notice->isVisible());
         QVERIFY(!itemByName(root, u"estimatedWaitChip"_s)->isVisible());
         QVERIFY(!itemByName(root, u"elapsedText"_s)->isVisible());

@@ -29,13 +29,7 @@ class TestCallService : public QObject
     }
     [[nodiscard]] int requestsTo(const QString &path) const { return f->backend.http().requestsTo(path).size(); }
     // Lets a span of virtual time pass with the loopback traffic it brings.
-    void pass(qint64 ms)
-    {
-        for (qint64 passed = 0; passed < ms; passed += 250) {
-            f->services.clock().advance(250);
-            pumpIdle(3);
-        }
-    }
+    void pass(qint64 ms) { QVERIFY(advanceInSteps(f->services.clock(), ms, 250)); }
 
 private slots:
     void init() { f = std::make_unique<CallFixture>(); }

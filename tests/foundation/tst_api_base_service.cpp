@@ -413,7 +413,8 @@ private Q_SLOTS:
         }));
         for (int wait : {1000, 2000, 3000}) {
             const int before = calls;
-            QTRY_VERIFY(clock->activeTimerCount() > 0 || probe.done());
+            // The dropped answer is in and the retry asleep on the clock.
+            QTRY_VERIFY(answersLanded() && (clock->activeTimerCount() > 0 || probe.done()));
             QVERIFY(!probe.done());
             clock->advance(wait);
             QCOMPARE(calls, before + 1);

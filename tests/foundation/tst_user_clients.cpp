@@ -115,7 +115,8 @@ private Q_SLOTS:
         UserService service;
         TaskProbe<BioGenerationResult> probe(service.generateBio(&f.screen, f.token));
         for (int wait : {1000, 2000, 3000}) {
-            QTRY_VERIFY(f.clock->activeTimerCount() > 0 || probe.done());
+            // The dropped answer is in and the retry asleep on the clock.
+            QTRY_VERIFY(answersLanded() && (f.clock->activeTimerCount() > 0 || probe.done()));
             QVERIFY(!probe.done());
             f.clock->advance(wait);
         }

@@ -33,13 +33,7 @@ struct Call
         ext.setToken(f.backend->demoToken());
         ext.setRealMode(true);
     }
-    void advance(qint64 ms)
-    {
-        for (qint64 done = 0; done < ms; done += 10) {
-            f.clock->advance(10);
-            ManualClock::settle();
-        }
-    }
+    void advance(qint64 ms) { QVERIFY(advanceInSteps(*f.clock, ms, 10)); }
     bool settle(const std::function<bool()> &pred) { return f.settleUntil(pred); }
     standin::FriendsArea &friendsArea() { return *f.backend->area<standin::FriendsArea>(); }
 

@@ -62,13 +62,7 @@ struct IntakeWizardFixture
         return wizard;
     }
     bool until(const std::function<bool()> &done) { return pumpUntil(services.clock(), done); }
-    void settle(int virtualMs = 200)
-    {
-        for (int i = 0; i < virtualMs / 10; ++i) {
-            services.clock().advance(10);
-            QTest::qWait(1);
-        }
-    }
+    void settle(int virtualMs = 200) { QVERIFY(advanceInSteps(services.clock(), virtualMs, 10)); }
     [[nodiscard]] QStringList requestPaths() { return pathsOf(backend.http().requests()); }
     static QStringList pathsOf(const QList<standin::Request> &requests)
     {

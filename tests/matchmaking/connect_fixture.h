@@ -68,13 +68,7 @@ struct ConnectFixture : ConnectRoot, VideoFixture
         return screen;
     }
     // Lets loads and loopback answers through, moving the clock a little.
-    void settle(int virtualMs = 200)
-    {
-        for (int i = 0; i < virtualMs / 10; ++i) {
-            clock->advance(10);
-            QTest::qWait(1);
-        }
-    }
+    void settle(int virtualMs = 200) { QVERIFY(advanceInSteps(*clock, virtualMs, 10)); }
     bool waitForPrompt(ConnectMatchFlow *flow, const QString &name)
     {
         return pumpUntil(

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -47,14 +48,39 @@ struct SocketFixture
     }
 };
 
-// Moves virtual time on in quarter seconds, letting loopback traffic through
-// at each step, until `ms` passed or `done` holds.
-void runFor(SocketFixture &s, qint64 ms, const std::function<bool()> &done = {})
+// Whether no socket of the service is still opening: a refusal or a
+// handshake is on its way in real time.
+bool noSocketOpening(SocketFixture &s)
 {
-    for (qint64 passed = 0; passed < ms && !(done && done()); passed += 250) {
+    const auto sockets = s.socket.findChildren<QWebSocket *>();
+    return std::none_of(sockets.begin(), sockets.end(), [](const QWebSocket *socket) {
+        return socket->state() == QAbstractSocket::HostLookupState
+               || socket->state() == QAbstractSocket::ConnectingState;
+    });
+}
+
+// Moves virtual time on in quarter seconds until `ms` passed or `done`
+// holds. Before each step it waits in real time for what is on its way (the
+// credentials' answer, the socket's opening or refusal), so only the waits
+// between attempts pass in virtual time, however slow the machine; it ends
+// with nothing on its way. False when something did not arrive in time.
+bool runFor(SocketFixture &s, qint64 ms, const std::function<bool()> &done = {})
+{
+    const auto landed = [&] {
+        if (!QTest::qWaitFor([&] { return answersLanded() && noSocketOpening(s); }, kRealTimeLimitMs))
+            return false;
+        // What the answer queued (the next request, the socket's open) runs.
+        ManualClock::settle();
+        return QTest::qWaitFor([&] { return answersLanded() && noSocketOpening(s); }, kRealTimeLimitMs);
+    };
+    for (qint64 passed = 0; passed < ms; passed += 250) {
+        if (!landed())
+            return false;
+        if (done && done())
+            return true;
         s.f.clock->advance(250);
-        pumpIdle(3);
     }
+    return landed();
 }
 
 QByteArray chimeEvent(const QString &type, const QJsonObject &payload, bool payloadAsText = true)
@@ -328,7 +354,7 @@ private Q_SLOTS:
                          });
         QSignalSpy outages(&s.socket, &ChimeMessagingService::outageChanged);
         QVERIFY(!s.connectDemo());
-        runFor(s, 5 * 60'000);
+        QVERIFY(runFor(s, 5 * 60'000));
         QVERIFY2(asked.size() >= 12, qPrintable(QString::number(asked.size())));
         for (int i = 1; i < asked.size(); ++i) {
             const auto step = std::min<qint64>(1000LL << std::min(i - 1, 20), 30'000);
@@ -345,7 +371,7 @@ private Q_SLOTS:
         s.socket.disconnect();
         QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::none);
         const auto before = asked.size();
-        runFor(s, 2 * 60'000);
+        QVERIFY(runFor(s, 2 * 60'000));
         QCOMPARE(asked.size(), before);
     }
 
@@ -358,12 +384,12 @@ private Q_SLOTS:
         QVERIFY(s.connectDemo());
         s.f.backend->setDown(true);
         QVERIFY(s.f.settleUntil([&] { return !s.socket.isConnected(); }));
-        runFor(s, 90'000);
+        QVERIFY(runFor(s, 90'000));
         QVERIFY(!s.socket.isConnected());
         QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::service);
         QCOMPARE(back.size(), 0);
         s.f.backend->setDown(false);
-        runFor(s, 45'000, [&] { return s.socket.isConnected(); });
+        QVERIFY(runFor(s, 45'000, [&] { return s.socket.isConnected(); }));
         QVERIFY(s.socket.isConnected());
         QCOMPARE(s.socket.outage(), ChimeMessagingService::Outage::none);
         QCOMPARE(back.size(), 1);

@@ -109,13 +109,7 @@ struct RoadFixture : PartiesFixture
         meeting->putAttendee(other);
         QVERIFY(runUntil([&] { return controller()->partnerHasJoined(); }));
     }
-    void advanceSeconds(int seconds)
-    {
-        for (int i = 0; i < seconds; ++i) {
-            services.clock().advance(1000);
-            pumpIdle(2);
-        }
-    }
+    void advanceSeconds(int seconds) { QVERIFY(advanceInSteps(services.clock(), seconds * 1000LL, 1000)); }
     QList<standin::Request> requestsTo(const QString &path) { return backend.http().requestsTo(path); }
 
     Road road;

@@ -75,13 +75,7 @@ struct GroupRoomFixture : PartiesFixture
             state->toggleAudio();
         runUntil([&] { return chime().isAudioEnabled(); });
     }
-    void advanceSeconds(int seconds)
-    {
-        for (int i = 0; i < seconds; ++i) {
-            services.clock().advance(1000);
-            pumpIdle(2);
-        }
-    }
+    void advanceSeconds(int seconds) { QVERIFY(advanceInSteps(services.clock(), seconds * 1000LL, 1000)); }
     void reachTimesUp()
     {
         state->setRemainingToFiveSeconds();

@@ -65,6 +65,10 @@ struct PastSessionFixture
         while (!done()) {
             if (elapsed.elapsed() > 60'000)
                 return false;
+            if (!waitForAnswers())
+                return false;
+            if (done())
+                break;
             services.clock().advance(100);
             QTest::qWait(1);
         }

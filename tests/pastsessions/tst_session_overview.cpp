@@ -55,13 +55,7 @@ struct OverviewFixture
         return texts;
     }
     // Lets loopback traffic through while virtual time moves by ms.
-    void elapse(qint64 ms)
-    {
-        for (qint64 done = 0; done < ms; done += 10) {
-            services.clock().advance(10);
-            QTest::qWait(1);
-        }
-    }
+    void elapse(qint64 ms) { QVERIFY(advanceInSteps(services.clock(), ms, 10)); }
 
     TestServices services;
     TestBackend backend;

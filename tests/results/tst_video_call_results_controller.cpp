@@ -134,7 +134,7 @@ private Q_SLOTS:
         const auto screen = f.open(300);
         // Whole seconds per step: the poll's waits are whole seconds.
         for (int second = 0; second < 400 && screen->isLoadingInsights(); ++second) {
-            QTest::qWaitFor([&] { return f.services.clock().activeTimerCount() > 0; }, 2000);
+            QVERIFY(waitForAnswers());
             f.services.clock().advance(1000);
         }
         QVERIFY(!screen->isLoadingInsights());

@@ -94,15 +94,8 @@ struct SignInScreenFixture
     template<typename T>
     bool settle(const TaskProbe<T> &probe, qint64 maxVirtualMs = 60'000)
     {
-        qint64 advanced = 0;
-        while (!probe.done()) {
-            if (probe.wait(60))
-                break;
-            if (advanced >= maxVirtualMs)
-                return false;
-            clock->advance(250);
-            advanced += 250;
-        }
+        if (!advanceInSteps(*clock, maxVirtualMs, 250, [&] { return probe.done(); }) || !probe.done())
+            return false;
         // Work the coroutine left queued (a navigation) runs too.
         clock->advance(0);
         return true;

@@ -551,9 +551,19 @@ private Q_SLOTS:
         await(platform.configure(configurationFor(seat, relayAnswers ? r.relay.url() : silentUrl)));
         QVERIFY(await(platform.join()));
         QSignalSpy lost(&platform, &MeetingPlatform::connectionLost);
+        auto *socket = platform.findChild<QWebSocket *>();
+        QVERIFY(socket);
+        QSignalSpy heard(socket, &QWebSocket::textMessageReceived);
+        const qint64 joinedAt = clock->nowMs();
         for (qint64 t = 0; t < 2 * RelayMeetingPlatform::kSilenceLimitMs; t += 1000) {
             clock->advance(1000);
-            QTest::qWait(5);
+            // Each keepalive's answer is in before time moves on: on a loaded
+            // machine it may take any number of turns of the event loop.
+            const qint64 pings = (clock->nowMs() - joinedAt) / RelayMeetingPlatform::kKeepaliveIntervalMs;
+            if (relayAnswers)
+                QTRY_VERIFY(heard.count() >= pings);
+            else
+                QTest::qWait(5);
         }
         QCOMPARE(lost.count(), relayAnswers ? 0 : 1);
         QCOMPARE(platform.isMeetingActive(), relayAnswers);

@@ -85,6 +85,9 @@ public:
         for (qint64 passed = 0; passed <= limitMs; passed += stepMs) {
             for (int i = 0; i < 5 && !done(); ++i)
                 QTest::qWait(2);
+            // The answers on their way land before time moves past them.
+            if (!waitForAnswers())
+                return false;
             if (done())
                 return true;
             clock->advance(stepMs);

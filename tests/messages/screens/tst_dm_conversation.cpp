@@ -35,13 +35,7 @@ QStringList texts(DmConversationController &c)
 template<typename Pred>
 bool runVirtual(DmConversationFixture &f, qint64 budgetMs, Pred done)
 {
-    for (qint64 passed = 0; !done(); passed += 250) {
-        if (passed > budgetMs)
-            return false;
-        f.services.clock().advance(250);
-        pumpIdle(3);
-    }
-    return true;
+    return advanceInSteps(f.services.clock(), budgetMs + 250, 250, done) && done();
 }
 int typingFrames(DmConversationFixture &f)
 {

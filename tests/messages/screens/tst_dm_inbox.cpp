@@ -20,13 +20,7 @@ namespace {
 template<typename Pred>
 bool runVirtual(InboxFixture &f, qint64 budgetMs, Pred done)
 {
-    for (qint64 passed = 0; !done(); passed += 250) {
-        if (passed > budgetMs)
-            return false;
-        f.services.clock().advance(250);
-        pumpIdle(3);
-    }
-    return true;
+    return advanceInSteps(f.services.clock(), budgetMs + 250, 250, done) && done();
 }
 
 } // namespace
