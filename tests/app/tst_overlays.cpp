@@ -131,15 +131,24 @@ private Q_SLOTS:
         QVERIFY(start(shell));
         shell.click(itemByName(shell.homeRoot(), opener));
         QTRY_COMPARE(shell.stack->property("depth").toInt(), 2);
-        QTest::qWait(350); // the panel slides in
+        QPointer<QQuickItem> item;
+        QTRY_VERIFY((item = itemByName(shell.stack, panel)));
+        // Where the panel is once the window's size reached the scene; it
+        // slides in and follows a resize over a few frames, however slowly
+        // this machine draws them, so each check waits for the layout.
+        const auto onScreen = [&] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto inSight = [&](QSize size) {
+            const auto rect = onScreen();
+            return shell.window->size() == size && qRound(shell.window->contentItem()->width()) == size.width()
+                   && rect.width() > 0 && rect.left() >= 0 && rect.right() <= size.width() + 0.5;
+        };
+        const auto where = [&] { return u"%1 at %2..%3"_s.arg(panel).arg(onScreen().left()).arg(onScreen().right()); };
+        QTRY_VERIFY2(inSight(shell.window->size()), qPrintable(where()));
         for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
             shell.window->resize(size);
-            QTest::qWait(350);
-            auto *item = itemByName(shell.stack, panel);
-            QVERIFY(item);
-            const QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            QVERIFY2(onScreen.left() >= 0 && onScreen.right() <= shell.window->width() + 0.5 && onScreen.width() > 0,
-                     qPrintable(u"%1 at %2..%3"_s.arg(panel).arg(onScreen.left()).arg(onScreen.right())));
+            QTRY_VERIFY2(inSight(size), qPrintable(where()));
+            QVERIFY(item->isVisible());
+            QCOMPARE(shell.stack->property("depth").toInt(), 2);
         }
     }
 
