@@ -85,10 +85,21 @@ EarlyRoomJoin::EarlyRoomJoin(const QString &roomId, const QVariantMap &arguments
                                                                           Connectivity::instance(), services.clock(),
                                                                           MetaSdkService::instance()},
                                                         videoRoomOptionsFrom(arguments), this);
+    // Whatever it holds of its root goes with the root: it is left then,
+    // while the meeting and the clock are still there.
+    QObject::connect(&services, &AppServices::ending, this, [this] {
+        if (pending().get() == this) {
+            qCDebug(lcVideoRoom) << "🚪 VideoRoomController: The root the room was joined in ends; leaving it";
+            pending().reset();
+        } else if (_leaving) {
+            delete this;
+        }
+    });
     _unclaimed = services.clock().singleShot(kUnclaimedMs, this, [this] {
         // Not from within its own timer: the join goes on the next turn.
         if (pending().get() == this) {
             qCDebug(lcVideoRoom) << "🚪 VideoRoomController: No page took the room joined ahead; leaving it";
+            _leaving = true;
             pending().release()->deleteLater();
         }
     });

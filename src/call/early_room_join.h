@@ -25,7 +25,9 @@ class VideoChatApi;
 // waiting screen knows the call will happen it starts the join here, so the
 // meeting's connection and the first picture come while the page is being
 // made, and the page takes the running room over. One per process; a room
-// no page took is left again after kUnclaimedMs.
+// no page took is left again after kUnclaimedMs, or as soon as the root it
+// was started with begins to end (AppServices::ending): it holds that root's
+// clock, toasts and meeting.
 class EarlyRoomJoin : public QObject, public InCallMessageListener
 {
     Q_OBJECT
@@ -71,6 +73,8 @@ private:
     QList<Held> _held;
     InCallMessageListener *_taker = nullptr;
     QPointer<ClockTimer> _unclaimed;
+    // Out of the slot and deleted on the next turn, unless its root ends first.
+    bool _leaving = false;
 };
 
 } // namespace tovana

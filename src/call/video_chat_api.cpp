@@ -73,14 +73,18 @@ bool given(const std::optional<QString> &value)
 } // namespace
 
 VideoChatApi::VideoChatApi(ToastHub *toasts, Clock *clock)
-    : _toasts(toasts ? toasts : &ToastHub::instance())
-    , _clock(clock ? clock : &Clock::instance())
+    : _toasts(toasts)
+    , _toastsGiven(toasts != nullptr)
+    , _clock(clock)
 {
 }
 
 void VideoChatApi::_toast(const QString &message) const
 {
-    _toasts->showToast(message);
+    if (!_toastsGiven)
+        ToastHub::instance().showToast(message);
+    else if (_toasts)
+        _toasts->showToast(message);
 }
 
 QCoro::Task<HttpResponse> VideoChatApi::_send(QByteArray method, QUrl url, QString token,
@@ -184,7 +188,7 @@ QCoro::Task<std::optional<MatchmakingStatus>> VideoChatApi::joinMatchmaking(Matc
             co_return std::nullopt;
         if (!online) {
             // A network that is just coming back gets one more chance.
-            auto pause = _clock->sleep(500);
+            auto pause = (_clock ? *_clock : Clock::instance()).sleep(500);
             co_await std::move(pause);
             if (!alive)
                 co_return std::nullopt;

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -30,6 +31,9 @@ struct HttpResponse;
 class VideoChatApi : public MatchmakingApi, public MatchAnswerApi
 {
 public:
+    // Failures are toasted to `toasts` while it lives (to nobody once it has
+    // gone), else to the current root's hub; the one wait runs on `clock`,
+    // else on the current root's.
     explicit VideoChatApi(ToastHub *toasts = nullptr, Clock *clock = nullptr);
 
     // Matchmaking.
@@ -76,7 +80,12 @@ private:
     QCoro::Task<HttpResponse> _send(QByteArray method, QUrl url, QString token, std::optional<QByteArray> body);
     void _toast(const QString &message) const;
 
-    ToastHub *_toasts;
+    // The hub handed in, held guarded: a client may outlive the root whose
+    // hub it was given, and then tells nobody. Without one, the current
+    // root's at the time of the toast.
+    QPointer<ToastHub> _toasts;
+    bool _toastsGiven;
+    // The clock handed in; without one, the current root's at each use.
     Clock *_clock;
     // Tells a coroutine that resumes after this object went.
     QObject _context;

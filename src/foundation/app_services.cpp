@@ -38,6 +38,7 @@ AppServices::AppServices(PlatformParts parts, QObject *parent)
 
 AppServices::~AppServices()
 {
+    Q_EMIT ending();
     // The navigator goes first: its last signals may still reach the services.
     _navigator.reset();
     // Then what the app set on the root, then the parts made on request

@@ -106,6 +106,10 @@ public:
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
 Q_SIGNALS:
+    // The root begins to end: all of it is still there and current. An
+    // object that holds anything of the root and may outlive the page that
+    // made it (the room joined ahead of its page) ends here.
+    void ending();
     // The person finished the first intake phase from the connect screen:
     // the app starts a background handle generation (the sign-in library's,
     // which the connect screen cannot name).

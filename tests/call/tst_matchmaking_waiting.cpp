@@ -302,6 +302,36 @@ private Q_SLOTS:
         QVERIFY(f.settleUntil([&] { return f.roomSpy->size() == 1; }));
     }
 
+    // The room joined ahead holds its root's clock, toasts and meeting. A
+    // root that ends while the join's request is out (a person signed out,
+    // a closed test) takes the join with it: the failing answer that comes
+    // afterwards reaches nobody.
+    void aRoomJoinedAheadEndsWithItsRoot()
+    {
+        // The backend outlives the root, so that the answer comes after it.
+        TestBackend backend;
+        auto failing = standin::Response::error(500, u"The room is gone"_s);
+        // Sent only once the event loop runs again, after the root ended.
+        failing.delayMs = 200;
+        backend.http().script("POST", u"/video/room/join"_s, failing);
+        const auto cleanUp = qScopeGuard([] { EarlyRoomJoin::discard(); });
+        {
+            TestServices services;
+            const auto platform = std::make_shared<ScriptedMeetingPlatform>();
+            MeetingPlatform::setInstance(platform);
+            Connectivity::setInstance(std::make_shared<FakeConnectivity>());
+            const auto roomId = backend->area<standin::VideoRoomsArea>()->createRoom(
+                u"1on1"_s, {backend->demo().userId, backend->second().userId});
+            EarlyRoomJoin::start({{u"roomId"_s, roomId}, {u"token"_s, backend->demoToken()}}, services.root());
+            QVERIFY(EarlyRoomJoin::isPending());
+            QTRY_COMPARE(backend.http().requestsTo(u"/video/room/join"_s).size(), 1);
+        }
+        QVERIFY(!EarlyRoomJoin::isPending());
+        // The failing answer goes out and lands.
+        QTRY_VERIFY(standin::HttpServer::heldRequests() == 0 && answersLanded());
+        pumpIdle();
+    }
+
     // Once both said yes, the call's room is joined at once, before the call
     // page exists (the page takes that join over); a join no page takes is
     // left again.
