@@ -210,6 +210,7 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         }
         Request request;
         request.method = requestLine[0];
+        request.peer = socket->peerAddress().toString();
         for (int i = 1; i < lines.size(); ++i) {
             const auto line = lines[i].trimmed();
             const auto colon = line.indexOf(':');

@@ -23,6 +23,7 @@ struct Request
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
     QHash<QString, QString> params; // values of {name} segments in the route
+    QString peer;                   // the client's network address
 
     [[nodiscard]] QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     [[nodiscard]] QJsonObject jsonBody() const;

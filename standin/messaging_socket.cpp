@@ -194,7 +194,24 @@ void MessagingSocketServer::_accept()
             socket->deleteLater();
             continue;
         }
-        _sockets.append({*verdict.userId, socket});
+        // Past the person's bound, their oldest sockets go (closed once the
+        // list no longer holds them: closing may run the disconnect at once).
+        const auto userId = *verdict.userId;
+        QList<QPointer<QWebSocket>> surplus;
+        for (int open = openSocketsOf(userId); const auto &[who, existing] : std::as_const(_sockets)) {
+            if (open < kSocketsPerPerson)
+                break;
+            if (who == userId && existing) {
+                surplus.append(existing);
+                --open;
+            }
+        }
+        _sockets.removeIf([&surplus](const auto &entry) { return !entry.second || surplus.contains(entry.second); });
+        _sockets.append({userId, socket});
+        for (const auto &old : std::as_const(surplus)) {
+            if (old)
+                old->close(QWebSocketProtocol::CloseCodePolicyViolated, u"too many sockets"_s);
+        }
         // The keepalive runs only while someone is connected, so an idle
         // stand-in leaves no timer behind.
         if (!_pingTimer->isActive())
@@ -206,8 +223,6 @@ void MessagingSocketServer::_accept()
             if (received.size() >= kKeptFrames)
                 received.removeFirst();
             received.append(frame);
-            if (frame.value(u"type"_s) == u"PONG"_s)
-                qCInfo(lcStandinSocket) << "messaging socket: PONG";
             Q_EMIT frameReceived(frame);
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {

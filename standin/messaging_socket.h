@@ -42,6 +42,9 @@ public:
     static constexpr qint64 kPingIntervalMs = 20'000;
     static constexpr qint64 kMaxExpirySeconds = 300;
     static constexpr qsizetype kKeptFrames = 100;
+    // Sockets one person keeps open: a new one past it closes their oldest
+    // (a client that reconnects leaves its dead socket behind at times).
+    static constexpr int kSocketsPerPerson = 8;
 
     explicit MessagingSocketServer(QObject *parent = nullptr);
     ~MessagingSocketServer() override;

@@ -44,10 +44,9 @@ CallsArea::CallsArea(StandinBackend &backend)
             return Response::error(404, u"User not found"_s);
         if (users && users->blockedBetween(who->userId, calleeId))
             return Response::error(403, u"You can't call this user"_s);
-        // Only people who already talk, or are friends, ring each other: a
-        // stranger's ring would otherwise be anyone's to send.
-        if (!knowEachOther(who->userId, calleeId))
-            return Response::error(403, u"You can only call people you have a conversation with"_s);
+        // A stranger's ring would otherwise be anyone's to send.
+        if (!mayRing(who->userId, calleeId))
+            return Response::error(403, u"You can only call people who have written to you or are your friends"_s);
         const auto now = Clock::instance().nowMs();
         auto &started = _recentCalls[who->userId];
         started.removeIf([now](qint64 at) { return at <= now - kCallWindowMs; });
@@ -143,16 +142,28 @@ QString CallsArea::ring(const QString &callerId, const QString &calleeId, const 
     return callId;
 }
 
-bool CallsArea::knowEachOther(const QString &a, const QString &b) const
+bool CallsArea::mayRing(const QString &callerId, const QString &calleeId) const
 {
-    if (const auto *friends = _backend.area<FriendsArea>(); friends && friends->friends.value(a).contains(b))
+    if (const auto *friends = _backend.area<FriendsArea>();
+        friends && friends->friends.value(callerId).contains(calleeId))
         return true;
+    if (const auto *rooms = _backend.area<VideoRoomsArea>()) {
+        for (const auto &room : rooms->rooms) {
+            if (room.roomType == u"1on1"_s && room.participants.contains(callerId)
+                && room.participants.contains(calleeId))
+                return true;
+        }
+    }
     const auto *messages = _backend.area<DirectMessagesArea>();
     if (!messages)
         return true;
     for (const auto &channel : messages->channels) {
-        if (channel.participants.contains(a) && channel.participants.contains(b))
-            return true;
+        if (!channel.participants.contains(callerId) || !channel.participants.contains(calleeId))
+            continue;
+        for (const auto &message : channel.messages) {
+            if (message.value(u"sender_id"_s).toString() == calleeId)
+                return true;
+        }
     }
     return false;
 }

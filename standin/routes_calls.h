@@ -48,8 +48,12 @@ public:
     // A ringing call from one person to another, rung over the socket; its id.
     QString ring(const QString &callerId, const QString &calleeId, const QString &callType);
     [[nodiscard]] const Call *call(const QString &callId) const;
-    // Whether the two are friends or people of one conversation (direct or group).
-    [[nodiscard]] bool knowEachOther(const QString &a, const QString &b) const;
+    // Whether the caller may ring the callee: they are friends, they met in
+    // a one-to-one call, or the callee has written in a conversation of
+    // theirs. Anyone may open a conversation with anyone, so an empty one,
+    // or one only the caller wrote in, is a request the callee has not
+    // taken up yet.
+    [[nodiscard]] bool mayRing(const QString &callerId, const QString &calleeId) const;
     // Sam calls that person (after kSamCallDelayMs).
     void samCalls(const QString &calleeId, const QString &callType);
 

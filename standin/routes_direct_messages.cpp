@@ -129,6 +129,8 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto key = who->userId + u'|' + QString::fromUtf8(r.header("idempotency-key"));
         if (!r.header("idempotency-key").isEmpty() && _answered.contains(key))
             return Response::json(_answered.value(key), 201);
+        if (!_posts.take(who->userId, Clock::instance().nowMs()))
+            return Response::error(429, u"Too many messages. Please try again later."_s);
         const auto message = post(*it, who->userId, content.toString());
         if (!r.header("idempotency-key").isEmpty())
             _answered.insert(key, message);
@@ -694,9 +696,12 @@ void DirectMessagesArea::_registerMediaRoutes()
             return Response::error(403, u"You are not a member of this channel"_s);
         if (!body.value(u"content_type"_s).isString())
             return Response::error(400, u"content_type is required"_s);
+        if (!_uploads.take(who->userId, Clock::instance().nowMs()))
+            return Response::error(429, u"Too many uploads. Please try again later."_s);
         // The upload address is the public one with an expiry and a signature
         // over both: only this answer's holder may store these bytes, once.
         const auto key = kind + u'-' + newId();
+        _uploadOwners.insert(key, who->userId);
         const auto expires = QString::number((Clock::instance().nowMs() + kUploadLifetimeMs) / 1000);
         QUrlQuery query;
         query.addQueryItem(u"expires"_s, expires);
@@ -733,6 +738,11 @@ void DirectMessagesArea::_registerMediaRoutes()
             --refuseStorageUploads;
             return Response::error(403, u"Request has expired"_s);
         }
+        const auto owner = _uploadOwners.value(key);
+        if (_storedBytes.value(owner) + r.body.size() > storedBytesPerPerson)
+            return Response::error(413, u"You have no room left for files"_s);
+        _uploadOwners.remove(key);
+        _storedBytes[owner] += r.body.size();
         storage.insert(key, r.body);
         return Response::text({}, 200);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "caller_limit.h"
 #include "messaging_socket.h"
 #include "standin_backend.h"
 
@@ -49,6 +50,12 @@ public:
     static constexpr qint64 kSamReplyDelayMs = 1500;
     // How long an upload address takes bytes.
     static constexpr qint64 kUploadLifetimeMs = 15 * 60 * 1000;
+    // What one person may send: messages and upload addresses in any
+    // window, and the bytes the storage keeps of theirs in all.
+    static constexpr int kMessagesPerWindow = 60;
+    static constexpr int kUploadsPerWindow = 30;
+    static constexpr qint64 kSendWindowMs = 60'000;
+    static constexpr qint64 kStoredBytesPerPerson = 100LL * 1024 * 1024;
     static inline const QString kCannedTranscript = QStringLiteral("Hey, just checking in. Talk soon!");
 
     explicit DirectMessagesArea(StandinBackend &backend);
@@ -62,6 +69,8 @@ public:
     // fails (500) while set.
     int refuseStorageUploads = 0;
     bool failTranscription = false;
+    // The storage bytes one person may hold (tests lower it).
+    qint64 storedBytesPerPerson = kStoredBytesPerPerson;
     // Sam answers messages in his channels.
     bool samAnswers = true;
     // The next channel lists: each answer waits its pause in turn (ms), then
@@ -110,6 +119,10 @@ private:
 
     std::unique_ptr<MessagingSocketServer> _socket;
     QHash<QString, QJsonObject> _answered; // user id + idempotency key -> first answer
+    CallerLimit _posts{kMessagesPerWindow, kSendWindowMs};
+    CallerLimit _uploads{kUploadsPerWindow, kSendWindowMs};
+    QHash<QString, QString> _uploadOwners; // storage key of an issued address -> user id
+    QHash<QString, qint64> _storedBytes;   // by user id
     QSet<QString> _registered;
 
     StandinBackend &_backend;

@@ -238,8 +238,12 @@ Response IdentityArea::dispatch(const Request &request)
         return signUp(body);
     if (operation == u"ConfirmSignUp"_s)
         return confirmSignUp(body);
-    if (operation == u"ResendConfirmationCode"_s)
+    if (operation == u"ResendConfirmationCode"_s) {
+        // Its answers tell an address with an account from one without.
+        if (!_resends.take(_backend.callerKey(request), Clock::instance().nowMs()))
+            return refuse(u"LimitExceededException"_s, u"Attempt limit exceeded, please try after some time."_s);
         return resendCode(body);
+    }
     if (operation == u"InitiateAuth"_s)
         return initiateAuth(body);
     if (operation == u"RespondToAuthChallenge"_s)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "caller_limit.h"
 #include "standin_backend.h"
 
 #include <QHash>
@@ -19,6 +20,10 @@ public:
     explicit IdentityArea(StandinBackend &backend);
 
     static constexpr auto kDemoPassword = "TovanaDemo1!";
+    // Code resends one caller (its network address) asks for in any window:
+    // their answers tell which addresses have accounts.
+    static constexpr int kResendsPerWindow = 10;
+    static constexpr qint64 kResendWindowMs = 60'000;
 
     QString poolId = QStringLiteral("us-west-2_Tq8LmZ3pK");
     QString clientId = QStringLiteral("k2bq9rm5xw8ve3ct1hz6ds4pjn");
@@ -113,6 +118,7 @@ private:
     QHash<QString, Session> _sessions;            // by session id
     QHash<QString, QString> _refreshTokens;       // refresh token -> session id
     QHash<QString, HostedGrant> _grants;          // by authorisation code
+    CallerLimit _resends{kResendsPerWindow, kResendWindowMs};
 };
 
 } // namespace tovana::standin

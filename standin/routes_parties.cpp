@@ -124,6 +124,8 @@ void PartiesArea::registerMemberRoutes()
             return Response::error(403, u"You can only invite your friends"_s);
         if (users && users->blockedBetween(who->userId, to))
             return Response::error(403, u"You cannot invite this person"_s);
+        if (!_invitesSent.take(who->userId, Clock::instance().nowMs()))
+            return Response::error(429, u"Too many invites. Please try again later."_s);
         sendInvite(*found, who->userId, to);
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
@@ -142,19 +144,18 @@ void PartiesArea::registerMemberRoutes()
 
     // Without a token: a party link may be opened before signing in. It
     // answers only what opening the link needs, never for a party that is
-    // over, and only a few unknown codes a minute, so that codes cannot be
-    // found by trying them.
+    // over, and only a few unknown codes a minute from each caller, so that
+    // codes cannot be found by trying them.
     http.route("GET", u"/party/info/{shareCode}"_s, [this](const Request &r) {
         const auto now = Clock::instance().nowMs();
-        while (!_lookupMissesAtMs.isEmpty() && now - _lookupMissesAtMs.first() >= kLookupWindowMs)
-            _lookupMissesAtMs.removeFirst();
-        if (_lookupMissesAtMs.size() >= kLookupMissesPerWindow)
+        const auto caller = _backend.callerKey(r);
+        if (!_lookupMisses.allows(caller, now))
             return Response::error(429, u"Too many lookups, try again later"_s);
         auto *found = partyByShareCode(r.params.value(u"shareCode"_s));
         if (found)
             dropLapsedMembers(*found);
         if (!found || partyOver(found->status)) {
-            _lookupMissesAtMs.append(now);
+            _lookupMisses.record(caller, now);
             return Response::error(404, u"Party not found"_s);
         }
         return Response::json(QJsonObject{{u"party_id"_s, found->partyId}, {u"intent"_s, found->intent}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "caller_limit.h"
 #include "standin_backend.h"
 
 #include <QHash>
@@ -70,9 +71,12 @@ public:
     static constexpr qint64 kMatchAfterMs = 6000;
     // Five missed polls of a lobby (every 3 s).
     static constexpr qint64 kPresenceLapseMs = 15000;
-    // Unknown share codes looked up before the lookup refuses for a while.
+    // Unknown share codes one caller looks up before the lookup refuses them for a while.
     static constexpr int kLookupMissesPerWindow = 20;
     static constexpr qint64 kLookupWindowMs = 60000;
+    // Invites one person sends in any window: each one is a message to a friend.
+    static constexpr int kInvitesPerWindow = 30;
+    static constexpr qint64 kInviteWindowMs = 60000;
 
     explicit PartiesArea(StandinBackend &backend);
 
@@ -114,7 +118,8 @@ private:
     void registerScriptRoutes();
 
     StandinBackend &_backend;
-    QList<qint64> _lookupMissesAtMs;
+    CallerLimit _lookupMisses{kLookupMissesPerWindow, kLookupWindowMs};
+    CallerLimit _invitesSent{kInvitesPerWindow, kInviteWindowMs};
 };
 
 } // namespace tovana::standin

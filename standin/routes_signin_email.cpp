@@ -24,11 +24,8 @@ void SigninEmailArea::registerRoutes()
     // whether an account uses the address and whether it is confirmed, never
     // whose account it is.
     http.route("POST", u"/checkUserExists"_s, [this](const Request &r) {
-        const auto now = Clock::instance().nowMs();
-        _recentLookups.removeIf([now](qint64 at) { return at <= now - kLookupWindowMs; });
-        if (_recentLookups.size() >= kLookupsPerWindow)
+        if (!_recentLookups.take(_backend.callerKey(r), Clock::instance().nowMs()))
             return Response::error(429, u"Too many requests. Please try again later."_s);
-        _recentLookups.append(now);
         const auto body = r.jsonBody();
         const auto email = body.value(u"email"_s).toString().trimmed().toLower();
         if (email.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "caller_limit.h"
 #include "standin_backend.h"
 
 #include <QHash>
@@ -16,8 +17,9 @@ public:
     explicit SigninEmailArea(StandinBackend &backend);
 
     // The lookup takes no token (nobody is signed in yet), so it is bounded
-    // instead: at most kLookupsPerWindow answers in any kLookupWindowMs, or
-    // walking a list of addresses would tell which have accounts.
+    // instead: at most kLookupsPerWindow answers to one caller (its network
+    // address) in any kLookupWindowMs, or walking a list of addresses would
+    // tell which have accounts.
     static constexpr int kLookupsPerWindow = 20;
     static constexpr qint64 kLookupWindowMs = 60'000;
 
@@ -38,7 +40,7 @@ private:
     void registerRoutes();
 
     StandinBackend &_backend;
-    QList<qint64> _recentLookups; // when the recent lookups came
+    CallerLimit _recentLookups{kLookupsPerWindow, kLookupWindowMs};
 };
 
 } // namespace tovana::standin

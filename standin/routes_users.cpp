@@ -133,9 +133,11 @@ bool UsersArea::isOwnPicture(const QString &address) const
 {
     if (address.isEmpty())
         return true;
+    // Scheme, host and port: another port of this host is another server.
     const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == u"https"_s || url.scheme() == u"http"_s) && url.userInfo().isEmpty()
-           && url.host().compare(QUrl(_backend.origin()).host(), Qt::CaseInsensitive) == 0;
+    const QUrl origin(_backend.origin());
+    return url.isValid() && url.userInfo().isEmpty() && url.scheme().compare(origin.scheme(), Qt::CaseInsensitive) == 0
+           && url.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && url.port() == origin.port();
 }
 
 UsersArea::Person *UsersArea::find(const QString &userId)

@@ -124,6 +124,13 @@ std::optional<StandinBackend::Caller> StandinBackend::authenticate(const Request
     return Caller{claims->value(u"sub"_s).toString(), *claims};
 }
 
+QString StandinBackend::callerKey(const Request &request) const
+{
+    if (const auto who = authenticate(request, nullptr))
+        return u"person:"_s + who->userId;
+    return u"address:"_s + request.peer;
+}
+
 std::optional<StandinBackend::Caller> StandinBackend::authenticateOwn(const Request &request, Response *rejection) const
 {
     auto who = authenticate(request, rejection);

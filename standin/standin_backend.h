@@ -113,6 +113,9 @@ public:
     [[nodiscard]] std::optional<Caller> authenticateOwn(const Request &request, Response *rejection) const;
     // authorize(), and a 403 when the request's "user_id" names someone else.
     [[nodiscard]] std::optional<Caller> authorizeOwn(const Request &request, Response *rejection) const;
+    // Who asks, for a limit of their own: the person of a verified bearer
+    // token, else the client's network address (a caller not signed in).
+    [[nodiscard]] QString callerKey(const Request &request) const;
     // A "user_id" in the body or query that is not the caller's is refused:
     // the backend never lets one person act as another.
     [[nodiscard]] static bool namesSomeoneElse(const Request &request, const Caller &caller);

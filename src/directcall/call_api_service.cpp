@@ -84,7 +84,7 @@ CallApiService::CallApiService(AppServices &services)
 QCoro::Task<std::optional<QJsonObject>> CallApiService::_send(QString operation, QString logId, QByteArray method,
                                                               QString path, std::optional<QJsonObject> body,
                                                               QString token, StatusTable accepted, Offline offline,
-                                                              bool readsBody)
+                                                              bool readsBody, QString refusedText)
 {
     // The services (and this client among them) may go while the check runs.
     QPointer<AppServices> root(&_services);
@@ -106,6 +106,8 @@ QCoro::Task<std::optional<QJsonObject>> CallApiService::_send(QString operation,
         auto sending = RequestPipeline::send(request, RetryPolicy::single());
         const auto response = co_await std::move(sending);
         logCallApi(u"%1 answered %2"_s.arg(operation).arg(response.statusCode));
+        if (response.statusCode == 403 && !refusedText.isEmpty() && root)
+            _services.toastHub().showToast(refusedText, ToastHub::Type::Error);
         if (!accepted.accepts(response.statusCode))
             co_return std::nullopt;
         // Decline and cancel need no more than the status.
@@ -123,7 +125,7 @@ QCoro::Task<std::optional<QJsonObject>> CallApiService::initiateCall(QString cal
 {
     const QJsonObject body{{u"callee_user_id"_s, calleeUserId}, {u"call_type"_s, callType}};
     auto sending = _send(u"initiate"_s, u"callee "_s + calleeUserId, "POST", u"/call/initiate"_s, body, token,
-                         kInitiateAnswers, Offline::Toast);
+                         kInitiateAnswers, Offline::Toast, true, kNotReachableText);
     co_return co_await std::move(sending);
 }
 

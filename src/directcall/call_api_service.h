@@ -48,8 +48,8 @@ struct CallAnswerResponse
 // reply of the wrong shape, a transport error) is the empty result. Each
 // request goes once, with the content type and the caller's bearer token and
 // no time limit. Without a network, initiate and answer show "No Internet
-// Connection"; the others stay silent. A call id that is not one path
-// segment is never sent.
+// Connection"; the others stay silent. A refused initiate (403) shows
+// kNotReachableText. A call id that is not one path segment is never sent.
 //
 // Log lines ("[CallAPI]") name the operation, the call or callee id and the
 // status code; never a reply body (answers carry meeting credentials) nor
@@ -63,6 +63,10 @@ public:
     // Which answers count: initiate takes a created call too; the others only 200.
     static constexpr StatusTable kInitiateAnswers{200, 201};
     static constexpr StatusTable kCallAnswers = kOnlyOk;
+    // A call refused because the callee has not taken up a conversation
+    // with the caller (nor are they friends or met in a call).
+    static inline const QString kNotReachableText = QStringLiteral(
+        "You can call someone once they have written back to you, or when you are friends");
 
     explicit CallApiService(AppServices &services);
 
@@ -86,7 +90,7 @@ private:
     // The reply object of an accepted answer; none on any failure.
     QCoro::Task<std::optional<QJsonObject>> _send(QString operation, QString logId, QByteArray method, QString path,
                                                   std::optional<QJsonObject> body, QString token, StatusTable accepted,
-                                                  Offline offline, bool readsBody = true);
+                                                  Offline offline, bool readsBody = true, QString refusedText = {});
 
     AppServices &_services;
     // Tells a coroutine that resumes after this object went.

@@ -2,6 +2,7 @@
 
 #include "platform/service_parts.h"
 #include "preferences.h"
+#include "request_pipeline.h"
 
 namespace tovana {
 
@@ -55,6 +56,7 @@ void AuthBridge::clear()
 {
     const bool hadPerson = !bridgeCache().userId.isEmpty();
     bridgeCache() = {};
+    RequestPipeline::endRetriesUnderWay();
     Q_EMIT AuthBridgeEvents::instance().cleared();
     if (hadPerson)
         Q_EMIT AuthBridgeEvents::instance().personChanged(QString());

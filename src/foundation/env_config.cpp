@@ -92,12 +92,25 @@ void EnvConfig::setIdentityOriginForTesting(const QString &origin)
     identityOriginOverride() = origin;
 }
 
-QStringList EnvConfig::imageHosts()
+bool EnvConfig::isImageOrigin(const QUrl &url)
 {
-    QStringList hosts{QUrl(backendOrigin()).host().toLower()};
-    for (const auto &host : QStringLiteral(TOVANA_IMAGE_HOSTS).split(u',', Qt::SkipEmptyParts))
-        hosts.append(host.trimmed().toLower());
-    return hosts;
+    // Scheme, host and port together: another port of the same host is
+    // another server, which may be anyone's.
+    const auto scheme = url.scheme().toLower();
+    const auto host = url.host().toLower();
+    const auto port = [](const QUrl &address) {
+        return address.port(address.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    const QUrl backend(backendOrigin());
+    if (scheme == backend.scheme().toLower() && host == backend.host().toLower() && port(url) == port(backend))
+        return true;
+    if (scheme != u"https"_s || port(url) != 443)
+        return false;
+    for (const auto &named : QStringLiteral(TOVANA_IMAGE_HOSTS).split(u',', Qt::SkipEmptyParts)) {
+        if (named.trimmed().toLower() == host)
+            return true;
+    }
+    return false;
 }
 
 QString EnvConfig::elevenLabsApiKey()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tovana {
 
@@ -31,9 +32,10 @@ public:
     // Tests point both at their stand-in; empty restores the defaults.
     static void setIdentityOriginForTesting(const QString &origin);
 
-    // The hosts people's pictures may come from: the backend origin's and
-    // those the build names (TOVANA_IMAGE_HOSTS), lower-case.
-    [[nodiscard]] static QStringList imageHosts();
+    // Whether people's pictures may come from this address: the backend's
+    // origin (scheme, host and port alike), or https on its own port from a
+    // host the build names (TOVANA_IMAGE_HOSTS).
+    [[nodiscard]] static bool isImageOrigin(const QUrl &url);
 
     // Keys the build environment may supply; both absent in this configuration
     // (the speech and analytics services carry their own).

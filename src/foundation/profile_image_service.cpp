@@ -118,8 +118,7 @@ bool ProfileImageService::isAcceptableUploadAddress(const QUrl &url)
 
 bool ProfileImageService::isAcceptableImageAddress(const QUrl &url)
 {
-    return isAcceptableUploadAddress(url) && url.userInfo().isEmpty()
-           && EnvConfig::imageHosts().contains(url.host().toLower());
+    return isAcceptableUploadAddress(url) && url.userInfo().isEmpty() && EnvConfig::isImageOrigin(url);
 }
 
 std::optional<QString> ProfileImageService::peerPicture(const std::optional<QString> &address)

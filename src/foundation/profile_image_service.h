@@ -56,7 +56,7 @@ public:
     // photo to whoever the address names.
     [[nodiscard]] static bool isAcceptableUploadAddress(const QUrl &url);
     // A picture address from someone else's record (a match's partner) is
-    // fetched only from the backend's own hosts (EnvConfig::imageHosts), on
+    // fetched only from the backend's own origins (EnvConfig::isImageOrigin), on
     // the same terms as an upload address: otherwise the person who wrote it
     // picks a host that learns the viewer's address and when they looked.
     [[nodiscard]] static bool isAcceptableImageAddress(const QUrl &url);

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include <atomic>
+
 namespace tovana {
 
 bool RetryPolicy::retries(const ApiError &error) const
@@ -13,8 +15,20 @@ bool RetryPolicy::retries(const ApiError &error) const
     return true;
 }
 
+namespace {
+// How many times retries were ended; a loop that saw another count at its
+// start stops.
+std::atomic<quint64> retriesEnded{0};
+} // namespace
+
+void RequestPipeline::endRetriesUnderWay()
+{
+    ++retriesEnded;
+}
+
 QCoro::Task<HttpResponse> RequestPipeline::retry(Attempt attempt, RetryPolicy policy, RetryObserver *observer)
 {
+    const auto startedIn = retriesEnded.load();
     for (int number = 1;; ++number) {
         std::exception_ptr failure;
         try {
@@ -32,9 +46,11 @@ QCoro::Task<HttpResponse> RequestPipeline::retry(Attempt attempt, RetryPolicy po
                                                           : Outcome::NotRetryable;
         if (observer)
             observer->attemptFailed(number, policy, failure, error, outcome);
-        if (outcome != Outcome::Retrying)
+        if (outcome != Outcome::Retrying || retriesEnded.load() != startedIn)
             std::rethrow_exception(failure);
         co_await Clock::instance().sleep(policy.delayAfter(number));
+        if (retriesEnded.load() != startedIn)
+            std::rethrow_exception(failure);
     }
 }
 

@@ -78,6 +78,10 @@ public:
     // gate or headers of its own to each attempt). The attempt's own limit is
     // the caller's.
     static QCoro::Task<HttpResponse> retry(Attempt attempt, RetryPolicy policy, RetryObserver *observer = nullptr);
+    // Sign-out ends every retry under way: a loop waiting for its next try
+    // gives up with its last failure, so a request that carries the person's
+    // token is never sent again after they left (AuthBridge::clear).
+    static void endRetriesUnderWay();
 };
 
 } // namespace tovana

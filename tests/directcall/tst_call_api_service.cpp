@@ -146,13 +146,17 @@ private slots:
     }
 
     // The whole road against the stand-in: ring, answer, read, and a
-    // second answer of the same call refused. Only people of one
-    // conversation ring each other.
+    // second answer of the same call refused. A conversation rings the
+    // other person only once they have written in it; before, the refusal
+    // says why.
     void callRoad()
     {
         CallApiService api(f->services.root());
+        auto &channel = f->messages().directChannel(f->backend->demo().userId, f->other());
+        f->messages().post(channel, f->backend->demo().userId, u"Hi, we met in the park"_s);
         QVERIFY(!settle(api.initiateCall(u"audio"_s, f->other(), f->backend->demoToken())));
-        f->messages().directChannel(f->backend->demo().userId, f->other());
+        QCOMPARE(f->toastTexts(), QStringList{CallApiService::kNotReachableText});
+        f->messages().post(channel, f->other(), u"Hi!"_s);
         const auto reply = settle(api.initiateCall(u"audio"_s, f->other(), f->backend->demoToken()));
         QVERIFY(reply);
         const auto callId = reply->value(u"call_id"_s).toString();

@@ -153,6 +153,23 @@ private Q_SLOTS:
         QCOMPARE(ProfileImageService::isAcceptableUploadAddress(QUrl(address)), accepted);
     }
 
+    // Another person's picture comes only from the backend's origin: its
+    // host on another port is another server, which anyone may run.
+    void peerPicturesOnlyFromTheBackendsOrigin()
+    {
+        if (!EnvConfig::isDeveloperBuild())
+            QSKIP("the stand-in's loopback origin is accepted in developer builds only");
+        const QUrl origin(backend().origin());
+        const auto at = [&](int port) {
+            auto address = origin;
+            address.setPort(port);
+            address.setPath(u"/storage/p.jpg"_s);
+            return ProfileImageService::peerPicture(address.toString());
+        };
+        QCOMPARE(at(origin.port()), origin.toString() + u"/storage/p.jpg"_s);
+        QCOMPARE(at(origin.port() + 1), QString());
+    }
+
     void uploadsThroughThePresignedAddress()
     {
         if (!EnvConfig::isDeveloperBuild())

@@ -2,8 +2,11 @@
 #include "messages/dm_service.h"
 #include "messages/sigv4_signer.h"
 
+#include "foundation/auth_bridge.h"
+#include "foundation/base_api_service.h"
 #include "foundation/field_limits.h"
 
+#include "log_watch.h"
 #include "routes_direct_messages.h"
 #include "routes_video_matchmaking.h"
 #include "video_fixture.h"
@@ -106,9 +109,12 @@ private Q_SLOTS:
         QVERIFY(s.socket.isConnected());
         QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
         QVERIFY(s.area.socket().refusals.isEmpty());
+        // A pong is no news: the stand-in's log stays quiet about it.
+        LogWatch pongLines(u"PONG"_s);
         s.area.socket().pingAll();
         QVERIFY(s.f.settleUntil([&] { return !s.area.socket().received.isEmpty(); }));
         QCOMPARE(s.area.socket().received.first(), (QJsonObject{{u"type"_s, u"PONG"_s}}));
+        QCOMPARE(pongLines.count(), 0);
         // Connecting again keeps the one socket.
         QVERIFY(s.connectDemo());
         QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
@@ -117,6 +123,42 @@ private Q_SLOTS:
         QVERIFY(s.f.settleUntil([&] { return s.area.socket().received.size() == 2; }));
         QCOMPARE(s.area.socket().received.last().value(u"user_arn"_s).toString(),
                  standin::DirectMessagesArea::userArn(s.demo()));
+    }
+
+    // One person keeps only a few sockets open: a new one past the bound
+    // closes their oldest, and others' sockets stay.
+    void onePersonKeepsAFewSocketsOpen()
+    {
+        SocketFixture s;
+        ChimeMessagingService second{*s.f.clock, DMService::instance()};
+        QVERIFY(s.f.run(second.connect(s.f.backend->secondToken())));
+        std::vector<std::unique_ptr<ChimeMessagingService>> more;
+        for (int i = 0; i <= standin::MessagingSocketServer::kSocketsPerPerson; ++i) {
+            more.push_back(std::make_unique<ChimeMessagingService>(*s.f.clock, DMService::instance()));
+            QVERIFY(s.f.run(more.back()->connect(s.f.backend->demoToken())));
+        }
+        QVERIFY(s.f.settleUntil([&] { return !more.front()->isConnected(); }));
+        QCOMPARE(s.area.socket().openSocketsOf(s.demo()), standin::MessagingSocketServer::kSocketsPerPerson);
+        QVERIFY(more.back()->isConnected());
+        QCOMPARE(s.area.socket().openSocketsOf(s.f.backend->second().userId), 1);
+    }
+
+    // Signing out while the credentials request waits for its next try
+    // ends it: the signed-out person's token is never sent again.
+    void signingOutEndsTheCredentialRetries()
+    {
+        SocketFixture s;
+        s.f.backend->setDown(true);
+        LogWatch failed(u"🌐 API Error: "_s);
+        TaskProbe<bool> connecting(s.socket.connect(s.f.backend->demoToken()));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kRealTimeLimitMs);
+        AuthBridge::clear();
+        s.socket.disconnect();
+        s.f.backend->setDown(false);
+        s.f.clock->advance(BaseApiService::kRetryPolicy.delayAfter(1) + 100);
+        QVERIFY(connecting.wait());
+        QCOMPARE(connecting.result(), false);
+        QCOMPARE(s.f.backend.http().requestsTo(u"/dm/websocket-credentials"_s).size(), 0);
     }
 
     void theOpenedAddressIsTheSignedOneByteForByte()

@@ -5,6 +5,8 @@
 #include "routes_calls.h"
 #include "routes_direct_messages.h"
 #include "routes_friends.h"
+#include "routes_identity.h"
+#include "routes_parties.h"
 #include "routes_signin_email.h"
 #include "routes_users.h"
 #include "routes_video_rooms.h"
@@ -160,6 +162,7 @@ private Q_SLOTS:
             row("script") << key << u"javascript:alert(1)"_s << 400;
             row("other host") << key << u"https://tracker.example/p.png"_s << 400;
             row("credentials") << key << u"http://me:pw@{origin-host}/p.png"_s << 400;
+            row("own host, another port") << key << u"http://{host}:{other-port}/p.png"_s << 400;
             row("own") << key << u"{origin}/media/avatars/demo.svg"_s << 200;
             row("cleared") << key << QString() << 200;
         }
@@ -171,7 +174,10 @@ private Q_SLOTS:
         QFETCH(int, status);
         BoundsFixture f;
         const auto origin = f.backend.http().origin();
-        address.replace(u"{origin}"_s, origin).replace(u"{origin-host}"_s, QUrl(origin).authority());
+        address.replace(u"{origin}"_s, origin)
+            .replace(u"{origin-host}"_s, QUrl(origin).authority())
+            .replace(u"{host}"_s, QUrl(origin).host())
+            .replace(u"{other-port}"_s, QString::number(QUrl(origin).port() + 1));
         QCOMPARE(f.call("PUT", u"/updateUserInfo"_s, {{key, address}}, f.demoToken).status, status);
         const auto stored = f.backend->area<standin::UsersArea>()->people.value(f.demo).avatarUrl;
         QCOMPARE(stored == address, status == 200);
@@ -214,24 +220,52 @@ private Q_SLOTS:
         QCOMPARE(f.backend->area<standin::DirectMessagesArea>()->storage.size(), 1);
     }
 
-    // Only people of one conversation, or friends, ring each other, and not
-    // in a storm.
-    void callsOnlyBetweenPeopleWhoTalkAndNotInAStorm()
+    // A call reaches friends, someone met in a one-to-one call, or someone
+    // who has written in a conversation with the caller: opening an empty
+    // conversation with a stranger, or writing into it alone, rings nobody.
+    // And not in a storm.
+    void callsReachOnlyPeopleWhoAnsweredAndNotInAStorm()
     {
         BoundsFixture f;
         const auto stranger = f.stranger(u"mallory"_s);
+        const auto strangerToken = f.tokenOf(stranger);
         const auto ring = [&](const QString &token, const QString &callee) {
             return f
                 .call("POST", u"/call/initiate"_s, {{u"callee_user_id"_s, callee}, {u"call_type"_s, u"video"_s}}, token)
                 .status;
         };
-        QCOMPARE(ring(f.tokenOf(stranger), f.demo), 403);
-        QCOMPARE(ring(f.demoToken, f.second), 403);
-        // Friends without a conversation yet ring each other (from a profile).
-        f.backend->area<standin::FriendsArea>()->makeFriends(stranger, f.demo);
-        QCOMPARE(ring(f.tokenOf(stranger), f.demo), 201);
-        f.channelWith(f.second, f.demoToken);
-        for (int i = 0; i < standin::CallsArea::kCallsPerWindow; ++i)
+        const auto write = [&](const QString &channel, const QString &token) {
+            return f.call("POST", u"/dm/channel/%1/message"_s.arg(channel), {{u"content"_s, u"hello"_s}}, token).status;
+        };
+        QCOMPARE(ring(strangerToken, f.demo), 403);
+        const auto channel = f.channelWith(f.demo, strangerToken);
+        QVERIFY(!channel.isEmpty());
+        QCOMPARE(ring(strangerToken, f.demo), 403);
+        QCOMPARE(write(channel, strangerToken), 201);
+        QCOMPARE(ring(strangerToken, f.demo), 403);
+        // The stranger wrote: they may be rung; once answered, both ways.
+        QCOMPARE(ring(f.demoToken, stranger), 201);
+        QCOMPARE(write(channel, f.demoToken), 201);
+        QCOMPARE(ring(strangerToken, f.demo), 201);
+        // A group the stranger made with the second person is no answer either.
+        const auto group = f.call("POST", u"/dm/channel/create"_s,
+                                  {{u"participant_ids"_s, QJsonArray{f.second, f.demo}}, {u"is_group_chat"_s, true}},
+                                  strangerToken);
+        QCOMPARE(group.status, 201);
+        QCOMPARE(write(group.body[u"channel_id"_s].toString(), strangerToken), 201);
+        QCOMPARE(ring(strangerToken, f.second), 403);
+
+        // Friends, and people who met in a call, ring each other without a word yet.
+        const auto ada = f.stranger(u"ada"_s);
+        f.backend->area<standin::FriendsArea>()->makeFriends(ada, f.demo);
+        QCOMPARE(ring(f.tokenOf(ada), f.demo), 201);
+        const auto bob = f.stranger(u"bob"_s);
+        f.backend->area<standin::VideoRoomsArea>()->createRoom(u"1on1"_s, {bob, f.second});
+        QCOMPARE(ring(f.tokenOf(bob), f.second), 201);
+
+        const auto withSecond = f.channelWith(f.second, f.demoToken);
+        QCOMPARE(write(withSecond, f.secondToken), 201);
+        for (int i = 0; i < standin::CallsArea::kCallsPerWindow - 1; ++i)
             QCOMPARE(ring(f.demoToken, f.second), 201);
         QCOMPARE(ring(f.demoToken, f.second), 429);
         f.services.clock().advance(standin::CallsArea::kCallWindowMs);
@@ -275,6 +309,94 @@ private Q_SLOTS:
         QCOMPARE(lookup(100), 429);
         f.services.clock().advance(standin::SigninEmailArea::kLookupWindowMs);
         QCOMPARE(lookup(101), 200);
+    }
+
+    // Each caller has a lookup budget of their own: a stranger who spends
+    // theirs on wrong share codes or addresses locks out nobody else. The
+    // code resend, which also tells an address with an account from one
+    // without, has a budget too.
+    void lookupLimitsAreEachCallersOwn()
+    {
+        BoundsFixture f;
+        const auto strangerToken = f.tokenOf(f.stranger(u"mallory"_s));
+        const auto party = [&](const QString &code, const QString &token) {
+            return f.call("GET", u"/party/info/"_s + code, {}, token).status;
+        };
+        const auto account = [&](const QString &token) {
+            return f.call("POST", u"/checkUserExists"_s, {{u"email"_s, u"someone@example.com"_s}}, token).status;
+        };
+        for (int i = 0; i < standin::PartiesArea::kLookupMissesPerWindow; ++i)
+            QCOMPARE(party(u"WRONG%1"_s.arg(i), strangerToken), 404);
+        QCOMPARE(party(u"WRONGX"_s, strangerToken), 429);
+        QCOMPARE(party(u"WRONGX"_s, f.demoToken), 404);
+        QCOMPARE(party(u"WRONGX"_s, {}), 404);
+        for (int i = 0; i < standin::SigninEmailArea::kLookupsPerWindow; ++i)
+            QCOMPARE(account(strangerToken), 200);
+        QCOMPARE(account(strangerToken), 429);
+        QCOMPARE(account(f.demoToken), 200);
+        QCOMPARE(account({}), 200);
+
+        const auto resend = [&](const QString &email) {
+            QNetworkRequest request(QUrl(f.backend.http().origin() + u"/identity"_s));
+            request.setRawHeader("Content-Type", "application/x-amz-json-1.1");
+            request.setRawHeader("X-Amz-Target", "AWSCognitoIdentityProviderService.ResendConfirmationCode");
+            const QJsonObject body{{u"ClientId"_s, f.backend->area<standin::IdentityArea>()->clientId},
+                                   {u"Username"_s, email}};
+            auto *reply = f.network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), TOVANA_TEST_WAIT_MS); }();
+            reply->deleteLater();
+            return QJsonDocument::fromJson(reply->readAll()).object().value(u"__type"_s).toString();
+        };
+        for (int i = 0; i < standin::IdentityArea::kResendsPerWindow; ++i)
+            QCOMPARE(resend(u"person%1@example.com"_s.arg(i)), u"UserNotFoundException"_s);
+        QCOMPARE(resend(f.backend->demo().email), u"LimitExceededException"_s);
+        f.services.clock().advance(standin::IdentityArea::kResendWindowMs);
+        QCOMPARE(resend(f.backend->demo().email), u"InvalidParameterException"_s);
+    }
+
+    // What one person stores and sends is bounded for them alone: messages
+    // and upload addresses a minute, the bytes the storage keeps, invites.
+    void onePersonsSendingIsBounded()
+    {
+        BoundsFixture f;
+        const auto channel = f.channelWith(f.second, f.demoToken);
+        const auto write = [&](const QString &token) {
+            return f.call("POST", u"/dm/channel/%1/message"_s.arg(channel), {{u"content"_s, u"hi"_s}}, token).status;
+        };
+        for (int i = 0; i < standin::DirectMessagesArea::kMessagesPerWindow; ++i)
+            QCOMPARE(write(f.demoToken), 201);
+        QCOMPARE(write(f.demoToken), 429);
+        QCOMPARE(write(f.secondToken), 201);
+        f.services.clock().advance(standin::DirectMessagesArea::kSendWindowMs);
+        QCOMPARE(write(f.demoToken), 201);
+
+        auto *messages = f.backend->area<standin::DirectMessagesArea>();
+        messages->storedBytesPerPerson = 10;
+        const auto upload = [&](const QString &token, const QByteArray &bytes) {
+            const auto address = f.call("POST", u"/dm/image/upload-url"_s,
+                                        {{u"channel_id"_s, channel}, {u"content_type"_s, u"image/png"_s}}, token);
+            if (address.status != 200)
+                return address.status;
+            return f.send("PUT", address.body[u"upload_url"_s].toString(), bytes, {}, "image/png").status;
+        };
+        QCOMPARE(upload(f.demoToken, "123456"), 200);
+        QCOMPARE(upload(f.demoToken, "12345"), 413);
+        QCOMPARE(upload(f.demoToken, "1234"), 200);
+        QCOMPARE(upload(f.secondToken, "1234567890"), 200);
+        for (int i = 3; i < standin::DirectMessagesArea::kUploadsPerWindow; ++i)
+            QCOMPARE(upload(f.demoToken, {}), 200);
+        QCOMPARE(upload(f.demoToken, {}), 429);
+
+        auto *parties = f.backend->area<standin::PartiesArea>();
+        const auto partyId = parties->createParty(f.demo, u"make_friends"_s);
+        f.backend->area<standin::FriendsArea>()->makeFriends(f.demo, f.second);
+        const auto invite = [&] {
+            return f.call("POST", u"/party/%1/invite"_s.arg(partyId), {{u"friend_user_id"_s, f.second}}, f.demoToken)
+                .status;
+        };
+        for (int i = 0; i < standin::PartiesArea::kInvitesPerWindow; ++i)
+            QCOMPARE(invite(), 200);
+        QCOMPARE(invite(), 429);
     }
 
     // An e-mail address belongs to one account; two people who ask each

@@ -5,8 +5,13 @@
 
 #include "foundation/app_services.h"
 #include "foundation/field_limits.h"
+#include "foundation/toast_hub.h"
 #include "messages/chime_messaging_service.h"
 #include "platform/clock.h"
+
+#include <QTextBoundaryFinder>
+
+static_assert(tovana::FieldLimits::kMessageChars == 10'000, "DmComposer::kCutText names the limit");
 
 namespace tovana {
 
@@ -18,12 +23,28 @@ DmComposer::DmComposer(DmConversationContext &context, QObject *parent)
     _typingThrottle->setSingleShot(true);
 }
 
+QString DmComposer::cutToLimit(const QString &text)
+{
+    if (text.size() <= FieldLimits::kMessageChars)
+        return text;
+    // On a boundary between whole characters: never half of a pair of
+    // surrogates, an emoji without its modifier or a letter without its accent.
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    boundaries.setPosition(FieldLimits::kMessageChars);
+    auto end = boundaries.isAtBoundary() ? qsizetype(FieldLimits::kMessageChars) : boundaries.toPreviousBoundary();
+    if (end < 0)
+        end = 0;
+    return text.left(end);
+}
+
 void DmComposer::setText(const QString &text)
 {
-    // A paste past the bound is cut; the field is told even when the cut
-    // text is what it already held, so it drops the overflow it shows.
+    // A paste past the bound is cut, and the person is told; the field is
+    // told even when the cut text is what it already held, so it drops the
+    // overflow it shows.
     if (text.size() > FieldLimits::kMessageChars) {
-        const auto cut = text.left(FieldLimits::kMessageChars);
+        const auto cut = cutToLimit(text);
+        _ctx.services.toastHub().showSnackBar(kCutText, ToastHub::Type::Warning);
         if (cut == _text)
             Q_EMIT textChanged();
         else

@@ -25,12 +25,17 @@ class DmComposer : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kTypingThrottleMs = 3000;
+    static inline const QString kCutText = QStringLiteral(
+        "Your message was cut to 10,000 characters, the most one message holds");
 
     DmComposer(DmConversationContext &context, QObject *parent = nullptr);
 
     [[nodiscard]] QString text() const { return _text; }
-    // What the person typed.
+    // What the person typed; past FieldLimits::kMessageChars it is cut and
+    // the person is told (kCutText).
     void setText(const QString &text);
+    // The text cut to FieldLimits::kMessageChars on whole characters.
+    [[nodiscard]] static QString cutToLimit(const QString &text);
     void noteCursorMoved();
 
     [[nodiscard]] bool editing() const { return _editingMessageId.has_value(); }

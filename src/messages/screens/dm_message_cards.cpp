@@ -94,7 +94,7 @@ bool dmCardThumbnailAllowed(const QString &address, bool developerBuild)
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     // Chosen by whoever wrote the card: only the backend's own hosts.
-    if (!EnvConfig::imageHosts().contains(url.host().toLower()))
+    if (!EnvConfig::isImageOrigin(url))
         return false;
     if (url.scheme() == u"https"_s)
         return true;

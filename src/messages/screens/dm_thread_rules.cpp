@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "message_edit_window.h"
 
 #include "messages/structured_message.h"
@@ -112,6 +114,40 @@ QList<MessageReaction> updateReactions(const QList<MessageReaction> &reactions, 
     return updated;
 }
 
+namespace {
+
+// The characters that set the direction of the text after them: embeddings,
+// overrides, isolates and the marks.
+bool isDirectionControl(QChar c)
+{
+    const auto code = c.unicode();
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F
+           || code == 0x061C;
+}
+
+QString withoutDirectionControls(QString text)
+{
+    text.removeIf(isDirectionControl);
+    return text;
+}
+
+// The address as the row shows it: a host that is not all ASCII in its
+// ASCII (punycode) form, so letters of another script that look Latin show
+// as what they are.
+QString shownAddress(const QString &address, const QUrl &url)
+{
+    const auto start = address.indexOf(u"://"_s) + 3;
+    auto end = start;
+    while (end < address.size() && !QStringView(u"/?#").contains(address.at(end)))
+        ++end;
+    const auto authority = QStringView(address).mid(start, end - start);
+    if (std::all_of(authority.begin(), authority.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return address;
+    return address.left(start) + url.authority(QUrl::FullyEncoded) + address.mid(end);
+}
+
+} // namespace
+
 QString linkedText(const QString &text)
 {
     static const QRegularExpression web(uR"((?<![\w@/])https?://[^\s<>"]+)"_s,
@@ -119,19 +155,26 @@ QString linkedText(const QString &text)
     QString out;
     qsizetype from = 0;
     bool any = false;
-    const auto plain = [](const QString &part) { return part.toHtmlEscaped().replace(u'\n', u"<br>"_s); };
+    // Nor does an override written before it reach into it.
+    const auto plain = [](QString part) {
+        part.removeIf([](QChar c) { return c.unicode() == 0x202D || c.unicode() == 0x202E; });
+        return part.toHtmlEscaped().replace(u'\n', u"<br>"_s);
+    };
     for (auto it = web.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        auto address = match.captured();
-        while (!address.isEmpty() && QStringView(u".,;:!?)]}'").contains(address.back()))
-            address.chop(1);
+        auto written = match.captured();
+        while (!written.isEmpty() && QStringView(u".,;:!?)]}'").contains(written.back()))
+            written.chop(1);
+        // A direction override inside an address would show its end reversed
+        // ("…/gnp.exe" read as "…/exe.png"): a link never carries one.
+        const auto address = withoutDirectionControls(written);
         const QUrl url(address, QUrl::StrictMode);
         if (!isWebLink(url))
             continue;
         out += plain(text.mid(from, match.capturedStart() - from));
-        const auto shown = address.toHtmlEscaped();
+        const auto shown = shownAddress(address, url).toHtmlEscaped();
         out += u"<a href=\""_s + QString::fromUtf8(url.toEncoded()).toHtmlEscaped() + u"\">"_s + shown + u"</a>"_s;
-        from = match.capturedStart() + address.size();
+        from = match.capturedStart() + written.size();
         any = true;
     }
     if (!any)

@@ -1,4 +1,5 @@
 #include "directcall/call_service.h"
+#include "dm_composer.h"
 #include "dm_conversation_fixture.h"
 #include "dm_thread_sync.h"
 
@@ -156,25 +157,43 @@ private Q_SLOTS:
         QVERIFY(f.runUntil([&] { return typingFrames(f) == 1; }));
     }
 
-    // A paste past the message limit is cut to it, also when the cut text is
-    // what the field held already, and the backend takes what is sent.
+    // A paste past the message limit is cut to it on whole characters, the
+    // person is told, also when the cut text is what the field held already,
+    // and the backend takes what is sent.
+    void aLongPasteIsCutToTheLimit_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<qsizetype>("kept");
+        const auto limit = FieldLimits::kMessageChars;
+        QTest::newRow("letters") << u"aaaaa"_s << limit;
+        // The emoji's two halves stand either side of the limit.
+        QTest::newRow("an emoji across the limit") << u"b😀c"_s << limit - 1;
+        // A letter and its combining accent, and a thumb and its skin tone.
+        QTest::newRow("an accent across the limit") << u"be\u0301"_s << limit - 1;
+        QTest::newRow("a skin tone across the limit") << u"👍🏽"_s << limit - 2;
+    }
     void aLongPasteIsCutToTheLimit()
     {
+        QFETCH(QString, tail);
+        QFETCH(qsizetype, kept);
         DmConversationFixture f;
         f.signInAsDemo();
         auto c = f.openWithSecond();
         QSignalSpy draft(c.get(), &DmConversationController::draftTextChanged);
-        const QString pasted(FieldLimits::kMessageChars + 5, u'a');
+        const auto pasted = QString(FieldLimits::kMessageChars - 2, u'a') + tail + u"more"_s;
         c->setDraftText(pasted);
-        QCOMPARE(c->draftText(), pasted.left(FieldLimits::kMessageChars));
+        QCOMPARE(c->draftText(), pasted.left(kept));
+        QCOMPARE(f.snackBars(), QStringList{DmComposer::kCutText});
         const auto told = draft.size();
         c->setDraftText(pasted + u"more"_s);
         QCOMPARE(draft.size(), told + 1);
-        QCOMPARE(c->draftText().size(), FieldLimits::kMessageChars);
+        QCOMPARE(c->draftText().size(), kept);
         c->send();
         QVERIFY(f.runUntil([&] { return !c->sending(); }));
         QCOMPARE(f.withSecond().messages.size(), 1);
-        QCOMPARE(f.withSecond().messages.first().value(u"content"_s).toString().size(), FieldLimits::kMessageChars);
+        const auto sent = f.withSecond().messages.first().value(u"content"_s).toString();
+        QCOMPARE(sent.size(), kept);
+        QVERIFY(!sent.back().isHighSurrogate());
     }
 
     void sendShowsTheMessageAtOnceAndKeepsTheBackendsAnswer()

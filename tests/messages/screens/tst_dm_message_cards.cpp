@@ -175,13 +175,15 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("developer");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("https, the backend's") << u"https://{own}/t.jpg"_s << false << true;
         QTest::newRow("https elsewhere") << u"https://cdn.example.com/t.jpg"_s << false << false;
         QTest::newRow("http elsewhere") << u"http://cdn.example.com/t.jpg"_s << true << false;
-        QTest::newRow("loopback, developer") << u"http://127.0.0.1:18162/t.png"_s << true << true;
+        QTest::newRow("the backend's origin, developer") << u"{origin}/t.png"_s << true << true;
+        QTest::newRow("the backend's origin, release") << u"{origin}/t.png"_s << false << false;
+        // Another port or scheme of the backend's host is another server.
+        QTest::newRow("the backend's host, another port") << u"http://{host}:{other}/t.png"_s << true << false;
+        QTest::newRow("the backend's host, https") << u"https://{host}/t.png"_s << true << false;
         // Another name of the machine is not the backend's host.
-        QTest::newRow("localhost, developer") << u"http://localhost:18162/t.png"_s << true << false;
-        QTest::newRow("loopback, release") << u"http://127.0.0.1:18162/t.png"_s << false << false;
+        QTest::newRow("localhost, developer") << u"http://localhost:{port}/t.png"_s << true << false;
         QTest::newRow("file") << u"file:///etc/passwd"_s << true << false;
         QTest::newRow("credentials") << u"https://user:pw@cdn.example.com/t.jpg"_s << false << false;
         QTest::newRow("not an address") << u"javascript:alert(1)"_s << true << false;
@@ -191,7 +193,11 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, developer);
         QFETCH(bool, allowed);
-        address.replace(u"{own}"_s, QUrl(EnvConfig::backendOrigin()).host());
+        const QUrl origin(EnvConfig::backendOrigin());
+        address.replace(u"{origin}"_s, EnvConfig::backendOrigin())
+            .replace(u"{host}"_s, origin.host())
+            .replace(u"{port}"_s, QString::number(origin.port()))
+            .replace(u"{other}"_s, QString::number(origin.port() + 1));
         QCOMPARE(dmCardThumbnailAllowed(address, developer), allowed);
     }
 

@@ -276,6 +276,18 @@ private Q_SLOTS:
         QTest::newRow("inside a word") << u"xhttps://a.org"_s << QString();
         QTest::newRow("quote breaks out")
             << u"https://a.org/\"onclick=x"_s << u"<a href=\"https://a.org/\">https://a.org/</a>&quot;onclick=x"_s;
+        // A right-to-left override would show "…/gnp.exe" as "…/exe.png".
+        QTest::newRow("an override inside") << u"get https://a.org/\u202Egnp.exe now"_s
+                                            << u"get <a href=\"https://a.org/gnp.exe\">https://a.org/gnp.exe</a> now"_s;
+        QTest::newRow("an override before") << u"\u202Eget https://a.org/gnp.exe"_s
+                                            << u"get <a href=\"https://a.org/gnp.exe\">https://a.org/gnp.exe</a>"_s;
+        // A Cyrillic "а" that reads as a Latin one shows in punycode.
+        QTest::newRow("look-alike letters")
+            << u"https://\u0430pple.com/login"_s
+            << u"<a href=\"https://xn--pple-43d.com/login\">https://xn--pple-43d.com/login</a>"_s;
+        QTest::newRow("another script, port kept")
+            << u"https://b\u00FCcher.de:8443/x"_s
+            << u"<a href=\"https://xn--bcher-kva.de:8443/x\">https://xn--bcher-kva.de:8443/x</a>"_s;
     }
     void webAddressesBecomeLinks()
     {
