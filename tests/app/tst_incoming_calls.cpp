@@ -110,8 +110,9 @@ private slots:
         state.setServices(&f->services.root());
         auto *socket = f->services.root().messagingSocket();
         QSignalSpy back(socket, &ChimeMessagingService::reconnected);
-        // The two people share a conversation, as callers do.
-        f->backend->area<standin::DirectMessagesArea>()->directChannel(f->me(), f->other());
+        // The two people talk, as callers do: this person wrote to the caller.
+        auto *messages = f->backend->area<standin::DirectMessagesArea>();
+        messages->post(messages->directChannel(f->me(), f->other()), f->me(), u"Hi!"_s);
 
         f->backend->setDown(true);
         QVERIFY(f->runUntil([&] { return !socket->isConnected(); }));

@@ -19,11 +19,13 @@ class TestCallService : public QObject
 
     std::unique_ptr<CallFixture> f;
 
-    // The demo account in its conversation with that person, as the header
-    // would place a call from it.
+    // The demo account in its conversation with that person, who has
+    // written in it, as the header would place a call from it.
     QString openConversation(const QString &otherId)
     {
-        const auto channelId = f->messages().directChannel(f->me(), otherId).channelId;
+        auto &channel = f->messages().directChannel(f->me(), otherId);
+        f->messages().post(channel, otherId, u"Hi!"_s);
+        const auto channelId = channel.channelId;
         f->navigator().push(u"DmChatScreen"_s, {{u"channelId"_s, channelId}});
         return channelId;
     }

@@ -48,7 +48,9 @@ private slots:
     {
         QFETCH(bool, audio);
         QFETCH(bool, byEscape);
-        const auto channelId = f->messages().directChannel(f->me(), f->other()).channelId;
+        auto &channel = f->messages().directChannel(f->me(), f->other());
+        f->messages().post(channel, f->other(), u"Hi!"_s);
+        const auto channelId = channel.channelId;
         const auto callId = f->call(f->other(), channelId, audio ? CallApiService::kAudio : CallApiService::kVideo);
         QCOMPARE(f->navigator().topPage(), CallService::kRingPage);
 

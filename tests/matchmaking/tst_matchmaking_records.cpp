@@ -18,10 +18,10 @@ QJsonObject object(const char *json)
     return QJsonDocument::fromJson(json).object();
 }
 
-// A picture on the backend's own host.
+// A picture on the backend's own origin.
 QString ownPicture(const QString &path)
 {
-    return u"https://"_s + QUrl(EnvConfig::backendOrigin()).host() + path;
+    return EnvConfig::backendOrigin() + path;
 }
 } // namespace
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
         const auto own = QUrl(EnvConfig::backendOrigin()).host();
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("the backend's host") << u"https://%1/p/sam.jpg"_s.arg(own) << true;
+        QTest::newRow("the backend's origin") << EnvConfig::backendOrigin() + u"/p/sam.jpg"_s << true;
         QTest::newRow("another host") << u"https://tracker.example/p/sam.jpg"_s << false;
         QTest::newRow("the backend's name as user info") << u"https://%1@tracker.example/p/sam.jpg"_s.arg(own) << false;
         QTest::newRow("the backend's name as a subdomain") << u"https://%1.tracker.example/p.jpg"_s.arg(own) << false;

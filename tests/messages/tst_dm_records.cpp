@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("avatar");
         QTest::addColumn<bool>("kept");
         const auto own = QUrl(EnvConfig::backendOrigin()).host();
-        QTest::newRow("own host") << u"https://%1/media/avatars/a.svg"_s.arg(own) << true;
+        QTest::newRow("own origin") << EnvConfig::backendOrigin() + u"/media/avatars/a.svg"_s << true;
         QTest::newRow("other host") << u"https://tracker.example/p.png"_s << false;
         QTest::newRow("credentials") << u"https://me:pw@%1/p.png"_s.arg(own) << false;
         QTest::newRow("file") << u"file:///etc/passwd"_s << false;

@@ -316,7 +316,7 @@ private Q_SLOTS:
     void statusReading()
     {
         // A member's picture is kept only from the backend's own hosts.
-        const auto own = "https://" + QUrl(EnvConfig::backendOrigin()).host().toUtf8() + "/b.png";
+        const auto own = EnvConfig::backendOrigin().toUtf8() + "/b.png";
         const QByteArray body = QByteArray(R"({"status":"matched","room_id":"room-9","muted_members":[12, "u-2", 3.5],)"
                                            R"("members":[{"user_id":"u-1","display_name":null,"joined_at":"",)"
                                            R"("is_guest":"true","avatar_url":"https://tracker.example/p.png"},)"

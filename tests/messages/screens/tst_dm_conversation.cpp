@@ -587,6 +587,8 @@ private Q_SLOTS:
         FakeIncomingCallSource source;
         auto calls = std::make_shared<CallService>(f.services.root(), source);
         f.services.root().setCallService(calls);
+        // The backend rings only people who have written to the caller.
+        f.area().post(f.withSecond(), f.second(), u"Hi!"_s);
         auto c = f.openWithSecond();
         const auto before = c->messages()->rowCount();
         const auto channelId = f.withSecond().channelId;

@@ -230,8 +230,9 @@ private slots:
         QVERIFY(!open(f->group(), f->other())->callsVisible());
         auto header = open(f->direct(), f->other());
         QVERIFY(header->callsVisible());
-        // The backend rings only people who share a conversation.
-        f->backend->area<standin::DirectMessagesArea>()->directChannel(f->me(), f->other());
+        // The backend rings only people who have written to the caller.
+        auto *messages = f->backend->area<standin::DirectMessagesArea>();
+        messages->post(messages->directChannel(f->me(), f->other()), f->other(), u"Hi!"_s);
         header->startCall(video);
         QVERIFY(f->runUntil([&] { return f->navigator().topPage() == CallService::kRingPage; }));
         const auto body = f->backend.http().requestsTo(u"/call/initiate"_s).constFirst().jsonBody();

@@ -207,7 +207,7 @@ private slots:
         QVERIFY(bare.value(u"thumbnailUrl"_s).toString().isEmpty());
         QVERIFY(bare.value(u"durationText"_s).toString().isEmpty());
         QCOMPARE(bare.value(u"caption"_s).toString(), u"Laughing"_s);
-        const auto own = u"https://%1/t.jpg"_s.arg(QUrl(EnvConfig::backendOrigin()).host());
+        const auto own = EnvConfig::backendOrigin() + u"/t.jpg"_s;
         const auto shown = card(f->other(), clipRequest(u"c-1"_s, own));
         QCOMPARE(shown.value(u"thumbnailUrl"_s).toString(), own);
         QCOMPARE(shown.value(u"durationText"_s).toString(), u"12s"_s);
