@@ -13,6 +13,10 @@ TvScaffoldSheet {
     readonly property alias controller: controller
 
     title: "Support & Feedback"
+    // The arrow goes the way Escape does: the open list closes first, and a
+    // typed text is not dropped without asking.
+    holdsBack: true
+    onBack: if (!controller.back()) controller.leave()
 
     SupportAndFeedbackController {
         id: controller
@@ -124,6 +128,24 @@ TvScaffoldSheet {
             width: parent.width
             items: controller.categories
             onSelect: (item) => controller.selectCategory(item)
+        }
+    }
+
+    BaseDialog {
+        id: leaveDialog
+        objectName: "leaveDialog"
+        visible: controller.isAskingToLeave
+        title: "Discard your message?"
+        message: "What you wrote will be lost."
+        actions: [
+            DialogAction { label: "Keep editing"; isPrimary: true; onPressed: leaveDialog.done("keep") },
+            DialogAction { label: "Discard"; isText: true; onPressed: leaveDialog.done("discard") }
+        ]
+        onFinished: function(result) {
+            if (result === "discard")
+                controller.discardAndLeave()
+            else
+                controller.keepEditing()
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "shell/app_navigator.h"
 
 #include <QLoggingCategory>
 
@@ -21,7 +22,11 @@ SupportAndFeedbackController::SupportAndFeedbackController(QObject *parent)
 {
 }
 
-SupportAndFeedbackController::~SupportAndFeedbackController() = default;
+SupportAndFeedbackController::~SupportAndFeedbackController()
+{
+    if (_backInterceptor)
+        BackButtonDispatcher::instance().remove(*_backInterceptor);
+}
 
 QStringList SupportAndFeedbackController::categories()
 {
@@ -38,6 +43,7 @@ void SupportAndFeedbackController::open()
 {
     if (!_services)
         return;
+    _takeBack();
     _services->productAnalytics().trackScreen(u"support_and_feedback"_s,
                                               {{u"previous_screen"_s, QString()},
                                                {u"screen_type"_s, u"support_feedback_form"_s},
@@ -77,6 +83,69 @@ void SupportAndFeedbackController::textEdited(const QString &text)
     const auto length = text.size();
     if (length > 10 && length % 25 == 0)
         _track(u"support_text_input_progress"_s, {{u"text_length"_s, int(length)}});
+}
+
+void SupportAndFeedbackController::_takeBack()
+{
+    auto *navigator = _services->navigator();
+    if (_backInterceptor || !navigator || navigator->routes().isEmpty()
+        || navigator->topPage() != u"SupportAndFeedbackScreen"_s)
+        return;
+    _routeId = navigator->routes().constLast().id;
+    QPointer<SupportAndFeedbackController> self(this);
+    _backInterceptor = BackButtonDispatcher::instance().add([self] {
+        if (!self || !self->_services)
+            return false;
+        auto *navigator = self->_services->navigator();
+        if (!navigator || navigator->routes().isEmpty() || navigator->routes().constLast().id != self->_routeId)
+            return false;
+        return self->back();
+    });
+}
+
+bool SupportAndFeedbackController::back()
+{
+    if (_isDropdownOpen) {
+        _isDropdownOpen = false;
+        Q_EMIT isDropdownOpenChanged();
+        return true;
+    }
+    if (_isAskingToLeave)
+        return true;
+    if (text().trimmed().isEmpty())
+        return false;
+    _setAskingToLeave(true);
+    return true;
+}
+
+void SupportAndFeedbackController::keepEditing()
+{
+    _setAskingToLeave(false);
+}
+
+void SupportAndFeedbackController::discardAndLeave()
+{
+    _setAskingToLeave(false);
+    setText(QString());
+    leave();
+}
+
+void SupportAndFeedbackController::leave()
+{
+    auto *navigator = _services ? _services->navigator() : nullptr;
+    if (!navigator || navigator->routes().isEmpty())
+        return;
+    // Only its own page: the form may already be on its way out.
+    if (_routeId == 0 || navigator->routes().constLast().id == _routeId)
+        navigator->maybePop();
+}
+
+void SupportAndFeedbackController::_setAskingToLeave(bool asking)
+{
+    if (asking == _isAskingToLeave)
+        return;
+    _isAskingToLeave = asking;
+    Q_EMIT isAskingToLeaveChanged();
 }
 
 void SupportAndFeedbackController::textTapped()

@@ -24,18 +24,15 @@
 #include "matchmaking/matchmaking_api_provider.h"
 #include "messaging_startup.h"
 #include "page_tour.h"
-#include "platform/audio_recorder.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
-#include "platform/fake_audio_recorder.h"
-#include "platform/fake_camera_capture.h"
+#include "platform/fake_devices.h"
 #include "platform/identity_client.h"
 #include "platform/link_source.h"
 #include "platform/meeting_platform.h"
 #include "platform/memory_release.h"
 #include "platform/network_manager.h"
 #include "platform/relay_meeting_platform.h"
-#include "platform/runtime_permissions.h"
 #include "platform/service_parts.h"
 #include "platform/user_pool_identity_client.h"
 #include "platform/wakelock.h"
@@ -299,19 +296,8 @@ void AppStartup::startRoot(QQmlApplicationEngine *engine, const QString &languag
     PastSessionsProvider::setInstance(std::make_shared<ChatPastSessionsProvider>());
     // The connect tab joins the queue through the video backend client.
     MatchmakingApiProvider::install(std::make_shared<VideoChatApi>());
-    // A developer machine without a camera or microphone (a virtual display)
-    // can still walk the whole match flow: a fake camera, both granted.
-    if (EnvConfig::isDeveloperBuild() && qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES")) {
-        CameraCapture::setFactory([](QObject *parent) { return new FakeCameraCapture(parent); });
-        RuntimePermissions::setInstance(std::make_shared<FakeRuntimePermissions>());
-        // Push-to-talk and dictation record a stand-in file, loud enough
-        // for a couple of minutes, which the speech stand-in transcribes.
-        AudioRecorder::setFactory([] {
-            auto recorder = std::make_unique<FakeAudioRecorder>();
-            recorder->fileSize = 2'000'000;
-            return recorder;
-        });
-    }
+    if (EnvConfig::isDeveloperBuild() && qEnvironmentVariableIsSet("TOVANA_FAKE_DEVICES"))
+        installFakeDevices();
     // Calls meet in the relay the room's credentials name, with live media
     // where GStreamer's WebRTC is installed; one a test installed stays.
     // The media engine is made after the first frame once someone is signed

@@ -102,10 +102,15 @@ ListView {
     Component.onCompleted: if (count > 0) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
 
     // Right after opening, the rows settle to their drawn heights: keep the
-    // end in view until then, unless the person moves the list first.
+    // end in view until then, unless the person moves the list first. Later
+    // a row that grows (an answer retried above the last one) keeps the end
+    // in view too while the person reads there.
     property bool settling: true
     onMovementStarted: settling = false
-    onContentHeightChanged: if (settling && readsAtEnd) Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
+    onContentHeightChanged: {
+        if (readsAtEnd && !follow.running && (settling || !moving))
+            Qt.callLater(root.scrollToEnd, 0) // qmllint disable type
+    }
     ClockTicker {
         intervalMs: 1000
         running: root.settling

@@ -49,9 +49,12 @@ Item {
     opacity: isDeleting ? 0 : 1
     clip: isDeleting
     Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    // Only a row that goes folds away; a row whose answer grows (a retry in
+    // the middle of the conversation) takes its height at once, so the rows
+    // under it are never drawn over.
     Behavior on height {
-        enabled: root.isDeleting || !root.isLast
-        NumberAnimation { duration: root.isDeleting ? 300 : 400; easing.type: Easing.OutCubic }
+        enabled: root.isDeleting
+        NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
     }
 
     Column {

@@ -5,8 +5,9 @@ import Tovana.Design
 import Tovana.Chat
 
 // The reply rating popup: seven reasons and a field to type or dictate in,
-// "Submit" and "Cancel". Neither a tap outside nor Escape closes it. The
-// controller outlives it: the request and its outcome run after it closed.
+// "Submit" and "Cancel". A tap outside does not close it; Escape, from the
+// popup or its field, is Cancel. The controller outlives it: the request and
+// its outcome run after it closed.
 Popup {
     id: root
     objectName: "reportPopUp"
@@ -39,6 +40,8 @@ Popup {
 
     contentItem: Flickable {
         id: flick
+        focus: true
+        Keys.onEscapePressed: root.controller.cancel()
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true

@@ -63,6 +63,12 @@ QCoro::Task<bool> AnswerStreamController::send(QString typed, QString picture, Q
                                                               {u"input_method"_s, inputMethod},
                                                               {u"has_image"_s, hasImage}});
 
+    // One answer at a time: a message sent while one streams would cut it
+    // off. The text stays in the field for when the answer is in.
+    if (isAnswering()) {
+        qCDebug(lcChatHome) << "Send held: an answer is still streaming";
+        co_return false;
+    }
     if (typed.trimmed().isEmpty() && !hasImage) {
         _services.productAnalytics().track(u"send_button_blocked"_s, QVariantMap{{u"reason"_s, u"empty_message"_s},
                                                                                  {u"session_id"_s, screenSession},
@@ -106,6 +112,11 @@ QCoro::Task<bool> AnswerStreamController::sendTranscription(QString text)
                                                    {u"is_session_created"_s, _context.isSessionCreated()},
                                                    {u"source"_s, u"voice_transcription"_s}});
     qCDebug(lcChatHome).noquote() << u"Voice auto-send: Text value: <%1 chars>"_s.arg(text.size());
+    // Spoken while an answer streams: sent once that answer is in.
+    if (isAnswering() && !text.trimmed().isEmpty()) {
+        _transcriptionHeld = true;
+        co_return false;
+    }
     if (text.trimmed().isEmpty()) {
         _services.productAnalytics().track(u"send_button_blocked"_s,
                                            QVariantMap{{u"reason"_s, u"empty_message"_s},
@@ -206,7 +217,7 @@ QCoro::Task<> AnswerStreamController::talkToTovana(QString message, std::optiona
     supersedeStreamingPlaceholder(target);
     _conversation.update(
         index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = ChatDisplayMessagesResponse::kProcessing; });
-    _streamingBubbleId = target;
+    _setStreamingBubble(target);
     _services.preferences().saveLastApiRequest(_context.sessionId(), message, QString::number(index));
     auto stream = handleStreamingResponse(message, target, imageBase64);
     co_await std::move(stream);
@@ -215,7 +226,7 @@ QCoro::Task<> AnswerStreamController::talkToTovana(QString message, std::optiona
 std::shared_ptr<ChatSSEManager> AnswerStreamController::openStream(quint64 bubbleId)
 {
     _currentStreamingText.clear();
-    _streamingBubbleId = bubbleId;
+    _setStreamingBubble(bubbleId);
     const quint64 generation = ++_streamGeneration;
     auto manager = ChatSSEManager::create();
     auto *source = manager.get();
@@ -266,7 +277,7 @@ void AnswerStreamController::onCompleted(quint64 bubbleId, const QString &full, 
         bubble.responseText = response;
     });
     if (_streamingBubbleId == bubbleId)
-        _streamingBubbleId = 0;
+        _setStreamingBubble(0);
     Q_EMIT answerReady(bubbleId, response);
     _context.setOnChatPage(true);
     if (!_context.userScrolledUp())
@@ -295,7 +306,7 @@ void AnswerStreamController::onFailed(quint64 bubbleId, const StreamError &error
         });
     }
     if (_streamingBubbleId == bubbleId)
-        _streamingBubbleId = 0;
+        _setStreamingBubble(0);
     if (_context.mounted() && _context.isGuest()) {
         if (error.code == StreamError::Code::CutOff)
             _services.toastHub().showSnackBar(
@@ -360,7 +371,7 @@ QCoro::Task<> AnswerStreamController::handleStreamingResponse(QString message, q
             });
         }
         if (_streamingBubbleId == bubbleId)
-            _streamingBubbleId = 0;
+            _setStreamingBubble(0);
         _services.productAnalytics().endTimer();
         _services.productAnalytics().trackChatMessage(u"response_error"_s,
                                                       QVariantMap{{u"session_id"_s, _context.sessionId()},
@@ -376,14 +387,14 @@ void AnswerStreamController::markExpired(quint64 bubbleId)
         _conversation.update(
             index, [](ChatDisplayMessagesResponse &bubble) { bubble.status = ChatDisplayMessagesResponse::kFailed; });
     if (_streamingBubbleId == bubbleId)
-        _streamingBubbleId = 0;
+        _setStreamingBubble(0);
     _services.productAnalytics().endTimer();
 }
 
 void AnswerStreamController::retry(int index)
 {
     if (index < 0 || index >= _conversation.size()
-        || _conversation.at(index).status != ChatDisplayMessagesResponse::kFailed)
+        || _conversation.at(index).status != ChatDisplayMessagesResponse::kFailed || isAnswering())
         return;
     QString text;
     for (int i = index - 1; i >= 0; --i) {
@@ -454,6 +465,21 @@ void AnswerStreamController::close()
     if (_currentStreamManager) {
         _currentStreamManager->close();
         _currentStreamManager.reset();
+    }
+    _transcriptionHeld = false;
+    _setStreamingBubble(0);
+}
+
+void AnswerStreamController::_setStreamingBubble(quint64 bubbleId)
+{
+    const bool was = isAnswering();
+    _streamingBubbleId = bubbleId;
+    if (was == isAnswering())
+        return;
+    Q_EMIT answeringChanged();
+    if (!isAnswering() && _transcriptionHeld) {
+        _transcriptionHeld = false;
+        Q_EMIT heldTranscriptionReady();
     }
 }
 

@@ -22,10 +22,12 @@ class ChatSessionCreator;
 class TTSService;
 
 // The chat screen's answers: sends a message (making the session first when
-// there is none), streams the answer into its own bubble, cuts off an answer
-// still running when a new request starts (that bubble is left retryable),
-// retries a failed answer and resends a request noted before the app went
-// away. Reports of a stream that a later request replaced are dropped.
+// there is none), streams the answer into its own bubble, retries a failed
+// answer and resends a request noted before the app went away. One answer
+// streams at a time: a send or retry meanwhile is refused (the text stays),
+// a transcription is held and sent once the answer is in. A resumed request
+// cuts off one still running (that bubble is left retryable); reports of a
+// stream that a later request replaced are dropped.
 class AnswerStreamController : public QObject
 {
     Q_OBJECT
@@ -63,6 +65,8 @@ public:
     void close();
 
     [[nodiscard]] quint64 streamingBubbleId() const { return _streamingBubbleId; }
+    // An answer is on its way: nothing else is sent meanwhile.
+    [[nodiscard]] bool isAnswering() const { return _streamingBubbleId != 0; }
     // The answer streaming now, as far as it arrived.
     [[nodiscard]] const QString &currentStreamingText() const { return _currentStreamingText; }
 
@@ -70,6 +74,9 @@ public:
 
 Q_SIGNALS:
     void scrollToBottomRequested();
+    void answeringChanged();
+    // The answer that held a transcription back is in: send it now.
+    void heldTranscriptionReady();
     // An answer is whole and may be revealed and spoken.
     void answerReady(quint64 bubbleId, const QString &responseText);
     // The identity service refused to renew the session during a send.
@@ -80,6 +87,7 @@ private:
     void supersedeStreamingPlaceholder(quint64 keep);
     void onCompleted(quint64 bubbleId, const QString &full, const QString &response, const QString &thinking);
     void onFailed(quint64 bubbleId, const StreamError &error);
+    void _setStreamingBubble(quint64 bubbleId);
 
     AppServices &_services;
     ChatSessionContext &_context;
@@ -93,6 +101,7 @@ private:
     // Bumped by every request; reports of an older request are dropped.
     quint64 _streamGeneration = 0;
     QString _currentStreamingText;
+    bool _transcriptionHeld = false;
 };
 
 } // namespace tovana

@@ -8,6 +8,7 @@
 #include "platform/detach.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
+#include "voice/speech_service_config.h"
 #include "voice/tts_service.h"
 #include "voice/voice_recording_service.h"
 
@@ -131,10 +132,18 @@ QCoro::Task<> ChatComposer::toggleVoiceMode()
         }
         if (!self)
             co_return;
+        // Without a key nothing could be transcribed: say so before recording.
+        if (_isVoiceInitialized && !recorder.hasApiKey()) {
+            if (!_disposed)
+                _services.toastHub().showToast(SpeechServiceConfig::speechToTextKeyMissingText(u"Voice input"_s),
+                                               ToastHub::Type::Error);
+            setVoiceMode(false);
+            co_return;
+        }
         // A failed start is told once, below, not also by the recorder's
         // error report.
         _isStartingRecording = true;
-        auto start = recorder.startRecording();
+        auto start = recorder.startRecording(this);
         co_await std::move(start);
         if (!self)
             co_return;
@@ -178,20 +187,30 @@ QCoro::Task<> ChatComposer::initializeVoiceRecording()
         if (!_disposed)
             Q_EMIT recordingChanged();
     });
-    connect(&recorder, &VoiceRecordingService::transcriptionCompleted, this, &ChatComposer::onTranscriptionComplete);
-    connect(&recorder, &VoiceRecordingService::errorOccurred, this, [this](const QString &text) {
-        qCWarning(lcChatHome).noquote() << text;
-        if (!_disposed && !_isStartingRecording)
-            _services.toastHub().showToast(text, ToastHub::Type::Error);
-    });
+    // The recorder is shared with the dictation fields (the support form,
+    // the reply rating): only push-to-talk's own words are sent as a message.
+    connect(&recorder, &VoiceRecordingService::transcriptionCompleted, this,
+            [this](const QString &text, const QObject *requester) {
+                if (requester == this)
+                    onTranscriptionComplete(text);
+            });
+    connect(&recorder, &VoiceRecordingService::errorOccurred, this,
+            [this](const QString &text, const QObject *requester) {
+                if (requester != this)
+                    return;
+                qCWarning(lcChatHome).noquote() << text;
+                if (!_disposed && !_isStartingRecording)
+                    _services.toastHub().showToast(text, ToastHub::Type::Error);
+            });
     connect(&recorder, &VoiceRecordingService::recordingStateChanged, this, [this] {
         if (!_disposed)
             Q_EMIT recordingChanged();
     });
     connect(&recorder, &VoiceRecordingService::processingStateChanged, this, [this, service = &recorder] {
-        if (_disposed || _isTranscribing == service->isProcessing())
+        const bool transcribing = service->isProcessing() && service->requester() == this;
+        if (_disposed || _isTranscribing == transcribing)
             return;
-        _isTranscribing = service->isProcessing();
+        _isTranscribing = transcribing;
         Q_EMIT isTranscribingChanged();
     });
 }

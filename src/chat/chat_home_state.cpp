@@ -89,6 +89,8 @@ void ChatHomeState::wireParts()
     connect(_answers, &AnswerStreamController::scrollToBottomRequested, this, &ChatHomeState::requestScrollToBottom);
     connect(_answers, &AnswerStreamController::answerReady, _narration, &NarrationCoordinator::answerReady);
     connect(_answers, &AnswerStreamController::sessionExpired, _expiry, &ChatSessionExpiry::expire);
+    connect(_answers, &AnswerStreamController::answeringChanged, this, &ChatHomeState::isAnsweringChanged);
+    connect(_answers, &AnswerStreamController::heldTranscriptionReady, this, [this] { startDetached(sendOnTap()); });
 
     connect(_history, &ChatHistoryLoader::isLoadingHistoryChanged, this, publish);
     connect(_history, &ChatHistoryLoader::isSessionLoadingChanged, this, publish);
@@ -380,6 +382,11 @@ void ChatHomeState::startConversationWithPrompt()
 }
 
 // ---------------------------------------------------------------- sending
+
+bool ChatHomeState::isAnswering() const
+{
+    return _answers->isAnswering();
+}
 
 void ChatHomeState::send()
 {

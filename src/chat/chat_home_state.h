@@ -51,6 +51,8 @@ class ChatHomeState : public QObject
     Q_PROPERTY(bool isVoiceMode READ isVoiceMode NOTIFY isVoiceModeChanged)
     Q_PROPERTY(bool isVoiceInputAvailable READ isVoiceInputAvailable NOTIFY voiceInputAvailabilityChanged)
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
+    // An answer streams: the send button waits for it.
+    Q_PROPERTY(bool isAnswering READ isAnswering NOTIFY isAnsweringChanged)
     Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY isLoadingHistoryChanged)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(QString pendingImagePath READ pendingImagePath NOTIFY pendingImagePathChanged)
@@ -123,6 +125,7 @@ public:
     // A microphone to record from; voice mode does not start without one.
     [[nodiscard]] bool isVoiceInputAvailable() const { return _composer->isVoiceInputAvailable(); }
     [[nodiscard]] bool isTranscribing() const { return _composer->isTranscribing(); }
+    [[nodiscard]] bool isAnswering() const;
     [[nodiscard]] bool isLoadingHistory() const { return _history->isLoadingHistory(); }
     [[nodiscard]] bool isNarrationEnabled() const { return _narration->isNarrationEnabled(); }
     void setNarrationEnabled(bool on) { _narration->setNarrationEnabled(on); }
@@ -258,6 +261,7 @@ Q_SIGNALS:
     void isTextInputModeChanged();
     void isVoiceModeChanged();
     void isTranscribingChanged();
+    void isAnsweringChanged();
     void isLoadingHistoryChanged();
     void pendingImagePathChanged();
     void isNarrationEnabledChanged();

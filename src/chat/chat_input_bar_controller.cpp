@@ -50,6 +50,14 @@ void ChatInputBarController::setHintText(const QString &hint)
     Q_EMIT changed();
 }
 
+void ChatInputBarController::setWaiting(bool waiting)
+{
+    if (_waiting == waiting)
+        return;
+    _waiting = waiting;
+    Q_EMIT changed();
+}
+
 bool ChatInputBarController::submit()
 {
     if (!canSend())

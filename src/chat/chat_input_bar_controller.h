@@ -19,6 +19,8 @@ class ChatInputBarController : public QObject
     Q_PROPERTY(QString hintText READ hintText WRITE setHintText NOTIFY changed)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
     Q_PROPERTY(QUrl pendingImageUrl READ pendingImageUrl NOTIFY changed)
+    // An answer is on its way: nothing is sent until it is in.
+    Q_PROPERTY(bool waiting READ waiting WRITE setWaiting NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
     Q_PROPERTY(QString effectiveHint READ effectiveHint NOTIFY changed)
 
@@ -41,7 +43,9 @@ public:
     void setHintText(const QString &hint);
     [[nodiscard]] bool hasImage() const { return !_pendingImagePath.isEmpty(); }
     [[nodiscard]] QUrl pendingImageUrl() const { return hasImage() ? QUrl::fromLocalFile(_pendingImagePath) : QUrl(); }
-    [[nodiscard]] bool canSend() const { return canSendWith(_text, hasImage()); }
+    [[nodiscard]] bool waiting() const { return _waiting; }
+    void setWaiting(bool waiting);
+    [[nodiscard]] bool canSend() const { return !_waiting && canSendWith(_text, hasImage()); }
     [[nodiscard]] QString effectiveHint() const { return hintFor(hasImage(), _hintText); }
 
     // The field was submitted: asks to send when there is something to send.
@@ -65,6 +69,7 @@ private:
     QString _text;
     QString _pendingImagePath;
     QString _hintText = QString::fromLatin1(kDefaultHint);
+    bool _waiting = false;
 };
 
 } // namespace tovana

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/speech_recognizer.h"
+#include "voice/speech_service_config.h"
 
 #include <QLoggingCategory>
 
@@ -203,8 +204,7 @@ QCoro::Task<> DictationController::stopListening()
 QString DictationController::unavailableText(const QString &error)
 {
     if (error == u"error_speech_key_missing"_s)
-        return u"Dictation is unavailable: no speech-to-text key is set up. Set GROQ_API_KEY in the environment of "
-               u"the app (or store it as \"groq_api_key\" in the secure store) and restart."_s;
+        return SpeechServiceConfig::speechToTextKeyMissingText(u"Dictation"_s);
     return u"Dictation is unavailable: speech recognition could not start. You can type instead."_s;
 }
 

@@ -7,10 +7,12 @@
 #include "foundation/app_services.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
+#include "foundation/toast_hub.h"
 #include "platform/haptics.h"
 #include "voice/char_alignment.h"
 #include "voice/chat_tts_manager.h"
 #include "voice/sentence_reveal_controller.h"
+#include "voice/speech_service_config.h"
 #include "voice/tts_service.h"
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,8 @@ QCoro::Task<> NarrationCoordinator::stopOtherNarration()
 
 void NarrationCoordinator::setTtsService(TTSService *tts)
 {
+    if (_tts)
+        disconnect(_tts, &TTSService::keyMissing, this, nullptr);
     _tts = tts;
     if (_ttsManager && tts) {
         _ttsManager->dispose();
@@ -91,6 +95,14 @@ void NarrationCoordinator::setTtsService(TTSService *tts)
     connect(_ttsManager.get(), &ChatTTSManager::stateChanged, this, [this] {
         if (_context.mounted())
             Q_EMIT revealChanged();
+    });
+    // Said once, not at every answer; again after the person turns the speaker on.
+    connect(tts, &TTSService::keyMissing, this, [this] {
+        if (_toldKeyMissing || !_context.mounted())
+            return;
+        _toldKeyMissing = true;
+        _services.toastHub().showToast(SpeechServiceConfig::textToSpeechKeyMissingText(u"Read-aloud"_s),
+                                       ToastHub::Type::Error);
     });
     _ttsManager->configureNarrationOptions(_textHighlightingEnabled, _progressiveRevealEnabled);
 }
@@ -119,6 +131,8 @@ void NarrationCoordinator::toggle()
 {
     Haptics::light();
     setNarrationEnabled(!_isNarrationEnabled);
+    if (_isNarrationEnabled)
+        _toldKeyMissing = false;
     if (!_isNarrationEnabled && _tts)
         startDetached(_tts->forceStop());
 }

@@ -94,6 +94,8 @@ private:
     bool _isTtsPlaying = false;
     bool _progressiveRevealEnabled = false;
     bool _textHighlightingEnabled = false;
+    // The missing speech key was told since narration was last turned on.
+    bool _toldKeyMissing = false;
 };
 
 } // namespace tovana

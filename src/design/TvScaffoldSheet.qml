@@ -5,12 +5,14 @@ import Tovana.Design
 // A full page: a brand header with a back button and the title, and below it
 // a sheet with rounded top corners in the page background colour, showing a
 // spinner while `isLoading` and the body otherwise. The back button closes
-// the page when it sits in a StackView and always reports `back()`.
+// the page when it sits in a StackView and always reports `back()`; a page
+// that decides for itself (`holdsBack`) is only told.
 Item {
     id: root
 
     property string title
     property bool isLoading: false
+    property bool holdsBack: false
     default property alias body: bodyHolder.data
 
     signal back()
@@ -38,7 +40,7 @@ Item {
             icon: "arrow_back"
             onTap: {
                 root.back()
-                if (root.StackView.view && root.StackView.view.depth > 1)
+                if (!root.holdsBack && root.StackView.view && root.StackView.view.depth > 1)
                     root.StackView.view.pop()
             }
         }

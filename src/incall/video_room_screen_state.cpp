@@ -442,7 +442,17 @@ void VideoRoomScreenState::_onKeyAction(CallKeyAction action)
     else if (action == CallKeyAction::toggleChat)
         chat()->setChatOpen(!chat()->isChatOpen());
     else if (action == CallKeyAction::endCall)
-        handleEndCall();
+        _onEscape();
+}
+
+void VideoRoomScreenState::_onEscape()
+{
+    // The top-most thing closes first: the question cards lie over the call.
+    if (auto *cards = icebreaker(); cards && cards->isVisible()) {
+        cards->close();
+        return;
+    }
+    handleEndCall();
 }
 
 bool VideoRoomScreenState::attachVideo(int tileId, bool local, QObject *videoSink)

@@ -249,6 +249,8 @@ private:
     void _createDebugMenu();
     void _createParts();
     void _onKeyAction(CallKeyAction action);
+    // Escape: the question cards close first, else the end of the call is asked.
+    void _onEscape();
     void _toggleCoach();
 
     QPointer<AppServices> _services;

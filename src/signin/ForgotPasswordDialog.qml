@@ -18,6 +18,7 @@ T.Popup {
         email: root.email
         onCloseRequested: root.close()
         onFocusRequested: (index) => boxes.focusBox(index)
+        onPasswordFocusRequested: newPasswordField.forceEditorFocus()
     }
     readonly property bool compact: parent ? (parent.height < 700 || parent.width < 400) : false
 
@@ -185,6 +186,7 @@ T.Popup {
                         font.weight: 600
                         padding: 0
                         onTextEdited: root.controller.setBoxText(index, text)
+                        onAccepted: root.controller.submitBox(index)
 
                         background: Rectangle {
                             radius: TovanaTheme.radius3
@@ -197,18 +199,21 @@ T.Popup {
             }
 
             AppPasswordField {
+                id: newPasswordField
                 objectName: "newPasswordField"
                 width: parent.width
                 labelText: "New Password"
                 labelColor: TovanaTheme.whiteAt(0.8)
                 hintText: "Enter new password"
                 hintColor: TovanaTheme.whiteAt(0.5)
-                textInputAction: "done"
+                textInputAction: "next"
                 text: root.controller.newPassword
                 onTextChanged: root.controller.newPassword = text
+                onFieldSubmitted: confirmPasswordField.forceEditorFocus()
             }
 
             AppPasswordField {
+                id: confirmPasswordField
                 objectName: "confirmPasswordField"
                 width: parent.width
                 labelText: "Confirm Password"
@@ -218,6 +223,7 @@ T.Popup {
                 textInputAction: "done"
                 text: root.controller.confirmPassword
                 onTextChanged: root.controller.confirmPassword = text
+                onFieldSubmitted: root.controller.changePassword()
             }
 
             Rectangle {
@@ -241,6 +247,8 @@ T.Popup {
                         delegate: Row {
                             id: rule
                             required property var modelData
+                            required property int index
+                            objectName: "rule" + index
                             spacing: TovanaTheme.space2
 
                             Rectangle {

@@ -45,6 +45,7 @@ Item {
         onForgotPasswordDialogRequested: (address) => root._openForgotPasswordDialog(address)
         // Texts the flow sets itself (a chip, a biometric address) reach the fields.
         onEmailTextChanged: if (emailField.text !== flow.emailText) emailField.text = flow.emailText
+        onPasswordTextChanged: if (passwordField.text !== flow.passwordText) passwordField.text = flow.passwordText
     }
 
     readonly property bool narrow: width <= 380
@@ -476,6 +477,7 @@ Item {
             if (!_forgotPasswordDialog)
                 return
             _forgotPasswordDialog.objectName = "forgotPasswordDialog"
+            _forgotPasswordDialog.controller.passwordReset.connect(() => flow.passwordWasReset())
         }
         _forgotPasswordDialog.email = address
         _forgotPasswordDialog.open()

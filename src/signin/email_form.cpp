@@ -23,6 +23,8 @@ void EmailForm::setEmail(const QString &email)
         return;
     _email = email;
     Q_EMIT emailChanged();
+    // A password belongs to its address: typed for one, it is not offered for another.
+    setPasswordText(QString());
 }
 
 void EmailForm::setEmailText(const QString &text)

@@ -237,6 +237,7 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
         _track(u"auth_password_reset_succeeded"_s);
         _services->toastHub().showToast(u"Password reset successfully!"_s, ToastHub::Type::Success);
         _setBusy(false);
+        Q_EMIT passwordReset();
         _close();
         co_return;
     } catch (const AuthException &error) {
@@ -245,6 +246,11 @@ QCoro::Task<> ForgotPasswordDialogController::runChangePassword()
             case AuthError::CodeMismatch:
                 _services->toastHub().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
                 _track(u"auth_password_reset_invalid_code"_s);
+                // A code is typed again from its first digit, into empty boxes.
+                for (auto &digit : _digits)
+                    digit.clear();
+                Q_EMIT digitsChanged();
+                _focus(0);
                 break;
             case AuthError::InvalidPassword:
                 _services->toastHub().showToast(AuthErrorText::textOf(error), ToastHub::Type::Error);
@@ -295,6 +301,18 @@ void ForgotPasswordDialogController::setBoxText(int index, const QString &text)
     } else if (index > 0) {
         _focus(index - 1);
     }
+}
+
+void ForgotPasswordDialogController::submitBox(int index)
+{
+    if (index < 0 || index >= kCodeLength)
+        return;
+    if (codeComplete()) {
+        Q_EMIT passwordFocusRequested();
+        return;
+    }
+    const auto empty = std::find_if(_digits.cbegin(), _digits.cend(), [](const QString &d) { return d.isEmpty(); });
+    _focus(int(empty - _digits.cbegin()));
 }
 
 void ForgotPasswordDialogController::setServices(AppServices *services)

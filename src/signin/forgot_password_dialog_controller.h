@@ -87,6 +87,9 @@ public:
     Q_INVOKABLE void stop();
     // The text of box `index` (0-based) became `text`.
     Q_INVOKABLE void setBoxText(int index, const QString &text);
+    // Enter in box `index`: on to the first empty box, or to the new
+    // password once all six digits are in.
+    Q_INVOKABLE void submitBox(int index);
     Q_INVOKABLE void changePassword();
     Q_INVOKABLE void resend();
     // The close button; also usable while busy.
@@ -107,7 +110,10 @@ Q_SIGNALS:
     void resendStateChanged();
     void focusIndexChanged();
     void focusRequested(int index);
+    void passwordFocusRequested();
     void closeRequested();
+    // The password was changed (before the dialog closes).
+    void passwordReset();
 
 private:
     QPointer<AppServices> _services = &AppServices::current();

@@ -157,8 +157,16 @@ void GlassVerificationDialogController::setBoxText(int index, const QString &tex
 
 void GlassVerificationDialogController::submitBox(int index)
 {
-    if (index >= 0 && index < kCodeLength - 1)
-        _focus(index + 1);
+    if (index < 0 || index >= kCodeLength || _isLocked)
+        return;
+    if (codeComplete()) {
+        verify();
+        return;
+    }
+    // Enter never skips a box: the next digit goes to the first empty one,
+    // so a code typed again after a refusal fills the boxes in order.
+    const auto empty = std::find_if(_digits.cbegin(), _digits.cend(), [](const QString &d) { return d.isEmpty(); });
+    _focus(int(empty - _digits.cbegin()));
 }
 
 void GlassVerificationDialogController::verify()

@@ -69,7 +69,8 @@ public:
     Q_INVOKABLE void stop();
     // The text of box `index` (0-based) became `text` (typed or pasted).
     Q_INVOKABLE void setBoxText(int index, const QString &text);
-    // The keyboard's submit action in box `index`.
+    // The keyboard's submit action in box `index`: the whole code goes out,
+    // else the first empty box takes the focus.
     Q_INVOKABLE void submitBox(int index);
     Q_INVOKABLE void verify();
     Q_INVOKABLE void resend();

@@ -256,6 +256,11 @@ void UnifiedAuthFlowState::showForgotPasswordDialog()
     Q_EMIT forgotPasswordDialogRequested(address);
 }
 
+void UnifiedAuthFlowState::passwordWasReset()
+{
+    _form->setPasswordText(QString());
+}
+
 void UnifiedAuthFlowState::verifyCode(const QString &code)
 {
     detach(_verifyCode(code), lcSignIn());

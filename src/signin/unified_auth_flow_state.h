@@ -144,6 +144,8 @@ public:
     Q_INVOKABLE void applyEmailSuggestion(const QString &suggestion);
     Q_INVOKABLE void biometricLogin();
     Q_INVOKABLE void showForgotPasswordDialog();
+    // The reset dialog changed the password: the old one typed here goes.
+    Q_INVOKABLE void passwordWasReset();
     // The code dialog's actions.
     Q_INVOKABLE void verifyCode(const QString &code);
     Q_INVOKABLE void resendVerificationCode();

@@ -35,16 +35,20 @@ QCoro::Task<bool> DesktopSpeechRecognizer::doInitialize()
         co_return false;
     }
     auto &recording = VoiceRecordingService::instance();
-    connect(&recording, &VoiceRecordingService::transcriptionCompleted, this, [this](const QString &text) {
-        if (!_awaitingWords)
-            return;
-        _awaitingWords = false;
-        Q_EMIT result(text, true);
-    });
-    connect(&recording, &VoiceRecordingService::errorOccurred, this, [this](const QString &message) {
-        if (_listening || _awaitingWords)
-            Q_EMIT errorOccurred(message);
-    });
+    // The shared recorder also serves push-to-talk: only what this
+    // recogniser recorded is its result.
+    connect(&recording, &VoiceRecordingService::transcriptionCompleted, this,
+            [this](const QString &text, const QObject *requester) {
+                if (requester != this || !_awaitingWords)
+                    return;
+                _awaitingWords = false;
+                Q_EMIT result(text, true);
+            });
+    connect(&recording, &VoiceRecordingService::errorOccurred, this,
+            [this](const QString &message, const QObject *requester) {
+                if (requester == this && (_listening || _awaitingWords))
+                    Q_EMIT errorOccurred(message);
+            });
     co_return true;
 }
 
@@ -54,7 +58,7 @@ QCoro::Task<bool> DesktopSpeechRecognizer::listen(SpeechListenOptions options)
         co_return false;
     QPointer<DesktopSpeechRecognizer> self(this);
     try {
-        auto starting = VoiceRecordingService::instance().startRecording();
+        auto starting = VoiceRecordingService::instance().startRecording(this);
         co_await std::move(starting);
     } catch (const std::exception &e) {
         qCWarning(lcDesktopSpeech).noquote() << u"Dictation could not start: "_s + QString::fromUtf8(e.what());

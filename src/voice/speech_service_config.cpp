@@ -99,4 +99,18 @@ QCoro::Task<QString> SpeechServiceConfig::speechToTextKey()
                               u"speech-to-text"_s);
 }
 
+QString SpeechServiceConfig::speechToTextKeyMissingText(const QString &feature)
+{
+    return feature
+           + u" is unavailable: no speech-to-text key is set up. Set GROQ_API_KEY in the environment of the app (or "
+             u"store it as \"groq_api_key\" in the secure store) and restart."_s;
+}
+
+QString SpeechServiceConfig::textToSpeechKeyMissingText(const QString &feature)
+{
+    return feature
+           + u" is unavailable: no text-to-speech key is set up. Set ELEVENLABS_API_KEY in the environment of the app "
+             u"(or store it as \"elevenlabs_api_key\" in the secure store) and restart."_s;
+}
+
 } // namespace tovana

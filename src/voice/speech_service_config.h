@@ -36,6 +36,11 @@ public:
     static QCoro::Task<QString> textToSpeechKey();
     // The same for the speech-to-text key.
     static QCoro::Task<QString> speechToTextKey();
+
+    // What the person reads when a feature ("Voice input", "Read-aloud")
+    // cannot run for want of its key, and how to set it up.
+    [[nodiscard]] static QString speechToTextKeyMissingText(const QString &feature);
+    [[nodiscard]] static QString textToSpeechKeyMissingText(const QString &feature);
 };
 
 } // namespace tovana

@@ -256,6 +256,7 @@ QCoro::Task<> TTSService::speak(QString text)
             co_return;
         if (key.isEmpty()) {
             qCWarning(lcTts).noquote() << u"TTS: no text-to-speech API key configured"_s;
+            Q_EMIT keyMissing();
         } else {
             const HttpHeaders headers{
                 {u"accept"_s, u"audio/mpeg"_s},

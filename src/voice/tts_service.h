@@ -65,6 +65,8 @@ public:
     static constexpr qint64 kStateSaveIntervalMs = 5000;
 
 Q_SIGNALS:
+    // An answer was to be spoken, but no text-to-speech key is set up.
+    void keyMissing();
     // Playback reached the next chunk of the narrated text.
     void narrationBoundary(const ChunkBoundary &boundary);
     void playerStateChanged(const AudioPlayer::State &state);

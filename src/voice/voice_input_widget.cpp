@@ -72,14 +72,16 @@ QCoro::Task<> VoiceInputWidget::initializeServiceAsync()
         co_return;
     _initializing = false;
 
-    connect(&_service, &VoiceRecordingService::transcriptionCompleted, this, [this](const QString &text) {
-        if (_mounted && !text.isEmpty())
-            appendTranscription(text);
-    });
-    connect(&_service, &VoiceRecordingService::errorOccurred, this, [this](const QString &message) {
-        if (_mounted)
-            ToastHub::instance().showToast(message, ToastHub::Type::Error);
-    });
+    connect(&_service, &VoiceRecordingService::transcriptionCompleted, this,
+            [this](const QString &text, const QObject *requester) {
+                if (requester == this && _mounted && !text.isEmpty())
+                    appendTranscription(text);
+            });
+    connect(&_service, &VoiceRecordingService::errorOccurred, this,
+            [this](const QString &message, const QObject *requester) {
+                if (requester == this && _mounted)
+                    ToastHub::instance().showToast(message, ToastHub::Type::Error);
+            });
     connect(&_service, &VoiceRecordingService::recordingStateChanged, this, [this] {
         if (_mounted)
             setRecording(_service.isRecording());
@@ -121,7 +123,7 @@ QCoro::Task<> VoiceInputWidget::toggleRecordingAsync()
             const QString current = _textField ? _textField->property("text").toString() : QString();
             if (!current.isEmpty())
                 _service.updateCustomPrompt(u"Previous text: "_s + current + u". Continue transcribing:"_s);
-            co_await _service.startRecording();
+            co_await _service.startRecording(this);
         }
     } catch (const std::exception &e) {
         qCWarning(lcVoiceInput).noquote() << u"Voice input toggle failed: "_s + QString::fromUtf8(e.what());

@@ -121,9 +121,9 @@ void VoiceRecordingService::updateCustomPrompt(const QString &prompt)
     _customPrompt = prompt.left(700);
 }
 
-void VoiceRecordingService::reportError(const QString &message)
+void VoiceRecordingService::reportError(const QString &message, const QObject *requester)
 {
-    Q_EMIT errorOccurred(message);
+    Q_EMIT errorOccurred(message, requester);
 }
 
 // ---- permission ----
@@ -176,13 +176,14 @@ QCoro::Task<> VoiceRecordingService::startRecorder(QString path)
     co_await recorder().start(RecordConfig{}, path);
 }
 
-QCoro::Task<> VoiceRecordingService::startRecording()
+QCoro::Task<> VoiceRecordingService::startRecording(const QObject *requester)
 {
     const qint64 sessionId = Clock::instance().nowMs();
     track(u"voice_recording_start_attempt"_s,
           {{u"session_id"_s, QString::number(sessionId)}, {u"timestamp"_s, isoNow()}});
     if (_isRecording)
         co_return;
+    _requester = requester;
 
     QPointer<VoiceRecordingService> self(this);
     try {
@@ -224,7 +225,7 @@ QCoro::Task<> VoiceRecordingService::startRecording()
         track(u"voice_recording_start_failed"_s, {{u"error_message"_s, NetworkFailure::text(e)},
                                                   {u"error_type"_s, NetworkFailure::typeName(e)},
                                                   {u"platform"_s, kPlatform}});
-        reportError(u"Failed to start recording: "_s + NetworkFailure::text(e));
+        reportError(u"Failed to start recording: "_s + NetworkFailure::text(e), _requester);
         throw;
     }
 }
@@ -266,6 +267,8 @@ void VoiceRecordingService::stopDurationTimer()
 QCoro::Task<> VoiceRecordingService::stopRecording()
 {
     const int remembered = elapsedSeconds;
+    // A recording started for someone else meanwhile does not take this one's words.
+    const QPointer<const QObject> requester = _requester;
     if (!_isRecording) {
         qCDebug(lcVoiceRecording) << "stopRecording called while not recording";
         co_return;
@@ -299,19 +302,19 @@ QCoro::Task<> VoiceRecordingService::stopRecording()
                     throw std::runtime_error(("could not copy the recording to " + copy).toStdString());
                 qCWarning(lcVoiceRecording).noquote()
                     << u"Recording looks silent (%1 bytes in %2 s); kept for inspection"_s.arg(size).arg(remembered);
-                reportError(kSilentRecording);
+                reportError(kSilentRecording, requester);
                 co_return;
             }
         }
 
         track(u"voice_recording_stopped"_s,
               {{u"recording_duration_seconds"_s, remembered}, {u"file_size_bytes"_s, size}, {u"file_path"_s, *path}});
-        co_await transcribeAudio(*path);
+        co_await transcribeAudio(*path, requester);
         if (QFile::exists(*path) && !QFile::remove(*path))
             qCDebug(lcVoiceRecording) << "Could not delete the recording";
     } catch (const std::exception &e) {
         if (self)
-            reportError(u"Failed to stop recording: "_s + NetworkFailure::text(e));
+            reportError(u"Failed to stop recording: "_s + NetworkFailure::text(e), requester);
         throw;
     }
 }
@@ -354,7 +357,7 @@ QCoro::Task<bool> VoiceRecordingService::loadApiKey()
     co_return false;
 }
 
-QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
+QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path, QPointer<const QObject> requester)
 {
     QPointer<VoiceRecordingService> self(this);
     _isProcessing = true;
@@ -423,7 +426,7 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
                 noSpeechSum += noSpeech;
             }
             if (kept.isEmpty()) {
-                reportError(u"Audio quality too poor. Please speak louder and clearer."_s);
+                reportError(u"Audio quality too poor. Please speak louder and clearer."_s, requester);
                 throw QualityRejected{};
             }
             const QString joined = kept.join(u' ').trimmed();
@@ -431,26 +434,26 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
                 text = joined;
             const double meanNoSpeech = noSpeechSum / kept.size();
             if (meanNoSpeech > 0.7 && text.size() < 30) {
-                reportError(u"No clear speech detected. Please speak clearly into the microphone."_s);
+                reportError(u"No clear speech detected. Please speak clearly into the microphone."_s, requester);
                 throw QualityRejected{};
             }
             if (text.size() < 10) {
-                reportError(u"Could not understand the audio. Please speak louder and clearer."_s);
+                reportError(u"Could not understand the audio. Please speak louder and clearer."_s, requester);
                 throw QualityRejected{};
             }
         }
 
-        const QString cleaned = cleanTranscription(text);
+        const QString cleaned = cleanTranscription(text, requester);
         if (!cleaned.isEmpty()) {
             track(u"voice_transcription_success"_s, {{u"transcription_text"_s, cleaned},
                                                      {u"transcription_length_chars"_s, int(cleaned.size())},
                                                      {u"transcription_duration_ms"_s, elapsed()},
                                                      {u"api_response_time_ms"_s, elapsed()}});
-            Q_EMIT transcriptionCompleted(cleaned);
+            Q_EMIT transcriptionCompleted(cleaned, requester);
         } else {
             track(u"voice_transcription_empty"_s,
                   {{u"api_response_received"_s, true}, {u"transcription_duration_ms"_s, elapsed()}});
-            reportError(u"No transcription received"_s);
+            reportError(u"No transcription received"_s, requester);
         }
     } catch (const QualityRejected &) {
         // A quality rejection: its own text went out already; no failure event.
@@ -459,7 +462,7 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
             track(u"voice_transcription_failed"_s, {{u"error_message"_s, NetworkFailure::text(e)},
                                                     {u"error_type"_s, NetworkFailure::typeName(e)},
                                                     {u"transcription_duration_ms"_s, elapsed()}});
-            reportError(u"Transcription error: "_s + NetworkFailure::text(e));
+            reportError(u"Transcription error: "_s + NetworkFailure::text(e), requester);
         }
     }
     if (!self)
@@ -468,14 +471,14 @@ QCoro::Task<> VoiceRecordingService::transcribeAudio(QString path)
     Q_EMIT processingStateChanged();
 }
 
-QString VoiceRecordingService::cleanTranscription(const QString &text)
+QString VoiceRecordingService::cleanTranscription(const QString &text, const QObject *requester)
 {
     static const QStringList artefacts{
         u"thank you, vurn"_s, u"thank you vurn"_s, u"thanks vurn"_s, u"thank you."_s, u"thank you"_s,
         u"thanks."_s,         u"thanks"_s,         u"you"_s,         QString(),
     };
     if (artefacts.contains(text.toLower().trimmed())) {
-        reportError(u"Could not understand the audio. Please try speaking louder and clearer."_s);
+        reportError(u"Could not understand the audio. Please try speaking louder and clearer."_s, requester);
         return {};
     }
     QString cleaned = text;

@@ -30,7 +30,9 @@ public:
     static void resetForTesting();
 
     QCoro::Task<> initialize();
-    QCoro::Task<> startRecording();
+    // One recorder serves every field that records; `requester` is the one
+    // that asked, and its transcription and errors are reported for it alone.
+    QCoro::Task<> startRecording(const QObject *requester);
     QCoro::Task<> stopRecording();
     void updateCustomPrompt(const QString &prompt);
     void dispose();
@@ -41,11 +43,15 @@ public:
     [[nodiscard]] bool isProcessing() const { return _isProcessing; }
     [[nodiscard]] QString customPrompt() const { return _customPrompt; }
     [[nodiscard]] QString modelName() const { return _modelName; }
+    // Who the current or last recording is for (null once it has gone).
+    [[nodiscard]] const QObject *requester() const { return _requester; }
+    // A speech-to-text key was found by the last initialisation.
+    [[nodiscard]] bool hasApiKey() const { return _apiKey && !_apiKey->isEmpty(); }
     int elapsedSeconds = 0;
 
     // The artefact check and character repair applied to every transcription;
     // an artefact reports its error and gives the empty text.
-    QString cleanTranscription(const QString &text);
+    QString cleanTranscription(const QString &text, const QObject *requester = nullptr);
 
     // The recorder in use, created again after a release.
     AudioRecorder &recorder();
@@ -58,9 +64,11 @@ public:
 Q_SIGNALS:
     // Once a second while recording, with the seconds recorded so far.
     void durationUpdated(int seconds);
-    void transcriptionCompleted(const QString &text);
-    // A text for the person: a failed start, a rejected or failed transcription.
-    void errorOccurred(const QString &message);
+    // The words of a recording, for the field that asked for it.
+    void transcriptionCompleted(const QString &text, const QObject *requester);
+    // A text for the person: a failed start, a rejected or failed
+    // transcription, for the field whose recording it was.
+    void errorOccurred(const QString &message, const QObject *requester);
     void recordingStateChanged();
     void processingStateChanged();
 
@@ -68,12 +76,12 @@ private:
     VoiceRecordingService();
 
     QCoro::Task<bool> loadApiKey();
-    QCoro::Task<> transcribeAudio(QString path);
+    QCoro::Task<> transcribeAudio(QString path, QPointer<const QObject> requester);
     QCoro::Task<> startRecorder(QString path);
     void subscribeToLevels();
     void cancelLevelSubscription();
     void stopDurationTimer();
-    void reportError(const QString &message);
+    void reportError(const QString &message, const QObject *requester);
 
     std::unique_ptr<AudioRecorder> _recorder;
     QPointer<ClockTimer> _durationTimer;
@@ -85,6 +93,7 @@ private:
     QString _modelName;
     bool _isProcessing = false;
     QString _customPrompt;
+    QPointer<const QObject> _requester;
 };
 
 } // namespace tovana

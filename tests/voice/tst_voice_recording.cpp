@@ -47,7 +47,7 @@ Outcome cycle(SpeechFixture &f, int seconds, qint64 size, QString *failure = nul
     auto &service = VoiceRecordingService::instance();
     Outcome out;
     listen(service, out);
-    TaskProbe<void> start(service.startRecording());
+    TaskProbe<void> start(service.startRecording(nullptr));
     ManualClock::settle();
     if (!start.done() || start.failed())
         return out;
@@ -328,8 +328,8 @@ private Q_SLOTS:
         QVERIFY(idleStop.done() && !idleStop.failed());
         QCOMPARE(out.recordingChanges, 0);
 
-        TaskProbe<void> first(service.startRecording());
-        TaskProbe<void> second(service.startRecording());
+        TaskProbe<void> first(service.startRecording(nullptr));
+        TaskProbe<void> second(service.startRecording(nullptr));
         ManualClock::settle();
         QVERIFY(first.done() && second.done());
         QCOMPARE(f.lastRecorder->startCalls, 1);
@@ -361,7 +361,7 @@ private Q_SLOTS:
         listen(service, out);
 
         f.lastRecorder->startDelayMs = 11000;
-        TaskProbe<void> slow(service.startRecording());
+        TaskProbe<void> slow(service.startRecording(nullptr));
         f.clock->advance(10000);
         QVERIFY(slow.failed());
         const QString timeout = u"Exception: Recording start timed out - this usually indicates permission issues. "
@@ -422,7 +422,7 @@ private Q_SLOTS:
     {
         SpeechFixture f;
         auto &service = VoiceRecordingService::instance();
-        TaskProbe<void> start(service.startRecording());
+        TaskProbe<void> start(service.startRecording(nullptr));
         ManualClock::settle();
         QPointer<FakeAudioRecorder> first = f.lastRecorder;
         // The screen closes while recording.
