@@ -327,6 +327,11 @@ void PartiesArea::removeMember(const QString &partyId, const QString &userId)
     found->muted.removeAll(userId);
     found->joinedAtMs.remove(userId);
     found->seenAtMs.remove(userId);
+    // A party down to its leader is no group to match: its search ends.
+    if (found->status == u"queued"_s && found->members.size() < 2) {
+        qCInfo(lcStandinParties).noquote() << u"party %1: only the leader is left, the search ends"_s.arg(partyId);
+        found->status = u"lobby"_s;
+    }
     if (auto *rooms = _backend.area<VideoRoomsArea>(); rooms && rooms->rooms.contains(found->lobbyRoomId)) {
         auto &left = rooms->rooms[found->lobbyRoomId].left;
         if (!left.contains(userId))

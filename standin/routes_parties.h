@@ -32,7 +32,8 @@ namespace tovana::standin {
 // polls) and then stays silent for presenceLapseMs while the party gathers
 // or searches has gone (a closed or killed app): they are removed, and a
 // leader's going disbands the party. A declined group returns the party to
-// its lobby.
+// its lobby, and so does a search the last member leaves: the leader alone
+// is no group.
 //
 // Scripting, for tests here and for a person trying the app (the routes
 // below /standin/ are the stand-in's own; they take the caller's token and

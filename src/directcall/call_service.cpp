@@ -115,11 +115,31 @@ QCoro::Task<> CallService::_handleAcceptCall(QString callId)
     const auto &answer = reply.answer;
     if (!answer) {
         logCalls(u"Answering call %1 failed"_s.arg(callId));
+        co_await _explainRefusedAnswer(callId, _source.takeCaller(callId).name);
         co_return;
     }
     _answered.insert(callId);
     const auto caller = _source.takeCaller(callId);
     co_await _openCallScreen(answer->roomId, caller.callType == CallApiService::kAudio, caller.name, caller.avatar);
+}
+
+QCoro::Task<> CallService::_explainRefusedAnswer(QString callId, QString callerName)
+{
+    QPointer<CallService> self(this);
+    // Offline the client has said so already; otherwise the call's status
+    // tells a call that ended before the answer from one that failed.
+    auto asking = _api.getCallStatus(callId);
+    const auto reply = co_await std::move(asking);
+    if (!self || reply.signedOut)
+        co_return;
+    const auto &status = reply.answer;
+    if (status && status->isAnswered())
+        co_return; // taken on another device
+    const bool ended = status && status->isTerminal();
+    QString text = kNoRoomText;
+    if (ended)
+        text = callerName.isEmpty() ? kEndedBeforeAnswerText : kEndedBeforeAnswerFromText.arg(callerName);
+    _services.toastHub().showToast(text, ended ? ToastHub::Type::Info : ToastHub::Type::Error);
 }
 
 QCoro::Task<> CallService::_handleDeclineCall(QString callId)
@@ -251,13 +271,11 @@ void CallService::_onRingTimeout()
     if (_outgoing.callId.isEmpty())
         return;
     logCalls(u"Call timed out after 30 seconds"_s);
-    _pollTimer->stop();
+    _stopTimers();
     const auto outgoing = _outgoing;
-    if (!outgoing.channelId.isEmpty())
-        detach(_sendCallEventMessage(outgoing.callType, outgoing.channelId, kMissed), lcCallService());
     _clearOutgoing();
-    detach(_cancelOnBackend(outgoing.callId), lcCallService());
     _closeRingScreen();
+    detach(_cancelUnanswered(outgoing, kMissed, false), lcCallService());
 }
 
 void CallService::endCall(const QString &callId)
@@ -269,17 +287,43 @@ void CallService::endCall(const QString &callId)
     }
     _stopTimers();
     const auto outgoing = _outgoing;
-    if (!outgoing.channelId.isEmpty() && !outgoing.callType.isEmpty())
-        detach(_sendCallEventMessage(outgoing.callType, outgoing.channelId, kCancelled), lcCallService());
     _clearOutgoing();
-    detach(_cancelOnBackend(outgoing.callId), lcCallService());
     _closeRingScreen();
+    detach(_cancelUnanswered(outgoing, kCancelled, true), lcCallService());
 }
 
-QCoro::Task<> CallService::_cancelOnBackend(QString callId)
+QCoro::Task<> CallService::_cancelUnanswered(Outgoing call, QString status, bool byPerson)
 {
-    auto cancelling = _api.cancelCall(callId);
-    (void)co_await std::move(cancelling);
+    QPointer<CallService> self(this);
+    auto cancelling = _api.cancelCall(call.callId);
+    const auto cancelled = co_await std::move(cancelling);
+    if (!self || cancelled.signedOut)
+        co_return;
+    if (!cancelled.answer) {
+        // Refused (or lost): the callee may have answered as the ring ended.
+        auto asking = _api.getCallStatus(call.callId);
+        const auto reply = co_await std::move(asking);
+        if (!self || reply.signedOut)
+            co_return;
+        const auto &now = reply.answer;
+        if (now && now->isAnswered() && now->roomId && !now->roomId->isEmpty()) {
+            logCalls(u"Call %1 was answered before its cancel: joining it"_s.arg(call.callId));
+            // A newer call that rings here keeps its ring screen; this one
+            // cannot be joined beside it.
+            if (!_outgoing.callId.isEmpty())
+                co_return;
+            if (byPerson)
+                _services.toastHub().showToast(
+                    call.name.isEmpty() ? kAnsweredAsYouEndedText : kAnsweredAsYouEndedByText.arg(call.name),
+                    ToastHub::Type::Info);
+            co_await _openCallScreen(*now->roomId, call.callType == CallApiService::kAudio, call.name, call.avatar);
+            co_return;
+        }
+        if (now && now->isDeclined())
+            status = kMissed;
+    }
+    if (!call.channelId.isEmpty() && !call.callType.isEmpty())
+        co_await _sendCallEventMessage(call.callType, call.channelId, status);
 }
 
 QCoro::Task<> CallService::_sendCallEventMessage(QString callType, QString channelId, QString status)

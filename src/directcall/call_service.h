@@ -31,11 +31,22 @@ class IncomingCallSource;
 // leaves at most one such message. The ring screen is closed by its own
 // route, never as "the top route", so a page opened above it stays.
 //
+// The time-out and the end button close the ring screen at once, but write
+// their message only after the backend took the cancel: a cancel it refuses
+// may mean the callee answered in the last moment (their answer crossed the
+// cancel). The call's status then decides: an answered call is joined, as if
+// a poll had seen the answer (after the end button with a word, since the
+// person meant to hang up), so the callee never waits for a caller who left;
+// any other status writes the message.
+//
 // Incoming: the source's events. Accept answers and opens the call screen
 // (audio-only for an audio call, with the caller's name and picture from
 // the first event that carried them, which the source keeps for every
 // reader of the call); decline, ended and timeout decline on
-// the backend, except an "ended" of a call this client answered. A call id
+// the backend, except an "ended" of a call this client answered. An answer
+// the backend refuses says why: the call ended before it was answered (the
+// caller hung up or their ring timed out), or it could not be connected.
+// A call id
 // that is not one path segment is dropped before any request. Only an
 // event's kind and call id are logged.
 class CallService : public QObject
@@ -52,6 +63,13 @@ public:
     static inline const QString kNoRoomText = QStringLiteral("The call could not be connected");
     static inline const QString kMissedCallText = QStringLiteral("Missed call");
     static inline const QString kMissedCallFromText = QStringLiteral("Missed call from %1");
+    // The answer came after the caller's ring had ended.
+    static inline const QString kEndedBeforeAnswerText = QStringLiteral("The call ended before you could answer");
+    static inline const QString kEndedBeforeAnswerFromText =
+        QStringLiteral("%1's call ended before you could answer");
+    // The end button was pressed as the callee answered: the call goes on.
+    static inline const QString kAnsweredAsYouEndedText = QStringLiteral("The call was answered as you hung up");
+    static inline const QString kAnsweredAsYouEndedByText = QStringLiteral("%1 answered as you hung up");
 
     CallService(AppServices &services, IncomingCallSource &source, QObject *parent = nullptr);
     ~CallService() override;
@@ -96,7 +114,11 @@ private:
     void _startStatusPolling();
     QCoro::Task<> _pollOnce(QString callId, int count);
     void _onRingTimeout();
-    QCoro::Task<> _cancelOnBackend(QString callId);
+    // Cancels an outgoing call that no longer rings here and writes its
+    // message (status), or joins it when the callee's answer came first.
+    QCoro::Task<> _cancelUnanswered(Outgoing call, QString status, bool byPerson);
+    // The word after an answer the backend refused.
+    QCoro::Task<> _explainRefusedAnswer(QString callId, QString callerName);
     QCoro::Task<> _sendCallEventMessage(QString callType, QString channelId, QString status);
     void _stopTimers();
     void _clearOutgoing();

@@ -10,9 +10,13 @@ class NavigationRequests : public QObject
 {
     Q_OBJECT
 public:
+    // What the sign-in screen says when the backend ended the session.
+    static inline const QString kSessionEndedText = QStringLiteral("Your session has ended, please sign in again");
+
     static NavigationRequests &instance();
 
-    // Opens the sign-in screen as the only route, clearing the whole stack.
+    // The backend refused the session: opens the sign-in screen as the only
+    // route, clearing the whole stack, with kSessionEndedText on it.
     void requestSignIn();
     // A backend refused the token and no new one could be had; the screen
     // that holds the person's unsent words keeps them before sign-in.

@@ -7,7 +7,9 @@ import Tovana.Foundation
 import Tovana.Intake
 
 // The photo step after the first phase: add a photo from a file or the
-// camera, or leave it for later. It passes by itself when a photo is stored.
+// camera, or leave it for later where that is a choice (not on the road to a
+// match, which asks for the photo next). It passes by itself when a photo is
+// stored.
 Rectangle {
     id: root
     objectName: "intakeProfilePicturePage"
@@ -48,7 +50,7 @@ Rectangle {
         title: "Add a Profile Photo"
         questionIndex: root.wizard.questionCount
         totalQuestions: root.wizard.totalSteps
-        showSkip: true
+        showSkip: root.wizard.photoOptional
         skipLabel: "Skip for Now"
         onBack: root.wizard.back()
         onSkip: root.wizard.finish()
@@ -67,7 +69,9 @@ Rectangle {
 
             IntakeInfoBox {
                 width: parent.width
-                text: "Adding a photo helps personalize your experience. You can always change it later in settings."
+                text: root.wizard.photoOptional
+                      ? "Adding a photo helps personalize your experience. You can always change it later in settings."
+                      : "A profile photo is needed to start matching. You can always change it later in settings."
             }
 
             Item {
@@ -171,6 +175,7 @@ Rectangle {
             AppTextButton {
                 objectName: "laterButton"
                 anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.wizard.photoOptional
                 label: "I'll do this later"
                 color: TovanaTheme.whiteAt(0.85)
                 onPressed: root.wizard.finish()

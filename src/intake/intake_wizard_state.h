@@ -53,6 +53,9 @@ class IntakeWizardState : public QObject
     Q_PROPERTY(QStringList options READ options NOTIFY pageChanged)
     Q_PROPERTY(tovana::IntakeAnswer *answer READ currentAnswer NOTIFY pageChanged)
     Q_PROPERTY(bool canSkip READ canSkip NOTIFY pageChanged)
+    // Whether the photo step may be left for later: not on the road to a
+    // match, which asks for the photo right after the questionnaire.
+    Q_PROPERTY(bool photoOptional READ photoOptional NOTIFY originChanged)
     // The option a single-choice tap marked, before the answer is written.
     Q_PROPERTY(QString chosenOption READ chosenOption NOTIFY chosenOptionChanged)
     Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] int totalSteps() const;
     [[nodiscard]] int currentIndex() const { return _currentIndex; }
     [[nodiscard]] bool showPhotoStep() const { return _showPhotoStep; }
+    [[nodiscard]] bool photoOptional() const { return _origin != IntakeOrigin::connectGate; }
     [[nodiscard]] QString pageKind() const;
     [[nodiscard]] QString questionId() const;
     [[nodiscard]] QString title() const;

@@ -106,6 +106,10 @@ QCoro::Task<bool> ChimeMessagingService::connectSignedIn()
 
 QCoro::Task<bool> ChimeMessagingService::connect(QString token)
 {
+    if (!_refusedToken.isEmpty() && token == _refusedToken) {
+        logSocket(u"The backend refused this token; waiting for the next sign-in"_s);
+        co_return false;
+    }
     _token = token;
     if (_connected && _socket)
         co_return true;
@@ -137,10 +141,17 @@ QCoro::Task<bool> ChimeMessagingService::_attempt()
         co_return false;
     if (!reply.isSuccess() || !reply.data()) {
         _publishError(reply.errorMessage().value_or(u"Failed to get credentials"_s));
-        // An expired token asks again only with the next one; anything else
-        // (no network, the service down or failing) is worth another try.
-        if (!BaseApiService::isTokenExpired(_token))
+        // A token the backend refuses (the session ended there) or one that
+        // expired asks again only with the next one; anything else (no
+        // network, the service down or failing) is worth another try.
+        if (reply.failureKind() == ApiError::Kind::Unauthorized && !reply.offline()) {
+            logSocket(u"The backend refused the token; not reconnecting until the next sign-in"_s);
+            _refusedToken = _token;
+            _token.clear();
+            _reconnectTimer->stop();
+        } else if (!BaseApiService::isTokenExpired(_token)) {
             _scheduleReconnect();
+        }
         co_return false;
     }
     // Only this attempt holds the credentials; they go when it ends.
@@ -280,6 +291,7 @@ void ChimeMessagingService::disconnect()
     }
     _userArn.clear();
     _token.clear();
+    _refusedToken.clear();
     _connected = false;
     _setOutage(Outage::none);
     logSocket(u"Disconnected"_s);

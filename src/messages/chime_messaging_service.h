@@ -57,7 +57,10 @@ private:
 // up to kMaxReconnectDelayMs, each drawn between half and all of its step so
 // that many clients cut off together do not come back together. Only an
 // expired bearer token or incomplete or expired credentials end the chain
-// (the next token, or a later connect(), starts again). While it is down,
+// (the next token, or a later connect(), starts again). A token the backend
+// refuses (401) ends it too, and is not sent again: connect() with that
+// token opens nothing until another token comes (the next sign-in or a
+// refresh) or disconnect() forgets it. While it is down,
 // `outage` says whether the device has no network or the service does not
 // answer; `reconnected` tells listeners to fetch what they missed.
 // Overlapping connect() calls share one attempt, so there is never more than
@@ -168,6 +171,8 @@ private:
     QPointer<QWebSocket> _socket;
     ClockTimer *_reconnectTimer = nullptr;
     QString _token;
+    // The last token the backend refused; never sent again.
+    QString _refusedToken;
     QString _userArn;
     bool _connected = false;
     bool _connecting = false;

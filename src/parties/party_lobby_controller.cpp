@@ -204,9 +204,10 @@ void PartyLobbyController::_build()
     connect(_session.get(), &PartyLobbySession::joinFailed, this, &PartyLobbyController::_close);
     connect(_session.get(), &PartyLobbySession::searchStarted, this,
             [this] { detach(playPartySearchPing(_services->clock()), lcPartyLobbyController()); });
-    connect(_session.get(), &PartyLobbySession::searchFellThrough, this, [this] {
-        _services->toastHub().showSnackBar(QString::fromUtf8(PartyLobbyRules::kSearchFellThroughText),
-                                           ToastHub::Type::Info);
+    connect(_session.get(), &PartyLobbySession::searchFellThrough, this, [this](bool alone) {
+        _services->toastHub().showSnackBar(
+            QString::fromUtf8(alone ? PartyLobbyRules::kSearchEndedAloneText : PartyLobbyRules::kSearchFellThroughText),
+            ToastHub::Type::Info);
     });
     connect(_session.get(), &PartyLobbySession::mutedByLeader, this,
             [this] { detach(_voice->silence(), lcPartyLobbyController()); });

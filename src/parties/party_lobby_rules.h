@@ -49,6 +49,8 @@ struct LeaveDialogTexts
 [[nodiscard]] int freePlaces(int memberCount, int partySize);
 
 inline constexpr auto kSearchFellThroughText = "Match didn't go through. Ready to search again!";
+// The search ended because everyone but the leader left the party.
+inline constexpr auto kSearchEndedAloneText = "Everyone else left the party, so the search stopped.";
 inline constexpr auto kDisbandedText = "Party has been disbanded";
 inline constexpr auto kExpiredText = "This party has expired";
 inline constexpr auto kGoneText = "This party no longer exists";

@@ -168,6 +168,7 @@ void PartyLobbySession::_apply(const PartyStatusAnswer &answer)
     // An answer without members (a party always has its leader) changes
     // nothing of the party's picture.
     const bool refresh = !answer.members.isEmpty();
+    const bool leftAlone = refresh && answer.members.size() < 2 && _members.size() >= 2;
     if (refresh) {
         _members = answer.members;
         if (!answer.shareCode.isEmpty())
@@ -178,7 +179,7 @@ void PartyLobbySession::_apply(const PartyStatusAnswer &answer)
     if (moved)
         Q_EMIT changed();
     if (reaction.searchFellThrough)
-        Q_EMIT searchFellThrough();
+        Q_EMIT searchFellThrough(leftAlone);
     if (reaction.searchStarts)
         Q_EMIT searchStarted();
     if (refresh && !_userId.isEmpty() && _mutedMembers.contains(_userId))

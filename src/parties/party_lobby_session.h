@@ -66,8 +66,9 @@ Q_SIGNALS:
     void joinFailed();
     // The party began searching (the leader's start or a "queued" status).
     void searchStarted();
-    // The search returned to the lobby without a group.
-    void searchFellThrough();
+    // The search returned to the lobby without a group; alone: everyone but
+    // the person left the party meanwhile.
+    void searchFellThrough(bool alone);
     void matched(std::optional<QString> roomId, int groupSize);
     // Disbanded, expired or gone from the backend: the person is told the
     // message and the lobby closes.

@@ -23,9 +23,10 @@ AppNavigator::AppNavigator(QObject *parent)
     : QObject(parent)
 {
     // A token that cannot be refreshed sends the person to sign-in with the
-    // whole stack cleared.
-    connect(&NavigationRequests::instance(), &NavigationRequests::signInRequested, this,
-            [this] { pushAndRemoveUntil(u"UnifiedAuthScreen"_s); });
+    // whole stack cleared, and the sign-in screen says why.
+    connect(&NavigationRequests::instance(), &NavigationRequests::signInRequested, this, [this] {
+        pushAndRemoveUntil(u"UnifiedAuthScreen"_s, {{u"notice"_s, NavigationRequests::kSessionEndedText}});
+    });
 }
 
 AppNavigator &AppNavigator::instance()

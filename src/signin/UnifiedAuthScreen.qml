@@ -10,6 +10,8 @@ Rectangle {
     id: root
     objectName: "unifiedAuthScreen"
 
+    // Why the person is here, when the app sent them (their session ended).
+    property string notice: ""
     readonly property alias controller: controller
     readonly property bool compact: width <= 380
     readonly property bool initialView: controller.modeName === "initial"
@@ -86,6 +88,28 @@ Rectangle {
                 spacing: TovanaTheme.space4
                 topPadding: TovanaTheme.space6
                 bottomPadding: TovanaTheme.space6
+
+                Rectangle {
+                    objectName: "sessionNotice"
+                    visible: root.notice !== ""
+                    width: parent.width
+                    height: noticeText.implicitHeight + 2 * TovanaTheme.space3
+                    radius: TovanaTheme.radius3
+                    color: TovanaTheme.blackAt(0.35)
+                    Text {
+                        id: noticeText
+                        anchors.fill: parent
+                        anchors.margins: TovanaTheme.space3
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: root.notice
+                        color: TovanaTheme.white
+                        font.pixelSize: TovanaTheme.fontSizeMd
+                        Accessible.role: Accessible.AlertMessage
+                    }
+                }
 
                 Column {
                     id: logoSection

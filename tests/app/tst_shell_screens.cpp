@@ -83,6 +83,9 @@ private Q_SLOTS:
         QTest::newRow("notification settings") << shell << u"NotificationSettingsScreen"_s << QVariantMap{};
         QTest::newRow("EnhancedSplashScreen") << u"Tovana.SignIn"_s << u"EnhancedSplashScreen"_s << QVariantMap{};
         QTest::newRow("UnifiedAuthScreen") << u"Tovana.SignIn"_s << u"UnifiedAuthScreen"_s << QVariantMap{};
+        QTest::newRow("UnifiedAuthScreen, session ended")
+            << u"Tovana.SignIn"_s << u"UnifiedAuthScreen"_s
+            << QVariantMap{{u"notice"_s, u"Your session has ended, please sign in again"_s}};
         QTest::newRow("ChatHomeScreen") << u"Tovana.Chat"_s << u"ChatHomeScreen"_s << QVariantMap{};
         QTest::newRow("LocationMapPicker") << u"Tovana.Intake"_s << u"LocationMapPicker"_s << QVariantMap{};
         for (const auto &page : {u"SettingsScreen"_s, u"DeveloperOptionsScreen"_s, u"PersonalDataScreen"_s,
@@ -136,6 +139,11 @@ private Q_SLOTS:
             {u"ProfileEditScreen"_s, u"Tovana.Account"_s, u"ProfileEditScreen"_s, {}, {}},
             {u"SupportAndFeedbackScreen"_s, u"Tovana.Account"_s, u"SupportAndFeedbackScreen"_s, {}, {}},
             {u"TermsAndPrivacy"_s, u"Tovana.Account"_s, u"TermsAndPrivacy"_s, {}, {}},
+            {u"sign-in after the session ended"_s,
+             u"Tovana.SignIn"_s,
+             u"UnifiedAuthScreen"_s,
+             {{u"notice"_s, u"Your session has ended, please sign in again"_s}},
+             {}},
             {u"UsernameChangeScreen"_s,
              u"Tovana.Account"_s,
              u"UsernameChangeScreen"_s,

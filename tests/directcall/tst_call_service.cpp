@@ -10,8 +10,11 @@ using namespace tovana::test;
 namespace {
 // What ends an outgoing call that nobody answers.
 enum class Ending { RingTimeout, CalleeDeclines, BackendCancels, BackendTimesOut, EndButton };
+// What ends the ring of a call the callee answers in its last moment.
+enum class RingEnd { TimeOut, EndButton };
 } // namespace
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(RingEnd)
 
 class TestCallService : public QObject
 {
@@ -32,6 +35,24 @@ class TestCallService : public QObject
     [[nodiscard]] int requestsTo(const QString &path) const { return f->backend.http().requestsTo(path).size(); }
     // Lets a span of virtual time pass with the loopback traffic it brings.
     void pass(qint64 ms) { QVERIFY(advanceInSteps(f->services.clock(), ms, 250)); }
+
+    // Runs a request to its end without moving virtual time: a timer due
+    // later cannot fire while it is out.
+    template<typename T>
+    T settleNow(QCoro::Task<T> task)
+    {
+        TaskProbe<T> probe(std::move(task));
+        [&] { QVERIFY(probe.wait()); }();
+        return probe.result();
+    }
+    // The callee's answer, as their app sends it.
+    std::optional<CallAnswerResponse> answerAsCallee(const QString &callId)
+    {
+        return settleNow([](QString id, QString token) -> QCoro::Task<std::optional<CallAnswerResponse>> {
+            CallApiService api(AppServices::current());
+            co_return co_await api.answerCall(id, token);
+        }(callId, f->backend->secondToken()));
+    }
 
 private slots:
     void init() { f = std::make_unique<CallFixture>(); }
@@ -129,6 +150,77 @@ private slots:
         QCOMPARE(f->navigator().topPage(), CallService::kCallPage);
     }
 
+    // The callee answers in the ring's last moment, over the stand-in's real
+    // sockets. An answer the backend took before the caller's cancel is a
+    // call on both sides: the caller joins the callee's room (after the end
+    // button with a word) and writes nothing. A cancel the backend took
+    // first refuses the late answer, and the caller writes its message.
+    void lastMomentAnswer_data()
+    {
+        QTest::addColumn<RingEnd>("end");
+        QTest::addColumn<bool>("answerFirst");
+        QTest::newRow("answer, then the time-out") << RingEnd::TimeOut << true;
+        QTest::newRow("time-out, then the answer") << RingEnd::TimeOut << false;
+        QTest::newRow("answer, then the end button") << RingEnd::EndButton << true;
+        QTest::newRow("end button, then the answer") << RingEnd::EndButton << false;
+    }
+    void lastMomentAnswer()
+    {
+        QFETCH(RingEnd, end);
+        QFETCH(bool, answerFirst);
+        const auto channelId = openConversation(f->other());
+        const auto callId = f->call(f->other(), channelId);
+        QVERIFY(!callId.isEmpty());
+        const auto ringStart = f->services.clock().nowMs();
+        // It rings to its 28th second, and that second's poll still found it ringing.
+        pass(28'000);
+        QVERIFY(QTest::qWaitFor([&] { return f->area().statusReads.value(callId) >= 14; }, kRealTimeLimitMs));
+        QCOMPARE(f->area().call(callId)->status, u"ringing"_s);
+        f->services.clock().advance(ringStart + 29'000 - f->services.clock().nowMs());
+
+        std::optional<CallAnswerResponse> answer;
+        if (answerFirst)
+            answer = answerAsCallee(callId);
+        // The ring ends before any poll could see an answer.
+        if (end == RingEnd::TimeOut) {
+            f->services.clock().advance(ringStart + CallService::kRingTimeoutMs - f->services.clock().nowMs());
+        } else {
+            OutgoingCallController ringScreen;
+            ringScreen.setServices(&f->services.root());
+            ringScreen.setCallId(callId);
+            ringScreen.end();
+        }
+        QVERIFY(f->calls->outgoingCallId().isEmpty());
+        if (!answerFirst) {
+            QVERIFY(QTest::qWaitFor([&] { return f->area().cancels.contains(callId); }, kRealTimeLimitMs));
+            answer = answerAsCallee(callId);
+        }
+        QCOMPARE(answer.has_value(), answerFirst);
+
+        const auto settled = [&] {
+            return f->navigator().topPage() == CallService::kCallPage || !f->callMessages(channelId).isEmpty();
+        };
+        QVERIFY(QTest::qWaitFor(settled, kRealTimeLimitMs));
+        pass(35'000);
+        if (answerFirst) {
+            QCOMPARE(f->navigator().pageNames(), (QStringList{u"ChatHomeWrapper"_s, CallService::kCallPage}));
+            const auto arguments = f->navigator().routes().constLast().arguments;
+            QCOMPARE(arguments.value(u"roomId"_s).toString(), answer->roomId);
+            QCOMPARE(arguments.value(u"isDMCall"_s), QVariant(true));
+            QVERIFY(f->callMessages(channelId).isEmpty());
+            QCOMPARE(f->toastTexts(), end == RingEnd::EndButton
+                                          ? QStringList{CallService::kAnsweredAsYouEndedByText.arg(u"Sam Stone"_s)}
+                                          : QStringList());
+        } else {
+            QCOMPARE(f->navigator().pageNames(), (QStringList{u"ChatHomeWrapper"_s, u"DmChatScreen"_s}));
+            const auto written = f->callMessages(channelId);
+            QCOMPARE(written.size(), 1);
+            QCOMPARE(written.constFirst().status, end == RingEnd::TimeOut ? u"missed"_s : u"cancelled"_s);
+            QCOMPARE(f->area().call(callId)->status, u"cancelled"_s);
+        }
+        QVERIFY(!f->calls->isPolling());
+    }
+
     // The ring screen goes by its own route: a page opened above it stays.
     void ringScreenClosesUnderAnotherPage()
     {
@@ -200,6 +292,36 @@ private slots:
         f->source.emitEvent(IncomingCallSource::kEnded, {{u"id"_s, callId}});
         pumpIdle();
         QCOMPARE(requestsTo(u"/call/decline"_s), 0);
+    }
+
+    // An answer the backend refuses says why: the caller's ring ended first
+    // (the caller hung up, or their time-out's cancel came first), or the
+    // call could not be connected. Nothing opens.
+    void refusedAnswerSaysWhy_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("cancelled") << u"cancelled"_s << 0 << u"Jamie Rivers's call ended before you could answer"_s;
+        QTest::newRow("timed out") << u"timed_out"_s << 0 << u"Jamie Rivers's call ended before you could answer"_s;
+        QTest::newRow("backend fails") << u"ringing"_s << 500 << CallService::kNoRoomText;
+    }
+    void refusedAnswerSaysWhy()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, failure);
+        QFETCH(QString, toast);
+        const auto callId = f->area().ring(f->other(), f->me(), u"video"_s);
+        f->source.emitEvent(IncomingCallSource::kIncoming,
+                            IncomingCallSource::body(callId, u"Jamie Rivers"_s, QString(), u"video"_s));
+        // The caller's cancel reached the backend; its word to this client is still on its way.
+        f->area().calls[callId].status = status;
+        if (failure)
+            f->backend.http().script("POST", u"/call/answer"_s, standin::Response::error(failure, u"Unavailable"_s));
+        f->source.emitEvent(IncomingCallSource::kAccept, {{u"id"_s, callId}});
+        QVERIFY(f->runUntil([&] { return !f->toastTexts().isEmpty(); }));
+        QCOMPARE(f->toastTexts(), QStringList{toast});
+        QCOMPARE(f->navigator().depth(), 1);
     }
 
     void incomingDeclines_data()

@@ -84,6 +84,42 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
+    // The photo step offers "later" only where later comes: on the road to a
+    // match the photo is asked for right after the questionnaire, so there
+    // it offers no skip and says why.
+    void photoStepOffersLaterOnlyWhereItWaits_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("before a match") << u"connectGate"_s << false;
+        QTest::newRow("after signing up") << u"authFlow"_s << true;
+    }
+    void photoStepOffersLaterOnlyWhereItWaits()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, offered);
+        IntakeWizardFixture f;
+        f.intake().answers.remove(f.userId());
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
+            u"Tovana.Intake"_s, u"IntakeWizard"_s,
+            {{u"origin"_s, origin}, {u"phase"_s, 1}, {u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *wizard = root->property("controller").value<IntakeWizardState *>();
+        QVERIFY(f.until([&] { return wizard->isReady(); }));
+        wizard->answerFor(u"dob"_s)->setText(u"1990-05-17"_s);
+        wizard->next();
+        wizard->next();
+        QCOMPARE(wizard->pageKind(), u"photo"_s);
+        f.settle();
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = itemByName(root, u"intakeProfilePicturePage"_s)));
+        QTRY_VERIFY(itemByName(page, u"addPhotoButton"_s)->isVisible());
+        QCOMPARE(itemByName(page, u"laterButton"_s)->isVisible(), offered);
+        QCOMPARE(itemByName(page, u"skipButton"_s)->isVisible(), offered);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
     // Typing a whole date again over full boxes replaces each box in turn
     // (a box selects its content when the focus comes to it), and Enter on
     // a date that does not exist says so.

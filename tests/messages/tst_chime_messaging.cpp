@@ -455,6 +455,28 @@ private Q_SLOTS:
         QVERIFY(!s.socket.reconnectPending());
     }
 
+    // The backend no longer takes the token (the session ended there): the
+    // socket stops asking with it, also when a screen asks it to connect,
+    // and the next sign-in's token opens it again.
+    void aRefusedTokenEndsTheChainUntilTheNextSignIn()
+    {
+        SocketFixture s;
+        QVERIFY(s.connectDemo());
+        const auto refused = s.f.backend->demoToken();
+        s.f.backend->tokens().rotateKey();
+        s.area.socket().dropAll();
+        QVERIFY(s.f.settleUntil([&] { return !s.socket.isConnected(); }));
+        runFor(s, 5 * 60'000);
+        QCOMPARE(s.f.requestsTo(u"/dm/websocket-credentials"_s), 2);
+        QVERIFY(!s.socket.reconnectPending());
+        QVERIFY(!s.f.run(s.socket.connect(refused)));
+        runFor(s, 60'000);
+        QCOMPARE(s.f.requestsTo(u"/dm/websocket-credentials"_s), 2);
+
+        QVERIFY(s.f.run(s.socket.connect(s.f.backend->demoToken())));
+        QCOMPARE(s.area.socket().openSocketsOf(s.demo()), 1);
+    }
+
     void signOutForgetsThePerson()
     {
         SocketFixture s;

@@ -185,6 +185,29 @@ private Q_SLOTS:
         QCOMPARE(f->snackTexts().size(), 1);
     }
 
+    // The only member leaves while the party searches: the leader alone is
+    // no group, so the search ends (no "group" of the leader and a stranger
+    // is offered) and the leader's lobby says why.
+    void theLastMemberLeavingEndsTheSearch()
+    {
+        f->parties().matchAfterMs = 10'000;
+        const auto id = partyWithFriend();
+        auto &member = f->open(u"make_friends"_s, id);
+        f->signInAsDemo();
+        auto &leader = f->open(u"make_friends"_s, id);
+        leader->startMatchmaking();
+        QVERIFY(f->runUntil([&] { return leader->isSearching() && member->isSearching(); }));
+        member->dispose();
+        f->parties().removeMember(id, friendId());
+        f->poll(leader);
+        QCOMPARE(leader->memberCount(), 1);
+        QVERIFY(!leader->isSearching());
+        QCOMPARE(f->snackTexts(), QStringList{QString::fromUtf8(PartyLobbyRules::kSearchEndedAloneText)});
+        f->settleFor(15'000);
+        QCOMPARE(leader.handedOver->count(), 0);
+        QCOMPARE(f->parties().party(id)->status, u"lobby"_s);
+    }
+
     // "matched" hands over once, to the waiting screen with the party's
     // arguments; without a total the group is as large as the members.
     void matchedHandsOverSizedByMembers()

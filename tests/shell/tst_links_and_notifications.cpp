@@ -81,6 +81,9 @@ private Q_SLOTS:
         appNavigator().toProfileEdit();
         NavigationRequests::instance().requestSignIn();
         QCOMPARE(shell.pages(), QStringList{u"UnifiedAuthScreen"_s});
+        // The sign-in screen says why the person is there.
+        QCOMPARE(AppNavigator::instance().routes().constFirst().arguments.value(u"notice"_s).toString(),
+                 NavigationRequests::kSessionEndedText);
     }
 
     void linkAcceptance_data()
