@@ -1,16 +1,17 @@
 // Idle-cost benchmark: starts the app, leaves it alone and prints the CPU time
-// it spends in a measuring span: on the sign-in screen and on the talk tab
-// after a quiet spell long enough for the decorative loops to stop; on the
-// talk tab just after input, loops running; with the window inactive
-// (another window has the focus) while no answer streams; on the talk tab
-// with its text field open and focused; on the connect tab's guidelines
-// prompt left unanswered; and on the matchmaking waiting screen while
-// nobody is found. Then every page of the app's route table, each opened
-// on its own over the home page and left alone (pages a route needs
-// arguments for show their empty or refused state). It signs in and moves
-// on as a person would, with xdotool,
-// so it needs an X server, xdotool, fake devices and a stand-in that never
-// matches (bench/run-idle-cost brings all of them).
+// it spends in a measuring span: on the sign-in screen after a quiet spell
+// long enough for the decorative loops to stop; on each home tab once every
+// tab has been opened (the talk tab first, a conversation started on it),
+// just after switching to it and at rest; on the talk tab at rest and just after input, loops running; with
+// the window inactive (another window has the focus) while no answer
+// streams; on the talk tab with its text field open and focused; on the
+// connect tab's guidelines prompt left unanswered; and on the matchmaking
+// waiting screen while nobody is found. Then every page of the app's route
+// table, each opened on its own over the home page and left alone (pages a
+// route needs arguments for show their empty or refused state). It signs in
+// and moves on as a person would, with xdotool, so it needs an X server,
+// xdotool, fake devices and a stand-in that never matches
+// (bench/run-idle-cost brings all of them).
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,8 +167,19 @@ int main(int argc, char *argv[])
     QCommandLineOption pageSpan(u"page-span"_s, u"Milliseconds measured on each page."_s, u"ms"_s, u"5000"_s);
     QCommandLineOption skipPages(u"skip-pages"_s, u"Pages left out of the tour, comma-separated."_s, u"names"_s,
                                  u"EnhancedSplashScreen,ChatHomeWrapper,UnifiedAuthScreen,MatchmakingWaitingScreen"_s);
-    parser.addOptions(
-        {quiet, span, email, password, emailButton, talkTab, textButton, connectTab, pageQuiet, pageSpan, skipPages});
+    QCommandLineOption tabEntrance(u"tab-entrance"_s, u"Milliseconds after a tab switch before measuring it."_s,
+                                   u"ms"_s, u"2000"_s);
+    QCommandLineOption tabsQuick(u"tabs-quick"_s, u"Measures each tab only just after the switch, not at rest."_s);
+    QCommandLineOption tabsOnly(u"tabs-only"_s, u"Stops after the tabs."_s);
+    QCommandLineOption talkLogo(u"talk-logo"_s, u"Where the talk tab's large logo sits, as x,y."_s, u"x,y"_s,
+                                u"640,366"_s);
+    QCommandLineOption profileAvatar(
+        u"profile-avatar"_s, u"Where the avatar that opens the profile tab sits, as x,y."_s, u"x,y"_s, u"1245,29"_s);
+    QCommandLineOption answerWait(u"answer-wait"_s, u"Milliseconds left for the companion's first answer."_s, u"ms"_s,
+                                  u"10000"_s);
+    QCommandLineOption shots(u"shots"_s, u"Folder for a screenshot of each tab as measured."_s, u"folder"_s);
+    parser.addOptions({quiet, span, email, password, emailButton, talkTab, textButton, connectTab, pageQuiet, pageSpan,
+                       skipPages, tabEntrance, tabsQuick, tabsOnly, shots, talkLogo, profileAvatar, answerWait});
     parser.addPositionalArgument(u"app"_s, u"The app executable."_s);
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -225,6 +237,75 @@ int main(int argc, char *argv[])
         return 1;
     }
     pumpFor(1000);
+
+    // Every tab, once all of them have been opened (the talk tab first, with
+    // a conversation in it): a tab out of view must cost nothing, whichever
+    // tabs were made before it. Each is measured just after the switch (the
+    // switch is input, so the decorative loops of the shown tab may run) and
+    // again at rest.
+    xdotool({u"windowfocus"_s, windowId});
+    const auto pressKey = [](const QString &key) {
+        xdotool({u"key"_s, key});
+        pumpFor(300);
+    };
+    const auto avatar = at(parser.value(profileAvatar));
+    out << "opening every tab, the talk tab first" << Qt::endl;
+    // Home opens on the connect tab: left twice is the talk tab, where a tap
+    // on the large logo starts a conversation and the companion answers.
+    pressKey(u"Left"_s);
+    pressKey(u"Left"_s);
+    pumpFor(1500);
+    click(at(parser.value(talkLogo)));
+    pumpFor(parser.value(answerWait).toInt());
+    if (parser.isSet(shots))
+        QProcess::execute(u"import"_s,
+                          {u"-window"_s, u"root"_s, QDir(parser.value(shots)).filePath(u"idle-tab-talk-opened.png"_s)});
+    // Right through reels, connect and messages; the profile is the avatar.
+    for (int i = 0; i < 3; ++i) {
+        pressKey(u"Right"_s);
+        pumpFor(1500);
+    }
+    click(avatar);
+    pumpFor(1500);
+    const int switchPauseMs = parser.value(tabEntrance).toInt();
+    QStringList tabsAbove;
+    // From the profile, left runs through messages, connect, reels and
+    // talk; the avatar opens the profile again.
+    for (const auto &name : {u"messages"_s, u"connect"_s, u"reels"_s, u"talk"_s, u"profile"_s}) {
+        if (name == u"profile"_s)
+            click(avatar);
+        else
+            pressKey(u"Left"_s);
+        xdotool({u"mousemove"_s, u"640"_s, u"400"_s});
+        pumpFor(switchPauseMs);
+        if (parser.isSet(shots))
+            QProcess::execute(u"import"_s, {u"-window"_s, u"root"_s,
+                                            QDir(parser.value(shots)).filePath(u"idle-tab-%1.png"_s.arg(name))});
+        const double justShown = measure(pid, spanMs);
+        report(u"%1 tab, after the switch (all tabs visited)"_s.arg(name), justShown, 100, spanMs);
+        if (justShown >= 100)
+            tabsAbove << name + u" after the switch"_s;
+        if (!parser.isSet(tabsQuick)) {
+            out << name << " tab: waiting " << quietMs / 1000 << " s without input" << Qt::endl;
+            pumpFor(quietMs);
+            const double atRest = measure(pid, spanMs);
+            report(u"%1 tab, at rest (all tabs visited)"_s.arg(name), atRest, 100, spanMs);
+            if (atRest >= 100)
+                tabsAbove << name + u" at rest"_s;
+        }
+    }
+    out << "tabs above the aim: " << (tabsAbove.isEmpty() ? u"none"_s : tabsAbove.join(u", "_s)) << Qt::endl;
+    if (parser.isSet(tabsOnly)) {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        return 0;
+    }
+    // Back to the connect tab, where the rest starts.
+    pressKey(u"Left"_s);
+    pressKey(u"Left"_s);
+    pumpFor(1000);
+
     const auto tab = at(parser.value(talkTab));
     if (tab.value(0).toInt() > 0) {
         xdotool({u"mousemove"_s, tab.value(0), tab.value(1), u"click"_s, u"1"_s});

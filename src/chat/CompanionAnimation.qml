@@ -5,7 +5,8 @@ import Tovana.Design
 
 // The companion's idle animation. The manager times each run and picks the
 // file; this view plays it. Without a manager the blinking loops on its own.
-// It holds still while nobody uses the window and goes on with the next input.
+// It holds still while nobody uses the window, and while it is hidden (its
+// page out of view), and goes on when both are over.
 Item {
     id: root
     objectName: "companionAnimation"
@@ -14,6 +15,8 @@ Item {
     readonly property url source: manager ? manager.currentAnimationUrl
                                           : "qrc:/assets/animations/just_blinking_animation.json"
     readonly property alias lottie: lottie
+    // Someone can see it move: the window is in use and the item shown.
+    readonly property bool seen: root.visible && ActivityMonitor.decorationsRunning
 
     implicitWidth: 96
     implicitHeight: 96
@@ -26,13 +29,13 @@ Item {
         anchors.centerIn: parent
         scale: Math.min(root.width, root.height) / 200
         source: root.source
-        autoPlay: ActivityMonitor.decorationsRunning
+        autoPlay: root.seen
         loops: root.manager ? 1 : LottieAnimation.Infinite
         quality: LottieAnimation.HighQuality
     }
 
-    // A run the manager started while the window was quiet; it plays from
-    // its start once someone is back.
+    // A run the manager started while nobody could see it; it plays from
+    // its start once someone can.
     property bool startPending: false
 
     Connections {
@@ -40,7 +43,7 @@ Item {
         function onIdleRunningChanged() {
             if (!root.manager.idleRunning) {
                 lottie.pause()
-            } else if (ActivityMonitor.decorationsRunning) {
+            } else if (root.seen) {
                 root.startPending = false
                 lottie.start()
             } else {
@@ -48,18 +51,15 @@ Item {
             }
         }
     }
-    Connections {
-        target: ActivityMonitor
-        function onDecorationsRunningChanged() {
-            if (!ActivityMonitor.decorationsRunning) {
-                lottie.pause()
-            } else if (!root.manager || root.manager.idleRunning) {
-                if (root.startPending)
-                    lottie.start()
-                else
-                    lottie.play()
-                root.startPending = false
-            }
+    onSeenChanged: {
+        if (!root.seen) {
+            lottie.pause()
+        } else if (!root.manager || root.manager.idleRunning) {
+            if (root.startPending)
+                lottie.start()
+            else
+                lottie.play()
+            root.startPending = false
         }
     }
 }

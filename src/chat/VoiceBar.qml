@@ -146,7 +146,7 @@ Item {
         SequentialAnimation {
             id: pulseAnimation
             objectName: "pulseAnimation"
-            running: micButton.pulseActive && ActivityMonitor.windowShown
+            running: micButton.pulseActive && micButton.visible && ActivityMonitor.windowShown
             loops: Animation.Infinite
             NumberAnimation { target: micButton; property: "pulse"; from: 0; to: 1; duration: 450; easing.type: Easing.OutCubic }
             NumberAnimation { target: micButton; property: "pulse"; from: 1; to: 0; duration: 450; easing.type: Easing.OutCubic }

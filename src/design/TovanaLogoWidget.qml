@@ -6,7 +6,9 @@ import Tovana.Design
 // on, and squeezes and bounces when pressed. The hand cursor shows only
 // when the host handles taps (`tappable`). The turning holds still while
 // nobody is using the window; the fast spin, which shows that the app is
-// listening, holds only while the window cannot be seen.
+// listening, holds only while the window cannot be seen. Both hold while the
+// logo itself is hidden (a tab out of view, a page under another): each
+// frame of a hidden logo would still redraw the window.
 Item {
     id: root
 
@@ -27,7 +29,8 @@ Item {
         id: controller
         animate: root.animate
         fastSpin: root.fastSpin
-        paused: root.fastSpin ? !ActivityMonitor.windowShown : !ActivityMonitor.decorationsRunning
+        paused: !root.visible
+                || (root.fastSpin ? !ActivityMonitor.windowShown : !ActivityMonitor.decorationsRunning)
         onTapped: root.tap()
     }
 

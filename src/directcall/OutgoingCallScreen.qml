@@ -55,12 +55,11 @@ Rectangle {
                 border.color: TovanaTheme.whiteAt(0.3)
                 clip: true
 
-                SequentialAnimation on scale {
+                // It breathes while it rings, while the window can be seen.
+                TvBreathing {
                     objectName: "pulse"
-                    loops: Animation.Infinite
-                    running: root.visible
-                    NumberAnimation { from: 0.95; to: 1.05; duration: 1200; easing.type: Easing.InOutQuad }
-                    NumberAnimation { from: 1.05; to: 0.95; duration: 1200; easing.type: Easing.InOutQuad }
+                    target: avatar
+                    running: avatar.visible && ActivityMonitor.windowShown
                 }
 
                 Rectangle {

@@ -83,7 +83,7 @@ Rectangle {
                 property real pulse: 1
                 scale: photo.hasChosenPhoto ? 1 : pulse
                 SequentialAnimation {
-                    running: !photo.hasChosenPhoto && ActivityMonitor.decorationsRunning
+                    running: !photo.hasChosenPhoto && circle.visible && ActivityMonitor.decorationsRunning
                     loops: Animation.Infinite
                     NumberAnimation { target: circle; property: "pulse"; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
                     NumberAnimation { target: circle; property: "pulse"; to: 1; duration: 1500; easing.type: Easing.InOutQuad }

@@ -102,12 +102,15 @@ Rectangle {
             spacing: TovanaTheme.space3
 
             LottieAnimation {
+                id: questionAnimation
                 objectName: "questionAnimation"
                 width: 120
                 height: 120
                 source: "qrc:/assets/animations/additional_questions_animation.json"
                 loops: LottieAnimation.Infinite
-                autoPlay: ActivityMonitor.decorationsRunning
+                readonly property bool seen: visible && ActivityMonitor.decorationsRunning
+                autoPlay: seen
+                onSeenChanged: seen ? play() : pause()
             }
             Text {
                 width: parent.width

@@ -60,7 +60,7 @@ ColumnLayout {
                 color: TovanaTheme.brand
                 size: 40
                 SequentialAnimation on scale {
-                    running: clips.state === "generating"
+                    running: clips.state === "generating" && generating.visible
                     loops: Animation.Infinite
                     NumberAnimation { from: 0.9; to: 1.0; duration: 1000; easing.type: Easing.InOutSine }
                     NumberAnimation { from: 1.0; to: 0.9; duration: 1000; easing.type: Easing.InOutSine }

@@ -26,7 +26,7 @@ Item {
         property real shift
         SequentialAnimation on shift {
             loops: Animation.Infinite
-            paused: !ActivityMonitor.decorationsRunning
+            paused: !backdrop.visible || !ActivityMonitor.decorationsRunning
             NumberAnimation { from: 0; to: 1; duration: 8000; easing.type: Easing.InOutQuad }
             NumberAnimation { from: 1; to: 0; duration: 8000; easing.type: Easing.InOutQuad }
         }
@@ -92,7 +92,7 @@ Item {
                     color: "white"
                     SequentialAnimation on rotation {
                         loops: Animation.Infinite
-                        paused: !ActivityMonitor.decorationsRunning
+                        paused: !backdrop.visible || !ActivityMonitor.decorationsRunning
                         NumberAnimation { from: -5.7; to: 5.7; duration: 750; easing.type: Easing.InOutElastic }
                         NumberAnimation { from: 5.7; to: -5.7; duration: 750; easing.type: Easing.InOutElastic }
                     }

@@ -3,6 +3,7 @@
 #include "test_backend.h"
 #include "test_services.h"
 
+#include "design/activity_monitor.h"
 #include "design/frame_setup.h"
 #include "foundation/storage_service.h"
 #include "shell/app_navigator.h"
@@ -55,6 +56,44 @@ struct ShellFixture
 qint64 localMs(int hour)
 {
     return QDateTime(QDate(2026, 3, 10), QTime(hour, 0)).toMSecsSinceEpoch();
+}
+
+// The animations and timers under `root` that run now, each named by its
+// type and the nearest object name above it. A hidden page must have none:
+// each frame of an animation redraws the window, shown or not.
+QStringList runningUnder(QObject *root)
+{
+    QStringList running;
+    const auto inherits = [](const QMetaObject *meta, const char *name) {
+        for (; meta; meta = meta->superClass()) {
+            if (qstrcmp(meta->className(), name) == 0)
+                return true;
+        }
+        return false;
+    };
+    const auto where = [](QObject *object) {
+        for (QObject *at = object; at; at = at->parent()) {
+            if (!at->objectName().isEmpty())
+                return at->objectName();
+        }
+        return QString();
+    };
+    QList<QObject *> pending{root};
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeLast();
+        const auto *meta = object->metaObject();
+        const bool animation = inherits(meta, "QQuickAbstractAnimation");
+        if ((animation || inherits(meta, "QQmlTimer")) && object->property("running").toBool()
+            && !object->property("paused").toBool())
+            running << u"%1 in %2"_s.arg(QString::fromLatin1(meta->className()), where(object));
+        pending << object->children();
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (auto *child : item->childItems())
+                if (!object->children().contains(child))
+                    pending << child;
+        }
+    }
+    return running;
 }
 
 } // namespace
@@ -313,6 +352,88 @@ private Q_SLOTS:
         QVERIFY(tab(1)->isVisible());
         QVERIFY(!tab(0)->isVisible());
         QVERIFY(!tab(3)->isVisible());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // Once every tab has been opened (the talk tab first, its logo turning),
+    // a tab out of view runs no animation and no timer, and nothing hidden
+    // asks for frames: the shown tab at rest draws nothing while the person
+    // uses the window. The same holds for the whole container under a page
+    // pushed over it.
+    void hiddenTabsDrawNothing()
+    {
+        ShellFixture f;
+        QVERIFY(f.storageReady);
+        auto &helper = f.helper;
+        auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        // Someone is using the window: the decorative loops may run.
+        ActivityMonitor::instance().setWindowShown(true);
+        ActivityMonitor::instance().setWindowActive(true);
+        ActivityMonitor::instance().reportInput();
+        QVERIFY(ActivityMonitor::instance().decorationsRunning());
+        AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
+        QQuickItem *tabs = nullptr;
+        QTRY_VERIFY((tabs = root->findChild<QQuickItem *>(u"homePages"_s)));
+        auto *home = tabs->parentItem();
+        while (home && !home->property("controller").isValid())
+            home = home->parentItem();
+        QVERIFY(home);
+        auto *controller = home->property("controller").value<QObject *>();
+        const auto tab = [tabs](int index) {
+            QQuickItem *loader = nullptr;
+            QMetaObject::invokeMethod(tabs, "itemAt", Q_RETURN_ARG(QQuickItem *, loader), Q_ARG(int, index));
+            return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        };
+        const QList<int> order{0, 1, 3, 4, 2};
+        for (int index : order) {
+            QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, index)));
+            QTRY_VERIFY(tab(index) && tab(index)->isVisible());
+            QTest::qWait(100);
+        }
+        QVERIFY(itemByName(tab(0), u"heroLogo"_s));
+
+        for (int shown : order) {
+            QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, shown)));
+            // The slide between two tabs is over.
+            QTRY_VERIFY(!tab(order.at((order.indexOf(shown) + 1) % order.size()))->isVisible());
+            for (int hidden = 0; hidden < tabs->property("count").toInt(); ++hidden) {
+                if (hidden == shown)
+                    continue;
+                QVERIFY(!tab(hidden)->isVisible());
+                const auto running = runningUnder(tab(hidden));
+                QVERIFY2(running.isEmpty(),
+                         qPrintable(u"tab %1 hidden behind tab %2 runs: %3"_s.arg(hidden).arg(shown).arg(
+                             running.join(u", "_s))));
+            }
+        }
+
+        // The messages tab at rest: nothing hidden behind it asks for a
+        // frame as time passes.
+        QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, 3)));
+        QTRY_VERIFY(!tab(0)->isVisible() && !tab(2)->isVisible());
+        auto *window = helper.window();
+        int frames = 0;
+        connect(window, &QQuickWindow::afterAnimating, this, [&frames] { ++frames; });
+        for (int settled = 0; settled < 50; ++settled) {
+            frames = 0;
+            QTest::qWait(200);
+            if (frames == 0)
+                break;
+        }
+        QCOMPARE(frames, 0);
+        for (int step = 0; step < 30; ++step) {
+            f.services.clock().advance(16);
+            QTest::qWait(5);
+        }
+        QTest::qWait(100);
+        QCOMPARE(frames, 0);
+
+        // A page over the container hides all of it.
+        AppNavigator::instance().push(u"NotificationSettingsScreen"_s);
+        QTRY_VERIFY(!home->isVisible());
+        QTRY_VERIFY2(runningUnder(home).isEmpty(), qPrintable(runningUnder(home).join(u", "_s)));
+        AppNavigator::instance().popUntilFirst();
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 

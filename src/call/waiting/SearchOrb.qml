@@ -2,10 +2,11 @@ import QtQuick
 import Tovana.Design
 
 // The pulsing orb with its ripples while the search runs; the animations
-// pause with the other decorations when the window is idle or hidden.
+// pause with the other decorations when the window is idle or hidden, and
+// while the orb itself is hidden (its page under another).
 Item {
     id: orb
-    readonly property bool moving: ActivityMonitor.decorationsRunning
+    readonly property bool moving: visible && ActivityMonitor.decorationsRunning
 
     Repeater {
         model: 3
