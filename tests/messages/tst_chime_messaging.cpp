@@ -395,7 +395,10 @@ private Q_SLOTS:
                                  asked.append(s.f.clock->nowMs());
                          });
         QSignalSpy outages(&s.socket, &ChimeMessagingService::outageChanged);
-        QVERIFY(!s.connectDemo());
+        // The first attempt ends (refused) with the clock standing still.
+        TaskProbe<bool> first(s.socket.connect(s.f.backend->demoToken()));
+        QVERIFY(first.wait());
+        QVERIFY(!first.result());
         QVERIFY(runFor(s, 5 * 60'000));
         QVERIFY2(asked.size() >= 12, qPrintable(QString::number(asked.size())));
         for (int i = 1; i < asked.size(); ++i) {

@@ -167,19 +167,17 @@ bool advanceInSteps(VirtualClock &clock, qint64 ms, qint64 stepMs)
 }
 
 // Advances a virtual clock in small steps, letting loopback traffic through
-// between them and waiting for each answer on its way (waitForAnswers), until
-// done() holds; false after realMs of real time.
+// between them, until done() holds; false after realMs of real time. Ten
+// virtual milliseconds a turn: a test that needs an answer to land before
+// a time-out or a retry wait passes uses advanceInSteps.
 template<typename VirtualClock, typename Pred>
 bool pumpUntil(VirtualClock &clock, Pred done, int realMs = kRealTimeLimitMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done()) {
-        const qint64 left = realMs - elapsed.elapsed();
-        if (left <= 0 || !waitForAnswers(int(left)))
+        if (elapsed.elapsed() > realMs)
             return false;
-        if (done())
-            break;
         clock.advance(10);
         QTest::qWait(1);
     }
