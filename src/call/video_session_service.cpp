@@ -78,7 +78,8 @@ QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::getTranscri
 }
 
 QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::pollForTranscript(QString roomId,
-                                                                                       ProgressHandler onProgress)
+                                                                                       ProgressHandler onProgress,
+                                                                                       std::function<bool()> wanted)
 {
     QPointer<QObject> alive(&_context);
     // The poll runs on the clock of the root it started in. When that root
@@ -89,6 +90,10 @@ QCoro::Task<std::optional<VideoTranscriptData>> VideoSessionService::pollForTran
     const qint64 startMs = clock->nowMs();
     qint64 waitSeconds = kFirstWaitSeconds;
     while ((clock->nowMs() - startMs) / 1000 < kPollLimitSeconds) {
+        if (wanted && !wanted()) {
+            qCDebug(lcVideoSession) << "VideoSessionService: Transcript no longer wanted, polling ends";
+            co_return std::nullopt;
+        }
         auto fetching = getTranscript(roomId);
         const auto state = co_await std::move(fetching);
         if (!stillHere())

@@ -35,10 +35,12 @@ public:
 
     // The last state once the job ended ("completed" or "failed"), or nothing
     // when the limit passed first. onProgress hears every state fetched, the
-    // last one included; a failure it raises ends the poll with it. It is not
-    // cancelled when the caller goes away: the caller checks in onProgress
-    // and after the result that it is still there.
-    QCoro::Task<std::optional<VideoTranscriptData>> pollForTranscript(QString roomId, ProgressHandler onProgress);
+    // last one included; a failure it raises ends the poll with it. `wanted`,
+    // when given, is asked before each fetch: once the caller no longer
+    // wants the transcript (its page closed) the poll ends with nothing, so
+    // a room left behind is not asked about through the next call.
+    QCoro::Task<std::optional<VideoTranscriptData>> pollForTranscript(QString roomId, ProgressHandler onProgress,
+                                                                      std::function<bool()> wanted = {});
 
     // The wait after a round that fetched a state: 1.5 times the last one,
     // kept between the first and the longest wait, in whole seconds.

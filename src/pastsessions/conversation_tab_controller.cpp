@@ -159,7 +159,8 @@ QCoro::Task<> ConversationTabController::load()
         };
         // The handler and the room are bound before the wait: a temporary in
         // the awaited expression itself is not safe with this compiler.
-        auto polling = VideoSessionService::instance().pollForTranscript(roomId, std::move(onProgress));
+        auto polling = VideoSessionService::instance().pollForTranscript(roomId, std::move(onProgress),
+                                                                         [self] { return self && self->_open; });
         const auto result = co_await std::move(polling);
         if (!self || !_open)
             co_return;

@@ -213,13 +213,15 @@ QCoro::Task<> VideoCallResultsController::_loadTranscriptData()
     }
     QPointer<VideoCallResultsController> self(this);
     try {
-        auto poll = VideoSessionService::instance().pollForTranscript(_result.roomId,
-                                                                      [self](const VideoTranscriptData &state) {
-                                                                          if (!self || !self->isShown())
-                                                                              return;
-                                                                          self->_transcriptData = state;
-                                                                          Q_EMIT self->transcriptChanged();
-                                                                      });
+        auto poll = VideoSessionService::instance().pollForTranscript(
+            _result.roomId,
+            [self](const VideoTranscriptData &state) {
+                if (!self || !self->isShown())
+                    return;
+                self->_transcriptData = state;
+                Q_EMIT self->transcriptChanged();
+            },
+            [self] { return self && self->isShown(); });
         const auto last = co_await std::move(poll);
         if (!self || !isShown())
             co_return;

@@ -86,6 +86,10 @@ QStringList runningUnder(QObject *root)
         if ((animation || inherits(meta, "QQmlTimer")) && object->property("running").toBool()
             && !object->property("paused").toBool())
             running << u"%1 in %2"_s.arg(QString::fromLatin1(meta->className()), where(object));
+        // The brand logo turns on a frame timer of its own.
+        if (inherits(meta, "tovana::TovanaLogoController") && !object->property("paused").toBool()
+            && (object->property("animate").toBool() || object->property("fastSpin").toBool()))
+            running << u"the logo in %1"_s.arg(where(object));
         pending << object->children();
         if (auto *item = qobject_cast<QQuickItem *>(object)) {
             for (auto *child : item->childItems())
@@ -395,16 +399,22 @@ private Q_SLOTS:
 
         for (int shown : order) {
             QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, shown)));
+            const int count = tabs->property("count").toInt();
             // The slide between two tabs is over.
-            QTRY_VERIFY(!tab(order.at((order.indexOf(shown) + 1) % order.size()))->isVisible());
-            for (int hidden = 0; hidden < tabs->property("count").toInt(); ++hidden) {
+            QTRY_VERIFY([&] {
+                for (int index = 0; index < count; ++index) {
+                    if (index != shown && tab(index)->isVisible())
+                        return false;
+                }
+                return true;
+            }());
+            for (int hidden = 0; hidden < count; ++hidden) {
                 if (hidden == shown)
                     continue;
-                QVERIFY(!tab(hidden)->isVisible());
-                const auto running = runningUnder(tab(hidden));
-                QVERIFY2(running.isEmpty(),
-                         qPrintable(u"tab %1 hidden behind tab %2 runs: %3"_s.arg(hidden).arg(shown).arg(
-                             running.join(u", "_s))));
+                // A transition that was under way when the tab left ends.
+                QTRY_VERIFY2(runningUnder(tab(hidden)).isEmpty(),
+                             qPrintable(u"tab %1 hidden behind tab %2 runs: %3"_s.arg(hidden).arg(shown).arg(
+                                 runningUnder(tab(hidden)).join(u", "_s))));
             }
         }
 

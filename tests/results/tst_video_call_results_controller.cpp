@@ -156,6 +156,25 @@ private Q_SLOTS:
         QVERIFY(!screen->transcriptData());
     }
 
+    // A room whose transcript is not there (the backend lost it) answers
+    // 404 round after round; once its page has closed, the poll stops
+    // instead of asking on through the next call.
+    void aClosedScreenStopsPolling()
+    {
+        ResultsFixture f;
+        const auto screen = f.open(120);
+        QVERIFY(f.until([&] { return f.transcriptFetches() == 1; }));
+        screen->close();
+        for (int round = 0; round < 6; ++round) {
+            // The fetch in flight is answered and the poll sleeps before
+            // the clock moves.
+            QTest::qWaitFor([&] { return f.services.clock().activeTimerCount() > 0; }, 2000);
+            f.services.clock().advance(5000);
+        }
+        pumpIdle();
+        QCOMPARE(f.transcriptFetches(), 1);
+    }
+
     void friendStatusAtOpening_data()
     {
         QTest::addColumn<QString>("status"); // empty: no request between them
