@@ -18,6 +18,21 @@ T.Popup {
 
     signal finished(var result)
 
+    // Set by done() until the next opening: one answer per showing, so a
+    // second press (a double click, or Enter reaching the dialog after the
+    // field that took it closed it) acts no more.
+    property bool answered: false
+    onAboutToShow: answered = false
+
+    // An action pressed by the mouse or the keyboard, unless the dialog has
+    // answered already.
+    function press(action) {
+        if (answered)
+            return
+        Haptics.light()
+        action.pressed()
+    }
+
     function show() {
         Haptics.medium()
         open()
@@ -38,12 +53,11 @@ T.Popup {
         if (focused && ("cursorPosition" in focused))
             return
         const action = defaultAction()
-        if (action) {
-            Haptics.light()
-            action.pressed()
-        }
+        if (action)
+            press(action)
     }
     function done(result) {
+        answered = true
         close()
         finished(result)
     }
@@ -162,8 +176,7 @@ T.Popup {
                     Keys.onPressed: (event) => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                             event.accepted = true
-                            Haptics.light()
-                            actionItem.modelData.pressed()
+                            root.press(actionItem.modelData)
                         }
                     }
 
@@ -224,10 +237,7 @@ T.Popup {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: {
-                            Haptics.light()
-                            actionItem.modelData.pressed()
-                        }
+                        onClicked: root.press(actionItem.modelData)
                     }
                 }
             }

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Tovana.Design
 
 // One group found by the search: avatar letter, name, type chip, members
-// and the "Join" pill. A press anywhere on the card joins as well.
+// and the "Join" pill. A press anywhere on the card joins as well. The card
+// stays white at night, so its words keep the day's inks.
 TvCard {
     id: root
 
@@ -50,7 +51,7 @@ TvCard {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 role: "listTitle"
-                color: TovanaTheme.textPrimary
+                color: TovanaTheme.ink
             }
             RowLayout {
                 spacing: TovanaTheme.space2
@@ -58,7 +59,7 @@ TvCard {
                     implicitWidth: chip.implicitWidth + TovanaTheme.space3
                     implicitHeight: chip.implicitHeight + TovanaTheme.space1
                     radius: TovanaTheme.radius2
-                    color: TovanaTheme.faintFill
+                    color: TovanaTheme.softSurface
                     TvText {
                         id: chip
                         objectName: "typeChip"
@@ -66,7 +67,7 @@ TvCard {
                         text: root.room.typeChip || ""
                         textFormat: Text.PlainText
                         role: "caption"
-                        color: TovanaTheme.textPrimary
+                        color: TovanaTheme.ink
                     }
                 }
                 TvIcon {
@@ -74,13 +75,13 @@ TvCard {
                     size: 16
                     width: 16
                     height: 16
-                    color: TovanaTheme.textSecondary
+                    color: TovanaTheme.slate
                 }
                 TvText {
                     objectName: "membersText"
                     text: root.room.membersText || ""
                     role: "caption"
-                    color: TovanaTheme.textSecondary
+                    color: TovanaTheme.slate
                 }
             }
         }

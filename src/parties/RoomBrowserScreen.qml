@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
+import Tovana.Shell
 import Tovana.Parties
 
 // The group search: a community group found by name and joined, or a new

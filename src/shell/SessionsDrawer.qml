@@ -30,6 +30,7 @@ Item {
     property bool shown: false
 
     Rectangle {
+        objectName: "drawerVeil"
         anchors.fill: parent
         color: "black"
         opacity: 0.4

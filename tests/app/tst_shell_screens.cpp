@@ -157,6 +157,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QVariantMap>("properties");
         QTest::addColumn<QString>("opens");
+        QTest::addColumn<QString>("search");
         QTest::addColumn<int>("hour");
         struct Screen
         {
@@ -165,6 +166,9 @@ private Q_SLOTS:
             QString type;
             QVariantMap properties;
             QString opens;
+            // Typed in the screen's "searchField", measured once its
+            // "resultList" shows what was found.
+            QString search;
         };
         const QList<Screen> screens{
             {u"home"_s, u"Tovana.Shell"_s, u"ChatHomeWrapper"_s, {{u"sessionId"_s, u"s-1"_s}}, {}},
@@ -220,16 +224,22 @@ private Q_SLOTS:
             {u"PartyLobbyScreen"_s, u"Tovana.Parties"_s, u"PartyLobbyScreen"_s, {{u"intent"_s, u"make_friends"_s}}, {}},
             {u"PartyInvitesScreen"_s, u"Tovana.Parties"_s, u"PartyInvitesScreen"_s, {}, {}},
             {u"RoomBrowserScreen"_s, u"Tovana.Parties"_s, u"RoomBrowserScreen"_s, {}, {}},
+            {u"RoomBrowserScreen results"_s, u"Tovana.Parties"_s, u"RoomBrowserScreen"_s, {}, {}, u"e"_s},
             {u"VideoCallResultsScreen"_s,
              u"Tovana.Results"_s,
              u"VideoCallResultsScreen"_s,
              {{u"roomId"_s, u"room-1"_s}, {u"durationMs"_s, 300000}, {u"partnerName"_s, u"Jamie"_s}},
              {}},
+            {u"clip sheet"_s,
+             u"Tovana.Results"_s,
+             u"VideoCallResultsScreen"_s,
+             {{u"roomId"_s, u"room-1"_s}, {u"durationMs"_s, 300000}, {u"partnerName"_s, u"Jamie"_s}},
+             u"clipPicker"_s},
         };
         for (const auto &screen : screens) {
             for (const int hour : {12, 22}) {
                 QTest::addRow("%s %s", qPrintable(screen.name), hour == 12 ? "by day" : "at night")
-                    << screen.module << screen.type << screen.properties << screen.opens << hour;
+                    << screen.module << screen.type << screen.properties << screen.opens << screen.search << hour;
             }
         }
     }
@@ -239,6 +249,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QVariantMap, properties);
         QFETCH(QString, opens);
+        QFETCH(QString, search);
         QFETCH(int, hour);
         ShellFixture f;
         QVERIFY(f.storageReady);
@@ -249,6 +260,14 @@ private Q_SLOTS:
         auto &helper = f.helper;
         auto *root = qobject_cast<QQuickItem *>(helper.loadType(module, type, properties));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        if (!search.isEmpty()) {
+            auto *field = itemByName(root, u"searchField"_s);
+            auto *results = itemByName(root, u"resultList"_s);
+            QVERIFY(field && results);
+            field->setProperty("text", search);
+            QVERIFY(pumpUntil(f.services.clock(),
+                              [&] { return results->isVisible() && results->property("count").toInt() > 1; }));
+        }
         if (!opens.isEmpty()) {
             auto *popup = root->findChild<QObject *>(opens);
             QVERIFY(popup);

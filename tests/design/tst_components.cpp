@@ -617,6 +617,42 @@ Column {
         QCOMPARE(root->property("result").toString(), u"keep"_s);
     }
 
+    // One press, one answer: Enter in the dialog's field closes it through
+    // the field, and the dialog does not press its primary action after it;
+    // a double click on an action presses it once.
+    void dialogAnswersOncePerShowing()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/DialogFieldFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->property("dialog").value<QObject *>();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(helper.window()->activeFocusItem()
+                    && helper.window()->activeFocusItem()->property("cursorPosition").isValid());
+        for (const char key : QByteArrayLiteral("Hikers"))
+            QTest::keyClick(helper.window(), key);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QCOMPARE(root->property("created").toInt(), 1);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(root->property("created").toInt(), 1);
+
+        QVERIFY(QMetaObject::invokeMethod(dialog, "show"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *create = nullptr;
+        for (auto *item : allItems(dialog->property("contentItem").value<QQuickItem *>())) {
+            if (auto *action = item->property("modelData").value<QObject *>();
+                action && action->property("label").toString() == u"Create"_s)
+                create = item;
+        }
+        QVERIFY(create);
+        const auto at = create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint();
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {}, at);
+        QCOMPARE(root->property("created").toInt(), 2);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
     void dialogClosesOnlyThroughItsActions()
     {
         QmlLoadHelper helper;

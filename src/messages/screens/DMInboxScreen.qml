@@ -385,6 +385,8 @@ Item {
         // The group counts the person too, as its conversation header does.
         message: (entries.length + 1) + " members"
         function create() {
+            if (groupDialog.answered)
+                return
             groupDialog.done(true)
             controller.createGroup(groupDialog.entries, groupDialog.typed)
         }

@@ -504,7 +504,9 @@ QString DmInboxController::defaultGroupName(const QVariantList &entries) const
 
 void DmInboxController::startConversation(const QVariantList &entries)
 {
-    if (entries.size() == 1)
+    // One conversation is started at a time: a second press (a double click,
+    // Enter beside a click) while the first is being made makes no second one.
+    if (entries.size() == 1 && !_openingDirect && !_creatingGroup)
         detach(_openDirect(entries.constFirst().toMap()), lcDmInbox());
 }
 
@@ -516,9 +518,11 @@ QCoro::Task<> DmInboxController::_openDirect(QVariantMap entry)
     QString arn = entry.value(u"channelArn"_s).toString();
     if (arn.isEmpty() || arn.startsWith(u"mock-"_s)) {
         channelId = id;
+        _openingDirect = true;
         const auto response = co_await DMService::instance().getOrCreateDirectChannel(id);
         if (!self)
             co_return;
+        _openingDirect = false;
         if (response.reason() != ApiError::Reason::SignedOut) {
             if (response.isSuccess() && response.data()) {
                 channelId = response.data()->channelId;
@@ -534,6 +538,8 @@ QCoro::Task<> DmInboxController::_openDirect(QVariantMap entry)
 
 void DmInboxController::createGroup(const QVariantList &entries, const QString &typedName)
 {
+    if (_creatingGroup || _openingDirect)
+        return;
     QStringList ids;
     for (const auto &entry : entries)
         ids.append(entry.toMap().value(u"id"_s).toString());

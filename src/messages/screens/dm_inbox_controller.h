@@ -168,6 +168,7 @@ private:
     bool _isTestAccount = false;
     bool _searchExpanded = false;
     bool _creatingGroup = false;
+    bool _openingDirect = false;
     int _partyInviteCount = 0;
     int _selectedIndex = -1;
     int _issued = 0;

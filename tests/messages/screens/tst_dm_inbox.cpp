@@ -270,7 +270,8 @@ private Q_SLOTS:
     }
 
     // Two friends picked: the group is made with their ids and a name, and
-    // opens with its member count.
+    // opens with its member count. A second press while the first is out
+    // makes nothing more.
     void composerCreatesAGroup()
     {
         InboxFixture f;
@@ -280,7 +281,9 @@ private Q_SLOTS:
         const QVariantList two{recipients.at(0), recipients.at(1)};
         f.backend.http().clearRequests();
         inbox->createGroup(two, u"  "_s);
+        inbox->createGroup(two, u"Hike crew"_s);
         QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        QCOMPARE(f.backend.http().requestsTo(u"/dm/channel/create"_s).size(), 1);
         const auto body = f.backend.http().requestsTo(u"/dm/channel/create"_s).constFirst().jsonBody();
         QCOMPARE(body.value(u"is_group_chat"_s).toBool(), true);
         QCOMPARE(body.value(u"participant_ids"_s).toArray().size(), 2);
@@ -297,6 +300,17 @@ private Q_SLOTS:
         QCOMPARE(f.navigator().routes().constLast().arguments.value(u"channelArn"_s),
                  recipients.at(0).toMap().value(u"channelArn"_s));
         QVERIFY(f.backend.http().requestsTo(u"/dm/channel/create"_s).isEmpty());
+
+        // One person without a conversation yet: one is made, once.
+        f.navigator().pop();
+        auto newcomer = recipients.at(0).toMap();
+        newcomer.remove(u"channelArn"_s);
+        newcomer.remove(u"channelId"_s);
+        f.backend.http().clearRequests();
+        inbox->startConversation({newcomer});
+        inbox->startConversation({newcomer});
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        QCOMPARE(f.backend.http().requestsTo(u"/dm/channel/create"_s).size(), 1);
     }
 
     // The group's name is typed in the dialog's one field, and Enter there
@@ -322,6 +336,8 @@ private Q_SLOTS:
             QTest::keyClick(qml.window(), key);
         QTest::keyClick(qml.window(), Qt::Key_Return);
         QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"DmChatScreen"_s; }));
+        // One press, one group: the field's Enter, not the dialog's too.
+        QCOMPARE(f.backend.http().requestsTo(u"/dm/channel/create"_s).size(), 1);
         const auto body = f.backend.http().requestsTo(u"/dm/channel/create"_s).constFirst().jsonBody();
         QCOMPARE(body.value(u"name"_s).toString(), u"Hike crew"_s);
         QTRY_VERIFY(!dialog->property("visible").toBool());
