@@ -313,9 +313,9 @@ QCoro::Task<> CallService::_cancelUnanswered(Outgoing call, QString status, bool
             if (!_outgoing.callId.isEmpty())
                 co_return;
             if (byPerson)
-                _services.toastHub().showToast(
-                    call.name.isEmpty() ? kAnsweredAsYouEndedText : kAnsweredAsYouEndedByText.arg(call.name),
-                    ToastHub::Type::Info);
+                _services.toastHub().showToast(call.name.isEmpty() ? kAnsweredAsYouEndedText
+                                                                   : kAnsweredAsYouEndedByText.arg(call.name),
+                                               ToastHub::Type::Info);
             co_await _openCallScreen(*now->roomId, call.callType == CallApiService::kAudio, call.name, call.avatar);
             co_return;
         }

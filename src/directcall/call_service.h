@@ -65,8 +65,7 @@ public:
     static inline const QString kMissedCallFromText = QStringLiteral("Missed call from %1");
     // The answer came after the caller's ring had ended.
     static inline const QString kEndedBeforeAnswerText = QStringLiteral("The call ended before you could answer");
-    static inline const QString kEndedBeforeAnswerFromText =
-        QStringLiteral("%1's call ended before you could answer");
+    static inline const QString kEndedBeforeAnswerFromText = QStringLiteral("%1's call ended before you could answer");
     // The end button was pressed as the callee answered: the call goes on.
     static inline const QString kAnsweredAsYouEndedText = QStringLiteral("The call was answered as you hung up");
     static inline const QString kAnsweredAsYouEndedByText = QStringLiteral("%1 answered as you hung up");

@@ -101,9 +101,9 @@ private Q_SLOTS:
         IntakeWizardFixture f;
         f.intake().answers.remove(f.userId());
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(helper.loadType(
-            u"Tovana.Intake"_s, u"IntakeWizard"_s,
-            {{u"origin"_s, origin}, {u"phase"_s, 1}, {u"width"_s, 800}, {u"height"_s, 600}}));
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Intake"_s, u"IntakeWizard"_s,
+                            {{u"origin"_s, origin}, {u"phase"_s, 1}, {u"width"_s, 800}, {u"height"_s, 600}}));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *wizard = root->property("controller").value<IntakeWizardState *>();
         QVERIFY(f.until([&] { return wizard->isReady(); }));
