@@ -33,11 +33,12 @@ public:
     void seedRequestsBothWays();
     static constexpr auto kPriyaId = "7d9e1f3a-5b7c-4d8e-9f0a-1b2c3d4e5f6a";
     static constexpr auto kRexId = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4e";
+    // A pending request as the routes store it, made now.
+    [[nodiscard]] QJsonObject pendingRequest(const QString &id, const QString &from, const QString &to) const;
 
 private:
     [[nodiscard]] QString nameOf(const QString &userId) const;
     [[nodiscard]] QJsonObject friendJson(const QString &userId) const;
-    [[nodiscard]] QJsonObject pendingRequest(const QString &id, const QString &from, const QString &to) const;
 
     StandinBackend &_backend;
 };

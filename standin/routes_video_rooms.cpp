@@ -512,6 +512,16 @@ QJsonObject VideoRoomsArea::roomJson(const Room &room, People listed) const
             person.insert(u"username"_s, name);
         people.append(person);
     }
+    // The scripted partner takes part in his matches without joining as an
+    // attendee: he is one of the room's people all the same.
+    const auto &sam = VideoMatchmakingArea::kScriptedPartnerId;
+    const bool samListed = room.attendees.contains(sam)
+                           || std::any_of(room.scriptedMembers.cbegin(), room.scriptedMembers.cend(),
+                                          [&](const auto &member) { return member.userId == sam; });
+    if (room.participants.contains(sam) && !samListed) {
+        people.append(QJsonObject{
+            {u"user_id"_s, sam}, {u"username"_s, displayNameOf(sam)}, {u"joined_at"_s, isoUtc(room.createdAtMs)}});
+    }
     // A group's members who have not joined a round yet (its creator, right
     // after creating it) are its people all the same.
     if (isCommunityGroup(room)) {

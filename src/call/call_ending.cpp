@@ -97,6 +97,12 @@ void CallEnding::_setEnding(bool ending)
     Q_EMIT endingChanged();
 }
 
+void CallEnding::notePartnerBlocked(const QString &userId)
+{
+    if (!userId.isEmpty() && !_blockedUserIds.contains(userId))
+        _blockedUserIds.append(userId);
+}
+
 QString CallEnding::countedSessionsKey(const QString &userId)
 {
     return u"counted_sessions_"_s + userId;
@@ -116,7 +122,8 @@ QVariantMap CallEnding::resultArguments(const VideoSessionResult &result)
             {u"participants"_s, result.participants},
             {u"endedAt"_s, result.endedAt},
             {u"partnerId"_s, optionalVariant(result.partnerId)},
-            {u"partnerName"_s, optionalVariant(result.partnerName)}};
+            {u"partnerName"_s, optionalVariant(result.partnerName)},
+            {u"partnerBlocked"_s, result.partnerBlocked}};
 }
 
 bool CallEnding::countSuccessfulConnection(KeyValueStore &settings, const QString &userId,
@@ -273,6 +280,7 @@ QCoro::Task<> CallEnding::_endCall(SessionEndReason reason, QString notice)
     result.participants = participants;
     result.partnerId = _options.matchedUserId;
     result.partnerName = _options.partnerName;
+    result.partnerBlocked = result.partnerId && _blockedUserIds.contains(*result.partnerId);
 
     const auto userId = co_await _services.preferences.getUserId();
     if (!self)

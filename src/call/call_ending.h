@@ -79,6 +79,9 @@ public:
                CallRoster *roster, QObject *parent = nullptr);
     ~CallEnding() override;
 
+    // The person blocked someone in the call; the results say so when it
+    // was the partner.
+    void notePartnerBlocked(const QString &userId);
     // The moment the call's durations are measured from.
     void markCallStarted();
     [[nodiscard]] qint64 callStartMs() const { return _callStartMs; }
@@ -137,6 +140,7 @@ private:
     QPointer<CallRoster> _roster;
     qint64 _callStartMs = 0;
     bool _mounted = true;
+    QStringList _blockedUserIds;
     bool _isEnding = false;
     bool _isLeaving = false;
     bool _requeueStarted = false;

@@ -88,13 +88,13 @@ void VideoChatApi::_toast(const QString &message) const
 }
 
 QCoro::Task<HttpResponse> VideoChatApi::_send(QByteArray method, QUrl url, QString token,
-                                              std::optional<QByteArray> body)
+                                              std::optional<QByteArray> body, qint64 timeoutMs)
 {
     ApiRequest request{std::move(method),
                        std::move(url),
                        {{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + token}},
                        std::move(body)};
-    auto sending = RequestPipeline::send(std::move(request), RetryPolicy::single());
+    auto sending = RequestPipeline::send(std::move(request), RetryPolicy::single(timeoutMs));
     co_return co_await std::move(sending);
 }
 
@@ -581,7 +581,7 @@ QCoro::Task<std::optional<QList<VideoRoom>>> VideoChatApi::getVideoHistory(QStri
         if (!alive || !online)
             co_return std::nullopt;
         const auto url = withQuery(u"/video/history"_s, {{u"limit"_s, u"20"_s}});
-        auto sending = _send("GET", url, token, std::nullopt);
+        auto sending = _send("GET", url, token, std::nullopt, kHistoryTimeoutMs);
         const auto response = co_await std::move(sending);
         if (!alive)
             co_return std::nullopt;

@@ -52,7 +52,9 @@ public:
     QCoro::Task<std::optional<QJsonObject>> endSession(qint64 durationSeconds, QString roomId, QString token);
     QCoro::Task<QList<VideoRoom>> searchRooms(QString query, QString token);
     // The person's past rooms, newest first as the backend orders them; none
-    // on any failure, which is not the same as no rooms.
+    // on any failure, which is not the same as no rooms. A person waits on
+    // the list: one attempt of at most kHistoryTimeoutMs.
+    static constexpr qint64 kHistoryTimeoutMs = 10'000;
     QCoro::Task<std::optional<QList<VideoRoom>>> getVideoHistory(QString token);
     // One room's details; none for an unknown room, an id that is no single
     // path segment or any failure.
@@ -77,7 +79,9 @@ public:
     [[nodiscard]] static std::optional<MatchmakingStatus> joinResult(int status, const QByteArray &body);
 
 private:
-    QCoro::Task<HttpResponse> _send(QByteArray method, QUrl url, QString token, std::optional<QByteArray> body);
+    // timeoutMs <= 0: no limit of our own.
+    QCoro::Task<HttpResponse> _send(QByteArray method, QUrl url, QString token, std::optional<QByteArray> body,
+                                    qint64 timeoutMs = 0);
     void _toast(const QString &message) const;
 
     // The hub handed in, held guarded: a client may outlive the root whose

@@ -42,6 +42,8 @@ struct VideoSessionResult
     QDateTime endedAt;
     std::optional<QString> partnerId;
     std::optional<QString> partnerName;
+    // The person blocked the partner during the call.
+    bool partnerBlocked = false;
 
     // A call without a room id gets made-up ids from the end's epoch milliseconds.
     [[nodiscard]] static VideoSessionResult forRoom(const std::optional<QString> &roomId, QDateTime endedAt)

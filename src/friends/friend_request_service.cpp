@@ -9,6 +9,8 @@
 #include "foundation/request_pipeline.h"
 #include "foundation/signed_in_request.h"
 #include "foundation/token_provider.h"
+#include "platform/clock.h"
+#include "platform/detach.h"
 #include "platform/service_parts.h"
 
 #include <QJsonDocument>
@@ -59,15 +61,58 @@ ApiResponse<FriendRequest> refusedSend(int status, const QByteArray &body)
 }
 } // namespace
 
-FriendRequestService::FriendRequestService()
+FriendRequestService::FriendRequestService(Clock &clock)
     : _friendList(new FriendListModel(this))
+    , _followPoll(clock.createTimer(this))
 {
+    _followPoll->setSingleShot(false);
+    connect(_followPoll, &ClockTimer::timeout, this, [this] {
+        _followers.removeIf([](const QPointer<QObject> &follower) { return !follower; });
+        if (_followers.isEmpty()) {
+            _followPoll->stop();
+            return;
+        }
+        // A round still on its way is not asked for twice.
+        if (_reloads == 0)
+            detach(reload(), lcFriendRequests());
+    });
 }
 
 FriendRequestService &FriendRequestService::of(const PlatformServices &services)
 {
     return ServiceParts(services).get<FriendRequestService>(
-        [] { return std::unique_ptr<FriendRequestService>(new FriendRequestService()); });
+        [&services] { return std::unique_ptr<FriendRequestService>(new FriendRequestService(services.clock())); });
+}
+
+void FriendRequestService::follow(QObject *screen)
+{
+    _followers.removeIf([](const QPointer<QObject> &follower) { return !follower; });
+    if (!screen || _followers.contains(screen))
+        return;
+    _followers.append(screen);
+    // The screen's own first load reads both lists; the rounds follow it.
+    if (!_followPoll->isActive())
+        _followPoll->start(kFollowPollMs);
+}
+
+void FriendRequestService::unfollow(QObject *screen)
+{
+    _followers.removeIf([screen](const QPointer<QObject> &follower) { return !follower || follower == screen; });
+    if (_followers.isEmpty())
+        _followPoll->stop();
+}
+
+QCoro::Task<> FriendRequestService::reload()
+{
+    QPointer self(this);
+    ++_reloads;
+    // Both start before either is awaited.
+    auto pending = getPendingRequests();
+    auto friends = getFriends();
+    co_await std::move(pending);
+    co_await std::move(friends);
+    if (self)
+        --_reloads;
 }
 
 FriendRequestService &FriendRequestService::instance()
@@ -84,6 +129,7 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QStrin
                                                                           std::optional<QString> message,
                                                                           std::optional<QString> source)
 {
+    QPointer self(this);
     qCDebug(lcFriendRequests).noquote() << u"FriendRequestService: sending a request to %1 (source: %2)"_s.arg(
         toUserId, source.value_or(u"none"_s));
     if (!co_await CheckConnectivity::isNetworkConnected())
@@ -106,11 +152,43 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::sendRequest(QStrin
         const auto object = decodeObject(response.body);
         if (!object)
             throw FormatException(u"the answer is not a JSON object"_s);
-        co_return ApiResponse<FriendRequest>::success(FriendRequest::fromJson(*object));
+        auto sent = FriendRequest::fromJson(*object);
+        if (self)
+            _sent(toUserId, sent);
+        co_return ApiResponse<FriendRequest>::success(std::move(sent));
     } catch (const std::exception &e) {
         qCDebug(lcFriendRequests).noquote() << u"FriendRequestService: send failed: "_s + QString::fromUtf8(e.what());
     }
     co_return ApiResponse<FriendRequest>::error(u"An error occurred. Please try again."_s);
+}
+
+void FriendRequestService::_sent(const QString &toUserId, const FriendRequest &request)
+{
+    auto pending = _pending;
+    if (request.status == FriendRequestStatus::pending) {
+        // The person's new request waits in their sent list from now on.
+        if (std::none_of(pending.sent.cbegin(), pending.sent.cend(),
+                         [&](const FriendRequest &r) { return r.requestId == request.requestId; }))
+            pending.sent.append(request);
+    } else if (request.status == FriendRequestStatus::accepted) {
+        // The other had asked first: the answer is their request, accepted,
+        // and the two are friends.
+        pending.received.removeIf(
+            [&](const FriendRequest &r) { return r.requestId == request.requestId || r.fromUserId == toUserId; });
+        const bool theirs = request.fromUserId == toUserId;
+        if (_friendsKnown && !isFriend(toUserId)) {
+            FriendInfo info;
+            info.userId = toUserId;
+            info.firstName = theirs ? request.fromUserName : request.toUserName;
+            info.avatarUrl = theirs ? request.fromUserAvatar : request.toUserAvatar;
+            auto friends = _friends;
+            friends.append(info);
+            _friendsChangedHere();
+            _setFriends(std::move(friends));
+        }
+    }
+    _pendingChangedHere();
+    _setPending(std::move(pending));
 }
 
 QCoro::Task<ApiResponse<std::optional<FriendRequestStatus>>> FriendRequestService::getRequestStatus(QString otherUserId,
@@ -149,10 +227,14 @@ QCoro::Task<ApiResponse<FriendsListResponse>> FriendRequestService::getFriends(Q
 QCoro::Task<ApiResponse<FriendRequestsResponse>> FriendRequestService::getPendingRequests(QString token)
 {
     QPointer self(this);
+    const auto load = ++_pendingLoads;
     auto call = get<FriendRequestsResponse>(u"friend-requests"_s, &FriendRequestsResponse::fromJson, token);
     auto response = co_await std::move(call);
-    if (!self || !response.isSuccess() || !response.data())
+    // A list asked for before a newer one, or before a change made here,
+    // would bring back what has been answered since.
+    if (!self || !response.isSuccess() || !response.data() || load <= _shownPendingLoad)
         co_return response;
+    _shownPendingLoad = load;
     // One of the person's own requests left the list: the other side
     // answered it, and an accept made a friend.
     const auto &sent = response.data()->sent;
@@ -211,6 +293,7 @@ QCoro::Task<ApiResponse<FriendRequest>> FriendRequestService::_answer(QString ve
             _setFriends(std::move(friends));
         }
         // The answered request leaves the pending lists.
+        _pendingChangedHere();
         auto pending = _pending;
         const auto answered = [&](const FriendRequest &r) { return r.requestId == requestId; };
         pending.received.removeIf(answered);
@@ -301,6 +384,7 @@ int FriendRequestService::pendingReceivedCount() const
 
 void FriendRequestService::forgetPendingRequests()
 {
+    _pendingChangedHere();
     _setPending({});
     _friendsChangedHere();
     _setFriends({});

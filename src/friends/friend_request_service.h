@@ -8,11 +8,14 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
 namespace tovana {
 
+class Clock;
+class ClockTimer;
 class PlatformServices;
 
 // The client of the backend's friendship endpoints. Every call returns an
@@ -36,6 +39,15 @@ class PlatformServices;
 // person's own requests. friendsChanged tells when it moved; friendList()
 // holds the same rows for the views.
 //
+// A request the person sent joins the sent list at once. A pending list asked
+// for before this client's own change (a send, an answer) is dropped when it
+// comes, as is one older than a list already shown.
+//
+// The other side's changes (a request sent to the person, an answer to one
+// of theirs, a removal) reach the client only by asking: while a shown screen
+// follows the lists (follow()), both are read again every kFollowPollMs on
+// the Clock; reload() reads both at once, the screens' Refresh.
+//
 // A sign-out (AuthBridgeEvents::cleared, wired by whoever owns the instance)
 // calls forgetPendingRequests(), which forgets the friend list too.
 class FriendRequestService : public QObject, public BaseApiService
@@ -43,6 +55,7 @@ class FriendRequestService : public QObject, public BaseApiService
     Q_OBJECT
 public:
     static constexpr qint64 kSendTimeoutMs = 30'000;
+    static constexpr qint64 kFollowPollMs = 5'000;
 
     // The service of the root a screen was handed: every screen of that
     // root shares its lists.
@@ -89,12 +102,21 @@ public:
     [[nodiscard]] bool isFriend(const QString &userId) const;
     [[nodiscard]] FriendListModel *friendList() const { return _friendList; }
 
+    // A screen that shows the lists follows them while shown and stops when
+    // hidden or gone (a follower deleted counts as gone); while anyone
+    // follows, the lists are read every kFollowPollMs.
+    void follow(QObject *screen);
+    void unfollow(QObject *screen);
+    [[nodiscard]] bool followed() const { return !_followers.isEmpty(); }
+    // Both lists anew, side by side, with the stored token.
+    QCoro::Task<> reload();
+
 Q_SIGNALS:
     void pendingRequestsChanged();
     void friendsChanged();
 
 private:
-    FriendRequestService();
+    explicit FriendRequestService(Clock &clock);
 
     QCoro::Task<ApiResponse<FriendRequest>> _answer(QString verb, QString requestId, QString token);
     // call(token) with the stored token, while this service is still there.
@@ -104,6 +126,8 @@ private:
     void _setFriends(QList<FriendInfo> friends);
     // Lists asked for before now no longer count.
     void _friendsChangedHere() { _shownFriendLoad = _friendLoads; }
+    void _pendingChangedHere() { _shownPendingLoad = _pendingLoads; }
+    void _sent(const QString &toUserId, const FriendRequest &request);
 
     FriendRequestsResponse _pending;
     QList<FriendInfo> _friends;
@@ -111,6 +135,11 @@ private:
     bool _friendsKnown = false;
     quint64 _friendLoads = 0;
     quint64 _shownFriendLoad = 0;
+    quint64 _pendingLoads = 0;
+    quint64 _shownPendingLoad = 0;
+    ClockTimer *_followPoll = nullptr; // child
+    QList<QPointer<QObject>> _followers;
+    int _reloads = 0;
 };
 
 } // namespace tovana

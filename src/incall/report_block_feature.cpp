@@ -177,6 +177,7 @@ QCoro::Task<> ReportBlockFeature::_blockUser(QString targetUserId)
             _notify(retryText, ToastHub::Type::Error);
         co_return;
     }
+    Q_EMIT blocked(targetUserId);
     if (_mounted)
         _notify(name + u" has been blocked"_s, ToastHub::Type::Success);
     _services.clock().singleShot(kEndAfterBlockMs, this, [this] {

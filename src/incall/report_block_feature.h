@@ -16,7 +16,7 @@ namespace tovana {
 
 // Reporting and blocking someone during a call. A report goes to the safety
 // backend and the call goes on; a block goes to the user backend and then the
-// call ends (endCallRequested). The other side is not told. In a group room
+// call ends (blocked, then endCallRequested). The other side is not told. In a group room
 // the person picks whom the report or block is about.
 class ReportBlockFeature : public QObject
 {
@@ -58,6 +58,8 @@ Q_SIGNALS:
     void isModalOpenChanged();
     void targetsChanged();
     void busyChanged();
+    // The block of this person went through.
+    void blocked(const QString &userId);
     void endCallRequested();
 
 private:

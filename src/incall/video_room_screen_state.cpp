@@ -192,6 +192,10 @@ void VideoRoomScreenState::_createFeatures()
     options.isDMCall = _options.isDMCall;
     _features = std::make_unique<InCallFeatures>(services, options, *_roster, *_controller);
     _features->listenTo(*_dispatcher);
+    connect(_features->reportBlock(), &ReportBlockFeature::blocked, this, [this](const QString &userId) {
+        if (_ending)
+            _ending->notePartnerBlocked(userId);
+    });
     connect(_features.get(), &InCallFeatures::endCallRequested, this,
             [this] { detach(_ending->endCall(SessionEndReason::leftEarly), lcCallScreen()); });
 }

@@ -33,11 +33,46 @@ TvScaffoldSheet {
         strokeWidth: 3
     }
 
+    // The rooms could not be read: said as such, with a retry.
+    ColumnLayout {
+        objectName: "failedState"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * TovanaTheme.space6, 360)
+        visible: !history.isLoading && history.isEmpty && history.loadFailed
+        spacing: TovanaTheme.space2
+        TvIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "error_outline"
+            color: TovanaTheme.textSecondary
+            size: 56
+        }
+        TvText {
+            Layout.alignment: Qt.AlignHCenter
+            role: "sectionHeading"
+            color: TovanaTheme.textPrimary
+            text: "Couldn't load your matches"
+        }
+        TvText {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            role: "bodySmall"
+            color: TovanaTheme.textSecondary
+            text: "The service can't be reached. Check your connection and try again."
+        }
+        TvButton {
+            objectName: "retryButton"
+            Layout.alignment: Qt.AlignHCenter
+            label: "Try Again"
+            onPressed: history.reload()
+        }
+    }
+
     ColumnLayout {
         objectName: "emptyState"
         anchors.centerIn: parent
         width: Math.min(parent.width - 2 * TovanaTheme.space6, 360)
-        visible: !history.isLoading && history.isEmpty
+        visible: !history.isLoading && history.isEmpty && !history.loadFailed
         spacing: TovanaTheme.space2
         TvIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -77,6 +112,19 @@ TvScaffoldSheet {
         header: Item {
             width: root.rowWidth + 2 * root.rowX
             height: refreshButton.implicitHeight + TovanaTheme.space2
+            // A refresh that failed leaves the rows it had, and says so.
+            TvText {
+                objectName: "refreshFailed"
+                visible: history.loadFailed
+                anchors.left: parent.left
+                anchors.leftMargin: root.rowX
+                anchors.right: refreshButton.left
+                anchors.verticalCenter: refreshButton.verticalCenter
+                elide: Text.ElideRight
+                role: "bodySmall"
+                color: TovanaTheme.textSecondary
+                text: "Couldn't refresh: the service can't be reached."
+            }
             AppTextButton {
                 id: refreshButton
                 objectName: "refreshButton"

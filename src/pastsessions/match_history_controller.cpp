@@ -77,11 +77,12 @@ void MatchHistoryController::reload()
         detach(load(), lcMatchHistory());
 }
 
-void MatchHistoryController::_setLoading(bool loading)
+void MatchHistoryController::_setLoading(bool loading, bool failed)
 {
-    if (_isLoading == loading)
+    if (_isLoading == loading && _loadFailed == failed)
         return;
     _isLoading = loading;
+    _loadFailed = failed;
     Q_EMIT isLoadingChanged();
 }
 
@@ -99,42 +100,47 @@ QCoro::Task<> MatchHistoryController::load()
     if (!self)
         co_return;
 
-    UserApiService users;
-    auto blockedTask = users.getBlockedUserIDs();
-    const auto blocked = co_await std::move(blockedTask);
-    if (!self)
-        co_return;
-    if (!blocked) {
-        _setLoading(false);
-        co_return;
-    }
-    if (blocked->isSuccess() && blocked->data())
-        _blockedIds = *blocked->data();
-
-    // Brings the shared friend list up to date; a failure keeps it as it was.
-    auto friendsTask = FriendRequestService::of(*services).getFriends();
-    co_await std::move(friendsTask);
-    if (!self)
-        co_return;
-
-    auto pendingTask = FriendRequestService::of(*services).getPendingRequests();
-    const auto pending = co_await std::move(pendingTask);
-    if (!self)
-        co_return;
-    if (pending.isSuccess() && pending.data())
-        _pendingIds = pendingIdSet(*pending.data());
-
+    // The rooms first: without them there is nothing to show, and a backend
+    // that does not answer is told at once rather than after every retry of
+    // the other reads.
     VideoChatApi api(&services->toastHub(), &services->clock());
     auto roomsTask = api.getVideoHistory();
     const auto history = co_await std::move(roomsTask);
     if (!self)
         co_return;
-    const auto &fetched = history.answer;
+    if (history.signedOut) {
+        _setLoading(false);
+        co_return;
+    }
     _currentUserId = userId.value_or(QString());
-    // A failed read keeps the rooms shown: it says nothing of the history.
-    if (!fetched)
+    if (!history.answer) {
+        // The rooms shown stay: a failed read says nothing of the history.
         qCWarning(lcMatchHistory) << "Error loading video history: the rooms could not be read";
-    auto rooms = fetched.value_or(_rooms);
+        if (_isTestAccount)
+            _rooms = withSampleRooms(_rooms, _currentUserId, services->clock().now());
+        _setLoading(false, true);
+        Q_EMIT rowsChanged();
+        co_return;
+    }
+
+    // The three sets side by side: each starts before any is awaited.
+    UserApiService users;
+    auto &friends = FriendRequestService::of(*services);
+    auto blockedTask = users.getBlockedUserIDs();
+    // Brings the shared friend list up to date; a failure keeps it as it was.
+    auto friendsTask = friends.getFriends();
+    auto pendingTask = friends.getPendingRequests();
+    const auto blocked = co_await std::move(blockedTask);
+    co_await std::move(friendsTask);
+    const auto pending = co_await std::move(pendingTask);
+    if (!self)
+        co_return;
+    if (blocked && blocked->isSuccess() && blocked->data())
+        _blockedIds = *blocked->data();
+    if (pending.isSuccess() && pending.data())
+        _pendingIds = pendingIdSet(*pending.data());
+
+    auto rooms = *history.answer;
     if (_isTestAccount)
         rooms = withSampleRooms(rooms, _currentUserId, services->clock().now());
     _rooms = rooms;

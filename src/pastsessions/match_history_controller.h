@@ -18,9 +18,10 @@ class VideoChatApi;
 
 // The match history: the people met in past rooms, one row per one-to-one
 // partner and one per group room, newest first, with the friendship state.
-// A load reads the blocked ids, the friends, the pending requests and the
-// last rooms one after another; a list that fails keeps the set it had. A
-// test account also sees four sample rooms. Opening a row pushes the
+// A load reads the last rooms first: when they cannot be read the page says
+// so at once, with a retry, and asks nothing more. Then the blocked ids, the
+// friends and the pending requests, side by side; a set that fails keeps
+// what it had. A test account also sees four sample rooms. Opening a row pushes the
 // session detail, whose reports (a request sent, a block) update the sets
 // here without a reload.
 class MatchHistoryController : public QObject
@@ -37,6 +38,8 @@ class MatchHistoryController : public QObject
     // "countChip", "badge", "badgeTone" ("friend", "pending", "brand" or
     // none), and for a group "namesLine", "avatars" and "moreCount".
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The last load could not read the rooms: the page shows why, and a retry.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY isLoadingChanged)
 
 public:
     static constexpr auto kTestAccountsKey = "test_account_emails";
@@ -49,6 +52,7 @@ public:
     void setServices(AppServices *services);
     [[nodiscard]] bool isLoading() const { return _isLoading; }
     [[nodiscard]] bool isEmpty() const { return items().isEmpty(); }
+    [[nodiscard]] bool loadFailed() const { return _loadFailed; }
     [[nodiscard]] QVariantList rows() const;
     [[nodiscard]] QList<MatchHistoryItem> items() const;
 
@@ -76,13 +80,14 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
-    void _setLoading(bool loading);
+    void _setLoading(bool loading, bool failed = false);
     [[nodiscard]] bool _isFriend(const QString &userId) const;
     [[nodiscard]] QVariantMap _singleRow(const MatchHistoryItem &item) const;
     [[nodiscard]] QVariantMap _groupRow(const MatchHistoryItem &item) const;
 
     QPointer<AppServices> _services;
     bool _isLoading = false;
+    bool _loadFailed = false;
     bool _isTestAccount = false;
     QString _currentUserId;
     QList<VideoRoom> _rooms;

@@ -19,6 +19,7 @@ Item {
     property var endedAt
     property var partnerId
     property var partnerName
+    property bool partnerBlocked: false
     readonly property alias controller: controller
 
     VideoCallResultsController {
@@ -27,7 +28,7 @@ Item {
         arguments: ({
             "sessionId": root.sessionId, "roomId": root.roomId, "durationMs": root.durationMs,
             "endReason": root.endReason, "participants": root.participants, "endedAt": root.endedAt,
-            "partnerId": root.partnerId, "partnerName": root.partnerName
+            "partnerId": root.partnerId, "partnerName": root.partnerName, "partnerBlocked": root.partnerBlocked
         })
         onClipPickerCloseRequested: clipPicker.close()
         onSnackBarRequested: function(message, kind, durationMs) {
@@ -95,6 +96,17 @@ Item {
             text: controller.headline
         }
         TvText {
+            objectName: "blockedNote"
+            visible: text.length > 0
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            role: "bodySmall"
+            color: TovanaTheme.textSecondary
+            text: controller.blockedNote
+        }
+        TvText {
             Layout.alignment: Qt.AlignHCenter
             role: "label"
             color: TovanaTheme.textSecondary
@@ -135,12 +147,13 @@ Item {
                 objectName: "friendButton"
                 visible: controller.showPartnerSection && !controller.isAlreadyFriends && !controller.friendRequestSent
                 Layout.fillWidth: true
-                label: controller.friendRequestFailed
+                label: controller.partnerAsked ? controller.acceptRequestLabel
+                       : controller.friendRequestFailed
                        ? (controller.isSendingFriendRequest ? "Retrying..." : "Tap to retry friend request")
                        : controller.addFriendLabel
-                variant: controller.friendRequestFailed ? TvButton.Outline : TvButton.Primary
+                variant: controller.friendRequestFailed && !controller.partnerAsked ? TvButton.Outline : TvButton.Primary
                 isLoading: controller.isSendingFriendRequest
-                onPressed: controller.sendFriendRequest()
+                onPressed: controller.partnerAsked ? controller.acceptPartnerRequest() : controller.sendFriendRequest()
             }
             TvButton {
                 objectName: "findNewButton"

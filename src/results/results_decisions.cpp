@@ -39,6 +39,8 @@ QString ResultsDecisions::celebrationHeadline(const VideoSessionResult &result)
 {
     const auto name = result.partnerName.value_or(QString());
     const auto suffix = name.isEmpty() ? QString() : u" with "_s + name;
+    if (result.partnerBlocked)
+        return u"Session ended"_s;
     switch (result.reason) {
     case SessionEndReason::error:
         return u"Something went wrong"_s + suffix;
@@ -71,13 +73,27 @@ QString ResultsDecisions::avatarInitial(const VideoSessionResult &result)
 
 bool ResultsDecisions::isPartnerSectionEligible(const VideoSessionResult &result)
 {
-    return result.partnerId.has_value() && result.reason != SessionEndReason::error
+    return result.partnerId.has_value() && !result.partnerBlocked && result.reason != SessionEndReason::error
            && result.reason != SessionEndReason::safetyBan && wholeSeconds(result) >= kShortestFriendCallSeconds;
 }
 
 QString ResultsDecisions::addFriendLabel(const VideoSessionResult &result)
 {
     return u"Add "_s + result.partnerName.value_or(u"them"_s) + u" as Friend"_s;
+}
+
+QString ResultsDecisions::acceptRequestLabel(const VideoSessionResult &result)
+{
+    const auto name = result.partnerName.value_or(QString());
+    return name.isEmpty() ? u"Accept Their Friend Request"_s : u"Accept "_s + name + u"'s Friend Request"_s;
+}
+
+QString ResultsDecisions::blockedNote(const VideoSessionResult &result)
+{
+    if (!result.partnerBlocked)
+        return {};
+    const auto name = result.partnerName.value_or(QString());
+    return u"You blocked "_s + (name.isEmpty() ? u"your partner"_s : name) + u"."_s;
 }
 
 std::optional<QString> ResultsDecisions::clipSharePartner(const VideoSessionResult &result,

@@ -26,9 +26,13 @@ public:
     [[nodiscard]] static QString avatarInitial(const VideoSessionResult &result);
     // The friend section and the reflection card show for a partner known by
     // id after a call of at least 30 seconds that did not end in an error or
-    // a safety ban.
+    // a safety ban, unless the person blocked the partner.
     [[nodiscard]] static bool isPartnerSectionEligible(const VideoSessionResult &result);
     [[nodiscard]] static QString addFriendLabel(const VideoSessionResult &result);
+    // The partner's own request is waiting for the person's answer.
+    [[nodiscard]] static QString acceptRequestLabel(const VideoSessionResult &result);
+    // What the page says of a block: empty when there was none.
+    [[nodiscard]] static QString blockedNote(const VideoSessionResult &result);
     // The person a clip is shared with: the partner's id, else the second
     // participant, else the only one. The person's own id is never the
     // answer: the participant list may hold it in either place.

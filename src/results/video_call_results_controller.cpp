@@ -80,6 +80,7 @@ VideoSessionResult VideoCallResultsController::resultFromArguments(const QVarian
     result.endedAt = arguments.value(u"endedAt"_s).toDateTime();
     result.partnerId = presentText(arguments.value(u"partnerId"_s));
     result.partnerName = presentText(arguments.value(u"partnerName"_s));
+    result.partnerBlocked = arguments.value(u"partnerBlocked"_s).toBool();
     return result;
 }
 
@@ -113,6 +114,16 @@ bool VideoCallResultsController::showPartnerSection() const
 QString VideoCallResultsController::addFriendLabel() const
 {
     return ResultsDecisions::addFriendLabel(_result);
+}
+
+QString VideoCallResultsController::acceptRequestLabel() const
+{
+    return ResultsDecisions::acceptRequestLabel(_result);
+}
+
+QString VideoCallResultsController::blockedNote() const
+{
+    return ResultsDecisions::blockedNote(_result);
 }
 
 QString VideoCallResultsController::transcriptStatus() const
@@ -258,21 +269,38 @@ QCoro::Task<> VideoCallResultsController::_loadHighlights()
 
 QCoro::Task<> VideoCallResultsController::_checkExistingFriendStatus()
 {
-    if (!_result.partnerId)
+    if (!_result.partnerId || _result.partnerBlocked)
         co_return;
     QPointer<VideoCallResultsController> self(this);
-    auto asking = FriendRequestService::instance().getRequestStatus(*_result.partnerId);
+    auto &friends = FriendRequestService::of(*_services);
+    const auto partnerId = *_result.partnerId;
+    auto asking = friends.getRequestStatus(partnerId);
     const auto response = co_await std::move(asking);
     if (!self || !isShown() || !response.isSuccess() || !response.data() || !*response.data())
         co_return;
     switch (**response.data()) {
-    case FriendRequestStatus::pending:
-        _friendRequestSent = true;
-        Q_EMIT friendRequestSentChanged();
+    case FriendRequestStatus::pending: {
+        // Pending either way: the person's own request, or the partner's
+        // waiting for the person's answer.
+        auto reading = friends.getPendingRequests();
+        co_await std::move(reading);
+        if (!self || !isShown())
+            co_return;
+        const auto &received = friends.pendingRequests().received;
+        const auto theirs = std::find_if(received.cbegin(), received.cend(), [&](const FriendRequest &r) {
+            return r.fromUserId == partnerId && r.status == FriendRequestStatus::pending;
+        });
+        if (theirs != received.cend()) {
+            _partnerRequestId = theirs->requestId;
+            Q_EMIT partnerAskedChanged();
+        } else {
+            _friendRequestSent = true;
+            Q_EMIT friendRequestSentChanged();
+        }
         break;
+    }
     case FriendRequestStatus::accepted:
-        _isAlreadyFriends = true;
-        Q_EMIT isAlreadyFriendsChanged();
+        _setAlreadyFriends();
         break;
     case FriendRequestStatus::declined:
     case FriendRequestStatus::expired:
@@ -314,8 +342,13 @@ QCoro::Task<> VideoCallResultsController::_sendFriendRequest()
         co_return;
     }
     if (response.isSuccess()) {
-        _friendRequestSent = true;
-        Q_EMIT friendRequestSentChanged();
+        // A request the partner had sent first makes the two friends at once.
+        if (response.data() && response.data()->status == FriendRequestStatus::accepted) {
+            _setAlreadyFriends();
+        } else {
+            _friendRequestSent = true;
+            Q_EMIT friendRequestSentChanged();
+        }
         track(u"friend_request_success"_s,
               {{u"session_id"_s, _result.sessionId}, {u"partner_id"_s, partnerId}, {u"duration_bucket"_s, bucket}});
     } else {
@@ -325,6 +358,46 @@ QCoro::Task<> VideoCallResultsController::_sendFriendRequest()
                                          {u"partner_id"_s, partnerId},
                                          {u"error"_s, response.errorMessage().value_or(u"Unknown error"_s)}});
     }
+    Q_EMIT isSendingFriendRequestChanged();
+}
+
+void VideoCallResultsController::_setAlreadyFriends()
+{
+    if (_partnerRequestId) {
+        _partnerRequestId.reset();
+        Q_EMIT partnerAskedChanged();
+    }
+    if (!_isAlreadyFriends) {
+        _isAlreadyFriends = true;
+        Q_EMIT isAlreadyFriendsChanged();
+    }
+}
+
+void VideoCallResultsController::acceptPartnerRequest()
+{
+    if (_services)
+        detach(_acceptPartnerRequest(), lcCallResults());
+}
+
+QCoro::Task<> VideoCallResultsController::_acceptPartnerRequest()
+{
+    if (!_partnerRequestId || _isSendingFriendRequest || _isAlreadyFriends)
+        co_return;
+    _isSendingFriendRequest = true;
+    QPointer<VideoCallResultsController> self(this);
+    Q_EMIT isSendingFriendRequestChanged();
+    const auto requestId = *_partnerRequestId;
+    track(u"friend_request_accept_tapped"_s,
+          {{u"request_id"_s, requestId}, {u"from_user_id"_s, _result.partnerId.value_or(QString())}});
+    auto accepting = FriendRequestService::of(*_services).acceptRequest(requestId);
+    const auto response = co_await std::move(accepting);
+    if (!self || !isShown())
+        co_return;
+    _isSendingFriendRequest = false;
+    if (response.isSuccess())
+        _setAlreadyFriends();
+    else if (response.reason() != ApiError::Reason::SignedOut)
+        Q_EMIT snackBarRequested(response.errorMessage().value_or(u"Couldn't accept the request"_s), u"error"_s, 4000);
     Q_EMIT isSendingFriendRequestChanged();
 }
 

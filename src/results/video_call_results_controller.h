@@ -32,6 +32,12 @@ class VideoCallResultsController : public QObject
     Q_PROPERTY(QString durationText READ durationText NOTIFY argumentsChanged)
     Q_PROPERTY(bool showPartnerSection READ showPartnerSection NOTIFY argumentsChanged)
     Q_PROPERTY(QString addFriendLabel READ addFriendLabel NOTIFY argumentsChanged)
+    Q_PROPERTY(QString acceptRequestLabel READ acceptRequestLabel NOTIFY argumentsChanged)
+    // "You blocked Sam.", or empty when nobody was blocked.
+    Q_PROPERTY(QString blockedNote READ blockedNote NOTIFY argumentsChanged)
+    // The partner's own friend request waits for the person's answer: the
+    // section offers to accept it rather than to send one.
+    Q_PROPERTY(bool partnerAsked READ partnerAsked NOTIFY partnerAskedChanged)
     Q_PROPERTY(bool isLoadingInsights READ isLoadingInsights NOTIFY isLoadingInsightsChanged)
     Q_PROPERTY(QString insightsError READ insightsError NOTIFY insightsErrorChanged)
     Q_PROPERTY(bool isTooShort READ isTooShort NOTIFY isTooShortChanged)
@@ -74,6 +80,9 @@ public:
     [[nodiscard]] QString durationText() const;
     [[nodiscard]] bool showPartnerSection() const;
     [[nodiscard]] QString addFriendLabel() const;
+    [[nodiscard]] QString acceptRequestLabel() const;
+    [[nodiscard]] QString blockedNote() const;
+    [[nodiscard]] bool partnerAsked() const { return _partnerRequestId.has_value(); }
     [[nodiscard]] bool isLoadingInsights() const { return _isLoadingInsights; }
     [[nodiscard]] QString insightsError() const { return _insightsError.value_or(QString()); }
     [[nodiscard]] bool isTooShort() const { return _isTooShort; }
@@ -100,6 +109,7 @@ public:
     // Starts the loads of an opened screen; once.
     Q_INVOKABLE void start();
     Q_INVOKABLE void sendFriendRequest();
+    Q_INVOKABLE void acceptPartnerRequest();
     Q_INVOKABLE void findSomeoneNew();
     Q_INVOKABLE void talkToTovana();
     Q_INVOKABLE void done();
@@ -121,6 +131,7 @@ Q_SIGNALS:
     void isSendingFriendRequestChanged();
     void friendRequestFailedChanged();
     void isAlreadyFriendsChanged();
+    void partnerAskedChanged();
     // The screen closes (through the navigator, which the controller
     // drives itself); result is "find_new" or empty.
     void closeRequested(const QString &result);
@@ -137,6 +148,8 @@ private:
     QCoro::Task<> _loadHighlights();
     QCoro::Task<> _checkExistingFriendStatus();
     QCoro::Task<> _sendFriendRequest();
+    QCoro::Task<> _acceptPartnerRequest();
+    void _setAlreadyFriends();
     QCoro::Task<> _sendClipShareRequest(ClipItem clip);
 
     QPointer<AppServices> _services;
@@ -153,6 +166,7 @@ private:
     bool _isSendingFriendRequest = false;
     bool _friendRequestFailed = false;
     bool _isAlreadyFriends = false;
+    std::optional<QString> _partnerRequestId;
 };
 
 } // namespace tovana

@@ -37,6 +37,15 @@ QVariantMap rowWith(const QVariantList &rows, const QString &key, const QString 
     }
     return {};
 }
+// A call's answer, waited for in real time (the virtual clock stays put).
+template<typename T>
+T answerOf(QCoro::Task<T> task)
+{
+    TaskProbe<T> probe(std::move(task));
+    if (!probe.wait())
+        qFatal("no answer from the stand-in");
+    return probe.result();
+}
 const QString kSamRequest = u"seed-request-sam"_s;
 const QString kRexRequest = u"seed-request-from-rex"_s;
 const QString kPriyaRequest = u"seed-request-to-priya"_s;
@@ -202,12 +211,10 @@ private slots:
     }
 
     // One friend list for every screen: a contact removed from the contact
-    // profile leaves the open friends screen at once, and a request the
-    // other person accepts shows without a refresh within one 15 s round.
+    // profile leaves the open friends screen at once, without a reload.
     void oneFriendListFollowsEachChange()
     {
         open();
-        const QString priya = QString::fromLatin1(standin::FriendsArea::kPriyaId);
         const auto adaId = FriendRequestService::instance().friends().constFirst().userId;
         QCOMPARE(column(screen->friends(), u"name"_s), QStringList{u"Ada Lovelace"_s});
         const auto friendLoads = f->backend.http().requestsTo(u"/friends"_s).size();
@@ -220,25 +227,92 @@ private slots:
         QVERIFY(f->runUntil([&] { return screen->friends().isEmpty(); }));
         QVERIFY(!changed.isEmpty());
         QCOMPARE(f->backend.http().requestsTo(u"/friends"_s).size(), friendLoads);
+    }
 
-        // Priya accepts on her side.
-        for (auto &request : friendsArea().requests) {
-            if (request.value(u"request_id"_s).toString() == kPriyaRequest)
-                request.insert(u"status"_s, u"accepted"_s);
+    // Two people, the friends screen open on one side: what the other does
+    // (a request, an accept, a removal, a cancel) shows there within one
+    // round, without a refresh; the person's own request shows in "Sent" at
+    // once. A screen that is not shown asks nothing, and asks at once when
+    // it is shown again.
+    void theOtherPersonsChangesReachTheShownScreen()
+    {
+        open(false);
+        const auto me = f->me();
+        const auto other = f->other();
+        const auto theirToken = f->backend->secondToken();
+        // The other person's app: a root of its own, with their token.
+        AppServices theirApp{PlatformParts{}};
+        auto &theirs = FriendRequestService::of(theirApp);
+        const auto round = [&] { f->services.clock().advance(FriendRequestService::kFollowPollMs); };
+        const auto sentIds = [&] { return column(screen->sentRequests(), u"userId"_s); };
+        const auto friendIds = [&] { return column(screen->friends(), u"userId"_s); };
+
+        // The person asks the other from the screen: "Sent" lists it at once.
+        const auto reads = f->backend.http().requestsTo(u"/friend-requests"_s).size();
+        QVERIFY(
+            answerOf(FriendRequestService::of(f->services.root()).sendRequest(other, std::nullopt, u"handle_search"_s))
+                .isSuccess());
+        QCOMPARE(sentIds(), QStringList{other});
+        QCOMPARE(f->backend.http().requestsTo(u"/friend-requests"_s).size(), reads);
+        QVERIFY(rowWith(screen->sentRequests(), u"userId"_s, other)
+                    .value(u"subtitle"_s)
+                    .toString()
+                    .startsWith(u"Waiting for response"_s));
+
+        // The other accepts: the request leaves "Sent", the friend comes.
+        const auto requestId = rowWith(screen->sentRequests(), u"userId"_s, other).value(u"requestId"_s).toString();
+        QVERIFY(answerOf(theirs.acceptRequest(requestId, theirToken)).isSuccess());
+        pumpIdle();
+        QCOMPARE(sentIds(), QStringList{other});
+        round();
+        QVERIFY(QTest::qWaitFor([&] { return sentIds().isEmpty() && friendIds().contains(other); }));
+
+        // The other removes the person: gone from "My Friends".
+        QVERIFY(answerOf(theirs.removeFriend(me, theirToken)).isSuccess());
+        round();
+        QVERIFY(QTest::qWaitFor([&] { return !friendIds().contains(other); }));
+
+        // The other sends a request: "Requests (1)" with the unseen mark.
+        const auto sent = answerOf(theirs.sendRequest(me, theirToken, std::nullopt, u"handle_search"_s));
+        QVERIFY(sent.isSuccess());
+        pumpIdle();
+        QCOMPARE(screen->requestsCount(), 0);
+        round();
+        QVERIFY(QTest::qWaitFor([&] { return screen->requestsCount() == 1 && screen->pendingReceivedCount() == 1; }));
+        QVERIFY(rowWith(screen->receivedRequests(), u"userId"_s, other).value(u"unseen"_s).toBool());
+
+        // Hidden (a page over it): no more rounds; the other cancels meanwhile.
+        screen->setShown(false);
+        pumpIdle();
+        const auto hiddenReads = f->backend.http().requestsTo(u"/friend-requests"_s).size();
+        QVERIFY(answerOf(theirs.cancelRequest(sent.data()->requestId, theirToken)).isSuccess());
+        for (int i = 0; i < 3; ++i) {
+            round();
+            pumpIdle();
         }
-        friendsArea().makeFriends(f->me(), priya);
-        f->services.clock().advance(FriendsScreenController::kSentPollMs - 1000);
-        pumpIdle();
-        QVERIFY(screen->friends().isEmpty());
-        f->services.clock().advance(1000);
-        QVERIFY(f->runUntil([&] {
-            return column(screen->friends(), u"userId"_s) == QStringList{priya} && screen->sentRequests().isEmpty();
-        }));
-        // Nothing of the person's waits any more: no further rounds.
-        const auto rounds = f->backend.http().requestsTo(u"/friend-requests"_s).size();
-        f->services.clock().advance(3 * FriendsScreenController::kSentPollMs);
-        pumpIdle();
-        QCOMPARE(f->backend.http().requestsTo(u"/friend-requests"_s).size(), rounds);
+        QCOMPARE(f->backend.http().requestsTo(u"/friend-requests"_s).size(), hiddenReads);
+        QCOMPARE(screen->pendingReceivedCount(), 1);
+        // Shown again: read at once, before any round.
+        screen->setShown(true);
+        QVERIFY(QTest::qWaitFor([&] { return screen->requestsCount() == 0; }));
+    }
+
+    // Refresh reads everything the screen shows, whichever tab is open.
+    void refreshReloadsEveryList()
+    {
+        open();
+        auto &http = f->backend.http();
+        const auto count = [&](const QString &path) { return http.requestsTo(path).size(); };
+        for (const int tab : {0, 1}) {
+            screen->setCurrentTab(tab);
+            const auto friends = count(u"/friends"_s);
+            const auto requests = count(u"/friend-requests"_s);
+            screen->refresh();
+            QVERIFY(QTest::qWaitFor([&] {
+                return count(u"/friends"_s) > friends && count(u"/friend-requests"_s) > requests
+                       && !screen->loadingFriends() && !screen->loadingRequests();
+            }));
+        }
     }
 
     // Two loads overlap and the older answer comes last: it is dropped, so
@@ -288,7 +362,7 @@ private slots:
                                                          {u"demo@tovana.dev"_s, u"other@tovana.dev"_s});
         open(false);
         QVERIFY(f->runUntil([&] { return screen->receivedRequests().size() == 2; }));
-        screen->refreshRequests();
+        screen->refresh();
         QVERIFY(f->runUntil([&] { return !screen->loadingRequests(); }));
         QCOMPARE(column(screen->receivedRequests(), u"requestId"_s), (QStringList{u"mock-req-1"_s, u"mock-req-2"_s}));
         // The declined sample shows; the accepted ones never would.

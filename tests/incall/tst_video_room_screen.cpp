@@ -302,6 +302,22 @@ private Q_SLOTS:
                           [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
     }
 
+    // Blocking the partner ends the call on a results page told so (which
+    // then offers no friendship: tests/results).
+    void blockingThePartnerEndsOnResultsThatSaySo()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(f.meetSam());
+        const auto samId = f.backend->second().userId;
+        f.state->reportBlock()->blockUser(samId);
+        QVERIFY(pumpUntil(f.services.clock(),
+                          [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
+        const auto arguments = AppNavigator::instance().routes().last().arguments;
+        QCOMPARE(arguments.value(u"partnerId"_s).toString(), samId);
+        QVERIFY(arguments.value(u"partnerBlocked"_s).toBool());
+    }
+
     // A partner's flood of chat lines (2,000 at one instant): lines past the
     // receive limit are dropped on arrival, each kept line adds one row and
     // nothing else, and the closed history sheet builds no row at all. Over

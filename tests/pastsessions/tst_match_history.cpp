@@ -7,6 +7,7 @@
 #include "platform/key_value_store.h"
 
 #include "past_session_fixture.h"
+#include "routes_video_matchmaking.h"
 
 #include <QTest>
 
@@ -208,6 +209,54 @@ private Q_SLOTS:
         QCOMPARE(history.pendingIds(), pending);
         QVERIFY(history.blockedIds().contains(u"past-partner-omar"_s) || path != u"/getBlockedUserIDs"_s);
         QCOMPARE(history.rows().size(), 4);
+        // Only the rooms make the page: a set that failed is no failure shown.
+        QCOMPARE(history.loadFailed(), path == u"/video/history"_s);
+    }
+
+    // With the backend down the page says so within a few seconds, not after
+    // every read's retries, and asks nothing more; a retry once it is back
+    // lists the rooms.
+    void aBackendThatIsDownFailsAtOnceWithARetry()
+    {
+        PastSessionFixture f;
+        f.backend->setDown(true);
+        MatchHistoryController history;
+        history.setServices(&f.services.root());
+        const auto started = f.services.clock().nowMs();
+        history.open();
+        QVERIFY(f.runUntil([&] { return !history.isLoading(); }));
+        QVERIFY2(f.services.clock().nowMs() - started < 3000,
+                 qPrintable(QString::number(f.services.clock().nowMs() - started)));
+        QVERIFY(history.loadFailed());
+        QVERIFY(history.isEmpty());
+
+        f.backend->setDown(false);
+        history.reload();
+        QVERIFY(f.runUntil([&] { return !history.isLoading() && !history.isEmpty(); }));
+        QVERIFY(!history.loadFailed());
+        QCOMPARE(history.rows().size(), 4);
+    }
+
+    // A call with the scripted partner is his meeting in the history, though
+    // he takes part without joining as an attendee.
+    void aCallWithTheScriptedPartnerIsListed()
+    {
+        PastSessionFixture f;
+        const QString sam = standin::VideoMatchmakingArea::kScriptedPartnerId;
+        const auto roomId = f.rooms().createRoom(u"1on1"_s, {f.demo(), sam});
+        VideoChatApi api;
+        QVERIFY(f.run(api.joinRoom(roomId, f.backend->demoToken())));
+        f.services.clock().advance(150'000);
+        QVERIFY(f.run(api.leaveRoom(roomId, f.backend->demoToken())));
+        QVERIFY(f.run(api.endSession(150, roomId, f.backend->demoToken())));
+
+        MatchHistoryController history;
+        history.setServices(&f.services.root());
+        history.open();
+        QVERIFY(f.runUntil([&] { return !history.isLoading() && !history.rows().isEmpty(); }));
+        const auto first = history.rows().first().toMap();
+        QCOMPARE(first.value(u"title"_s).toString(), u"Sam"_s);
+        QCOMPARE(history.items().first().latestRoom.roomId, roomId);
     }
 
     // A call that both people left before it ended (as "Exit to Home"

@@ -109,6 +109,20 @@ private Q_SLOTS:
         QCOMPARE(ResultsDecisions::isPartnerSectionEligible(result), eligible);
     }
 
+    // A partner the person blocked in the call: no celebration, no friend
+    // section and no reflection, and the page says what happened.
+    void aBlockedPartnerIsNoFriendToAdd()
+    {
+        auto result = call(600, SessionEndReason::leftEarly, u"Sam"_s);
+        QCOMPARE(ResultsDecisions::blockedNote(result), QString());
+        result.partnerBlocked = true;
+        QCOMPARE(ResultsDecisions::celebrationHeadline(result), u"Session ended"_s);
+        QVERIFY(!ResultsDecisions::isPartnerSectionEligible(result));
+        QCOMPARE(ResultsDecisions::blockedNote(result), u"You blocked Sam."_s);
+        result.partnerName.reset();
+        QCOMPARE(ResultsDecisions::blockedNote(result), u"You blocked your partner."_s);
+    }
+
     void friendLabelAndInitial()
     {
         QCOMPARE(ResultsDecisions::addFriendLabel(call(60, {}, u"ada"_s)), u"Add ada as Friend"_s);

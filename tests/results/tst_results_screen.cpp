@@ -160,6 +160,30 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // After a block the page neither offers the blocked partner's friendship
+    // nor thanks the person for the conversation; it says who was blocked.
+    void aBlockedPartnerGetsNoFriendSection()
+    {
+        TestServices services;
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
+                                                             {{u"width"_s, 420},
+                                                              {u"height"_s, 800},
+                                                              {u"roomId"_s, u"room-x"_s},
+                                                              {u"durationMs"_s, 200'000},
+                                                              {u"partnerId"_s, u"p-1"_s},
+                                                              {u"partnerName"_s, u"Sam"_s},
+                                                              {u"partnerBlocked"_s, true}}));
+        QVERIFY(root);
+        QCOMPARE(root->findChild<QQuickItem *>(u"headline"_s)->property("text").toString(), u"Session ended"_s);
+        auto *note = root->findChild<QQuickItem *>(u"blockedNote"_s);
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->property("text").toString(), u"You blocked Sam."_s);
+        for (const auto &name : {u"friendButton"_s, u"sentBadge"_s, u"connectedBadge"_s, u"reflection"_s})
+            QVERIFY2(!root->findChild<QQuickItem *>(name)->isVisible(), qPrintable(name));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // The page replaces the call on a window whose colour is whatever the
     // app last painted there: it must cover it with its own background.
     void pageCoversTheWindow_data()

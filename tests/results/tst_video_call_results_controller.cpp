@@ -175,38 +175,78 @@ private Q_SLOTS:
         QCOMPARE(f.transcriptFetches(), 1);
     }
 
+    // What the friend section says at opening. A pending request is the
+    // person's own ("Request Sent!") or the partner's, which the person can
+    // accept: never "sent" when nothing was.
     void friendStatusAtOpening_data()
     {
         QTest::addColumn<QString>("status"); // empty: no request between them
+        QTest::addColumn<bool>("fromPartner");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("none") << QString() << false << false;
-        QTest::newRow("pending") << u"pending"_s << true << false;
-        QTest::newRow("accepted") << u"accepted"_s << false << true;
-        QTest::newRow("declined") << u"declined"_s << false << false;
-        QTest::newRow("expired") << u"expired"_s << false << false;
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("none") << QString() << false << false << false << false;
+        QTest::newRow("pending, own") << u"pending"_s << false << true << false << false;
+        QTest::newRow("pending, the partner's") << u"pending"_s << true << false << false << true;
+        QTest::newRow("accepted") << u"accepted"_s << false << false << true << false;
+        QTest::newRow("declined") << u"declined"_s << false << false << false << false;
+        QTest::newRow("expired") << u"expired"_s << false << false << false << false;
     }
     void friendStatusAtOpening()
     {
         QFETCH(QString, status);
+        QFETCH(bool, fromPartner);
         QFETCH(bool, sent);
         QFETCH(bool, connected);
+        QFETCH(bool, asked);
         ResultsFixture f;
         if (status == u"accepted"_s) {
             f.friends().makeFriends(f.me, f.partner);
         } else if (!status.isEmpty()) {
-            f.friends().requests.append(QJsonObject{{u"request_id"_s, u"r-1"_s},
-                                                    {u"from_user_id"_s, f.me},
-                                                    {u"to_user_id"_s, f.partner},
-                                                    {u"status"_s, status}});
+            auto request = fromPartner ? f.friends().pendingRequest(u"r-1"_s, f.partner, f.me)
+                                       : f.friends().pendingRequest(u"r-1"_s, f.me, f.partner);
+            request.insert(u"status"_s, status);
+            f.friends().requests.append(request);
         }
         const auto screen = f.open(45);
         QVERIFY(screen->showPartnerSection());
-        QVERIFY(
-            f.until([&] { return f.backend.http().requestsTo(u"/friend-request/status/"_s + f.partner).size() == 1; }));
+        const auto settled = [&] {
+            return !f.backend.http().requestsTo(u"/friend-request/status/"_s + f.partner).isEmpty()
+                   && screen->friendRequestSent() == sent && screen->isAlreadyFriends() == connected
+                   && screen->partnerAsked() == asked;
+        };
+        QVERIFY(f.until(settled));
         pumpIdle();
-        QCOMPARE(screen->friendRequestSent(), sent);
-        QCOMPARE(screen->isAlreadyFriends(), connected);
+        QVERIFY(settled());
+        if (!asked)
+            return;
+        QCOMPARE(screen->acceptRequestLabel(), u"Accept Sam's Friend Request"_s);
+        // The answer is an accept of the partner's request: friends, nothing sent.
+        screen->acceptPartnerRequest();
+        QVERIFY(f.until([&] { return screen->isAlreadyFriends() && !screen->isSendingFriendRequest(); }));
+        QVERIFY(!screen->partnerAsked());
+        QVERIFY(!screen->friendRequestSent());
+        QVERIFY(f.friends().friends.value(f.me).contains(f.partner));
+        QVERIFY(f.backend.http().requestsTo(u"/friend-request/send"_s).isEmpty());
+        QCOMPARE(f.backend.http().requestsTo(u"/friend-request/accept/r-1"_s).size(), 1);
+    }
+
+    // A partner blocked in the call: the page asks nothing about friendship.
+    void aBlockedPartnerIsNotAskedAbout()
+    {
+        ResultsFixture f;
+        VideoSessionResult result;
+        result.roomId = f.roomId;
+        result.duration = std::chrono::seconds(200);
+        result.partnerId = f.partner;
+        result.partnerName = u"Sam"_s;
+        result.partnerBlocked = true;
+        VideoCallResultsController screen(f.services.root(), result);
+        screen.start();
+        QVERIFY(!screen.showPartnerSection());
+        QCOMPARE(screen.blockedNote(), u"You blocked Sam."_s);
+        pumpIdle();
+        QVERIFY(f.backend.http().requestsTo(u"/friend-request/status/"_s + f.partner).isEmpty());
     }
 
     void friendRequestFailsThenSucceedsOnRetry()

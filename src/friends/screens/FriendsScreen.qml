@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Tovana.Foundation
 import Tovana.Design
@@ -18,6 +19,8 @@ Item {
     property int initialTab: 0
 
     readonly property alias controller: controller
+    // Not covered by a page pushed over it.
+    readonly property bool inFront: T.StackView.view === null || T.StackView.status === T.StackView.Active
 
     implicitWidth: 800
     implicitHeight: 600
@@ -26,6 +29,7 @@ Item {
         id: controller
         services: AppServices
         initialTab: root.initialTab
+        shown: root.visible && root.inFront && root.Window.visibility !== Window.Minimized
         onReportFinished: function(ok, errorText) { reportDialog.controller.finishSubmission(ok ? "" : errorText) }
     }
 
@@ -85,7 +89,7 @@ Item {
                 icon: "refresh"
                 color: TovanaTheme.textPrimary
                 toolTip: "Refresh"
-                onPressed: controller.currentTab === 1 ? controller.refreshRequests() : controller.refreshFriends()
+                onPressed: controller.refresh()
             }
         }
 

@@ -43,12 +43,13 @@ void FriendsScreenController::setServices(AppServices *services)
     _contacts = new ContactSuggestions(*services, this);
     // The friend list is the service's: an accept, a removal anywhere or a
     // newer list shows here at once.
-    connect(&FriendRequestService::of(*services), &FriendRequestService::friendsChanged, this,
-            &FriendsScreenController::friendsChanged);
-    _sentPoll = services->clock().createTimer(this);
-    connect(_sentPoll, &ClockTimer::timeout, this, [this] {
-        if (!_loadingRequests && !sentRequests().isEmpty())
-            detach(loadRequests(), lcFriendsScreen());
+    auto &friends = FriendRequestService::of(*services);
+    connect(&friends, &FriendRequestService::friendsChanged, this, &FriendsScreenController::friendsChanged);
+    // So are the requests: what any load or answer brings shows here.
+    connect(&friends, &FriendRequestService::pendingRequestsChanged, this, [this] {
+        _takePending();
+        if (_shown)
+            detach(_markSeenAfterDelay(), lcFriendsScreen());
     });
     if (_pendingProvider)
         _contacts->setProvider(_pendingProvider);
@@ -81,6 +82,24 @@ void FriendsScreenController::setCurrentTab(int tab)
     emit tabChanged();
 }
 
+void FriendsScreenController::setShown(bool shown)
+{
+    if (_shown == shown)
+        return;
+    _shown = shown;
+    emit shownChanged();
+    if (!_started)
+        return;
+    auto &friends = FriendRequestService::of(*_services);
+    if (_shown) {
+        friends.follow(this);
+        // Back in front: whatever happened meanwhile shows now.
+        detach(friends.reload(), lcFriendsScreen());
+    } else {
+        friends.unfollow(this);
+    }
+}
+
 void FriendsScreenController::componentComplete()
 {
     start();
@@ -91,7 +110,8 @@ void FriendsScreenController::start()
     if (_started || !_services)
         return;
     _started = true;
-    _sentPoll->start(kSentPollMs);
+    if (_shown)
+        FriendRequestService::of(*_services).follow(this);
     detach(_initialize(), lcFriendsScreen());
 }
 
@@ -133,10 +153,12 @@ QCoro::Task<> FriendsScreenController::loadFriends()
     emit friendsChanged();
 }
 
-void FriendsScreenController::_mergeSamples()
+void FriendsScreenController::_takePending()
 {
+    _requests = FriendRequestService::of(*_services).pendingRequests();
     if (_isTestAccount)
         FriendsRules::mergeSamples(_requests, FriendsRules::sampleRequests(_currentUserId, _services->clock().nowMs()));
+    emit requestsChanged();
 }
 
 QCoro::Task<> FriendsScreenController::loadRequests()
@@ -158,19 +180,11 @@ QCoro::Task<> FriendsScreenController::loadRequests()
         finish();
         co_return;
     }
-    // A reply older than one already shown would bring back answered requests.
-    if (load < _shownRequestLoad) {
-        finish();
-        co_return;
-    }
-    _shownRequestLoad = load;
     _seenIds.unite(stored);
-    const bool ok = response.isSuccess() && response.data();
-    if (ok)
-        _requests = *response.data();
-    _mergeSamples();
+    // The service keeps the newest list; a slower older reply changed nothing there.
+    _takePending();
     finish();
-    if (ok)
+    if (response.isSuccess() && response.data())
         co_await _markSeenAfterDelay();
 }
 
@@ -255,15 +269,13 @@ int FriendsScreenController::requestsCount() const
     return int(_requests.received.size() + sentRequests().size());
 }
 
-void FriendsScreenController::refreshFriends()
+void FriendsScreenController::refresh()
 {
+    if (!_services)
+        return;
     detach(loadFriends(), lcFriendsScreen());
-    detach(_contacts->load(), lcFriendsScreen());
-}
-
-void FriendsScreenController::refreshRequests()
-{
     detach(loadRequests(), lcFriendsScreen());
+    detach(_contacts->load(), lcFriendsScreen());
 }
 
 std::optional<FriendRequest> FriendsScreenController::_request(const QString &requestId) const

@@ -16,7 +16,6 @@
 
 namespace tovana {
 
-class ClockTimer;
 class ContactSuggestions;
 class DeviceContactsProvider;
 class FriendSearch;
@@ -25,11 +24,11 @@ class FriendSearch;
 // answers, reporting a sender, and the pending count the screen closes with.
 // The handle search and the contact suggestions are its parts.
 //
-// A request load whose reply is older than one already shown is dropped, so
-// a slow reload never puts back a request that a later one answered. The
-// friend list is FriendRequestService's one list. While the person's own
-// requests wait, the requests are asked for again every 15 s on the Clock,
-// so an accept on the other side shows without a refresh.
+// The friend list and the pending requests are FriendRequestService's (a slow
+// reply never puts back a request that a later one answered; a request sent
+// from the search or a suggestion shows in "Sent" at once). While the screen
+// is shown it follows them, so the other side's requests, answers and
+// removals show without a refresh; Refresh reads everything the screen shows.
 class FriendsScreenController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -54,10 +53,11 @@ class FriendsScreenController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int requestsCount READ requestsCount NOTIFY requestsChanged)
     // A cancel or a report is on its way: the view shows its progress dialog.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The page is in front (the view binds it); only then are the lists followed.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     static constexpr qint64 kSeenDelayMs = 2000;
-    static constexpr qint64 kSentPollMs = 15'000;
     // The settings key listing the built-in test accounts' addresses.
     static constexpr auto kTestAccountsKey = "test_account_emails";
 
@@ -83,6 +83,8 @@ public:
     [[nodiscard]] int pendingReceivedCount() const;
     [[nodiscard]] int requestsCount() const;
     [[nodiscard]] bool busy() const { return _busy; }
+    [[nodiscard]] bool shown() const { return _shown; }
+    void setShown(bool shown);
     [[nodiscard]] const QSet<QString> &seenRequestIds() const { return _seenIds; }
 
     void classBegin() override {}
@@ -91,9 +93,8 @@ public:
 
     QCoro::Task<> loadFriends();
     QCoro::Task<> loadRequests();
-    // The tabs' pull-to-refresh.
-    Q_INVOKABLE void refreshFriends();
-    Q_INVOKABLE void refreshRequests();
+    // Refresh: the friends, both request lists and the suggestions.
+    Q_INVOKABLE void refresh();
     Q_INVOKABLE void accept(const QString &requestId);
     // Decline and cancel run after the view's confirmation.
     Q_INVOKABLE void decline(const QString &requestId);
@@ -111,6 +112,7 @@ signals:
     void friendsChanged();
     void requestsChanged();
     void busyChanged();
+    void shownChanged();
     // The report dialog closes on success and shows the text otherwise.
     void reportFinished(bool ok, const QString &errorText);
 
@@ -124,7 +126,8 @@ private:
     QCoro::Task<> _openChat(FriendInfo info);
     [[nodiscard]] std::optional<FriendRequest> _request(const QString &requestId) const;
     [[nodiscard]] QVariantMap _requestRow(const FriendRequest &request, bool received) const;
-    void _mergeSamples();
+    // The service's pending lists, with a test account's samples.
+    void _takePending();
     void _setBusy(bool busy);
 
     QPointer<AppServices> _services;
@@ -138,9 +141,8 @@ private:
     FriendRequestsResponse _requests;
     bool _loadingRequests = false;
     quint64 _requestLoads = 0;
-    quint64 _shownRequestLoad = 0;
     quint64 _friendLoads = 0;
-    ClockTimer *_sentPoll = nullptr;
+    bool _shown = true;
     QSet<QString> _seenIds;
     QSet<QString> _blockedIds;
     QString _currentUserId;
