@@ -575,9 +575,8 @@ private Q_SLOTS:
     {
         auto &state = open();
         const auto conversation = [&](const QString &retried, const QString &status) {
-            return QList<ChatDisplayMessagesResponse>{person(1, u"Why is the sky blue?"_s),
-                                                      answer(2, retried, status), person(3, u"And at night?"_s),
-                                                      answer(4, u"It is dark then."_s)};
+            return QList<ChatDisplayMessagesResponse>{person(1, u"Why is the sky blue?"_s), answer(2, retried, status),
+                                                      person(3, u"And at night?"_s), answer(4, u"It is dark then."_s)};
         };
         state.replaceMessages(conversation(QString(), u"failed"_s));
         QmlLoadHelper helper;
@@ -610,11 +609,10 @@ private Q_SLOTS:
             QCOMPARE(shown.size(), 4);
             for (int i = 0; i + 1 < shown.size(); ++i) {
                 const qreal bottom = shown.at(i)->y() + shown.at(i)->property("implicitHeight").toReal();
-                QVERIFY2(bottom <= shown.at(i + 1)->y() + 0.5,
-                         qPrintable(u"step %1: row %2 ends at %3, the next starts at %4"_s.arg(step)
-                                        .arg(i)
-                                        .arg(bottom)
-                                        .arg(shown.at(i + 1)->y())));
+                QVERIFY2(
+                    bottom <= shown.at(i + 1)->y() + 0.5,
+                    qPrintable(u"step %1: row %2 ends at %3, the next starts at %4"_s.arg(step).arg(i).arg(bottom).arg(
+                        shown.at(i + 1)->y())));
             }
         }
         // The last row stays above the bottom bar.
