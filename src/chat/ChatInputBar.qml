@@ -48,7 +48,7 @@ Item {
         text: field.text
         pendingImagePath: root.pendingImagePath
         hintText: root.hintText
-        waiting: root.chatState ? root.chatState.isAnswering : false // qmllint disable type
+        waiting: root.chatState ? root.chatState.isAnswering === true : false // qmllint disable type
         onSendRequested: {
             root.send()
             if (root.chatState)

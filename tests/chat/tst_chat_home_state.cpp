@@ -12,6 +12,7 @@
 #include "test_backend.h"
 #include "test_services.h"
 
+#include "chat/chat_composer.h"
 #include "foundation/adjust_analytics_service.h"
 #include "foundation/api_base_service.h"
 #include "foundation/env_config.h"
@@ -363,23 +364,59 @@ private Q_SLOTS:
         }
     }
 
-    void secondSendSupersedesStreamingAnswer()
+    // One answer at a time: a message sent, spoken or retried while an answer
+    // streams does not cut that answer off. The typed text waits in the field
+    // (the send button is off), a spoken one goes once the answer is in.
+    void aSendWhileAnAnswerStreamsWaitsForIt_data()
     {
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("typed") << false;
+        QTest::newRow("spoken") << true;
+    }
+    void aSendWhileAnAnswerStreamsWaitsForIt()
+    {
+        QFETCH(bool, spoken);
         auto &state = open(u"s-1"_s);
         QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
         state.replaceMessages({});
-        // The first answer opens but never finishes.
+        // The first answer streams for a while.
         Response slow;
         slow.status = 200;
         slow.withHeader("Content-Type", "text/event-stream");
-        slow.chunks = {Chunk{"data: {\"token\":\"Partial\"}\n\n", 0}, Chunk{"data: [DONE]\n\n", 600'000}};
+        slow.chunks = {Chunk{"data: {\"token\":\"Partial\"}\n\n", 0},
+                       Chunk{"data: {\"token\":\" and whole.\"}\n\n", 1500}, Chunk{"data: [DONE]\n\n", 0}};
         (**_backend).http().script("POST", u"/talkToTovana/stream/v3"_s, slow);
+        QSignalSpy answering(&state, &ChatHomeState::isAnsweringChanged);
         typeAndSend(u"first"_s);
         QVERIFY(pump([&] { return state.bubbles().at(1).responseText == u"Partial"_s; }));
-        typeAndSend(u"hello second"_s);
-        QVERIFY(pump([&] { return settled(); }));
-        QCOMPARE(statuses(), (QStringList{u"-"_s, u"failed"_s, u"-"_s, u"success"_s}));
+        QVERIFY(state.isAnswering());
+
+        if (spoken) {
+            state.onTranscriptionComplete(u"hello second"_s);
+            (*_clock)->advance(ChatComposer::kAutoSendDelayMs);
+        } else {
+            typeAndSend(u"hello second"_s);
+        }
+        state.retryMessage(1);
+        QCOMPARE(state.bubbles().size(), 2);
+        QCOMPARE(state.inputText(), u"hello second"_s);
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"processing"_s}));
+
+        QVERIFY(pump([&] { return state.bubbles().at(1).status == u"success"_s; }));
+        QCOMPARE(*state.bubbles().at(1).responseText, u"Partial and whole."_s);
+        QVERIFY(answering.size() >= 2);
+        if (!spoken) {
+            QVERIFY(!state.isAnswering());
+            typeAndSend(state.inputText());
+        }
+        QVERIFY(pump([&] { return state.bubbles().size() == 4 && settled(); }));
+        QCOMPARE(statuses(), (QStringList{u"-"_s, u"success"_s, u"-"_s, u"success"_s}));
+        QCOMPARE(*state.bubbles().at(2).messageText, u"hello second"_s);
         QVERIFY(state.bubbles().at(3).responseText->startsWith(u"Hello!"_s));
+        QVERIFY(state.inputText().isEmpty());
+        // The scripted first answer is not recorded; the second message went once.
+        QCOMPARE(chat().messages.size(), 1);
+        QCOMPARE(chat().messages.last().value(u"message"_s).toString(), u"hello second"_s);
     }
 
     void phaseEventsAreValidated()
@@ -792,6 +829,33 @@ private Q_SLOTS:
         QFETCH(bool, keyboard);
         QFETCH(double, expected);
         QCOMPARE(ChatHomeState::calculateSpacerHeight(800, content, 24, inset, keyboard), expected);
+    }
+
+    // No text-to-speech key: the first answer to be read aloud says why it is
+    // not, once; turning the speaker off and on again says it again.
+    void readAloudWithoutAKeySaysSo()
+    {
+        auto &state = open(u"s-1"_s);
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.replaceMessages({});
+        QSignalSpy toasts(&ToastHub::instance(), &ToastHub::toastRequested);
+        const auto told = [&] {
+            int n = 0;
+            for (const auto &args : toasts)
+                n += args.at(0).toString().startsWith(u"Read-aloud is unavailable: no text-to-speech key"_s);
+            return n;
+        };
+        typeAndSend(u"hello"_s);
+        QVERIFY(pump([&] { return settled() && told() == 1; }));
+        QVERIFY(toasts.last().at(0).toString().contains(u"ELEVENLABS_API_KEY"_s));
+        typeAndSend(u"and again"_s);
+        QVERIFY(pump([&] { return settled(); }));
+        (*_clock)->advance(5000);
+        QCOMPARE(told(), 1);
+        state.toggleNarration();
+        state.toggleNarration();
+        typeAndSend(u"once more"_s);
+        QVERIFY(pump([&] { return settled() && told() == 2; }));
     }
 
     void transcriptionIsAppendedAndSentOnce()

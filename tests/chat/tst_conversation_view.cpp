@@ -1,6 +1,7 @@
 #include "chat/answer_stream_controller.h"
 #include "chat/chat_home_state.h"
 #include "chat/chat_message_list_model.h"
+#include "chat/report_pop_up_controller.h"
 #include "chat/session_management_service.h"
 #include "chat_screen_fixture.h"
 #include "fake_identity_client.h"
@@ -567,6 +568,59 @@ private Q_SLOTS:
         QVERIFY(helper.warnings().isEmpty());
     }
 
+    // A retried answer in the middle of the conversation grows in place: the
+    // rows under it move down with it at once (none is drawn over another),
+    // and a person reading at the end keeps the end in view above the bar.
+    void aRetriedAnswerMakesRoomForItself()
+    {
+        auto &state = open();
+        const auto conversation = [&](const QString &retried, const QString &status) {
+            return QList<ChatDisplayMessagesResponse>{person(1, u"Why is the sky blue?"_s), answer(2, retried, status),
+                                                      person(3, u"And at night?"_s), answer(4, u"It is dark then."_s)};
+        };
+        state.replaceMessages(conversation(QString(), u"failed"_s));
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, 800},
+                                                                 {u"height"_s, 600}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        auto *list = page->findChild<QQuickItem *>(u"conversation"_s);
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 4);
+        QTest::qWait(1200); // the opening settles
+
+        const auto rows = [&] {
+            QList<QQuickItem *> out;
+            for (auto *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (child->property("bubbleId").isValid() && child->isVisible())
+                    out.append(child);
+            }
+            std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+            return out;
+        };
+        QString retried;
+        for (int step = 1; step <= 4; ++step) {
+            retried = kSkyAnswer.left(kSkyAnswer.size() * step / 4);
+            state.replaceMessages(conversation(retried, u"success"_s));
+            QTest::qWait(30);
+            const auto shown = rows();
+            QCOMPARE(shown.size(), 4);
+            for (int i = 0; i + 1 < shown.size(); ++i) {
+                const qreal bottom = shown.at(i)->y() + shown.at(i)->property("implicitHeight").toReal();
+                QVERIFY2(
+                    bottom <= shown.at(i + 1)->y() + 0.5,
+                    qPrintable(u"step %1: row %2 ends at %3, the next starts at %4"_s.arg(step).arg(i).arg(bottom).arg(
+                        shown.at(i + 1)->y())));
+            }
+        }
+        // The last row stays above the bottom bar.
+        QTRY_VERIFY2(list->property("distanceToEnd").toReal() < 1,
+                     qPrintable(list->property("distanceToEnd").toString()));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
     // Rating a reply opens the popup over the page; a reason sent marks the
     // reply, which is then not offered for rating again.
     void ratingAReplyMarksItsBubble()
@@ -595,6 +649,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->findChild<QObject *>(u"reportPopUp"_s));
         QVERIFY(pump([&] { return state.bubbles().at(1).isReported; }));
         QVERIFY(state.isOnChatPage());
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // Escape leaves the rating popup as Cancel does, from the popup and from
+    // its text field: nothing is sent and the reply can be rated again.
+    void escapeCancelsTheRating_data()
+    {
+        QTest::addColumn<bool>("fromField");
+        QTest::newRow("popup") << false;
+        QTest::newRow("field") << true;
+    }
+    void escapeCancelsTheRating()
+    {
+        QFETCH(bool, fromField);
+        auto &state = open();
+        auto rated = answer(7, u"Try a short walk."_s);
+        rated.assistantMessageId = u"a-7"_s;
+        state.replaceMessages({person(6, u"I feel stuck"_s), rated});
+
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, 800},
+                                                                 {u"height"_s, 600}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        state.chooseMessageAction(7, u"report_response"_s);
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = page->findChild<QObject *>(u"reportPopUp"_s)) && popup->property("opened").toBool());
+        auto *controller = page->findChild<ReportPopUpController *>(u"reportController"_s);
+        QVERIFY(controller);
+        QSignalSpy cancelled(controller, &ReportPopUpController::cancelled);
+        if (fromField) {
+            auto *field = itemByName(popup->property("contentItem").value<QQuickItem *>(), u"feedbackField"_s);
+            QVERIFY(field);
+            auto *editor = itemByName(field, u"dictationEditor"_s);
+            QVERIFY(editor);
+            editor->forceActiveFocus();
+            QVERIFY(editor->hasActiveFocus());
+        }
+        QTest::keyClick(helper.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!page->findChild<QObject *>(u"reportPopUp"_s));
+        QCOMPARE(cancelled.size(), 1);
+        QVERIFY(state.isOnChatPage());
+        QVERIFY(!state.bubbles().at(1).isReported);
+        QVERIFY(helper.window()->findChildren<QObject *>(u"reportPopUp"_s).isEmpty());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 

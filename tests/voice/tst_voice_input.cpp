@@ -1,8 +1,16 @@
 #include "qml_load_helper.h"
 #include "speech_fixture.h"
 
+#include "account/support_and_feedback_controller.h"
+#include "chat/chat_composer.h"
+#include "chat/report_pop_up_controller.h"
 #include "design/frame_setup.h"
 #include "foundation/toast_hub.h"
+#include "platform/audio_input_devices.h"
+#include "platform/camera_capture.h"
+#include "platform/fake_devices.h"
+#include "platform/runtime_permissions.h"
+#include "voice/desktop_speech_recognizer.h"
 #include "voice/voice_input_widget.h"
 
 #include <QFile>
@@ -159,6 +167,145 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return !VoiceRecordingService::instance().isProcessing(); }, TOVANA_TEST_WAIT_MS));
         QVERIFY(!VoiceRecordingService::instance().isRecording());
         QCOMPARE(field->property("text").toString(), u"draft"_s);
+    }
+
+    // One recorder serves push-to-talk, the voice input button and the
+    // dictation of the support form and of the reply rating: a recording's
+    // words reach the one that asked for it and nobody else (push-to-talk
+    // sends what reaches it as a chat message).
+    void aRecordingsWordsReachOnlyWhoAskedForThem_data()
+    {
+        QTest::addColumn<QString>("asker");
+        QTest::newRow("support form") << u"support"_s;
+        QTest::newRow("reply rating") << u"rating"_s;
+        QTest::newRow("push-to-talk") << u"talk"_s;
+        QTest::newRow("voice input button") << u"button"_s;
+    }
+    void aRecordingsWordsReachOnlyWhoAskedForThem()
+    {
+        QFETCH(QString, asker);
+        SpeechFixture f;
+        AudioInputDevices::setInstance(std::make_shared<FakeAudioInputDevices>(true));
+        auto &root = f.services.root();
+        root.setSpeechRecognizer(std::make_shared<DesktopSpeechRecognizer>(root.clock()));
+        f.speech().transcriptionAnswers.append(QJsonObject{{u"text"_s, u"my words for you"_s}});
+
+        ChatComposer talk(root);
+        {
+            TaskProbe<void> init(talk.initializeVoiceRecording());
+            ManualClock::settle();
+            QVERIFY(talk.isVoiceInitialized());
+        }
+        QSignalSpy sends(&talk, &ChatComposer::transcriptionSendRequested);
+        QSignalSpy talkTranscribing(&talk, &ChatComposer::isTranscribingChanged);
+        SupportAndFeedbackController support;
+        support.setServices(&root);
+        ReportPopUpController rating;
+        rating.setServices(&root);
+        rating.begin(u"a-1"_s, 1);
+        auto field = makeField(QString());
+        VoiceInputWidget button;
+        button.setTextField(field.get());
+        {
+            TaskProbe<void> init(button.initializeServiceAsync());
+            ManualClock::settle();
+            QVERIFY(button.initialized());
+        }
+        for (auto *dictation : {support.dictation(), rating.dictation()})
+            dictation->start();
+        ManualClock::settle();
+        QSignalSpy toasts(&root.toastHub(), &ToastHub::toastRequested);
+
+        auto *dictation = asker == u"support"_s  ? support.dictation()
+                          : asker == u"rating"_s ? rating.dictation()
+                                                 : nullptr;
+        if (dictation) {
+            dictation->toggle();
+            ManualClock::settle();
+            QVERIFY(dictation->isListening());
+            f.clock->advance(2000);
+            dictation->toggle();
+        } else if (asker == u"talk"_s) {
+            TaskProbe<void> start(talk.toggleVoiceMode());
+            ManualClock::settle();
+            QVERIFY(VoiceRecordingService::instance().isRecording());
+            f.clock->advance(2000);
+            TaskProbe<void> stop(talk.toggleVoiceMode());
+        } else {
+            TaskProbe<void> start(button.toggleRecordingAsync());
+            ManualClock::settle();
+            f.clock->advance(2000);
+            TaskProbe<void> stop(button.toggleRecordingAsync());
+        }
+        QVERIFY(f.runUntil([&] { return !f.backend.http().requestsTo(kPath).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return !VoiceRecordingService::instance().isProcessing(); }, TOVANA_TEST_WAIT_MS));
+        ManualClock::settle();
+        f.clock->advance(ChatComposer::kAutoSendDelayMs + 100);
+
+        QCOMPARE(support.text(), asker == u"support"_s ? u"My words for you"_s : QString());
+        QCOMPARE(rating.text(), asker == u"rating"_s ? u"My words for you"_s : QString());
+        QCOMPARE(talk.inputText(), asker == u"talk"_s ? u"my words for you"_s : QString());
+        QCOMPARE(sends.size(), asker == u"talk"_s ? 1 : 0);
+        QCOMPARE(field->property("text").toString(), asker == u"button"_s ? u"my words for you"_s : QString());
+        // The chat shows no transcribing of a recording that is not its own.
+        if (asker != u"talk"_s)
+            QVERIFY(talkTranscribing.isEmpty());
+        QVERIFY(toastsIn(toasts).isEmpty());
+        support.dictation()->close();
+        rating.dictation()->close();
+        talk.dispose();
+        ManualClock::settle();
+        AudioInputDevices::setInstance(nullptr);
+    }
+
+    // TOVANA_FAKE_DEVICES on a machine without devices: the stand-in
+    // recorder counts as a microphone, so push-to-talk records and sends.
+    void fakeDevicesOfferPushToTalk()
+    {
+        SpeechFixture f;
+        AudioInputDevices::setInstance(std::make_shared<FakeAudioInputDevices>(false));
+        auto &root = f.services.root();
+        QVERIFY(!ChatComposer(root).isVoiceInputAvailable());
+
+        installFakeDevices();
+        f.speech().transcriptionAnswers.append(QJsonObject{{u"text"_s, u"spoken by nobody"_s}});
+        ChatComposer talk(root);
+        QVERIFY(talk.isVoiceInputAvailable());
+        TaskProbe<void> start(talk.toggleVoiceMode());
+        ManualClock::settle();
+        QVERIFY(talk.isVoiceMode());
+        QVERIFY(VoiceRecordingService::instance().isRecording());
+        f.clock->advance(2000);
+        TaskProbe<void> stop(talk.toggleVoiceMode());
+        QVERIFY(f.runUntil([&] { return talk.inputText() == u"spoken by nobody"_s; }, 5000));
+        talk.dispose();
+        ManualClock::settle();
+        CameraCapture::setFactory(nullptr);
+        RuntimePermissions::setInstance(nullptr);
+        AudioInputDevices::setInstance(nullptr);
+    }
+
+    // Without a speech-to-text key push-to-talk says so at once and records
+    // nothing that could not be transcribed.
+    void pushToTalkWithoutAKeySaysSo()
+    {
+        SpeechFixture f;
+        SpeechFixture::setKey(SpeechServiceConfig::kSpeechToTextKeyEntry, QString());
+        qunsetenv("GROQ_API_KEY");
+        AudioInputDevices::setInstance(std::make_shared<FakeAudioInputDevices>(true));
+        auto &root = f.services.root();
+        QSignalSpy toasts(&root.toastHub(), &ToastHub::toastRequested);
+        ChatComposer talk(root);
+        TaskProbe<void> start(talk.toggleVoiceMode());
+        ManualClock::settle();
+        QVERIFY(start.done());
+        QVERIFY(!talk.isVoiceMode());
+        QVERIFY(!VoiceRecordingService::instance().isRecording());
+        QCOMPARE(toastsIn(toasts), QStringList{SpeechServiceConfig::speechToTextKeyMissingText(u"Voice input"_s)});
+        QVERIFY(toastsIn(toasts).first().contains(u"GROQ_API_KEY"_s));
+        talk.dispose();
+        ManualClock::settle();
+        AudioInputDevices::setInstance(nullptr);
     }
 
     void buttonLoadsAndToggles()
