@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QBuffer>
 #include <QDateTime>
@@ -35,6 +36,31 @@ namespace {
 Response tooLong(const QString &field, qsizetype limit)
 {
     return Response::error(400, u"%1 is longer than %2 characters"_s.arg(field).arg(limit));
+}
+
+// Why one more reaction of this person's is refused, if it is: a message
+// takes a bounded number of different emoji, and so does each person on it.
+std::optional<Response> reactionRefusal(const QJsonArray &reactions, const QString &emoji, const QString &who)
+{
+    qsizetype mine = 0;
+    bool known = false;
+    for (const auto &value : reactions) {
+        const auto reaction = value.toObject();
+        const bool byMe = reaction.value(u"user_ids"_s).toArray().contains(who);
+        if (reaction.value(u"emoji"_s).toString() == emoji) {
+            if (byMe)
+                return std::nullopt; // already there: nothing changes
+            known = true;
+        }
+        mine += byMe ? 1 : 0;
+    }
+    if (mine >= FieldLimits::kReactionsPerPerson)
+        return Response::error(400, u"You can put at most %1 reactions on one message"_s.arg(
+                                        FieldLimits::kReactionsPerPerson));
+    if (!known && reactions.size() >= FieldLimits::kReactionsPerMessage)
+        return Response::error(400, u"A message has at most %1 different reactions"_s.arg(
+                                        FieldLimits::kReactionsPerMessage));
+    return std::nullopt;
 }
 
 // "__AUDIO__ " for a structured message, nothing for plain text.
@@ -63,6 +89,11 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         const auto group = body.value(u"is_group_chat"_s);
         if (!ids.isArray() || ids.toArray().isEmpty() || !group.isBool())
             return Response::error(400, u"participant_ids and is_group_chat are required"_s);
+        const auto name = body.value(u"name"_s);
+        if (!name.isUndefined() && !name.isNull() && !name.isString())
+            return Response::error(400, u"name must be text"_s);
+        if (name.toString().size() > FieldLimits::kGroupNameChars)
+            return tooLong(u"name"_s, FieldLimits::kGroupNameChars);
         if (ids.toArray().size() >= kMaxChannelPeople)
             return Response::error(400, u"A channel has at most %1 people"_s.arg(kMaxChannelPeople));
         auto *users = _backend.area<UsersArea>();
@@ -94,8 +125,11 @@ DirectMessagesArea::DirectMessagesArea(StandinBackend &backend)
         Channel channel;
         channel.channelId = newId();
         channel.channelArn = u"arn:standin:messaging:channel/"_s + channel.channelId;
-        channel.name = body.value(u"name"_s).toString();
+        // A one-to-one conversation is named after the other person, never
+        // by whoever opened it.
         channel.isGroupChat = group.toBool();
+        if (channel.isGroupChat)
+            channel.name = name.toString();
         channel.participants = people;
         channel.createdAtMs = Clock::instance().nowMs();
         channels.insert(channel.channelId, channel);
@@ -633,6 +667,8 @@ void DirectMessagesArea::_registerMessageRoutes()
                        return tooLong(u"emoji"_s, FieldLimits::kReactionChars);
                    const auto who = _backend.authorize(r, nullptr)->userId;
                    auto reactions = message->value(u"reactions"_s).toArray();
+                   if (const auto refusal = reactionRefusal(reactions, emoji, who))
+                       return *refusal;
                    bool found = false;
                    for (qsizetype i = 0; i < reactions.size(); ++i) {
                        auto reaction = reactions[i].toObject();

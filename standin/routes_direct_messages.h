@@ -4,6 +4,8 @@
 #include "messaging_socket.h"
 #include "standin_backend.h"
 
+#include "foundation/field_limits.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -44,7 +46,7 @@ public:
     };
 
     // The most people one channel holds, its creator included.
-    static constexpr int kMaxChannelPeople = 50;
+    static constexpr int kMaxChannelPeople = int(FieldLimits::kChannelPeople);
 
     static constexpr qint64 kCredentialLifetimeMs = 15 * 60 * 1000;
     static constexpr qint64 kSamReplyDelayMs = 1500;

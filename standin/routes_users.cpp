@@ -274,6 +274,9 @@ void UsersArea::registerRoutes()
             if (body.value(key).toString().size() > FieldLimits::kNameChars)
                 return nameTooLong();
         }
+        // The bio is shown to whoever opens the person's profile.
+        if (body.value(u"bio"_s).toString().size() > FieldLimits::kBioChars)
+            return Response::error(400, u"bio is longer than %1 characters"_s.arg(FieldLimits::kBioChars));
         if (const auto avatar = body.value(u"avatar_url"_s); avatar.isString() && !isOwnPicture(avatar.toString()))
             return Response::error(400, u"avatar_url must be a picture of this service"_s);
         // An address another account holds stays theirs.

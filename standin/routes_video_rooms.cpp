@@ -2,6 +2,7 @@
 
 #include "record_values.h"
 
+#include "foundation/field_limits.h"
 #include "platform/clock.h"
 #include "routes_clips.h"
 #include "routes_users.h"
@@ -325,8 +326,10 @@ void VideoRoomsArea::addHistoryDetailsAndCreation()
             return rejection;
         const auto body = r.jsonBody();
         const auto name = body.value(u"room_name"_s);
-        if (!name.isString() || name.toString().trimmed().isEmpty() || name.toString().size() > 100)
-            return Response::error(400, u"room_name must be a text of 1 to 100 characters"_s);
+        if (!name.isString() || name.toString().trimmed().isEmpty()
+            || name.toString().size() > FieldLimits::kRoomNameChars)
+            return Response::error(400,
+                                   u"room_name must be a text of 1 to %1 characters"_s.arg(FieldLimits::kRoomNameChars));
         if (body.value(u"room_type"_s) != QJsonValue(u"GROUP"_s))
             return Response::error(400, u"room_type must be GROUP"_s);
         const auto max = wholeNumber(body.value(u"max_participants"_s));

@@ -217,6 +217,10 @@ int main(int argc, char **argv)
     };
 
     BlockWatch watch(services.clock());
+    int sent = 0;
+    int answered = 0;
+    std::function<void()> next;
+    bool partnerStopped = false;
     out << "dm_hostile: " << (stored ? "stored past the stand-in's limits" : "through the stand-in's routes") << "\n";
 
     if (!names) {
@@ -243,15 +247,16 @@ int main(int argc, char **argv)
                                     {u"user_id"_s, partner}};
             area->socket().pushTo(me, QJsonDocument(frame).toJson(QJsonDocument::Compact));
         } else {
-            // A few requests in flight at a time, as a script would.
-            int sent = 0;
-            int answered = 0;
-            std::function<void()> next = [&] {
+            // A few requests in flight at a time, as a script would; what is
+            // still in flight when the wait gives up goes with the partner.
+            next = [&] {
                 if (sent >= amount)
                     return;
                 auto *reply = partnerCall(u"/dm/channel/%1/message/%2/reaction"_s.arg(channelId, target),
                                           {{u"emoji"_s, u"r%1"_s.arg(sent++)}});
-                QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                QObject::connect(reply, &QNetworkReply::finished, &partnerSide, [&, reply] {
+                    if (partnerStopped)
+                        return;
                     ++answered;
                     accepted += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 ? 1 : 0;
                     reply->deleteLater();
@@ -261,6 +266,10 @@ int main(int argc, char **argv)
             for (int i = 0; i < 6; ++i)
                 next();
             QTest::qWaitFor([&] { return answered >= amount; }, 300'000);
+            if (answered < amount)
+                out << "  the partner gave up after " << answered << " answers\n";
+            partnerStopped = true;
+            delete network;
         }
         QTest::qWait(3000);
         watch.stop();

@@ -1,5 +1,7 @@
 #include "video_room.h"
 
+#include "foundation/field_limits.h"
+
 #include "matchmaking/record_read.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +27,9 @@ VideoParticipant VideoParticipant::fromJson(const QJsonObject &json)
 {
     VideoParticipant p;
     p.userId = requiredText(json, u"user_id"_s);
-    p.username = JsonRead::text(json, u"username"_s);
+    // Names others chose: read bounded, as every name.
+    if (const auto name = JsonRead::text(json, u"username"_s))
+        p.username = name->left(FieldLimits::kDisplayNameChars);
     p.avatarUrl = JsonRead::text(json, u"avatar_url"_s);
     p.joinedAt = requiredTime(json, u"joined_at"_s);
     p.leftAt = strictDateTime(json, u"left_at"_s);
@@ -82,7 +86,8 @@ VideoRoom VideoRoom::fromJson(const QJsonObject &json)
         }
         r.participants = list;
     }
-    r.roomName = JsonRead::text(json, u"room_name"_s);
+    if (const auto name = JsonRead::text(json, u"room_name"_s))
+        r.roomName = name->left(FieldLimits::kRoomNameChars);
     return r;
 }
 

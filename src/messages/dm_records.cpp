@@ -47,8 +47,9 @@ QJsonValue timeOrNull(const std::optional<QDateTime> &time)
     return time ? QJsonValue(JsonRead::isoText(*time)) : QJsonValue(QJsonValue::Null);
 }
 
+// The first `most` objects of a list; the rest are not read.
 template<typename T>
-QList<T> objectList(const QJsonObject &json, const QString &key)
+QList<T> objectList(const QJsonObject &json, const QString &key, qsizetype most = -1)
 {
     const auto value = json.value(key);
     if (value.isUndefined() || value.isNull())
@@ -57,6 +58,8 @@ QList<T> objectList(const QJsonObject &json, const QString &key)
         throw FormatException(u"\"%1\" is not a list"_s.arg(key));
     QList<T> out;
     for (const auto &element : value.toArray()) {
+        if (most >= 0 && out.size() >= most)
+            break;
         if (!element.isObject())
             throw FormatException(u"\"%1\" holds an element that is not an object"_s.arg(key));
         out.append(T::fromJson(element.toObject()));
@@ -104,10 +107,12 @@ MessageReaction MessageReaction::fromJson(const QJsonObject &json)
     if (!ids.isUndefined() && !ids.isNull()) {
         if (!ids.isArray())
             throw FormatException(u"\"user_ids\" is not a list"_s);
-        for (const auto &id : ids.toArray()) {
-            if (!id.isString())
+        // No more people than a conversation holds stand behind one emoji.
+        const auto list = ids.toArray();
+        for (qsizetype i = 0; i < list.size() && i < FieldLimits::kChannelPeople; ++i) {
+            if (!list.at(i).isString())
                 throw FormatException(u"\"user_ids\" holds an element that is not text"_s);
-            r.userIds.append(id.toString());
+            r.userIds.append(list.at(i).toString());
         }
     }
     return r;
@@ -135,7 +140,7 @@ DMMessage DMMessage::fromJson(const QJsonObject &json)
     m.status = statusFrom(JsonRead::text(json, u"status"_s));
     m.metadata = JsonRead::object(json, u"metadata"_s);
     if (json.contains(u"reactions"_s) && !json.value(u"reactions"_s).isNull())
-        m.reactions = objectList<MessageReaction>(json, u"reactions"_s);
+        m.reactions = objectList<MessageReaction>(json, u"reactions"_s, FieldLimits::kReactionsPerMessage);
     return m;
 }
 
@@ -229,7 +234,9 @@ DMChannel DMChannel::fromJson(const QJsonObject &json)
     DMChannel c;
     c.channelArn = requiredText(json, u"channel_arn"_s);
     c.channelId = requiredText(json, u"channel_id"_s);
-    c.name = JsonRead::text(json, u"name"_s);
+    // Whoever made the group chose its name: read bounded, as a person's.
+    if (const auto name = JsonRead::text(json, u"name"_s))
+        c.name = name->left(FieldLimits::kGroupNameChars);
     c.isGroupChat = JsonRead::flag(json, u"is_group_chat"_s).value_or(false);
     c.participants = objectList<DMParticipant>(json, u"participants"_s);
     if (const auto last = JsonRead::object(json, u"last_message"_s))
@@ -267,10 +274,9 @@ QJsonObject DMChannel::toJson() const
 
 QString DMChannel::displayName() const
 {
-    if (name && !name->isEmpty())
-        return *name;
+    // Only a group goes by a name; a one-to-one conversation by its people.
     if (isGroupChat)
-        return u"Group Chat"_s;
+        return name && !name->isEmpty() ? *name : u"Group Chat"_s;
     if (participants.isEmpty())
         return u"Direct Message"_s;
     QStringList names;
@@ -281,7 +287,7 @@ QString DMChannel::displayName() const
 
 QString DMChannel::displayNameFor(const QString &myUserId) const
 {
-    if (isGroupChat || (name && !name->isEmpty()) || myUserId.isEmpty())
+    if (isGroupChat || myUserId.isEmpty())
         return displayName();
     QStringList names;
     for (const auto &p : participants) {

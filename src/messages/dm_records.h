@@ -99,10 +99,13 @@ struct DMChannel
     [[nodiscard]] static DMChannel fromJson(const QJsonObject &json);
     // All nine keys; missing values as null.
     [[nodiscard]] QJsonObject toJson() const;
-    // The channel's title as lists show it.
+    // The channel's title as lists show it: a group's name ("Group Chat"
+    // without one); any other channel is named after its people, whatever
+    // name it carries, so no one can dress a conversation up as another.
     [[nodiscard]] QString displayName() const;
     // The name as this person sees it: a one-to-one channel is named after
-    // the others in it, not after the person themselves.
+    // the others in it, not after the person themselves (only a channel of
+    // theirs alone, a note to self, bears their own name).
     [[nodiscard]] QString displayNameFor(const QString &myUserId) const;
 };
 

@@ -2,6 +2,7 @@
 #include "call/video_room.h"
 #include "call/video_session_result.h"
 
+#include "foundation/field_limits.h"
 #include "foundation/log_redaction.h"
 #include "manual_clock.h"
 
@@ -124,6 +125,22 @@ private Q_SLOTS:
         auto bare = json;
         bare.remove(u"participants"_s);
         QVERIFY(VideoRoom::fromJson(bare).toJson().value(u"participants"_s).isNull());
+    }
+
+    // A group's name and its people's names are others' words: read bounded.
+    void roomNamesAreReadBounded()
+    {
+        const QString huge(1024 * 1024, u'x');
+        const auto room = VideoRoom::fromJson(
+            {{u"room_id"_s, u"r1"_s},
+             {u"room_type"_s, u"group"_s},
+             {u"created_at"_s, u"2026-01-01T10:00:00Z"_s},
+             {u"room_name"_s, huge},
+             {u"participants"_s,
+              QJsonArray{QJsonObject{
+                  {u"user_id"_s, u"u1"_s}, {u"username"_s, huge}, {u"joined_at"_s, u"2026-01-01T10:01:00Z"_s}}}}});
+        QCOMPARE(room.roomName->size(), FieldLimits::kRoomNameChars);
+        QCOMPARE(room.participants->first().username->size(), FieldLimits::kDisplayNameChars);
     }
 
     void roomFailures_data()

@@ -5,6 +5,7 @@
 #include "manual_clock.h"
 
 #include "foundation/env_config.h"
+#include "foundation/field_limits.h"
 #include "foundation/json_read.h"
 #include "foundation/network_failure.h"
 
@@ -176,6 +177,71 @@ private Q_SLOTS:
         QCOMPARE(StructuredMessage::clipAnswerId(u"__CLIP_APPROVED__id__CLIP_APPROVED__"_s),
                  std::optional<QString>(u"id__CLIP_APPROVED__"_s));
         QVERIFY(!StructuredMessage::clipAnswerId(u"x__CLIP_APPROVED__id"_s));
+    }
+
+    // Counts and names other people choose are read bounded: a partner's
+    // thousands of emoji or a megabyte's group name cost no more than the
+    // limit's worth.
+    void peerCountsAndNamesAreReadBounded()
+    {
+        QJsonArray reactions;
+        for (int i = 0; i < 3000; ++i)
+            reactions.append(QJsonObject{{u"emoji"_s, u"e%1"_s.arg(i)}, {u"user_ids"_s, QJsonArray{u"a"_s}}});
+        QJsonArray crowd;
+        for (int i = 0; i < 500; ++i)
+            crowd.append(u"person-%1"_s.arg(i));
+        reactions.prepend(QJsonObject{{u"emoji"_s, u"👍"_s}, {u"user_ids"_s, crowd}});
+        const auto message = DMMessage::fromJson({{u"message_id"_s, u"m"_s},
+                                                  {u"channel_id"_s, u"c"_s},
+                                                  {u"sender_id"_s, u"s"_s},
+                                                  {u"content"_s, u"x"_s},
+                                                  {u"reactions"_s, reactions}});
+        QCOMPARE(message.reactions->size(), FieldLimits::kReactionsPerMessage);
+        QCOMPARE(message.reactions->first().userIds.size(), FieldLimits::kChannelPeople);
+
+        const auto channel = DMChannel::fromJson({{u"channel_arn"_s, u"a"_s},
+                                                  {u"channel_id"_s, u"c"_s},
+                                                  {u"is_group_chat"_s, true},
+                                                  {u"name"_s, QString(1024 * 1024, u'x')}});
+        QCOMPARE(channel.name->size(), FieldLimits::kGroupNameChars);
+    }
+
+    // Which conversation is which is told by its members: only a group goes
+    // by a name, so none can pass for a conversation with someone else or
+    // with oneself.
+    void aConversationIsNamedByItsMembers_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QStringList>("members"); // ids; "me" is Demo User, "ann" Ann
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one-to-one") << false << QStringList{u"me"_s, u"ann"_s} << QString() << u"Ann"_s;
+        QTest::newRow("one-to-one named as me") << false << QStringList{u"me"_s, u"ann"_s} << u"Demo User"_s
+                                                << u"Ann"_s;
+        QTest::newRow("one-to-one named as someone else")
+            << false << QStringList{u"me"_s, u"ann"_s} << u"Tovana Support"_s << u"Ann"_s;
+        QTest::newRow("a note to self") << false << QStringList{u"me"_s} << u"Ann"_s << u"Demo User"_s;
+        QTest::newRow("a group goes by its name") << true << QStringList{u"me"_s, u"ann"_s} << u"Hikers"_s
+                                                  << u"Hikers"_s;
+        QTest::newRow("a group without one") << true << QStringList{u"me"_s, u"ann"_s} << QString()
+                                             << u"Group Chat"_s;
+    }
+    void aConversationIsNamedByItsMembers()
+    {
+        QFETCH(bool, group);
+        QFETCH(QStringList, members);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QJsonArray people;
+        for (const auto &id : members)
+            people.append(QJsonObject{{u"user_id"_s, id}, {u"display_name"_s, id == u"me"_s ? u"Demo User"_s : u"Ann"_s}});
+        QJsonObject json{{u"channel_arn"_s, u"a"_s}, {u"channel_id"_s, u"c"_s}, {u"is_group_chat"_s, group},
+                         {u"participants"_s, people}};
+        if (!name.isEmpty())
+            json.insert(u"name"_s, name);
+        const auto channel = DMChannel::fromJson(json);
+        QCOMPARE(channel.displayNameFor(u"me"_s), title);
+        QCOMPARE(channel.isGroupChat, group);
     }
 
     // A participant's picture is another person's choice: it is kept only

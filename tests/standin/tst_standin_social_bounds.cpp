@@ -148,6 +148,94 @@ private Q_SLOTS:
                  400);
     }
 
+    // One message takes a bounded number of different emoji, and each
+    // person a bounded number of them; joining an emoji already there, or
+    // repeating one's own, is always taken.
+    void reactionsAreBoundedPerPersonAndPerMessage()
+    {
+        BoundsFixture f;
+        QStringList people{f.second};
+        QList<QString> tokens{f.secondToken};
+        for (const auto &name : {u"ada"_s, u"bob"_s, u"cy"_s}) {
+            people.append(f.stranger(name));
+            tokens.append(f.tokenOf(people.last()));
+        }
+        const auto created = f.call("POST", u"/dm/channel/create"_s,
+                                    {{u"participant_ids"_s, QJsonArray::fromStringList(people)},
+                                     {u"is_group_chat"_s, true},
+                                     {u"name"_s, u"Hikers"_s}},
+                                    f.demoToken);
+        QCOMPARE(created.status, 201);
+        const auto messages = u"/dm/channel/%1/message"_s.arg(created.body[u"channel_id"_s].toString());
+        const auto sent = f.call("POST", messages, {{u"content"_s, u"Hi all"_s}}, f.demoToken);
+        const auto reaction = u"%1/%2/reaction"_s.arg(messages, sent.body[u"message_id"_s].toString());
+        const auto react = [&](const QString &token, int emoji) {
+            return f.call("POST", reaction, {{u"emoji"_s, u"e%1"_s.arg(emoji)}}, token).status;
+        };
+        const auto perPerson = int(FieldLimits::kReactionsPerPerson);
+        const auto perMessage = int(FieldLimits::kReactionsPerMessage);
+        int next = 0;
+        for (int i = 0; i < perPerson; ++i)
+            QCOMPARE(react(tokens[0], next++), 200);
+        QCOMPARE(react(tokens[0], next), 400);
+        QCOMPARE(react(tokens[0], 0), 200);
+        for (qsizetype person = 1; next < perMessage; ++person) {
+            for (int i = 0; i < perPerson && next < perMessage; ++i)
+                QCOMPARE(react(tokens[person], next++), 200);
+        }
+        QCOMPARE(react(f.demoToken, next), 400);
+        QCOMPARE(react(f.demoToken, 0), 200);
+        const auto *area = f.backend->area<standin::DirectMessagesArea>();
+        const auto &stored = area->channels.value(created.body[u"channel_id"_s].toString()).messages.last();
+        QCOMPARE(stored.value(u"reactions"_s).toArray().size(), perMessage);
+    }
+
+    // A group's name is a name; a one-to-one conversation has none of its
+    // opener's choosing.
+    void aGroupNameIsBoundedAndADirectChannelTakesNone()
+    {
+        BoundsFixture f;
+        const auto ada = f.stranger(u"ada"_s);
+        const auto create = [&](const QString &name, bool group) {
+            return f.call("POST", u"/dm/channel/create"_s,
+                          {{u"participant_ids"_s, QJsonArray{group ? f.second : ada, ada}},
+                           {u"is_group_chat"_s, group},
+                           {u"name"_s, name}},
+                          f.demoToken);
+        };
+        QCOMPARE(create(longText(FieldLimits::kGroupNameChars + 1), true).status, 400);
+        QCOMPARE(create(QString(16 * 1024 * 1024, u'x'), true).status / 100, 4);
+        const auto group = create(longText(FieldLimits::kGroupNameChars), true);
+        QCOMPARE(group.status, 201);
+        QCOMPARE(group.body[u"name"_s].toString(), longText(FieldLimits::kGroupNameChars));
+        const auto direct = create(u"Ada"_s, false);
+        QCOMPARE(direct.status, 201);
+        QVERIFY(direct.body[u"name"_s].isNull());
+    }
+
+    // What others read on a person's profile and in the group rooms' list.
+    void aBioAndARoomNameAreBounded()
+    {
+        BoundsFixture f;
+        QCOMPARE(f.call("PUT", u"/updateUserInfo"_s, {{u"bio"_s, longText(FieldLimits::kBioChars + 1)}}, f.demoToken)
+                     .status,
+                 400);
+        QCOMPARE(f.call("PUT", u"/updateUserInfo"_s, {{u"bio"_s, longText(FieldLimits::kBioChars)}}, f.demoToken).status,
+                 200);
+        const auto room = [&](qsizetype length) {
+            return f
+                .call("POST", u"/video/room/create"_s,
+                      {{u"room_name"_s, longText(length)},
+                       {u"room_type"_s, u"GROUP"_s},
+                       {u"max_participants"_s, 4},
+                       {u"is_public"_s, true}},
+                      f.demoToken)
+                .status;
+        };
+        QCOMPARE(room(FieldLimits::kRoomNameChars + 1), 400);
+        QCOMPARE(room(FieldLimits::kRoomNameChars), 201);
+    }
+
     // A picture on a person's record comes from the service itself.
     void picturesOnlyFromTheServicesOwnHosts_data()
     {

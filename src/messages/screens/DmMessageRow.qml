@@ -29,6 +29,8 @@ Item {
     required property bool edited
     required property bool sending
     required property var reactions
+    // The emoji beyond the chips, drawn as one "+N".
+    required property int reactionsMore
     required property var card
     required property string senderName
     required property bool showSenderName
@@ -52,6 +54,7 @@ Item {
     readonly property bool isCard: kind !== "text" && kind !== "image" && kind !== "audio"
                                    && card !== undefined && card !== null && card.kind !== undefined
     readonly property bool isMedia: kind === "image" || kind === "audio"
+    readonly property bool hasReactions: reactions.length > 0 || reactionsMore > 0
     readonly property real avatarSlot: 36
     readonly property real farGap: 60
 
@@ -116,7 +119,7 @@ Item {
             // while the list itself is hidden (as it is while the thread
             // loads), and rows of no height would make the list build a row
             // for every message to fill its height.
-            height: !row.isCard ? Math.max(shownHeight, row.isMe ? 0 : 28) + (row.reactions.length > 0 ? 4 : 8) : 0
+            height: !row.isCard ? Math.max(shownHeight, row.isMe ? 0 : 28) + (row.hasReactions ? 4 : 8) : 0
 
             Loader {
                 active: !row.isMe && row.showAvatar && !row.isCard
@@ -285,7 +288,7 @@ Item {
         }
 
         Loader {
-            active: row.reactions.length > 0 && !row.isCard
+            active: row.hasReactions && !row.isCard
             visible: active
             x: row.isMe ? 0 : row.avatarSlot
             width: parent.width - (row.isMe ? TovanaTheme.space3 : row.avatarSlot + row.farGap)
@@ -334,6 +337,24 @@ Item {
                             toolTip: chip.modelData.mine ? "Remove your reaction" : "React with " + chip.modelData.emoji
                             onActivated: row.reactionTapped(row.index, chip.modelData.emoji)
                         }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "reactionsMore"
+                    visible: row.reactionsMore > 0
+                    width: moreText.implicitWidth + 2 * TovanaTheme.space2
+                    height: 28
+                    radius: TovanaTheme.radius3_5
+                    color: TovanaTheme.cardBg
+                    border.width: 1
+                    border.color: TovanaTheme.cardBorder
+                    TvText {
+                        id: moreText
+                        anchors.centerIn: parent
+                        role: "caption"
+                        text: "+" + row.reactionsMore
+                        color: TovanaTheme.textSecondary
                     }
                 }
             }

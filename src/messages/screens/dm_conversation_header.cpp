@@ -6,6 +6,7 @@
 
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
+#include "foundation/field_limits.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/preferences.h"
 #include "foundation/toast_hub.h"
@@ -63,7 +64,8 @@ struct DmConversationHeader::Impl
     }
     [[nodiscard]] QString channelName() const
     {
-        if (channel.isGroupChat || (channel.name && !channel.name->isEmpty()))
+        // A name only for a group: a one-to-one conversation is its person's.
+        if (channel.isGroupChat)
             return channel.displayName();
         if (const auto *person = other(); person && person->displayName && !person->displayName->isEmpty())
             return *person->displayName;
@@ -206,7 +208,7 @@ QCoro::Task<> DmConversationHeader::_openProfile(QString userId)
         co_return;
     if (response) {
         if (response->isSuccess() && response->data())
-            bio = response->data()->value(u"bio"_s).toString();
+            bio = response->data()->value(u"bio"_s).toString().left(FieldLimits::kBioChars);
         else
             qCWarning(lcDmHeader).noquote()
                 << u"⚠️ Failed to fetch bio for profile: "_s + response->errorMessage().value_or(QString());

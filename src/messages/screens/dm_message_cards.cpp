@@ -77,6 +77,28 @@ QVariantMap callCardFields(const StructuredMessage::CallEvent &call, bool isMe)
 }
 } // namespace
 
+bool dmCardStands(const DMMessage &message, bool isGroup, const QHash<QString, QString> &clipRequesters)
+{
+    switch (StructuredMessage::kindOf(message.content)) {
+    case StructuredMessage::Kind::callEvent: {
+        if (isGroup)
+            return false;
+        const auto call = StructuredMessage::callEvent(message.content).value_or(StructuredMessage::CallEvent{});
+        return call.status == u"missed"_s || call.status == u"cancelled"_s || call.status == u"timed_out"_s;
+    }
+    case StructuredMessage::Kind::clipApproved:
+    case StructuredMessage::Kind::clipDeclined: {
+        if (isGroup)
+            return false;
+        const auto clipId = StructuredMessage::clipAnswerId(message.content).value_or(QString());
+        const auto requester = clipRequesters.constFind(clipId);
+        return requester != clipRequesters.cend() && *requester != message.senderId;
+    }
+    default:
+        return true;
+    }
+}
+
 QString knownPartyIntent(const QString &intent)
 {
     static const QStringList known{u"make_friends"_s, u"bible_study"_s, u"emotional_support"_s};

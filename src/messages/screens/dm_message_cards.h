@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,18 @@ class AppServices;
 // channel's participants by sender id, never from the message's JSON.
 [[nodiscard]] QVariantMap dmCardFields(const DMMessage &message, const QList<DMParticipant> &participants,
                                        const QString &myUserId);
+
+// Whether a card is drawn as the fact it claims; one that is not shows as a
+// bubble of what its sender wrote. Any member can write any card, so a card
+// stands only where this side can tell it holds:
+// - a call: the two people of a one-to-one conversation, ended as a
+//   caller's app writes it (missed, cancelled or timed out); a call's
+//   length, or one still ringing, is only ever the sender's word;
+// - a clip's answer: in a one-to-one conversation, answering a request for
+//   that clip that the other person sent in this thread (`clipRequesters`:
+//   clip id to whoever asked).
+// Every other card stands (an invite is checked with the party itself).
+[[nodiscard]] bool dmCardStands(const DMMessage &message, bool isGroup, const QHash<QString, QString> &clipRequesters);
 
 // A party invite's intent as the lobby takes it: one of the three it knows,
 // else "make_friends".

@@ -1,5 +1,6 @@
 #include "dm_message_list_model.h"
 
+#include "dm_inbox_rules.h"
 #include "dm_media_rules.h"
 #include "dm_message_cards.h"
 #include "dm_thread.h"
@@ -153,7 +154,7 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
     const auto previous = index.row() > 0 ? threadRow(index.row() - 1) : -1;
     const auto next = threadRow(index.row() + 1);
     const bool isMe = message.isFromMe(_conversation.myUserId);
-    const auto kind = DmThreadRules::rowKind(message.content);
+    const auto kind = _kind(message);
 
     switch (role) {
     case MessageIdRole:
@@ -161,9 +162,9 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
     case KindRole:
         return kind;
     case TextRole:
-        return kind == u"text"_s ? message.content : QString();
+        return _text(message, kind);
     case LinkedTextRole:
-        return kind == u"text"_s ? DmThreadRules::linkedText(message.content) : QString();
+        return kind == u"text"_s ? DmThreadRules::linkedText(_text(message, kind)) : QString();
     case IsMeRole:
         return isMe;
     case ShowTimestampRole:
@@ -177,19 +178,25 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
         return !_conversation.local && message.editedAt.has_value();
     case SendingRole:
         return !_conversation.local && isMe && message.status == DMMessageStatus::sending;
-    case ReactionsRole: {
+    case ReactionsRole:
+    case ReactionsMoreRole: {
         QVariantList chips;
-        if (_conversation.local || !message.reactions)
-            return chips;
-        for (const auto &reaction : *message.reactions) {
-            // No emoji is that long: a chip of someone's essay is not drawn.
-            if (reaction.emoji.size() > FieldLimits::kReactionChars)
-                continue;
-            chips.append(QVariantMap{{u"emoji"_s, reaction.emoji},
-                                     {u"count"_s, reaction.userIds.size()},
-                                     {u"mine"_s, reaction.userIds.contains(_conversation.myUserId)}});
+        int more = 0;
+        if (!_conversation.local && message.reactions) {
+            for (const auto &reaction : *message.reactions) {
+                // No emoji is that long: a chip of someone's essay is not drawn.
+                if (reaction.emoji.size() > FieldLimits::kReactionChars)
+                    continue;
+                if (chips.size() >= FieldLimits::kReactionChipsShown) {
+                    ++more;
+                    continue;
+                }
+                chips.append(QVariantMap{{u"emoji"_s, reaction.emoji},
+                                         {u"count"_s, reaction.userIds.size()},
+                                         {u"mine"_s, reaction.userIds.contains(_conversation.myUserId)}});
+            }
         }
-        return chips;
+        return role == ReactionsRole ? QVariant(chips) : QVariant(more);
     }
     case CardRole:
         if (kind == u"text"_s || kind == u"image"_s || kind == u"audio"_s)
@@ -222,10 +229,10 @@ QVariant DmMessageListModel::data(const QModelIndex &index, int role) const
     case InteractiveRole:
         return !_conversation.local && kind == u"text"_s;
     case TextPiecesRole:
-        return kind == u"text"_s ? dmTextPieces(message.content, _wholeTexts.contains(message.messageId))
+        return kind == u"text"_s ? dmTextPieces(_text(message, kind), _wholeTexts.contains(message.messageId))
                                  : QStringList();
     case TextCutRole:
-        return kind == u"text"_s && message.content.size() > FieldLimits::kMessageShownChars
+        return kind == u"text"_s && _text(message, kind).size() > FieldLimits::kMessageShownChars
                && !_wholeTexts.contains(message.messageId);
     default:
         return {};
@@ -253,12 +260,50 @@ QHash<int, QByteArray> DmMessageListModel::roleNames() const
             {InteractiveRole, "interactive"},
             {MediaRole, "media"},
             {TextPiecesRole, "textPieces"},
-            {TextCutRole, "textCut"}};
+            {TextCutRole, "textCut"},
+            {ReactionsMoreRole, "reactionsMore"}};
+}
+
+QString DmMessageListModel::_kind(const DMMessage &message) const
+{
+    const auto kind = DmThreadRules::rowKind(message.content);
+    if ((kind == u"call"_s || kind == u"clipStatus"_s)
+        && !dmCardStands(message, _conversation.isGroup, _clipRequesters))
+        return u"text"_s;
+    return kind;
+}
+
+QString DmMessageListModel::_text(const DMMessage &message, const QString &kind) const
+{
+    if (kind != u"text"_s)
+        return {};
+    // A card that does not stand reads as the sender's one line about it.
+    return DmThreadRules::isPlainText(message.content) ? message.content
+                                                       : DmInboxRules::previewText(message.content);
+}
+
+bool DmMessageListModel::_noteClipRequests()
+{
+    QHash<QString, QString> requesters;
+    _clipRequestIds.clear();
+    for (const auto &message : _thread.messages()) {
+        if (!message.content.startsWith(StructuredMessage::kClipRequest))
+            continue;
+        _clipRequestIds.insert(message.messageId);
+        const auto request = StructuredMessage::clipRequest(message.content);
+        if (request && !request->clipId.isEmpty() && !requesters.contains(request->clipId))
+            requesters.insert(request->clipId, message.senderId);
+    }
+    if (requesters == _clipRequesters)
+        return false;
+    _clipRequesters = std::move(requesters);
+    return true;
 }
 
 void DmMessageListModel::_rebuild()
 {
     beginResetModel();
+    _noteClipRequests();
     _visible.clear();
     _shown = _thread.size();
     if (_filtering()) {
@@ -309,6 +354,19 @@ void DmMessageListModel::_onAppended(qsizetype first, qsizetype last)
     // The row above may no longer end its sender's run.
     _refreshRow(row - 1);
     Q_EMIT countChanged();
+    for (auto at = first; at <= last; ++at) {
+        if (_thread.at(at).content.startsWith(StructuredMessage::kClipRequest)) {
+            _onClipRequestsMoved();
+            break;
+        }
+    }
+}
+
+void DmMessageListModel::_onClipRequestsMoved()
+{
+    // An answer already shown may now answer a request, or no longer.
+    if (_noteClipRequests() && rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 void DmMessageListModel::_onChanged(qsizetype threadRow)
@@ -319,6 +377,9 @@ void DmMessageListModel::_onChanged(qsizetype threadRow)
         return;
     }
     _refreshRow(viewRow(threadRow));
+    const auto &message = _thread.at(threadRow);
+    if (message.content.startsWith(StructuredMessage::kClipRequest) || _clipRequestIds.contains(message.messageId))
+        _onClipRequestsMoved();
 }
 
 void DmMessageListModel::_onRemoved(qsizetype threadRow)
@@ -335,6 +396,8 @@ void DmMessageListModel::_onRemoved(qsizetype threadRow)
     _refreshRow(row - 1);
     _refreshRow(row);
     Q_EMIT countChanged();
+    if (!_clipRequestIds.isEmpty())
+        _onClipRequestsMoved();
 }
 
 } // namespace tovana

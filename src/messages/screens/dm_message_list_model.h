@@ -15,7 +15,8 @@ class Clock;
 class DmThread;
 
 // The thread's rows for the view, oldest first, each carrying what its
-// delegate draws, already decided: the kind (by marker), whether it is the
+// delegate draws, already decided: the kind (by marker; a card that does not
+// stand as fact, dmCardStands, is a text row of the sender's words), whether it is the
 // person's own, the time header and the end of a sender's run, the time
 // text, the edited and sending marks, the reaction chips, the card fields
 // of a structured message and, in a group, the sender's name and avatar
@@ -73,6 +74,9 @@ public:
         TextPiecesRole,
         // A long text shown cut, with "Show more".
         TextCutRole,
+        // The emoji on the message beyond the chips (ReactionsRole gives at
+        // most FieldLimits::kReactionChipsShown): drawn as one count.
+        ReactionsMoreRole,
     };
     Q_ENUM(Role)
 
@@ -120,6 +124,12 @@ private:
     void _onRemoved(qsizetype threadRow);
     void _refreshRow(int row);
     [[nodiscard]] const DMParticipant *_participant(const QString &userId) const;
+    // The row's kind, and the text a text row shows.
+    [[nodiscard]] QString _kind(const DMMessage &message) const;
+    [[nodiscard]] QString _text(const DMMessage &message, const QString &kind) const;
+    // Keeps who asked for each clip in the thread; true when that changed.
+    bool _noteClipRequests();
+    void _onClipRequestsMoved();
 
     const DmThread &_thread;
     Clock &_clock;
@@ -132,6 +142,8 @@ private:
     QList<qsizetype> _visible;
     qsizetype _shown = 0;
     QSet<QString> _wholeTexts; // message ids opened with "Show more"
+    QHash<QString, QString> _clipRequesters; // clip id -> who asked, in the thread
+    QSet<QString> _clipRequestIds;           // the messages that ask
 };
 
 } // namespace tovana

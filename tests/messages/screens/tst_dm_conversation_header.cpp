@@ -2,6 +2,7 @@
 #include "dm_conversation_header.h"
 
 #include "conversation_parts_fixture.h"
+#include "foundation/field_limits.h"
 #include "routes_direct_messages.h"
 #include "routes_friends.h"
 #include "routes_safety.h"
@@ -49,19 +50,27 @@ private slots:
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<bool>("profile");
         QTest::addColumn<QString>("members");
+        QTest::addColumn<QString>("channelName");
 
         const QStringList direct{u"view_profile"_s,  u"search"_s, u"mute"_s,
                                  u"remove_friend"_s, u"report"_s, u"block"_s};
         QTest::newRow("direct") << false << true << direct
                                 << QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s} << true
-                                << QString();
+                                << QString() << QString();
+        // The name a one-to-one channel carries is its opener's choice: the
+        // header names the person, never the viewer or anyone else.
+        QTest::newRow("direct named as the viewer")
+            << false << true << direct
+            << QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s} << true << QString()
+            << u"Demo User"_s;
         // Without the other person's id nothing may aim at "someone": the
         // channel id is no person.
         QTest::newRow("direct without user id")
             << false << false << direct
-            << QStringList{u"false"_s, u"true"_s, u"true"_s, u"false"_s, u"false"_s, u"false"_s} << false << QString();
+            << QStringList{u"false"_s, u"true"_s, u"true"_s, u"false"_s, u"false"_s, u"false"_s} << false << QString()
+            << u"Tovana Support"_s;
         QTest::newRow("group") << true << true << QStringList{u"search"_s, u"mute"_s}
-                               << QStringList{u"true"_s, u"true"_s} << false << u"3 members"_s;
+                               << QStringList{u"true"_s, u"true"_s} << false << u"3 members"_s << QString();
     }
     void menuFollowsTheConversation()
     {
@@ -71,8 +80,12 @@ private slots:
         QFETCH(QStringList, enabled);
         QFETCH(bool, profile);
         QFETCH(QString, members);
+        QFETCH(QString, channelName);
 
-        auto header = open(group ? f->group() : f->direct(), withUser ? f->other() : QString());
+        auto channel = group ? f->group() : f->direct();
+        if (!channelName.isEmpty())
+            channel.name = channelName;
+        auto header = open(channel, withUser ? f->other() : QString());
         QCOMPARE(column(header->menuRows(), u"value"_s), values);
         QCOMPARE(column(header->menuRows(), u"enabled"_s), enabled);
         QCOMPARE(header->profileEnabled(), profile);
@@ -112,6 +125,15 @@ private slots:
         QCOMPARE(contact.value(u"name"_s).toString(), u"Riley Friend"_s);
         QVERIFY(contact.contains(u"bio"_s));
         QCOMPARE(f->requestsTo(u"getUserInfo"_s), 1);
+
+        // The other person wrote their bio: it is read bounded, whatever a
+        // backend kept of it.
+        auto *users = f->backend->area<standin::UsersArea>();
+        users->people[f->other()].summary.insert(u"bio"_s, QString(1024 * 1024, u'b'));
+        header->activate(u"view_profile"_s);
+        QVERIFY(f->runUntil([&] { return pages.size() == 2; }));
+        QCOMPARE(pages.last().at(1).toMap().value(u"contact"_s).toMap().value(u"bio"_s).toString().size(),
+                 FieldLimits::kBioChars);
     }
 
     void muteIsKeptPerAccountAndChannelAndSilencesNotifications()

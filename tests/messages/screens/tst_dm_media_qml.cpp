@@ -132,6 +132,7 @@ private Q_SLOTS:
                                                              {u"edited"_s, false},
                                                              {u"sending"_s, false},
                                                              {u"reactions"_s, reactions},
+                                                             {u"reactionsMore"_s, 0},
                                                              {u"card"_s, QVariant()},
                                                              {u"senderName"_s, u"Jamie"_s},
                                                              {u"showSenderName"_s, true},

@@ -172,6 +172,97 @@ private Q_SLOTS:
         QCOMPARE(f.at(0, DmMessageListModel::TimeTextRole).toString(), u"Today 9:00 AM"_s);
     }
 
+    // However many emoji a message carries, a row draws a few chips and one
+    // count for the rest, never a chip for each.
+    void manyReactionsShowAFewChipsAndACount()
+    {
+        ModelFixture f;
+        auto crowded = message(u"1"_s, u"a"_s, 0);
+        crowded.reactions = QList<MessageReaction>{};
+        for (int i = 0; i < FieldLimits::kReactionsPerMessage; ++i)
+            crowded.reactions->append({u"e%1"_s.arg(i), {u"a"_s}});
+        crowded.reactions->append({QString(FieldLimits::kReactionChars + 1, u'x'), {u"a"_s}});
+        auto few = message(u"2"_s, u"a"_s, 1);
+        few.reactions = QList<MessageReaction>{{u"👍"_s, {u"a"_s}}};
+        f.thread.reset({crowded, few});
+        QCOMPARE(f.at(0, DmMessageListModel::ReactionsRole).toList().size(), FieldLimits::kReactionChipsShown);
+        QCOMPARE(f.at(0, DmMessageListModel::ReactionsMoreRole).toInt(),
+                 int(FieldLimits::kReactionsPerMessage - FieldLimits::kReactionChipsShown));
+        QCOMPARE(f.at(1, DmMessageListModel::ReactionsRole).toList().size(), 1);
+        QCOMPARE(f.at(1, DmMessageListModel::ReactionsMoreRole).toInt(), 0);
+    }
+
+    // Any member can write any card: one that claims what this side cannot
+    // see holding reads as the sender's own line, in a plain bubble.
+    void cardsStandOnlyWhereTheyHold_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QStringList>("earlier"); // "sender:content"
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        const auto missed = u"__CALL__{\"call_type\":\"video\",\"status\":\"missed\",\"duration_seconds\":0}"_s;
+        const auto hour = u"__CALL__{\"call_type\":\"video\",\"status\":\"completed\",\"duration_seconds\":3600}"_s;
+        const auto request = u"__CLIP_REQUEST__{\"clip_id\":\"c1\"}"_s;
+        QTest::newRow("their missed call") << false << QStringList() << u"sam"_s << missed << u"call"_s << QString();
+        QTest::newRow("my cancelled call") << false << QStringList() << u"me"_s
+                                           << u"__CALL__{\"status\":\"cancelled\"}"_s << u"call"_s << QString();
+        QTest::newRow("an hour's call is their word")
+            << false << QStringList() << u"sam"_s << hour << u"text"_s << u"📹 Video call (60m 0s)"_s;
+        QTest::newRow("a call still ringing") << false << QStringList() << u"sam"_s
+                                              << u"__CALL__{\"status\":\"outgoing\"}"_s << u"text"_s
+                                              << u"📹 Video call"_s;
+        QTest::newRow("a call in a group") << true << QStringList() << u"sam"_s << missed << u"text"_s
+                                           << u"📹 Missed video call"_s;
+        QTest::newRow("approving my request") << false << QStringList{u"me:"_s + request} << u"sam"_s
+                                              << u"__CLIP_APPROVED__c1"_s << u"clipStatus"_s << QString();
+        QTest::newRow("my answer to theirs") << false << QStringList{u"sam:"_s + request} << u"me"_s
+                                             << u"__CLIP_DECLINED__c1"_s << u"clipStatus"_s << QString();
+        QTest::newRow("approving a clip nobody asked about")
+            << false << QStringList() << u"sam"_s << u"__CLIP_APPROVED__c9"_s << u"text"_s << u"Approved your clip"_s;
+        QTest::newRow("approving their own request") << false << QStringList{u"sam:"_s + request} << u"sam"_s
+                                                     << u"__CLIP_APPROVED__c1"_s << u"text"_s
+                                                     << u"Approved your clip"_s;
+        QTest::newRow("approving in a group") << true << QStringList{u"me:"_s + request} << u"sam"_s
+                                              << u"__CLIP_APPROVED__c1"_s << u"text"_s << u"Approved your clip"_s;
+    }
+    void cardsStandOnlyWhereTheyHold()
+    {
+        QFETCH(bool, group);
+        QFETCH(QStringList, earlier);
+        QFETCH(QString, sender);
+        QFETCH(QString, content);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        ModelFixture f;
+        auto conversation = f.model.conversation();
+        conversation.isGroup = group;
+        f.model.setConversation(conversation);
+        QList<DMMessage> messages;
+        for (const auto &entry : earlier) {
+            const auto colon = entry.indexOf(u':');
+            messages.append(message(u"e%1"_s.arg(messages.size()), entry.left(colon), 0, entry.mid(colon + 1)));
+        }
+        f.thread.reset(messages);
+        // Arriving live, after its request, as when loaded with it.
+        f.thread.append(message(u"card"_s, sender, 1, content));
+        const int row = f.model.rowCount() - 1;
+        QCOMPARE(f.at(row, DmMessageListModel::KindRole).toString(), kind);
+        QCOMPARE(f.at(row, DmMessageListModel::TextRole).toString(), text);
+        const auto loaded = f.thread.messages();
+        f.thread.reset(loaded);
+        QCOMPARE(f.at(row, DmMessageListModel::KindRole).toString(), kind);
+        // An answer read before its request stands once the request is in.
+        if (!earlier.isEmpty() && kind == u"clipStatus"_s) {
+            f.thread.reset({message(u"card"_s, sender, 1, content)});
+            QCOMPARE(f.at(0, DmMessageListModel::KindRole).toString(), u"text"_s);
+            const auto colon = earlier.first().indexOf(u':');
+            f.thread.append(message(u"e0"_s, earlier.first().left(colon), 2, earlier.first().mid(colon + 1)));
+            QCOMPARE(f.at(0, DmMessageListModel::KindRole).toString(), kind);
+        }
+    }
+
     // A partner's megabyte: the bubble gets its beginning and "Show more";
     // opened, pieces no longer than a piece each, bounded in all.
     void aLongTextShowsCutUntilOpened()
