@@ -5,6 +5,7 @@
 #include "chat/dictation_controller.h"
 #include "foundation/api_requests.h"
 #include "foundation/toast_hub.h"
+#include "platform/back_button_dispatcher.h"
 #include "platform/speech_recognizer.h"
 #include "platform/url_opener.h"
 #include "qml_load_helper.h"
@@ -380,6 +381,48 @@ private Q_SLOTS:
         QCOMPARE(analytics().propertiesWithKey(u"support_text_field_tapped"_s).size(), 1);
     }
 
+    // Back (Escape through the app's back handlers, or the arrow) closes the
+    // top-most thing only: the open topic list, then it asks before a typed
+    // text is dropped; an empty form just closes.
+    void backClosesTheListThenAsksBeforeDroppingText()
+    {
+        auto &navigator = *root().navigator();
+        navigator.attach(u"ChatHomeWrapper"_s);
+        navigator.push(u"SupportAndFeedbackScreen"_s);
+        auto form = supportForm();
+        form->open();
+        auto &back = BackButtonDispatcher::instance();
+
+        form->textEdited(u"The app forgets my draft"_s);
+        form->toggleDropdown();
+        QVERIFY(back.dispatch());
+        QVERIFY(!form->isDropdownOpen());
+        QVERIFY(!form->isAskingToLeave());
+        QCOMPARE(navigator.depth(), 2);
+
+        QVERIFY(back.dispatch());
+        QVERIFY(form->isAskingToLeave());
+        QCOMPARE(form->text(), u"The app forgets my draft"_s);
+        QVERIFY(back.dispatch()); // Escape again while asked: still asked
+        form->keepEditing();
+        QVERIFY(!form->isAskingToLeave());
+        QCOMPARE(navigator.depth(), 2);
+
+        QVERIFY(back.dispatch());
+        form->discardAndLeave();
+        QVERIFY(!form->isAskingToLeave());
+        QCOMPARE(navigator.depth(), 1);
+
+        // Another page on top, or an empty form: the press is not the form's.
+        navigator.push(u"SupportAndFeedbackScreen"_s);
+        auto empty = supportForm();
+        empty->open();
+        QVERIFY(!back.dispatch());
+        navigator.push(u"TermsAndPrivacy"_s);
+        empty->textEdited(u"x"_s);
+        QVERIFY(!back.dispatch());
+    }
+
     void dictationFillsTheText()
     {
         auto recognizer = std::make_shared<FakeSpeechRecognizer>();
@@ -432,6 +475,23 @@ private Q_SLOTS:
             auto *list = page->findChild<QQuickItem *>(u"topicList"_s);
             QVERIFY(list && list->isVisible());
             QCOMPARE(itemsByName(page, u"topic4"_s).size(), 1);
+
+            // The back arrow takes the form's way: the list closes first,
+            // then a typed text is not dropped without asking.
+            controller->textEdited(u"Draft"_s);
+            auto *backButton = itemByName(page, u"backButton"_s);
+            QVERIFY(backButton);
+            QVERIFY(QMetaObject::invokeMethod(backButton, "tap"));
+            QVERIFY(!list->isVisible());
+            QVERIFY(QMetaObject::invokeMethod(backButton, "tap"));
+            QVERIFY(controller->isAskingToLeave());
+            QObject *dialog = nullptr;
+            QTRY_VERIFY((dialog = helper.window()->findChild<QObject *>(u"leaveDialog"_s))
+                        && dialog->property("opened").toBool());
+            QTest::keyClick(helper.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QVERIFY(!controller->isAskingToLeave());
+            QCOMPARE(controller->text(), u"Draft"_s);
         }
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }

@@ -280,6 +280,7 @@ private Q_SLOTS:
             sentPassword = password;
         };
         QSignalSpy closed(&f.controller, &ForgotPasswordDialogController::closeRequested);
+        QSignalSpy reset(&f.controller, &ForgotPasswordDialogController::passwordReset);
         f.controller.changePassword();
 
         QCOMPARE(f.confirmCalls(), QStringList{u"confirmResetPassword:%1:654321"_s.arg(kEmail)});
@@ -289,6 +290,7 @@ private Q_SLOTS:
         QCOMPARE(f.toasts.first().type, ToastHub::Type::Success);
         QCOMPARE(f.events(u"auth_password_reset_succeeded"_s).size(), 1);
         QCOMPARE(closed.size(), 1);
+        QCOMPARE(reset.size(), 1);
         QVERIFY(!f.controller.isBusy());
     }
 
@@ -343,11 +345,34 @@ private Q_SLOTS:
         QCOMPARE(events.first().value(u"email"_s).toString(), kEmail);
         QCOMPARE(events.first().value(u"error"_s).toString(), errorProperty);
         QCOMPARE(events.first().contains(u"error"_s), !errorProperty.isEmpty());
-        // The dialog stays open with its input.
+        // The dialog stays open with its input; a refused code is typed
+        // again from the first box, into empty boxes.
         QCOMPARE(closed.size(), 0);
         QVERIFY(!f.controller.isBusy());
-        QCOMPARE(f.controller.code(), u"111222"_s);
+        const bool wrongCode = type == u"CodeMismatchException"_s;
+        QCOMPARE(f.controller.code(), wrongCode ? QString() : u"111222"_s);
+        if (wrongCode)
+            QCOMPARE(f.controller.focusIndex(), 0);
         QCOMPARE(f.controller.newPassword(), u"Ab1!xyz"_s);
+    }
+
+    // Enter in a code box never skips a box: it goes to the first empty one,
+    // and with all six digits in, on to the new password.
+    void enterInACodeBox()
+    {
+        ResetFixture f;
+        f.controller.start();
+        QSignalSpy focus(&f.controller, &ForgotPasswordDialogController::focusRequested);
+        QSignalSpy toPassword(&f.controller, &ForgotPasswordDialogController::passwordFocusRequested);
+        f.controller.submitBox(0);
+        QCOMPARE(focus.last().first().toInt(), 0);
+        f.typeCode(u"12"_s);
+        f.controller.submitBox(4);
+        QCOMPARE(focus.last().first().toInt(), 2);
+        f.typeCode(u"123456"_s);
+        QVERIFY(toPassword.isEmpty());
+        f.controller.submitBox(5);
+        QCOMPARE(toPassword.size(), 1);
     }
 
     void resend()
@@ -404,6 +429,7 @@ private Q_SLOTS:
         QTest::newRow("regular") << 480 << 820 << false;
         QTest::newRow("narrow window") << 380 << 820 << true;
         QTest::newRow("smallest desktop window") << 800 << 600 << true;
+        QTest::newRow("laptop window") << 1280 << 800 << false;
     }
     void loads()
     {
@@ -469,6 +495,32 @@ Window {
         QVERIFY(controller);
         controller->setNewPassword(u"abc"_s);
         QTRY_VERIFY(panel->isVisible());
+        {
+            // With the rules shown the dialog stays inside the window, and
+            // scrolling its content to the end brings the last rule and the
+            // main button into view.
+            auto *popupItem = content->parentItem();
+            QVERIFY(popupItem);
+            const QRectF window(QPointF(0, 0), QSizeF(helper.window()->size()));
+            QTRY_VERIFY2(
+                window.contains(popupItem->mapRectToScene(QRectF(QPointF(0, 0), popupItem->size()))),
+                qPrintable(u"dialog %1 high in a window %2 high"_s.arg(popupItem->height()).arg(window.height())));
+            content->setProperty("contentY",
+                                 qMax(0.0, content->property("contentHeight").toReal() - content->height()));
+            const QRectF shown = content->mapRectToScene(QRectF(QPointF(0, 0), content->size()));
+            auto *lastRule = itemByName(content, u"rule4"_s);
+            QVERIFY(lastRule);
+            for (auto *item : {lastRule, button}) {
+                const QRectF place = item->mapRectToScene(QRectF(QPointF(0, 0), item->size()));
+                QVERIFY2(shown.contains(place) && window.contains(place),
+                         qPrintable(u"%1 at %2..%3, shown %4..%5"_s.arg(item->objectName())
+                                        .arg(place.top())
+                                        .arg(place.bottom())
+                                        .arg(shown.top())
+                                        .arg(shown.bottom())));
+            }
+            content->setProperty("contentY", 0);
+        }
         controller->setNewPassword(QString());
         QTRY_VERIFY(!panel->isVisible());
 
@@ -478,6 +530,22 @@ Window {
         QCOMPARE(button->property("isDisabled").toBool(), true);
         controller->setBoxText(5, u"1"_s);
         QCOMPARE(button->property("isDisabled").toBool(), false);
+
+        // Enter in the confirmation changes the password, as the button does.
+        controller->setNewPassword(u"Secret1!"_s);
+        controller->setConfirmPassword(u"Secret1!"_s);
+        auto *confirmField = itemByName(content, u"confirmPasswordField"_s);
+        QVERIFY(confirmField);
+        QVERIFY(QMetaObject::invokeMethod(confirmField, "forceEditorFocus"));
+        QTRY_VERIFY(helper.window()->activeFocusItem()
+                    && confirmField->isAncestorOf(helper.window()->activeFocusItem()));
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QTRY_COMPARE(f.confirmCalls().size(), 1);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        for (int i = 0; i < 6; ++i)
+            controller->setBoxText(i, u"1"_s);
 
         // Escape from a code box closes it as its close button does.
         box0->forceActiveFocus();

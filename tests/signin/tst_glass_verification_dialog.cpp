@@ -184,14 +184,20 @@ private Q_SLOTS:
         }
     }
 
-    void submitActionMovesToNextBox()
+    // Enter in a box never skips one: the focus goes to the first empty box,
+    // and a whole code goes out.
+    void submitActionGoesToTheFirstEmptyBox()
     {
         DialogFixture f;
+        f.controller.start();
         QSignalSpy focus(&f.controller, &GlassVerificationDialogController::focusRequested);
-        f.controller.submitBox(2);
-        f.controller.submitBox(5);
-        QCOMPARE(focus.size(), 1);
-        QCOMPARE(focus.first().first().toInt(), 3);
+        QSignalSpy verifySpy(&f.controller, &GlassVerificationDialogController::verifyRequested);
+        f.controller.submitBox(0);
+        QCOMPARE(focus.last().first().toInt(), 0);
+        f.type(u"12"_s);
+        f.controller.submitBox(4);
+        QCOMPARE(focus.last().first().toInt(), 2);
+        QVERIFY(verifySpy.isEmpty());
     }
 
     void submissionLocksUntilClosed()
@@ -390,8 +396,14 @@ private Q_SLOTS:
         QTRY_VERIFY(box0->hasActiveFocus());
         QCOMPARE(box0->property("text").toString(), QString());
 
-        QTest::keyClick(helper.window(), Qt::Key_7);
-        QCOMPARE(controller->digits().first(), u"7"_s);
+        // Enter, as a person confirming the refusal would, leaves the focus
+        // in the first box: the code typed again goes out whole and in order.
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QTRY_VERIFY(box0->hasActiveFocus());
+        for (const auto key : {Qt::Key_9, Qt::Key_8, Qt::Key_7, Qt::Key_6, Qt::Key_5, Qt::Key_4})
+            QTest::keyClick(helper.window(), key);
+        QCOMPARE(verifySpy.size(), 2);
+        QCOMPARE(verifySpy.last().first().toString(), u"987654"_s);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 };

@@ -1,6 +1,7 @@
 // UnifiedAuthFlow.qml loads without warnings in every mode and shows the
 // parts of each mode.
 #include "design/frame_setup.h"
+#include "signin/forgot_password_dialog_controller.h"
 #include "signin/unified_auth_flow_state.h"
 
 #include "fake_identity_client.h"
@@ -136,6 +137,67 @@ Window {
         QTRY_COMPARE(openPopups("verificationDialog"), 1);
         Q_EMIT flow->verificationDialogCloseRequested();
         QTRY_COMPARE(openPopups("verificationDialog"), 0);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // A password belongs to its address: one typed for an address is gone
+    // when another address is chosen, and after the password was reset.
+    void aTypedPasswordStaysWithItsAddress()
+    {
+        TestServices services;
+        FakeIdentityGuard identity;
+        identity->onResetPassword = [](const QString &) {
+            return ResetPasswordResult{false, u"CONFIRM_RESET_PASSWORD_WITH_CODE"_s};
+        };
+        identity->onConfirmResetPassword = [](const QString &, const QString &, const QString &) {};
+        QmlLoadHelper helper;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Host.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(import QtQuick
+import Tovana.SignIn
+
+Window {
+    width: 1280
+    height: 800
+    visible: true
+    UnifiedAuthFlow {
+        objectName: "flow"
+        anchors.fill: parent
+        mode: 2 // the password step
+        email: "ada@example.com"
+    }
+}
+)");
+        file.close();
+        auto *window = helper.load(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
+        auto *root = window->findChild<QObject *>(u"flow"_s);
+        auto *flow = root->property("controller").value<UnifiedAuthFlowState *>();
+        auto *field = root->findChild<QQuickItem *>(u"passwordField"_s);
+        QVERIFY(flow && field);
+
+        field->setProperty("text", u"AdasSecret1!"_s);
+        QCOMPARE(flow->passwordText(), u"AdasSecret1!"_s);
+        root->setProperty("email", u"bob@example.com"_s);
+        QCOMPARE(flow->passwordText(), QString());
+        QCOMPARE(field->property("text").toString(), QString());
+
+        field->setProperty("text", u"OldSecret1!"_s);
+        flow->showForgotPasswordDialog();
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = root->findChild<QObject *>(u"forgotPasswordDialog"_s))
+                    && dialog->property("opened").toBool());
+        auto *reset = dialog->property("controller").value<ForgotPasswordDialogController *>();
+        QVERIFY(reset);
+        for (int i = 0; i < 6; ++i)
+            reset->setBoxText(i, u"4"_s);
+        reset->setNewPassword(u"NewSecret1!"_s);
+        reset->setConfirmPassword(u"NewSecret1!"_s);
+        reset->changePassword();
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(flow->passwordText(), QString());
+        QCOMPARE(field->property("text").toString(), QString());
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 };
