@@ -326,10 +326,10 @@ private Q_SLOTS:
             QVERIFY(EarlyRoomJoin::isPending());
             QTRY_COMPARE(backend.http().requestsTo(u"/video/room/join"_s).size(), 1);
         }
-        QVERIFY(!EarlyRoomJoin::isPending());
-        // The failing answer goes out and lands.
+        // The failing answer goes out and lands, and nobody is told.
         QTRY_VERIFY(standin::HttpServer::heldRequests() == 0 && answersLanded());
         pumpIdle();
+        QVERIFY(!EarlyRoomJoin::isPending());
     }
 
     // Once both said yes, the call's room is joined at once, before the call
