@@ -102,7 +102,6 @@ Rectangle {
             spacing: TovanaTheme.space3
 
             LottieAnimation {
-                id: questionAnimation
                 objectName: "questionAnimation"
                 width: 120
                 height: 120

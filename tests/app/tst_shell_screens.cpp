@@ -443,7 +443,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab(0)->isVisible() && !tab(2)->isVisible());
         auto *window = helper.window();
         int frames = 0;
-        connect(window, &QQuickWindow::afterAnimating, this, [&frames] { ++frames; });
+        const auto counting = connect(window, &QQuickWindow::afterAnimating, this, [&frames] { ++frames; });
         for (int settled = 0; settled < 50; ++settled) {
             frames = 0;
             QTest::qWait(200);
@@ -456,6 +456,7 @@ private Q_SLOTS:
             QTest::qWait(5);
         }
         QTest::qWait(100);
+        disconnect(counting);
         QCOMPARE(frames, 0);
 
         // A page over the container hides all of it.
