@@ -325,11 +325,13 @@ Item {
             id: pickerColumn
             anchors { fill: parent; margins: TovanaTheme.space5 }
             spacing: TovanaTheme.space3
-            TvText { role: "sectionHeading"; text: "Share a Clip" }
+            // The sheet takes the palette's card colour: its words take the
+            // palette's inks, not the white card's.
+            TvText { role: "sectionHeading"; color: TovanaTheme.textPrimary; text: "Share a Clip" }
             TvText {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                secondary: true
+                color: TovanaTheme.textSecondary
                 text: "Your conversation partner will need to approve before it goes live."
             }
             Repeater {
@@ -361,9 +363,15 @@ Item {
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
+                            color: TovanaTheme.textPrimary
                             text: tile.modelData.caption
                         }
-                        TvText { role: "bodySmall"; secondary: true; textFormat: Text.PlainText; text: tile.modelData.subtitle }
+                        TvText {
+                            role: "bodySmall"
+                            color: TovanaTheme.textSecondary
+                            textFormat: Text.PlainText
+                            text: tile.modelData.subtitle
+                        }
                     }
                     TvButton {
                         size: TvButton.Small

@@ -44,6 +44,8 @@ const QMap<QString, QString> &pagesWithoutAnExit()
         {u"VideoRoomScreen"_s, u"a group call: it is left by hanging up, which needs a joined room"_s},
         {u"OutgoingCallScreen"_s, u"the ring: it is left by cancelling the call, which needs one ringing"_s},
         {u"MatchmakingWaitingScreen"_s, u"the search: its close asks the queue first, which needs a search"_s},
+        {u"ChatScreen"_s, u"the chat package's screen has no back control of its own"_s},
+        {u"LocationMapPicker"_s, u"its \"Go back\" shows only where no map can be drawn"_s},
     };
     return pages;
 }
@@ -197,8 +199,11 @@ private Q_SLOTS:
         }
         QVERIFY2(shell.runUntil([&] { return AppNavigator::instance().depth() == 1; }),
                  qPrintable(u"still open: "_s + AppNavigator::instance().pageNames().join(u", "_s)));
-        QVERIFY(shell.runUntil([&] { return shell.top() == home && shell.settled(); }));
-        QVERIFY(home->isVisible());
+        // Back on a home page (a page that leaves by going on, as the
+        // notification prompt does, opens a fresh one).
+        QVERIFY(shell.runUntil([&] { return shell.top() && shell.top() != shown && shell.settled(); }));
+        QVERIFY(shell.top()->isVisible());
+        QCOMPARE(AppNavigator::instance().topPage(), u"ChatHomeWrapper"_s);
         QVERIFY2(shell.helper.warnings().isEmpty(), qPrintable(shell.helper.warnings().join(u'\n')));
     }
 };

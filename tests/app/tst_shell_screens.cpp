@@ -5,6 +5,7 @@
 
 #include "design/activity_monitor.h"
 #include "design/frame_setup.h"
+#include "foundation/preferences.h"
 #include "foundation/storage_service.h"
 #include "shell/app_navigator.h"
 #include "task_probe.h"
@@ -261,6 +262,9 @@ private Q_SLOTS:
         auto *root = qobject_cast<QQuickItem *>(helper.loadType(module, type, properties));
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         if (!search.isEmpty()) {
+            // The search asks the stand-in as the signed-in person.
+            awaitInVirtualTime(f.services.clock(),
+                               f.services.root().preferences().saveUserToken(f.backend->demoToken()));
             auto *field = itemByName(root, u"searchField"_s);
             auto *results = itemByName(root, u"resultList"_s);
             QVERIFY(field && results);
