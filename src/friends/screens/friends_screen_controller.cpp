@@ -204,6 +204,9 @@ QCoro::Task<> FriendsScreenController::_markSeenAfterDelay()
 
 QVariantList FriendsScreenController::friends() const
 {
+    // The view may ask before it has handed the services in.
+    if (!_services)
+        return {};
     QVariantList rows;
     for (const auto &info : FriendRequestService::of(*_services).friends())
         rows.append(friendRow(info));
