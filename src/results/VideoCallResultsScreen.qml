@@ -319,14 +319,16 @@ Item {
         edge: Qt.BottomEdge
         width: root.width
         height: Math.min(root.height * 0.7, pickerColumn.implicitHeight + 2 * TovanaTheme.space5)
-        background: Rectangle { color: TovanaTheme.cardBg; radius: TovanaTheme.radius5 }
+        // Opaque in both palettes: the night's card colour is a veil the page's cards
+        // showed through, as if the sheet lay under them.
+        background: Rectangle { color: TovanaTheme.modalBg; radius: TovanaTheme.radius5 }
 
         ColumnLayout {
             id: pickerColumn
             anchors { fill: parent; margins: TovanaTheme.space5 }
             spacing: TovanaTheme.space3
-            // The sheet takes the palette's card colour: its words take the
-            // palette's inks, not the white card's.
+            // The sheet follows the palette: its words take the palette's
+            // inks, not the white card's.
             TvText { role: "sectionHeading"; color: TovanaTheme.textPrimary; text: "Share a Clip" }
             TvText {
                 Layout.fillWidth: true

@@ -276,6 +276,11 @@ private Q_SLOTS:
             auto *popup = root->findChild<QObject *>(opens);
             QVERIFY(popup);
             QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+            // Opaque, so that it is drawn over the page's cards, not seen
+            // with them through it.
+            auto *background = popup->property("background").value<QQuickItem *>();
+            QVERIFY(background);
+            QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
         }
         QVERIFY(waitForAnimationsToSettle(helper.window()));
         if (const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR"); !dir.isEmpty())
