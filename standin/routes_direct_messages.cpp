@@ -55,11 +55,11 @@ std::optional<Response> reactionRefusal(const QJsonArray &reactions, const QStri
         mine += byMe ? 1 : 0;
     }
     if (mine >= FieldLimits::kReactionsPerPerson)
-        return Response::error(400, u"You can put at most %1 reactions on one message"_s.arg(
-                                        FieldLimits::kReactionsPerPerson));
+        return Response::error(
+            400, u"You can put at most %1 reactions on one message"_s.arg(FieldLimits::kReactionsPerPerson));
     if (!known && reactions.size() >= FieldLimits::kReactionsPerMessage)
-        return Response::error(400, u"A message has at most %1 different reactions"_s.arg(
-                                        FieldLimits::kReactionsPerMessage));
+        return Response::error(
+            400, u"A message has at most %1 different reactions"_s.arg(FieldLimits::kReactionsPerMessage));
     return std::nullopt;
 }
 

@@ -328,8 +328,8 @@ void VideoRoomsArea::addHistoryDetailsAndCreation()
         const auto name = body.value(u"room_name"_s);
         if (!name.isString() || name.toString().trimmed().isEmpty()
             || name.toString().size() > FieldLimits::kRoomNameChars)
-            return Response::error(400,
-                                   u"room_name must be a text of 1 to %1 characters"_s.arg(FieldLimits::kRoomNameChars));
+            return Response::error(
+                400, u"room_name must be a text of 1 to %1 characters"_s.arg(FieldLimits::kRoomNameChars));
         if (body.value(u"room_type"_s) != QJsonValue(u"GROUP"_s))
             return Response::error(400, u"room_type must be GROUP"_s);
         const auto max = wholeNumber(body.value(u"max_participants"_s));

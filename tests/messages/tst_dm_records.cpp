@@ -216,15 +216,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
         QTest::newRow("one-to-one") << false << QStringList{u"me"_s, u"ann"_s} << QString() << u"Ann"_s;
-        QTest::newRow("one-to-one named as me") << false << QStringList{u"me"_s, u"ann"_s} << u"Demo User"_s
-                                                << u"Ann"_s;
+        QTest::newRow("one-to-one named as me")
+            << false << QStringList{u"me"_s, u"ann"_s} << u"Demo User"_s << u"Ann"_s;
         QTest::newRow("one-to-one named as someone else")
             << false << QStringList{u"me"_s, u"ann"_s} << u"Tovana Support"_s << u"Ann"_s;
         QTest::newRow("a note to self") << false << QStringList{u"me"_s} << u"Ann"_s << u"Demo User"_s;
-        QTest::newRow("a group goes by its name") << true << QStringList{u"me"_s, u"ann"_s} << u"Hikers"_s
-                                                  << u"Hikers"_s;
-        QTest::newRow("a group without one") << true << QStringList{u"me"_s, u"ann"_s} << QString()
-                                             << u"Group Chat"_s;
+        QTest::newRow("a group goes by its name")
+            << true << QStringList{u"me"_s, u"ann"_s} << u"Hikers"_s << u"Hikers"_s;
+        QTest::newRow("a group without one") << true << QStringList{u"me"_s, u"ann"_s} << QString() << u"Group Chat"_s;
     }
     void aConversationIsNamedByItsMembers()
     {
@@ -234,8 +233,11 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QJsonArray people;
         for (const auto &id : members)
-            people.append(QJsonObject{{u"user_id"_s, id}, {u"display_name"_s, id == u"me"_s ? u"Demo User"_s : u"Ann"_s}});
-        QJsonObject json{{u"channel_arn"_s, u"a"_s}, {u"channel_id"_s, u"c"_s}, {u"is_group_chat"_s, group},
+            people.append(
+                QJsonObject{{u"user_id"_s, id}, {u"display_name"_s, id == u"me"_s ? u"Demo User"_s : u"Ann"_s}});
+        QJsonObject json{{u"channel_arn"_s, u"a"_s},
+                         {u"channel_id"_s, u"c"_s},
+                         {u"is_group_chat"_s, group},
                          {u"participants"_s, people}};
         if (!name.isEmpty())
             json.insert(u"name"_s, name);

@@ -217,11 +217,12 @@ private Q_SLOTS:
     void aBioAndARoomNameAreBounded()
     {
         BoundsFixture f;
-        QCOMPARE(f.call("PUT", u"/updateUserInfo"_s, {{u"bio"_s, longText(FieldLimits::kBioChars + 1)}}, f.demoToken)
-                     .status,
-                 400);
-        QCOMPARE(f.call("PUT", u"/updateUserInfo"_s, {{u"bio"_s, longText(FieldLimits::kBioChars)}}, f.demoToken).status,
-                 200);
+        QCOMPARE(
+            f.call("PUT", u"/updateUserInfo"_s, {{u"bio"_s, longText(FieldLimits::kBioChars + 1)}}, f.demoToken).status,
+            400);
+        QCOMPARE(
+            f.call("PUT", u"/updateUserInfo"_s, {{u"bio"_s, longText(FieldLimits::kBioChars)}}, f.demoToken).status,
+            200);
         const auto room = [&](qsizetype length) {
             return f
                 .call("POST", u"/video/room/create"_s,

@@ -278,8 +278,7 @@ QString DmMessageListModel::_text(const DMMessage &message, const QString &kind)
     if (kind != u"text"_s)
         return {};
     // A card that does not stand reads as the sender's one line about it.
-    return DmThreadRules::isPlainText(message.content) ? message.content
-                                                       : DmInboxRules::previewText(message.content);
+    return DmThreadRules::isPlainText(message.content) ? message.content : DmInboxRules::previewText(message.content);
 }
 
 bool DmMessageListModel::_noteClipRequests()

@@ -141,7 +141,7 @@ private:
     // after the thread holds it).
     QList<qsizetype> _visible;
     qsizetype _shown = 0;
-    QSet<QString> _wholeTexts; // message ids opened with "Show more"
+    QSet<QString> _wholeTexts;               // message ids opened with "Show more"
     QHash<QString, QString> _clipRequesters; // clip id -> who asked, in the thread
     QSet<QString> _clipRequestIds;           // the messages that ask
 };

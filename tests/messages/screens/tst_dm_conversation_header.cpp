@@ -60,9 +60,8 @@ private slots:
         // The name a one-to-one channel carries is its opener's choice: the
         // header names the person, never the viewer or anyone else.
         QTest::newRow("direct named as the viewer")
-            << false << true << direct
-            << QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s} << true << QString()
-            << u"Demo User"_s;
+            << false << true << direct << QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"true"_s}
+            << true << QString() << u"Demo User"_s;
         // Without the other person's id nothing may aim at "someone": the
         // channel id is no person.
         QTest::newRow("direct without user id")
@@ -128,8 +127,9 @@ private slots:
 
         // The other person wrote their bio: it is read bounded, whatever a
         // backend kept of it.
-        auto *users = f->backend->area<standin::UsersArea>();
-        users->people[f->other()].summary.insert(u"bio"_s, QString(1024 * 1024, u'b'));
+        f->backend.http().script(
+            "GET", u"/getUserInfo"_s,
+            standin::Response::json(QJsonObject{{u"user_id"_s, f->other()}, {u"bio"_s, QString(1024 * 1024, u'b')}}));
         header->activate(u"view_profile"_s);
         QVERIFY(f->runUntil([&] { return pages.size() == 2; }));
         QCOMPARE(pages.last().at(1).toMap().value(u"contact"_s).toMap().value(u"bio"_s).toString().size(),

@@ -144,7 +144,7 @@ private Q_SLOTS:
             channelOf(u"Old"_s, u"walk tomorrow"_s, 0, now.addDays(-3)),
             channelOf(u"Never"_s, QString(), 0, std::nullopt),
             channelOf(u"New"_s, u"hi"_s, 2, now),
-            channelOf(u"Walkers"_s, u"x"_s, 0, now.addDays(-1)),
+            channelOf(u"Walkers"_s, u"x"_s, 0, now.addDays(-1), u"u-other"_s, true),
         };
         const auto names = [](const QList<DMChannel> &list) {
             QStringList ids;
@@ -156,7 +156,8 @@ private Q_SLOTS:
                  (QStringList{u"New"_s, u"Walkers"_s, u"Old"_s, u"Never"_s}));
         QCOMPARE(names(DmInboxRules::visibleChannels(channels, DmInboxRules::kFilterUnread, {})),
                  QStringList{u"New"_s});
-        // A search looks at every channel whatever the filter: names and contents.
+        // A search looks at every channel whatever the filter: a group's name
+        // and contents.
         QCOMPARE(names(DmInboxRules::visibleChannels(channels, DmInboxRules::kFilterUnread, u"walk"_s)),
                  (QStringList{u"Walkers"_s, u"Old"_s}));
     }

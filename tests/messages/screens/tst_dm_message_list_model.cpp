@@ -206,24 +206,24 @@ private Q_SLOTS:
         const auto hour = u"__CALL__{\"call_type\":\"video\",\"status\":\"completed\",\"duration_seconds\":3600}"_s;
         const auto request = u"__CLIP_REQUEST__{\"clip_id\":\"c1\"}"_s;
         QTest::newRow("their missed call") << false << QStringList() << u"sam"_s << missed << u"call"_s << QString();
-        QTest::newRow("my cancelled call") << false << QStringList() << u"me"_s
-                                           << u"__CALL__{\"status\":\"cancelled\"}"_s << u"call"_s << QString();
+        QTest::newRow("my cancelled call")
+            << false << QStringList() << u"me"_s << u"__CALL__{\"status\":\"cancelled\"}"_s << u"call"_s << QString();
         QTest::newRow("an hour's call is their word")
             << false << QStringList() << u"sam"_s << hour << u"text"_s << u"📹 Video call (60m 0s)"_s;
-        QTest::newRow("a call still ringing") << false << QStringList() << u"sam"_s
-                                              << u"__CALL__{\"status\":\"outgoing\"}"_s << u"text"_s
-                                              << u"📹 Video call"_s;
-        QTest::newRow("a call in a group") << true << QStringList() << u"sam"_s << missed << u"text"_s
-                                           << u"📹 Missed video call"_s;
+        QTest::newRow("a call still ringing")
+            << false << QStringList() << u"sam"_s << u"__CALL__{\"status\":\"outgoing\"}"_s << u"text"_s
+            << u"📹 Video call"_s;
+        QTest::newRow("a call in a group")
+            << true << QStringList() << u"sam"_s << missed << u"text"_s << u"📹 Missed video call"_s;
         QTest::newRow("approving my request") << false << QStringList{u"me:"_s + request} << u"sam"_s
                                               << u"__CLIP_APPROVED__c1"_s << u"clipStatus"_s << QString();
         QTest::newRow("my answer to theirs") << false << QStringList{u"sam:"_s + request} << u"me"_s
                                              << u"__CLIP_DECLINED__c1"_s << u"clipStatus"_s << QString();
         QTest::newRow("approving a clip nobody asked about")
             << false << QStringList() << u"sam"_s << u"__CLIP_APPROVED__c9"_s << u"text"_s << u"Approved your clip"_s;
-        QTest::newRow("approving their own request") << false << QStringList{u"sam:"_s + request} << u"sam"_s
-                                                     << u"__CLIP_APPROVED__c1"_s << u"text"_s
-                                                     << u"Approved your clip"_s;
+        QTest::newRow("approving their own request")
+            << false << QStringList{u"sam:"_s + request} << u"sam"_s << u"__CLIP_APPROVED__c1"_s << u"text"_s
+            << u"Approved your clip"_s;
         QTest::newRow("approving in a group") << true << QStringList{u"me:"_s + request} << u"sam"_s
                                               << u"__CLIP_APPROVED__c1"_s << u"text"_s << u"Approved your clip"_s;
     }
