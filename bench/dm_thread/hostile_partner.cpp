@@ -80,13 +80,12 @@ int main(int argc, char **argv)
         out << "hostile_partner ORIGIN KEY_FILE reactions|name|cards [amount] [title]\n";
         return 2;
     }
-    QFile keyFile(args.at(2));
-    if (!keyFile.open(QIODevice::ReadOnly)) {
+    if (!QFile::exists(args.at(2))) {
         out << "no key at " << args.at(2) << "\n";
         return 1;
     }
     tovana::standin::TokenIssuer issuer;
-    issuer.setKey(keyFile.readAll());
+    issuer.setKey(tovana::standin::TokenIssuer::loadOrCreateKey(args.at(2), false).value_or(QByteArray()));
     Client client;
     client.origin = args.at(1);
     client.token = issuer.issue(kSecond, u"friend@tovana.dev"_s);
