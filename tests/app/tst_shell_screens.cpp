@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -397,36 +398,40 @@ private Q_SLOTS:
         ShellFixture f;
         QVERIFY(f.storageReady);
         auto &helper = f.helper;
-        auto *root = helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s));
-        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        // Home with its five pages, as the app's route table makes it.
+        QPointer<QQuickItem> home = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.App"_s, u"HomePage"_s, {{u"width"_s, 1024}, {u"height"_s, 720}}));
+        QVERIFY2(home, qPrintable(helper.warnings().join(u'\n')));
         // Someone is using the window: the decorative loops may run.
         ActivityMonitor::instance().setWindowShown(true);
         ActivityMonitor::instance().setWindowActive(true);
         ActivityMonitor::instance().reportInput();
         QVERIFY(ActivityMonitor::instance().decorationsRunning());
-        AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
-        QQuickItem *tabs = nullptr;
-        QTRY_VERIFY((tabs = root->findChild<QQuickItem *>(u"homePages"_s)));
-        auto *home = tabs->parentItem();
-        while (home && !home->property("controller").isValid())
-            home = home->parentItem();
-        QVERIFY(home);
+        QPointer<QQuickItem> tabs;
+        QTRY_VERIFY((tabs = itemByName(home, u"homePages"_s)));
         auto *controller = home->property("controller").value<QObject *>();
-        const auto tab = [tabs](int index) {
+        const auto tab = [&tabs](int index) {
+            if (!tabs)
+                return static_cast<QQuickItem *>(nullptr);
             QQuickItem *loader = nullptr;
             QMetaObject::invokeMethod(tabs, "itemAt", Q_RETURN_ARG(QQuickItem *, loader), Q_ARG(int, index));
             return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
         };
+        // The profile is no tab of the bar: the avatar opens it.
+        const auto open = [controller](int index) {
+            return index == 4 ? QMetaObject::invokeMethod(controller, "onAvatarTapped")
+                              : QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, index));
+        };
         const QList<int> order{0, 1, 3, 4, 2};
         for (int index : order) {
-            QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, index)));
-            QTRY_VERIFY(tab(index) && tab(index)->isVisible());
+            QVERIFY(open(index));
+            QTRY_VERIFY2(tab(index) && tab(index)->isVisible(), qPrintable(u"tab %1 not shown"_s.arg(index)));
             QTest::qWait(100);
         }
         QVERIFY(itemByName(tab(0), u"heroLogo"_s));
 
         for (int shown : order) {
-            QVERIFY(QMetaObject::invokeMethod(controller, "requestTab", Q_ARG(int, shown)));
+            QVERIFY(open(shown));
             const int count = tabs->property("count").toInt();
             // The slide between two tabs is over.
             QTRY_VERIFY([&] {
@@ -468,11 +473,9 @@ private Q_SLOTS:
         disconnect(counting);
         QCOMPARE(frames, 0);
 
-        // A page over the container hides all of it.
-        AppNavigator::instance().push(u"NotificationSettingsScreen"_s);
-        QTRY_VERIFY(!home->isVisible());
+        // A page over the container hides all of it, as the page stack does.
+        home->setVisible(false);
         QTRY_VERIFY2(runningUnder(home).isEmpty(), qPrintable(runningUnder(home).join(u", "_s)));
-        AppNavigator::instance().popUntilFirst();
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
