@@ -221,6 +221,10 @@ private Q_SLOTS:
         const auto demo = f.backend->demoToken();
         // The demo person asks the second account too.
         QVERIFY(f.run(service.sendRequest(f.backend->second().userId, demo)).isSuccess());
+        // The sent request waits in the sent list at once.
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(service.pendingRequests().sent.size(), 1);
+        moved.clear();
 
         const auto pending = f.run(service.getPendingRequests(demo));
         QCOMPARE(pending.data()->received.size(), 1);

@@ -312,6 +312,8 @@ private Q_SLOTS:
         QVERIFY(f.load(f.realArguments()));
         QVERIFY(f.meetSam());
         const auto samId = f.backend->second().userId;
+        // The block names the person who blocks: the one signed in.
+        awaitInVirtualTime(f.services.clock(), f.services.root().preferences().saveUserId(f.backend->demo().userId));
         f.state->reportBlock()->blockUser(samId);
         QVERIFY(pumpUntil(f.services.clock(),
                           [&] { return AppNavigator::instance().topPage() == u"VideoCallResultsScreen"_s; }));
