@@ -19,6 +19,13 @@ ProfileAutoSave::ProfileAutoSave(AppServices &services)
     , _timer(services.clock().createTimer(this))
     , _retryTimer(services.clock().createTimer(this))
 {
+    // A save can outlive the editor and its root: once the root ends, an
+    // answer still on its way touches none of its services.
+    connect(&services, &AppServices::ending, this, [this] {
+        _servicesGone = true;
+        _timer->stop();
+        _retryTimer->stop();
+    });
     connect(_timer, &ClockTimer::timeout, this, &ProfileAutoSave::_start);
     connect(_retryTimer, &ClockTimer::timeout, this, [this] {
         if (_running)
@@ -81,6 +88,8 @@ QCoro::Task<> ProfileAutoSave::_run()
         const auto outcome = co_await _save(_values);
         if (!self)
             co_return;
+        if (_servicesGone)
+            break;
         if (outcome == SaveStatus::Pending)
             _retryTimer->start(kRetryMs);
         else
@@ -96,7 +105,7 @@ QCoro::Task<> ProfileAutoSave::_retry()
     QPointer<ProfileAutoSave> self(this);
     _running = true;
     const bool waiting = co_await PendingProfileChange::sendStored(_services);
-    if (!self)
+    if (!self || _servicesGone)
         co_return;
     _running = false;
     if (_again) {
@@ -128,7 +137,7 @@ QCoro::Task<SaveStatus> ProfileAutoSave::_save(ProfileValues values)
             preferences.setString(u"profile_image_url"_s, *values.profileImageUrl);
 
         const auto userId = co_await preferences.getUserId();
-        if (!self)
+        if (!self || _servicesGone)
             co_return SaveStatus::SavedLocally;
         if (!userId || userId->isEmpty() || first.isEmpty())
             co_return SaveStatus::SavedLocally;
@@ -136,7 +145,7 @@ QCoro::Task<SaveStatus> ProfileAutoSave::_save(ProfileValues values)
         const PendingProfileChange change{*userId, first, last, bio};
         const auto answer = co_await PendingProfileChange::send(change);
         // Signed out (no stored token): nothing was sent.
-        if (!self || !answer)
+        if (!self || _servicesGone || !answer)
             co_return SaveStatus::SavedLocally;
         const bool sent = *answer;
         if (sent) {

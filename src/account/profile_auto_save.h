@@ -74,6 +74,7 @@ private:
     void _finishIfReleased();
 
     AppServices &_services;
+    bool _servicesGone = false;
     ClockTimer *_timer = nullptr;
     ClockTimer *_retryTimer = nullptr;
     ProfileValues _values;
