@@ -55,18 +55,6 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Whether the stand-in (its server, its sockets, the partner's posting)
-// handles what `receiver` gets: in the app that work runs in another process.
-bool isStandin(const QObject *receiver)
-{
-    for (auto *at = receiver; at; at = at->parent()) {
-        if (at->objectName() == u"partner"_s || qobject_cast<const QTcpServer *>(at)
-            || QByteArray(at->metaObject()->className()).startsWith("tovana::standin::"))
-            return true;
-    }
-    return false;
-}
-
 // Times each event the GUI thread handles from its loop (not the ones sent
 // while handling another) and keeps the longest of the app's and of the
 // stand-in's, with who got it.
@@ -97,7 +85,7 @@ public:
         const QString what = u"%1 \"%2\" event %3"_s
                                  .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
                                  .arg(type);
-        const bool standin = isStandin(receiver);
+        const bool standin = handledByStandin(receiver);
         const bool handled = QGuiApplication::notify(receiver, event);
         --_depth;
         keep(standin ? longestStandin : longestApp, {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu, what});
@@ -129,14 +117,7 @@ int main(int argc, char **argv)
 
     TestServices services;
     TestBackend backend;
-    auto connectivity = std::make_shared<FakeConnectivity>();
-    Connectivity::setInstance(connectivity);
-    services.root().setMessagingSocket(
-        std::make_shared<ChimeMessagingService>(services.clock(), DMService::instance()));
-    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
-    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
-    auto *area = backend->area<standin::DirectMessagesArea>();
-    area->samAnswers = false;
+    auto *area = signInForMessages(services, backend);
     const auto partner = backend->second().userId;
     auto &channel = area->directChannel(backend->demo().userId, partner);
     area->post(channel, partner, u"Hi!"_s);

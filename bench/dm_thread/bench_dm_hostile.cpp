@@ -57,16 +57,6 @@ using namespace tovana::bench;
 
 namespace {
 
-bool isStandin(const QObject *receiver)
-{
-    for (auto *at = receiver; at; at = at->parent()) {
-        if (at->objectName() == u"partner"_s || qobject_cast<const QTcpServer *>(at)
-            || QByteArray(at->metaObject()->className()).startsWith("tovana::standin::"))
-            return true;
-    }
-    return false;
-}
-
 // Keeps the longest single event of the app's and of the stand-in's.
 class TimedApplication : public QGuiApplication
 {
@@ -84,7 +74,7 @@ public:
         ++_depth;
         QElapsedTimer wall;
         wall.start();
-        const bool standin = isStandin(receiver);
+        const bool standin = handledByStandin(receiver);
         const auto what = u"%1 \"%2\" event %3"_s.arg(QString::fromLatin1(receiver->metaObject()->className()),
                                                       receiver->objectName(), QString::number(int(event->type())));
         const bool handled = QGuiApplication::notify(receiver, event);
@@ -157,14 +147,7 @@ int main(int argc, char **argv)
 
     TestServices services;
     TestBackend backend;
-    auto connectivity = std::make_shared<FakeConnectivity>();
-    Connectivity::setInstance(connectivity);
-    services.root().setMessagingSocket(
-        std::make_shared<ChimeMessagingService>(services.clock(), DMService::instance()));
-    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
-    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
-    auto *area = backend->area<standin::DirectMessagesArea>();
-    area->samAnswers = false;
+    auto *area = signInForMessages(services, backend);
     const auto me = backend->demo().userId;
     const auto partner = backend->second().userId;
     auto &direct = area->directChannel(me, partner);

@@ -118,14 +118,7 @@ int main(int argc, char **argv)
 
     TestServices services;
     TestBackend backend;
-    auto connectivity = std::make_shared<FakeConnectivity>();
-    Connectivity::setInstance(connectivity);
-    services.root().setMessagingSocket(
-        std::make_shared<ChimeMessagingService>(services.clock(), DMService::instance()));
-    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
-    awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
-    auto *area = backend->area<standin::DirectMessagesArea>();
-    area->samAnswers = false;
+    auto *area = signInForMessages(services, backend);
     auto &channel = area->directChannel(backend->demo().userId, backend->second().userId);
     area->seedMonologue(channel, backend->second().userId, count, 3'000);
     const auto channelId = channel.channelId;

@@ -1,20 +1,52 @@
 #pragma once
 
 #include "dm_inbox_controller.h"
+#include "foundation/preferences.h"
 #include "messages/chime_messaging_service.h"
+#include "messages/dm_service.h"
+#include "platform/connectivity.h"
 #include "qml_load_helper.h"
+#include "routes_direct_messages.h"
 #include "shell/app_navigator.h"
 #include "task_probe.h"
+#include "test_backend.h"
 #include "test_services.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
 
 #include <optional>
 
 namespace tovana::bench {
+
+// The demo person signed in with the messaging socket set up, online; the
+// partner does not answer by himself. Gives the stand-in's messages.
+inline standin::DirectMessagesArea *signInForMessages(test::TestServices &services, test::TestBackend &backend)
+{
+    Connectivity::setInstance(std::make_shared<FakeConnectivity>());
+    services.root().setMessagingSocket(
+        std::make_shared<ChimeMessagingService>(services.clock(), DMService::instance()));
+    test::awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+    test::awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
+    auto *area = backend->area<standin::DirectMessagesArea>();
+    area->samAnswers = false;
+    return area;
+}
+
+// Whether the stand-in (its server, its sockets, the partner's posting)
+// handles what `receiver` gets: in the app that work runs in another process.
+inline bool handledByStandin(const QObject *receiver)
+{
+    for (auto *at = receiver; at; at = at->parent()) {
+        if (at->objectName() == QLatin1String("partner") || qobject_cast<const QTcpServer *>(at)
+            || QByteArray(at->metaObject()->className()).startsWith("tovana::standin::"))
+            return true;
+    }
+    return false;
+}
 
 // The bench window with the inbox at the root of its page stack, as the app
 // shows it: loaded, listing its channels and with the socket open.

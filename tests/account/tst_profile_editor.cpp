@@ -327,6 +327,30 @@ private Q_SLOTS:
         QCOMPARE(f.preferences().getName().value_or(QString()).section(u' ', 1), u"Closing"_s);
     }
 
+    // A save still on its way when the editor has closed and the root has
+    // ended (signing out, the app closing) touches nothing of that root when
+    // its answer lands.
+    void aSaveOutlivingItsRootTouchesNothingOfIt()
+    {
+        // The backend outlives the root, so that the answer comes after it.
+        TestBackend backend;
+        auto refused = AccountProfileFixture::rawJson(400, R"({"error":"refused"})");
+        refused.delayMs = 200;
+        backend.http().script("PATCH", u"/createUser"_s, refused);
+        {
+            TestServices services;
+            awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+            awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
+            auto *save = new ProfileAutoSave(services.root());
+            save->setValues({u"Leaving"_s, u"Soon"_s, {}, {}, {}});
+            save->schedule();
+            save->release();
+            QTRY_COMPARE(backend.http().requestsTo(u"/createUser"_s).size(), 1);
+        }
+        QTRY_VERIFY(standin::HttpServer::heldRequests() == 0 && answersLanded());
+        pumpIdle();
+    }
+
     void completeness()
     {
         EditorFixture f;

@@ -3,15 +3,7 @@
 // home page back, and no QML warning or error is printed on the way (a
 // control whose handler names something its file cannot see dies silently
 // in the app, with only a line on the console).
-#include "fake_identity_client.h"
-#include "qml_load_helper.h"
-#include "task_probe.h"
-#include "test_backend.h"
-#include "test_services.h"
-
-#include "foundation/storage_service.h"
-#include "shell/app_navigator.h"
-#include "shell/keyboard_shortcut_manager.h"
+#include "root_window_fixture.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -80,42 +72,12 @@ class TestPageControls : public QObject
 {
     Q_OBJECT
 
-    struct Shell
-    {
-        TestServices services; // first: tokens are issued on its clock
-        TestBackend backend;
-        FakeIdentityGuard identity;
-        QmlLoadHelper helper;
-        QQuickWindow *window = nullptr;
-        QQuickItem *stack = nullptr;
-
-        [[nodiscard]] QQuickItem *top() const
-        {
-            return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-        }
-        [[nodiscard]] bool settled() const { return stack && !stack->property("busy").toBool(); }
-        template<typename Pred>
-        bool runUntil(Pred done)
-        {
-            return pumpUntil(services.clock(), done);
-        }
-    };
+    using Shell = RootWindow;
 
     static bool start(Shell &shell)
     {
-        shell.identity->signedIn = true;
-        shell.identity->idToken = shell.backend->demoToken();
-        TaskProbe<void> token(shell.services.root().preferences().saveUserToken(shell.backend->demoToken()));
-        TaskProbe<void> id(shell.services.root().preferences().saveUserId(shell.backend->demo().userId));
-        TaskProbe<void> storage(StorageService::instance().init());
-        if (!token.wait() || !id.wait() || !storage.wait())
+        if (!shell.load())
             return false;
-        KeyboardShortcutManager::resetForTesting();
-        AppNavigator::resetForTesting();
-        shell.window = qobject_cast<QQuickWindow *>(shell.helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s)));
-        if (!shell.window)
-            return false;
-        shell.stack = itemByName(shell.window->contentItem(), u"pages"_s);
         AppNavigator::instance().pushAndRemoveUntil(u"ChatHomeWrapper"_s);
         return shell.runUntil([&] { return itemByName(shell.stack, u"homePages"_s) && shell.settled(); });
     }

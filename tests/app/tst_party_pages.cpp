@@ -3,18 +3,9 @@
 // it back to the lobby when the group falls through. The navigator's
 // arguments become the pages' properties there, so an argument that names no
 // property of its page is a QML warning, and fails the test.
-#include "fake_identity_client.h"
-#include "qml_load_helper.h"
+#include "root_window_fixture.h"
 #include "routes_parties.h"
 #include "routes_video_matchmaking.h"
-#include "task_probe.h"
-#include "test_backend.h"
-#include "test_services.h"
-
-#include "foundation/preferences.h"
-#include "foundation/storage_service.h"
-#include "shell/app_navigator.h"
-#include "shell/keyboard_shortcut_manager.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,32 +19,7 @@ class TestPartyPages : public QObject
 {
     Q_OBJECT
 
-    struct Shell
-    {
-        TestServices services; // first: tokens are issued on its clock
-        TestBackend backend;
-        FakeIdentityGuard identity;
-        QmlLoadHelper helper;
-        QQuickWindow *window = nullptr;
-        QQuickItem *stack = nullptr;
-
-        [[nodiscard]] QQuickItem *top() const
-        {
-            return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-        }
-        [[nodiscard]] QString topName() const { return top() ? top()->objectName() : QString(); }
-        template<typename Pred>
-        bool runUntil(Pred done)
-        {
-            return pumpUntil(services.clock(), done);
-        }
-    };
-
-    static void settle(QCoro::Task<> task)
-    {
-        TaskProbe<void> probe(std::move(task));
-        QVERIFY(probe.wait());
-    }
+    using Shell = RootWindow;
 
 private Q_SLOTS:
     void matchedPartyGoesToTheWaitingScreenAndBack()
@@ -64,18 +30,7 @@ private Q_SLOTS:
         const auto partyId = parties->createParty(demo.userId, u"make_friends"_s);
         parties->addMember(partyId, shell.backend->second().userId);
 
-        shell.identity->signedIn = true;
-        shell.identity->idToken = shell.backend->demoToken();
-        settle(shell.services.root().preferences().saveUserToken(shell.backend->demoToken()));
-        settle(shell.services.root().preferences().saveUserId(demo.userId));
-        TaskProbe<void> storage(StorageService::instance().init());
-        QVERIFY(storage.wait());
-        KeyboardShortcutManager::resetForTesting();
-        AppNavigator::resetForTesting();
-        shell.window = qobject_cast<QQuickWindow *>(shell.helper.load(QUrl(u"qrc:/qt/qml/Tovana/App/Main.qml"_s)));
-        QVERIFY(shell.window);
-        shell.stack = itemByName(shell.window->contentItem(), u"pages"_s);
-        QVERIFY(shell.stack);
+        QVERIFY(shell.load());
 
         AppNavigator::instance().pushAndRemoveUntil(u"PartyLobbyScreen"_s,
                                                     {{u"intent"_s, u"make_friends"_s}, {u"partyId"_s, partyId}});

@@ -158,6 +158,23 @@ class TestConversationView : public QObject, public ChatScreenFixture
         QCOMPARE(state.bubbles().at(5).status, std::optional<QString>(u"processing"_s));
     }
 
+    // Loads the chat page over a reply that can be rated, and opens the
+    // rating popup on it.
+    void openRatingPopup(ChatHomeState &state, QmlLoadHelper &helper, QQuickItem *&page, QObject *&popup)
+    {
+        auto rated = answer(7, u"Try a short walk."_s);
+        rated.assistantMessageId = u"a-7"_s;
+        state.replaceMessages({person(6, u"I feel stuck"_s), rated});
+        page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                          {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                           {u"startOnLoad"_s, false},
+                                                           {u"width"_s, 800},
+                                                           {u"height"_s, 600}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        state.chooseMessageAction(7, u"report_response"_s);
+        QTRY_VERIFY((popup = page->findChild<QObject *>(u"reportPopUp"_s)) && popup->property("opened").toBool());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -626,20 +643,12 @@ private Q_SLOTS:
     void ratingAReplyMarksItsBubble()
     {
         auto &state = open();
-        auto rated = answer(7, u"Try a short walk."_s);
-        rated.assistantMessageId = u"a-7"_s;
-        state.replaceMessages({person(6, u"I feel stuck"_s), rated});
-
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                 {u"startOnLoad"_s, false},
-                                                                 {u"width"_s, 800},
-                                                                 {u"height"_s, 600}}));
-        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
-        state.chooseMessageAction(7, u"report_response"_s);
+        QQuickItem *page = nullptr;
         QObject *popup = nullptr;
-        QTRY_VERIFY((popup = page->findChild<QObject *>(u"reportPopUp"_s)) && popup->property("opened").toBool());
+        openRatingPopup(state, helper, page, popup);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!state.isOnChatPage());
         auto *controller = page->findChild<QObject *>(u"reportController"_s);
         QVERIFY(QMetaObject::invokeMethod(controller, "chooseReason", Q_ARG(int, 4)));
@@ -664,20 +673,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, fromField);
         auto &state = open();
-        auto rated = answer(7, u"Try a short walk."_s);
-        rated.assistantMessageId = u"a-7"_s;
-        state.replaceMessages({person(6, u"I feel stuck"_s), rated});
-
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                 {u"startOnLoad"_s, false},
-                                                                 {u"width"_s, 800},
-                                                                 {u"height"_s, 600}}));
-        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
-        state.chooseMessageAction(7, u"report_response"_s);
+        QQuickItem *page = nullptr;
         QObject *popup = nullptr;
-        QTRY_VERIFY((popup = page->findChild<QObject *>(u"reportPopUp"_s)) && popup->property("opened").toBool());
+        openRatingPopup(state, helper, page, popup);
+        if (QTest::currentTestFailed())
+            return;
         auto *controller = page->findChild<ReportPopUpController *>(u"reportController"_s);
         QVERIFY(controller);
         QSignalSpy cancelled(controller, &ReportPopUpController::cancelled);

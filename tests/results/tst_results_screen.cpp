@@ -24,6 +24,14 @@ class TestResultsScreen : public QObject
 {
     Q_OBJECT
 
+    // The results page at a phone's width, with these arguments.
+    static QQuickItem *loadResults(QmlLoadHelper &qml, QVariantMap arguments)
+    {
+        arguments.insert(u"width"_s, 420);
+        arguments.insert(u"height"_s, 800);
+        return qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s, arguments));
+    }
+
 private Q_SLOTS:
     // The screen in each of its insight states loads without a warning.
     void loadsInEveryState_data()
@@ -53,15 +61,12 @@ private Q_SLOTS:
         rooms.transcripts.insert(roomId, {Mode(mode), services.clock().nowMs(), delayMs});
 
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
-                                                             {{u"width"_s, 420},
-                                                              {u"height"_s, 800},
-                                                              {u"roomId"_s, roomId},
-                                                              {u"sessionId"_s, roomId},
-                                                              {u"durationMs"_s, seconds * 1000},
-                                                              {u"partnerId"_s, backend->second().userId},
-                                                              {u"partnerName"_s, u"Sam"_s},
-                                                              {u"endedAt"_s, services.clock().now()}}));
+        auto *root = loadResults(qml, {{u"roomId"_s, roomId},
+                                       {u"sessionId"_s, roomId},
+                                       {u"durationMs"_s, seconds * 1000},
+                                       {u"partnerId"_s, backend->second().userId},
+                                       {u"partnerName"_s, u"Sam"_s},
+                                       {u"endedAt"_s, services.clock().now()}});
         QVERIFY(root);
         auto *controller = root->property("controller").value<VideoCallResultsController *>();
         QVERIFY(controller);
@@ -142,13 +147,10 @@ private Q_SLOTS:
     {
         TestServices services;
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
-                                                             {{u"width"_s, 420},
-                                                              {u"height"_s, 800},
-                                                              {u"roomId"_s, u"room-x"_s},
-                                                              {u"durationMs"_s, 20'000},
-                                                              {u"partnerId"_s, u"p-1"_s},
-                                                              {u"partnerName"_s, u"<i>Sam</i>"_s}}));
+        auto *root = loadResults(qml, {{u"roomId"_s, u"room-x"_s},
+                                       {u"durationMs"_s, 20'000},
+                                       {u"partnerId"_s, u"p-1"_s},
+                                       {u"partnerName"_s, u"<i>Sam</i>"_s}});
         QVERIFY(root);
         auto *headline = root->findChild<QQuickItem *>(u"headline"_s);
         QCOMPARE(headline->property("text").toString(), u"Quick hello with <i>Sam</i>!"_s);
@@ -166,14 +168,11 @@ private Q_SLOTS:
     {
         TestServices services;
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
-                                                             {{u"width"_s, 420},
-                                                              {u"height"_s, 800},
-                                                              {u"roomId"_s, u"room-x"_s},
-                                                              {u"durationMs"_s, 200'000},
-                                                              {u"partnerId"_s, u"p-1"_s},
-                                                              {u"partnerName"_s, u"Sam"_s},
-                                                              {u"partnerBlocked"_s, true}}));
+        auto *root = loadResults(qml, {{u"roomId"_s, u"room-x"_s},
+                                       {u"durationMs"_s, 200'000},
+                                       {u"partnerId"_s, u"p-1"_s},
+                                       {u"partnerName"_s, u"Sam"_s},
+                                       {u"partnerBlocked"_s, true}});
         QVERIFY(root);
         QCOMPARE(root->findChild<QQuickItem *>(u"headline"_s)->property("text").toString(), u"Session ended"_s);
         auto *note = root->findChild<QQuickItem *>(u"blockedNote"_s);
@@ -198,12 +197,8 @@ private Q_SLOTS:
         TestServices services;
         services.clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(hour, 0)).toMSecsSinceEpoch());
         QmlLoadHelper qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.loadType(u"Tovana.Results"_s, u"VideoCallResultsScreen"_s,
-                                                             {{u"width"_s, 420},
-                                                              {u"height"_s, 800},
-                                                              {u"roomId"_s, u"room-x"_s},
-                                                              {u"durationMs"_s, 20'000},
-                                                              {u"partnerName"_s, u"Sam"_s}}));
+        auto *root = loadResults(qml,
+                                 {{u"roomId"_s, u"room-x"_s}, {u"durationMs"_s, 20'000}, {u"partnerName"_s, u"Sam"_s}});
         QVERIFY(root);
         qml.window()->setColor(QColor(0xFF, 0x00, 0xFF));
         QTest::qWait(700); // past the entry fade

@@ -29,6 +29,40 @@ class TestUnifiedAuthFlowView : public QObject
         return item && item->isVisible();
     }
 
+    // A window of this size showing the password step for ada@example.com;
+    // null (with the load's warnings printed) when it does not load.
+    static QObject *loadPasswordStep(QmlLoadHelper &helper, QTemporaryDir &dir, int width, int height)
+    {
+        QFile file(dir.filePath(u"Host.qml"_s));
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write(QStringLiteral(R"(import QtQuick
+import Tovana.SignIn
+
+Window {
+    width: %1
+    height: %2
+    visible: true
+    UnifiedAuthFlow {
+        objectName: "flow"
+        anchors.fill: parent
+        mode: 2 // the password step
+        email: "ada@example.com"
+    }
+}
+)")
+                       .arg(width)
+                       .arg(height)
+                       .toUtf8());
+        file.close();
+        auto *window = helper.load(QUrl::fromLocalFile(file.fileName()));
+        if (!window) {
+            qWarning().noquote() << helper.warnings().join(u'\n');
+            return nullptr;
+        }
+        return window->findChild<QObject *>(u"flow"_s);
+    }
+
 private Q_SLOTS:
     // The app loads its faces before any screen; so does the test.
     void initTestCase() { QVERIFY(!FrameSetup::loadFonts().isEmpty()); }
@@ -101,27 +135,7 @@ private Q_SLOTS:
         };
         QmlLoadHelper helper;
         QTemporaryDir dir;
-        QFile file(dir.filePath(u"Host.qml"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(import QtQuick
-import Tovana.SignIn
-
-Window {
-    width: 420
-    height: 720
-    visible: true
-    UnifiedAuthFlow {
-        objectName: "flow"
-        anchors.fill: parent
-        mode: 2 // the password step
-        email: "ada@example.com"
-    }
-}
-)");
-        file.close();
-        auto *window = helper.load(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
-        auto *root = window->findChild<QObject *>(u"flow"_s);
+        auto *root = loadPasswordStep(helper, dir, 420, 720);
         QVERIFY(root);
         auto *flow = root->property("controller").value<UnifiedAuthFlowState *>();
         QVERIFY(flow);
@@ -152,27 +166,8 @@ Window {
         identity->onConfirmResetPassword = [](const QString &, const QString &, const QString &) {};
         QmlLoadHelper helper;
         QTemporaryDir dir;
-        QFile file(dir.filePath(u"Host.qml"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(import QtQuick
-import Tovana.SignIn
-
-Window {
-    width: 1280
-    height: 800
-    visible: true
-    UnifiedAuthFlow {
-        objectName: "flow"
-        anchors.fill: parent
-        mode: 2 // the password step
-        email: "ada@example.com"
-    }
-}
-)");
-        file.close();
-        auto *window = helper.load(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(window, qPrintable(helper.warnings().join(u'\n')));
-        auto *root = window->findChild<QObject *>(u"flow"_s);
+        auto *root = loadPasswordStep(helper, dir, 1280, 800);
+        QVERIFY(root);
         auto *flow = root->property("controller").value<UnifiedAuthFlowState *>();
         auto *field = root->findChild<QQuickItem *>(u"passwordField"_s);
         QVERIFY(flow && field);
