@@ -9,6 +9,12 @@ Item {
     property Item backdrop: null
 
     z: 1000
+    // The layer itself takes no pointer: over a modal dialog it would
+    // otherwise stand first under the mouse, and the dialog would lose its
+    // wheel. The toasts and the snack bar in it still take theirs.
+    containmentMask: QtObject {
+        function contains(point: point): bool { return false }
+    }
 
     SnackBarView {
         id: snackBar

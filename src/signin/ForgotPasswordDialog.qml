@@ -109,6 +109,7 @@ T.Popup {
             }
 
             Text {
+                objectName: "title"
                 width: parent.width
                 text: "Change password"
                 horizontalAlignment: Text.AlignHCenter

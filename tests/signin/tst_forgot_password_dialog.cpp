@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -419,6 +420,67 @@ private Q_SLOTS:
         f.clock->advance(60000);
         QCOMPARE(f.controller.resendCountdown(), 25);
         QVERIFY(!f.controller.canResend());
+    }
+
+    // The mouse wheel scrolls a dialog taller than its window, wherever the
+    // pointer is over it: a field, the rule panel or the space between.
+    void theWheelScrollsTheDialog_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::newRow("title") << u"title"_s;
+        QTest::newRow("password field") << u"newPasswordField"_s;
+        QTest::newRow("rule panel") << u"rulePanel"_s;
+        QTest::newRow("a rule") << u"rule2"_s;
+    }
+    void theWheelScrollsTheDialog()
+    {
+        QFETCH(QString, over);
+        ResetFixture f;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Host.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(import QtQuick
+import QtQuick.Controls
+import Tovana.Design
+import Tovana.SignIn
+
+ApplicationWindow {
+    width: 1280
+    height: 460
+    visible: true
+    ForgotPasswordDialog {
+        objectName: "dialog"
+        email: "ana@example.com"
+        Component.onCompleted: open()
+    }
+    // The app's toasts: a layer over every dialog.
+    ToastLayer {
+        parent: Overlay.overlay
+        anchors.fill: parent
+    }
+}
+)");
+        file.close();
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->findChild<QObject *>(u"dialog"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+        auto *controller = qvariant_cast<ForgotPasswordDialogController *>(dialog->property("controller"));
+        QVERIFY(content && controller);
+        controller->setNewPassword(u"abc"_s);
+        QTRY_VERIFY(content->property("contentHeight").toReal() > content->height() + 100);
+
+        auto *target = itemByName(content, over);
+        QVERIFY(target);
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, qMin(target->height() / 2, 10.0)));
+        QVERIFY(content->mapRectToScene(QRectF(QPointF(0, 0), content->size())).contains(at));
+        QWheelEvent wheel(at, helper.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(helper.window(), &wheel);
+        QTRY_VERIFY2(content->property("contentY").toReal() > 10, qPrintable(content->property("contentY").toString()));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
     void loads_data()
