@@ -72,8 +72,16 @@ int AppToast::show(const QString &message, ToastType type, ToastPosition positio
     _model.append({id, message, int(type), int(position)});
     // The toast may already be gone (cleared with its window): then the
     // timer has nothing to do.
-    Clock::instance().singleShot(lifetimeMs, this, [this, id] { _model.removeId(id); });
+    Clock::instance().singleShot(lifetimeOf(message), this, [this, id] { _model.removeId(id); });
     return id;
+}
+
+qint64 AppToast::lifetimeOf(const QString &message)
+{
+    constexpr qsizetype kReadAtOnce = 40;
+    constexpr qint64 kPerCharacterMs = 60;
+    const qint64 extra = qMax<qsizetype>(0, message.size() - kReadAtOnce) * kPerCharacterMs;
+    return qMin(lifetimeMs + extra, longestLifetimeMs);
 }
 
 QColor AppToast::colorOf(ToastType type)

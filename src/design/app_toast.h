@@ -27,7 +27,11 @@ public:
     enum class ToastPosition { Bottom, Top, Center };
     Q_ENUM(ToastPosition)
 
+    // A short toast shows 3 s; a longer one as long as it takes to read
+    // (about 60 ms a character past the first 40), at most 10 s.
     static constexpr qint64 lifetimeMs = 3000;
+    static constexpr qint64 longestLifetimeMs = 10'000;
+    [[nodiscard]] static qint64 lifetimeOf(const QString &message);
 
     // Listens to ToastHub for toasts raised from C++.
     // No default argument: QML must reach the process-wide one through create().

@@ -51,6 +51,29 @@ private Q_SLOTS:
         QCOMPARE(toast.toasts()->rowCount(), 0);
     }
 
+    // A message too long to read in 3 s stays until it can be read, and
+    // never past 10 s.
+    void aLongToastStaysLongEnoughToRead_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("shownMs");
+        QTest::newRow("a few words") << 40 << 3000;
+        QTest::newRow("a sentence") << 90 << 6000;
+        QTest::newRow("a paragraph") << 400 << 10'000;
+    }
+    void aLongToastStaysLongEnoughToRead()
+    {
+        QFETCH(int, length);
+        QFETCH(int, shownMs);
+        ManualClockGuard clock;
+        AppToast toast(nullptr);
+        toast.error(QString(length, u'a'));
+        clock->advance(shownMs - 1);
+        QCOMPARE(toast.toasts()->rowCount(), 1);
+        clock->advance(1);
+        QCOMPARE(toast.toasts()->rowCount(), 0);
+    }
+
     void aToastAlreadyGoneIsLeftAlone()
     {
         ManualClockGuard clock;
@@ -171,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(text->property("lineCount").toInt(), 3);
         QVERIFY(text->property("truncated").toBool());
 
-        clock->advance(3000);
+        clock->advance(AppToast::longestLifetimeMs);
         QTRY_COMPARE(AppToast::instance().toasts()->rowCount(), 0);
         QVERIFY(helper.warnings().isEmpty());
     }
