@@ -1,5 +1,7 @@
 #include "call_roster.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovana {
@@ -155,6 +157,28 @@ QVariantList CallRoster::toVariantList() const
     for (const auto &p : _participants)
         out.append(p.toVariant());
     return out;
+}
+
+QVariantList CallRoster::viewList(bool holdPartnerPlace) const
+{
+    auto out = toVariantList();
+    const auto isLocal = [](const CallParticipant &p) { return p.isLocal; };
+    const bool alone = std::any_of(_participants.cbegin(), _participants.cend(), isLocal)
+                       && std::all_of(_participants.cbegin(), _participants.cend(), isLocal);
+    if (!holdPartnerPlace || !alone)
+        return out;
+    CallParticipant partner;
+    partner.userId = _partnerUserId.value_or(QString());
+    partner.name = _partnerName.value_or(u"Partner"_s);
+    partner.imageUrl = _images.value(partner.userId);
+    partner.isVideoOn = false;
+    out.prepend(partner.toVariant());
+    return out;
+}
+
+bool CallRoster::knowsName(const QString &userId) const
+{
+    return _names.contains(userId) || (_partnerName && _partnerUserId && *_partnerUserId == userId);
 }
 
 } // namespace tovana

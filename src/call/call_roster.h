@@ -64,6 +64,13 @@ public:
     // User ids of the others in the call, in roster order.
     [[nodiscard]] QStringList remoteUserIds() const;
     [[nodiscard]] QVariantList toVariantList() const;
+    // The list the call's layouts draw. With holdPartnerPlace (a one-on-one
+    // call) the partner keeps the first place while they are not in the
+    // meeting, before they come and after they left, so the big tile never
+    // shows the person's own video in the partner's place.
+    [[nodiscard]] QVariantList viewList(bool holdPartnerPlace) const;
+    // Whether a name for the user id is known (the partner's or the room's).
+    [[nodiscard]] bool knowsName(const QString &userId) const;
 
 Q_SIGNALS:
     void changed();

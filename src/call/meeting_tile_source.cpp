@@ -84,9 +84,15 @@ void MeetingTileSource::_refresh()
     auto choice = callview::chooseTile(attendees, localId, _isLocal, _attendeeId, _remoteIndex);
     const bool same = _built && choice.tileId == _choice.tileId && choice.videoOn == _choice.videoOn;
     if (same) {
-        // Size and ids may still move; the surface stays.
+        // Size and ids may still move; the surface stays. What a tile without
+        // video says may change too (the own attendee arriving with the
+        // camera off, a partner who left): the words follow, no surface moves.
         _choice.contentSize = choice.contentSize;
         _choice.attendeeId = choice.attendeeId;
+        if (choice.placeholder != _choice.placeholder) {
+            _choice.placeholder = choice.placeholder;
+            Q_EMIT tileChanged();
+        }
         return;
     }
     _choice = std::move(choice);

@@ -597,6 +597,17 @@ QCoro::Task<std::optional<QList<VideoRoom>>> VideoChatApi::getVideoHistory(QStri
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QDateTime>> VideoChatApi::matchOfferedAt(QString roomId, QString token)
+{
+    // The backend makes the room when it offers the match.
+    QPointer<QObject> alive(&_context);
+    auto reading = getRoomDetails(std::move(roomId), std::move(token));
+    const auto room = co_await std::move(reading);
+    if (!alive || !room || !room->createdAt.isValid())
+        co_return std::nullopt;
+    co_return room->createdAt;
+}
+
 QCoro::Task<std::optional<VideoRoom>> VideoChatApi::getRoomDetails(QString roomId, QString token)
 {
     QPointer<QObject> alive(&_context);

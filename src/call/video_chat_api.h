@@ -44,6 +44,7 @@ public:
         QString response, QString roomId, QString token, std::optional<QString> idempotencyKey = std::nullopt) override;
     QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token) override;
     QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token) override;
+    QCoro::Task<std::optional<QDateTime>> matchOfferedAt(QString roomId, QString token) override;
     QCoro::Task<std::optional<qint64>> getSuccessfulConnectionCount(QString token) override;
 
     // Rooms and sessions.

@@ -115,23 +115,48 @@ void WaitingPartyMatch::begin(const QVariantMap &details)
     _phase = Phase::preview;
     Q_EMIT previewOpened();
     if (_options.isMeetChristians) {
-        _cancel(_countdownTimer);
-        _countdownTimer = _periodic(1000);
-        connect(_countdownTimer, &ClockTimer::timeout, this, [this] {
-            if (_stopped) {
-                _cancel(_countdownTimer);
-                return;
-            }
-            --_countdownSeconds;
-            Q_EMIT countdownSecondsChanged();
-            if (_countdownSeconds < 1) {
-                _cancel(_countdownTimer);
-                _autoSkip();
-            }
-        });
+        // Counted from now until the backend says when it offered the match.
+        _deadlineMs = _services.clock().nowMs() + kCountdownSeconds * 1000;
+        _runCountdown();
+        if (const auto room = roomId(); room && !_options.mockMode)
+            detach(_countToOfferDeadline(*room), lcWaiting());
     }
     if (const auto room = roomId(); room && !_options.mockMode)
         _startPreviewPolling(*room);
+}
+
+QCoro::Task<> WaitingPartyMatch::_countToOfferDeadline(QString roomId)
+{
+    QPointer<WaitingPartyMatch> self(this);
+    auto reading = _api.matchOfferedAt(roomId, _options.token);
+    const auto offeredAt = co_await std::move(reading);
+    if (!self || _stopped || !offeredAt || _phase != Phase::preview || !_countdownTimer)
+        co_return;
+    // Each member notices the match at its own moment; the offer's time is
+    // the same for all. An offer time ahead of this clock counts as now.
+    const qint64 now = _services.clock().nowMs();
+    const qint64 deadline = std::min(offeredAt->toMSecsSinceEpoch(), now) + kCountdownSeconds * 1000;
+    _deadlineMs = std::max(deadline, now + kLeastCountdownMs);
+    _runCountdown();
+}
+
+void WaitingPartyMatch::_runCountdown()
+{
+    _cancel(_countdownTimer);
+    if (_stopped || _phase != Phase::preview)
+        return;
+    const qint64 left = _deadlineMs - _services.clock().nowMs();
+    const int seconds = int(std::clamp<qint64>((left + 999) / 1000, 0, kCountdownSeconds));
+    if (seconds != _countdownSeconds) {
+        _countdownSeconds = seconds;
+        Q_EMIT countdownSecondsChanged();
+    }
+    if (left <= 0) {
+        _autoSkip();
+        return;
+    }
+    // The next look is when the shown second changes.
+    _countdownTimer = _services.clock().singleShot((left - 1) % 1000 + 1, this, [this] { _runCountdown(); });
 }
 
 void WaitingPartyMatch::_initMembers(const QVariantMap &details)

@@ -34,7 +34,8 @@ struct WaitingPartyOptions
 };
 
 // The waiting screen's party path: the match preview with the group's
-// members (the ringtone's beat, a countdown for "make_friends"), the
+// members (the ringtone's beat, a countdown for "make_friends" to a
+// deadline every member shares: the backend's offer time and 20 s), the
 // person's accept, the wait for the others and their answers polled every
 // two seconds, declines. It reports each turn by a signal; the screen's
 // state machine follows them.
@@ -55,6 +56,9 @@ public:
     static constexpr qint64 kResponseMs = 25'000;
     static constexpr qint64 kRingtoneMs = 800;
     static constexpr int kCountdownSeconds = 20;
+    // However far this machine's clock is from the backend's, the person
+    // gets at least this long to answer.
+    static constexpr qint64 kLeastCountdownMs = 5000;
 
     WaitingPartyMatch(WaitingPartyOptions options, AppServices &services, MatchAnswerApi &api,
                       QObject *parent = nullptr);
@@ -110,6 +114,10 @@ private:
     void _startConfirmationPolling(const QString &roomId);
     QCoro::Task<> _confirmationTick(QString roomId);
     QCoro::Task<> _accept();
+    // The countdown to _deadlineMs: shown in whole seconds, the group
+    // declined when it runs out.
+    void _runCountdown();
+    QCoro::Task<> _countToOfferDeadline(QString roomId);
     void _autoSkip();
     void _sendDecline();
     void _finish(const QString &notice);
@@ -127,6 +135,7 @@ private:
     int _totalParticipantCount = 0;
     bool _hasAccepted = false;
     int _countdownSeconds = kCountdownSeconds;
+    qint64 _deadlineMs = 0;
     QPointer<ClockTimer> _countdownTimer;
     QPointer<ClockTimer> _ringtoneTimer;
     QPointer<ClockTimer> _previewPollTimer;

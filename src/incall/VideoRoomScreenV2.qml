@@ -625,9 +625,11 @@ Rectangle {
                     title: "End Round?"
                     message: "Round with " + callState.endDialogPartnerName
                     content: Component {
+                        // The call's own clock, as the top bar shows it.
                         Label {
+                            objectName: "endCallClock"
                             horizontalAlignment: Text.AlignHCenter
-                            text: "\u23F1 " + callState.roundLengthText
+                            text: "\u23F1 " + callState.elapsedText
                             color: TovanaTheme.ink
                         }
                     }
@@ -707,6 +709,9 @@ Rectangle {
                         function onIsOpenChanged() {
                             if (!extensionModal.controller.isOpen)
                                 extensionPopup.close()
+                        }
+                        function onExtendChosen() {
+                            callState.keepTalkingChosen()
                         }
                     }
                 }

@@ -48,13 +48,30 @@ void CallDialogs::_setPartnerDisconnectedShowing(bool showing)
 
 QString CallDialogs::endPartnerName() const
 {
-    if (_options.isRealMode() || !_roster)
-        return _options.partnerName.value_or(u"Unknown"_s);
-    for (const auto &p : _roster->participants()) {
-        if (!p.isLocal)
-            return p.name;
+    // A one-on-one call is with the partner it was matched with; a group or
+    // party call is with the others in it, as the roster names them.
+    const auto partner = _options.partnerName.value_or(QString());
+    if (!_options.isGroupRoom && !partner.isEmpty())
+        return partner;
+    QStringList names;
+    if (_roster) {
+        for (const auto &p : _roster->participants()) {
+            if (!p.isLocal && !p.name.isEmpty())
+                names.append(p.name);
+        }
     }
-    return u"Unknown"_s;
+    if (names.isEmpty())
+        return _options.isGroupRoom ? u"your group"_s : u"your partner"_s;
+    constexpr int kShown = 3;
+    if (names.size() > kShown) {
+        const auto more = names.size() - kShown;
+        names = names.mid(0, kShown);
+        return names.join(u", "_s) + u" and %1 more"_s.arg(more);
+    }
+    if (names.size() == 1)
+        return names.constFirst();
+    const auto last = names.takeLast();
+    return names.join(u", "_s) + u" and "_s + last;
 }
 
 QString CallDialogs::partnerDisplayName() const

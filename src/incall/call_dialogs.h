@@ -26,6 +26,8 @@ public:
     [[nodiscard]] bool isEndShowing() const { return _endShowing; }
     [[nodiscard]] bool isPartnerLeftShowing() const { return _partnerLeftShowing; }
     [[nodiscard]] bool isPartnerDisconnectedShowing() const { return _partnerDisconnectedShowing; }
+    // Whom the end dialog's round was with: the partner, or the others of a
+    // group or party call.
     [[nodiscard]] QString endPartnerName() const;
     [[nodiscard]] QString partnerDisplayName() const;
     [[nodiscard]] QString partnerLeftTitle() const { return partnerDisplayName() + QStringLiteral(" left the call"); }

@@ -322,6 +322,57 @@ void VideoRoomScreenState::_onMeetingChanged()
     if (!chime)
         return;
     _roster->updateFromAttendees(chime->platform().attendees(), chime->platform().localAttendeeId());
+    _learnUnknownNames();
+}
+
+bool VideoRoomScreenState::_isGroupCall() const
+{
+    return _options.isGroupRoom || _participantCount > 2;
+}
+
+QVariantList VideoRoomScreenState::participants() const
+{
+    if (!_roster)
+        return {};
+    return _roster->viewList(isRealMode() && !_isGroupCall());
+}
+
+void VideoRoomScreenState::_learnUnknownNames()
+{
+    if (!isRealMode() || !_isGroupCall() || _disposed || _readingRoomNames || !_videoChatApi)
+        return;
+    bool unknown = false;
+    for (const auto &p : _roster->participants()) {
+        if (p.isLocal || p.userId.isEmpty() || _roster->knowsName(p.userId) || _askedRoomAbout.contains(p.userId))
+            continue;
+        _askedRoomAbout.insert(p.userId);
+        unknown = true;
+    }
+    if (unknown)
+        detach(_readRoomNames(), lcCallScreen());
+}
+
+QCoro::Task<> VideoRoomScreenState::_readRoomNames()
+{
+    QPointer<VideoRoomScreenState> self(this);
+    _readingRoomNames = true;
+    auto reading = _videoChatApi->getRoomDetails(_options.roomId.value_or(QString()),
+                                                 _options.token.value_or(QString()));
+    const auto room = co_await std::move(reading);
+    if (!self || _disposed)
+        co_return;
+    _readingRoomNames = false;
+    if (room && room->participants) {
+        QHash<QString, QString> names;
+        for (const auto &person : *room->participants) {
+            const auto name = person.username.value_or(QString()).trimmed();
+            if (!name.isEmpty() && name != person.userId)
+                names.insert(person.userId, name);
+        }
+        _roster->setNames(names);
+    }
+    // Someone who came while the details were read is asked about now.
+    _learnUnknownNames();
 }
 
 void VideoRoomScreenState::_attachMessenger()
@@ -488,9 +539,11 @@ bool VideoRoomScreenState::canSkip() const
     return _ending && _ending->canSkip() && !_options.isDMCall && !_options.isGroupRoom && !_options.isBibleStudy;
 }
 
-QString VideoRoomScreenState::roundLengthText() const
+void VideoRoomScreenState::keepTalkingChosen()
 {
-    return formatDuration((_controller ? _controller->callDurationSeconds() : 0) * 1000);
+    // The offer always extends by fifteen minutes.
+    if (_extension && !_disposed)
+        _extension->handleUserExtendChoice(false);
 }
 
 } // namespace tovana

@@ -17,8 +17,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
 
 #include <memory>
 
@@ -73,7 +76,6 @@ class VideoRoomScreenState : public QObject, public QQmlParserStatus, public InC
     Q_PROPERTY(bool isEndDialogShowing READ isEndDialogShowing NOTIFY dialogsChanged)
     Q_PROPERTY(bool isPartnerLeftDialogShowing READ isPartnerLeftDialogShowing NOTIFY dialogsChanged)
     Q_PROPERTY(QString endDialogPartnerName READ endDialogPartnerName NOTIFY dialogsChanged)
-    Q_PROPERTY(QString roundLengthText READ roundLengthText NOTIFY controllerChanged)
     Q_PROPERTY(QString partnerLeftTitle READ partnerLeftTitle NOTIFY dialogsChanged)
     Q_PROPERTY(bool showControls READ showControls NOTIFY flagsChanged)
     Q_PROPERTY(bool showCaptions READ showCaptions NOTIFY flagsChanged)
@@ -151,6 +153,8 @@ public:
     Q_INVOKABLE void endAudioCall() { handleEndCall(true); }
     // The heart: the keep-talking offer.
     Q_INVOKABLE void showExtensionModal() { Q_EMIT extensionModalRequested(_options.isPrivateRoom); }
+    // The offer's confirmed choice: the call is marked extended, and a word says so.
+    Q_INVOKABLE void keepTalkingChosen();
     // Where a participant's video goes (the own camera for the local entry).
     Q_INVOKABLE bool attachVideo(int tileId, bool local, QObject *videoSink);
 
@@ -175,12 +179,11 @@ public:
     [[nodiscard]] int reconnectSeconds() const { return _controller ? _controller->reconnectSeconds() : 0; }
     [[nodiscard]] int connectionQuality() const { return _controller ? int(_controller->connectionQuality()) : 0; }
     [[nodiscard]] QObject *platformObject() const;
-    [[nodiscard]] QVariantList participants() const { return _roster ? _roster->toVariantList() : QVariantList(); }
+    [[nodiscard]] QVariantList participants() const;
     [[nodiscard]] bool canSkip() const;
     [[nodiscard]] bool isEndDialogShowing() const { return _dialogs && _dialogs->isEndShowing(); }
     [[nodiscard]] bool isPartnerLeftDialogShowing() const { return _dialogs && _dialogs->isPartnerLeftShowing(); }
     [[nodiscard]] QString endDialogPartnerName() const { return _dialogs ? _dialogs->endPartnerName() : QString(); }
-    [[nodiscard]] QString roundLengthText() const;
     [[nodiscard]] QString partnerLeftTitle() const { return _dialogs ? _dialogs->partnerLeftTitle() : QString(); }
     [[nodiscard]] QString partnerDisconnectedTitle() const
     {
@@ -252,6 +255,11 @@ private:
     // Escape: the question cards close first, else the end of the call is asked.
     void _onEscape();
     void _toggleCoach();
+    [[nodiscard]] bool _isGroupCall() const;
+    // A group or party call names its people from the room's details: read
+    // when someone shows up whom no name is known for (once per person).
+    void _learnUnknownNames();
+    QCoro::Task<> _readRoomNames();
 
     QPointer<AppServices> _services;
     QVariantMap _arguments;
@@ -282,6 +290,8 @@ private:
     QMetaObject::Connection _meetingConnection;
 
     bool _overlayOpen = false;
+    bool _readingRoomNames = false;
+    QSet<QString> _askedRoomAbout;
     QString _localUserName = QStringLiteral("You");
 };
 

@@ -3,6 +3,7 @@
 #include "matchmaking_status.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -67,6 +68,14 @@ public:
                                                                    std::optional<QString> idempotencyKey) = 0;
     virtual QCoro::Task<std::optional<QJsonObject>> matchPreviewStatus(QString roomId, QString token) = 0;
     virtual QCoro::Task<std::optional<QJsonObject>> peepSubscribe(QString roomId, QString token) = 0;
+    // When the backend offered the match in the room (the room's making),
+    // so every member counts to the same deadline; none when unknown.
+    virtual QCoro::Task<std::optional<QDateTime>> matchOfferedAt(QString roomId, QString token)
+    {
+        Q_UNUSED(roomId);
+        Q_UNUSED(token);
+        co_return std::nullopt;
+    }
 };
 
 } // namespace tovana

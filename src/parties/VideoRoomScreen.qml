@@ -324,18 +324,19 @@ Item {
         }
     }
 
+    // A group's room has no next match: its way out is leaving.
     BaseDialog {
         id: endDialog
         objectName: "endDialog"
-        title: "End Round?"
-        message: "Are you sure you want to leave this video chat?"
+        title: "Leave the Room?"
+        message: "Are you sure you want to leave " + callState.title + "?"
         actions: [
             DialogAction { label: "Stay"; isText: true; onPressed: endDialog.done(false) },
-            DialogAction { label: "Next Match"; isPrimary: true; isDestructive: true; onPressed: endDialog.done(true) }
+            DialogAction { label: "Leave"; isPrimary: true; isDestructive: true; onPressed: endDialog.done(true) }
         ]
         onFinished: result => {
             if (result === true)
-                callState.nextMatch()
+                callState.leave()
         }
     }
 

@@ -138,7 +138,10 @@ std::optional<QString> GroupRoomRoster::partnerName() const
 
 QString GroupRoomRoster::title() const
 {
-    return partnerName().value_or(u"Video Chat"_s);
+    // The room is a group's: it goes by its own name, not by one of its people.
+    if (_room && _room->roomName && !_room->roomName->trimmed().isEmpty())
+        return _room->roomName->trimmed();
+    return u"Video Chat"_s;
 }
 
 } // namespace tovana

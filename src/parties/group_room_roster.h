@@ -37,8 +37,7 @@ public:
     // One map per remote attendee: attendeeId, name, muted, videoOn.
     [[nodiscard]] QVariantList cells() const;
     [[nodiscard]] int remoteCount() const;
-    // The first remote person's name, else the first named person of the
-    // room's details, else "Video Chat".
+    // The room's name from its details, else "Video Chat".
     [[nodiscard]] QString title() const;
     // The first remote person's name, else the room's first; none without one.
     [[nodiscard]] std::optional<QString> partnerName() const;

@@ -452,7 +452,7 @@ void GroupRoomScreenState::endCall()
         Q_EMIT endConfirmationRequested();
 }
 
-void GroupRoomScreenState::nextMatch()
+void GroupRoomScreenState::leave()
 {
     detach(_navigateToResults(SessionEndReason::leftEarly), lcGroupRoomScreen());
 }

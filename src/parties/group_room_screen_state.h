@@ -125,10 +125,10 @@ public:
     Q_INVOKABLE void showExtensionModal();
     // The round's end (or the debug sheet's): the sheet with media paused.
     Q_INVOKABLE void showTimesUp();
-    // The "End" button: the page asks "End Round?" first.
+    // The "End" button: the page asks whether to leave first.
     Q_INVOKABLE void endCall();
-    // "Next Match" in the end dialog.
-    Q_INVOKABLE void nextMatch();
+    // "Leave" in the end dialog.
+    Q_INVOKABLE void leave();
     // "Go Back" from the error view.
     Q_INVOKABLE void goBack();
     // Developer build: the pill's tap and the debug sheet's entries.
@@ -147,7 +147,7 @@ Q_SIGNALS:
     void heartChanged();
     // The page opens the keep-talking sheet it holds.
     void extensionSheetRequested();
-    // The page asks "End Round?" before leaving.
+    // The page asks whether to leave before leaving.
     void endConfirmationRequested();
     // A green notice ("Extended by 15 minutes").
     void notice(const QString &text);

@@ -412,6 +412,36 @@ private Q_SLOTS:
         QCOMPARE(second.placeholderText(), u"Reconnecting video..."_s);
     }
 
+    // Without video a tile says why, and says it anew when the reason
+    // changes though no video surface does: the own attendee arriving with
+    // the camera off, a partner with a paused camera who then leaves.
+    void aTileWithoutVideoSaysWhyAsThatChanges()
+    {
+        ManualClockGuard clock;
+        ScriptedMeetingPlatform platform;
+        MeetingConfiguration configuration;
+        configuration.attendeeId = u"me"_s;
+        auto configured = platform.configure(configuration);
+        platform.pushAttendees({});
+
+        MeetingTileSource own;
+        own.setIsLocal(true);
+        own.setPlatform(&platform);
+        MeetingTileSource partner;
+        partner.setPlatform(&platform);
+        QTRY_COMPARE(own.placeholderText(), u"Starting camera..."_s);
+        QCOMPARE(partner.placeholderText(), u"Waiting for partner..."_s);
+
+        platform.pushAttendees({attendee(u"me"_s, false, {}), attendee(u"a"_s, false, {})});
+        QTRY_COMPARE(own.placeholderText(), u"Camera off"_s);
+        QTRY_COMPARE(partner.placeholderText(), u"Camera paused"_s);
+        const int rebuilds = own.rebuilds() + partner.rebuilds();
+
+        platform.pushAttendees({attendee(u"me"_s, false, {})});
+        QTRY_COMPARE(partner.placeholderText(), u"Waiting for partner..."_s);
+        QCOMPARE(own.rebuilds() + partner.rebuilds(), rebuilds);
+    }
+
     void reactionsFloatWhileTheirEntryLives()
     {
         QmlLoadHelper qml;

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QVideoSink>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace tovana;
 using namespace tovana::test;
@@ -69,9 +71,13 @@ struct ServicesFirst
 // the scripted partner off so that each test scripts the queue's answers.
 struct WaitingFixture : ServicesFirst, VideoFixture
 {
-    explicit WaitingFixture(WaitingScreenParams p = {}, bool withQueue = true, PeepViewer *viewer = nullptr)
+    // `prepare` sets the backend and the screen's parameters up before the screen starts.
+    explicit WaitingFixture(WaitingScreenParams p = {}, bool withQueue = true, PeepViewer *viewer = nullptr,
+                            const std::function<void(WaitingFixture &, WaitingScreenParams &)> &prepare = {})
     {
         queue().scriptedPartnerAfterMs = -1;
+        if (prepare)
+            prepare(*this, p);
         if (p.token.isEmpty())
             p.token = token;
         if (!p.interests && !p.partyCategory)
@@ -750,6 +756,41 @@ private Q_SLOTS:
         f.controller.reset();
         f.step(500);
         QVERIFY(f.leaveReasons().isEmpty());
+    }
+
+    // Every member's countdown runs to the same deadline, the backend's offer
+    // time and 20 s, however late its window noticed the match: a member who
+    // noticed first does not decline before the others. A window that
+    // noticed far too late (or whose clock is far off) still gets 5 s.
+    void partyCountdownRunsToTheOffersDeadline_data()
+    {
+        QTest::addColumn<qint64>("noticedAfterMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("noticed at once") << qint64(0) << 20;
+        QTest::newRow("noticed 2 s after the offer") << qint64(2000) << 18;
+        QTest::newRow("noticed 30 s after the offer") << qint64(30'000) << 5;
+    }
+    void partyCountdownRunsToTheOffersDeadline()
+    {
+        QFETCH(qint64, noticedAfterMs);
+        QFETCH(int, seconds);
+        QString roomId;
+        WaitingFixture f(party(u"make_friends"_s), false, nullptr, [&](WaitingFixture &w, WaitingScreenParams &p) {
+            roomId = w.backend->area<standin::VideoRoomsArea>()->createRoom(u"group"_s,
+                                                                            {w.userId(), w.backend->second().userId});
+            p.roomId = roomId;
+            w.clock->advance(noticedAfterMs);
+        });
+        QVERIFY(f.settleUntil([&] { return f.requestsTo(u"/video/room/"_s + roomId) == 1; }));
+        QVERIFY(f.settleUntil([&] { return f.controller->party()->countdownSeconds() == seconds; }));
+        pumpIdle(5);
+        QCOMPARE(f.controller->party()->countdownSeconds(), seconds);
+        f.step((seconds - 1) * 1000, 1000);
+        QCOMPARE(f.controller->party()->countdownSeconds(), 1);
+        QCOMPARE(f.lobbySpy->size(), 0);
+        f.step(1000, 1000);
+        QCOMPARE(f.lobbySpy->size(), 1);
+        QCOMPARE(f.lastToast(), u"Time expired. Returning to party..."_s);
     }
 
     void partyAcceptAnswers_data()

@@ -4,6 +4,7 @@
 #include "call/call_key_map.h"
 #include "design/tv_snack_bar.h"
 #include "incall/chat_feature.h"
+#include "incall/extension_modal_controller.h"
 #include "incall/icebreaker_feature.h"
 #include "incall/photo_feature.h"
 #include "incall/report_block_feature.h"
@@ -26,6 +27,7 @@
 #include "platform/wakelock.h"
 #include "qml_load_helper.h"
 #include "routes_in_call.h"
+#include "routes_video_matchmaking.h"
 #include "routes_video_rooms.h"
 #include "shell/app_navigator.h"
 #include "shell/keyboard_shortcut_manager.h"
@@ -625,30 +627,119 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), u"m"_s);
     }
 
-    // The top bar's clock and the end dialog's round length read alike:
-    // minutes padded to two and never split into hours.
-    void callClockAndRoundLength_data()
+    // The call's clock reads as minutes padded to two, never split into hours.
+    void callClock_data()
     {
         QTest::addColumn<qint64>("elapsedMs");
-        QTest::addColumn<qint64>("roundSeconds");
         QTest::addColumn<QString>("elapsedText");
-        QTest::addColumn<QString>("roundText");
-        QTest::newRow("start") << qint64(0) << qint64(120) << u"00:00"_s << u"02:00"_s;
-        QTest::newRow("seven minutes") << qint64(441'000) << qint64(120) << u"07:21"_s << u"02:00"_s;
-        QTest::newRow("past an hour") << qint64(3'725'000) << qint64(3'725) << u"62:05"_s << u"62:05"_s;
+        QTest::newRow("start") << qint64(0) << u"00:00"_s;
+        QTest::newRow("seven minutes") << qint64(441'000) << u"07:21"_s;
+        QTest::newRow("past an hour") << qint64(3'725'000) << u"62:05"_s;
     }
-    void callClockAndRoundLength()
+    void callClock()
     {
         QFETCH(qint64, elapsedMs);
-        QFETCH(qint64, roundSeconds);
         QFETCH(QString, elapsedText);
-        QFETCH(QString, roundText);
         ScreenFixture f;
         QVERIFY(f.load({}));
         f.services.clock().advance(elapsedMs);
-        f.state->controller()->setCallDuration(roundSeconds);
         QCOMPARE(f.state->elapsedText(), elapsedText);
-        QCOMPARE(f.state->roundLengthText(), roundText);
+    }
+
+    // The end dialog tells the call's own time, as the top bar's clock does
+    // (never the round's fixed length), and the partner it was with.
+    void theEndDialogSaysHowLongAndWithWhom()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(f.meetSam());
+        f.services.clock().advance(23'000);
+        pumpIdle(3);
+        const auto shown = itemByName(f.root, u"elapsedText"_s)->property("text").toString();
+        QVERIFY2(shown != u"00:00"_s && shown != u"02:00"_s, qPrintable(shown));
+        f.state->handleEndCall();
+        QVERIFY(pumpUntil(
+            f.services.clock(), [&] { return f.popupVisible(u"endCallDialog"_s); }, 5000));
+        auto *clock = itemByName(f.qml.window()->contentItem(), u"endCallClock"_s);
+        QVERIFY(clock);
+        QCOMPARE(clock->property("text").toString(),
+                 u"\u23F1 "_s + itemByName(f.root, u"elapsedText"_s)->property("text").toString());
+        QCOMPARE(f.state->endDialogPartnerName(), u"Sam"_s);
+    }
+
+    // A party's call has no one partner: its people are named from the
+    // room's details (never "Guest"), and the end dialog's round is with them.
+    void aPartyCallNamesItsPeople()
+    {
+        ScreenFixture f;
+        awaitInVirtualTime(f.services.clock(), f.services.root().preferences().saveUserToken(f.backend->demoToken()));
+        const auto sam = standin::VideoMatchmakingArea::kScriptedPartnerId;
+        const auto roomId = f.backend->area<standin::VideoRoomsArea>()->createRoom(u"group"_s,
+                                                                                   {f.backend->demo().userId, sam});
+        QVERIFY(f.load({{u"roomId"_s, roomId},
+                        {u"token"_s, f.backend->demoToken()},
+                        {u"isGroupRoom"_s, true},
+                        {u"isTeamMode"_s, true},
+                        {u"participantCount"_s, 3}}));
+        QVERIFY(
+            pumpUntil(f.services.clock(), [&] { return f.platform->isMeetingActive() && !f.state->isConnecting(); }));
+        MeetingAttendee samAttendee;
+        samAttendee.attendeeId = u"sam"_s;
+        samAttendee.externalUserId = sam;
+        f.platform->putAttendee(samAttendee);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 2; }));
+        QVERIFY2(pumpUntil(
+                     f.services.clock(), [&] { return f.state->roster()->names().contains(u"Sam"_s); }, 5000),
+                 qPrintable(f.state->roster()->names().join(u", "_s)));
+        QVERIFY(!f.state->roster()->names().contains(u"Guest"_s));
+        f.state->handleEndCall();
+        QVERIFY(f.state->isEndDialogShowing());
+        QCOMPARE(f.state->endDialogPartnerName(), u"Sam"_s);
+    }
+
+    // While the partner is not in the meeting (before they come, after they
+    // left) the big tile keeps their place: it never shows the person's own
+    // video where the partner should be.
+    void thePartnersPlaceIsKeptWhileTheyAreAway()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load(f.realArguments()));
+        QVERIFY(f.meetSam());
+        auto first = [&] { return f.state->participants().constFirst().toMap(); };
+        QCOMPARE(first().value(u"attendeeId"_s).toString(), u"sam"_s);
+        f.platform->dropAttendee(u"sam"_s);
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return f.state->roster()->count() == 1; }));
+        QCOMPARE(f.state->participants().size(), 2);
+        QCOMPARE(first().value(u"name"_s).toString(), u"Sam"_s);
+        QVERIFY(!first().value(u"isLocal"_s).toBool());
+        QVERIFY(first().value(u"attendeeId"_s).toString().isEmpty());
+        QVERIFY(f.state->participants().at(1).toMap().value(u"isLocal"_s).toBool());
+        auto *main = itemByName(f.root, u"mainVideo"_s);
+        QVERIFY(main);
+        QVERIFY(pumpUntil(f.services.clock(), [&] {
+            auto *text = itemByName(main, u"placeholderText"_s);
+            return text && text->isVisible() && text->property("text").toString() == u"Waiting for partner..."_s;
+        }));
+    }
+
+    // "Keep Talking?" confirmed marks the call extended (the heart fills)
+    // and says so.
+    void keepTalkingShowsTheChoice()
+    {
+        ScreenFixture f;
+        QVERIFY(f.load({}));
+        QSignalSpy snacks(f.state, &VideoRoomScreenState::snackBarRequested);
+        f.state->showExtensionModal();
+        QVERIFY(f.popupVisible(u"extensionPopup"_s));
+        auto *sheet = f.qml.window()->findChild<ExtensionModalController *>();
+        QVERIFY(sheet);
+        sheet->selectOption(int(ArcadeExtension::fifteenMinutes));
+        sheet->confirm();
+        QVERIFY(pumpUntil(f.services.clock(), [&] { return !sheet->isOpen(); }));
+        QVERIFY(f.state->extension()->wasExtended());
+        QVERIFY(itemByName(f.root, u"endCapsule"_s)->property("isExtended").toBool());
+        QVERIFY(!snacks.isEmpty());
+        QCOMPARE(snacks.last().at(0).toString(), u"You want more time!"_s);
     }
 
     void theEndDialogStaysOrEnds()

@@ -162,8 +162,8 @@ private Q_SLOTS:
         GroupRoomFixture f;
         auto &state = f.open();
         QVERIFY(state.errorMessage().isEmpty());
-        // Alone in the meeting: the title comes from the room's details.
-        QCOMPARE(state.title(), u"Grace"_s);
+        // The title is the room's name from its details, not one of its people.
+        QCOMPARE(state.title(), u"Morning Bible Study"_s);
         QCOMPARE(state.participantCount(), 1);
         f.membersJoin();
         QCOMPARE(state.participantCount(), 4);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         }
         QCOMPARE(names, (QStringList{u"Grace"_s, u"Daniel"_s, u"Miriam"_s}));
         QCOMPARE(tiles, (QStringList{u"att-1"_s, u"att-2"_s, u"att-3"_s}));
-        QCOMPARE(state.title(), u"Grace"_s);
+        QCOMPARE(state.title(), u"Morning Bible Study"_s);
 
         // Someone the details did not know yet is asked about once, and shown
         // without a name meanwhile.
@@ -196,7 +196,7 @@ private Q_SLOTS:
     }
 
     // Alone in a group they made, the room's details list only the person:
-    // the title names no one rather than the person themself.
+    // the results name no partner rather than the person themself.
     void thePersonIsNeverTheirOwnPartner()
     {
         GroupRoomFixture f;
@@ -206,7 +206,10 @@ private Q_SLOTS:
         }
         auto &state = f.open();
         QVERIFY(state.errorMessage().isEmpty());
-        QCOMPARE(state.title(), u"Video Chat"_s);
+        QCOMPARE(state.title(), u"Morning Bible Study"_s);
+        state.leave();
+        QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"VideoCallResultsScreen"_s; }));
+        QVERIFY(f.navigator().routes().constLast().arguments.value(u"partnerName"_s).toString().isEmpty());
     }
 
     // The round ends 300 s after joining, in the time's-up sheet with camera
@@ -320,14 +323,14 @@ private Q_SLOTS:
     }
 
     // The sheet running out ends the round as completed with the media still
-    // off; "Next Match" ends it as left early. Either way the session is
+    // off; "Leave" ends it as left early. Either way the session is
     // ended once and the results replace the call, with the room as session.
     void endings_data()
     {
         QTest::addColumn<bool>("timeOut");
         QTest::addColumn<QString>("reason");
         QTest::newRow("sheet timed out") << true << u"completed"_s;
-        QTest::newRow("next match") << false << u"leftEarly"_s;
+        QTest::newRow("leave") << false << u"leftEarly"_s;
     }
     void endings()
     {
@@ -343,8 +346,8 @@ private Q_SLOTS:
             QVERIFY(f.runUntil([&] { return !f.chime().isVideoEnabled(); }));
             f.advanceSeconds(ExtensionModalController::kTimeoutSeconds);
         } else {
-            state.nextMatch();
-            state.nextMatch();
+            state.leave();
+            state.leave();
         }
         QVERIFY(f.runUntil([&] { return f.navigator().topPage() == u"VideoCallResultsScreen"_s; }));
         const auto arguments = f.navigator().routes().constLast().arguments;

@@ -83,7 +83,7 @@ private Q_SLOTS:
             }
             meeting->pushAttendees(list);
             QVERIFY(f->runUntil([&] { return itemByName(page, u"cellGrid"_s)->isVisible(); }));
-            QCOMPARE(itemByName(page, u"title"_s)->property("text").toString(), u"Grace"_s);
+            QCOMPARE(itemByName(page, u"title"_s)->property("text").toString(), u"Morning Bible Study"_s);
             QCOMPARE(itemByName(page, u"timeText"_s)->property("text").toString(), u"5:00"_s);
             QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
         }
