@@ -427,11 +427,6 @@ QUrl ReelsFeedController::saveFolder() const
     return QUrl::fromLocalFile(folder);
 }
 
-QUrl ReelsFeedController::suggestedSaveLocation(const QString &fileName) const
-{
-    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(QFileInfo(fileName).fileName()));
-}
-
 QString ReelsFeedController::hideSubtitle(int index) const
 {
     return index >= 0 && index < count() ? ClipFeedRules::hideCreatorSubtitle(_pages->clip(index)) : QString();

@@ -83,9 +83,8 @@ public:
     Q_INVOKABLE void bindSurface(int index, QVideoSink *sink);
     // The save dialog's answer to saveRequested.
     Q_INVOKABLE void saveSharedFile(const QString &filePath, const QUrl &destination);
-    // Where the save dialog opens, and the file it suggests there.
+    // Where the save dialog opens.
     Q_INVOKABLE QUrl saveFolder() const;
-    Q_INVOKABLE QUrl suggestedSaveLocation(const QString &fileName) const;
     // The menu's line under "Hide This Creator" for the page.
     Q_INVOKABLE QString hideSubtitle(int index) const;
     // Whether the menu offers to hide the page's creator: not on the
