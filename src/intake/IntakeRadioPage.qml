@@ -17,7 +17,7 @@ Rectangle {
     function focusOption(index) {
         const tile = options.itemAt(index)
         if (tile)
-            tile.focusTarget.forceActiveFocus()
+            tile.focusTarget.forceActiveFocus() // qmllint disable type
     }
 
     IntakeHeader {
