@@ -94,27 +94,32 @@ Item {
                 TvIcon {
                     anchors.centerIn: parent
                     anchors.verticalCenterOffset: -40
-                    visible: photo.status !== Image.Ready
+                    visible: !photo.ready
                     name: "person_outline"
                     size: 120
                     width: 120
                     height: 120
                     color: TovanaTheme.whiteAt(0.7)
                 }
-                Image {
+                // The whole photo, inside the card: a round picture is not
+                // cut by the card's edges. It and the shade over it keep to
+                // the card's rounded corners (its clip is square).
+                TvRoundImage {
                     id: photo
+                    objectName: "heroPhoto"
                     anchors.fill: parent
+                    radius: hero.radius
+                    fit: true
                     source: controller.photoSource
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    cache: true
-                    visible: status === Image.Ready
+                    visible: ready
                 }
                 Rectangle {
+                    objectName: "heroShade"
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     height: parent.height * 0.55
+                    radius: hero.radius
                     gradient: Gradient {
                         GradientStop { position: 0; color: TovanaTheme.blackAt(0) }
                         GradientStop { position: 1; color: TovanaTheme.blackAt(0.75) }

@@ -81,6 +81,10 @@ Item {
             id: conversation
             objectName: "conversation"
             anchors.fill: parent
+            // Where the column reaches under the menu button (a narrow
+            // window), the messages start below it, never under it.
+            anchors.topMargin: (width + columnWidth) / 2 > sideMenuButton.x - TovanaTheme.space2
+                               ? sideMenuButton.y + sideMenuButton.height : 0
             chatState: root.chatState
             listModel: messagesModel
             bottomBarHeight: bottomBar.height
@@ -157,6 +161,7 @@ Item {
     }
 
     TvHeaderIconButton {
+        id: sideMenuButton
         objectName: "sideMenuButton"
         anchors.right: parent.right
         anchors.top: parent.top

@@ -67,6 +67,25 @@ Item {
         onSinkReady: page.bindSurface()
     }
 
+    // Paused by the person: the play mark in the middle says so.
+    Rectangle {
+        objectName: "pausedMark"
+        anchors.centerIn: parent
+        visible: page.feed.paused && page.index === page.feed.currentIndex && page.playerReady && !page.failed
+        width: 72
+        height: 72
+        radius: 36
+        color: TovanaTheme.blackAt(0.5)
+        TvIcon {
+            anchors.centerIn: parent
+            name: "play_arrow"
+            size: 44
+            width: 44
+            height: 44
+            color: TovanaTheme.white
+        }
+    }
+
     Column {
         objectName: "videoUnavailable"
         anchors.centerIn: parent

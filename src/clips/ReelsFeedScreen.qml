@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Tovana.Design
 import Tovana.Foundation
 import Tovana.Clips
@@ -135,7 +134,7 @@ FocusScope {
         function onSaveRequested(filePath, suggestedName) {
             saveDialog.pendingFile = filePath
             saveDialog.currentFolder = feed.saveFolder()
-            saveDialog.selectedFile = feed.suggestedSaveLocation(suggestedName)
+            saveDialog.fileName = suggestedName
             saveDialog.open()
         }
     }
@@ -212,12 +211,13 @@ FocusScope {
         onHideCreator: (index) => feed.hideCreator(index)
     }
 
-    FileDialog {
+    // The app's own file dialog, asking where the clip goes.
+    TvFileDialog {
         id: saveDialog
+        objectName: "saveClipDialog"
         property string pendingFile
         title: "Save clip"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
+        saving: true
         nameFilters: ["Videos (*.mp4)"]
         onAccepted: feed.saveSharedFile(pendingFile, selectedFile)
     }

@@ -80,15 +80,19 @@ void ClipPlayerWindow::pause(int index)
         p->pause();
 }
 
-void ClipPlayerWindow::togglePlayPause()
+bool ClipPlayerWindow::togglePlayPause()
 {
     auto it = _players.find(_currentIndex);
     if (it == _players.end() || !it->second.ready)
-        return;
-    if (it->second.player->isPlaying())
+        return false;
+    if (it->second.player->isPlaying()) {
         it->second.player->pause();
-    else if (_active)
-        it->second.player->play();
+        return true;
+    }
+    if (!_active)
+        return false;
+    it->second.player->play();
+    return true;
 }
 
 void ClipPlayerWindow::releaseBeyond(int index, int reach)

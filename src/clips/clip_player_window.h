@@ -35,8 +35,9 @@ public:
     void playCurrent();
     void pauseAll();
     void pause(int index);
-    // The current page's player, if it is ready: pauses or resumes it.
-    void togglePlayPause();
+    // The current page's player, if it is ready: pauses or resumes it;
+    // whether it did either.
+    bool togglePlayPause();
     // Releases every player further than `reach` pages from the index.
     void releaseBeyond(int index, int reach);
     void releaseAll();

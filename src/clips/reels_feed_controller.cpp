@@ -76,6 +76,8 @@ void ReelsFeedController::setActive(bool active)
     _active = active;
     if (_players)
         _players->setPlaying(_currentIndex, _active);
+    // Shown again, the clip plays; hidden, its player goes.
+    _setPaused(false);
     Q_EMIT isActiveChanged();
     if (!_open || !_players)
         return;
@@ -227,6 +229,10 @@ bool ReelsFeedController::handleKey(int key, bool isAutoRepeat)
         step(-1);
         return true;
     }
+    if (key == Qt::Key_Space) {
+        togglePlayPause();
+        return true;
+    }
     return false;
 }
 
@@ -240,8 +246,10 @@ void ReelsFeedController::step(int direction)
 
 void ReelsFeedController::togglePlayPause()
 {
-    if (_players)
-        _players->togglePlayPause();
+    if (_players && _players->togglePlayPause()) {
+        const auto *player = _players->player(_currentIndex);
+        _setPaused(player && !player->isPlaying());
+    }
 }
 
 void ReelsFeedController::toggleLike(int index)
@@ -419,11 +427,6 @@ QUrl ReelsFeedController::saveFolder() const
     return QUrl::fromLocalFile(folder);
 }
 
-QUrl ReelsFeedController::suggestedSaveLocation(const QString &fileName) const
-{
-    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(QFileInfo(fileName).fileName()));
-}
-
 QString ReelsFeedController::hideSubtitle(int index) const
 {
     return index >= 0 && index < count() ? ClipFeedRules::hideCreatorSubtitle(_pages->clip(index)) : QString();
@@ -493,10 +496,20 @@ void ReelsFeedController::_setLoading(bool loading)
     Q_EMIT isLoadingChanged();
 }
 
+void ReelsFeedController::_setPaused(bool paused)
+{
+    if (_paused == paused)
+        return;
+    _paused = paused;
+    Q_EMIT pausedChanged();
+}
+
 void ReelsFeedController::_setCurrentIndex(int index)
 {
     if (_players)
         _players->setPlaying(index, _active);
+    // The page settled on plays (or waits for its player to play).
+    _setPaused(false);
     if (_currentIndex == index)
         return;
     _currentIndex = index;

@@ -38,6 +38,9 @@ class ReelsFeedController : public QObject
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    // The person paused the clip on screen (a tap or Space); a page that
+    // comes into view plays again.
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
 
 public:
     explicit ReelsFeedController(QObject *parent = nullptr);
@@ -52,6 +55,7 @@ public:
     [[nodiscard]] int currentIndex() const { return _currentIndex; }
     [[nodiscard]] bool isLoading() const { return _isLoading; }
     [[nodiscard]] bool hasMore() const { return _hasMore; }
+    [[nodiscard]] bool paused() const { return _paused; }
     [[nodiscard]] ClipPlayerWindow &players() { return *_players; }
 
     // The page opened: the first feed page. close() is its disposal: the
@@ -62,8 +66,9 @@ public:
     Q_INVOKABLE void refresh();
     // The pager settled on a page (swipe, wheel or key).
     Q_INVOKABLE void pageChanged(int index);
-    // Arrow up and down move one page (through scrollRequested); true when
-    // the key was taken. Repeats of a held key are left alone.
+    // Arrow up and down move one page (through scrollRequested), Space
+    // pauses or plays the clip on screen; true when the key was taken.
+    // Repeats of a held key are left alone.
     Q_INVOKABLE bool handleKey(int key, bool isAutoRepeat);
     // One page on (+1) or back (-1), as a wheel turn asks.
     Q_INVOKABLE void step(int direction);
@@ -78,9 +83,8 @@ public:
     Q_INVOKABLE void bindSurface(int index, QVideoSink *sink);
     // The save dialog's answer to saveRequested.
     Q_INVOKABLE void saveSharedFile(const QString &filePath, const QUrl &destination);
-    // Where the save dialog opens, and the file it suggests there.
+    // Where the save dialog opens.
     Q_INVOKABLE QUrl saveFolder() const;
-    Q_INVOKABLE QUrl suggestedSaveLocation(const QString &fileName) const;
     // The menu's line under "Hide This Creator" for the page.
     Q_INVOKABLE QString hideSubtitle(int index) const;
     // Whether the menu offers to hide the page's creator: not on the
@@ -107,6 +111,7 @@ Q_SIGNALS:
     void currentIndexChanged();
     void isLoadingChanged();
     void hasMoreChanged();
+    void pausedChanged();
     // The pager should move to the page (over 400 ms, easing out).
     void scrollRequested(int index);
     // The feed became active: the view takes the keyboard focus.
@@ -117,6 +122,7 @@ Q_SIGNALS:
 private:
     void _setLoading(bool loading);
     void _setCurrentIndex(int index);
+    void _setPaused(bool paused);
     void _startFirstPage();
     void _trackImpression(int index);
     void _trackViewWithDuration(int index);
@@ -131,6 +137,7 @@ private:
     bool _isLoading = false;
     bool _hasMore = true;
     bool _active = false;
+    bool _paused = false;
     bool _open = false;
     int _currentIndex = 0;
     QSet<QString> _impressedClipIds;

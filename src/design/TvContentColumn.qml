@@ -19,6 +19,35 @@ Flickable {
     // A press on the page beside the column's controls.
     signal backgroundClicked()
 
+    // Scrolls the item that has the keyboard into view, with a little room
+    // around it, when it lies in the column: Tab reaches controls below the
+    // fold and the person sees where it went.
+    function revealFocused() {
+        const item = root.Window.activeFocusItem
+        if (!item || root.contentHeight <= root.height)
+            return
+        let inside = false
+        for (let p = item.parent; p; p = p.parent) {
+            if (p === holder) {
+                inside = true
+                break
+            }
+        }
+        if (!inside)
+            return
+        const box = item.mapToItem(root.contentItem, 0, 0, item.width, item.height)
+        const room = TovanaTheme.space4
+        const maxY = root.contentHeight - root.height
+        if (box.y < root.contentY)
+            root.contentY = Math.max(0, box.y - room)
+        else if (box.y + box.height > root.contentY + root.height)
+            root.contentY = Math.min(maxY, Math.min(box.y - room, box.y + box.height + room - root.height))
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root.revealFocused() }
+    }
+
     contentWidth: width
     contentHeight: Math.max(height, holder.height + topPadding + bottomPadding)
     clip: true

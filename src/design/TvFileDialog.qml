@@ -8,6 +8,10 @@ import Tovana.Design
 // folders and the files its `nameFilters` take. Keys: the arrows move, Enter
 // opens a folder or takes a file, Backspace goes to the parent folder,
 // Escape cancels. `selectedFile` holds the file taken when `accepted` comes.
+// With `saving` it asks where to save: a name field (starting with
+// `fileName`, holding the keys) under the folders; a file of the list gives
+// its name, Enter in the field saves, and a name already there is replaced
+// only when Save is pressed a second time.
 T.Popup {
     id: root
 
@@ -18,6 +22,8 @@ T.Popup {
     property url selectedFile
     // The folder it opens in.
     property url currentFolder: FilePlaces.folderFor(root.place)
+    property bool saving: false
+    property string fileName
 
     signal accepted()
     signal rejected()
@@ -29,6 +35,12 @@ T.Popup {
         if (String(address).length === 0) {
             // A folder entered: stand on its first row.
             list.currentIndex = browser.count > 0 ? 0 : -1
+            root._replacing = false
+            return
+        }
+        if (root.saving) {
+            nameField.text = decodeURIComponent(String(address).split("/").pop())
+            nameField.forceEditorFocus()
             return
         }
         root.selectedFile = address
@@ -37,6 +49,7 @@ T.Popup {
         root.accepted()
     }
     function goUp() {
+        root._replacing = false
         const row = browser.goUp()
         list.currentIndex = row >= 0 ? row : (browser.count > 0 ? 0 : -1)
         list.positionViewAtIndex(list.currentIndex, ListView.Contain)
@@ -44,8 +57,24 @@ T.Popup {
     function cancel() {
         root.close()
     }
+    function save() {
+        const name = nameField.text.trim()
+        const address = browser.fileNamed(name)
+        if (String(address).length === 0)
+            return
+        if (browser.holds(name) && !root._replacing) {
+            root._replacing = true
+            return
+        }
+        root.selectedFile = address
+        root._answered = true
+        root.close()
+        root.accepted()
+    }
 
     property bool _answered: false
+    // The name is already in the folder and the person was told.
+    property bool _replacing: false
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -59,10 +88,16 @@ T.Popup {
 
     onAboutToShow: {
         root._answered = false
+        root._replacing = false
         browser.folder = root.currentFolder
         browser.refresh()
         list.currentIndex = browser.count > 0 ? 0 : -1
-        list.forceActiveFocus()
+        if (root.saving) {
+            nameField.text = root.fileName
+            nameField.forceEditorFocus()
+        } else {
+            list.forceActiveFocus()
+        }
     }
     onClosed: {
         if (!root._answered)
@@ -156,7 +191,7 @@ T.Popup {
             anchors.topMargin: TovanaTheme.space2
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: actions.top
+            anchors.bottom: root.saving ? nameField.top : actions.top
             anchors.bottomMargin: TovanaTheme.space3
             clip: true
             focus: true
@@ -233,6 +268,34 @@ T.Popup {
             }
         }
 
+        AppTextField {
+            id: nameField
+            objectName: "fileDialogName"
+            visible: root.saving
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: replaceNote.visible ? replaceNote.top : actions.top
+            anchors.bottomMargin: TovanaTheme.space3
+            labelText: "File name"
+            labelColor: TovanaTheme.textSecondary
+            onTextChanged: root._replacing = false
+            onFieldSubmitted: root.save()
+        }
+        Text {
+            id: replaceNote
+            objectName: "fileDialogReplace"
+            visible: root.saving && root._replacing
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: actions.top
+            anchors.bottomMargin: TovanaTheme.space3
+            text: "A file of this name is already here. Save again to replace it."
+            wrapMode: Text.Wrap
+            color: TovanaTheme.warningText
+            font.family: TovanaTheme.fontFamily("body")
+            font.pixelSize: TovanaTheme.fontSizeMd
+        }
+
         Row {
             id: actions
             anchors.right: parent.right
@@ -246,9 +309,9 @@ T.Popup {
             }
             TvButton {
                 objectName: "fileDialogOpen"
-                label: "Open"
-                enabled: list.currentIndex >= 0
-                onPressed: root.take(list.currentIndex)
+                label: root.saving ? (root._replacing ? "Replace" : "Save") : "Open"
+                enabled: root.saving ? nameField.text.trim().length > 0 : list.currentIndex >= 0
+                onPressed: root.saving ? root.save() : root.take(list.currentIndex)
             }
         }
     }

@@ -133,6 +133,20 @@ void FileBrowserModel::refresh()
     Q_EMIT countChanged();
 }
 
+QUrl FileBrowserModel::fileNamed(const QString &name) const
+{
+    const QString leaf = QFileInfo(name.trimmed()).fileName();
+    if (_folder.isEmpty() || leaf.isEmpty() || leaf == u"."_s || leaf == u".."_s)
+        return {};
+    return QUrl::fromLocalFile(QDir(_folder).filePath(leaf));
+}
+
+bool FileBrowserModel::holds(const QString &name) const
+{
+    const QUrl address = fileNamed(name);
+    return !address.isEmpty() && QFileInfo::exists(address.toLocalFile());
+}
+
 void FileBrowserModel::_enter(const QString &path)
 {
     _folder = path;

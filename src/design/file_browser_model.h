@@ -55,6 +55,12 @@ public:
     Q_INVOKABLE int goUp();
     // Reads the folder again.
     Q_INVOKABLE void refresh();
+    // For saving: the address of a file of that name in the folder (only
+    // the name's last part counts, so it cannot lead out of the folder);
+    // empty for a name that is none.
+    Q_INVOKABLE QUrl fileNamed(const QString &name) const;
+    // Whether the folder already holds something of that name.
+    Q_INVOKABLE bool holds(const QString &name) const;
 
 Q_SIGNALS:
     void folderChanged();

@@ -10,10 +10,11 @@ class QNetworkReply;
 
 namespace tovana {
 
-// A picture cut to a circle, filling it as a cropped cover. Painted through
-// a round brush, so the circle holds whatever the scene graph: shader masks
-// are not drawn by every renderer, a clipping rectangle clips square, and a
-// canvas drew nothing on some of them.
+// A picture cut to a circle (or a rounded rectangle), filling it as a
+// cropped cover (or shown whole inside it). Painted through a shaped brush,
+// so the shape holds whatever the scene graph: shader masks are not drawn by
+// every renderer, a clipping rectangle clips square, and a canvas drew
+// nothing on some of them.
 class RoundImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -21,6 +22,12 @@ class RoundImage : public QQuickPaintedItem
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     // Whether the picture has loaded and is drawn.
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    // Below zero (the default) the picture is cut to a circle; otherwise to
+    // a rectangle with corners of this radius, e.g. a card's.
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // Whether the whole picture is shown, as large as fits and centred,
+    // rather than cropped to cover the shape.
+    Q_PROPERTY(bool fit READ fit WRITE setFit NOTIFY fitChanged)
 public:
     // A picture is read at most this long on its longer side: a photo straight
     // from a camera would pass Qt's allocation limit, and the circle is small.
@@ -34,6 +41,10 @@ public:
     [[nodiscard]] QUrl source() const { return _source; }
     void setSource(const QUrl &source);
     [[nodiscard]] bool ready() const { return !_picture.isNull(); }
+    [[nodiscard]] qreal radius() const { return _radius; }
+    void setRadius(qreal radius);
+    [[nodiscard]] bool fit() const { return _fit; }
+    void setFit(bool fit);
 
     void paint(QPainter *painter) override;
 
@@ -44,6 +55,8 @@ public:
 Q_SIGNALS:
     void sourceChanged();
     void readyChanged();
+    void radiusChanged();
+    void fitChanged();
 
 protected:
     void componentComplete() override;
@@ -54,6 +67,8 @@ private:
 
     QUrl _source;
     QImage _picture;
+    qreal _radius = -1;
+    bool _fit = false;
     QPointer<QNetworkReply> _reply;
 };
 

@@ -12,6 +12,14 @@ Rectangle {
 
     color: TovanaTheme.brand
 
+    // Up and Down move the keyboard between the choices; Enter or Space
+    // takes the one it is on.
+    function focusOption(index) {
+        const tile = options.itemAt(index)
+        if (tile)
+            tile.focusTarget.forceActiveFocus() // qmllint disable type
+    }
+
     IntakeHeader {
         id: header
         anchors.left: parent.left
@@ -45,11 +53,14 @@ Rectangle {
             Item { width: 1; height: TovanaTheme.space2 }
 
             Repeater {
+                id: options
                 model: root.wizard.options
                 delegate: Rectangle {
                     id: tile
                     objectName: "option_" + modelData
                     required property string modelData
+                    required property int index
+                    readonly property Item focusTarget: feedback
                     readonly property bool selected: root.wizard.chosenOption === tile.modelData
                     width: parent.width
                     height: 56
@@ -61,8 +72,11 @@ Rectangle {
                     Behavior on scale { NumberAnimation { duration: 120 } }
                     Behavior on color { ColorAnimation { duration: 180 } }
 
+                    // The tile is light in both palettes: the circle keeps
+                    // to colours that read on it in both.
                     Rectangle {
                         id: mark
+                        objectName: "optionMark"
                         anchors.left: parent.left
                         anchors.leftMargin: TovanaTheme.space4
                         anchors.verticalCenter: parent.verticalCenter
@@ -71,7 +85,7 @@ Rectangle {
                         radius: 11
                         color: "transparent"
                         border.width: 2
-                        border.color: tile.selected ? TovanaTheme.brand : TovanaTheme.textTertiary
+                        border.color: tile.selected ? TovanaTheme.brand : TovanaTheme.slate
                         Rectangle {
                             anchors.centerIn: parent
                             width: 12
@@ -102,9 +116,13 @@ Rectangle {
                         onClicked: root.wizard.chooseOption(tile.modelData)
                     }
                     TvButtonFeedback {
+                        id: feedback
+                        objectName: "optionKeys"
                         radius: tile.radius
                         veilColor: TovanaTheme.alpha(TovanaTheme.brand, 0.08)
                         onActivated: root.wizard.chooseOption(tile.modelData)
+                        Keys.onUpPressed: root.focusOption(tile.index - 1)
+                        Keys.onDownPressed: root.focusOption(tile.index + 1)
                     }
                 }
             }

@@ -131,6 +131,8 @@ TvScaffoldSheet {
                 anchors.right: parent.right
                 anchors.rightMargin: root.rowX
                 label: "Refresh"
+                // The brand as text reads on the page in both palettes.
+                color: TovanaTheme.brandText
                 onPressed: root.controller.reload()
             }
         }

@@ -111,7 +111,9 @@ QString SessionDetailController::formatDate(const QDateTime &time)
                                     u"Jul"_s, u"Aug"_s, u"Sep"_s, u"Oct"_s, u"Nov"_s, u"Dec"_s};
     if (!time.isValid())
         return {};
-    return months.at(time.date().month() - 1) + u' ' + QString::number(time.date().day());
+    // The day where the person is, as the times beside it are.
+    const QDate day = time.toLocalTime().date();
+    return months.at(day.month() - 1) + u' ' + QString::number(day.day());
 }
 
 QString SessionDetailController::_stateOf(bool isFriend, bool isPending)

@@ -9,6 +9,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -122,6 +123,99 @@ private Q_SLOTS:
         QTRY_VERIFY(look());
         for (int i = 2; i < seen.size(); ++i)
             QVERIFY2(!red(seen.at(i)), qPrintable(u"corner %1 of the square %2"_s.arg(i - 1).arg(side)));
+    }
+
+    // Tab walks the profile page; each control it reaches inside the
+    // scrolling column is scrolled into view, those below the fold too.
+    void tabBringsTheFocusedControlIntoView()
+    {
+        AccountProfileFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Account"_s, u"MeScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *window = helper.window();
+        window->resize(800, 600);
+        auto *controller = root->property("controller").value<QObject *>();
+        QTRY_VERIFY(!controller->property("loading").toBool());
+        auto *column = itemByName(root, u"contentColumn"_s);
+        QVERIFY(column);
+        auto *scroller = column->parentItem()->parentItem();
+        QTRY_VERIFY(scroller->property("contentHeight").toReal() > scroller->height() + 200);
+        const auto shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        window->requestActivate();
+        itemByName(root, u"backButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QSet<QQuickItem *> reached;
+        int belowTheFold = 0;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            auto *item = window->activeFocusItem();
+            if (!item || reached.contains(item))
+                break;
+            reached.insert(item);
+            if (!column->isAncestorOf(item))
+                continue;
+            belowTheFold += item->mapToItem(column, QPointF(0, item->height())).y() + column->y() > scroller->height();
+            const auto box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(shown.contains(box), qPrintable(u"Tab %1 reached %2 at %3..%4, the page shows %5..%6"_s.arg(i)
+                                                         .arg(item->objectName())
+                                                         .arg(box.top())
+                                                         .arg(box.bottom())
+                                                         .arg(shown.top())
+                                                         .arg(shown.bottom())));
+        }
+        QVERIFY2(belowTheFold >= 3, qPrintable(QString::number(belowTheFold)));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The hero card shows the whole photo inside it (a round picture is not
+    // cut by its edges), and the photo and the shade over it keep to the
+    // card's rounded corners: the page shows there, not the picture.
+    void heroPhotoKeepsInsideTheCard()
+    {
+        AccountProfileFixture f;
+        QTemporaryDir dir;
+        const auto path = dir.filePath(u"framed.png"_s);
+        // A red square in a blue frame a tenth of its side wide.
+        QImage picture(400, 400, QImage::Format_RGB32);
+        picture.fill(QColor(20, 20, 230));
+        for (int y = 40; y < 360; ++y)
+            for (int x = 40; x < 360; ++x)
+                picture.setPixelColor(x, y, QColor(230, 20, 20));
+        QVERIFY(picture.save(path));
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Account"_s, u"MeScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        helper.window()->resize(800, 600);
+        auto *hero = itemByName(root, u"heroCard"_s);
+        auto *photo = itemByName(root, u"heroPhoto"_s);
+        QVERIFY(hero && photo);
+        photo->setProperty("source", QUrl::fromLocalFile(path));
+        QTRY_VERIFY(photo->property("ready").toBool());
+        const auto red = [](QColor c) { return c.red() > 150 && c.green() < 60 && c.blue() < 60; };
+        QImage shot;
+        const auto at = [&](qreal x, qreal y) { return shot.pixelColor(hero->mapToScene(QPointF(x, y)).toPoint()); };
+        const qreal w = hero->width();
+        const qreal h = hero->height();
+        QTRY_VERIFY((shot = helper.window()->grabWindow(), red(at(w / 2, h * 0.3))));
+        // The frame at the card's top: the picture is not cropped there.
+        const auto top = at(w / 2, 4);
+        QVERIFY2(top.blue() > 150 && top.red() < 60, qPrintable(top.name()));
+        // In each corner outside the rounding, the page as it is just beside
+        // the card, not the photo or its shade.
+        const QList<QPointF> corners{{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}};
+        for (const auto &corner : corners) {
+            const auto seen = at(corner.x(), corner.y());
+            const auto page = at(corner.x() < w / 2 ? -4 : w + 3, corner.y());
+            QVERIFY2(std::abs(seen.red() - page.red()) + std::abs(seen.green() - page.green())
+                             + std::abs(seen.blue() - page.blue())
+                         < 24,
+                     qPrintable(u"corner %1,%2 shows %3, the page %4"_s.arg(corner.x())
+                                    .arg(corner.y())
+                                    .arg(seen.name(), page.name())));
+        }
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
     // The options sheet grows with its options and stays inside the window,

@@ -699,6 +699,57 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
+    // The menu button in the page's corner never lies over a message: on a
+    // narrow window, where the column reaches under it, the conversation
+    // starts below it.
+    void menuButtonLeavesTheMessagesClear_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("800x600") << 800 << 600;
+        QTest::newRow("1920x1080") << 1920 << 1080;
+    }
+    void menuButtonLeavesTheMessagesClear()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        auto &state = open();
+        playConversation(state);
+
+        QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                 {u"startOnLoad"_s, false},
+                                                                 {u"width"_s, width},
+                                                                 {u"height"_s, height}}));
+        QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+        auto *conversation = page->findChild<QQuickItem *>(u"conversation"_s);
+        auto *button = page->findChild<QQuickItem *>(u"sideMenuButton"_s);
+        QVERIFY(conversation && button);
+        QTRY_VERIFY(visibleCount(itemsByName(page, u"bubbleCard"_s)) >= 3);
+        // Read from the top of the conversation.
+        conversation->setProperty("settling", false);
+        conversation->setProperty("readsAtEnd", false);
+        conversation->setProperty("contentY", conversation->property("originY").toReal()
+                                                  - conversation->property("topMargin").toReal());
+        QTest::qWait(50);
+        const auto sceneBox = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const auto buttonBox = sceneBox(button);
+        const auto shown = sceneBox(conversation);
+        for (auto *card : itemsByName(page, u"bubbleCard"_s)) {
+            if (!card->isVisible())
+                continue;
+            const auto box = sceneBox(card).intersected(shown);
+            QVERIFY2(!box.intersects(buttonBox), qPrintable(u"a message at %1,%2 %3x%4 under the button"_s.arg(box.x())
+                                                                .arg(box.y())
+                                                                .arg(box.width())
+                                                                .arg(box.height())));
+        }
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
     // On a wide window the conversation keeps a reading width in the middle,
     // and the bar under it lines up with it.
     void wideWindowKeepsAReadingColumn()

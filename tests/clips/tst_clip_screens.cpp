@@ -231,6 +231,51 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // With the feed holding the keys, Space pauses the clip on screen and
+    // the page marks it paused; Space again plays it. "Save clip" asks in
+    // the app's own dialog, with the clip's name offered.
+    void spacePausesWithAMarkAndSaveAsksInTheAppsDialog()
+    {
+        TestServices services;
+        TestBackend backend;
+        auto players = std::make_shared<FakeVideoPlayerFactory>();
+        players->answer = FakeVideoPlayerFactory::Answer::Succeed;
+        services.root().setVideoPlayerFactory(players);
+        awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+        QmlLoadHelper qml;
+        auto *root = qobject_cast<QQuickItem *>(qml.loadType(
+            u"Tovana.Clips"_s, u"ReelsFeedScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}, {u"isActive"_s, true}}));
+        QVERIFY2(root, qPrintable(qml.warnings().join(u'\n')));
+        auto *feed = root->property("controller").value<ReelsFeedController *>();
+        QVERIFY(pumpUntil(services.clock(), [&] { return !feed->isLoading() && feed->count() > 0; }));
+        QVERIFY(pumpUntil(services.clock(),
+                          [&] { return !players->created.isEmpty() && players->created.value(0)->isPlaying(); }));
+        auto *player = players->created.value(0).data();
+        qml.window()->requestActivate();
+        QTRY_VERIFY(root->hasActiveFocus());
+        const auto markShown = [&] {
+            const auto marks = itemsByName(root, u"pausedMark"_s);
+            return std::any_of(marks.cbegin(), marks.cend(), [](QQuickItem *mark) { return mark->isVisible(); });
+        };
+        QVERIFY(!markShown());
+        QTest::keyClick(qml.window(), Qt::Key_Space);
+        QVERIFY(!player->isPlaying());
+        QTRY_VERIFY(markShown());
+        QTest::keyClick(qml.window(), Qt::Key_Space);
+        QVERIFY(player->isPlaying());
+        QTRY_VERIFY(!markShown());
+
+        Q_EMIT feed->saveRequested(u"/nowhere/clip-c1.mp4"_s, u"clip-c1.mp4"_s);
+        auto *dialog = root->findChild<QObject *>(u"saveClipDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(dialog->property("saving").toBool());
+        QCOMPARE(dialog->property("fileName").toString(), u"clip-c1.mp4"_s);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "cancel"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // The reels tab with the stand-in's clips, and empty without a token.
     void feedScreenLoads_data()
     {

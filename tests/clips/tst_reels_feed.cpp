@@ -475,7 +475,8 @@ private Q_SLOTS:
     }
 
     // Arrow keys ask for one page on or back; at the ends they are taken
-    // and do nothing; a held key's repeats and other keys are left alone.
+    // and do nothing; Space is taken (it pauses, below); a held key's
+    // repeats and other keys are left alone.
     void keys_data()
     {
         QTest::addColumn<int>("page");
@@ -488,7 +489,8 @@ private Q_SLOTS:
         QTest::newRow("up on the first") << 0 << int(Qt::Key_Up) << false << true << -1;
         QTest::newRow("down on the last") << 19 << int(Qt::Key_Down) << false << true << -1;
         QTest::newRow("held down") << 0 << int(Qt::Key_Down) << true << false << -1;
-        QTest::newRow("space") << 0 << int(Qt::Key_Space) << false << false << -1;
+        QTest::newRow("space") << 0 << int(Qt::Key_Space) << false << true << -1;
+        QTest::newRow("enter") << 0 << int(Qt::Key_Return) << false << false << -1;
     }
     void keys()
     {
@@ -507,6 +509,37 @@ private Q_SLOTS:
         QCOMPARE(scrolls.count(), target < 0 ? 0 : 1);
         if (target >= 0)
             QCOMPARE(scrolls.first().at(0).toInt(), target);
+    }
+
+    // Space pauses the clip on screen and plays it again, and the feed says
+    // it is paused; a page swiped to plays, and so does the tab shown again.
+    void spacePausesAndPlays()
+    {
+        FeedFixture f;
+        f.players->answer = FakeVideoPlayerFactory::Answer::Succeed;
+        f.open();
+        pumpIdle();
+        auto *player = f.playerOf(0);
+        QVERIFY(player && player->isPlaying());
+        QSignalSpy told(&f.feed, &ReelsFeedController::pausedChanged);
+        QVERIFY(f.feed.handleKey(Qt::Key_Space, false));
+        QVERIFY(!player->isPlaying());
+        QVERIFY(f.feed.paused());
+        QVERIFY(f.feed.handleKey(Qt::Key_Space, false));
+        QVERIFY(player->isPlaying());
+        QVERIFY(!f.feed.paused());
+        QCOMPARE(told.size(), 2);
+
+        f.feed.togglePlayPause();
+        QVERIFY(f.feed.paused());
+        f.swipeTo(1);
+        QVERIFY(!f.feed.paused());
+        QVERIFY(f.playerOf(1)->isPlaying());
+        f.feed.togglePlayPause();
+        QVERIFY(f.feed.paused());
+        f.feed.setActive(false);
+        f.feed.setActive(true);
+        QVERIFY(!f.feed.paused());
     }
 
     // No token: the feed stays empty and no request goes out.

@@ -315,6 +315,68 @@ Column {
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
     }
 
+    // Saving, the dialog asks for a name: it starts with the one offered and
+    // holds the keys, a listed file gives its name, Enter saves in the folder
+    // shown, a name cannot lead out of it, and a name already there is
+    // replaced only on the second Save.
+    void fileDialogSavesUnderAName()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        {
+            QFile kept(home.filePath(u"kept.mp4"_s));
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+        }
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/FileDialogFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->property("dialog").value<QObject *>();
+        dialog->setProperty("nameFilters", QStringList{u"Videos (*.mp4)"_s});
+        dialog->setProperty("saving", true);
+        dialog->setProperty("fileName", u"clip.mp4"_s);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+        auto *model = dialog->property("model").value<FileBrowserModel *>();
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        auto *name = itemByName(content, u"fileDialogName"_s);
+        auto *save = itemByName(content, u"fileDialogOpen"_s);
+        QVERIFY(model && name && save);
+        const auto open = [&] {
+            QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        };
+
+        open();
+        QVERIFY(name->isVisible());
+        QCOMPARE(name->property("text").toString(), u"clip.mp4"_s);
+        QTRY_VERIFY(name->hasActiveFocus()
+                    || (helper.window()->activeFocusItem() && name->isAncestorOf(helper.window()->activeFocusItem())));
+        QCOMPARE(save->property("label").toString(), u"Save"_s);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(root->property("taken").toInt(), 1);
+        QCOMPARE(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(home.filePath(u"clip.mp4"_s)));
+
+        // A path typed as the name keeps to the folder shown.
+        QCOMPARE(model->fileNamed(u"../../etc/passwd"_s), QUrl::fromLocalFile(home.filePath(u"passwd"_s)));
+        QCOMPARE(model->fileNamed(u"  "_s), QUrl());
+
+        // The listed file gives its name; saving over it asks first.
+        open();
+        QCOMPARE(model->rowCount(), 1);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "take", Q_ARG(QVariant, 0)));
+        QCOMPARE(name->property("text").toString(), u"kept.mp4"_s);
+        QVERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QVERIFY(dialog->property("visible").toBool());
+        QVERIFY(itemByName(content, u"fileDialogReplace"_s)->isVisible());
+        QCOMPARE(save->property("label").toString(), u"Replace"_s);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(root->property("taken").toInt(), 2);
+        QCOMPARE(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(home.filePath(u"kept.mp4"_s)));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(joined(helper.warnings())));
+    }
+
     void fixturesLoadWithoutWarnings_data()
     {
         QTest::addColumn<QString>("file");

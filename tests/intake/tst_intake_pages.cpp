@@ -8,6 +8,9 @@
 #include "platform/image_picker.h"
 #include "qml_load_helper.h"
 
+#include "design/contrast.h"
+
+#include <QDateTime>
 #include <QImage>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -81,6 +84,70 @@ private Q_SLOTS:
                                             {u"select"_s, u"intakeSelectPage"_s},
                                             {u"photo"_s, u"intakeProfilePicturePage"_s}};
         QTRY_VERIFY(itemByName(root, names.value(page)));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // The gender step by keyboard: Tab reaches a choice, Up and Down move
+    // between the choices (and stop at the ends), Space takes one. Each
+    // choice's circle reads on its light tile in both palettes (3:1, as a
+    // control's outline must).
+    void radioChoicesByArrowsAndTheirCircles_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::newRow("by day") << 12;
+        QTest::newRow("at night") << 22;
+    }
+    void radioChoicesByArrowsAndTheirCircles()
+    {
+        QFETCH(int, hour);
+        IntakeWizardFixture f;
+        f.services.clock().setNow(QDateTime(QDate(2026, 3, 10), QTime(hour, 0)).toMSecsSinceEpoch());
+        f.intake().answers.remove(f.userId());
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Intake"_s, u"IntakeWizard"_s,
+                            {{u"origin"_s, u"connectGate"_s}, {u"phase"_s, 1}, {u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *wizard = root->property("controller").value<IntakeWizardState *>();
+        QVERIFY(f.until([&] { return wizard->isReady(); }));
+        wizard->answerFor(u"dob"_s)->setText(u"1990-05-17"_s);
+        wizard->next();
+        QCOMPARE(wizard->pageKind(), u"radio"_s);
+        f.settle();
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = itemByName(root, u"intakeRadioPage"_s)));
+        const auto options = wizard->options();
+        QVERIFY(options.size() >= 2);
+        QList<QQuickItem *> keys;
+        for (const auto &option : options) {
+            auto *tile = itemByName(page, u"option_"_s + option);
+            QVERIFY(tile);
+            keys.append(itemByName(tile, u"optionKeys"_s));
+            QVERIFY(keys.last() && itemByName(tile, u"optionMark"_s));
+            // The tile is drawn over the brand page; its circle over the tile.
+            const auto fill = contrast::over(tile->property("color").value<QColor>(),
+                                             page->property("color").value<QColor>());
+            const auto circle = itemByName(tile, u"optionMark"_s)
+                                    ->property("border")
+                                    .value<QObject *>()
+                                    ->property("color")
+                                    .value<QColor>();
+            QVERIFY2(contrast::ratio(contrast::over(circle, fill), fill) >= 3.0,
+                     qPrintable(u"%1: %2 on %3"_s.arg(option, circle.name(QColor::HexArgb), fill.name())));
+        }
+        helper.window()->requestActivate();
+        keys.first()->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(keys.first()->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_Up);
+        QVERIFY(keys.first()->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_Down);
+        QVERIFY(keys.at(1)->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_Down);
+        QVERIFY(keys.last()->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_Up);
+        QVERIFY(keys.at(keys.size() - 2)->hasActiveFocus());
+        QTest::keyClick(helper.window(), Qt::Key_Space);
+        QCOMPARE(wizard->chosenOption(), options.at(keys.size() - 2));
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 

@@ -9,7 +9,10 @@
 #include "past_session_fixture.h"
 #include "routes_video_matchmaking.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -138,6 +141,38 @@ private Q_SLOTS:
         } else {
             QCOMPARE(ageText(kNow.addSecs(-seconds), kNow), text);
         }
+    }
+
+    // The detail's date is the day where the person is, as its times are:
+    // a room's start in UTC can fall on another day there.
+    void detailDateIsTheLocalDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("ahead of UTC") << QByteArray("Pacific/Auckland")
+                                      << QDateTime(QDate(2026, 3, 1), QTime(20, 0), Qt::UTC) << u"Mar 2"_s;
+        QTest::newRow("behind UTC") << QByteArray("America/Los_Angeles")
+                                    << QDateTime(QDate(2026, 3, 2), QTime(5, 0), Qt::UTC) << u"Mar 1"_s;
+        QTest::newRow("same day") << QByteArray("UTC") << QDateTime(QDate(2026, 3, 2), QTime(5, 0), Qt::UTC)
+                                  << u"Mar 2"_s;
+    }
+    void detailDateIsTheLocalDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, start);
+        QFETCH(QString, date);
+        const auto saved = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (saved.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", saved);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(SessionDetailController::formatDate(start), date);
     }
 
     // The seeded rooms as rows: the repeated partner once with "2x", the

@@ -10,12 +10,18 @@
 
 #include "past_session_fixture.h"
 #include "qml_load_helper.h"
+
+#include "contrast_probe.h"
+#include "design/tovana_theme.h"
 #include "routes_direct_messages.h"
 #include "routes_safety.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -424,6 +430,46 @@ private Q_SLOTS:
         QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centre);
         QCOMPARE(pops.size(), 1);
         QCOMPARE(f.navigator->depth(), 2);
+    }
+
+    // The history with its rows reads by day and at night, its Refresh too.
+    void historyReadsByDayAndAtNight_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::newRow("by day") << 12;
+        QTest::newRow("at night") << 22;
+    }
+    void historyReadsByDayAndAtNight()
+    {
+        QFETCH(int, hour);
+        PastSessionFixture f;
+        // The palette follows the local hour: put the zone where the
+        // fixture's clock reads that hour.
+        const auto saved = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (saved.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", saved);
+            tzset();
+        });
+        const int utcHour = QDateTime::fromMSecsSinceEpoch(f.services.clock().nowMs(), Qt::UTC).time().hour();
+        int east = (hour - utcHour + 24) % 24;
+        if (east > 12)
+            east -= 24;
+        qputenv("TZ", (u"TVN%1%2"_s.arg(east >= 0 ? u"-"_s : u"+"_s).arg(std::abs(east))).toLatin1());
+        tzset();
+        QCOMPARE(TovanaTheme::isDarkNow(), hour >= 20);
+        QmlLoadHelper qml;
+        auto *history = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.PastSessions"_s, u"MatchHistoryScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(history, qPrintable(qml.warnings().join(u'\n')));
+        QVERIFY(f.runUntil([&] { return itemByName(history, u"matchList"_s)->isVisible(); }));
+        QTRY_VERIFY(itemByName(history, u"refreshButton"_s) && itemByName(history, u"refreshButton"_s)->isVisible());
+        QVERIFY(waitForAnimationsToSettle(qml.window()));
+        const auto low = lowContrastTexts(qml.window());
+        QVERIFY2(low.isEmpty(), qPrintable(low.join(u'\n')));
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
     // The detail with both tabs, and the history, load without warnings.

@@ -20,6 +20,8 @@ Popup {
     }
 
     objectName: "composeSheet"
+    // Open, the search takes the keys: typing a name finds the person.
+    onOpened: search.forceEditorFocus()
     parent: Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0

@@ -189,7 +189,15 @@ Column {
                     rightPadding: 0
                     inputMethodHints: Qt.ImhNone
                     background: null
-                    onTextChanged: if (text !== root.controller.draftText) root.controller.draftText = text
+                    // Typed text goes to the controller; text that comes from
+                    // it (a draft given back) puts the cursor at its end.
+                    onTextChanged: {
+                        if (text !== root.controller.draftText)
+                            root.controller.draftText = text
+                        else
+                            cursorPosition = length
+                    }
+                    Component.onCompleted: cursorPosition = length
                     onCursorPositionChanged: if (activeFocus) root.controller.cursorMoved()
                     Keys.onPressed: function(event) {
                         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)

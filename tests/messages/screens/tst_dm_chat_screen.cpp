@@ -269,6 +269,8 @@ private Q_SLOTS:
         QCOMPARE(typingFrames(f), typed);
         qml->window()->requestActivate();
         QTRY_VERIFY(field->hasActiveFocus());
+        // The draft given back goes on where it ended.
+        QCOMPARE(field->property("cursorPosition").toInt(), int(fieldText().size()));
         QTest::keyClick(qml->window(), Qt::Key_Return);
         QVERIFY(f.runUntil([&] { return channel.messages.size() == 2 && !controller->sending(); }));
         QCOMPARE(channel.messages.last().value(u"content"_s).toString(), u"first line\nsecond\nthird"_s);

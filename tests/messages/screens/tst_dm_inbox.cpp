@@ -391,6 +391,31 @@ private Q_SLOTS:
         QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
     }
 
+    // The New Message sheet opened by the keyboard gives its search the
+    // keys: a name typed at once finds the person.
+    void newMessageByKeyboardTypesIntoTheSearch()
+    {
+        InboxFixture f;
+        QmlLoadHelper qml;
+        auto *page = qobject_cast<QQuickItem *>(
+            qml.loadType(u"Tovana.Messages"_s, u"DMInboxScreen"_s, {{u"showHeader"_s, false}}));
+        QVERIFY(page);
+        auto *list = itemByName(page, u"channelList"_s);
+        QVERIFY(f.runUntil([&] { return list->property("count").toInt() == 3 && f.socket().isConnected(); }));
+        qml.window()->requestActivate();
+        auto *newMessage = itemByName(page, u"newMessageButton"_s);
+        newMessage->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(newMessage->hasActiveFocus());
+        QTest::keyClick(qml.window(), Qt::Key_Return);
+        auto *sheet = page->findChild<QObject *>(u"composeSheet"_s);
+        QVERIFY(f.runUntil([&] { return sheet->property("opened").toBool(); }));
+        auto *search = itemsByName(qml.window()->contentItem(), u"composeSearch"_s).constFirst();
+        QTRY_VERIFY(qml.window()->activeFocusItem() && search->isAncestorOf(qml.window()->activeFocusItem()));
+        QTest::keyClick(qml.window(), 'j');
+        QCOMPARE(search->property("text").toString(), u"j"_s);
+        QVERIFY2(qml.warnings().isEmpty(), qPrintable(qml.warnings().join(u'\n')));
+    }
+
     // The New Message sheet is opaque and holds still while people are
     // picked: the second click picks the person under the pointer. The
     // group's dialog counts the person too.
