@@ -101,15 +101,13 @@ Item {
                     height: 120
                     color: TovanaTheme.whiteAt(0.7)
                 }
-                // The whole photo, inside the card: a round picture is not
-                // cut by the card's edges. It and the shade over it keep to
-                // the card's rounded corners (its clip is square).
+                // The photo covers the card; it and the shade over it keep to
+                // the card's rounded corners (the card's clip is square).
                 TvRoundImage {
                     id: photo
                     objectName: "heroPhoto"
                     anchors.fill: parent
                     radius: hero.radius
-                    fit: true
                     source: controller.photoSource
                     visible: ready
                 }

@@ -108,11 +108,9 @@ void RoundImage::paint(QPainter *painter)
     const QRectF bounds = boundingRect();
     if (_picture.isNull() || bounds.isEmpty())
         return;
-    // The largest centred part of the picture with the item's shape (or,
-    // fitted, the whole picture centred in it), as a brush that fills it.
-    const qreal across = bounds.width() / _picture.width();
-    const qreal down = bounds.height() / _picture.height();
-    const qreal scale = _fit ? std::min(across, down) : std::max(across, down);
+    // The largest centred part of the picture with the item's shape, as a
+    // brush that fills it.
+    const qreal scale = std::max(bounds.width() / _picture.width(), bounds.height() / _picture.height());
     const QSizeF drawn(_picture.width() * scale, _picture.height() * scale);
     const QRectF placed(
         QPointF(bounds.x() + (bounds.width() - drawn.width()) / 2, bounds.y() + (bounds.height() - drawn.height()) / 2),
@@ -130,21 +128,7 @@ void RoundImage::paint(QPainter *painter)
         shape.addEllipse(bounds);
     else
         shape.addRoundedRect(bounds, _radius, _radius);
-    if (_fit) {
-        QPainterPath picture;
-        picture.addRect(placed);
-        shape = shape.intersected(picture);
-    }
     painter->drawPath(shape);
-}
-
-void RoundImage::setFit(bool fit)
-{
-    if (_fit == fit)
-        return;
-    _fit = fit;
-    Q_EMIT fitChanged();
-    update();
 }
 
 void RoundImage::setRadius(qreal radius)

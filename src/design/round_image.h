@@ -11,7 +11,7 @@ class QNetworkReply;
 namespace tovana {
 
 // A picture cut to a circle (or a rounded rectangle), filling it as a
-// cropped cover (or shown whole inside it). Painted through a shaped brush,
+// cropped cover. Painted through a shaped brush,
 // so the shape holds whatever the scene graph: shader masks are not drawn by
 // every renderer, a clipping rectangle clips square, and a canvas drew
 // nothing on some of them.
@@ -25,9 +25,6 @@ class RoundImage : public QQuickPaintedItem
     // Below zero (the default) the picture is cut to a circle; otherwise to
     // a rectangle with corners of this radius, e.g. a card's.
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
-    // Whether the whole picture is shown, as large as fits and centred,
-    // rather than cropped to cover the shape.
-    Q_PROPERTY(bool fit READ fit WRITE setFit NOTIFY fitChanged)
 public:
     // A picture is read at most this long on its longer side: a photo straight
     // from a camera would pass Qt's allocation limit, and the circle is small.
@@ -43,8 +40,6 @@ public:
     [[nodiscard]] bool ready() const { return !_picture.isNull(); }
     [[nodiscard]] qreal radius() const { return _radius; }
     void setRadius(qreal radius);
-    [[nodiscard]] bool fit() const { return _fit; }
-    void setFit(bool fit);
 
     void paint(QPainter *painter) override;
 
@@ -56,7 +51,6 @@ Q_SIGNALS:
     void sourceChanged();
     void readyChanged();
     void radiusChanged();
-    void fitChanged();
 
 protected:
     void componentComplete() override;
@@ -68,7 +62,6 @@ private:
     QUrl _source;
     QImage _picture;
     qreal _radius = -1;
-    bool _fit = false;
     QPointer<QNetworkReply> _reply;
 };
 

@@ -199,9 +199,6 @@ private Q_SLOTS:
         const qreal w = hero->width();
         const qreal h = hero->height();
         QTRY_VERIFY((shot = helper.window()->grabWindow(), red(at(w / 2, h * 0.3))));
-        // The frame at the card's top: the picture is not cropped there.
-        const auto top = at(w / 2, 4);
-        QVERIFY2(top.blue() > 150 && top.red() < 60, qPrintable(top.name()));
         // In each corner outside the rounding, the page as it is just beside
         // the card, not the photo or its shade.
         const QList<QPointF> corners{{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}};
