@@ -1,3 +1,4 @@
+#include "local_zone_guard.h"
 #include "manual_clock.h"
 
 #include "design/contrast.h"
@@ -339,21 +340,12 @@ private Q_SLOTS:
 
     void timeZoneChangeTakesEffectAtNextRead()
     {
-        const auto saved = qgetenv("TZ");
-        auto restore = qScopeGuard([&] {
-            if (saved.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", saved);
-            tzset();
-        });
+        LocalZoneGuard localZone;
         ManualClockGuard clock;
         clock->setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
-        qputenv("TZ", "UTC");
-        tzset();
+        localZone.set("UTC");
         QVERIFY(!TovanaTheme::isDarkNow());
-        qputenv("TZ", "Asia/Tokyo"); // 21:00 there
-        tzset();
+        localZone.set("Asia/Tokyo"); // 21:00 there
         QVERIFY(TovanaTheme::isDarkNow());
     }
 
@@ -363,27 +355,18 @@ private Q_SLOTS:
     // that follows, across 07:00 and 20:00 and back, with no timer run.
     void paletteKeepsItsDayOrNightUntilTheClockLeavesIt()
     {
-        const auto saved = qgetenv("TZ");
-        auto restore = qScopeGuard([&] {
-            if (saved.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", saved);
-            tzset();
-        });
+        LocalZoneGuard localZone;
         const auto utc = [](int hour, int minute, int second = 0) {
             return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second), Qt::UTC).toMSecsSinceEpoch();
         };
         ManualClockGuard clock;
-        qputenv("TZ", "UTC");
-        tzset();
+        localZone.set("UTC");
         clock->setNow(utc(12, 0));
         TovanaTheme theme;
         QSignalSpy spy(&theme, &TovanaTheme::paletteChanged);
         QVERIFY(!theme.isDark());
 
-        qputenv("TZ", "Asia/Tokyo"); // 21:00 there
-        tzset();
+        localZone.set("Asia/Tokyo"); // 21:00 there
         clock->advance(59 * 60'000);
         QVERIFY(!theme.isDark());
         QCOMPARE(theme.textSecondary().rgba(), 0xFF5F6673U);

@@ -1,4 +1,5 @@
 #include "fake_identity_client.h"
+#include "local_zone_guard.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "roads_fixture.h"
@@ -24,31 +25,6 @@ using namespace tovana::standin;
 using namespace Qt::StringLiterals;
 
 namespace {
-// Runs the test with a local time zone of its choice.
-class LocalZoneGuard
-{
-public:
-    explicit LocalZoneGuard(const QByteArray &zone)
-        : _previous(qgetenv("TZ"))
-        , _hadPrevious(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZoneGuard()
-    {
-        if (_hadPrevious)
-            qputenv("TZ", _previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray _previous;
-    bool _hadPrevious;
-};
-
 struct Fixture
 {
     Fixture()

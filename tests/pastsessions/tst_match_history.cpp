@@ -1,3 +1,4 @@
+#include "local_zone_guard.h"
 #include "pastsessions/match_history_controller.h"
 #include "pastsessions/match_history_item.h"
 #include "pastsessions/session_detail_controller.h"
@@ -162,16 +163,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, zone);
         QFETCH(QDateTime, start);
         QFETCH(QString, date);
-        const auto saved = qgetenv("TZ");
-        const auto restore = qScopeGuard([&] {
-            if (saved.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", saved);
-            tzset();
-        });
-        qputenv("TZ", zone);
-        tzset();
+        LocalZoneGuard localZone;
+        localZone.set(zone);
         QCOMPARE(SessionDetailController::formatDate(start), date);
     }
 

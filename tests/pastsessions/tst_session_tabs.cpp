@@ -1,4 +1,5 @@
 #include "clips/clip_share_sender.h"
+#include "local_zone_guard.h"
 #include "pastsessions/clips_tab_controller.h"
 #include "pastsessions/conversation_tab_controller.h"
 #include "pastsessions/match_history_item.h"
@@ -445,20 +446,12 @@ private Q_SLOTS:
         PastSessionFixture f;
         // The palette follows the local hour: put the zone where the
         // fixture's clock reads that hour.
-        const auto saved = qgetenv("TZ");
-        const auto restore = qScopeGuard([&] {
-            if (saved.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", saved);
-            tzset();
-        });
+        LocalZoneGuard localZone;
         const int utcHour = QDateTime::fromMSecsSinceEpoch(f.services.clock().nowMs(), Qt::UTC).time().hour();
         int east = (hour - utcHour + 24) % 24;
         if (east > 12)
             east -= 24;
-        qputenv("TZ", (u"TVN%1%2"_s.arg(east >= 0 ? u"-"_s : u"+"_s).arg(std::abs(east))).toLatin1());
-        tzset();
+        localZone.set((u"TVN%1%2"_s.arg(east >= 0 ? u"-"_s : u"+"_s).arg(std::abs(east))).toLatin1());
         QCOMPARE(TovanaTheme::isDarkNow(), hour >= 20);
         QmlLoadHelper qml;
         auto *history = qobject_cast<QQuickItem *>(
