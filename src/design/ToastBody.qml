@@ -3,8 +3,8 @@ import Tovana.Design
 
 // What every notice looks like, a toast or the snack bar: a dark card with
 // its kind's coloured icon badge and up to three lines of message in white.
-// The card is the same dark grey in both palettes, so the message reads on
-// it by day and at night.
+// The card is the same opaque dark grey in both palettes, so the message
+// reads on it by day and at night whatever lies under it.
 Rectangle {
     id: root
 
@@ -16,7 +16,7 @@ Rectangle {
 
     implicitHeight: Math.max(row.implicitHeight, 28) + 16
     radius: TovanaTheme.radius3
-    color: TovanaTheme.alpha(TovanaTheme.toastSurface, 0.95)
+    color: TovanaTheme.toastSurface
     border.width: 1
     border.color: TovanaTheme.alpha(root.accent, 0.3)
 
