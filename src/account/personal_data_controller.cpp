@@ -20,6 +20,17 @@ namespace tovana {
 namespace {
 const auto kNameUpdateFailed = u"Failed to update name. Please try again."_s;
 const auto kNameUpdated = u"Name updated successfully!"_s;
+
+// Why the name was not saved, when the answer tells: no connection of this
+// device, or a service that could not be reached.
+QString nameFailureText(ApiError::Kind kind, bool offline)
+{
+    if (offline)
+        return u"Couldn't update your name: this device is offline. Check your connection and try again."_s;
+    if (kind == ApiError::Kind::Connection || kind == ApiError::Kind::Timeout)
+        return u"Couldn't update your name: the service can't be reached. Please try again later."_s;
+    return kNameUpdateFailed;
+}
 } // namespace
 
 PersonalDataController::PersonalDataController(QObject *parent)
@@ -130,7 +141,7 @@ QCoro::Task<> PersonalDataController::updateUserName(QString firstName, QString 
                     toasts.showToast(kNameUpdated, ToastHub::Type::Success);
                     toasts.showSnackBar(kNameUpdated, ToastHub::Type::Success);
                 } else {
-                    toasts.showToast(kNameUpdateFailed, ToastHub::Type::Error);
+                    toasts.showToast(nameFailureText(answer->failureKind(), answer->offline()), ToastHub::Type::Error);
                 }
             }
         }

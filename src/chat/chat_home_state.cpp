@@ -283,6 +283,8 @@ QCoro::Task<> ChatHomeState::initialize(Arguments arguments)
 
     connect(&NavigationRequests::instance(), &NavigationRequests::sessionExpired, _expiry,
             [this] { _expiry->expire(QString(), 0); });
+    connect(&NavigationRequests::instance(), &NavigationRequests::sessionEnding, _expiry,
+            &ChatSessionExpiry::keepDraft);
     _lifecycleConnection = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
                                    [this](AppLifecycle::State state) { onAppLifecycleChanged(int(state)); });
 

@@ -56,6 +56,17 @@ void ChatSessionExpiry::expire(QString message, quint64 bubbleId)
     startDetached(endSession());
 }
 
+void ChatSessionExpiry::keepDraft()
+{
+    // A send that expired keeps its own message already.
+    if (!_context.mounted() || _expired || _context.userId().isEmpty())
+        return;
+    const auto text = _composer.inputText();
+    if (text.trimmed().isEmpty())
+        return;
+    _services.preferences().setString(kDraftKeyPrefix + _context.userId(), text);
+}
+
 QCoro::Task<> ChatSessionExpiry::endSession()
 {
     QPointer<ChatSessionExpiry> self(this);

@@ -26,6 +26,9 @@ public:
     // message is what could not be sent (empty: the composer's text);
     // bubbleId its bubble, 0 when the send stopped before it had one.
     void expire(QString message, quint64 bubbleId);
+    // The session ended elsewhere (another request's token was refused): the
+    // words in the composer wait as the person's draft.
+    void keepDraft();
     // Puts the person's waiting draft into the open composer, once.
     void restoreDraft(const QString &userId);
 

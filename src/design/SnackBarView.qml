@@ -1,26 +1,27 @@
 import QtQuick
 import Tovana.Design
 
-// The floating snack bar that TvSnackBar shows: a coloured bar near the
-// bottom edge with its icon and message in an ink that reads on it.
+// The floating snack bar that TvSnackBar shows, drawn as every notice is
+// (ToastBody): centred near the bottom edge, with its bottom at `bottomEdge`
+// (ToastLayer keeps it clear of the screen's own controls and of an open
+// popup).
 Item {
     id: root
 
     property bool showing: TvSnackBar.showing
     property string message: TvSnackBar.message
+    // The kind's colour: the badge and its icon.
     property color barColor: TvSnackBar.color
     property color ink: TvSnackBar.ink
     property string icon: TvSnackBar.icon
+    // What the message is drawn on.
+    readonly property color surface: body.color
+    property real bottomEdge: parent ? parent.height - TovanaTheme.space4 - TvSnackBar.bottomInset : 0
 
-    anchors.left: parent ? parent.left : undefined
-    anchors.right: parent ? parent.right : undefined
-    anchors.bottom: parent ? parent.bottom : undefined
-    // A screen's bottom controls (TvSnackBar.bottomInset) stand in its
-    // corners too: the bar keeps clear of them on every side.
-    anchors.leftMargin: TovanaTheme.space5 + TvSnackBar.bottomInset
-    anchors.rightMargin: TovanaTheme.space5 + TvSnackBar.bottomInset
-    anchors.bottomMargin: TovanaTheme.space4 + TvSnackBar.bottomInset
-    height: bar.implicitHeight
+    width: parent ? Math.min(parent.width - 2 * TovanaTheme.space5, TovanaTheme.noticeMaxWidth) : 320
+    x: parent ? (parent.width - width) / 2 : 0
+    y: bottomEdge - height
+    height: body.implicitHeight
 
     visible: opacity > 0
     opacity: showing ? 1 : 0
@@ -40,40 +41,12 @@ Item {
         target: lift; property: "y"; from: 24; to: 0; duration: 250; easing.type: Easing.OutCubic
     }
 
-    Rectangle {
-        id: bar
+    ToastBody {
+        id: body
         anchors.fill: parent
-        implicitHeight: Math.max(48, content.implicitHeight + 28)
-        radius: TovanaTheme.radius2
-        color: root.barColor
-
-        Row {
-            id: content
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: TovanaTheme.space4
-            anchors.rightMargin: TovanaTheme.space4
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: TovanaTheme.space2
-
-            TvIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: root.icon
-                size: 20
-                width: 20
-                height: 20
-                color: root.ink
-            }
-            TvText {
-                objectName: "snackBarMessage"
-                anchors.verticalCenter: parent.verticalCenter
-                width: content.width - 28
-                role: "bodySmall"
-                text: root.message
-                textFormat: Text.PlainText
-                color: root.ink
-                wrapMode: Text.Wrap
-            }
-        }
+        message: root.message
+        accent: root.barColor
+        icon: root.icon
+        messageName: "snackBarMessage"
     }
 }

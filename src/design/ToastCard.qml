@@ -1,9 +1,8 @@
 import QtQuick
 import Tovana.Design
 
-// One toast: a blurred dark card with a coloured icon badge and up to three
-// lines of message. It slides up and fades in once; it leaves at once when
-// AppToast drops it.
+// One toast: a blurred ToastBody (the look every notice shares). It slides
+// up and fades in once; it leaves at once when AppToast drops it.
 Item {
     id: root
 
@@ -11,14 +10,18 @@ Item {
     property int type: AppToast.Info
     property int position: AppToast.Bottom
     property Item backdrop: null
-    // The lowest a bottom toast may reach (the top of the snack bar showing).
+    // The lowest a bottom toast may reach: clear of the screen's bottom
+    // controls, an open popup and the snack bar showing (ToastLayer).
     property real bottomLimit: Infinity
+    // Where it goes when no room is left above that: the window's top,
+    // under the snack bar if one shows there.
+    property real fallbackTop: TovanaTheme.space4
 
     readonly property color typeColor: AppToast.colorOf(type)
     readonly property real slideOffset: height
 
-    x: 16
-    width: parent ? parent.width - 32 : 320
+    width: parent ? Math.min(parent.width - 32, TovanaTheme.noticeMaxWidth) : 320
+    x: parent ? (parent.width - width) / 2 : 16
     height: card.implicitHeight
     y: {
         if (!parent)
@@ -26,7 +29,10 @@ Item {
         switch (position) {
         case AppToast.Top: return 50
         case AppToast.Center: return (parent.height - height) / 2
-        default: return Math.min(parent.height - 50, bottomLimit) - height
+        default: {
+            const top = Math.min(parent.height - 50, bottomLimit) - height
+            return top >= TovanaTheme.space4 ? top : fallbackTop
+        }
         }
     }
 
@@ -64,56 +70,11 @@ Item {
         }
     }
 
-    Rectangle {
+    ToastBody {
         id: card
         anchors.fill: parent
-        implicitHeight: Math.max(row.implicitHeight, 28) + 16
-        radius: TovanaTheme.radius3
-        color: TovanaTheme.alpha(TovanaTheme.toastSurface, 0.95)
-        border.width: 1
-        border.color: TovanaTheme.alpha(root.typeColor, 0.3)
-
-        Row {
-            id: row
-            anchors.left: parent.left
-            anchors.leftMargin: TovanaTheme.space4
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 32
-            spacing: TovanaTheme.space2
-
-            Rectangle {
-                id: badge
-                anchors.verticalCenter: parent.verticalCenter
-                width: 28
-                height: 28
-                radius: TovanaTheme.radius3_5
-                color: TovanaTheme.alpha(root.typeColor, 0.2)
-                TvIcon {
-                    anchors.centerIn: parent
-                    name: AppToast.iconOf(root.type)
-                    size: 20
-                    width: 20
-                    height: 20
-                    color: root.typeColor
-                }
-            }
-            Text {
-                objectName: "toastMessage"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, row.width - badge.width - row.spacing)
-                text: root.message
-                textFormat: Text.PlainText
-                color: "white"
-                font.family: TovanaTheme.fontFamily("input")
-                font.pixelSize: TovanaTheme.fontSizeMd
-                font.weight: 500
-                font.letterSpacing: 0.25
-                lineHeightMode: Text.FixedHeight
-                lineHeight: 20
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-            }
-        }
+        message: root.message
+        accent: root.typeColor
+        icon: AppToast.iconOf(root.type)
     }
 }

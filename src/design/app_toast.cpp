@@ -88,9 +88,9 @@ QColor AppToast::colorOf(ToastType type)
 {
     switch (type) {
     case ToastType::Success:
-        return QColor::fromRgba(palette::success);
+        return QColor::fromRgba(palette::noticeSuccess);
     case ToastType::Error:
-        return QColor::fromRgba(palette::danger);
+        return QColor::fromRgba(palette::noticeDanger);
     case ToastType::Warning:
         return QColor::fromRgba(palette::warning);
     case ToastType::Info:

@@ -52,6 +52,7 @@ public:
     // Drops every toast at once, as when the window that showed them goes away.
     Q_INVOKABLE void clear() { _model.clear(); }
 
+    // The kind's colour on the dark card every notice is drawn on (its icon).
     Q_INVOKABLE static QColor colorOf(tovana::AppToast::ToastType type);
     // Name of the TvIcon glyph of the type.
     Q_INVOKABLE static QString iconOf(tovana::AppToast::ToastType type);

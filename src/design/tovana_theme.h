@@ -45,6 +45,10 @@ inline constexpr QRgb line = 0xFFE5E7EB;
 inline constexpr QRgb softSurface = 0xFFF9F9F9;
 inline constexpr QRgb fieldLine = 0xFFD0D5DD;
 inline constexpr QRgb toastSurface = 0xFF2D2D2D;
+// A notice's kind on the dark toast surface, where the plain success green
+// and danger red read below 3:1.
+inline constexpr QRgb noticeSuccess = 0xFF4CC38A;
+inline constexpr QRgb noticeDanger = 0xFFFF7A8A;
 } // namespace palette
 
 // The palette of the whole client. Night or day follows the local clock
@@ -139,6 +143,7 @@ class TovanaTheme : public QObject
     Q_PROPERTY(int formColumnWidth READ formColumnWidth CONSTANT)
     Q_PROPERTY(int conversationColumnWidth READ conversationColumnWidth CONSTANT)
     Q_PROPERTY(int sheetMaxWidth READ sheetMaxWidth CONSTANT)
+    Q_PROPERTY(int noticeMaxWidth READ noticeMaxWidth CONSTANT)
     // The home's tab bar; what floats over the window keeps below it.
     Q_PROPERTY(int homeHeaderHeight READ homeHeaderHeight CONSTANT)
     Q_PROPERTY(int pageGutter READ pageGutter NOTIFY sizeClassChanged)
@@ -391,6 +396,9 @@ public:
     static constexpr int formColumnWidth() { return 440; }
     static constexpr int conversationColumnWidth() { return 760; }
     static constexpr int sheetMaxWidth() { return 560; }
+    // A toast or the snack bar: centred and no wider, so a page's corner
+    // controls (back, close, send) stay in sight beside it.
+    static constexpr int noticeMaxWidth() { return 480; }
     static constexpr int homeHeaderHeight() { return 60; }
     static constexpr int minimumWindowWidth() { return 800; }
     static constexpr int minimumWindowHeight() { return 600; }

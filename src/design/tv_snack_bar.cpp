@@ -1,10 +1,10 @@
 #include "tv_snack_bar.h"
 
 #include "app_toast.h"
-#include "contrast.h"
 #include "foundation/toast_hub.h"
 #include "platform/clock.h"
 #include "platform/service_parts.h"
+#include "tovana_theme.h"
 
 #include <QJSEngine>
 
@@ -28,8 +28,9 @@ TvSnackBar::TvSnackBar(QObject *parent)
                     warning(message);
                     break;
                 case ToastHub::Type::Info:
-                    // Snack bars have no information kind; such news goes out as a toast.
-                    AppToast::instance().info(message);
+                    // News in progress ("Submitting…") shows in the same bar
+                    // as its outcome, which then takes its place.
+                    info(message);
                     break;
                 }
             });
@@ -77,37 +78,37 @@ void TvSnackBar::hideCurrent()
     Q_EMIT currentChanged();
 }
 
-QColor TvSnackBar::colorOf(Kind kind)
+namespace {
+AppToast::ToastType toastTypeOf(TvSnackBar::Kind kind)
 {
     switch (kind) {
-    case Kind::Error:
-        return QColor::fromRgba(0xFFEF4444);
-    case Kind::Success:
-        return QColor::fromRgba(0xFF10B981);
-    case Kind::Warning:
+    case TvSnackBar::Kind::Error:
+        return AppToast::ToastType::Error;
+    case TvSnackBar::Kind::Success:
+        return AppToast::ToastType::Success;
+    case TvSnackBar::Kind::Warning:
+        return AppToast::ToastType::Warning;
+    case TvSnackBar::Kind::Info:
         break;
     }
-    return QColor::fromRgba(0xFFF59E0B);
+    return AppToast::ToastType::Info;
+}
+} // namespace
+
+// A snack bar is drawn as a toast of its kind is: one look for every notice.
+QColor TvSnackBar::colorOf(Kind kind)
+{
+    return AppToast::colorOf(toastTypeOf(kind));
 }
 
-QColor TvSnackBar::inkOf(Kind kind)
+QColor TvSnackBar::inkOf(Kind)
 {
-    const QColor white(Qt::white);
-    const auto bar = colorOf(kind);
-    return contrast::ratio(white, bar) >= 4.5 ? white : QColor::fromRgba(0xFF111827);
+    return TovanaTheme::white();
 }
 
 QString TvSnackBar::iconOf(Kind kind)
 {
-    switch (kind) {
-    case Kind::Error:
-        return u"error_outline"_s;
-    case Kind::Success:
-        return u"check_circle_outline"_s;
-    case Kind::Warning:
-        break;
-    }
-    return u"warning_outline"_s;
+    return AppToast::iconOf(toastTypeOf(kind));
 }
 
 } // namespace tovana

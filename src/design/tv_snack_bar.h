@@ -13,7 +13,8 @@ namespace tovana {
 class ClockTimer;
 
 // One floating snack bar at a time: a new one hides the one showing and
-// takes its place for three seconds. SnackBarView.qml draws it.
+// takes its place for three seconds (so an outcome replaces its "…ing"
+// news). SnackBarView.qml draws it as a toast is drawn.
 class TvSnackBar : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ class TvSnackBar : public QObject
     // (its own controls): the bar floats clear of it.
     Q_PROPERTY(qreal bottomInset READ bottomInset WRITE setBottomInset NOTIFY bottomInsetChanged)
 public:
-    enum class Kind { Error, Success, Warning };
+    enum class Kind { Error, Success, Warning, Info };
     Q_ENUM(Kind)
 
     static constexpr qint64 durationMs = 3000;
@@ -45,6 +46,7 @@ public:
     Q_INVOKABLE void error(const QString &message) { show(message, Kind::Error); }
     Q_INVOKABLE void success(const QString &message) { show(message, Kind::Success); }
     Q_INVOKABLE void warning(const QString &message) { show(message, Kind::Warning); }
+    Q_INVOKABLE void info(const QString &message) { show(message, Kind::Info); }
     Q_INVOKABLE void show(const QString &message, tovana::TvSnackBar::Kind kind);
     Q_INVOKABLE void hideCurrent();
 
@@ -64,9 +66,9 @@ public:
         Q_EMIT bottomInsetChanged();
     }
 
+    // The kind's colour (its icon badge), as a toast of that kind has it.
     [[nodiscard]] static QColor colorOf(Kind kind);
-    // The icon and message colour: white where it reads on the bar, a dark
-    // ink on the lighter bars.
+    // The message's colour: white, on the dark card every notice is drawn on.
     [[nodiscard]] static QColor inkOf(Kind kind);
     [[nodiscard]] static QString iconOf(Kind kind);
 

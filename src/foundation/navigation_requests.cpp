@@ -17,6 +17,7 @@ void NavigationRequests::reportSessionExpired()
 
 void NavigationRequests::requestSignIn()
 {
+    Q_EMIT sessionEnding();
     Q_EMIT signInRequested();
 }
 

@@ -23,6 +23,9 @@ public:
     void reportSessionExpired();
 
 Q_SIGNALS:
+    // Just before signInRequested: the screens about to close keep their
+    // person's unsent words for that person's next sign-in.
+    void sessionEnding();
     void signInRequested();
     void sessionExpired();
 };

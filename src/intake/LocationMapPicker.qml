@@ -39,7 +39,19 @@ Rectangle {
         picker.start(c ? c.localLatitude : null, c ? c.localLongitude : null, c ? c.localRadiusMiles : 10)
         map.moveTo(picker.latitude, picker.longitude, picker.initialZoom)
     }
-    Component.onDestruction: picker.close()
+    Component.onDestruction: {
+        TvSnackBar.bottomInset = 0
+        picker.close()
+    }
+
+    // Notices float above the bottom panel (its Confirm Location), not over it.
+    Binding {
+        target: TvSnackBar
+        property: "bottomInset"
+        value: radiusPanel.visible ? radiusPanel.height : 0
+        when: root.visible
+        restoreMode: Binding.RestoreValue
+    }
 
     // Moves the keyboard to a result row (or the retry when the search
     // failed); above the first row it goes back to the field.
@@ -314,10 +326,12 @@ Rectangle {
                 Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
             }
         }
+        // Only with results: an empty list over the note would take the
+        // clicks meant for its "Try again".
         ListView {
             id: resultList
             anchors.fill: parent
-            visible: !picker.isSearching
+            visible: !picker.isSearching && picker.searchNote === ""
             model: picker.searchResults
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
@@ -411,6 +425,7 @@ Rectangle {
 
     // The bottom panel: radius and confirmation.
     Rectangle {
+        id: radiusPanel
         objectName: "radiusPanel"
         visible: picker.mapAvailable
         anchors.bottom: parent.bottom

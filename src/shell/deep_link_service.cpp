@@ -1,6 +1,7 @@
 #include "deep_link_service.h"
 
 #include "app_navigator.h"
+#include "design/tv_snack_bar.h"
 #include "foundation/preferences.h"
 #include "foundation/public_party_service.h"
 #include "foundation/token_provider.h"
@@ -176,6 +177,7 @@ QCoro::Task<> DeepLinkService::handleDeepLinkUri(QUrl uri)
         const auto shareCode = segments.at(1);
         if (!isValidShareCode(shareCode)) {
             logDeepLink(u"[DeepLink] Ignored party link with an invalid share code"_s);
+            TvSnackBar::instance().error(kInvalidPartyLink);
             co_return;
         }
         logDeepLink(u"[DeepLink] Party join link detected, share code: "_s + shareCode);
@@ -237,6 +239,7 @@ QCoro::Task<> DeepLinkService::_handlePartyJoinLink(QString shareCode)
         const auto partyId = party ? party->value(u"party_id"_s).toString() : QString();
         if (partyId.isEmpty()) {
             logDeepLink(u"[DeepLink] Party lookup failed for share code: "_s + shareCode);
+            TvSnackBar::instance().error(kUnknownPartyLink);
             co_await _clearPendingParty();
             if (!self)
                 co_return;

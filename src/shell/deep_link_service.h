@@ -25,6 +25,11 @@ public:
     static constexpr qint64 kDuplicateWindowMs = 3000;
     static constexpr qsizetype kMaxShareCodeLength = 32;
     static constexpr qsizetype kMaxReferralCodeLength = 64;
+    // What a party link that leads nowhere says.
+    static inline const QString kInvalidPartyLink = QStringLiteral(
+        "This party link isn't valid. Ask the person who sent it for a new one.");
+    static inline const QString kUnknownPartyLink = QStringLiteral(
+        "Couldn't open this party link: the party wasn't found, or the service can't be reached.");
 
     static DeepLinkService &instance();
     // A fresh, stopped service (tests).

@@ -92,7 +92,9 @@ QCoro::Task<> NotificationSettingsController::enableNotifications()
         qCDebug(lcNotificationSettings).noquote()
             << u"🔔 Permission result: "_s + (answer ? (*answer ? u"true"_s : u"false"_s) : u"null"_s);
         if (!answer.value_or(false)) {
-            TvSnackBar::instance().error(u"Permission denied. Please enable in device settings."_s);
+            // The desktop has no notification permission to grant: there is
+            // nothing in its settings to enable.
+            TvSnackBar::instance().error(kNotShownHere);
         } else {
             const auto deviceToken = co_await service.getDeviceToken();
             if (!deviceToken) {

@@ -20,6 +20,10 @@ class NotificationSettingsController : public QObject
     Q_PROPERTY(bool weeklyInsights READ weeklyInsights NOTIFY changed)
     Q_PROPERTY(bool importantUpdates READ importantUpdates NOTIFY changed)
 public:
+    // What the switch answers on a desktop, which shows no notifications.
+    static inline const QString kNotShownHere = QStringLiteral(
+        "Notifications aren't available in the desktop app: this computer won't show them.");
+
     explicit NotificationSettingsController(QObject *parent = nullptr);
 
     Q_INVOKABLE void start();

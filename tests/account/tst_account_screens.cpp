@@ -260,6 +260,12 @@ private Q_SLOTS:
         const auto failure = ToastLog::of(ToastHub::Type::Error, u"Failed to update name. Please try again."_s);
         QTest::newRow("saved") << 200 << u"  Robin "_s << u"Robin Hood"_s << success << 1;
         QTest::newRow("refused") << 500 << u"Robin"_s << u"Old Name"_s << failure << 1;
+        // The service does not answer at all: said as such.
+        QTest::newRow("unreachable")
+            << 0 << u"Robin"_s << u"Old Name"_s
+            << ToastLog::of(ToastHub::Type::Error,
+                            u"Couldn't update your name: the service can't be reached. Please try again later."_s)
+            << 0;
         QTest::newRow("blank first name")
             << 200 << u"   "_s << u"Old Name"_s
             << ToastLog::of(ToastHub::Type::Warning, u"First name cannot be empty"_s) << 0;
@@ -268,7 +274,9 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QString, first);
-        if (status != 200) {
+        if (status == 0) {
+            _f->backend->setDown(true);
+        } else if (status != 200) {
             _f->backend.http().route("PATCH", u"/updateUserInfo"_s, [status](const standin::Request &) {
                 return standin::Response::error(status, u"No"_s);
             });
@@ -277,12 +285,14 @@ private Q_SLOTS:
         ToastLog toasts(root().toastHub());
         PersonalDataController data;
         data.setServices(&root());
-        finishTask(data.updateUserName(first, u"Hood "_s));
+        // The retries of a service that does not answer wait on the virtual clock.
+        awaitInVirtualTime(_f->services.clock(), data.updateUserName(first, u"Hood "_s));
         QVERIFY(!data.isUpdating());
         QTEST(preferences().getName().value_or(QString()), "stored");
         QFETCH(QString, toast);
         QCOMPARE(toasts.all().value(0), toast);
         QTEST(int(_f->backend.http().requestsTo(u"/updateUserInfo"_s).size()), "requests");
+        _f->backend->setDown(false);
     }
 
     void deletionWipesThePerson()

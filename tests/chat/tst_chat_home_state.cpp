@@ -344,6 +344,35 @@ private Q_SLOTS:
         ApiBaseService::clearAuthRedirectInProgress();
     }
 
+    // The session ends on some other request (its token refused, no new one
+    // to be had): the words typed and not sent wait for the same person's
+    // next chat screen, and for no one else's.
+    void wordsTypedWhenTheSessionEndsElsewhereWaitForTheSamePerson()
+    {
+        auto &state = open();
+        QVERIFY(pump([&] { return !state.isLoadingHistory(); }));
+        state.setInputText(u"half a thought"_s);
+        NavigationRequests::instance().requestSignIn();
+        state.dispose();
+        _state.reset();
+
+        // Someone else signs in on this computer: their chat opens empty.
+        (*_identity)->idToken = (**_backend).secondToken();
+        await(Preferences::instance().saveUserToken((**_backend).secondToken()));
+        await(Preferences::instance().saveUserId((**_backend).second().userId));
+        auto &other = open();
+        QVERIFY(pump([&] { return !other.isLoadingHistory(); }));
+        QVERIFY(other.inputText().isEmpty());
+        other.dispose();
+        _state.reset();
+
+        (*_identity)->idToken = (**_backend).demoToken();
+        signIn((**_backend).demoToken());
+        auto &again = open();
+        QVERIFY(pump([&] { return !again.isLoadingHistory(); }));
+        QCOMPARE(again.inputText(), u"half a thought"_s);
+    }
+
     // A person's words are content, not diagnostics: with every debug line
     // on, neither the message nor the answer reaches the log.
     void messagesAreNeverLogged()

@@ -811,13 +811,15 @@ Column {
         QCOMPARE(texts, component == u"BaseDialog"_s ? 2 : 1);
     }
 
-    // Every kind of snack bar is readable: its message against its bar.
+    // Every kind of snack bar is readable: its message and its icon against
+    // its card, over a day page and a night one.
     void snackBarMessageReadsOnItsBar_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("success") << u"success"_s;
         QTest::newRow("error") << u"error"_s;
         QTest::newRow("warning") << u"warning"_s;
+        QTest::newRow("info") << u"info"_s;
     }
     void snackBarMessageReadsOnItsBar()
     {
@@ -827,12 +829,18 @@ Column {
         QVERIFY2(view, qPrintable(joined(helper.warnings())));
         auto &bar = TvSnackBar::instance();
         QMetaObject::invokeMethod(&bar, kind.toLatin1().constData(), Q_ARG(QString, u"Clip sharing request sent!"_s));
-        const auto fill = view->property("barColor").value<QColor>();
-        QCOMPARE(fill, bar.color());
+        const auto surface = view->property("surface").value<QColor>();
         const auto *message = child(view, u"snackBarMessage"_s);
-        QVERIFY(message);
+        const auto *icon = child(view, u"noticeIcon"_s);
+        QVERIFY(message && icon);
+        QCOMPARE(icon->property("color").value<QColor>(), bar.color());
         const auto ink = message->property("color").value<QColor>();
-        QVERIFY2(contrast::ratio(ink, fill) >= 4.5, qPrintable(ink.name() + u" on "_s + fill.name()));
+        for (const QColor page : {QColor(Qt::white), QColor(Qt::black)}) {
+            const auto fill = contrast::over(surface, page);
+            QVERIFY2(contrast::ratio(ink, fill) >= 4.5, qPrintable(ink.name() + u" on "_s + fill.name()));
+            QVERIFY2(contrast::ratio(bar.color(), fill) >= 3.0,
+                     qPrintable(bar.color().name() + u" on "_s + fill.name()));
+        }
         bar.hideCurrent();
     }
 

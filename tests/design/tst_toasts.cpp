@@ -2,13 +2,17 @@
 #include "qml_load_helper.h"
 
 #include "design/app_toast.h"
+#include "design/contrast.h"
+#include "design/tovana_theme.h"
 #include "design/tv_snack_bar.h"
 #include "foundation/toast_hub.h"
 
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovana;
@@ -92,8 +96,8 @@ private Q_SLOTS:
         QTest::addColumn<AppToast::ToastType>("type");
         QTest::addColumn<QRgb>("colour");
         QTest::addColumn<QString>("glyph");
-        QTest::newRow("success") << AppToast::ToastType::Success << QRgb(0xFF2B7554) << u"check_circle"_s;
-        QTest::newRow("error") << AppToast::ToastType::Error << QRgb(0xFFE73651) << u"error_circle"_s;
+        QTest::newRow("success") << AppToast::ToastType::Success << QRgb(0xFF4CC38A) << u"check_circle"_s;
+        QTest::newRow("error") << AppToast::ToastType::Error << QRgb(0xFFFF7A8A) << u"error_circle"_s;
         QTest::newRow("warning") << AppToast::ToastType::Warning << QRgb(0xFFF8A34D) << u"warning"_s;
         QTest::newRow("info") << AppToast::ToastType::Info << QRgb(0xFF2BC5FF) << u"info_circle"_s;
     }
@@ -104,6 +108,12 @@ private Q_SLOTS:
         QFETCH(QString, glyph);
         QCOMPARE(AppToast::colorOf(type).rgba(), colour);
         QCOMPARE(AppToast::iconOf(type), glyph);
+        // The kind's icon stands out on the dark card, over a day page and a night one.
+        const QColor surface = QColor::fromRgba(palette::toastSurface);
+        for (const QColor page : {QColor(Qt::white), QColor(Qt::black)}) {
+            const auto card = contrast::over(QColor(surface.red(), surface.green(), surface.blue(), 242), page);
+            QVERIFY2(contrast::ratio(AppToast::colorOf(type), card) >= 3.0, qPrintable(card.name()));
+        }
     }
 
     void toastsRaisedFromCppReachTheModel()
@@ -130,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(hidden.first().first().toInt(), errorSerial);
         QCOMPARE(bar.message(), u"Saved"_s);
-        QCOMPARE(bar.color().rgba(), 0xFF10B981U);
+        QCOMPARE(bar.color(), AppToast::colorOf(AppToast::ToastType::Success));
         clock->advance(2500); // the error's old timer would have fired here
         QVERIFY(bar.showing());
         clock->advance(500);
@@ -138,31 +148,32 @@ private Q_SLOTS:
         QCOMPARE(hidden.count(), 2);
     }
 
+    // Every kind of snack bar, news in progress too, goes out in the one bar,
+    // coloured as a toast of its kind: "Submitting…" gives way to its outcome.
     void snackBarKinds_data()
     {
         QTest::addColumn<ToastHub::Type>("hubType");
-        QTest::addColumn<bool>("asSnackBar");
-        QTest::addColumn<QRgb>("colour");
-        QTest::newRow("error") << ToastHub::Type::Error << true << QRgb(0xFFEF4444);
-        QTest::newRow("success") << ToastHub::Type::Success << true << QRgb(0xFF10B981);
-        QTest::newRow("warning") << ToastHub::Type::Warning << true << QRgb(0xFFF59E0B);
-        // There is no information snack bar: that news goes out as an info toast.
-        QTest::newRow("info") << ToastHub::Type::Info << false << QRgb(0);
+        QTest::addColumn<AppToast::ToastType>("toastType");
+        QTest::newRow("error") << ToastHub::Type::Error << AppToast::ToastType::Error;
+        QTest::newRow("success") << ToastHub::Type::Success << AppToast::ToastType::Success;
+        QTest::newRow("warning") << ToastHub::Type::Warning << AppToast::ToastType::Warning;
+        QTest::newRow("info") << ToastHub::Type::Info << AppToast::ToastType::Info;
     }
     void snackBarKinds()
     {
         QFETCH(ToastHub::Type, hubType);
-        QFETCH(bool, asSnackBar);
-        QFETCH(QRgb, colour);
+        QFETCH(AppToast::ToastType, toastType);
         ManualClockGuard clock;
         TvSnackBar bar(nullptr);
         AppToast::instance().clear();
         ToastHub::instance().showSnackBar(u"Heads up"_s, hubType);
-        QCOMPARE(bar.showing(), asSnackBar);
-        if (asSnackBar)
-            QCOMPARE(bar.color().rgba(), colour);
-        else
-            QCOMPARE(messages(*AppToast::instance().toasts()), QStringList{u"Heads up"_s});
+        QVERIFY(bar.showing());
+        QCOMPARE(bar.color(), AppToast::colorOf(toastType));
+        QCOMPARE(bar.icon(), AppToast::iconOf(toastType));
+        QCOMPARE(AppToast::instance().toasts()->rowCount(), 0);
+        ToastHub::instance().showSnackBar(u"Report submitted. Thank you."_s, ToastHub::Type::Success);
+        QCOMPARE(bar.message(), u"Report submitted. Thank you."_s);
+        QCOMPARE(AppToast::instance().toasts()->rowCount(), 0);
         AppToast::instance().clear();
     }
 
@@ -234,6 +245,107 @@ private Q_SLOTS:
                 card = item;
         }
         QCOMPARE(card->y() + card->height(), 350.0);
+        AppToast::instance().clear();
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // A snack bar and a toast of one kind are drawn alike: the same card,
+    // badge and message.
+    void aSnackBarLooksAsAToastOfItsKind()
+    {
+        ManualClockGuard clock;
+        AppToast::instance().clear();
+        QmlLoadHelper helper;
+        auto *layer = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Design"_s, u"ToastLayer"_s, {{u"width"_s, 600}, {u"height"_s, 500}}));
+        QVERIFY(layer);
+        TvSnackBar::instance().error(u"Couldn't send"_s);
+        AppToast::instance().error(u"Couldn't save"_s);
+        QTest::qWait(50);
+        auto *snackBar = layer->findChild<QQuickItem *>(u"snackBar"_s);
+        QQuickItem *toast = nullptr;
+        for (auto *item : layer->childItems()) {
+            if (item->property("typeColor").isValid())
+                toast = item;
+        }
+        QVERIFY(snackBar && toast);
+        auto *barText = snackBar->findChild<QQuickItem *>(u"snackBarMessage"_s);
+        auto *toastText = toast->findChild<QQuickItem *>(u"toastMessage"_s);
+        QVERIFY(barText && toastText);
+        const auto cardOf = [](QQuickItem *text) { return text->parentItem()->parentItem(); };
+        const auto iconOf = [](QQuickItem *card) { return card->findChild<QQuickItem *>(u"noticeIcon"_s); };
+        for (const char *property : {"color", "radius", "implicitHeight"})
+            QCOMPARE(cardOf(barText)->property(property), cardOf(toastText)->property(property));
+        QCOMPARE(cardOf(barText)->property("border").value<QObject *>()->property("color"),
+                 cardOf(toastText)->property("border").value<QObject *>()->property("color"));
+        for (const char *property : {"color", "font"})
+            QCOMPARE(barText->property(property), toastText->property(property));
+        QCOMPARE(iconOf(cardOf(barText))->property("name"), iconOf(cardOf(toastText))->property("name"));
+        QCOMPARE(iconOf(cardOf(barText))->property("color"), iconOf(cardOf(toastText))->property("color"));
+        // Centred, and no wider than a notice is.
+        QVERIFY(snackBar->width() <= TovanaTheme::noticeMaxWidth());
+        QCOMPARE(snackBar->x() + snackBar->width() / 2, 300.0);
+        TvSnackBar::instance().hideCurrent();
+        AppToast::instance().clear();
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // A notice keeps clear of a popup open beside it (its item is the
+    // layer's sibling in the window's overlay): above the popup where there
+    // is room, else at the window's top, over the popup's title and never
+    // over its buttons at the bottom.
+    void noticesKeepClearOfAnOpenPopup_data()
+    {
+        QTest::addColumn<int>("popupY");
+        QTest::addColumn<int>("popupHeight");
+        QTest::addColumn<bool>("overTheTitle");
+        QTest::newRow("room above") << 250 << 140 << false;
+        QTest::newRow("no room above") << 40 << 350 << true;
+        QTest::newRow("clear of the notices") << 40 << 200 << false;
+    }
+    void noticesKeepClearOfAnOpenPopup()
+    {
+        QFETCH(int, popupY);
+        QFETCH(int, popupHeight);
+        QFETCH(bool, overTheTitle);
+        ManualClockGuard clock;
+        AppToast::instance().clear();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"Overlay.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("import QtQuick\nimport Tovana.Design\nItem { width: 400; height: 400\n"
+                                  "  Rectangle { objectName: \"popup\"; x: 50; y: %1; width: 300; height: %2 }\n"
+                                  "  ToastLayer { objectName: \"layer\"; anchors.fill: parent } }\n")
+                       .arg(popupY)
+                       .arg(popupHeight)
+                       .toUtf8());
+        file.close();
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(helper.load(QUrl::fromLocalFile(file.fileName())));
+        QVERIFY(root);
+        auto *popup = root->findChild<QQuickItem *>(u"popup"_s);
+        auto *snackBar = root->findChild<QQuickItem *>(u"snackBar"_s);
+        TvSnackBar::instance().success(u"Saved"_s);
+        AppToast::instance().info(u"Synced"_s);
+        QTest::qWait(50);
+        QQuickItem *card = nullptr;
+        for (auto *item : root->findChild<QQuickItem *>(u"layer"_s)->childItems()) {
+            if (item->property("typeColor").isValid())
+                card = item;
+        }
+        QVERIFY(card);
+        for (auto *notice : {snackBar, card}) {
+            const QRectF area(notice->x(), notice->y(), notice->width(), notice->height());
+            QRectF popupArea(popup->x(), popup->y(), popup->width(), popup->height());
+            if (overTheTitle)
+                popupArea.setTop(popupArea.center().y());
+            QVERIFY2(!area.intersects(popupArea), qPrintable(u"notice at %1..%2, popup at %3..%4"_s.arg(area.top())
+                                                                 .arg(area.bottom())
+                                                                 .arg(popupArea.top())
+                                                                 .arg(popupArea.bottom())));
+            QVERIFY(area.top() >= 0);
+        }
+        TvSnackBar::instance().hideCurrent();
         AppToast::instance().clear();
         QVERIFY(helper.warnings().isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "design/tv_snack_bar.h"
 #include "intake/http_geocoder.h"
 #include "intake/tile_loader.h"
 #include "intake/tile_map_view.h"
@@ -254,6 +255,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(test::itemByName(page, u"addressLine"_s)->property("text").toString(),
                                   u"San Francisco"_s, 5000);
         QCOMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"10 miles"_s);
+        // Notices float above the bottom panel and its Confirm Location.
+        QVERIFY2(TvSnackBar::instance().bottomInset() >= test::itemByName(page, u"radiusPanel"_s)->height(),
+                 qPrintable(QString::number(TvSnackBar::instance().bottomInset())));
 
         // The radius slider takes a click on its track, and the map under it does not.
         auto *slider = test::itemByName(page, u"radiusSlider"_s);
@@ -268,6 +272,42 @@ private Q_SLOTS:
         slider->forceActiveFocus();
         QTest::keyClick(helper.window(), Qt::Key_Right);
         QTRY_COMPARE(test::itemByName(page, u"radiusLabel"_s)->property("text").toString(), u"2 miles"_s);
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
+    // A search that failed offers "Try again", and a click on it searches
+    // again: nothing over the note takes the click.
+    void failedSearchRetriesOnClick()
+    {
+        test::TestServices services;
+        test::TestBackend backend;
+        auto *maps = backend->area<standin::MapsArea>();
+        services.settings().setString(u"map_tile_host"_s, backend->origin() + u"/maps/tiles"_s);
+        services.settings().setString(u"geocoder_host"_s, backend->origin() + u"/maps/geocode"_s);
+        test::QmlLoadHelper helper;
+        auto *page = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Intake"_s, u"LocationMapPicker"_s, {}, u"location_map_picker_retry"_s));
+        QVERIFY(page != nullptr);
+        maps->searchStatus = 500;
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {},
+                          test::itemByName(page, u"openSearch"_s)->mapToScene({10, 10}).toPoint());
+        auto *field = test::itemByName(page, u"searchField"_s);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const char key : QByteArrayLiteral("oakland"))
+            QTest::keyClick(helper.window(), key);
+        QTest::keyClick(helper.window(), Qt::Key_Return);
+        // The geocoder takes one request a second, on the clock.
+        services.clock().advance(HttpGeocoder::kMinimumSpacingMs);
+        auto *retry = test::itemByName(page, u"retrySearch"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(retry->isVisible(), TOVANA_TEST_WAIT_MS);
+        const auto asked = maps->searches.size();
+
+        maps->searchStatus = 200;
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {},
+                          retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        services.clock().advance(HttpGeocoder::kMinimumSpacingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(maps->searches.size(), asked + 1, TOVANA_TEST_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!retry->isVisible(), TOVANA_TEST_WAIT_MS);
         QVERIFY(helper.warnings().isEmpty());
     }
 };

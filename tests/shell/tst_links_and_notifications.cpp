@@ -118,6 +118,11 @@ private Q_SLOTS:
             pumpIdle();
             QVERIFY(f.lookups.isEmpty());
             QCOMPARE(f.shell.pages(), QStringList{u"Home"_s});
+            // A party link of ours whose code is no code says so; other
+            // links (other schemes, hosts or paths) pass in silence.
+            const auto tag = QString::fromLatin1(QTest::currentDataTag());
+            const bool ours = tag == u"empty code"_s || tag == u"code too long"_s;
+            QCOMPARE(TvSnackBar::instance().message(), ours ? DeepLinkService::kInvalidPartyLink : QString());
         }
     }
 
@@ -157,6 +162,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.pending(u"pending_party_join_id"_s));
         QTRY_VERIFY(!f.pending(u"pending_party_join_intent"_s));
         QVERIFY(!f.pending(u"pending_party_join_share_code"_s));
+        QCOMPARE(TvSnackBar::instance().message(), DeepLinkService::kUnknownPartyLink);
     }
 
     void signedOutWarmLinkIsStored()
@@ -347,7 +353,8 @@ private Q_SLOTS:
 
         TaskProbe<void> enable(controller.enableNotifications());
         QVERIFY(enable.wait());
-        QCOMPARE(TvSnackBar::instance().message(), u"Permission denied. Please enable in device settings."_s);
+        // The desktop shows no notifications: said so, not a permission to find in settings.
+        QCOMPARE(TvSnackBar::instance().message(), NotificationSettingsController::kNotShownHere);
         QVERIFY(!controller.notificationsEnabled());
         QVERIFY(!Preferences::instance().getBool(u"notifications_enabled"_s));
 

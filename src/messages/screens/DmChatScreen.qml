@@ -173,6 +173,7 @@ FocusScope {
                 TvButton {
                     objectName: "retryButton"
                     Layout.alignment: Qt.AlignHCenter
+                    visible: !controller.conversationGone
                     label: "Try again"
                     onPressed: controller.retryChannel()
                 }
@@ -182,6 +183,7 @@ FocusScope {
                 objectName: "emptyState"
                 anchors.centerIn: parent
                 visible: !controller.loading && controller.live && list.count === 0
+                         && controller.channelState !== "failed"
                 spacing: TovanaTheme.space2
                 TvIcon {
                     Layout.alignment: Qt.AlignHCenter

@@ -122,6 +122,7 @@ void DmConversationController::_wire()
 
     connect(p.sender.get(), &DmMessageSender::sendingChanged, this, &DmConversationController::sendingChanged);
     connect(p.sender.get(), &DmMessageSender::errorRaised, this, &DmConversationController::_showError);
+    connect(p.sender.get(), &DmMessageSender::conversationGone, p.sync.get(), &DmThreadSync::conversationGone);
     connect(p.sender.get(), &DmMessageSender::scrollToEndRequested, this,
             &DmConversationController::scrollToEndRequested);
 
@@ -262,7 +263,12 @@ QString DmConversationController::channelError() const
 
 bool DmConversationController::inputEnabled() const
 {
-    return _parts && _started && (_parts->context.local || _parts->context.live());
+    return _parts && _started && (_parts->context.local || _parts->context.live()) && !_parts->sync->gone();
+}
+
+bool DmConversationController::conversationGone() const
+{
+    return _parts && _parts->sync->gone();
 }
 
 QString DmConversationController::draftText() const

@@ -60,6 +60,8 @@ class DmConversationController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString channelState READ channelState NOTIFY channelChanged)
     Q_PROPERTY(QString channelError READ channelError NOTIFY channelChanged)
     Q_PROPERTY(bool inputEnabled READ inputEnabled NOTIFY channelChanged)
+    // The backend no longer has the conversation: nothing to retry.
+    Q_PROPERTY(bool conversationGone READ conversationGone NOTIFY channelChanged)
 
     Q_PROPERTY(QString draftText READ draftText WRITE setDraftText NOTIFY draftTextChanged)
     Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
@@ -101,6 +103,7 @@ public:
     [[nodiscard]] QString channelState() const;
     [[nodiscard]] QString channelError() const;
     [[nodiscard]] bool inputEnabled() const;
+    [[nodiscard]] bool conversationGone() const;
     [[nodiscard]] QString draftText() const;
     void setDraftText(const QString &text);
     [[nodiscard]] bool editing() const;

@@ -70,6 +70,8 @@ void DmInboxController::start()
     _reloadTimer->setSingleShot(true);
     connect(_reloadTimer, &ClockTimer::timeout, this, &DmInboxController::reload);
     _ageTick = _services->clock().createTimer(this);
+    // Every minute, not once: a timer of the Clock fires once unless told.
+    _ageTick->setSingleShot(false);
     connect(_ageTick, &ClockTimer::timeout, this, [this] {
         if (!_loading)
             _refreshRows();

@@ -8,10 +8,12 @@
 #include "foundation/party_service.h"
 #include "foundation/path_segment.h"
 #include "foundation/preferences.h"
+#include "foundation/signed_in_request.h"
 #include "foundation/toast_hub.h"
 #include "messages/dm_service.h"
 #include "messages/structured_message.h"
 #include "parties/party_lobby_rules.h"
+#include "platform/clock.h"
 #include "platform/detach.h"
 
 #include <QHash>
@@ -218,6 +220,9 @@ struct DmConversationCards::Impl
     // What the last status answer said: members now, and whether I am one.
     QHash<QString, int> partyMemberCounts;
     QSet<QString> joinedParties;
+    // The checks under way, and the clock's turn that checks the open ones again.
+    QSet<QString> checking;
+    ClockTimer *recheck = nullptr;
     // The clip requests' answers: the clips library gives them.
     ClipRequestAnswers *clipAnswers = nullptr;
 };
@@ -259,17 +264,42 @@ QString DmConversationCards::partyStatus(const QString &partyId)
         return *known;
     d->partyStatuses.insert(partyId, kStatusLoading);
     detach(_checkPartyStatus(partyId), lcDmCards());
+    if (d->recheck == nullptr) {
+        d->recheck = d->services.clock().createTimer(this);
+        d->recheck->setSingleShot(false);
+        connect(d->recheck, &ClockTimer::timeout, this, &DmConversationCards::_recheckOpenParties);
+        d->recheck->start(kPartyRecheckMs);
+    }
     return kStatusLoading;
+}
+
+void DmConversationCards::_recheckOpenParties()
+{
+    // An ended party stays ended; an open one may have ended meanwhile.
+    for (auto it = d->partyStatuses.cbegin(); it != d->partyStatuses.cend(); ++it) {
+        if (it.value() == kStatusLobby && !d->checking.contains(it.key()))
+            detach(_checkPartyStatus(it.key()), lcDmCards());
+    }
 }
 
 QCoro::Task<> DmConversationCards::_checkPartyStatus(QString partyId)
 {
     QPointer<DmConversationCards> self(this);
+    d->checking.insert(partyId);
     PartyService parties(d->services);
-    const auto reply = co_await parties.getPartyStatus(partyId);
-    if (!self || reply.signedOut)
-        co_return; // stays loading
-    const auto &answer = reply.answer;
+    const auto request = [&parties, partyId](const QString &token) { return parties.fetchPartyStatus(partyId, token); };
+    auto checking = replyWithSignedInToken<PartyStatusReply>(d->services.tokenProvider(), request);
+    const auto reply = co_await std::move(checking);
+    if (!self)
+        co_return;
+    d->checking.remove(partyId);
+    if (reply.signedOut)
+        co_return; // stays as it was
+    const auto &answer = reply.answer.answer;
+    const bool known = d->partyStatuses.value(partyId) != kStatusLoading;
+    // A check that reached nothing leaves a known status as it was.
+    if (!answer && reply.answer.unreachable && known)
+        co_return;
     d->partyStatuses.insert(partyId, answer && !answer->status.isEmpty() ? answer->status : kStatusExpired);
     if (answer && !answer->members.isEmpty()) {
         d->partyMemberCounts.insert(partyId, int(answer->members.size()));

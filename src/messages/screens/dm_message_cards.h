@@ -48,7 +48,9 @@ class AppServices;
 [[nodiscard]] bool dmCardThumbnailAllowed(const QString &address, bool developerBuild);
 
 // The cards' actions and the state they share in one conversation: the
-// parties' statuses (checked once each) and the clips answered.
+// parties' statuses and the clips answered. A party's status is asked once
+// when its first card shows, then again every kPartyRecheckMs while it is
+// open, so a card never offers a party that has ended.
 class DmConversationCards : public QObject
 {
     Q_OBJECT
@@ -61,6 +63,7 @@ public:
     // What the person reads when their answer to a clip request was not
     // recorded (the reason goes to the log).
     static inline const QString kClipAnswerFailed = ClipRequestAnswers::kAnswerFailed;
+    static constexpr qint64 kPartyRecheckMs = 15000;
 
     DmConversationCards(AppServices &services, QObject *parent = nullptr);
     ~DmConversationCards() override;
@@ -94,6 +97,7 @@ signals:
 
 private:
     QCoro::Task<> _checkPartyStatus(QString partyId);
+    void _recheckOpenParties();
     QCoro::Task<> _acceptPartyInvite(QString partyId, QString intent);
 
     struct Impl;

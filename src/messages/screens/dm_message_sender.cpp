@@ -62,6 +62,7 @@ QCoro::Task<> DmMessageSender::_sendLive(QString text)
 
     std::optional<DMMessage> sent;
     QString side;
+    bool gone = false;
     auto call = _ctx.dm.sendMessage(_ctx.channelId, text);
     const auto response = co_await std::move(call);
     if (!self || !_ctx.open)
@@ -73,6 +74,7 @@ QCoro::Task<> DmMessageSender::_sendLive(QString text)
             qCWarning(lcDmConversation).noquote()
                 << u"Error sending message: "_s + response.errorMessage().value_or(u"Unknown error"_s);
             side = DmThreadSync::outageText(response.failureKind(), response.offline());
+            gone = response.failureKind() == ApiError::Kind::NotFound;
         }
     } else {
         qCWarning(lcDmConversation) << "Error sending message: no token";
@@ -86,6 +88,11 @@ QCoro::Task<> DmMessageSender::_sendLive(QString text)
         // The words are not lost: back in the input unless a new text is there.
         if (_composer.text().isEmpty())
             _composer.setText(text);
+        if (gone) {
+            _setSending(false);
+            Q_EMIT conversationGone();
+            co_return;
+        }
         // Whose fault it was when nothing answered; the plain failure otherwise.
         Q_EMIT errorRaised(side.isEmpty() ? kSendFailed : kSendFailed + u": "_s + side + u'.');
     }

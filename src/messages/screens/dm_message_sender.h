@@ -39,6 +39,8 @@ Q_SIGNALS:
     void sendingChanged();
     void errorRaised(const QString &text);
     void scrollToEndRequested();
+    // The backend answered that the conversation no longer exists.
+    void conversationGone();
 
 private:
     QCoro::Task<> _sendLive(QString text);

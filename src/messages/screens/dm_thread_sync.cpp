@@ -53,7 +53,8 @@ void DmThreadSync::start()
 
 void DmThreadSync::retry()
 {
-    if (_channelState != ChannelState::failed)
+    // A conversation the backend no longer has does not come back.
+    if (_channelState != ChannelState::failed || _gone)
         return;
     if (_ctx.channelArn) {
         // The channel is known; its messages failed to load.
@@ -95,7 +96,7 @@ QString DmThreadSync::failureText(ApiError::Kind kind, bool offline)
         return u"Couldn't load this conversation: this device is offline. Check your internet connection."_s;
     switch (kind) {
     case ApiError::Kind::NotFound:
-        return u"This conversation doesn't exist anymore."_s;
+        return kGone;
     case ApiError::Kind::Forbidden:
         return u"You're not in this conversation anymore."_s;
     case ApiError::Kind::Unauthorized:
@@ -186,6 +187,10 @@ QCoro::Task<> DmThreadSync::_load()
         qCWarning(lcDmConversation).noquote()
             << u"Error loading messages: "_s + response.errorMessage().value_or(u"Unknown error"_s);
         // A failure is no empty conversation.
+        if (response.failureKind() == ApiError::Kind::NotFound) {
+            conversationGone();
+            co_return;
+        }
         _setChannelState(ChannelState::failed, failureText(response.failureKind(), response.offline()));
         _setLoading(false);
         co_return;
@@ -198,6 +203,19 @@ QCoro::Task<> DmThreadSync::_load()
     _loaded = true;
     _setLoading(false);
     Q_EMIT scrollToEndRequested();
+}
+
+void DmThreadSync::conversationGone()
+{
+    if (_gone)
+        return;
+    _gone = true;
+    _loaded = false;
+    if (_catchUpTimer)
+        _catchUpTimer->stop();
+    _thread.reset({});
+    _setLoading(false);
+    _setChannelState(ChannelState::failed, kGone);
 }
 
 void DmThreadSync::_scheduleCatchUp()
@@ -252,6 +270,10 @@ QCoro::Task<> DmThreadSync::_catchUp()
         auto messages = std::move(*response.data()).messages;
         std::reverse(messages.begin(), messages.end());
         _merge(messages);
+    } else if (response.failureKind() == ApiError::Kind::NotFound) {
+        qCInfo(lcDmConversation).noquote() << u"DM_CHAT: The conversation is gone from the backend"_s;
+        conversationGone();
+        co_return;
     } else {
         // The thread shown stays; the next reason to read tries again.
         qCInfo(lcDmConversation).noquote()

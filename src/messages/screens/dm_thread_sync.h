@@ -53,6 +53,10 @@ public:
     [[nodiscard]] bool loading() const { return _loading; }
     [[nodiscard]] ChannelState channelState() const { return _channelState; }
     [[nodiscard]] QString channelError() const { return _channelError; }
+    // The backend no longer has this conversation (it answered 404 to a read
+    // or a send): what was shown is cleared and the page says so.
+    [[nodiscard]] bool gone() const { return _gone; }
+    void conversationGone();
 
     static constexpr qint64 kCatchUpSpacingMs = 1000;
     static inline const QString kCouldNotOpen = QStringLiteral("Couldn't open this conversation");
@@ -62,6 +66,7 @@ public:
     // device is offline", "the messaging service isn't answering", "… ran
     // into a problem"); empty when the backend answered and refused.
     [[nodiscard]] static QString outageText(ApiError::Kind kind, bool offline);
+    static inline const QString kGone = QStringLiteral("This conversation is no longer available.");
     static inline const QString kNoChannel = QStringLiteral("This conversation has no channel yet");
     // The sender id of the person in the local conversation.
     static inline const QString kLocalMe = QStringLiteral("local-me");
@@ -94,6 +99,7 @@ private:
     bool _loading = true;
     bool _listening = false;
     bool _loaded = false;
+    bool _gone = false;
     bool _catchingUp = false;
     bool _catchUpAgain = false;
     qint64 _lastCatchUpAtMs = -1;

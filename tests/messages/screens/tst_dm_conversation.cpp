@@ -4,6 +4,7 @@
 #include "dm_thread_sync.h"
 
 #include "foundation/field_limits.h"
+#include "foundation/navigation_requests.h"
 #include "platform/detach.h"
 #include "platform/incoming_call_source.h"
 
@@ -517,7 +518,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("text");
-        QTest::newRow("gone") << u"gone"_s << u"This conversation doesn't exist anymore."_s;
+        QTest::newRow("gone") << u"gone"_s << DmThreadSync::kGone;
         QTest::newRow("service down")
             << u"down"_s
             << u"Couldn't load this conversation: the messaging service isn't answering. Try again in a moment."_s;
@@ -561,6 +562,92 @@ private Q_SLOTS:
         c->retryChannel();
         QVERIFY(runVirtual(f, 60'000, [&] { return c->channelState() == u"ready"_s && !c->loading(); }));
         QCOMPARE(texts(*c), QStringList{u"hi"_s});
+    }
+
+    // A conversation the backend drops while it is shown (a read or a send
+    // answered 404) is cleared and says so, with no retry and no input;
+    // the words being sent stay in the input's draft.
+    void aConversationGoneWhileShownIsClearedAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("bySending");
+        QTest::newRow("noticed by a read") << false;
+        QTest::newRow("noticed by a send") << true;
+    }
+    void aConversationGoneWhileShownIsClearedAndSaysSo()
+    {
+        QFETCH(bool, bySending);
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto &channel = f.withSecond();
+        f.area().post(channel, f.second(), u"hi"_s);
+        const auto channelId = channel.channelId;
+        const auto channelArn = channel.channelArn;
+        auto c = f.open({{u"channelId"_s, channelId},
+                         {u"channelArn"_s, channelArn},
+                         {u"contactName"_s, u"Friend"_s},
+                         {u"otherUserId"_s, f.second()}});
+        QVERIFY(f.runUntil([&] { return texts(*c) == QStringList{u"hi"_s} && f.socket().isConnected(); }));
+        QVERIFY(c->inputEnabled());
+
+        f.area().channels.remove(channelId);
+        if (bySending) {
+            c->setDraftText(u"still there?"_s);
+            c->send();
+        } else {
+            // The other person's message comes; the read it starts finds no conversation.
+            const QJsonObject payload{
+                {u"ChannelArn"_s, channelArn},
+                {u"MessageId"_s, u"m-late"_s},
+                {u"Content"_s, u"bye"_s},
+                {u"Sender"_s, QJsonObject{{u"Arn"_s, standin::DirectMessagesArea::userArn(f.second())}}}};
+            const QJsonObject frame{
+                {u"Headers"_s, QJsonObject{{u"x-amz-chime-event-type"_s, u"CREATE_CHANNEL_MESSAGE"_s}}},
+                {u"Payload"_s, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))}};
+            f.area().socket().pushTo(f.demo(), QJsonDocument(frame).toJson(QJsonDocument::Compact));
+        }
+        QVERIFY(runVirtual(f, 60'000, [&] { return c->channelState() == u"failed"_s; }));
+        QCOMPARE(c->channelError(), DmThreadSync::kGone);
+        QVERIFY(c->property("conversationGone").toBool());
+        QCOMPARE(c->messages()->rowCount(), 0);
+        QVERIFY(!c->inputEnabled());
+        QCOMPARE(c->draftText(), bySending ? u"still there?"_s : QString());
+        QVERIFY(f.snackBars().isEmpty());
+        // Nothing to try again.
+        c->retryChannel();
+        pumpIdle();
+        QCOMPARE(c->channelState(), u"failed"_s);
+        QVERIFY(!c->loading());
+    }
+
+    // The session ends while words wait in a conversation's input: the
+    // person is signed out, and finds them there after signing in again;
+    // the other member signing in on this computer does not.
+    void aDraftOutlivesTheSessionForItsPersonOnly()
+    {
+        DmConversationFixture f;
+        f.signInAsDemo();
+        auto c = f.openWithSecond();
+        c->setDraftText(u"see you at"_s);
+        NavigationRequests::instance().requestSignIn();
+        c.reset();
+        DmConversationFixture::settle(f.services.root().preferences().clearPersonData());
+
+        f.identity->idToken = f.backend->secondToken();
+        DmConversationFixture::settle(f.services.root().preferences().saveUserToken(f.identity->idToken));
+        DmConversationFixture::settle(f.services.root().preferences().saveUserId(f.second()));
+        auto &channel = f.withSecond();
+        auto theirs = f.open({{u"channelId"_s, channel.channelId},
+                              {u"channelArn"_s, channel.channelArn},
+                              {u"contactName"_s, u"Demo"_s},
+                              {u"otherUserId"_s, f.demo()}});
+        QVERIFY(f.runUntil([&] { return !theirs->loading(); }));
+        QVERIFY(theirs->draftText().isEmpty());
+        theirs.reset();
+        DmConversationFixture::settle(f.services.root().preferences().clearPersonData());
+
+        f.signInAsDemo();
+        auto again = f.openWithSecond();
+        QCOMPARE(again->draftText(), u"see you at"_s);
     }
 
     void copyPutsThePlainTextOnTheClipboard()

@@ -479,6 +479,11 @@ private Q_SLOTS:
         f.services.clock().advance(DmInboxController::kAgeTickMs);
         QVERIFY(f.runUntil([&] { return ages().contains(u"1m ago"_s); }));
         QVERIFY(!ages().contains(u"Just now"_s));
+        // And on, minute after minute, not only once.
+        for (const auto &age : {u"2m ago"_s, u"3m ago"_s}) {
+            f.services.clock().advance(DmInboxController::kAgeTickMs);
+            QVERIFY2(f.runUntil([&] { return ages().contains(age); }), qPrintable(ages().join(u", "_s)));
+        }
     }
 
     void screensLoadOffscreen_data()

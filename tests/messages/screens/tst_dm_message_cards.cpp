@@ -234,6 +234,37 @@ private slots:
         QCOMPARE(f->requestsTo(u"/party/party-gone/status"_s), 1);
     }
 
+    // A card shown for a while follows its party: someone joining shows in
+    // its line, and a party that ended reads as ended, not as open.
+    void anOpenPartyIsCheckedAgainWhileShown()
+    {
+        auto *parties = f->backend->area<standin::PartiesArea>();
+        const QString open = parties->createParty(f->other(), u"make_friends"_s);
+        auto cards = openCards();
+        QSignalSpy changed(cards.get(), &DmConversationCards::partyStatusChanged);
+        cards->partyStatus(open);
+        QVERIFY(f->runUntil([&] { return changed.size() == 1; }));
+        QCOMPARE(cards->partyLine(open, u"Fellowship"_s, 1, 4), u"Fellowship • 1/4 members"_s);
+
+        parties->addMember(open, u"someone-else"_s);
+        f->services.clock().advance(DmConversationCards::kPartyRecheckMs);
+        QVERIFY(f->runUntil([&] { return changed.size() == 2; }));
+        QCOMPARE(cards->partyStatus(open), u"lobby"_s);
+        QCOMPARE(cards->partyLine(open, u"Fellowship"_s, 1, 4), u"Fellowship • 2/4 members"_s);
+
+        // The leader leaves: the party is over.
+        parties->removeMember(open, f->other());
+        f->services.clock().advance(DmConversationCards::kPartyRecheckMs);
+        QVERIFY(f->runUntil([&] { return changed.size() == 3; }));
+        QVERIFY(cards->partyStatus(open) != u"lobby"_s);
+        cards->acceptPartyInvite(open, u"make_friends"_s);
+        // An ended party is not asked about again.
+        f->services.clock().advance(DmConversationCards::kPartyRecheckMs);
+        pumpIdle();
+        QCOMPARE(f->requestsTo(u"/party/"_s + open + u"/status"_s), 3);
+        QCOMPARE(f->requestsTo(u"/join"_s), 0);
+    }
+
     void acceptJoinsAndOpensTheLobbyDeclineSendsNothing()
     {
         auto *parties = f->backend->area<standin::PartiesArea>();
