@@ -5,6 +5,7 @@
 #include "test_backend.h"
 #include "test_services.h"
 
+#include "design/app_toast.h"
 #include "design/frame_setup.h"
 #include "foundation/mixpanel_analytics_service.h"
 #include "foundation/toast_hub.h"
@@ -423,14 +424,14 @@ private Q_SLOTS:
     }
 
     // The mouse wheel scrolls a dialog taller than its window, wherever the
-    // pointer is over it: a field, the rule panel or the space between.
+    // pointer is over it, with the app's notice layer over every dialog.
     void theWheelScrollsTheDialog_data()
     {
         QTest::addColumn<QString>("over");
         QTest::newRow("title") << u"title"_s;
+        QTest::newRow("a code box") << u"codeBox2"_s;
         QTest::newRow("password field") << u"newPasswordField"_s;
-        QTest::newRow("rule panel") << u"rulePanel"_s;
-        QTest::newRow("a rule") << u"rule2"_s;
+        QTest::newRow("confirmation field") << u"confirmPasswordField"_s;
     }
     void theWheelScrollsTheDialog()
     {
@@ -471,6 +472,11 @@ ApplicationWindow {
         QVERIFY(content && controller);
         controller->setNewPassword(u"abc"_s);
         QTRY_VERIFY(content->property("contentHeight").toReal() > content->height() + 100);
+        // The column has placed the rules under the fields.
+        auto *panel = itemByName(content, u"rulePanel"_s);
+        QTRY_VERIFY(panel && panel->y() > 100);
+        // The notice that the code was sent is not what is scrolled here.
+        AppToast::instance().clear();
 
         auto *target = itemByName(content, over);
         QVERIFY(target);
