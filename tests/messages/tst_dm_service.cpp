@@ -144,6 +144,8 @@ private Q_SLOTS:
             http.requestsTo(u"/dm/channel/%1/message/%2"_s.arg(channel, first.data()->messageId)).last().jsonBody(),
             (QJsonObject{{u"content"_s, u"one!"_s}}));
         QVERIFY(edited.data()->editedAtIso()->endsWith(u"123Z"_s));
+        // The next edit a second later: its time differs from the first's.
+        f.clock->advance(1000);
         QVERIFY(f.run(service.editMessage(channel, u"one!!"_s, edited.data()->editedAtIso(), first.data()->messageId,
                                           token))
                     .isSuccess());
