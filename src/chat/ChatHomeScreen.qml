@@ -160,6 +160,16 @@ Item {
         }
     }
 
+    // Notices float above the input or voice bar, not over its buttons.
+    Binding {
+        target: TvSnackBar
+        property: "bottomInset"
+        value: bottomBar.height
+        when: root.visible && root.inFront
+        restoreMode: Binding.RestoreValue
+    }
+    Component.onDestruction: TvSnackBar.bottomInset = 0
+
     TvHeaderIconButton {
         id: sideMenuButton
         objectName: "sideMenuButton"

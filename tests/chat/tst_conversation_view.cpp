@@ -4,6 +4,7 @@
 #include "chat/report_pop_up_controller.h"
 #include "chat/session_management_service.h"
 #include "chat_screen_fixture.h"
+#include "design/tv_snack_bar.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
 #include "platform/service_parts.h"
@@ -636,6 +637,29 @@ private Q_SLOTS:
         QTRY_VERIFY2(list->property("distanceToEnd").toReal() < 1,
                      qPrintable(list->property("distanceToEnd").toString()));
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // A notice raised on the page floats above its bottom bar (the
+    // microphone a key-missing notice is about), and the page gives that
+    // room back when it goes.
+    void noticesKeepClearOfTheBottomBar()
+    {
+        auto &state = open();
+        TvSnackBar::instance().setBottomInset(0);
+        {
+            QmlLoadHelper helper;
+            auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                                    {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                                     {u"startOnLoad"_s, false},
+                                                                     {u"width"_s, 800},
+                                                                     {u"height"_s, 600}}));
+            QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
+            auto *bar = itemByName(page, u"bottomBar"_s);
+            QVERIFY(bar);
+            QTRY_VERIFY(bar->height() > 0);
+            QTRY_COMPARE(TvSnackBar::instance().bottomInset(), bar->height());
+        }
+        QCOMPARE(TvSnackBar::instance().bottomInset(), 0.0);
     }
 
     // Rating a reply opens the popup over the page; a reason sent marks the
