@@ -159,6 +159,16 @@ class TestConversationView : public QObject, public ChatScreenFixture
         QCOMPARE(state.bubbles().at(5).status, std::optional<QString>(u"processing"_s));
     }
 
+    // The chat page over this state at this size, not starting a session.
+    static QQuickItem *loadPage(QmlLoadHelper &helper, ChatHomeState &state, int width, int height)
+    {
+        return qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
+                                                          {{u"chatState"_s, QVariant::fromValue(&state)},
+                                                           {u"startOnLoad"_s, false},
+                                                           {u"width"_s, width},
+                                                           {u"height"_s, height}}));
+    }
+
     // Loads the chat page over a reply that can be rated, and opens the
     // rating popup on it.
     void openRatingPopup(ChatHomeState &state, QmlLoadHelper &helper, QQuickItem *&page, QObject *&popup)
@@ -166,11 +176,7 @@ class TestConversationView : public QObject, public ChatScreenFixture
         auto rated = answer(7, u"Try a short walk."_s);
         rated.assistantMessageId = u"a-7"_s;
         state.replaceMessages({person(6, u"I feel stuck"_s), rated});
-        page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                          {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                           {u"startOnLoad"_s, false},
-                                                           {u"width"_s, 800},
-                                                           {u"height"_s, 600}}));
+        page = loadPage(helper, state, 800, 600);
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         state.chooseMessageAction(7, u"report_response"_s);
         QTRY_VERIFY((popup = page->findChild<QObject *>(u"reportPopUp"_s)) && popup->property("opened").toBool());
@@ -521,11 +527,7 @@ private Q_SLOTS:
         playConversation(state);
 
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                 {u"startOnLoad"_s, false},
-                                                                 {u"width"_s, 420},
-                                                                 {u"height"_s, 860}}));
+        auto *page = loadPage(helper, state, 420, 860);
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         const auto dir = qEnvironmentVariable("TOVANA_GRAB_DIR");
         if (!dir.isEmpty()) {
@@ -598,11 +600,7 @@ private Q_SLOTS:
         };
         state.replaceMessages(conversation(QString(), u"failed"_s));
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                 {u"startOnLoad"_s, false},
-                                                                 {u"width"_s, 800},
-                                                                 {u"height"_s, 600}}));
+        auto *page = loadPage(helper, state, 800, 600);
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         auto *list = page->findChild<QQuickItem *>(u"conversation"_s);
         QVERIFY(list);
@@ -648,11 +646,7 @@ private Q_SLOTS:
         TvSnackBar::instance().setBottomInset(0);
         {
             QmlLoadHelper helper;
-            auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                    {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                     {u"startOnLoad"_s, false},
-                                                                     {u"width"_s, 800},
-                                                                     {u"height"_s, 600}}));
+            auto *page = loadPage(helper, state, 800, 600);
             QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
             auto *bar = itemByName(page, u"bottomBar"_s);
             QVERIFY(bar);
@@ -741,11 +735,7 @@ private Q_SLOTS:
         playConversation(state);
 
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                 {u"startOnLoad"_s, false},
-                                                                 {u"width"_s, width},
-                                                                 {u"height"_s, height}}));
+        auto *page = loadPage(helper, state, width, height);
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         auto *conversation = page->findChild<QQuickItem *>(u"conversation"_s);
         auto *button = page->findChild<QQuickItem *>(u"sideMenuButton"_s);
@@ -782,11 +772,7 @@ private Q_SLOTS:
         playConversation(state);
 
         QmlLoadHelper helper;
-        auto *page = qobject_cast<QQuickItem *>(helper.loadType(u"Tovana.Chat"_s, u"ChatHomeScreen"_s,
-                                                                {{u"chatState"_s, QVariant::fromValue(&state)},
-                                                                 {u"startOnLoad"_s, false},
-                                                                 {u"width"_s, 1920},
-                                                                 {u"height"_s, 1080}}));
+        auto *page = loadPage(helper, state, 1920, 1080);
         QVERIFY2(page, qPrintable(helper.warnings().join(u'\n')));
         const QRectF column(580, 0, 760, 1080);
         const auto cards = itemsByName(page, u"bubbleCard"_s);
