@@ -68,6 +68,8 @@ class TestFriendsScreen : public QObject
         if (seeded) {
             friendsArea().seedRequestFromSam();
             friendsArea().seedRequestsBothWays();
+            // Opened a little later than the requests were made.
+            f->services.clock().advance(30'000);
         }
         screen = std::make_unique<FriendsScreenController>();
         screen->setServices(&f->services.root());

@@ -168,8 +168,9 @@ bool advanceInSteps(VirtualClock &clock, qint64 ms, qint64 stepMs)
 
 // Advances a virtual clock in small steps, letting loopback traffic through
 // between them, until done() holds; false after realMs of real time. Ten
-// virtual milliseconds a turn: a test that needs an answer to land before
-// a time-out or a retry wait passes uses advanceInSteps.
+// virtual milliseconds a turn, and none while an answer is on its way
+// (answersLanded): however long a loaded machine takes to deliver it, the
+// request's own time-out and the waits after it see no time pass meanwhile.
 template<typename VirtualClock, typename Pred>
 bool pumpUntil(VirtualClock &clock, Pred done, int realMs = kRealTimeLimitMs)
 {
@@ -178,7 +179,8 @@ bool pumpUntil(VirtualClock &clock, Pred done, int realMs = kRealTimeLimitMs)
     while (!done()) {
         if (elapsed.elapsed() > realMs)
             return false;
-        clock.advance(10);
+        if (answersLanded())
+            clock.advance(10);
         QTest::qWait(1);
     }
     return true;

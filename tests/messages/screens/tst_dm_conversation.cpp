@@ -300,6 +300,7 @@ private Q_SLOTS:
         auto &channel = f.withSecond();
         const auto mine = f.area().post(channel, f.demo(), u"first"_s);
         f.area().post(channel, f.demo(), u"fresh"_s);
+        const auto postedAt = f.services.clock().nowMs();
         const auto id = mine.value(u"message_id"_s).toString();
         const auto editPath = u"/dm/channel/%1/message/%2"_s.arg(channel.channelId, id);
         auto c = f.openWithSecond();
@@ -324,12 +325,15 @@ private Q_SLOTS:
         QCOMPARE(f.services.analytics().propertiesWithKey(u"dm_message_edited"_s).size(), 1);
 
         // An edit made elsewhere arrives over the socket; the next edit here
-        // names its time exactly as the backend wrote it and is taken.
+        // names its time exactly as the backend wrote it and is taken. Each
+        // edit comes a second after the one before, so their times differ.
+        f.services.clock().advance(1000);
         const auto phone = f.run(DMService::instance().editMessage(
             channel.channelId, u"from the phone"_s, channel.messages.first().value(u"edited_at"_s).toString(), id,
             f.backend->demoToken()));
         QVERIFY(phone.isSuccess());
         QVERIFY(f.runUntil([&] { return texts(*c).first() == u"from the phone"_s; }));
+        f.services.clock().advance(1000);
         c->editMessage(0);
         c->setDraftText(u"second"_s);
         c->send();
@@ -340,11 +344,13 @@ private Q_SLOTS:
         // Edited elsewhere while this edit was open: the backend refuses it
         // and the message returns to what it was when edit mode began.
         c->editMessage(0);
+        f.services.clock().advance(1000);
         const auto elsewhere = f.run(DMService::instance().editMessage(
             channel.channelId, u"from the laptop"_s, channel.messages.first().value(u"edited_at"_s).toString(), id,
             f.backend->demoToken()));
         QVERIFY(elsewhere.isSuccess());
         QVERIFY(f.runUntil([&] { return texts(*c).first() == u"from the laptop"_s; }));
+        f.services.clock().advance(1000);
         c->setDraftText(u"mine"_s);
         c->send();
         QVERIFY(f.runUntil([&] { return !c->sending(); }));
@@ -362,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(f.snackBars().size(), 2);
 
         // The edit window closes after 15 whole minutes.
-        f.services.clock().advance(14 * 60 * 1000 + 59'000);
+        f.services.clock().advance(postedAt + 14 * 60 * 1000 + 59'000 - f.services.clock().nowMs());
         QVERIFY(c->menuEntries(1).contains(u"edit"_s));
         f.services.clock().advance(1000);
         QCOMPARE(c->menuEntries(1), (QStringList{u"react"_s, u"copy"_s}));
