@@ -53,12 +53,15 @@ QCoro::Task<HandleChangeOutcome> HandleChangeService::change(QString handle)
         if (result.success) {
             outcome.kind = HandleChangeOutcome::Kind::Changed;
             outcome.handle = result.handle.value_or(handle);
+            // The root (and this service with it) can end while the backend
+            // answers: nothing of it is left to store into.
+            if (!self)
+                co_return outcome;
             const auto at = clock.now().toUTC();
             preferences.setString(QString::fromLatin1(kHandleKey), outcome.handle);
             preferences.setString(QString::fromLatin1(kChangeDateKey), username::storedTime(at));
             qCInfo(lcHandleChange) << "username changed";
-            if (self)
-                Q_EMIT self->handleChanged(outcome.handle, at);
+            Q_EMIT self->handleChanged(outcome.handle, at);
         } else if (result.isTaken) {
             outcome.kind = HandleChangeOutcome::Kind::Taken;
             outcome.error = result.error.value_or(u"This username is already taken"_s);

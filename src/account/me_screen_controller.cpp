@@ -82,7 +82,10 @@ void MeScreenController::reload()
 
 QCoro::Task<> MeScreenController::loadUserData()
 {
+    // The root can end while the backend answers (its window closed), with
+    // this page or without it: every step after a wait checks both.
     QPointer<MeScreenController> self(this);
+    QPointer<AppServices> services(_services);
     auto &preferences = _services->preferences();
 
     _displayName = preferences.getName().value_or(u"User"_s);
@@ -93,16 +96,16 @@ QCoro::Task<> MeScreenController::loadUserData()
     try {
         const auto userId = co_await preferences.getUserId();
         std::optional<UserModel> read;
-        if (userId && !userId->isEmpty()) {
+        if (services && userId && !userId->isEmpty()) {
             UserApi users;
             read = co_await users.getUserData(*userId);
         }
-        if (read) {
+        if (read && services) {
             const auto &user = *read;
             if (user.firstName && user.lastName) {
                 const auto name = (*user.firstName + u' ' + *user.lastName).trimmed();
                 if (!name.isEmpty() && name != u"null null"_s) {
-                    preferences.saveName(name);
+                    services->preferences().saveName(name);
                     if (!self)
                         co_return;
                     _displayName = name;
@@ -113,34 +116,36 @@ QCoro::Task<> MeScreenController::loadUserData()
     } catch (const std::exception &error) {
         qCWarning(lcMeScreen).noquote() << u"Error fetching user data from API: "_s + QString::fromUtf8(error.what());
     }
-    if (!self)
+    if (!self || !services)
         co_return;
 
     try {
-        const auto userId = co_await preferences.getUserId();
-        if (!self)
+        const auto userId = co_await services->preferences().getUserId();
+        if (!self || !services)
             co_return;
         if (userId && !userId->isEmpty()) {
-            _intros = int(preferences.getInt(u"successful_connects_"_s + *userId).value_or(0));
+            _intros = int(services->preferences().getInt(u"successful_connects_"_s + *userId).value_or(0));
             Q_EMIT changed();
         }
     } catch (const std::exception &error) {
         qCWarning(lcMeScreen).noquote() << u"Error loading connections count: "_s + QString::fromUtf8(error.what());
     }
+    if (!self || !services)
+        co_return;
 
     try {
         // The device counts only its own calls: the backend's count, when
         // higher, is the one the match history agrees with (the connect
         // screen raises the stored count the same way).
-        const auto userId = co_await preferences.getUserId();
-        if (!self)
+        const auto userId = co_await services->preferences().getUserId();
+        if (!self || !services)
             co_return;
         const auto counted = co_await _counts->successfulConnections();
-        if (!self)
+        if (!self || !services)
             co_return;
         if (counted && userId && !userId->isEmpty() && *counted > _intros) {
             _intros = int(std::min<qint64>(*counted, std::numeric_limits<int>::max()));
-            preferences.setInt(u"successful_connects_"_s + *userId, _intros);
+            services->preferences().setInt(u"successful_connects_"_s + *userId, _intros);
             Q_EMIT changed();
         }
         const auto pending = co_await _counts->pendingReceived();

@@ -130,12 +130,13 @@ QCoro::Task<> PersonalDataController::updateUserName(QString firstName, QString 
     try {
         auto &preferences = _services->preferences();
         const auto userId = co_await preferences.getUserId();
-        if (self && userId && !userId->isEmpty()) {
+        if (self && self->_services && userId && !userId->isEmpty()) {
             UserApiService client;
             auto sending = client.updateUserProfile({{u"first_name"_s, first}, {u"last_name"_s, last}}, *userId);
             const auto answer = co_await std::move(sending);
             // Without a stored token nothing was sent and nothing is said.
-            if (self && answer) {
+            // The page's root can end meanwhile, and its stores and notices with it.
+            if (self && self->_services && answer) {
                 if (answer->isSuccess()) {
                     preferences.saveName(first + u' ' + last);
                     toasts.showToast(kNameUpdated, ToastHub::Type::Success);
@@ -148,7 +149,7 @@ QCoro::Task<> PersonalDataController::updateUserName(QString firstName, QString 
     } catch (const std::exception &error) {
         // A call that raised did not update anything we know of: nothing is stored.
         qCWarning(lcPersonalData).noquote() << u"Error updating name: "_s + NetworkFailure::text(error);
-        if (self)
+        if (self && self->_services)
             toasts.showToast(kNameUpdateFailed, ToastHub::Type::Error);
     }
     if (self)

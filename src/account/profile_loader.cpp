@@ -9,6 +9,7 @@
 #include "foundation/user_service.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcProfileLoad, "tovana.account.profile.load")
 
@@ -54,16 +55,21 @@ std::optional<SplitName> splitStoredName(const QString &name)
 
 QCoro::Task<LoadedProfile> loadProfile(AppServices &services)
 {
+    // The root can end while the backend answers (its window closed): then
+    // nothing of it is read or written any more.
+    const QPointer<AppServices> root(&services);
     auto &preferences = services.preferences();
     LoadedProfile profile;
     try {
         // A change kept while the backend was unreachable goes first, so the
         // record read next already holds it.
         co_await PendingProfileChange::sendStored(services);
+        if (!root)
+            co_return profile;
         const auto userId = co_await preferences.getUserId();
         std::optional<QString> backendBio;
         std::optional<QJsonObject> read;
-        if (userId && !userId->isEmpty()) {
+        if (root && userId && !userId->isEmpty()) {
             try {
                 UserService users;
                 read = co_await users.getUserRecord(UserService::Context(), *userId);
@@ -71,6 +77,8 @@ QCoro::Task<LoadedProfile> loadProfile(AppServices &services)
                 qCDebug(lcProfileLoad) << "user record not loaded:" << error.what();
             }
         }
+        if (!root)
+            co_return profile;
         if (!read) {
             // Signed out, or the record could not be read.
             fillNamesFromStore(preferences, profile);

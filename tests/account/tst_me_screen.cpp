@@ -4,6 +4,8 @@
 #include "routes_users.h"
 #include "shell/app_navigator.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +76,46 @@ private Q_SLOTS:
         QVERIFY(f.until([&] { return page->displayName() == u"Backend Person"_s; }));
         QCOMPARE(f.preferences().getName(), std::optional(u"Backend Person"_s));
         QCOMPARE(f.services.analytics().eventsWithKey(u"me_screen_opened"_s).size(), 1);
+    }
+
+    // The backend's name comes after the root that asked for it ended, with
+    // the page gone too or still there: the answer touches nothing of the root.
+    void aLoadOutlivingItsRootTouchesNothingOfIt_data()
+    {
+        QTest::addColumn<bool>("pageStays");
+        QTest::newRow("the page ends with its root") << false;
+        QTest::newRow("the page outlives its root") << true;
+    }
+    void aLoadOutlivingItsRootTouchesNothingOfIt()
+    {
+        QFETCH(bool, pageStays);
+        // The backend outlives the root, so that the answer comes after it.
+        TestBackend backend;
+        auto late = AccountProfileFixture::rawJson(200,
+                                                   QJsonDocument(QJsonObject{{u"user_id"_s, backend->demo().userId},
+                                                                             {u"first_name"_s, u"Late"_s},
+                                                                             {u"last_name"_s, u"Answer"_s}})
+                                                       .toJson(QJsonDocument::Compact));
+        late.delayMs = 200;
+        backend.http().script("GET", u"/getUserInfo"_s, late);
+        AppNavigator::instance();
+        std::unique_ptr<MeScreenController> kept;
+        {
+            TestServices services;
+            awaitInVirtualTime(services.clock(), services.root().preferences().saveUserToken(backend->demoToken()));
+            awaitInVirtualTime(services.clock(), services.root().preferences().saveUserId(backend->demo().userId));
+            auto page = std::make_unique<MeScreenController>();
+            page->setServices(&services.root());
+            page->setFriendCounts(std::make_unique<ScriptedFriendCounts>(std::nullopt, std::nullopt));
+            page->start();
+            QTRY_COMPARE(backend.http().requestsTo(u"/getUserInfo"_s).size(), 1);
+            if (pageStays)
+                kept = std::move(page);
+        }
+        QTRY_VERIFY(standin::HttpServer::heldRequests() == 0 && answersLanded());
+        pumpIdle();
+        if (kept)
+            QCOMPARE(kept->displayName(), u"User"_s);
     }
 
     void backendNamesThatAreNotUsed_data()

@@ -170,7 +170,7 @@ QCoro::Task<> DmInboxController::_initialize()
     QPointer<DmInboxController> self(this);
     auto &preferences = _services->preferences();
     _currentUserId = (co_await preferences.getUserId()).value_or(QString());
-    if (!self)
+    if (!self || !_services)
         co_return;
     const auto email = preferences.getEmail().value_or(QString()).toLower();
     const auto accounts = preferences.getString(kTestAccountsKey).value_or(QString()).toLower().split(u',');
@@ -220,7 +220,7 @@ QCoro::Task<> DmInboxController::_syncUserRecord()
         UserService users;
         const auto created = co_await users.createUserWithTimezone(this, first, last.isEmpty() ? first : last,
                                                                    _currentUserId);
-        if (!self || !created)
+        if (!self || !_services || !created)
             co_return;
         preferences.setBool(kNeedsUserRecordSync, false);
         qCInfo(lcDmInbox) << "Deferred user record sync succeeded";
