@@ -174,14 +174,19 @@ Item {
                         Layout.fillWidth: true
                         spacing: TovanaTheme.space3
                         Repeater {
+                            // The counts are read inside each pill, so a count
+                            // that changes keeps the pill (and the keyboard
+                            // focus on it) rather than building both anew.
                             model: [
-                                { icon: "videocam", count: controller.intros, label: "Intros", name: "introsPill" },
-                                { icon: "person_outline", count: controller.friends, label: controller.friendsLabel, name: "friendsPill" }
+                                { icon: "videocam", name: "introsPill" },
+                                { icon: "person_outline", name: "friendsPill" }
                             ]
                             delegate: Rectangle {
                                 id: pill
                                 required property var modelData
                                 required property int index
+                                readonly property int count: index === 0 ? controller.intros : controller.friends
+                                readonly property string label: index === 0 ? "Intros" : controller.friendsLabel
                                 objectName: modelData.name
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: 56
@@ -199,21 +204,21 @@ Item {
                                     spacing: TovanaTheme.space2
                                     TvIcon { name: pill.modelData.icon; size: 20; width: 20; height: 20; color: TovanaTheme.white; anchors.verticalCenter: parent.verticalCenter }
                                     Text {
-                                        text: pill.modelData.count
+                                        text: pill.count
                                         color: TovanaTheme.white
                                         font.pixelSize: TovanaTheme.fontSizeXl
                                         font.weight: Font.Bold
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     Text {
-                                        text: pill.modelData.label
+                                        text: pill.label
                                         color: TovanaTheme.whiteAt(0.9)
                                         font.pixelSize: TovanaTheme.fontSizeMd
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                 }
                                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pill.activate() }
-                                TvButtonFeedback { radius: TovanaTheme.radius4; toolTip: pill.modelData.label; onActivated: pill.activate() }
+                                TvButtonFeedback { radius: TovanaTheme.radius4; toolTip: pill.label; onActivated: pill.activate() }
                             }
                         }
                     }

@@ -5,6 +5,7 @@
 #include "account/profile_edit_controller.h"
 #include "design/activity_monitor.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 
 #include <QQuickItem>
@@ -142,6 +143,9 @@ private Q_SLOTS:
         QVERIFY(column);
         auto *scroller = column->parentItem()->parentItem();
         QTRY_VERIFY(scroller->property("contentHeight").toReal() > scroller->height() + 200);
+        // The counts come in after the page shows; let them land first.
+        QVERIFY(f.requestsReach(u"/friends"_s, 1));
+        QVERIFY(waitForAnswers());
         const auto shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
         window->requestActivate();
         itemByName(root, u"backButton"_s)->forceActiveFocus(Qt::TabFocusReason);
@@ -165,6 +169,41 @@ private Q_SLOTS:
                                                          .arg(shown.bottom())));
         }
         QVERIFY2(belowTheFold >= 3, qPrintable(QString::number(belowTheFold)));
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
+    // A count that comes in (or changes on coming back to the page) keeps
+    // the pill that shows it, and the keyboard focus on it.
+    void aCountChangeKeepsTheFocusedPill()
+    {
+        AccountProfileFixture f;
+        QmlLoadHelper helper;
+        auto *root = qobject_cast<QQuickItem *>(
+            helper.loadType(u"Tovana.Account"_s, u"MeScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *window = helper.window();
+        auto *controller = root->property("controller").value<QObject *>();
+        QTRY_VERIFY(!controller->property("loading").toBool());
+        QVERIFY(f.requestsReach(u"/friends"_s, 1));
+        QVERIFY(waitForAnswers());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *pill = itemByName(root, u"friendsPill"_s);
+        QVERIFY(pill);
+        QQuickItem *control = nullptr;
+        for (auto *child : pill->childItems())
+            if (child->activeFocusOnTab())
+                control = child;
+        QVERIFY(control);
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(window->activeFocusItem(), control);
+        const QPointer<QQuickItem> kept(pill);
+        const int intros = controller->property("intros").toInt() + 3;
+        tovana::Preferences::instance().setInt(u"successful_connects_"_s + f.userId, intros);
+        QVERIFY(QMetaObject::invokeMethod(controller, "reload"));
+        QTRY_COMPARE(controller->property("intros").toInt(), intros);
+        QVERIFY2(kept, "the pill was built anew");
+        QVERIFY(window->activeFocusItem() == control);
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
