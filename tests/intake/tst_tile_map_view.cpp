@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,18 @@ private Q_SLOTS:
         test::QmlLoadHelper helper;
         auto *maps = backend->area<standin::MapsArea>();
         QVERIFY(maps != nullptr);
+        // The view keeps its tiles in the user's cache folder, which outlives
+        // this run: a stand-in of an earlier run on the same port would have
+        // left these very tiles there, and none would be asked for.
+        QTemporaryDir cacheHome;
+        const auto userCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
+        const auto restoreCache = qScopeGuard([&] {
+            if (userCache.isEmpty())
+                qunsetenv("XDG_CACHE_HOME");
+            else
+                qputenv("XDG_CACHE_HOME", userCache);
+        });
         QTemporaryDir dir;
         QFile file(dir.filePath(u"Map.qml"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
