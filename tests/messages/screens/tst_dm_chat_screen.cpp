@@ -224,7 +224,9 @@ private Q_SLOTS:
         auto *page = openWithSecond(*qml, f, u"Friend"_s);
         QVERIFY(page);
         auto *controller = page->property("controller").value<DmConversationController *>();
-        QVERIFY(f.runUntil([&] { return !controller->loading() && controller->inputEnabled(); }));
+        // Typing is told over the socket: it must be open before the first key.
+        QVERIFY(f.runUntil(
+            [&] { return !controller->loading() && controller->inputEnabled() && f.socket().isConnected(); }));
         auto *field = itemByName(page, u"messageField"_s);
         const auto fieldText = [&] { return field->property("text").toString(); };
         // Once live, the page gives its message field the keyboard by itself.
@@ -263,7 +265,8 @@ private Q_SLOTS:
         page = openWithSecond(*qml, f, u"Friend"_s);
         controller = page->property("controller").value<DmConversationController *>();
         field = itemByName(page, u"messageField"_s);
-        QVERIFY(f.runUntil([&] { return !controller->loading() && controller->inputEnabled(); }));
+        QVERIFY(f.runUntil(
+            [&] { return !controller->loading() && controller->inputEnabled() && f.socket().isConnected(); }));
         QCOMPARE(fieldText(), u"first line\nsecond\nthird"_s);
         // Words come back without telling the other side someone types.
         QCOMPARE(typingFrames(f), typed);
