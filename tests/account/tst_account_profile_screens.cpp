@@ -30,6 +30,21 @@ bool profileShown(QObject *page)
            && QTest::qWaitFor([controller] { return !controller->isLoading() && !controller->firstName().isEmpty(); },
                               tovana::test::kWaitLimitMs);
 }
+
+// Opens the profile page at 800x600 and waits until it has loaded and its
+// counts, which come in after it shows, have landed; null when it did not.
+QQuickItem *openLoadedMeScreen(AccountProfileFixture &f, QmlLoadHelper &helper)
+{
+    auto *root = qobject_cast<QQuickItem *>(
+        helper.loadType(u"Tovana.Account"_s, u"MeScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+    if (!root)
+        return nullptr;
+    auto *controller = root->property("controller").value<QObject *>();
+    if (!QTest::qWaitFor([&] { return !controller->property("loading").toBool(); }, tovana::test::kWaitLimitMs)
+        || !f.requestsReach(u"/friends"_s, 1) || !waitForAnswers())
+        return nullptr;
+    return root;
+}
 } // namespace
 
 // Every screen of the profile area loads offscreen without a warning.
@@ -132,20 +147,14 @@ private Q_SLOTS:
     {
         AccountProfileFixture f;
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(
-            helper.loadType(u"Tovana.Account"_s, u"MeScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        auto *root = openLoadedMeScreen(f, helper);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *window = helper.window();
         window->resize(800, 600);
-        auto *controller = root->property("controller").value<QObject *>();
-        QTRY_VERIFY(!controller->property("loading").toBool());
         auto *column = itemByName(root, u"contentColumn"_s);
         QVERIFY(column);
         auto *scroller = column->parentItem()->parentItem();
         QTRY_VERIFY(scroller->property("contentHeight").toReal() > scroller->height() + 200);
-        // The counts come in after the page shows; let them land first.
-        QVERIFY(f.requestsReach(u"/friends"_s, 1));
-        QVERIFY(waitForAnswers());
         const auto shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
         window->requestActivate();
         itemByName(root, u"backButton"_s)->forceActiveFocus(Qt::TabFocusReason);
@@ -178,14 +187,10 @@ private Q_SLOTS:
     {
         AccountProfileFixture f;
         QmlLoadHelper helper;
-        auto *root = qobject_cast<QQuickItem *>(
-            helper.loadType(u"Tovana.Account"_s, u"MeScreen"_s, {{u"width"_s, 800}, {u"height"_s, 600}}));
+        auto *root = openLoadedMeScreen(f, helper);
         QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
         auto *window = helper.window();
         auto *controller = root->property("controller").value<QObject *>();
-        QTRY_VERIFY(!controller->property("loading").toBool());
-        QVERIFY(f.requestsReach(u"/friends"_s, 1));
-        QVERIFY(waitForAnswers());
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto *pill = itemByName(root, u"friendsPill"_s);
