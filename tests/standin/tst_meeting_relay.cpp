@@ -487,14 +487,18 @@ private Q_SLOTS:
         QSignalSpy received(a.get(), &MeetingPlatform::messageReceived);
         for (const auto &payload : sent)
             QVERIFY(await(a->sendDataMessage(payload)));
-        QTRY_COMPARE(peer->receivedPayloads.size(), sent.size());
-        QTest::qWait(50); // any answer comes on the next turn
-        QCOMPARE(received.count(), answers.size());
-        for (int i = 0; i < answers.size(); ++i) {
+        // A chat line after them: the peer answers in order over the one
+        // connection, so once its echo is here every earlier answer is too.
+        QVERIFY(await(a->sendDataMessage(uR"({"type":"chat","data":{"text":"last"}})"_s)));
+        const auto dataAt = [&](qsizetype i) {
             const auto payload = received.at(i).first().value<MeetingDataMessage>().payload;
-            const auto data = QJsonDocument::fromJson(payload.toUtf8())[u"data"_s].toObject();
-            QCOMPARE(data, QJsonDocument::fromJson(answers.at(i).toUtf8()).object());
-        }
+            return QJsonDocument::fromJson(payload.toUtf8())[u"data"_s].toObject();
+        };
+        const QJsonObject echo{{u"text"_s, u"You said: last"_s}};
+        QTRY_VERIFY(!received.isEmpty() && dataAt(received.count() - 1) == echo);
+        QCOMPARE(received.count(), answers.size() + 1);
+        for (int i = 0; i < answers.size(); ++i)
+            QCOMPARE(dataAt(i), QJsonDocument::fromJson(answers.at(i).toUtf8()).object());
     }
 
     void aScriptedPartnerMeetsWhoeverJoinsAlone()
