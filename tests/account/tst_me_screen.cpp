@@ -53,8 +53,9 @@ struct MeFixture : AccountProfileFixture
         page->start();
         return page;
     }
-    // Waits for the whole load: the backend name and the friend figures.
-    bool loaded() { return requestsReach(u"/getUserInfo"_s, 1) && (QTest::qWait(200), true); }
+    // Waits for the whole load: the backend name and the friend figures,
+    // which follow its answer.
+    bool loaded() { return requestsReach(u"/getUserInfo"_s, 1) && waitForAnswers() && (pumpIdle(), true); }
 };
 
 } // namespace

@@ -566,7 +566,8 @@ private Q_SLOTS:
         editor->removePhoto();
         QVERIFY(!editor->hasPhoto());
         QVERIFY(f.requestsReach(u"/updateUserInfo"_s, 1));
-        QTest::qWait(150);
+        QVERIFY(waitForAnswers());
+        pumpIdle();
         QCOMPARE(editor->hasPhoto(), kept);
         QCOMPARE(messages.size(), kept ? 1 : 0);
         QCOMPARE(f.preferences().getString(u"profile_image_url"_s).value_or(QString()),

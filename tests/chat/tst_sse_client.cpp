@@ -1,11 +1,14 @@
 #include "sse_recorder.h"
 
 #include "chat/sse_client_with_body.h"
+#include "foundation/http_transport.h"
 #include "manual_clock.h"
 #include "task_probe.h"
 #include "test_backend.h"
 
 #include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -277,12 +280,27 @@ private Q_SLOTS:
         QFETCH(QByteArray, later);
         ManualClockGuard clock;
         SseRecorder rec;
-        auto response = streamOf({": first\n"}, 0, true);
+        const QByteArray first(": first\n");
+        auto response = streamOf({first}, 0, true);
         response.chunks.append(Chunk{later, 150});
-        std::unique_ptr<SSEClientWithBody> client;
-        runStream(response, rec, client);
+        _backend->http().script("POST", u"/sse"_s, response);
+        auto client = rec.makeClient((**_backend).origin() + u"/sse"_s);
+        TaskProbe<void> connect(client->connect());
+        // The request is out and nothing of the answer has been read yet.
+        const auto replies = HttpTransport::networkManager().findChildren<QNetworkReply *>();
+        const auto open = std::find_if(replies.rbegin(), replies.rend(), [](QNetworkReply *reply) {
+            return !reply->isFinished() && reply->url().path() == u"/sse"_s;
+        });
+        QVERIFY(open != replies.rend());
+        QSignalSpy progress(*open, &QNetworkReply::downloadProgress);
+        QVERIFY(connect.wait());
+        QVERIFY(!connect.failed());
         clock->advance(40'000);
-        QTest::qWait(250); // the second line arrives while the clock stands at 40 s
+        // The second piece comes 150 ms later in real time, while the clock
+        // stands at 40 s: it moves on once the reply has taken it in.
+        const qint64 body = first.size() + later.size();
+        QTRY_VERIFY(!progress.isEmpty() && progress.constLast().constFirst().toLongLong() >= body);
+        pumpIdle();
         clock->advance(40'000);
         QCOMPARE(rec.outcomes(), 0);
         clock->advance(5'000);

@@ -91,7 +91,9 @@ struct Screen
             && !QTest::qWaitFor([this] { return !backend.http().requestsTo(u"/getChatHistory"_s).isEmpty(); },
                                 TOVANA_TEST_WAIT_MS))
             return false;
-        QTest::qWait(100);
+        if (!waitForAnswers())
+            return false;
+        pumpIdle();
         return true;
     }
     QString fieldText() const { return item(root, "inputField")->property("text").toString(); }

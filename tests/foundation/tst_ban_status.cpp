@@ -198,7 +198,8 @@ private Q_SLOTS:
         hang.hang = true;
         safety().nextBanStatusAnswers.append(hang);
         TaskProbe<BanStatus> forced(_service->checkBanStatus(true));
-        QTest::qWait(50);
+        // The time-out only counts once the request is out.
+        QTRY_COMPARE(checks(), 2);
         QVERIFY(!forced.done());
         _f->clock->advance(BanStatusService::kTimeoutMs);
         QVERIFY(forced.wait());

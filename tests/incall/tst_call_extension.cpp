@@ -188,8 +188,7 @@ private Q_SLOTS:
             call.ext.setLocalChoseUnlimited(true);
             call.ext.handleExtensionMessage(extension("unlimited", false));
             QVERIFY(call.settle([&] { return call.f.requestsTo(u"/friend-request/send"_qs) == 1; }));
-            QTest::qWait(50); // the answer
-            QVERIFY(call.ext.friendRequestSent());
+            QVERIFY(call.settle([&] { return call.ext.friendRequestSent(); }));
             QCOMPARE(call.f.backend.http().requestsTo(u"/friend-request/send"_qs).first().jsonBody(),
                      (QJsonObject{{"to_user_id", call.f.backend->second().userId},
                                   {"message", "We had a great video chat! Let's stay connected."},

@@ -109,7 +109,8 @@ private Q_SLOTS:
         QCOMPARE(c.area().tipRequests.size(), 0);
         c.tick(1);
         QFETCH(int, requests);
-        QTest::qWait(100);
+        pumpIdle();
+        QVERIFY(waitForAnswers());
         QCOMPARE(int(c.area().tipRequests.size()), requests);
     }
 
