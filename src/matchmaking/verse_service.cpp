@@ -6,6 +6,7 @@
 #include "foundation/preferences.h"
 #include "foundation/token_provider.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -16,6 +17,21 @@ using namespace Qt::StringLiterals;
 namespace tovana {
 
 Q_LOGGING_CATEGORY(lcVerse, "tovana.matchmaking.verse")
+
+namespace {
+
+// Callers waiting on the gate resume through calls queued on it, which go
+// with it: it is deleted by a call queued behind theirs. deleteLater() would
+// not do, as an event loop may carry out deferred deletes before the calls
+// queued ahead of them (QTest::qWait does, between its turns).
+void settleAndRelease(TimeLimitGate *gate)
+{
+    gate->settle();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [gate] { delete gate; }, Qt::QueuedConnection);
+}
+
+} // namespace
 
 VerseService::VerseService(Clock *clock)
     : _clock(clock)
@@ -54,6 +70,7 @@ QCoro::Task<BibleVerse> VerseService::getTodaysVerse()
         co_return _pendingResult.value_or(BibleVerses::getRandomVerse());
     }
     auto *gate = new TimeLimitGate;
+    QPointer<TimeLimitGate> guard(gate);
     _pending = gate;
     _pendingResult.reset();
     // The service is a part of its root, which may go while the verse comes.
@@ -66,14 +83,14 @@ QCoro::Task<BibleVerse> VerseService::getTodaysVerse()
         verse = BibleVerses::getRandomVerse();
     }
     if (!alive) {
-        gate->settle();
-        gate->deleteLater();
+        // The service took its gate along when it went.
+        if (guard)
+            settleAndRelease(guard);
         co_return verse;
     }
     _pendingResult = verse;
     _pending = nullptr;
-    gate->settle();
-    gate->deleteLater();
+    settleAndRelease(gate);
     co_return verse;
 }
 

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 
 #include <qt6keychain/keychain.h>
 
@@ -65,6 +66,19 @@ QCoro::Task<> MemorySecureStore::remove(QString key)
     co_return;
 }
 
+namespace {
+
+// Jobs are not left to delete themselves: the caller resumes through a call
+// queued on the job, and an event loop may carry out the job's own
+// deleteLater() before that call, leaving the caller waiting for good. The job
+// goes once its answer has been read.
+auto releaseAfterwards(QKeychain::Job *job)
+{
+    return qScopeGuard([job] { job->deleteLater(); });
+}
+
+} // namespace
+
 KeychainSecureStore::KeychainSecureStore(QString service)
     : _service(std::move(service))
 {
@@ -81,11 +95,12 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     // root by then.
     QPointer<QObject> alive(&_context);
     auto *job = new QKeychain::ReadPasswordJob(_service);
-    job->setAutoDelete(true);
+    job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
+    const auto release = releaseAfterwards(job);
     if (!alive)
         co_return std::nullopt;
 
@@ -107,12 +122,13 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
         co_return;
     QPointer<QObject> alive(&_context);
     auto *job = new QKeychain::WritePasswordJob(_service);
-    job->setAutoDelete(true);
+    job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);
     job->setTextData(value);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
+    const auto release = releaseAfterwards(job);
     if (alive && job->error() != QKeychain::NoError) {
         qCWarning(lcSecureStore) << "[SecureStore] Keyring write failed; keeping the value in memory only:"
                                  << job->errorString();
@@ -126,10 +142,11 @@ QCoro::Task<> KeychainSecureStore::remove(QString key)
     if (_keyringBroken)
         co_return;
     auto *job = new QKeychain::DeletePasswordJob(_service);
-    job->setAutoDelete(true);
+    job->setAutoDelete(false);
     job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
+    const auto release = releaseAfterwards(job);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         qCWarning(lcSecureStore) << "[SecureStore] Keyring delete failed:" << job->errorString();
 }

@@ -26,6 +26,15 @@ struct VerseFixture : VideoFixture
     VerseService service{clock.operator->()};
 };
 
+// The task's verse; as soon as it is there, every deferred delete is carried
+// out before any other queued call, as QTest::qWait does between its turns.
+QCoro::Task<BibleVerse> thenDeferredDeletes(QCoro::Task<BibleVerse> task)
+{
+    auto verse = co_await std::move(task);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    co_return verse;
+}
+
 } // namespace
 
 class TestVerseService : public QObject
@@ -57,6 +66,20 @@ private Q_SLOTS:
                                         [](const BibleVerse &v) { return v.reference == u"Psalm 23:1"_s; });
         QCOMPARE(psalm->text, u"The Lord is my shepherd, I lack nothing."_s);
         QVERIFY(!BibleVerses::getRandomVerse().isPersonalized);
+    }
+
+    // A caller waiting on the fetch is answered also when the loop carries
+    // out deferred deletes before the calls queued ahead of them.
+    void aWaitingCallerIsAnsweredWhateverTheLoopDeletesFirst()
+    {
+        VerseFixture f;
+        TaskProbe<BibleVerse> first(thenDeferredDeletes(f.service.getTodaysVerse()));
+        TaskProbe<BibleVerse> second(f.service.getTodaysVerse());
+        QVERIFY(pumpUntil(*f.clock, [&] { return first.done(); }));
+        QVERIFY(pumpUntil(
+            *f.clock, [&] { return second.done(); }, 5000));
+        QCOMPARE(second.result(), first.result());
+        QCOMPARE(f.area().personalizedRequests, 1);
     }
 
     void callersDuringAFetchShareOneRequestAndTheDayIsCached()
