@@ -1,6 +1,7 @@
 // Every overlay of the signed-in screens, in the real root window: a drawer,
 // menu, sheet or dialog closed by Escape, by its veil or by its own button
 // closes just itself and leaves the page under it shown and answering.
+#include "contrast_probe.h"
 #include "fake_identity_client.h"
 #include "qml_load_helper.h"
 #include "task_probe.h"
@@ -98,9 +99,11 @@ private Q_SLOTS:
         // The page stays in sight under the panel's veil.
         QTRY_COMPARE(shell.homeRoot()->opacity(), 1.0);
         QVERIFY(shell.homeRoot()->isVisible());
-        QTest::qWait(350); // the panel slides in
-
         const bool drawer = page == u"SessionsDrawer"_s;
+        // The panel has slid in.
+        auto *panel = itemByName(shell.stack, drawer ? u"drawerPanel"_s : u"menuPanel"_s);
+        QVERIFY(panel && waitForItemToSettle(panel));
+
         switch (closing) {
         case ByEscape:
             QTest::keyClick(shell.window, Qt::Key_Escape);

@@ -3,6 +3,7 @@
 // home page back, and no QML warning or error is printed on the way (a
 // control whose handler names something its file cannot see dies silently
 // in the app, with only a line on the console).
+#include "contrast_probe.h"
 #include "root_window_fixture.h"
 
 #include <QQuickItem>
@@ -152,7 +153,7 @@ private Q_SLOTS:
         // Whatever slides the page in has ended: the click lands where the
         // control is drawn.
         QVERIFY(shell.runUntil([&] { return shell.settled(); }));
-        QTest::qWait(350);
+        QVERIFY(waitForItemToSettle(control));
         click(shell, control);
         if (!exit.confirm.isEmpty()) {
             QQuickItem *confirm = nullptr;

@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -620,7 +621,8 @@ private Q_SLOTS:
         for (int step = 1; step <= 4; ++step) {
             retried = kSkyAnswer.left(kSkyAnswer.size() * step / 4);
             state.replaceMessages(conversation(retried, u"success"_s));
-            QTest::qWait(30);
+            // The list places its rows in its next layout pass.
+            QVERIFY(QQuickTest::qWaitForPolish(helper.window()));
             const auto shown = rows();
             QCOMPARE(shown.size(), 4);
             for (int i = 0; i + 1 < shown.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "call/early_room_join.h"
 #include "call/in_call_message.h"
 #include "call/video_room_controller.h"
+#include "contrast_probe.h"
 #include "foundation/app_services.h"
 #include "foundation/env_config.h"
 #include "foundation/preferences.h"
@@ -853,11 +854,15 @@ private Q_SLOTS:
         f.state->layout()->setControlsVisible(controlsOpen);
         f.state->chat()->setChatOpen(chatOpen);
         QTRY_VERIFY(itemByName(f.root, u"selfViewFrame"_s) && itemByName(f.root, u"selfViewFrame"_s)->width() > 0);
-        QTest::qWait(500); // the snap and the controls' slide settle
         QStringList names{u"selfViewFrame"_s, u"skipButton"_s,        u"endCapsule"_s, u"callControls"_s,
                           u"utilityBar"_s,    u"aiAssistantButton"_s, u"topBar"_s};
         if (chatOpen)
             names.append(u"messagesOverlay"_s); // the chat panel stands clear of the bars and the capsule
+        // Measured at rest: the self-view's snap and the controls' slide have ended.
+        for (const auto &name : names) {
+            if (auto *item = itemByName(f.root, name))
+                QVERIFY2(waitForItemToSettle(item), qPrintable(name));
+        }
         QList<QRectF> rects;
         for (const auto &name : names) {
             auto *item = itemByName(f.root, name);

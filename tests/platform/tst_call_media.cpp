@@ -120,6 +120,19 @@ bool framesKeepComing(Side &side, int count)
     return QTest::qWaitFor([&] { return side.farFrames >= from + count; }, kLimitMs);
 }
 
+// Waits until no far frame came for `quietMs`: the frames already on their
+// way when the sender stopped are let through first, however slowly this
+// machine decodes them.
+bool framesDrained(Side &side, int quietMs)
+{
+    const auto quiet = [&] {
+        const int before = side.farFrames;
+        QTest::qWait(quietMs);
+        return side.farFrames == before;
+    };
+    return QTest::qWaitFor(quiet, kLimitMs);
+}
+
 } // namespace
 
 class TestCallMedia : public QObject
@@ -201,7 +214,7 @@ private Q_SLOTS:
         // B's camera off: the tile is marked by the relay's state and the frames stop.
         await(b.platform->toggleLocalVideo());
         QVERIFY(QTest::qWaitFor([&] { return !a.platform->attendee(seatB.attendeeId)->videoOn; }, kLimitMs));
-        QTest::qWait(500);
+        QVERIFY(framesDrained(a, 1000)); // a still comes once a second
         const int stoppedAt = a.farFrames;
         QTest::qWait(1000);
         QCOMPARE(a.farFrames, stoppedAt);
@@ -297,7 +310,7 @@ private Q_SLOTS:
         a.platform->setWindowVisibility(QWindow::Minimized, false);
         QVERIFY(QTest::qWaitFor([&] { return a.farLevel(partnerId) > 0.02; }, kLimitMs));
         // Frames already on their way are let through.
-        QTest::qWait(300);
+        QVERIFY(framesDrained(a, 500));
         const int stoppedAt = a.farFrames;
         QTest::qWait(1000);
         QCOMPARE(a.farFrames, stoppedAt);

@@ -1,6 +1,7 @@
 #include "results/conversation_reflection_controller.h"
 #include "results/video_call_results_controller.h"
 
+#include "contrast_probe.h"
 #include "design/contrast.h"
 #include "foundation/preferences.h"
 #include "platform/connectivity.h"
@@ -201,7 +202,7 @@ private Q_SLOTS:
                                  {{u"roomId"_s, u"room-x"_s}, {u"durationMs"_s, 20'000}, {u"partnerName"_s, u"Sam"_s}});
         QVERIFY(root);
         qml.window()->setColor(QColor(0xFF, 0x00, 0xFF));
-        QTest::qWait(700); // past the entry fade
+        QVERIFY(waitForAnimationsToSettle(qml.window())); // past the entry fade
         const auto image = qml.window()->grabWindow();
         const QColor corner = image.pixelColor(2, image.height() - 3);
         QCOMPARE(corner.alpha(), 255);

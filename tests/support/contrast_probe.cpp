@@ -3,9 +3,11 @@
 #include "design/contrast.h"
 
 #include <QImage>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -73,11 +75,64 @@ bool animationsRunning(QQuickWindow *window)
     });
 }
 
+// Whether a Behavior has carried its property to the value it was given
+// last; one never given a value has nothing to carry.
+bool behaviorAtRest(const QObject *behavior)
+{
+    const auto target = behavior->property("targetValue");
+    const auto property = behavior->property("targetProperty").value<QQmlProperty>();
+    if (!target.isValid() || !property.isValid())
+        return true;
+    const auto now = property.read();
+    bool nowIsNumber = false;
+    bool targetIsNumber = false;
+    const double a = now.toDouble(&nowIsNumber);
+    const double b = target.toDouble(&targetIsNumber);
+    if (nowIsNumber && targetIsNumber)
+        return std::abs(a - b) < 1e-6;
+    return now == target;
+}
+
+// The Behaviors declared in `item` itself.
+bool ownBehaviorsAtRest(const QQuickItem *item)
+{
+    const auto children = item->children();
+    return std::all_of(children.cbegin(), children.cend(),
+                       [](const QObject *o) { return !o->inherits("QQuickBehavior") || behaviorAtRest(o); });
+}
+
+// Those of `item` and of every item in it, through the visual tree (a
+// Repeater's delegates have no object parent).
+bool behaviorsAtRest(const QQuickItem *item)
+{
+    if (!ownBehaviorsAtRest(item))
+        return false;
+    const auto children = item->childItems();
+    return std::all_of(children.cbegin(), children.cend(), [](const QQuickItem *c) { return behaviorsAtRest(c); });
+}
+
 } // namespace
 
 bool waitForAnimationsToSettle(QQuickWindow *window, int timeoutMs)
 {
     return QTest::qWaitFor([window] { return !animationsRunning(window); }, timeoutMs);
+}
+
+bool waitForItemToSettle(QQuickItem *item, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [item] {
+            auto *window = item->window();
+            if (!window || animationsRunning(window) || QQuickTest::qIsPolishScheduled(window)
+                || !behaviorsAtRest(item))
+                return false;
+            for (auto *at = item->parentItem(); at; at = at->parentItem()) {
+                if (!ownBehaviorsAtRest(at))
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
 }
 
 QStringList lowContrastTexts(QQuickWindow *window, double minimum)

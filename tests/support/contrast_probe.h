@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace tovana::test {
@@ -9,6 +10,13 @@ namespace tovana::test {
 // Waits until no finite animation in the window runs any more (entries,
 // fades), so that what is measured is the screen at rest. False on time-out.
 bool waitForAnimationsToSettle(QQuickWindow *window, int timeoutMs = 5000);
+
+// Waits until `item` rests where it is drawn: no finite animation runs in
+// its window, no item there waits to be laid out, and no Behavior of the
+// item, of what lies in it or of the items it lies in still carries its
+// property towards the value it was given last. A Behavior's animation never
+// says it runs, so the wait above does not see it. False on time-out.
+bool waitForItemToSettle(QQuickItem *item, int timeoutMs = 5000);
 
 // Every text in view in `window` (texts, fields, editors; enabled and drawn
 // at all) that reads below `minimum` against what lies under it, described

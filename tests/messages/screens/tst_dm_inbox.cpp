@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QtQuickTest/quicktest.h>
 
 using namespace Qt::StringLiterals;
 using namespace tovana;
@@ -544,7 +545,8 @@ private Q_SLOTS:
         auto *title = itemByName(row, u"rowTitle"_s);
         QVERIFY(title);
         QTRY_VERIFY(title->width() > 0);
-        QTest::qWait(50);
+        // The row lays the new name out in its next layout pass.
+        QVERIFY(QQuickTest::qWaitForPolish(qml.window()));
         QVERIFY2(!title->property("truncated").toBool(), qPrintable(QString::number(title->width())));
         // A name longer than the row is cut, inside the row.
         row->setProperty("title", QString(200, u'W'));
