@@ -952,9 +952,11 @@ private Q_SLOTS:
         f.state->chat()->setChatOpen(true);
         auto *photo = f.state->photo();
         photo->handlePhotoRequest(f.state->roster()->remoteUserIds().first());
-        QTest::qWait(20);
-        QVERIFY(f.visible(u"consentBubble"_s));
+        QTRY_VERIFY(f.visible(u"consentBubble"_s));
         QVERIFY(f.visible(u"messagesOverlay"_s));
+        // Measured once the bubble and the chat panel have come in.
+        QVERIFY(waitForItemToSettle(itemByName(f.root, u"consentBubble"_s)));
+        QVERIFY(waitForItemToSettle(itemByName(f.root, u"messagesOverlay"_s)));
         QCOMPARE(itemByName(f.root, u"consentAsker"_s)->property("text").toString(), u"Sam asks for a photo"_s);
         auto *approve = itemByName(f.root, u"approveButton"_s);
         const QPoint centre = approve->mapToScene(QPointF(approve->width() / 2, approve->height() / 2)).toPoint();
