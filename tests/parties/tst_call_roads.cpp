@@ -191,8 +191,11 @@ private Q_SLOTS:
         f.meeting->loseConnection();
         f.advanceSeconds(1);
         QVERIFY(f.showsReconnecting());
+        // A second a turn, but none while a request is on its way: the
+        // session end's time limit must not run out before its answer came.
         QVERIFY(f.runUntil([&] {
-            f.services.clock().advance(1000);
+            if (answersLanded())
+                f.services.clock().advance(1000);
             return f.navigator().topPage() == u"VideoCallResultsScreen"_s;
         }));
         QCOMPARE(f.navigator().routes().constLast().arguments.value(u"endReason"_s).toString(), u"disconnected"_s);
