@@ -80,6 +80,10 @@ private Q_SLOTS:
             return ChannelListModel::Row{};
         };
         const auto unreadBefore = f.withSecond().unread.value(f.demo());
+        // The stand-in stamps a post with the clock's time: a second on, the
+        // news is newer than the party invite in its seed.
+        QVERIFY(waitForAnswers());
+        f.services.clock().advance(1000);
         f.area().post(f.withSecond(), f.second(), u"news"_s);
         QVERIFY(f.runUntil([&] { return rowOfSecond().preview == u"news"_s; }));
         QCOMPARE(inbox->channels()->rows().constFirst().channelId, f.withSecond().channelId);
