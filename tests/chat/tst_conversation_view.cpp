@@ -4,6 +4,7 @@
 #include "chat/report_pop_up_controller.h"
 #include "chat/session_management_service.h"
 #include "chat_screen_fixture.h"
+#include "contrast_probe.h"
 #include "design/tv_snack_bar.h"
 #include "fake_identity_client.h"
 #include "manual_clock.h"
@@ -563,12 +564,12 @@ private Q_SLOTS:
             titles.append(e.toMap().value(u"title"_s).toString());
         QCOMPARE(titles, (QStringList{u"Copy text"_s, u"Delete message"_s, u"Save message"_s}));
         // The sheet rose to the height of its rows: the last one is on screen.
-        QTest::qWait(400);
         auto *sheetBody = sheet->property("contentItem").value<QQuickItem *>();
         QVERIFY(sheetBody);
         const auto rows = itemsByName(sheetBody, u"entry_add_bookmark"_s);
         auto *last = rows.isEmpty() ? nullptr : rows.constFirst();
         QVERIFY(last && last->isVisible());
+        QVERIFY(waitForItemToSettle(last));
         const auto bottom = last->mapToScene(QPointF(0, last->height())).y();
         QVERIFY2(bottom <= helper.window()->height() + 0.5, qPrintable(QString::number(bottom)));
         // Closed and opened again, it rises just as far.
@@ -579,7 +580,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!sheet->property("visible").toBool());
             QVERIFY(QMetaObject::invokeMethod(page, "showMessageActions", Q_ARG(QVariant, 0)));
             QTRY_VERIFY(sheet->property("opened").toBool());
-            QTest::qWait(400);
+            QVERIFY(waitForItemToSettle(sheetItem));
             const auto top = sheetItem->mapToScene(QPointF(0, 0)).y();
             QVERIFY2(qAbs(top - risenTop) < 0.5, qPrintable(u"%1 against %2 (sheet %3 high, window %4)"_s.arg(top)
                                                                 .arg(risenTop)
@@ -748,7 +749,8 @@ private Q_SLOTS:
         conversation->setProperty("readsAtEnd", false);
         conversation->setProperty("contentY", conversation->property("originY").toReal()
                                                   - conversation->property("topMargin").toReal());
-        QTest::qWait(50);
+        for (auto *card : itemsByName(page, u"bubbleCard"_s))
+            QVERIFY(waitForItemToSettle(card));
         const auto sceneBox = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         };
@@ -779,6 +781,9 @@ private Q_SLOTS:
         const QRectF column(580, 0, 760, 1080);
         const auto cards = itemsByName(page, u"bubbleCard"_s);
         QTRY_VERIFY(visibleCount(cards) >= 3);
+        // A card that has just come in springs past its size before it rests.
+        for (auto *card : cards)
+            QVERIFY(waitForItemToSettle(card));
         for (auto *card : cards) {
             const auto box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
             QVERIFY2(box.width() <= 760 * 0.85 + 0.5, qPrintable(QString::number(box.width())));

@@ -63,16 +63,28 @@ QRectF visibleArea(QQuickItem *item, const QRectF &windowRect)
     return area;
 }
 
+// An endless animation never settles; only finite ones are waited for.
+bool finiteAnimationRunning(const QObject *o)
+{
+    if (o->inherits("QQuickTransition"))
+        return o->property("running").toBool();
+    return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()
+           && o->property("loops").toInt() > 0;
+}
+
 bool animationsRunning(QQuickWindow *window)
 {
     const auto objects = window->findChildren<QObject *>();
-    return std::any_of(objects.cbegin(), objects.cend(), [](QObject *o) {
-        // An endless animation never settles; only finite ones are waited for.
-        if (o->inherits("QQuickTransition"))
-            return o->property("running").toBool();
-        return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()
-               && o->property("loops").toInt() > 0;
-    });
+    return std::any_of(objects.cbegin(), objects.cend(), finiteAnimationRunning);
+}
+
+// The animations declared in `item` itself. Those of a list's rows are not
+// among the window's objects (a delegate has no object parent), so an item
+// looks at its own.
+bool ownAnimationsAtRest(const QQuickItem *item)
+{
+    const auto children = item->children();
+    return std::none_of(children.cbegin(), children.cend(), finiteAnimationRunning);
 }
 
 // Whether a Behavior has carried its property to the value it was given
@@ -93,12 +105,13 @@ bool behaviorAtRest(const QObject *behavior)
     return now == target;
 }
 
-// The Behaviors declared in `item` itself.
+// The Behaviors and animations declared in `item` itself.
 bool ownBehaviorsAtRest(const QQuickItem *item)
 {
     const auto children = item->children();
-    return std::all_of(children.cbegin(), children.cend(),
-                       [](const QObject *o) { return !o->inherits("QQuickBehavior") || behaviorAtRest(o); });
+    return ownAnimationsAtRest(item) && std::all_of(children.cbegin(), children.cend(), [](const QObject *o) {
+               return !o->inherits("QQuickBehavior") || behaviorAtRest(o);
+           });
 }
 
 // Those of `item` and of every item in it, through the visual tree (a

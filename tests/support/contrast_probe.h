@@ -12,10 +12,11 @@ namespace tovana::test {
 bool waitForAnimationsToSettle(QQuickWindow *window, int timeoutMs = 5000);
 
 // Waits until `item` rests where it is drawn: no finite animation runs in
-// its window, no item there waits to be laid out, and no Behavior of the
-// item, of what lies in it or of the items it lies in still carries its
-// property towards the value it was given last. A Behavior's animation never
-// says it runs, so the wait above does not see it. False on time-out.
+// its window, nor in the item, what lies in it or the items it lies in (a
+// list row's entrance is not among the window's objects), no item there waits
+// to be laid out, and no Behavior of those items still carries its property
+// towards the value it was given last. A Behavior's animation never says it
+// runs, so the wait above does not see it. False on time-out.
 bool waitForItemToSettle(QQuickItem *item, int timeoutMs = 5000);
 
 // Every text in view in `window` (texts, fields, editors; enabled and drawn
