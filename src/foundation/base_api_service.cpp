@@ -31,8 +31,8 @@ class BaseApiRetryObserver : public RetryObserver
 public:
     void attemptFailed(int attempt, const RetryPolicy &, std::exception_ptr failure, const ApiError &, Outcome) override
     {
-        qCDebug(lcBaseApi).noquote()
-            << u"🌐 API Error: %1 (attempt %2)"_s.arg(NetworkFailure::text(failure)).arg(attempt);
+        qCDebug(lcBaseApi).noquote() << u"🌐 API Error: %1 (attempt %2)"_s.arg(NetworkFailure::text(failure),
+                                                                              QString::number(attempt));
     }
 };
 
@@ -136,9 +136,9 @@ QCoro::Task<ApiResponse<HttpResponse>> BaseApiService::_fetchEncoded(QString pat
     auto attemptNumber = std::make_shared<int>(0);
     const RequestPipeline::Attempt attempt = [=] {
         ++*attemptNumber;
-        qCDebug(lcBaseApi).noquote() << u"🌐 API Request: %1 %2 (attempt %3)"_s
-                                            .arg(QString::fromLatin1(method), LogRedaction::url(address))
-                                            .arg(*attemptNumber);
+        // One pass: a path may hold "%2F", which a second arg() would fill.
+        qCDebug(lcBaseApi).noquote() << u"🌐 API Request: %1 %2 (attempt %3)"_s.arg(
+            QString::fromLatin1(method), LogRedaction::url(address), QString::number(*attemptNumber));
         return _sendRequest(encoded, headers, method, address);
     };
     static BaseApiRetryObserver observer;

@@ -34,22 +34,23 @@ public:
 
     struct Lines
     {
-        // The lines this piece completed, in order; after a line too long,
-        // the ones before it.
+        // The lines this piece completed, in order; after a fault, the ones
+        // before the line that is too long or holds a byte that is no UTF-8.
         QStringList lines;
         Fault fault = Fault::None;
     };
 
     explicit SseLineFramer(LineBreaks breaks, qsizetype maxLineLength = kMaxLineLength);
 
-    // The lines completed by the next piece of the body. A piece that is no
-    // valid UTF-8 gives no lines at all. After a fault the framer is done:
-    // the caller ends the stream.
+    // The lines completed by the next piece of the body. After a fault the
+    // framer is done: the caller ends the stream.
     [[nodiscard]] Lines feed(QByteArrayView bytes);
     // The body ended: its last line, which needs no terminator, if any.
     [[nodiscard]] std::optional<QString> finish();
 
 private:
+    // Cuts decoded text into lines; false past the cap.
+    bool takeText(const QString &text, QStringList &lines);
     // False past the cap; the unfinished line is dropped then.
     bool appendPartial(QStringView piece);
 

@@ -183,7 +183,8 @@ private Q_SLOTS:
     void malformedUtf8IsAStreamError()
     {
         TestBackend backend;
-        backend.http().script("POST", kPath, streamOf({token(u"ok"_s), "data: {\"token\":\"\xff\xfe\"}\n"}));
+        // One piece: the token before the bad bytes is not lost with them.
+        backend.http().script("POST", kPath, streamOf({token(u"ok"_s) + "data: {\"token\":\"\xff\xfe\"}\n"}));
         StreamRecorder<StreamEvent> recorder(open(backend));
         QVERIFY(recorder.waitEnded());
         QCOMPARE(recorder.values().size(), 2);

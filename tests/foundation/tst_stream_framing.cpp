@@ -66,8 +66,13 @@ private Q_SLOTS:
         QTest::newRow("an unfinished line past the cap")
             << Breaks::LineFeedOnly << qsizetype(4) << QByteArrayList{"a\nbcdef"} << QStringList{u"a"_s}
             << Fault::LineTooLong;
-        QTest::newRow("invalid UTF-8 gives no lines of its piece")
-            << Breaks::Any << big << QByteArrayList{"a\n", "b\n\xff\n"} << QStringList{u"a"_s} << Fault::InvalidUtf8;
+        // However the network splits the body, the lines before the bad byte come through.
+        QTest::newRow("invalid UTF-8 ends after the lines before it")
+            << Breaks::Any << big << QByteArrayList{"a\n", "b\nc\xff\nlost\n"} << QStringList{u"a"_s, u"b"_s}
+            << Fault::InvalidUtf8;
+        QTest::newRow("invalid UTF-8 in the piece of a line begun before")
+            << Breaks::LineFeedOnly << big << QByteArrayList{"da", "ta: x\nda\xc3", "(\n"} << QStringList{u"data: x"_s}
+            << Fault::InvalidUtf8;
     }
     void lines()
     {

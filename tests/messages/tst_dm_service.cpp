@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -168,6 +169,9 @@ private Q_SLOTS:
             u"/dm/channel/%1/message/%2/reaction/%3"_s.arg(channel, first.data()->messageId, heart));
         QCOMPARE(removal.size(), 1);
         QVERIFY(!f.run(service.getMessages(channel, token)).data()->messages.last().hasReactions());
+        // The log names the path as sent.
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(u"API Request: DELETE .*/reaction/a%2Fb\\. \\(attempt 1\\)$"_s));
         QVERIFY(f.run(service.removeReaction(channel, u"a/b."_s, first.data()->messageId, token)).errorMessage()
                 != std::optional<QString>(u"Invalid message id"_s));
 
