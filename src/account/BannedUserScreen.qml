@@ -145,6 +145,7 @@ Rectangle {
     BaseDialog {
         id: appealDialog
         objectName: "appealDialog"
+        dismissible: true
         title: "Appeal Suspension"
         message: "To appeal your suspension, please contact our support team:"
         content: Component {

@@ -356,6 +356,7 @@ Item {
     BaseDialog {
         id: signOutDialog
         objectName: "signOutDialog"
+        dismissible: true
         title: "Sign Out"
         message: "Are you sure you want to sign out?"
         actions: [

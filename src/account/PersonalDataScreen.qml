@@ -82,6 +82,7 @@ TvScaffoldSheet {
     BaseDialog {
         id: confirmDialog
         objectName: "deleteConfirmDialog"
+        dismissible: true
         title: "Delete account"
         message: "Are you sure you want to delete your account?"
         actions: [

@@ -206,6 +206,7 @@ Item {
     BaseDialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        dismissible: true
         property var bubbleId
         title: "Delete Message"
         message: "Are you sure you want to delete this message?"

@@ -3,10 +3,12 @@ import QtQuick.Templates as T
 import Tovana.Design
 
 // The app's modal dialog: an icon, a title, a message, optional content and
-// a column of actions, on a white card over a dark barrier that does not
-// close it. `show()` opens it; an action closes it through `done(result)`,
-// which reports `finished(result)`. It takes the keyboard while open, and
-// Escape closes it as an action answering nothing would.
+// a column of actions, on a white card over a dark barrier. `show()` opens
+// it; an action closes it through `done(result)`, which reports
+// `finished(result)`. It takes the keyboard while open, and Escape closes it
+// as an action answering nothing would. The barrier closes it the same way
+// only when `dismissible` is set: a plain question the person may wave away,
+// where the default is one that waits for an answer.
 T.Popup {
     id: root
 
@@ -15,6 +17,7 @@ T.Popup {
     property string message
     property Component content: null
     property list<QtObject> actions
+    property bool dismissible: false
 
     signal finished(var result)
 
@@ -82,7 +85,14 @@ T.Popup {
     modal: true
     dim: true
     focus: true
-    closePolicy: T.Popup.NoAutoClose
+    closePolicy: dismissible ? T.Popup.CloseOnPressOutside : T.Popup.NoAutoClose
+    // Closed by the barrier (or by its owner): answered with nothing, once.
+    onClosed: {
+        if (dismissible && !answered) {
+            answered = true
+            finished(null)
+        }
+    }
     margins: TovanaTheme.space8
     padding: TovanaTheme.space6
     width: parent ? Math.min(parent.width - 64, 420) : 360

@@ -63,6 +63,7 @@ Item {
     BaseDialog {
         id: alreadySearching
         objectName: "alreadySearching"
+        dismissible: true
         title: "Already Searching"
         message: "You're currently searching on another device. Starting here will end that search. Continue?"
         actions: [
@@ -74,6 +75,7 @@ Item {
     BaseDialog {
         id: unavailable
         objectName: "unavailable"
+        dismissible: true
         title: "Matchmaking Unavailable"
         message: "Unable to start matchmaking. Please try again in a moment."
         actions: [ DialogAction { label: "OK"; isPrimary: true; onPressed: unavailable.done(null) } ]
@@ -90,6 +92,7 @@ Item {
     BaseDialog {
         id: permissionsDialog
         objectName: "permissionsDialog"
+        dismissible: true
         title: "Permissions Required"
         message: "Video chat requires camera and microphone access. Please enable these permissions in your device settings."
         actions: [

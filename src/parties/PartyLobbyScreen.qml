@@ -324,6 +324,7 @@ Item {
     BaseDialog {
         id: leaveDialog
         objectName: "leaveDialog"
+        dismissible: true
         property string confirmLabel
         actions: [
             DialogAction {

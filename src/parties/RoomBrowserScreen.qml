@@ -234,6 +234,7 @@ Item {
     BaseDialog {
         id: permissionsDialog
         objectName: "permissionsDialog"
+        dismissible: true
         title: "Permissions Required"
         message: "Video chat requires camera and microphone access. Please enable these in your device settings."
         actions: [

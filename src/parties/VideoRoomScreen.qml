@@ -328,6 +328,7 @@ Item {
     BaseDialog {
         id: endDialog
         objectName: "endDialog"
+        dismissible: true
         title: "Leave the Room?"
         message: "Are you sure you want to leave " + callState.title + "?"
         actions: [

@@ -251,6 +251,7 @@ Item {
     BaseDialog {
         id: blockDialog
         objectName: "blockDialog"
+        dismissible: true
         title: "Block User?"
         message: detail.blockQuestion
         actions: [

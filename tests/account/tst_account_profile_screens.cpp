@@ -259,6 +259,36 @@ private Q_SLOTS:
         QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
     }
 
+    // The sign-out question is waved away by a click beside it, as by
+    // Escape: the person stays signed in on the page.
+    void signOutQuestionClosesOnTheBarrier_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("barrier") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void signOutQuestionClosesOnTheBarrier()
+    {
+        QFETCH(bool, byEscape);
+        AccountProfileFixture f;
+        QmlLoadHelper helper;
+        auto *root = openLoadedMeScreen(f, helper);
+        QVERIFY2(root, qPrintable(helper.warnings().join(u'\n')));
+        auto *dialog = root->findChild<QObject *>(u"signOutDialog"_s);
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "show");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        if (byEscape)
+            QTest::keyClick(helper.window(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(helper.window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::qWait(100);
+        QVERIFY(tovana::Preferences::instance().getString(u"user_id"_s).has_value());
+        QVERIFY(tovana::AppNavigator::instance().topPage() != u"UnifiedAuthScreen"_s);
+        QVERIFY2(helper.warnings().isEmpty(), qPrintable(helper.warnings().join(u'\n')));
+    }
+
     // The options sheet grows with its options and stays inside the window,
     // and it takes the keys while open, so Escape closes it and nothing else.
     void bioOptionsSheetShowsEveryOption()

@@ -774,6 +774,42 @@ Column {
         QVERIFY(helper.warnings().isEmpty());
     }
 
+    // A question the person may wave away closes on its barrier, answering
+    // nothing once; an answer given by an action is not repeated on close.
+    void dismissibleDialogClosesOnItsBarrier()
+    {
+        QmlLoadHelper helper;
+        auto *root = helper.load(QUrl::fromLocalFile(QFINDTESTDATA(u"qml/DialogFixture.qml"_s)));
+        QVERIFY2(root, qPrintable(joined(helper.warnings())));
+        auto *dialog = root->property("dialog").value<QObject *>();
+        QVERIFY(dialog->setProperty("dismissible", true));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        root->setProperty("result", u"unset"_s);
+
+        QSignalSpy finished(dialog, SIGNAL(finished(QVariant)));
+        QTest::mouseClick(helper.window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(root->property("result").isNull());
+        QCOMPARE(root->property("confirmed").toInt(), 0);
+
+        // Opened again and answered by an action: one answer, that one.
+        QMetaObject::invokeMethod(dialog, "show");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *keep = nullptr;
+        for (auto *item : allItems(dialog->property("contentItem").value<QQuickItem *>())) {
+            auto action = item->property("modelData").value<QObject *>();
+            if (action && action->property("label").toString() == u"Keep talking"_s)
+                keep = item;
+        }
+        QVERIFY(keep);
+        click(helper.window(), keep);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(root->property("result").toString(), u"keep"_s);
+        QVERIFY(helper.warnings().isEmpty());
+    }
+
     // A partner's name or the backend's words are shown as written, never
     // read as markup: "<b>Sam</b>" is not bold, and an unclosed link cannot
     // swallow the rest of a title.

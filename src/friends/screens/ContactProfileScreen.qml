@@ -205,6 +205,7 @@ Item {
     BaseDialog {
         id: removeDialog
         objectName: "removeDialog"
+        dismissible: true
         title: "Remove Contact"
         message: controller.removeConfirmText
         actions: [
@@ -225,6 +226,7 @@ Item {
     BaseDialog {
         id: blockDialog
         objectName: "blockDialog"
+        dismissible: true
         title: "Block Contact"
         message: controller.blockConfirmText
         actions: [

@@ -221,6 +221,7 @@ Item {
     BaseDialog {
         id: removeDialog
         objectName: "removeDialog"
+        dismissible: true
         title: "Remove Friend"
         message: "Are you sure you want to remove " + (contactMenu.contact.name || "")
                  + " from your friends? You won't be able to message them unless you become friends again."
@@ -242,6 +243,7 @@ Item {
     BaseDialog {
         id: blockDialog
         objectName: "blockDialog"
+        dismissible: true
         title: "Block Contact"
         message: "Are you sure you want to block " + (contactMenu.contact.name || "")
                  + "? They won't be able to message or call you."

@@ -613,6 +613,7 @@ Item {
     BaseDialog {
         id: declineDialog
         objectName: "declineDialog"
+        dismissible: true
         property string requestId
         title: "Decline Request?"
         actions: [
@@ -633,6 +634,7 @@ Item {
     BaseDialog {
         id: cancelDialog
         objectName: "cancelDialog"
+        dismissible: true
         property string requestId
         title: "Cancel Request?"
         actions: [

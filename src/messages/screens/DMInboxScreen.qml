@@ -338,6 +338,7 @@ Item {
     BaseDialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        dismissible: true
         property int row: -1
         function ask(row) {
             deleteDialog.row = row
@@ -378,6 +379,7 @@ Item {
     BaseDialog {
         id: groupDialog
         objectName: "groupNameDialog"
+        dismissible: true
         property var entries: []
         property string defaultName
         property string typed

@@ -189,6 +189,7 @@ Rectangle {
     BaseDialog {
         id: removeDialog
         objectName: "removeDialog"
+        dismissible: true
         title: "Remove Friend?"
         message: root.header.removeConfirmText
         actions: [
@@ -209,6 +210,7 @@ Rectangle {
     BaseDialog {
         id: blockDialog
         objectName: "blockDialog"
+        dismissible: true
         title: "Block User?"
         message: root.header.blockConfirmText
         actions: [
