@@ -79,8 +79,15 @@ QImage callMediaPattern(const QString &attendeeId, const QString &displayName, Q
 {
     QImage pattern(size, QImage::Format_RGBX8888);
     // A saturated, mid-bright hue per attendee, so two people's patterns are
-    // told apart at a glance (and by a test's dominant-colour check).
-    const uint hue = qHash(attendeeId, 0x7a3u) % 360;
+    // told apart at a glance (and by a test's dominant-colour check). The hue
+    // comes from FNV-1a over the id, the same in every process: Qt's string
+    // hash mixes in a seed drawn at each start.
+    quint32 hash = 2166136261u;
+    for (const QChar unit : attendeeId) {
+        hash ^= unit.unicode();
+        hash *= 16777619u;
+    }
+    const uint hue = hash % 360;
     pattern.fill(QColor::fromHsv(int(hue), 200, 220));
     // Fonts need a GUI application; a console host (a bench, a test
     // without one) sends the colour alone.

@@ -311,6 +311,25 @@ private Q_SLOTS:
         QVERIFY(callMediaPattern(u"attendee-8"_s, name, frame).pixel(0, 0) != background);
     }
 
+    // A person's colour is theirs in every run and on every machine: the
+    // hue is a fixed function of the id, never of a seed the process draws
+    // at its start (with one, two people shared a colour now and then).
+    void patternColourIsFixedByTheId_data()
+    {
+        QTest::addColumn<QString>("attendeeId");
+        QTest::addColumn<int>("hue");
+        QTest::newRow("attendee-7") << u"attendee-7"_s << 63;
+        QTest::newRow("attendee-8") << u"attendee-8"_s << 254;
+        QTest::newRow("uuid") << u"3d5e7f90-6584-4b72-a28b-a0b1c2d3e4f5"_s << 83;
+    }
+    void patternColourIsFixedByTheId()
+    {
+        QFETCH(QString, attendeeId);
+        QFETCH(int, hue);
+        QCOMPARE(callMediaPattern(attendeeId, QString(), QSize(8, 8)).pixel(0, 0),
+                 QColor::fromHsv(hue, 200, 220).rgb());
+    }
+
     // A person without a name shows the colour alone, never an id of theirs.
     void patternWithoutANameShowsNoId()
     {
