@@ -5,10 +5,12 @@
 #include "platform/network_manager.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <QNetworkRequest>
+#include <QThread>
 #include <QThreadStorage>
 #include <atomic>
 
@@ -31,14 +33,37 @@ struct DeleteLater
 };
 } // namespace
 
+namespace {
+QThreadStorage<QNetworkAccessManager *> &managers()
+{
+    static QThreadStorage<QNetworkAccessManager *> perThread;
+    return perThread;
+}
+
+// Left to itself, the main thread's manager would go only after the
+// application object, once Qt has already deleted its TLS backends. Its
+// network thread may still be opening a connection then (a request started
+// just before the end) and would run on in freed code. Going while the
+// application is still whole, the manager ends that thread first.
+void releaseMainThreadManager()
+{
+    if (managers().hasLocalData())
+        managers().setLocalData(nullptr);
+}
+} // namespace
+
 QNetworkAccessManager &HttpTransport::networkManager()
 {
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    // Backend routes, speech and update checks may move within their own
-    // origin, never to another one with our headers.
-    if (!managers.hasLocalData())
-        managers.setLocalData(createNetworkManager(RedirectRule::SameOrigin));
-    return *managers.localData();
+    auto &perThread = managers();
+    if (!perThread.hasLocalData()) {
+        // Backend routes, speech and update checks may move within their own
+        // origin, never to another one with our headers.
+        perThread.setLocalData(createNetworkManager(RedirectRule::SameOrigin));
+        const auto *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            qAddPostRoutine(releaseMainThreadManager);
+    }
+    return *perThread.localData();
 }
 
 namespace {
