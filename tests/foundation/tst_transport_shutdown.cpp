@@ -41,5 +41,5 @@ int transportShutdownMain(int argc, char *argv[])
 
 } // namespace
 
-[[maybe_unused]] static const bool transportShutdownRegistered =
-    tovana::test::registerTestMain(__FILE__, &transportShutdownMain);
+[[maybe_unused]] static const bool transportShutdownRegistered = tovana::test::registerTestMain(__FILE__,
+                                                                                                &transportShutdownMain);
