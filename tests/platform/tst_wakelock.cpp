@@ -1,9 +1,9 @@
 #include "platform/wakelock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovana;
@@ -17,16 +17,18 @@ class TestWakelock : public QObject
 private Q_SLOTS:
     void aSilentBusHoldsUpNeitherStartNorQuit()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        // An abstract socket: a path under the test's temporary folder can
+        // pass the length a socket address allows when the checkout sits deep.
+        const QString name = u"tovana-silent-bus-%1"_s.arg(QCoreApplication::applicationPid());
         QLocalServer silentBus;
-        QVERIFY(silentBus.listen(dir.filePath(u"bus"_s)));
+        silentBus.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY2(silentBus.listen(name), qPrintable(silentBus.errorString()));
         QList<QLocalSocket *> held;
         connect(&silentBus, &QLocalServer::newConnection, this, [&] {
             while (auto *socket = silentBus.nextPendingConnection())
                 held << socket;
         });
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(u"bus"_s).toLocal8Bit());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=" + name.toLocal8Bit());
 
         QElapsedTimer elapsed;
         elapsed.start();
